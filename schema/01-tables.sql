@@ -1,0 +1,4 @@
+create table wq_configure (
+  name varchar(50),
+  myvalue varchar(254)
+);

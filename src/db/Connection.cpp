@@ -1,0 +1,180 @@
+#include "db/Connection.h"
+
+#include "db/DbError.h"
+#include "db/SqlParams.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace db {
+
+namespace {
+
+QHash<QString, Connection*>& registry() {
+    static QHash<QString, Connection*> connections;
+    return connections;
+}
+
+// ODBC connection-string values are wrapped in braces so that ";" or "=" inside a password
+// cannot add attributes of its own.
+QString odbcValue(const QString& v) { return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}'; }
+
+} // namespace
+
+QString paramListValue(const QStringList& params, const QString& key) {
+    for (const QString& p : params) {
+        const qsizetype eq = p.indexOf(u'=');
+        if (eq > 0 && p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return p.mid(eq + 1);
+    }
+    return {};
+}
+
+DriverSettings mapConnectionParams(const QStringList& params) {
+    DriverSettings s;
+    const QString driverId = paramListValue(params, QStringLiteral("DriverID")).trimmed().toUpper();
+    QString server = paramListValue(params, QStringLiteral("SERVER")).trimmed();
+    s.user = paramListValue(params, QStringLiteral("USER_NAME"));
+    s.password = paramListValue(params, QStringLiteral("PASSWORD"));
+    const QString database = paramListValue(params, QStringLiteral("DATABASE"));
+
+    // "host/port" is the Firebird form; "host:port" is how people type it.
+    QString host = server;
+    const qsizetype sep = server.indexOf(QRegularExpression(QStringLiteral("[/:,]")));
+    if (sep > 0) {
+        bool ok = false;
+        const int port = server.mid(sep + 1).toInt(&ok);
+        if (ok) {
+            host = server.left(sep);
+            s.port = port;
+        }
+    }
+
+    if (driverId == u"FB") {
+        s.driver = QStringLiteral("QIBASE");
+        s.host = host;
+        s.databaseName = database;
+        s.connectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+    } else if (driverId == u"MSSQL") {
+        s.driver = QStringLiteral("QODBC");
+        s.host = host;
+        QStringList parts{QStringLiteral("DRIVER={FreeTDS}"), QStringLiteral("SERVER=") + odbcValue(host)};
+        if (s.port > 0)
+            parts << QStringLiteral("PORT=%1").arg(s.port);
+        if (!database.trimmed().isEmpty())
+            parts << QStringLiteral("DATABASE=") + odbcValue(database.trimmed());
+        parts << QStringLiteral("UID=") + odbcValue(s.user) << QStringLiteral("PWD=") + odbcValue(s.password)
+              << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+        s.databaseName = parts.join(u';');
+    }
+    return s;
+}
+
+Connection::Connection(QString name) : name_(std::move(name)) { registry().insert(name_.toUpper(), this); }
+
+Connection::~Connection() {
+    close();
+    registry().remove(name_.toUpper());
+    QSqlDatabase::removeDatabase(name_);
+}
+
+Connection* Connection::byName(const QString& name) { return registry().value(name.toUpper(), nullptr); }
+
+void Connection::open() {
+    if (connected())
+        return;
+    const DriverSettings s = settings();
+    if (s.driver.isEmpty())
+        throw DbError(QStringLiteral("未知的数据库驱动：") + paramListValue(params_, QStringLiteral("DriverID")));
+    if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() != s.driver)
+        QSqlDatabase::removeDatabase(name_);
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                     : QSqlDatabase::addDatabase(s.driver, name_);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("数据库驱动不可用：") + s.driver);
+    db.setDatabaseName(s.databaseName);
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    db.setConnectOptions(s.connectOptions);
+    if (!db.open())
+        throw DbError(db.lastError(), {});
+    inTransaction_ = false;
+}
+
+void Connection::close() {
+    if (!QSqlDatabase::contains(name_))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) {
+        if (inTransaction_)
+            db.rollback();
+        db.close();
+    }
+    inTransaction_ = false;
+}
+
+bool Connection::connected() const {
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+
+void Connection::startTransaction() {
+    if (inTransaction_)
+        throw DbError(QStringLiteral("事务已经开始"));
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw DbError(db.lastError(), QStringLiteral("start transaction"));
+    inTransaction_ = true;
+}
+
+void Connection::commit() {
+    QSqlDatabase db = database();
+    if (!inTransaction_)
+        return;
+    if (!db.commit())
+        throw DbError(db.lastError(), QStringLiteral("commit"));
+    inTransaction_ = false;
+}
+
+void Connection::rollback() {
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw DbError(db.lastError(), QStringLiteral("rollback"));
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params) const {
+    return execOn(database(), sql, params);
+}
+
+int Connection::execSql(const QString& sql, const QVariantMap& params) const {
+    return exec(sql, params).numRowsAffected();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantMap& params) const {
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QSqlQuery execOn(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
+    if (!database.isOpen())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    QSqlQuery q(database);
+    q.setForwardOnly(true);
+    const ParsedSql parsed = parseNamedParams(sql);
+    if (!q.prepare(parsed.sql))
+        throw DbError(q.lastError(), sql);
+    for (qsizetype i = 0; i < parsed.paramNames.size(); ++i)
+        q.bindValue(int(i), paramValue(params, parsed.paramNames[i]));
+    if (!q.exec())
+        throw DbError(q.lastError(), sql);
+    return q;
+}
+
+} // namespace db

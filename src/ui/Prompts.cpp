@@ -1,0 +1,123 @@
+#include "ui/Prompts.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+class QtPromptService final : public PromptService {
+public:
+    Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) override {
+        QMessageBox box(toQtIcon(icon), caption.isEmpty() ? applicationTitle() : caption, text,
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        switch (buttons) {
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        }
+    }
+
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                 bool masked) override {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                  masked ? QLineEdit::Password : QLineEdit::Normal, defaultValue, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    }
+
+private:
+    static QMessageBox::Icon toQtIcon(Icon icon) {
+        switch (icon) {
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::Warning:
+            return QMessageBox::Warning;
+        case Icon::Error:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::None:
+            break;
+        }
+        return QMessageBox::NoIcon;
+    }
+};
+
+std::unique_ptr<PromptService>& current() {
+    static std::unique_ptr<PromptService> service;
+    return service;
+}
+
+} // namespace
+
+PromptService& prompts() {
+    if (!current())
+        current() = std::make_unique<QtPromptService>();
+    return *current();
+}
+
+std::unique_ptr<PromptService> setPromptService(std::unique_ptr<PromptService> service) {
+    std::unique_ptr<PromptService> previous = std::move(current());
+    current() = std::move(service);
+    return previous;
+}
+
+QString applicationTitle() {
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Corvex书业管理系统") : name;
+}
+
+void ShowMessage(const QString& text) { prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::None); }
+
+void MessageBox(const QString& text, const QString& caption, Icon icon) {
+    prompts().ask(text, caption, Buttons::Ok, icon);
+}
+
+void ShowError(const QString& text) { prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::Error); }
+
+bool AskYesNo(const QString& text, const QString& caption) {
+    return prompts().ask(text, caption, Buttons::YesNo, Icon::Question) == Answer::Yes;
+}
+
+Answer AskYesNoCancel(const QString& text, const QString& caption) {
+    return prompts().ask(text, caption, Buttons::YesNoCancel, Icon::Question);
+}
+
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
+    return prompts().input(caption, prompt, defaultValue, false).value_or(defaultValue);
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) {
+    const auto answer = prompts().input(caption, prompt, value, masked);
+    if (!answer)
+        return false;
+    value = *answer;
+    return true;
+}
+
+} // namespace ui

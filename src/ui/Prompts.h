@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace ui {
+
+enum class Answer { Ok, Yes, No, Cancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Icon { None, Information, Warning, Error, Question };
+
+// Every message box, question and input box of the program goes through the installed
+// service: the program shows Qt dialogs, tests install a scripted one.
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+
+    virtual Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
+    // std::nullopt when the user cancels.
+    virtual std::optional<QString> input(const QString& caption, const QString& prompt,
+                                         const QString& defaultValue, bool masked) = 0;
+};
+
+PromptService& prompts();
+// Installs a service and returns the one it replaces (nullptr for the built-in Qt service).
+std::unique_ptr<PromptService> setPromptService(std::unique_ptr<PromptService> service);
+
+// The application's title, used as the caption of boxes that give none.
+QString applicationTitle();
+
+// A plain message box with an OK button.
+void ShowMessage(const QString& text);
+void MessageBox(const QString& text, const QString& caption, Icon icon = Icon::Information);
+void ShowError(const QString& text);
+// Yes/No question; true for Yes.
+bool AskYesNo(const QString& text, const QString& caption = QStringLiteral("提示"));
+Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiteral("提示"));
+// The classic input box: the typed text, or the default when cancelled.
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
+// Input that tells a cancel apart: false when cancelled, value unchanged.
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked = false);
+
+} // namespace ui

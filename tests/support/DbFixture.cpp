@@ -1,0 +1,81 @@
+#include "support/DbFixture.h"
+
+#include "core/AppPaths.h"
+#include "core/InstallDatabase.h"
+#include "core/RunState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+namespace test {
+
+QString TemplateDatabasePath() {
+    QString path = qEnvironmentVariable("CORVEX_TEST_TEMPLATE");
+    if (path.isEmpty())
+        path = QDir::temp().filePath(QStringLiteral("corvex-test-template.fdb"));
+    if (!QFile::exists(path)) {
+        QLockFile lock(path + QStringLiteral(".lock"));
+        lock.lock();
+        if (!QFile::exists(path))
+            core::CreateInstallationDatabase(path);
+    }
+    return path;
+}
+
+QStringList EmbeddedParams(const QString& path) {
+    return {QStringLiteral("DriverID=FB"), QStringLiteral("DATABASE=") + path, QStringLiteral("USER_NAME=SYSDBA"),
+            QStringLiteral("password=masterkey")};
+}
+
+namespace {
+void usePrivateFolders(const QTemporaryDir& dir) {
+    core::SetProgramFolder(dir.path());
+    core::SetRegistryFilePath(dir.filePath(QStringLiteral("registry.ini")));
+    core::ResetRunState();
+}
+void restoreFolders() {
+    core::SetProgramFolder({});
+    core::SetRegistryFilePath({});
+    core::ResetRunState();
+}
+} // namespace
+
+void DbTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    usePrivateFolders(dir_);
+    const QString templatePath = TemplateDatabasePath();
+    ASSERT_TRUE(QFile::copy(templatePath, databasePath())) << "cannot copy " << templatePath.toStdString();
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    data_ = std::make_unique<core::TWQdata>();
+    data_->WQdb.params() = EmbeddedParams(databasePath());
+    data_->WQdb.open();
+    core::G().Gs_StoreNo = data_->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
+                              .toString()
+                              .trimmed();
+}
+
+void DbTest::TearDown() {
+    EXPECT_EQ(prompts->pendingAnswers(), 0u) << "answers queued for prompts that never came";
+    data_.reset();
+    restoreFolders();
+}
+
+std::unique_ptr<db::Connection> DbTest::secondConnection(const QString& name) const {
+    auto c = std::make_unique<db::Connection>(name);
+    c->params() = EmbeddedParams(databasePath());
+    c->open();
+    return c;
+}
+
+void NoDbTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    usePrivateFolders(dir_);
+}
+
+void NoDbTest::TearDown() {
+    EXPECT_EQ(prompts->pendingAnswers(), 0u) << "answers queued for prompts that never came";
+    restoreFolders();
+}
+
+} // namespace test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/Prompts.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <variant>
+
+namespace test {
+
+// A prompt service for tests: records every text shown and answers from a queue the test
+// fills. A prompt with no queued answer fails the test and never blocks: messages with only
+// an OK button need no answer; questions and input boxes do.
+class ScriptedPrompts final : public ui::PromptService {
+public:
+    struct Shown {
+        QString text;
+        QString caption;
+        ui::Buttons buttons;
+    };
+
+    void answer(ui::Answer a) { answers_.push_back(a); }
+    void answerInput(const QString& text) { answers_.push_back(text); }
+    void cancelInput() { answers_.push_back(ui::Answer::Cancel); }
+
+    ui::Answer ask(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override;
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                 bool masked) override;
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    QStringList texts() const;
+    QString lastText() const { return shown_.empty() ? QString() : shown_.back().text; }
+    bool sawText(const QString& text) const { return texts().contains(text); }
+    size_t pendingAnswers() const { return answers_.size(); }
+    void clear() { shown_.clear(); }
+
+private:
+    std::deque<std::variant<ui::Answer, QString>> answers_;
+    std::vector<Shown> shown_;
+};
+
+// Installs a ScriptedPrompts for the lifetime of the guard and restores the previous service.
+class ScriptedPromptsGuard {
+public:
+    ScriptedPromptsGuard();
+    ~ScriptedPromptsGuard();
+    ScriptedPrompts& operator*() { return *prompts_; }
+    ScriptedPrompts* operator->() { return prompts_; }
+
+private:
+    ScriptedPrompts* prompts_;
+    std::unique_ptr<ui::PromptService> previous_;
+};
+
+} // namespace test

@@ -18,7 +18,9 @@ QHash<QString, Connection*>& registry() {
 
 // ODBC connection-string values are wrapped in braces so that ";" or "=" inside a password
 // cannot add attributes of its own.
-QString odbcValue(const QString& v) { return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}'; }
+QString odbcValue(const QString& v) {
+    return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
+}
 
 } // namespace
 
@@ -71,7 +73,9 @@ DriverSettings mapConnectionParams(const QStringList& params) {
     return s;
 }
 
-Connection::Connection(QString name) : name_(std::move(name)) { registry().insert(name_.toUpper(), this); }
+Connection::Connection(QString name) : name_(std::move(name)) {
+    registry().insert(name_.toUpper(), this);
+}
 
 Connection::~Connection() {
     close();
@@ -79,18 +83,21 @@ Connection::~Connection() {
     QSqlDatabase::removeDatabase(name_);
 }
 
-Connection* Connection::byName(const QString& name) { return registry().value(name.toUpper(), nullptr); }
+Connection* Connection::byName(const QString& name) {
+    return registry().value(name.toUpper(), nullptr);
+}
 
 void Connection::open() {
     if (connected())
         return;
     const DriverSettings s = settings();
     if (s.driver.isEmpty())
-        throw DbError(QStringLiteral("未知的数据库驱动：") + paramListValue(params_, QStringLiteral("DriverID")));
+        throw DbError(QStringLiteral("未知的数据库驱动：") +
+                      paramListValue(params_, QStringLiteral("DriverID")));
     if (QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).driverName() != s.driver)
         QSqlDatabase::removeDatabase(name_);
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
-                                                     : QSqlDatabase::addDatabase(s.driver, name_);
+                                                    : QSqlDatabase::addDatabase(s.driver, name_);
     if (!db.isValid())
         throw DbError(QStringLiteral("数据库驱动不可用：") + s.driver);
     db.setDatabaseName(s.databaseName);
@@ -120,7 +127,9 @@ bool Connection::connected() const {
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(name_, false);
+}
 
 void Connection::startTransaction() {
     if (inTransaction_)

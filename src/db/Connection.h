@@ -12,9 +12,9 @@ namespace db {
 // Driver settings worked out from a parameter list such as
 // {"DriverID=FB", "SERVER=10.0.0.5", "DATABASE=/srv/jxlib", "USER_NAME=SYSDBA", "password=..."}.
 struct DriverSettings {
-    QString driver;        // "QIBASE", "QODBC"; empty for an unknown driver id
-    QString databaseName;  // Firebird: file path or alias; ODBC: the whole connection string
-    QString host;          // Firebird server; empty opens the file embedded
+    QString driver;       // "QIBASE", "QODBC"; empty for an unknown driver id
+    QString databaseName; // Firebird: file path or alias; ODBC: the whole connection string
+    QString host;         // Firebird server; empty opens the file embedded
     int port = -1;
     QString user;
     QString password;
@@ -41,7 +41,7 @@ public:
     QStringList& params() { return params_; }
     const QStringList& params() const { return params_; }
 
-    void open();  // throws DbError; a no-op when already open
+    void open(); // throws DbError; a no-op when already open
     void close();
     void setConnected(bool on) { on ? open() : close(); }
     bool connected() const;
@@ -56,8 +56,8 @@ public:
     // Runs one statement with bound named parameters; throws DbError. Outside a transaction
     // the statement commits at once.
     QSqlQuery exec(const QString& sql, const QVariantMap& params = {}) const;
-    int execSql(const QString& sql, const QVariantMap& params = {}) const;  // rows affected
-    QVariant scalar(const QString& sql, const QVariantMap& params = {}) const;  // null when no row
+    int execSql(const QString& sql, const QVariantMap& params = {}) const;     // rows affected
+    QVariant scalar(const QString& sql, const QVariantMap& params = {}) const; // null when no row
 
 private:
     QString name_;

@@ -18,7 +18,9 @@ QString statusText(const ISC_STATUS* status) {
     return lines.join(u'\n');
 }
 
-QString quoted(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+QString quoted(const QString& text) {
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
 
 } // namespace
 

@@ -3,7 +3,9 @@
 namespace db {
 
 namespace {
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 } // namespace
 
 ParsedSql parseNamedParams(const QString& sql) {

@@ -10,8 +10,8 @@ namespace db {
 // SQL text with named parameters (":name") turned into positional ones, the form the drivers
 // bind reliably. Names keep their spelling; lookups are case-insensitive.
 struct ParsedSql {
-    QString sql;             // the text with every named parameter replaced by "?"
-    QStringList paramNames;  // one entry per "?", in order (a name may repeat)
+    QString sql;            // the text with every named parameter replaced by "?"
+    QStringList paramNames; // one entry per "?", in order (a name may repeat)
 };
 
 // Parameters are found outside quoted literals and comments; "::" (a cast) is left alone.

@@ -92,13 +92,17 @@ QString applicationTitle() {
     return name.isEmpty() ? QStringLiteral("Corvex书业管理系统") : name;
 }
 
-void ShowMessage(const QString& text) { prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::None); }
+void ShowMessage(const QString& text) {
+    prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::None);
+}
 
 void MessageBox(const QString& text, const QString& caption, Icon icon) {
     prompts().ask(text, caption, Buttons::Ok, icon);
 }
 
-void ShowError(const QString& text) { prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::Error); }
+void ShowError(const QString& text) {
+    prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::Error);
+}
 
 bool AskYesNo(const QString& text, const QString& caption) {
     return prompts().ask(text, caption, Buttons::YesNo, Icon::Question) == Answer::Yes;

@@ -24,8 +24,8 @@ QString TemplateDatabasePath() {
 }
 
 QStringList EmbeddedParams(const QString& path) {
-    return {QStringLiteral("DriverID=FB"), QStringLiteral("DATABASE=") + path, QStringLiteral("USER_NAME=SYSDBA"),
-            QStringLiteral("password=masterkey")};
+    return {QStringLiteral("DriverID=FB"), QStringLiteral("DATABASE=") + path,
+            QStringLiteral("USER_NAME=SYSDBA"), QStringLiteral("password=masterkey")};
 }
 
 namespace {
@@ -50,9 +50,10 @@ void DbTest::SetUp() {
     data_ = std::make_unique<core::TWQdata>();
     data_->WQdb.params() = EmbeddedParams(databasePath());
     data_->WQdb.open();
-    core::G().Gs_StoreNo = data_->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
-                              .toString()
-                              .trimmed();
+    core::G().Gs_StoreNo =
+        data_->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
+            .toString()
+            .trimmed();
 }
 
 void DbTest::TearDown() {

@@ -6,7 +6,8 @@ namespace test {
 
 ui::Answer ScriptedPrompts::ask(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon) {
     shown_.push_back({text, caption, buttons});
-    if (buttons == ui::Buttons::Ok && (answers_.empty() || !std::holds_alternative<ui::Answer>(answers_.front())))
+    if (buttons == ui::Buttons::Ok &&
+        (answers_.empty() || !std::holds_alternative<ui::Answer>(answers_.front())))
         return ui::Answer::Ok;
     if (answers_.empty() || !std::holds_alternative<ui::Answer>(answers_.front())) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
@@ -46,6 +47,8 @@ ScriptedPromptsGuard::ScriptedPromptsGuard() {
     previous_ = ui::setPromptService(std::move(p));
 }
 
-ScriptedPromptsGuard::~ScriptedPromptsGuard() { ui::setPromptService(std::move(previous_)); }
+ScriptedPromptsGuard::~ScriptedPromptsGuard() {
+    ui::setPromptService(std::move(previous_));
+}
 
 } // namespace test

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     const QString path = args.first();
     if (QFile::exists(path)) {
         if (!parser.isSet(QStringLiteral("force"))) {
-            std::fprintf(stderr, "corvex-initdb: %s already exists (use --force to replace it)\n", qPrintable(path));
+            std::fprintf(stderr, "corvex-initdb: %s already exists (use --force to replace it)\n",
+                         qPrintable(path));
             return 1;
         }
         if (!QFile::remove(path)) {

@@ -1,8 +1,11 @@
 #include "core/InstallDatabase.h"
 
 #include "core/AppPaths.h"
-#include "db/DbError.h"
+#include "core/Password.h"
+#include "core/Secrets.h"
+#include "core/Upgrade.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/FirebirdCreate.h"
 
 #include <QDir>
@@ -77,27 +80,81 @@ QStringList SplitSqlScript(const QString& script) {
 
 namespace core {
 
-void CreateInstallationDatabase(const QString& path, const InstallOptions& options) {
+namespace {
+
+struct Script {
+    QString file;
+    QStringList statements;
+};
+
+// Reads every script of the schema folder in name order, before the database file exists, so
+// that a missing or unreadable script leaves nothing behind.
+QList<Script> readScripts() {
+    const QDir dir(SchemaFolder());
+    QList<Script> scripts;
+    for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            throw db::DbError(QStringLiteral("cannot read ") + f.fileName());
+        scripts.append({file, SplitSqlScript(QString::fromUtf8(f.readAll()))});
+    }
+    if (scripts.isEmpty())
+        throw db::DbError(QStringLiteral("no schema scripts in ") + dir.path());
+    return scripts;
+}
+
+void buildDatabase(const QString& path, const InstallOptions& options, bool upgrade) {
+    const QList<Script> scripts = readScripts();
+    const QVariantMap params{{QStringLiteral("store_no"), options.storeNo},
+                             {QStringLiteral("operator_pass"), HashPassword(InitialOperatorPassword())}};
+
     db::createFirebirdDatabase(path, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
     try {
         db::Connection c(QStringLiteral("corvex_install"));
         c.params() = {QStringLiteral("DriverID=FB"), QStringLiteral("DATABASE=") + path,
                       QStringLiteral("USER_NAME=SYSDBA")};
         c.open();
-        const QVariantMap params{{QStringLiteral("store_no"), options.storeNo}};
-        QDir dir(SchemaFolder());
-        for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(file));
-            if (!f.open(QIODevice::ReadOnly))
-                throw db::DbError(QStringLiteral("cannot read ") + f.fileName());
-            for (const QString& statement : SplitSqlScript(QString::fromUtf8(f.readAll())))
-                c.exec(statement, params);
+        // One transaction per script: a script only uses objects of earlier scripts (Firebird
+        // does not let rows go into a table created in the same uncommitted transaction), and
+        // committing statement by statement nearly doubles the time of the whole creation.
+        for (const Script& script : scripts) {
+            c.startTransaction();
+            try {
+                for (const QString& statement : script.statements)
+                    c.exec(statement, params);
+                c.commit();
+            } catch (const db::DbError& e) {
+                c.rollback();
+                throw db::DbError(script.file + QStringLiteral(": ") + e.text(), e.sql());
+            }
         }
+
+        // The database now holds the base schema at version 3.2 with its seed rows; the
+        // program's own upgrade brings it to the current version, so a new installation has
+        // passed through exactly the steps an old one takes.
+        if (upgrade) {
+            UpgradeOptions upgradeOptions;
+            upgradeOptions.isbnAnswer = ui::Answer::Cancel;
+            UpgradeDatabase(c, upgradeOptions);
+        }
+
         c.close();
     } catch (...) {
+        // The connection is closed by now (it lives inside the try block), so the embedded
+        // engine has let go of the file.
         QFile::remove(path);
         throw;
     }
+}
+
+} // namespace
+
+void CreateInstallationDatabase(const QString& path, const InstallOptions& options) {
+    buildDatabase(path, options, true);
+}
+
+void CreateBaseDatabase(const QString& path, const InstallOptions& options) {
+    buildDatabase(path, options, false);
 }
 
 } // namespace core

@@ -7,12 +7,19 @@
 namespace core {
 
 struct InstallOptions {
-    QString storeNo = QStringLiteral("80001");  // the own store number of the new installation
+    QString storeNo = QStringLiteral("80001"); // the own store number of the new installation
 };
 
-// Creates a new installation database at path: the base schema of schema/, its seed rows and
-// then the schema upgrade to the current version. Throws db::DbError; a failure leaves no file.
+// Creates a new installation database at path: the base schema of schema/ (version 3.2) with
+// its seed rows, brought to the current version by the schema upgrade, which converts no ISBN
+// (nothing to convert in a new catalogue, and no question is asked). The store number and the
+// hash of the initial operator password are bound as :store_no and :operator_pass. Throws
+// db::DbError; a failure leaves no file. A path that already exists is refused, never
+// overwritten.
 void CreateInstallationDatabase(const QString& path, const InstallOptions& options = {});
+// The same, stopping at the base schema and seed rows (version 3.2), as older installations
+// shipped it.
+void CreateBaseDatabase(const QString& path, const InstallOptions& options = {});
 
 // The folder of the schema scripts: program folder + "schema" when present, else the source tree.
 QString SchemaFolder();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Dataset.h"
 
 #include <QObject>
 
 namespace core {
 
 // The data module: owns the main connection WQdb, named "WQbase", by which every dataset of
-// every window binds to it, and the shared scratch datasets.
+// every window binds to it, the connection to the auxiliary book catalogue and the datasets
+// that several windows share. Nothing is opened here: start-up connects WQdb, the users open
+// the datasets.
 class TWQdata : public QObject {
     Q_OBJECT
 public:
@@ -15,6 +18,20 @@ public:
     ~TWQdata() override;
 
     db::Connection WQdb{QStringLiteral("WQbase")};
+    // The auxiliary book catalogue, program folder + "booklib/jxbooklib"; the book card connects it.
+    db::Connection VaZazeLib{QStringLiteral("VaZazeLib")};
+
+    // Scratch queries; not re-entrant: nobody keeps one open across a call of a shared routine.
+    db::Dataset TQ_temp;
+    db::Dataset TQ_ConfTemp;
+    db::Dataset TQ_Corp;        // the own-company partner row; its SQL is set by LoadSystemConfig
+    db::Dataset TQ_BookSelList; // the books handed to the pick list
+    // Scratch purchase-side header and lines, cached.
+    db::Dataset TQ_Order;
+    db::Dataset TQ_OrderMemo; // aggregates agg_moneys, agg_moneym, agg_booknum, agg_avediscount
+    // Pictures and texts of books: TB_BookImg appends rows, TQ_BookImg reads and changes one row.
+    db::Dataset TB_BookImg;
+    db::Dataset TQ_BookImg;
 };
 
 // The one instance, created by start-up (and by test fixtures) before anything else.

@@ -109,6 +109,7 @@ void Connection::open() {
     if (!db.open())
         throw DbError(db.lastError(), {});
     inTransaction_ = false;
+    afterCommit_.clear();
 }
 
 void Connection::close() {
@@ -121,6 +122,7 @@ void Connection::close() {
         db.close();
     }
     inTransaction_ = false;
+    afterCommit_.clear();
 }
 
 bool Connection::connected() const {
@@ -147,15 +149,28 @@ void Connection::commit() {
     if (!db.commit())
         throw DbError(db.lastError(), QStringLiteral("commit"));
     inTransaction_ = false;
+    const auto actions = std::move(afterCommit_);
+    afterCommit_.clear();
+    for (const auto& action : actions)
+        action();
 }
 
 void Connection::rollback() {
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    afterCommit_.clear();
     QSqlDatabase db = database();
     if (!db.rollback())
         throw DbError(db.lastError(), QStringLiteral("rollback"));
+}
+
+void Connection::afterCommit(std::function<void()> action) {
+    if (!inTransaction_) {
+        action();
+        return;
+    }
+    afterCommit_.push_back(std::move(action));
 }
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params) const {
@@ -177,10 +192,20 @@ QSqlQuery execOn(const QSqlDatabase& database, const QString& sql, const QVarian
     QSqlQuery q(database);
     q.setForwardOnly(true);
     const ParsedSql parsed = parseNamedParams(sql);
-    if (!q.prepare(parsed.sql))
+    QVariantList values;
+    QList<bool> nulls;
+    bool anyNull = false;
+    for (const QString& name : parsed.paramNames) {
+        values << paramValue(params, name);
+        nulls << isSqlNull(values.constLast());
+        anyNull = anyNull || nulls.constLast();
+    }
+    if (!q.prepare(anyNull ? withNullLiterals(parsed, nulls) : parsed.sql))
         throw DbError(q.lastError(), sql);
-    for (qsizetype i = 0; i < parsed.paramNames.size(); ++i)
-        q.bindValue(int(i), paramValue(params, parsed.paramNames[i]));
+    int bound = 0;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!nulls[i])
+            q.bindValue(bound++, values[i]);
     if (!q.exec())
         throw DbError(q.lastError(), sql);
     return q;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
+#include <vector>
 
 namespace db {
 
@@ -52,6 +54,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+    // Runs the action once the open transaction commits (at once when none is open); a
+    // rollback or a closed connection drops it. Work that joined a caller's transaction settles
+    // its in-memory state this way only when the data really is in the database.
+    void afterCommit(std::function<void()> action);
 
     // Runs one statement with bound named parameters; throws DbError. Outside a transaction
     // the statement commits at once.
@@ -63,6 +69,7 @@ private:
     QString name_;
     QStringList params_;
     bool inTransaction_ = false;
+    std::vector<std::function<void()>> afterCommit_;
 };
 
 // Runs SQL on an open QSqlDatabase with bound named parameters; throws DbError.

@@ -48,12 +48,32 @@ ParsedSql parseNamedParams(const QString& sql) {
             while (j < n && isNameChar(sql[j]))
                 ++j;
             out.paramNames << sql.mid(i + 1, j - i - 1);
+            out.positions << out.sql.size();
             out.sql += u'?';
             i = j - 1;
         } else {
             out.sql += c;
         }
     }
+    return out;
+}
+
+bool isSqlNull(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
+
+QString withNullLiterals(const ParsedSql& parsed, const QList<bool>& nulls) {
+    QString out;
+    out.reserve(parsed.sql.size() + 4 * nulls.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < parsed.positions.size(); ++i) {
+        if (i >= nulls.size() || !nulls[i])
+            continue;
+        out += QStringView(parsed.sql).mid(from, parsed.positions[i] - from);
+        out += QStringLiteral("null");
+        from = parsed.positions[i] + 1;
+    }
+    out += QStringView(parsed.sql).mid(from);
     return out;
 }
 

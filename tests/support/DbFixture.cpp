@@ -13,7 +13,7 @@ namespace test {
 QString TemplateDatabasePath() {
     QString path = qEnvironmentVariable("CORVEX_TEST_TEMPLATE");
     if (path.isEmpty())
-        path = QDir::temp().filePath(QStringLiteral("corvex-test-template.fdb"));
+        path = QStringLiteral(CORVEX_TEST_TEMPLATE_DEFAULT);
     if (!QFile::exists(path)) {
         QLockFile lock(path + QStringLiteral(".lock"));
         lock.lock();
@@ -21,6 +21,11 @@ QString TemplateDatabasePath() {
             core::CreateInstallationDatabase(path);
     }
     return path;
+}
+
+QString BuildDir() {
+    const QString dir = qEnvironmentVariable("CORVEX_BUILD_DIR");
+    return dir.isEmpty() ? QStringLiteral(CORVEX_BUILD_DIR_DEFAULT) : dir;
 }
 
 QStringList EmbeddedParams(const QString& path) {

@@ -12,6 +12,8 @@ namespace test {
 // The template installation database of this test run (made once, by the same code as
 // corvex-initdb), created on demand when a test program runs on its own.
 QString TemplateDatabasePath();
+// The build folder holding the programs of this build (corvex, corvex-initdb).
+QString BuildDir();
 
 // A fresh copy of the template database connected as WQbase, a scripted prompt service, a
 // reset run-time state, and a program folder and registry file in a temporary folder.

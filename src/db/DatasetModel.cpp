@@ -1,0 +1,204 @@
+#include "db/DatasetModel.h"
+
+#include "db/DbError.h"
+
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <algorithm>
+
+namespace db {
+
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
+    : QAbstractTableModel(parent), dataset_(dataset) {
+    rebuildColumns();
+    connect(dataset, &Dataset::aboutToReset, this, [this] {
+        datasetChanging_ = true;
+        beginResetModel();
+    });
+    connect(dataset, &Dataset::reset, this, [this] {
+        rebuildColumns();
+        endResetModel();
+        datasetChanging_ = false;
+    });
+    connect(dataset, &Dataset::rowAboutToBeInserted, this, [this](int row) {
+        datasetChanging_ = true;
+        beginInsertRows({}, row, row);
+    });
+    connect(dataset, &Dataset::rowInserted, this, [this] {
+        endInsertRows();
+        datasetChanging_ = false;
+    });
+    connect(dataset, &Dataset::rowAboutToBeRemoved, this, [this](int row) {
+        datasetChanging_ = true;
+        beginRemoveRows({}, row, row);
+    });
+    connect(dataset, &Dataset::rowRemoved, this, [this] {
+        endRemoveRows();
+        datasetChanging_ = false;
+    });
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (!columns_.empty())
+            emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+    });
+    connect(dataset, &Dataset::currentChanged, this, [this] { showCurrentInView(); });
+    connect(dataset, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        columns_.clear();
+        endResetModel();
+    });
+}
+
+void DatasetModel::rebuildColumns() {
+    columns_.clear();
+    if (!dataset_ || !dataset_->isOpen())
+        return;
+    if (visibleFields_.isEmpty()) {
+        for (int f = 0; f < dataset_->fieldCount(); ++f)
+            columns_.push_back(f);
+        return;
+    }
+    for (const QString& name : visibleFields_) {
+        const int f = dataset_->fieldIndex(name);
+        if (f >= 0)
+            columns_.push_back(f);
+    }
+}
+
+void DatasetModel::setVisibleFields(const QStringList& fields) {
+    beginResetModel();
+    visibleFields_ = fields;
+    rebuildColumns();
+    endResetModel();
+    showCurrentInView();
+}
+
+void DatasetModel::setCaption(const QString& field, const QString& caption) {
+    captions_.insert(field.toUpper(), caption);
+    const int column = columnOfField(field);
+    if (column >= 0)
+        emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DatasetModel::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
+
+int DatasetModel::fieldOfColumn(int column) const {
+    return column >= 0 && column < int(columns_.size()) ? columns_[size_t(column)] : -1;
+}
+
+int DatasetModel::columnOfField(const QString& field) const {
+    if (!dataset_)
+        return -1;
+    const int f = dataset_->fieldIndex(field);
+    for (size_t c = 0; f >= 0 && c < columns_.size(); ++c)
+        if (columns_[c] == f)
+            return int(c);
+    return -1;
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !dataset_ || !dataset_->isOpen())
+        return 0;
+    return dataset_->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int field = fieldOfColumn(index.column());
+    if (field < 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return dataset_->displayText(index.row(), field);
+    case Qt::EditRole:
+        return dataset_->valueAt(index.row(), field);
+    case Qt::TextAlignmentRole: {
+        const int type = dataset_->fieldType(field).id();
+        const bool number = type == QMetaType::Int || type == QMetaType::LongLong ||
+                            type == QMetaType::Double || type == QMetaType::Short || type == QMetaType::Float;
+        return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                      : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const int field = fieldOfColumn(section);
+    if (field < 0)
+        return {};
+    const QString name = dataset_->fieldName(field);
+    return captions_.value(name.toUpper(), name);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && !readOnly_)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || readOnly_ || !index.isValid() || index.row() >= rowCount())
+        return false;
+    const int field = fieldOfColumn(index.column());
+    if (field < 0)
+        return false;
+    try {
+        dataset_->setCurrentRow(index.row());
+        dataset_->setValue(field, value);
+        dataset_->post();
+    } catch (const Abort&) {
+        return false; // the event that refused has told the user why
+    }
+    return true;
+}
+
+void DatasetModel::bindView(QTableView* view) {
+    view->setModel(this);
+    view_ = view;
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { viewCurrentRowChanged(current); });
+    showCurrentInView();
+}
+
+void DatasetModel::viewCurrentRowChanged(const QModelIndex& current) {
+    if (datasetChanging_ || !current.isValid() || !dataset_ || !dataset_->isOpen() ||
+        current.row() == dataset_->currentRow())
+        return;
+    try {
+        dataset_->setCurrentRow(current.row());
+    } catch (const Abort&) {
+        showCurrentInView(); // the pending edit could not be posted: stay on its row
+    } catch (...) {
+        showCurrentInView();
+        throw;
+    }
+}
+
+void DatasetModel::showCurrentInView() {
+    if (!view_ || !view_->selectionModel() || view_->model() != this || !dataset_ || columns_.empty())
+        return;
+    const int row = dataset_->currentRow();
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (row < 0 || row >= rowCount() || selection->currentIndex().row() == row)
+        return;
+    const QScopedValueRollback guard(datasetChanging_, true);
+    const int column = std::max(selection->currentIndex().column(), 0);
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (view_->selectionBehavior() == QAbstractItemView::SelectRows)
+        how |= QItemSelectionModel::Rows;
+    selection->setCurrentIndex(index(row, column), how);
+}
+
+} // namespace db

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <vector>
+
+class QTableView;
+
+namespace db {
+
+// Shows a Dataset in a grid: one column per field (or per field of a chosen list), one row per
+// visible record. It follows the dataset as rows are appended, deleted, edited or reloaded, and
+// an edited cell goes into the record and is posted at once. How values read as text is the
+// dataset's business (Dataset::setDisplayFormatter), so every grid on a dataset shows the same.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
+
+    Dataset* dataset() const { return dataset_; }
+
+    // The fields shown, in this order; an empty list shows every field. Names the open dataset
+    // lacks are left out, so one column list can serve queries that differ a little.
+    void setVisibleFields(const QStringList& fields);
+    // The column title of a field (its name when none is set).
+    void setCaption(const QString& field, const QString& caption);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return readOnly_; }
+
+    int fieldOfColumn(int column) const;           // -1 when there is no such column
+    int columnOfField(const QString& field) const; // -1 when the field is not shown
+
+    // Shows the model in the view and keeps the view's current row and the dataset's current
+    // record together: clicking a row scrolls the dataset, scrolling the dataset moves the view.
+    void bindView(QTableView* view);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    void rebuildColumns();
+    void showCurrentInView();
+    void viewCurrentRowChanged(const QModelIndex& current);
+
+    QPointer<Dataset> dataset_;
+    QStringList visibleFields_;
+    QHash<QString, QString> captions_; // upper-case field name -> caption
+    std::vector<int> columns_;         // field index of each column
+    bool readOnly_ = false;
+    QPointer<QTableView> view_;
+    bool datasetChanging_ = false; // rows move under the view: its own current-row moves are not the user's
+};
+
+} // namespace db

@@ -1,0 +1,38 @@
+#include "exchange/MembDM.h"
+
+#include "core/AppPaths.h"
+#include "core/IniFile.h"
+#include "core/Secrets.h"
+
+#include <QNetworkAccessManager>
+
+namespace exchange {
+
+TMembDM* MembDM = nullptr;
+
+TMembDM::TMembDM(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("MembDM"));
+    MembDM = this;
+    DataModuleCreate();
+}
+
+TMembDM::~TMembDM() {
+    if (MembDM == this)
+        MembDM = nullptr;
+}
+
+void TMembDM::DataModuleCreate() {
+    // A missing or unreadable network.ini leaves member sharing off, like membshare=0.
+    const core::IniFile ini(core::ProgramFolder() + QStringLiteral("network.ini"));
+    if (ini.readString(QStringLiteral("network"), QStringLiteral("membshare"), QStringLiteral("0")) != u"1")
+        return;
+    const QString section = QStringLiteral("membshare");
+    MembRestConn_.host = ini.readString(section, QStringLiteral("server name")).trimmed();
+    MembRestConn_.port = ini.readString(section, QStringLiteral("server httpport"), QStringLiteral("8080"));
+    MembRestConn_.user = core::MembShareUser();
+    MembRestConn_.password = ini.readString(section, QStringLiteral("checkcode"));
+    network_ = new QNetworkAccessManager(this);
+    enabled_ = true;
+}
+
+} // namespace exchange

@@ -1,0 +1,168 @@
+#include "db/DatasetModel.h"
+
+#include "db/DbError.h"
+#include "support/DbFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTableView>
+
+using db::Dataset;
+using db::DatasetModel;
+
+namespace {
+
+class DatasetModelTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WQdb().exec("create table t_line (code char(5) not null primary key, name varchar(40), num integer,"
+                    " price double precision)");
+        WQdb().exec("insert into t_line values ('A', 'one', 1, 1.5)");
+        WQdb().exec("insert into t_line values ('B', 'two', 2, 2.5)");
+        WQdb().exec("insert into t_line values ('C', 'three', 3, 3.5)");
+        ds.setSql("select * from t_line order by code");
+        ds.setUpdateTable("t_line", {"code"});
+    }
+
+    QString cell(const DatasetModel& model, int row, const QString& field) {
+        return model.data(model.index(row, model.columnOfField(field))).toString();
+    }
+
+    Dataset ds;
+};
+
+TEST_F(DatasetModelTest, ShowsRowsAndChosenFields) {
+    DatasetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 0) << "a closed dataset shows nothing";
+    ds.open();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NAME");
+    EXPECT_EQ(cell(model, 0, "code"), "A");
+    EXPECT_EQ(cell(model, 2, "NAME"), "three");
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::EditRole), QVariant(2));
+    EXPECT_TRUE(model.data(model.index(1, 3), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+
+    model.setVisibleFields({"price", "nothing", "Name"});
+    model.setCaption("name", "书名");
+    ASSERT_EQ(model.columnCount(), 2) << "a field the query lacks is left out";
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "PRICE");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "书名");
+    EXPECT_EQ(model.columnOfField("code"), -1);
+
+    ds.setDisplayFormatter("price", [](const QVariant& v) { return QString::number(v.toDouble(), 'f', 2); });
+    EXPECT_EQ(cell(model, 0, "price"), "1.50");
+
+    ds.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(DatasetModelTest, EditedCellsReachTheDataset) {
+    DatasetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ds.open();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(model.setData(model.index(1, model.columnOfField("num")), "20"));
+    EXPECT_EQ(ds.recNo(), 2) << "the edited row becomes current";
+    EXPECT_EQ(ds.state(), Dataset::State::Browse) << "the edit is posted";
+    EXPECT_EQ(ds.asInteger("num"), 20);
+    EXPECT_EQ(ds.rowStatus(1), db::RowStatus::Modified);
+    EXPECT_FALSE(changed.isEmpty());
+
+    ds.BeforePost = [](Dataset& d) {
+        if (d.asString("name").isEmpty())
+            throw db::Abort();
+    };
+    EXPECT_FALSE(model.setData(model.index(0, model.columnOfField("name")), ""));
+    EXPECT_EQ(ds.state(), Dataset::State::Edit) << "a refused post keeps the edit for the user to fix";
+    EXPECT_THROW(model.setData(model.index(0, model.columnOfField("num")), "many"), db::DbError);
+    ds.cancel();
+
+    ds.applyUpdates();
+    EXPECT_EQ(WQdb().scalar("select num from t_line where code = 'B'").toInt(), 20);
+
+    model.setReadOnly(true);
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 1), "x"));
+}
+
+TEST_F(DatasetModelTest, FollowsAppendsDeletesAndReloads) {
+    DatasetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ds.open();
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    ds.append();
+    ds.setValue("code", "D");
+    ds.setValue("name", "four");
+    ds.post();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 3);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(cell(model, 3, "name"), "four");
+
+    ds.first();
+    ds.insert();
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(cell(model, 1, "name"), "one") << "the old first row moved down";
+    ds.cancel();
+    ds.remove();
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(cell(model, 0, "name"), "two");
+
+    ds.cancelUpdates();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(cell(model, 0, "name"), "one");
+    ds.refresh();
+    EXPECT_EQ(resets.size(), 2);
+}
+
+TEST_F(DatasetModelTest, ViewAndDatasetShareTheCurrentRow) {
+    QTableView view;
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    DatasetModel model(&ds);
+    int scrolls = 0;
+    ds.AfterScroll = [&](Dataset&) { ++scrolls; };
+    model.bindView(&view);
+    ds.open();
+    QItemSelectionModel* selection = view.selectionModel();
+    EXPECT_EQ(selection->currentIndex().row(), 0);
+
+    scrolls = 0;
+    selection->setCurrentIndex(model.index(2, 1), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(ds.recNo(), 3);
+    EXPECT_EQ(scrolls, 1);
+
+    ds.prior();
+    EXPECT_EQ(selection->currentIndex().row(), 1);
+    EXPECT_EQ(selection->currentIndex().column(), 1) << "the column stays";
+
+    ds.remove();
+    EXPECT_EQ(ds.asString("name"), "three");
+    EXPECT_EQ(selection->currentIndex().row(), ds.currentRow());
+    ds.append();
+    EXPECT_EQ(selection->currentIndex().row(), 2);
+    ds.cancel();
+    EXPECT_EQ(selection->currentIndex().row(), ds.currentRow());
+
+    // A pending edit that its BeforePost refuses keeps the user on that row.
+    ds.BeforePost = [](Dataset&) { throw db::Abort(); };
+    ds.first();
+    ds.setValue("name", "changed");
+    selection->setCurrentIndex(model.index(1, 1), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(selection->currentIndex().row(), 0);
+    EXPECT_EQ(ds.state(), Dataset::State::Edit);
+}
+
+} // namespace

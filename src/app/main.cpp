@@ -3,8 +3,6 @@
 #include "ui/Application.h"
 #include "ui/StderrPromptService.h"
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
     ui::Application app(argc, argv);
 
@@ -13,15 +11,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CORVEX_NONINTERACTIVE") == u"1")
         ui::setPromptService(std::make_unique<ui::StderrPromptService>());
 
+    // CORVEX_EXIT_AFTER_LOGIN=1: a test and automation hook; start-up shows the login window,
+    // writes "login hand-off" to stderr and ends with exit code 0 instead of waiting there.
     core::StartupModules modules;
     if (const std::optional<int> exitCode = core::RunStartup(modules))
         return *exitCode;
-
-    // CORVEX_EXIT_AFTER_LOGIN=1: a test and automation hook that ends the program with exit
-    // code 0 once start-up has reached the login hand-off, instead of running the message loop.
-    if (qEnvironmentVariable("CORVEX_EXIT_AFTER_LOGIN") == u"1") {
-        std::fputs("login hand-off\n", stderr);
-        return 0;
-    }
     return app.exec();
 }

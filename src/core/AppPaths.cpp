@@ -32,7 +32,9 @@ QString ProgramFolder() {
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
-void SetProgramFolder(const QString& folder) { programFolderOverride() = folder; }
+void SetProgramFolder(const QString& folder) {
+    programFolderOverride() = folder;
+}
 
 QString RegistryFilePath() {
     if (!registryOverride().isEmpty())
@@ -43,6 +45,8 @@ QString RegistryFilePath() {
     return QDir::homePath() + QStringLiteral("/.config/Corvex/registry.ini");
 }
 
-void SetRegistryFilePath(const QString& path) { registryOverride() = path; }
+void SetRegistryFilePath(const QString& path) {
+    registryOverride() = path;
+}
 
 } // namespace core

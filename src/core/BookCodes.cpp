@@ -35,4 +35,67 @@ QString IsbnCheckDigit(const QString& body) {
     return QString::number((10 - sum % 10) % 10);
 }
 
+bool IsbnChecksumError(const QString& code) {
+    if (code.size() == 10)
+        return IsbnCheckDigit(code) != code.mid(9, 1).toUpper();
+    if (code.size() == 13)
+        return IsbnCheckDigit(code) != code.mid(12, 1);
+    return true;
+}
+
+QString IssnCheckDigit(const QString& body) {
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += (8 - i) * digitAt(body, i);
+    const int r = sum % 11;
+    if (r == 0)
+        return QStringLiteral("0");
+    if (r == 1)
+        return QStringLiteral("X");
+    return QString::number(11 - r);
+}
+
+QString EanToIssn(const QString& code) {
+    if (!code.startsWith(u"977") || code.size() <= 12)
+        return code;
+    const QString body = code.mid(3, 7);
+    return body + IssnCheckDigit(body);
+}
+
+QString GetIsbnPublisherCode(const QString& code) {
+    if (code.startsWith(u"15")) {
+        const qsizetype dot = code.indexOf(u'.');
+        return dot < 0 ? QString() : code.mid(2, dot - 2);
+    }
+    QString isbn = code;
+    if (code.size() == 12 || code.size() == 13) {
+        if (code.startsWith(u"98"))
+            return code.mid(2, 4);
+        isbn = code.mid(3);
+        if (code.startsWith(u"977"))
+            return isbn.left(4);
+    } else if (code.size() == 8) {
+        return code.left(4);
+    }
+
+    if (isbn.size() == 10 && isbn[0] >= u'A' && isbn[0] <= u'z')
+        return isbn.left(3).toUpper();
+    // Group 7: the publisher code starts after the group digit, its first digit giving its
+    // length.
+    static const int kLength[10] = {2, 3, 3, 3, 4, 4, 5, 4, 5, 6};
+    if (isbn.size() < 2 || isbn[1] < u'0' || isbn[1] > u'9')
+        return QStringLiteral("-1");
+    return isbn.mid(1, kLength[isbn[1].unicode() - u'0']);
+}
+
+QString FormatIsbn10(const QString& isbn) {
+    if (isbn.size() != 10 || !isbn.startsWith(u'7'))
+        return isbn;
+    const QString publisher = GetIsbnPublisherCode(isbn);
+    if (publisher == u"-1")
+        return isbn;
+    const QString title = isbn.mid(1 + publisher.size(), 8 - publisher.size());
+    return QStringLiteral("7-") + publisher + u'-' + title + u'-' + isbn[9];
+}
+
 } // namespace core

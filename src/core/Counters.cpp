@@ -75,8 +75,7 @@ void rollbackQuietly(db::Connection& c) {
 
 // Runs work in a short transaction of its own on c and commits it; a concurrency conflict
 // starts over after a short random pause, any other failure rolls back and propagates.
-template <typename Work>
-auto inCounterTransaction(db::Connection& c, Work&& work) -> decltype(work()) {
+template <typename Work> auto inCounterTransaction(db::Connection& c, Work&& work) -> decltype(work()) {
     constexpr int kAttempts = 60;
     for (int attempt = 1;; ++attempt) {
         c.startTransaction();
@@ -145,8 +144,8 @@ int NewMaxId(const QString& CType) {
 QString GetMaxId(const QString& CType, const QString& Default) {
     db::Connection& c = counterTarget();
     return inCounterTransaction(c, [&]() -> QString {
-        const QVariant stored =
-            c.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"), {{QStringLiteral("ctype"), CType}});
+        const QVariant stored = c.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"),
+                                         {{QStringLiteral("ctype"), CType}});
         if (!stored.isNull())
             return QString::number(stored.toLongLong());
         c.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,:max_id)"),
@@ -194,7 +193,8 @@ OrderCounterKey OrderCounterFor(const QString& CType, const QString& DatePart) {
 }
 
 int NextOrderSeqOn(db::Connection& c, const OrderCounterKey& key) {
-    const QVariantMap params{{QStringLiteral("ctype"), key.name}, {QStringLiteral("order_date"), key.datePart}};
+    const QVariantMap params{{QStringLiteral("ctype"), key.name},
+                             {QStringLiteral("order_date"), key.datePart}};
     return inCounterTransaction(c, [&] {
         if (c.execSql(QStringLiteral("update wq_ordermaxid set max_id=max_id+1 "
                                      "where ctype=:ctype and order_date=:order_date"),
@@ -205,7 +205,8 @@ int NextOrderSeqOn(db::Connection& c, const OrderCounterKey& key) {
             return 1;
         }
         return c
-            .scalar(QStringLiteral("select max_id from wq_ordermaxid where ctype=:ctype and order_date=:order_date"),
+            .scalar(QStringLiteral(
+                        "select max_id from wq_ordermaxid where ctype=:ctype and order_date=:order_date"),
                     params)
             .toInt();
     });
@@ -243,7 +244,8 @@ QString NewOrderNo(const QString& CType) {
     }
     const int serial = NextOrderSeq(CType, datePart);
     const bool perTypeHeads = g.ORDERHEADSEL == u"1";
-    const QString typeHead = perTypeHeads ? GetConfigValue(QStringLiteral("ORDERHEAD") + CType, {}) : QString();
+    const QString typeHead =
+        perTypeHeads ? GetConfigValue(QStringLiteral("ORDERHEAD") + CType, {}) : QString();
     QString number =
         g.ORDERHEAD + typeHead + datePart + QStringLiteral("%1").arg(serial, width, 10, QLatin1Char('0'));
     if (perTypeHeads && CType == u"A" && g.USESALEOPERATORORDERNO == u"1")
@@ -262,7 +264,8 @@ QString NewClientSubNo(const QString& StoreNo, int ClientId, const QString& Part
                       QStringLiteral("+1 where store_no=:store_no and id=:id and ctype=:ctype"),
                   key);
         return c
-            .scalar(QStringLiteral("select sub_lib from wq_client where store_no=:store_no and id=:id and ctype=:ctype"),
+            .scalar(QStringLiteral(
+                        "select sub_lib from wq_client where store_no=:store_no and id=:id and ctype=:ctype"),
                     key)
             .toInt();
     });

@@ -1,5 +1,6 @@
 #include "core/Dialect.h"
 
+#include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/Dataset.h"
@@ -12,7 +13,9 @@ namespace core {
 
 namespace sql {
 
-bool IsFirebird() { return G().Gs_DbType == u"Intrbase"; }
+bool IsFirebird() {
+    return G().Gs_DbType == u"Intrbase";
+}
 
 QString ServerClock() {
     if (IsFirebird())
@@ -29,12 +32,13 @@ QString Iif(const QString& cond, const QString& a, const QString& b) {
 }
 
 QString IfNull(const QString& expr, const QString& replacement) {
-    return QStringLiteral("%1(%2,%3)").arg(IsFirebird() ? QStringLiteral("COALESCE") : QStringLiteral("isnull"),
-                                           expr, replacement);
+    return QStringLiteral("%1(%2,%3)")
+        .arg(IsFirebird() ? QStringLiteral("COALESCE") : QStringLiteral("isnull"), expr, replacement);
 }
 
 QString CharLength(const QString& expr) {
-    return QStringLiteral("%1(%2)").arg(IsFirebird() ? QStringLiteral("char_length") : QStringLiteral("len"), expr);
+    return QStringLiteral("%1(%2)").arg(IsFirebird() ? QStringLiteral("char_length") : QStringLiteral("len"),
+                                        expr);
 }
 
 QString Substr(const QString& expr, const QString& p, const QString& n) {
@@ -42,7 +46,9 @@ QString Substr(const QString& expr, const QString& p, const QString& n) {
         .arg(IsFirebird() ? QStringLiteral("substr") : QStringLiteral("substring"), expr, p, n);
 }
 
-QString Concat(const QStringList& parts) { return parts.join(IsFirebird() ? QStringLiteral("||") : QStringLiteral("+")); }
+QString Concat(const QStringList& parts) {
+    return parts.join(IsFirebird() ? QStringLiteral("||") : QStringLiteral("+"));
+}
 
 QString Milliseconds(const QString& timeExpr) {
     if (IsFirebird())
@@ -50,9 +56,13 @@ QString Milliseconds(const QString& timeExpr) {
     return QStringLiteral("substring(convert(varchar(30),%1,121),20,4)").arg(timeExpr);
 }
 
-QString FloatType() { return IsFirebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("float"); }
+QString FloatType() {
+    return IsFirebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("float");
+}
 
-QString DateTimeType() { return IsFirebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("datetime"); }
+QString DateTimeType() {
+    return IsFirebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("datetime");
+}
 
 QString AddColumns(const QString& table, const QStringList& columnDefinitions) {
     return QStringLiteral("alter table %1 add %2")
@@ -69,8 +79,8 @@ QString CreateIndex(const QString& indexStatement) {
     return IsFirebird() ? indexStatement : indexStatement + QStringLiteral(" on INDEXGRP ");
 }
 
-QString DeleteLinesOfHeaders(const QString& lineTable, const QString& headerTable, const QString& joinCondition,
-                             const QString& headerCondition) {
+QString DeleteLinesOfHeaders(const QString& lineTable, const QString& headerTable,
+                             const QString& joinCondition, const QString& headerCondition) {
     if (IsFirebird())
         return QStringLiteral("delete from %1 a where exists (select 1 from %2 b where %3 and %4)")
             .arg(lineTable, headerTable, joinCondition, headerCondition);
@@ -89,7 +99,8 @@ QString AppendBookInfoJoin(const QString& sqlText) {
     const QString& type = G().Gs_DbType;
     if (type == u"Intrbase" || type == u"Mssql")
         return sqlText + QStringLiteral(" LEFT JOIN wq_bookinfo b on ") +
-               (byStore ? QStringLiteral("a.store_no=b.store_no and ") : QString()) + QStringLiteral("a.book_id=b.id where ");
+               (byStore ? QStringLiteral("a.store_no=b.store_no and ") : QString()) +
+               QStringLiteral("a.book_id=b.id where ");
     if (type == u"Sybase")
         return sqlText + QStringLiteral(" ,wq_bookinfo b where ") +
                (byStore ? QStringLiteral("a.store_no*=b.store_no and ") : QString()) +
@@ -110,15 +121,11 @@ QDateTime GetServerDateTime() {
         text = QStringLiteral("select sysdate serv_sysdate from dual");
     else
         text = QStringLiteral("select getdate() serv_sysdate");
-    if (!WQdata)
-        throw db::DbError(QStringLiteral("数据库未连接"));
-    return WQdata->WQdb.scalar(text).toDateTime();
+    return MainDb().scalar(text).toDateTime();
 }
 
 QString CreateTempView(const QString& name, const QString& selectSql, const QString& mode) {
-    if (!WQdata)
-        throw db::DbError(QStringLiteral("数据库未连接"));
-    db::Connection& c = WQdata->WQdb;
+    db::Connection& c = MainDb();
     // View names are spliced into the statement, so only the program's own names pass.
     static const QRegularExpression viewName(QStringLiteral("^jxv_[a-z]+[0-9]*$"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -136,11 +143,9 @@ QString CreateTempView(const QString& name, const QString& selectSql, const QStr
         const QString columnList = columns.value(name.toLower());
         if (columnList.isEmpty())
             throw db::DbError(QStringLiteral("无效的视图名称：") + name);
-        const QVariantMap key{{QStringLiteral("ctype"), name}};
-        if (c.execSql(QStringLiteral("update wq_maxid set max_id=max_id+1 where ctype=:ctype"), key) == 0)
-            c.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,1)"), key);
-        const int number = c.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"), key).toInt();
-        result = name + QString::number(number);
+        // The number comes from the shared counter (its own short transaction, retried on a
+        // conflict), so two workstations creating views at once never get the same name.
+        result = name + QString::number(NewMaxId(name));
         c.exec(QStringLiteral("create view %1 (%2) as %3").arg(result, columnList, selectSql));
     } else {
         c.exec(QStringLiteral("drop view ") + name);
@@ -149,6 +154,8 @@ QString CreateTempView(const QString& name, const QString& selectSql, const QStr
     return result;
 }
 
-void ApplyUpdatesInTrans(db::Dataset& query) { db::ApplyUpdatesInTransaction({&query}); }
+void ApplyUpdatesInTrans(db::Dataset& query) {
+    db::ApplyUpdatesInTransaction({&query});
+}
 
 } // namespace core

@@ -17,7 +17,7 @@ namespace sql {
 
 bool IsFirebird();
 
-QString ServerClock();  // "current_timestamp", "sysdate" (Oracle) or "getdate()"
+QString ServerClock(); // "current_timestamp", "sysdate" (Oracle) or "getdate()"
 QString Iif(const QString& cond, const QString& a, const QString& b);
 QString IfNull(const QString& expr, const QString& replacement = QStringLiteral("0"));
 QString CharLength(const QString& expr);

@@ -1,12 +1,23 @@
 #include "core/LoginHandOff.h"
 
+#include "core/LoginForm.h"
 #include "core/MainForm.h"
+
+#include <QApplication>
+#include <cstdio>
 
 namespace core {
 
 bool RunLogin(TMainForm& mainForm) {
-    // The login window replaces this: it sets the operator, applies the rights and only then
-    // lets the main window appear.
+    if (qEnvironmentVariable("CORVEX_EXIT_AFTER_LOGIN") == u"1") {
+        TLoginForm login;
+        login.show();
+        QApplication::processEvents();
+        std::fputs("login hand-off\n", stderr);
+        return false;
+    }
+    if (!ExecLoginForm())
+        return false;
     mainForm.show();
     return true;
 }

@@ -7,6 +7,8 @@ RunState& G() {
     return state;
 }
 
-void ResetRunState() { G() = RunState{}; }
+void ResetRunState() {
+    G() = RunState{};
+}
 
 } // namespace core

@@ -11,18 +11,8 @@
 
 namespace core {
 
-namespace {
-
-db::Connection& mainConnection() {
-    if (!WQdata)
-        throw db::DbError(QStringLiteral("数据库未连接"));
-    return WQdata->WQdb;
-}
-
-} // namespace
-
 QString GetConfigValue(const QString& name, const QString& defaultValue) {
-    db::Connection& c = mainConnection();
+    db::Connection& c = MainDb();
     QSqlQuery q =
         c.exec(QStringLiteral("select myvalue from wq_configure where name=:name"), {{"name", name}});
     if (q.next())
@@ -37,7 +27,7 @@ bool GetConfigFlag(const QString& name, const QString& defaultValue) {
 }
 
 void SetConfigValue(const QString& name, const QString& value) {
-    db::Connection& c = mainConnection();
+    db::Connection& c = MainDb();
     const QVariantMap params{{"name", name}, {"myvalue", value}};
     if (c.execSql(QStringLiteral("update wq_configure set myvalue=:myvalue where name=:name"), params) == 0)
         c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values(:name,:myvalue)"), params);

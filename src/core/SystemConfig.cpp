@@ -222,9 +222,7 @@ void loadSharedSettings(db::Connection& c) {
 } // namespace
 
 void LoadSystemConfig() {
-    if (!WQdata)
-        throw db::DbError(QStringLiteral("数据库未连接"));
-    db::Connection& c = WQdata->WQdb;
+    db::Connection& c = MainDb();
     RunState& g = G();
 
     {

@@ -218,11 +218,16 @@ std::vector<Step> buildSteps() {
          5.2,
          {addColumns(QStringLiteral("wq_operatormemo"), {QStringLiteral("rightname varchar(20)")})},
          {}});
-    steps.push_back(
-        {5.29,
-         5.3,
-         {addColumns(QStringLiteral("jx_payother"), {QStringLiteral("operator varchar(12)")})},
-         {QStringLiteral("update jx_payother set operator=remark where ctype='M' and remark<>'' ")}});
+    steps.push_back({5.29,
+                     5.3,
+                     {addColumns(QStringLiteral("jx_payother"), {QStringLiteral("operator varchar(12)")})},
+                     // Older versions kept the operator of a member payment in its remark; a remark longer
+                     // than the new column keeps its first 12 characters rather than failing the step on
+                     // every start.
+                     {QStringLiteral("update jx_payother set operator=") +
+                      (sql::IsFirebird() ? QStringLiteral("substring(remark from 1 for 12)")
+                                         : QStringLiteral("left(remark,12)")) +
+                      QStringLiteral(" where ctype='M' and remark<>''")}});
     steps.push_back({5.39,
                      5.4,
                      {addColumns(QStringLiteral("jx_classorder"),
@@ -610,9 +615,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
 }
 
 QString UpgradeDatabase() {
-    if (!WQdata)
-        throw db::DbError(QStringLiteral("数据库未连接"));
-    return UpgradeDatabase(WQdata->WQdb);
+    return UpgradeDatabase(MainDb());
 }
 
 } // namespace core

@@ -1,11 +1,19 @@
 #include "core/WQdata.h"
 
+#include "db/DbError.h"
+
 #include "core/AppPaths.h"
 #include "core/Secrets.h"
 
 namespace core {
 
 TWQdata* WQdata = nullptr;
+
+db::Connection& MainDb() {
+    if (!WQdata)
+        throw db::DbError(QStringLiteral("数据库未连接"));
+    return WQdata->WQdb;
+}
 
 TWQdata::TWQdata(QObject* parent) : QObject(parent) {
     WQdata = this;

@@ -37,4 +37,7 @@ public:
 // The one instance, created by start-up (and by test fixtures) before anything else.
 extern TWQdata* WQdata;
 
+// The main connection WQdb; throws db::DbError when no data module exists yet.
+db::Connection& MainDb();
+
 } // namespace core

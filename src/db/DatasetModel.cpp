@@ -80,6 +80,26 @@ void DatasetModel::setCaption(const QString& field, const QString& caption) {
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DatasetModel::setAlignment(const QString& field, Qt::Alignment alignment) {
+    alignments_.insert(field.toUpper(), alignment & Qt::AlignHorizontal_Mask);
+    const int column = columnOfField(field);
+    if (column >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::TextAlignmentRole});
+}
+
+Qt::Alignment DatasetModel::alignment(int column) const {
+    const int field = fieldOfColumn(column);
+    if (field < 0)
+        return Qt::AlignLeft;
+    const auto it = alignments_.constFind(dataset_->fieldName(field).toUpper());
+    if (it != alignments_.constEnd())
+        return *it;
+    const int type = dataset_->fieldType(field).id();
+    const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double ||
+                        type == QMetaType::Short || type == QMetaType::Float;
+    return number ? Qt::AlignRight : Qt::AlignLeft;
+}
+
 void DatasetModel::setReadOnly(bool readOnly) {
     readOnly_ = readOnly;
 }
@@ -119,13 +139,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         return dataset_->displayText(index.row(), field);
     case Qt::EditRole:
         return dataset_->valueAt(index.row(), field);
-    case Qt::TextAlignmentRole: {
-        const int type = dataset_->fieldType(field).id();
-        const bool number = type == QMetaType::Int || type == QMetaType::LongLong ||
-                            type == QMetaType::Double || type == QMetaType::Short || type == QMetaType::Float;
-        return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                      : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return QVariant(alignment(index.column()) | Qt::AlignVCenter);
     default:
         return {};
     }

@@ -28,6 +28,9 @@ public:
     void setVisibleFields(const QStringList& fields);
     // The column title of a field (its name when none is set).
     void setCaption(const QString& field, const QString& caption);
+    // The horizontal alignment of a field's cells; without one numbers align right, the rest left.
+    void setAlignment(const QString& field, Qt::Alignment alignment);
+    Qt::Alignment alignment(int column) const; // horizontal part only
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
 
@@ -52,8 +55,9 @@ private:
 
     QPointer<Dataset> dataset_;
     QStringList visibleFields_;
-    QHash<QString, QString> captions_; // upper-case field name -> caption
-    std::vector<int> columns_;         // field index of each column
+    QHash<QString, QString> captions_;         // upper-case field name -> caption
+    QHash<QString, Qt::Alignment> alignments_; // upper-case field name -> horizontal alignment
+    std::vector<int> columns_;                 // field index of each column
     bool readOnly_ = false;
     QPointer<QTableView> view_;
     bool datasetChanging_ = false; // rows move under the view: its own current-row moves are not the user's

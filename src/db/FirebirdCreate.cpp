@@ -1,6 +1,7 @@
 #include "db/FirebirdCreate.h"
 
 #include "db/DbError.h"
+#include "db/SqlParams.h"
 
 #include <QStringList>
 #include <ibase.h>
@@ -18,16 +19,12 @@ QString statusText(const ISC_STATUS* status) {
     return lines.join(u'\n');
 }
 
-QString quoted(const QString& text) {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
 } // namespace
 
 void createFirebirdDatabase(const QString& path, const QString& user, const QString& password, int pageSize) {
     const QString sql = QStringLiteral("create database %1 user %2 password %3 page_size %4 "
                                        "default character set UTF8")
-                            .arg(quoted(path), quoted(user), quoted(password))
+                            .arg(QuoteLiteral(path), QuoteLiteral(user), QuoteLiteral(password))
                             .arg(pageSize);
     const QByteArray utf8 = sql.toUtf8();
     ISC_STATUS_ARRAY status{};

@@ -77,6 +77,10 @@ QString withNullLiterals(const ParsedSql& parsed, const QList<bool>& nulls) {
     return out;
 }
 
+QString QuoteLiteral(const QString& text) {
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
 QVariant paramValue(const QVariantMap& params, const QString& name) {
     auto it = params.constFind(name);
     if (it != params.constEnd())

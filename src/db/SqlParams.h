@@ -26,6 +26,10 @@ bool isSqlNull(const QVariant& value);
 // The statement with "null" in place of every parameter whose flag is set (one flag per "?").
 QString withNullLiterals(const ParsedSql& parsed, const QList<bool>& nulls);
 
+// A text as a quoted SQL literal, inner quotes doubled. Only for statements that must travel as
+// text (to a peer that takes statements, or DDL that takes no parameters); everything else binds.
+QString QuoteLiteral(const QString& text);
+
 // Case-insensitive lookup of a parameter value; a missing name gives a null QVariant.
 QVariant paramValue(const QVariantMap& params, const QString& name);
 

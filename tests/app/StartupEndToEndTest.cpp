@@ -59,6 +59,10 @@ TEST_F(StartupEndToEndTest, StartsAndReachesTheLoginHandOff) {
     const Run r = run();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("login hand-off")) << r.err.toStdString();
+    // The login window of a new database has been shown, with its first-login hint.
+    const qsizetype hint = r.err.indexOf("第一次登录书业管理系统");
+    EXPECT_GE(hint, 0) << r.err.toStdString();
+    EXPECT_LT(hint, r.err.indexOf("login hand-off"));
 }
 
 TEST_F(StartupEndToEndTest, MissingDatabaseShowsTheLocalMessageAndFails) {

@@ -29,3 +29,70 @@ TEST(IsbnCheckDigit, NonDigitsAndShortBodiesAreConversionErrors) {
     // Only the weighed characters must be digits: the old check character is not one of them.
     EXPECT_EQ(IsbnCheckDigit(QStringLiteral("080442957X")), QStringLiteral("X"));
 }
+
+TEST(BookCodes, ChecksumErrorsOfIsbnAndEan) {
+    struct Case {
+        const char* code;
+        bool error;
+    };
+    const Case cases[] = {
+        {"7536600011", false},    {"080442957x", false}, // a lower-case x is the check character X
+        {"080442957X", false},    {"7536600012", true},
+        {"9787536600010", false}, {"9787536600011", true},
+        {"978753660001", true}, // twelve characters: no valid length
+        {"75366000111", true},    {"", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::IsbnChecksumError(QString::fromLatin1(c.code)), c.error) << c.code;
+    EXPECT_THROW(core::IsbnChecksumError(QStringLiteral("75366A0011")), std::invalid_argument);
+}
+
+TEST(BookCodes, IssnCheckDigitAndEanToIssn) {
+    EXPECT_EQ(core::IssnCheckDigit("0317847"), "1");
+    EXPECT_EQ(core::IssnCheckDigit("2434561"), "X"); // remainder 1
+    EXPECT_EQ(core::IssnCheckDigit("1000007"), "0"); // remainder 0
+    EXPECT_THROW(core::IssnCheckDigit("03178"), std::invalid_argument);
+    EXPECT_EQ(core::EanToIssn("9770317847001"), "03178471");
+    EXPECT_EQ(core::EanToIssn("9772434561006"), "2434561X");
+    EXPECT_EQ(core::EanToIssn("9787536600010"), "9787536600010");
+    EXPECT_EQ(core::EanToIssn("97703178470"), "97703178470"); // too short for an ISSN inside
+}
+
+TEST(BookCodes, PublisherCodes) {
+    struct Case {
+        const char* code;
+        const char* publisher;
+    };
+    const Case cases[] = {
+        {"9787536600010", "5366"},
+        {"7536600011", "5366"},
+        {"978753660001", "5366"},
+        {"9770317847001", "0317"}, // 977: the first four digits after the prefix
+        {"9801234567890", "0123"},
+        {"03178471", "0317"}, // an ISSN
+        {"15001.123", "001"},
+        {"15001", ""}, // old unified book numbers
+        {"abcdefghij", "ABC"},
+        {"7020000000", "02"},
+        {"7100000000", "100"},
+        {"7300000000", "300"},
+        {"7400000000", "4000"},
+        {"7600000000", "60000"},
+        {"7700000000", "7000"},
+        {"7800000000", "80000"},
+        {"7900000000", "900000"},
+        {"7X00000000", "-1"},
+        {"7", "-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::GetIsbnPublisherCode(QString::fromLatin1(c.code)).toStdString(), c.publisher)
+            << c.code;
+}
+
+TEST(BookCodes, FormatIsbn10) {
+    EXPECT_EQ(core::FormatIsbn10("7536600011"), "7-5366-0001-1");
+    EXPECT_EQ(core::FormatIsbn10("7020000019"), "7-02-000001-9");
+    EXPECT_EQ(core::FormatIsbn10("7900000019"), "7-900000-01-9");
+    for (const char* unchanged : {"9787536600010", "6536600011", "753660001", "7X00000000"})
+        EXPECT_EQ(core::FormatIsbn10(unchanged), unchanged);
+}

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 #include "core/AppPaths.h"
+#include "core/LoginForm.h"
 #include "core/MainForm.h"
 #include "core/Registry.h"
 #include "core/RunState.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace core;
 
@@ -360,10 +362,23 @@ protected:
         c.params() = test::EmbeddedParams(path);
         c.open();
         c.execSql("delete from wq_configure where name='STORE_NO'");
+        // Somebody has logged in here before: no first-login hint.
+        c.execSql("insert into wq_configure (name, myvalue) values ('SYS_FSTLOGIN', '1')");
         if (!storeNo.isNull())
             c.execSql("insert into wq_configure (name, myvalue) values ('STORE_NO', :v)", {{"v", storeNo}});
     }
+    // The login window is modal: here it counts as a successful login as soon as it shows, so
+    // that start-up goes on. The login itself has tests of its own.
     std::optional<int> run() {
+        QTimer operatorAtTheScreen;
+        operatorAtTheScreen.setInterval(10);
+        QObject::connect(&operatorAtTheScreen, &QTimer::timeout, [] {
+            if (LoginForm && LoginForm->isVisible()) {
+                LoginForm->Ib_InOk = true;
+                LoginForm->accept();
+            }
+        });
+        operatorAtTheScreen.start();
         modules_ = std::make_unique<StartupModules>();
         return RunStartup(*modules_);
     }

@@ -272,7 +272,7 @@ TEST_F(UpgradeTest, AnInterruptedUpgradeResumesWithoutApplyingDataTwice) {
                            "values('80001','S1',1,'S',100,30)"));
     db.exec(QStringLiteral("insert into wq_sellmemo(store_no,order_no,seq_no,ctype,money_s,exch_rate) "
                            "values('80001','C1',1,'C',50,10)"));
-    // Step 5.3 copies remark into the new operator column of 12 characters: this one does not fit.
+    // Step 5.3 copies remark into the new operator column of 12 characters: this one is cut.
     db.exec(QStringLiteral("insert into jx_payother(store_no,rec_no,ctype,remark) "
                            "values('80001',1,'M','a remark too long for it')"));
     const auto costs = [&] {
@@ -293,9 +293,12 @@ TEST_F(UpgradeTest, AnInterruptedUpgradeResumesWithoutApplyingDataTwice) {
     EXPECT_EQ(version(), QStringLiteral("4.3"));
     EXPECT_EQ(costs(), (Strings{"memo C1 60 -", "memo S1 70 -", "sell C1 60 1", "sell S1 70 1"}));
 
-    // A failure inside step 5.3, after its column was added: the row changes roll back with
-    // the version, the column stays.
+    // A failure inside step 5.3, after its column was added (the database refuses the row
+    // update): the row changes roll back with the version, the column stays.
     core::SetUpgradeStepHook({});
+    db.exec(QStringLiteral("create exception e_upgrade_test 'refused'"));
+    db.exec(QStringLiteral("create trigger t_upgrade_test for jx_payother before update as "
+                           "begin exception e_upgrade_test; end"));
     EXPECT_THROW(core::UpgradeDatabase(), db::DbError);
     EXPECT_EQ(version(), QStringLiteral("5.2"));
     EXPECT_TRUE(hasColumn(QStringLiteral("jx_payother"), QStringLiteral("operator")));
@@ -303,12 +306,12 @@ TEST_F(UpgradeTest, AnInterruptedUpgradeResumesWithoutApplyingDataTwice) {
               Strings{"(null)"});
     EXPECT_EQ(costs(), (Strings{"memo C1 60 -", "memo S1 70 -", "sell C1 -60 1", "sell S1 70 1"}));
 
-    db.exec(QStringLiteral("update jx_payother set remark='王五'"));
+    db.exec(QStringLiteral("drop trigger t_upgrade_test"));
     EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
     EXPECT_EQ(version(), QStringLiteral("6.6"));
     // Converted to costs once (3.6), returns negated once (4.4).
     EXPECT_EQ(costs(), (Strings{"memo C1 60 -", "memo S1 70 -", "sell C1 -60 1", "sell S1 70 1"}));
-    EXPECT_EQ(column(QStringLiteral("select operator from jx_payother")), Strings{"王五"});
+    EXPECT_EQ(column(QStringLiteral("select operator from jx_payother")), Strings{"a remark too"});
 }
 
 TEST_F(UpgradeTest, ObjectsLeftByAnInterruptedStepCountAsDone) {

@@ -1,0 +1,313 @@
+#include "core/Lookups.h"
+
+#include "core/RunState.h"
+#include "core/WQdata.h"
+#include "db/DbError.h"
+#include "ui/Prompts.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <stdexcept>
+
+namespace core {
+
+namespace {
+
+// The column of a result, named without regard to case; a missing one is the caller's mistake
+// in its select text and fails as the database layer would.
+int requireColumn(const QSqlQuery& q, const QString& field, const QString& sql) {
+    const int column = q.record().indexOf(field);
+    if (column < 0)
+        throw db::DbError(QStringLiteral("字段 %1 不存在").arg(field), sql);
+    return column;
+}
+
+// CHAR columns come back blank-padded.
+QString text(const QSqlQuery& q, int column) {
+    return q.value(column).toString().trimmed();
+}
+
+// Shows nothing chosen, also in the edit line of an editable combo.
+void chooseNothing(QComboBox* combo) {
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable())
+        combo->setEditText(QString());
+}
+
+void chooseItem(QComboBox* combo, int index) {
+    if (index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
+    else
+        chooseNothing(combo);
+}
+
+bool partnerIdsPerStore() {
+    return G().MTICLIENTIDTYPE == u"0";
+}
+
+bool onlyOwnPartners() {
+    return G().ONLYSELFMANORDER == u"1";
+}
+
+QVariant likeContaining(const QString& value) {
+    return QString(u'%' + value + u'%');
+}
+
+// "where" conditions of a partner lookup: store (when ids are per store) and kind.
+QString partnerScope(const QString& StoreNo, QVariantMap& params) {
+    QString where;
+    if (!StoreNo.isEmpty() && partnerIdsPerStore()) {
+        where += QStringLiteral(" store_no=:store_no and ");
+        params.insert(QStringLiteral("store_no"), StoreNo);
+    }
+    return where;
+}
+
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// "A" to "z" in code order, the six signs between "Z" and "a" included, as the partner codes
+// have always been told apart.
+bool isLetter(QChar c) {
+    return c >= u'A' && c <= u'z';
+}
+
+// The condition on what the operator typed, by its first and last characters.
+QString typedInputCondition(const QString& input, QVariantMap& params) {
+    const QChar first = input.front();
+    const QChar last = input.back();
+    if (isDigit(first)) {
+        // Text that only starts like an id matches no partner (a null id never equals one).
+        bool ok = false;
+        const int id = input.toInt(&ok);
+        params.insert(QStringLiteral("id"), ok ? QVariant(id) : QVariant(QMetaType::fromType<int>()));
+        return QStringLiteral(" id=:id");
+    }
+    if (isLetter(first) && isLetter(last)) {
+        params.insert(QStringLiteral("name_jp"), likeContaining(input.toUpper()));
+        return QStringLiteral(" name_jp like :name_jp");
+    }
+    if (isLetter(first) && isDigit(last)) {
+        params.insert(QStringLiteral("member_no"), input);
+        return QStringLiteral(" member_no = :member_no");
+    }
+    params.insert(QStringLiteral("name"), likeContaining(input));
+    return QStringLiteral(" name like :name");
+}
+
+QString ownPartnersCondition(QVariantMap& params) {
+    params.insert(QStringLiteral("salesman"), likeContaining(G().Gs_Operator));
+    return QStringLiteral(" and salesman like :salesman");
+}
+
+QVariant firstValue(const QString& sql, const QVariantMap& params) {
+    return MainDb().scalar(sql, params);
+}
+
+const QString kDictWords = QStringLiteral("select key_word from wq_dict where name=:name order by key_id");
+
+QStringList dictWords(const QString& DictName) {
+    QSqlQuery q = MainDb().exec(kDictWords, {{QStringLiteral("name"), DictName}});
+    QStringList words;
+    while (q.next())
+        words << text(q, 0);
+    return words;
+}
+
+QStringList columnTexts(const QString& sql, const QString& field, const QVariantMap& params) {
+    QSqlQuery q = MainDb().exec(sql, params);
+    const int column = requireColumn(q, field, sql);
+    QStringList texts;
+    while (q.next())
+        texts << text(q, column);
+    return texts;
+}
+
+} // namespace
+
+int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, const QString& StoreNo,
+               QLineEdit* DiscountEdit) {
+    if (Input.isEmpty()) {
+        FillClientCombo(Combo, CType, StoreNo);
+        return 0;
+    }
+    QVariantMap params;
+    QString sql = QStringLiteral("select id,name,ibdiscount from  wq_client where ") +
+                  partnerScope(StoreNo, params) + QStringLiteral(" ctype =:ctype and");
+    params.insert(QStringLiteral("ctype"), CType);
+    sql += typedInputCondition(Input, params);
+    if (onlyOwnPartners() && CType == u"C")
+        sql += ownPartnersCondition(params);
+
+    if (G().ORDERALLCLIENT == u"0")
+        FillClientCombo(Combo, CType, StoreNo, sql, params);
+
+    // Of several matches the lowest id wins, so the same typing always gives the same partner.
+    QSqlQuery q = MainDb().exec(sql + QStringLiteral(" order by id"), params);
+    if (!q.next()) {
+        ui::ShowMessage(CType == u"P" ? QStringLiteral("不存在此供应商") : QStringLiteral("不存在此客户"));
+        chooseNothing(Combo);
+        return 0;
+    }
+    const int id = q.value(0).toInt();
+    const QString item = QString::number(id) + u'-' + text(q, 1);
+    if (DiscountEdit && DiscountEdit->objectName().toUpper() == u"CT_DISCOUNT")
+        DiscountEdit->setText(q.value(2).isNull() ? QString()
+                                                  : QString::number(q.value(2).toDouble(), 'g', 15));
+    const int index = Combo->findText(item, Qt::MatchExactly);
+    if (index >= 0) {
+        Combo->setCurrentIndex(index);
+    } else {
+        Combo->setCurrentIndex(-1);
+        if (Combo->isEditable())
+            Combo->setEditText(item);
+    }
+    return id;
+}
+
+void FillClientCombo(QComboBox* Combo, const QString& CType, const QString& StoreNo, const QString& Sql,
+                     const QVariantMap& params) {
+    Combo->clear();
+    QVariantMap bound = params;
+    QString sql = Sql;
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("select id,name from wq_client where ") + partnerScope(StoreNo, bound) +
+              QStringLiteral(" ctype=:ctype");
+        bound.insert(QStringLiteral("ctype"), CType);
+    }
+    if (onlyOwnPartners())
+        sql += ownPartnersCondition(bound);
+    sql += QStringLiteral(" order by name");
+
+    QSqlQuery q = MainDb().exec(sql, bound);
+    const int idColumn = requireColumn(q, QStringLiteral("id"), sql);
+    const int nameColumn = requireColumn(q, QStringLiteral("name"), sql);
+    QStringList items;
+    while (q.next())
+        items << text(q, idColumn) + u'-' + text(q, nameColumn);
+    Combo->addItems(items);
+    chooseNothing(Combo);
+}
+
+int GetDictKeyId(const QString& DictName, const QString& Word) {
+    const QVariant id =
+        firstValue(QStringLiteral("select key_id from wq_dict where name=:name and key_word=:pr_key_word"),
+                   {{QStringLiteral("name"), DictName}, {QStringLiteral("pr_key_word"), Word.trimmed()}});
+    return id.isNull() ? -1 : id.toInt();
+}
+
+QString GetDictKeyWord(const QString& DictName, int KeyId) {
+    return firstValue(QStringLiteral("select key_word from wq_dict where name=:name and key_id=:pr_key_id"),
+                      {{QStringLiteral("name"), DictName}, {QStringLiteral("pr_key_id"), KeyId}})
+        .toString()
+        .trimmed();
+}
+
+int GetComboDictKeyId(QComboBox* Combo, const QString& DictName) {
+    return GetDictKeyId(DictName, Combo->currentText());
+}
+
+void LoadDictToStrings(QStringList& Strings, const QString& DictName) {
+    Strings << dictWords(DictName);
+}
+
+void LoadDictToCombo(QComboBox* Combo, const QString& DictName, int Index) {
+    Combo->addItems(dictWords(DictName));
+    chooseItem(Combo, Index < Combo->count() ? Index : 0);
+}
+
+void LoadDictToDBCombo(QComboBox* Combo, const QString& DictName, int Index) {
+    Combo->addItems(dictWords(DictName));
+    chooseItem(Combo, Index);
+}
+
+void FillComboFromSql(QComboBox* Combo, const QString& Sql, const QString& FieldName, int Index,
+                      const QVariantMap& params) {
+    Combo->clear();
+    FillDBComboFromSql(Combo, Sql, FieldName, Index, params);
+}
+
+void FillDBComboFromSql(QComboBox* Combo, const QString& Sql, const QString& FieldName, int Index,
+                        const QVariantMap& params) {
+    Combo->addItems(columnTexts(Sql, FieldName, params));
+    chooseItem(Combo, Index);
+}
+
+void FillStoreCombo(QComboBox* Combo, const QString& StoreNo) {
+    const QString wanted = StoreNo.isEmpty() ? G().Gs_StoreNo : StoreNo;
+    QSqlQuery q = MainDb().exec(QStringLiteral("select id,store_no,store_name from wq_store order by id"));
+    int chosen = -1;
+    while (q.next()) {
+        const QString storeNo = text(q, 1);
+        if (chosen < 0 && storeNo == wanted.trimmed())
+            chosen = Combo->count();
+        Combo->addItem(storeNo + u'-' + text(q, 2));
+    }
+    chooseItem(Combo, chosen);
+}
+
+void FillStoreComboFromSql(QComboBox* Combo, const QString& Sql, const QString& StoreNo,
+                           const QVariantMap& params) {
+    QSqlQuery q = MainDb().exec(Sql, params);
+    const int noColumn = requireColumn(q, QStringLiteral("store_no"), Sql);
+    const int nameColumn = requireColumn(q, QStringLiteral("store_name"), Sql);
+    int chosen = 0;
+    while (q.next()) {
+        const QString storeNo = text(q, noColumn);
+        if (storeNo == StoreNo.trimmed())
+            chosen = Combo->count();
+        Combo->addItem(storeNo + u'-' + text(q, nameColumn));
+    }
+    chooseItem(Combo, chosen);
+}
+
+void FillLibComboFromSql(QComboBox* Combo, const QString& Sql, int LibId, const QVariantMap& params) {
+    QSqlQuery q = MainDb().exec(Sql, params);
+    const int idColumn = requireColumn(q, QStringLiteral("id"), Sql);
+    const int nameColumn = requireColumn(q, QStringLiteral("lib_name"), Sql);
+    int chosen = 0;
+    while (q.next()) {
+        if (q.value(idColumn).toInt() == LibId)
+            chosen = Combo->count();
+        Combo->addItem(text(q, nameColumn));
+    }
+    chooseItem(Combo, chosen);
+}
+
+int GetComboItemId(QComboBox* Combo, QLineEdit* Edit) {
+    const QString itemText = Combo->currentText().trimmed();
+    if (itemText.isEmpty()) {
+        if (Edit)
+            Edit->clear();
+        return 0;
+    }
+    const qsizetype dash = itemText.indexOf(u'-');
+    const QString idText = dash < 0 ? QString() : itemText.left(dash);
+    if (Edit)
+        Edit->setText(idText);
+    bool ok = false;
+    const int id = idText.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' 不是有效的整数").arg(idText).toStdString());
+    return id;
+}
+
+int GetComboLibId(QComboBox* Combo) {
+    const QVariant id = firstValue(
+        QStringLiteral("select id from wq_lib_info where store_no=:store_no and lib_name=:lib_name"),
+        {{QStringLiteral("store_no"), G().Gs_StoreNo}, {QStringLiteral("lib_name"), Combo->currentText()}});
+    return id.isNull() ? -1 : id.toInt();
+}
+
+void LoadSecondClassCombo(QComboBox* ClassCombo, QComboBox* SecondCombo) {
+    if (G().USESECONDCLASS != u"1" || ClassCombo->currentText().trimmed().isEmpty())
+        return;
+    const int classId = GetDictKeyId(QStringLiteral("WQ_BOOKSELF"), ClassCombo->currentText());
+    SecondCombo->clear();
+    LoadDictToCombo(SecondCombo, QStringLiteral("JX_BOOKCLASS") + QString::number(classId), -1);
+}
+
+} // namespace core

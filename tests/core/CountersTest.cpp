@@ -1,0 +1,255 @@
+#include "core/Counters.h"
+#include "core/Dialect.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "db/DbError.h"
+#include "support/DbFixture.h"
+
+#include <QSet>
+#include <mutex>
+#include <thread>
+
+using namespace core;
+
+class CountersTest : public test::DbTest {
+protected:
+    QVariant maxIdOf(const QString& ctype) {
+        return WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", ctype}});
+    }
+    int rowsOf(const QString& table, const QString& ctype) {
+        return WQdb().scalar("select count(*) from " + table + " where ctype=:c", {{"c", ctype}}).toInt();
+    }
+};
+
+TEST_F(CountersTest, NewMaxIdCreatesThenCounts) {
+    EXPECT_EQ(NewMaxId("X_NEW"), 1);
+    EXPECT_EQ(NewMaxId("X_NEW"), 2);
+    EXPECT_EQ(maxIdOf("X_NEW").toInt(), 2);
+    EXPECT_EQ(NewMaxId("BOOKINFO"), 1) << "the seeded book counter starts at 0";
+    EXPECT_EQ(NewMaxId("CLIENT"), 3) << "partners 1 and 2 are seeded";
+    EXPECT_EQ(NewMaxId("O'Brien"), 1) << "a quote in a counter name is only a text";
+}
+
+TEST_F(CountersTest, GetAndSetMaxId) {
+    EXPECT_EQ(GetMaxId("X_GET", "0"), "0");
+    EXPECT_EQ(rowsOf("wq_maxid", "X_GET"), 1) << "the first reader creates the counter";
+    EXPECT_EQ(GetMaxId("X_GET", "7"), "0") << "an existing counter keeps its value";
+    SetMaxId("X_GET", "15");
+    EXPECT_EQ(GetMaxId("X_GET", "0"), "15");
+    EXPECT_EQ(NewMaxId("X_GET"), 16);
+    SetMaxId("X_GET", "");
+    EXPECT_EQ(GetMaxId("X_GET", "0"), "0") << "an empty value counts as 0";
+    SetMaxId("X_SETNEW", "40");
+    EXPECT_EQ(maxIdOf("X_SETNEW").toInt(), 40) << "setting a missing counter creates it";
+
+    EXPECT_THROW(GetMaxId("X_BAD", "abc"), db::DbError);
+    EXPECT_THROW(GetMaxId("X_BAD", ""), db::DbError);
+    EXPECT_EQ(rowsOf("wq_maxid", "X_BAD"), 0);
+    EXPECT_THROW(SetMaxId("X_GET", "1x"), db::DbError);
+}
+
+// Every case starts with no serials; the types are drawn in order and give these numbers.
+// "{d8}", "{d6}" and "{d4}" stand for today's server date as yyyyMMdd, yyyyMM and yyyy.
+TEST_F(CountersTest, OrderNumbersByHeadSelectionAndSequenceType) {
+    struct Case {
+        const char* what;
+        QString headSel, head, useOperator, operatorId;
+        int seqType;
+        QList<QPair<QString, QString>> typeHeads; // ORDERHEAD + letter = value
+        QList<QPair<QString, QString>> draws;     // type -> expected number
+    };
+    const QList<Case> cases{
+        {"groups: the third number of ORDERHEAD01 of the day",
+         "0",
+         "",
+         "0",
+         "05",
+         0,
+         {},
+         {{"S", "{d8}0001"},
+          {"A", "{d8}0002"},
+          {"C", "{d8}0003"},
+          {"I", "{d8}0001"},
+          {"B", "{d8}0002"},
+          {"L", "{d8}0003"},
+          {"P", "{d8}0001"},
+          {"N", "{d8}0002"},
+          {"TEMP", "{d8}0001"},
+          {"Z", "{d8}0001"},
+          {"R", "{d8}0004"}}},
+        {"store head with groups, no per-type head",
+         "0",
+         "HQ",
+         "0",
+         "05",
+         0,
+         {{"S", "PX"}},
+         {{"S", "HQ{d8}0001"}, {"Y", "HQ{d8}0002"}}},
+        {"per-type heads, month serial of six digits",
+         "1",
+         "HQ",
+         "0",
+         "05",
+         1,
+         {{"S", "PX"}, {"C", "PX"}},
+         {{"S", "HQPX{d6}000001"}, {"C", "HQPX{d6}000002"}, {"I", "HQ{d6}000001"}, {"A", "HQ{d6}000002"}}},
+        {"retail numbers of an operator count on their own",
+         "1",
+         "",
+         "1",
+         "05",
+         0,
+         {},
+         {{"A", "05{d8}0001"}, {"S", "{d8}0001"}, {"A", "05{d8}0002"}, {"I", "{d8}0002"}}},
+        {"operator id needs per-type heads", "0", "", "1", "05", 0, {}, {{"A", "{d8}0001"}}},
+        {"year serial of eight digits", "0", "", "0", "05", 2, {}, {{"S", "{d4}00000001"}}},
+        {"no date, four digits", "0", "HQ", "0", "05", 3, {}, {{"S", "HQ0001"}, {"X", "HQ0001"}}},
+        {"unknown sequence type: no date, no padding", "0", "", "0", "05", 7, {}, {{"S", "1"}, {"C", "2"}}},
+    };
+    const QDate today = GetServerDateTime().date();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WQdb().execSql("delete from wq_ordermaxid");
+        WQdb().execSql("delete from wq_configure where name like 'ORDERHEAD_%'");
+        for (const auto& [type, head] : c.typeHeads)
+            SetConfigValue("ORDERHEAD" + type, head);
+        G().ORDERHEADSEL = c.headSel;
+        G().ORDERHEAD = c.head;
+        G().USESALEOPERATORORDERNO = c.useOperator;
+        G().Gs_OperatorId = c.operatorId;
+        G().ORDERSEQTYPE = c.seqType;
+        for (const auto& [type, pattern] : c.draws) {
+            const QString expected = QString(pattern)
+                                         .replace("{d8}", today.toString("yyyyMMdd"))
+                                         .replace("{d6}", today.toString("yyyyMM"))
+                                         .replace("{d4}", today.toString("yyyy"));
+            EXPECT_EQ(NewOrderNo(type), expected) << "type " << type.toStdString();
+        }
+    }
+}
+
+TEST_F(CountersTest, PartExampleAndLongSerials) {
+    // The third number of the sales group on 15 March 2025, whatever today is.
+    EXPECT_EQ(NextOrderSeq("S", "20250315"), 1);
+    EXPECT_EQ(NextOrderSeq("A", "20250315"), 2);
+    EXPECT_EQ(QString("20250315") + QString("%1").arg(NextOrderSeq("D", "20250315"), 4, 10, QChar('0')),
+              "202503150003");
+    EXPECT_EQ(NextOrderSeq("S", "20250316"), 1) << "a new date part restarts the serial";
+
+    const QString today = GetServerDateTime().date().toString("yyyyMMdd");
+    WQdb().execSql("insert into wq_ordermaxid(ctype,order_date,max_id) values('ORDERHEAD01',:d,9999)",
+                   {{"d", today}});
+    EXPECT_EQ(NewOrderNo("S"), today + "10000") << "a serial longer than the pattern is written in full";
+}
+
+TEST_F(CountersTest, OwnBarcodePrefixesCountApart) {
+    EXPECT_EQ(NextOrderSeq("2900001", "2900001"), 1);
+    EXPECT_EQ(NextOrderSeq("2900001", "2900001"), 2);
+    EXPECT_EQ(NextOrderSeq("2900002", "2900002"), 1);
+    EXPECT_EQ(NextOrderSeq("290000", "290000"), 1) << "six characters are an order type, not a prefix";
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select max_id from wq_ordermaxid where ctype='SELFBARCODE' and order_date='2900001'")
+            .toInt(),
+        2);
+    EXPECT_EQ(rowsOf("wq_ordermaxid", "ORDERHEAD"), 1);
+}
+
+TEST_F(CountersTest, CallerRollbackKeepsTheNumberAndCounterKeepsCallerWork) {
+    auto other = secondConnection("WS2");
+    WQdb().startTransaction();
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('X_CALLER',5)");
+    const int book = NewMaxId("BOOKINFO");
+    const int fresh = NewMaxId("X_FIRST");
+    const QString order = NewOrderNo("S");
+    const QString sub = NewClientSubNo(G().Gs_StoreNo, 1, "C");
+    SetMaxId("X_SETINTX", "9");
+    EXPECT_TRUE(WQdb().inTransaction());
+
+    // Another workstation already sees the numbers, but not the caller's unsaved work.
+    EXPECT_EQ(other->scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toInt(), book);
+    EXPECT_EQ(other->scalar("select max_id from wq_maxid where ctype='X_FIRST'").toInt(), 1);
+    EXPECT_EQ(other->scalar("select sub_lib from wq_client where id=1").toInt(), 1);
+    EXPECT_EQ(other->scalar("select max_id from wq_maxid where ctype='X_SETINTX'").toInt(), 9);
+    EXPECT_TRUE(other->scalar("select max_id from wq_maxid where ctype='X_CALLER'").isNull());
+
+    WQdb().rollback();
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(NewMaxId("BOOKINFO"), book + 1);
+    EXPECT_EQ(NewMaxId("X_FIRST"), 2);
+    EXPECT_EQ(sub, "1-1");
+    EXPECT_EQ(NewClientSubNo(G().Gs_StoreNo, 1, "C"), "1-2");
+    const QString next = NewOrderNo("S");
+    EXPECT_EQ(next.right(4).toInt(), order.right(4).toInt() + 1);
+    EXPECT_TRUE(maxIdOf("X_CALLER").isNull()) << "the counters did not commit the caller's insert";
+}
+
+TEST_F(CountersTest, ClientSubNumbers) {
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,name,sub_lib) values(:s,12,'P','书社',null)",
+                   {{"s", G().Gs_StoreNo}});
+    EXPECT_EQ(NewClientSubNo(G().Gs_StoreNo, 12, "P"), "12-1") << "a partner without a serial starts at 1";
+    EXPECT_EQ(NewClientSubNo(G().Gs_StoreNo, 12, "P"), "12-2");
+    G().CLIENTORDERHEAD = "KH";
+    EXPECT_EQ(NewClientSubNo(G().Gs_StoreNo, 12, "P"), "KH12-3");
+    EXPECT_EQ(NewClientSubNo(G().Gs_StoreNo, 12, "C"), "KH12-0") << "the partner type must match";
+    EXPECT_EQ(NewClientSubNo("X'9", 99, "C"), "KH99-0");
+    EXPECT_EQ(WQdb().scalar("select sub_lib from wq_client where id=12").toInt(), 3);
+}
+
+TEST_F(CountersTest, MaxSeqNoOfAnOrder) {
+    const QString store = G().Gs_StoreNo;
+    for (int seq : {1, 2, 7})
+        WQdb().execSql("insert into wq_loadmemo(store_no,order_no,seq_no) values(:s,'I001',:q)",
+                       {{"s", store}, {"q", seq}});
+    WQdb().execSql("insert into wq_loadmemo(store_no,order_no,seq_no) values(:s,'I002',9)", {{"s", store}});
+    EXPECT_EQ(GetMaxSeqNo("wq_loadmemo", store, "I001"), 7);
+    EXPECT_EQ(GetMaxSeqNo("wq_loadmemo", store, "I003"), 0);
+    EXPECT_EQ(GetMaxSeqNo("wq_sellmemo", store, "I001"), 0);
+    EXPECT_THROW(GetMaxSeqNo("wq_loadmemo where 1=1 --", store, "I001"), db::DbError);
+}
+
+// Two workstations, each a thread with its own connection (a connection serves only the thread
+// that opened it), draw from counters that neither has used before.
+TEST_F(CountersTest, TwoConnectionsDrawDistinctNumbersConcurrently) {
+    constexpr int kPerThread = 100;
+    const QStringList params = WQdb().params();
+    std::mutex registryLock; // connections register by name in one process-wide table
+    std::vector<int> ids[2], serials[2];
+    QString errors[2];
+
+    auto draw = [&](int slot) {
+        std::unique_ptr<db::Connection> c;
+        {
+            std::lock_guard lock(registryLock);
+            c = std::make_unique<db::Connection>(QString("WS_THREAD%1").arg(slot));
+            c->params() = params;
+        }
+        try {
+            c->open();
+            for (int i = 0; i < kPerThread; ++i) {
+                ids[slot].push_back(NewMaxIdOn(*c, "X_RACE"));
+                serials[slot].push_back(NextOrderSeqOn(*c, {"ORDERHEAD01", "20250315"}));
+            }
+        } catch (const db::DbError& e) {
+            errors[slot] = e.text();
+        }
+        std::lock_guard lock(registryLock);
+        c.reset();
+    };
+    std::thread a(draw, 0), b(draw, 1);
+    a.join();
+    b.join();
+    ASSERT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    ASSERT_TRUE(errors[1].isEmpty()) << errors[1].toStdString();
+
+    for (const auto* drawn : {ids, serials}) {
+        QSet<int> all;
+        for (int slot : {0, 1})
+            for (int v : drawn[slot])
+                all.insert(v);
+        EXPECT_EQ(all.size(), 2 * kPerThread);
+        EXPECT_EQ(*std::min_element(all.begin(), all.end()), 1);
+        EXPECT_EQ(*std::max_element(all.begin(), all.end()), 2 * kPerThread);
+    }
+    EXPECT_EQ(maxIdOf("X_RACE").toInt(), 2 * kPerThread);
+}

@@ -1,0 +1,149 @@
+#include "core/OpLog.h"
+#include "core/AppPaths.h"
+#include "core/Dialect.h"
+#include "core/RunState.h"
+#include "db/DbError.h"
+#include "exchange/MembDM.h"
+#include "support/DbFixture.h"
+
+#include <QFile>
+
+using namespace core;
+
+class OpLogTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        today_ = GetServerDateTime().date();
+        G().Gs_Operator = "张三";
+    }
+    // A log row with a chosen time, as another operator's earlier work left it.
+    void addLog(const QString& type, const QString& orderNo, const QString& name, const QDateTime& at) {
+        WQdb().execSql("insert into wq_log(op_type,order_no,op_name,op_date) values(:t,:o,:n,:d)",
+                       {{"t", type}, {"o", orderNo}, {"n", name}, {"d", at}});
+    }
+    int rows(const QString& type, const QString& orderNo) {
+        return WQdb()
+            .scalar("select count(*) from wq_log where op_type=:t and order_no=:o",
+                    {{"t", type}, {"o", orderNo}})
+            .toInt();
+    }
+    QDateTime at(int dayOffset, const QTime& time) const {
+        return QDateTime(today_.addDays(dayOffset), time);
+    }
+
+    QDate today_;
+};
+
+TEST_F(OpLogTest, WriteOpLogStoresQuotedTextsWithServerTime) {
+    G().Gs_Operator = "O'Brien";
+    const QDateTime before = GetServerDateTime();
+    WriteOpLog("修改批销单", "S'2025'); delete from wq_log; --");
+    WriteOpLog(OpLogType::Login, "A1-B2");
+    QSqlQuery q = WQdb().exec("select op_type, order_no, op_name, op_date from wq_log order by op_type");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "修改批销单");
+    EXPECT_EQ(q.value(1).toString(), "S'2025'); delete from wq_log; --");
+    EXPECT_EQ(q.value(2).toString(), "O'Brien");
+    const QDateTime stamped = q.value(3).toDateTime();
+    EXPECT_GE(stamped, before.addSecs(-1));
+    EXPECT_LE(stamped, GetServerDateTime().addSecs(1));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "登录系统");
+}
+
+TEST_F(OpLogTest, WriteOpLogJoinsTheCallersTransaction) {
+    WQdb().startTransaction();
+    WriteOpLog("新增进货单", "I0001");
+    EXPECT_EQ(rows("新增进货单", "I0001"), 1);
+    WQdb().rollback();
+    EXPECT_EQ(rows("新增进货单", "I0001"), 0);
+}
+
+TEST_F(OpLogTest, EditMarkNamesByTypeAndTill) {
+    const QList<QPair<QStringList, QString>> cases{
+        {{"S", "0"}, "在改批销单"},     {{"I", "0"}, "在改进货单"}, {{"Y", "0"}, "在改收订单"},
+        {{"X", "0"}, "在改报订单"},     {{"D", "0"}, "在改分发单"}, {{"B", "0"}, "在改进货退货单"},
+        {{"C", "0"}, "在改销售退货单"}, {{"L", "0"}, "在改转仓单"}, {{"K", "0"}, "在改分发退货单"},
+        {{"Q", "0"}, "在改Q"},          {{"S", "1"}, "在改零售单"}, {{"A", "1"}, "在改零售单"},
+    };
+    for (const auto& [args, mark] : cases)
+        EXPECT_EQ(EditingMark(args[0], args[1]), mark) << args.join(',').toStdString();
+}
+
+TEST_F(OpLogTest, TodaysMarkWarnsAndEarlierDaysDoNot) {
+    const QString order = "202503150003";
+    const QString mark = EditingMark("S", "0");
+    EXPECT_EQ(GetEditingNotice(mark, order), "");
+
+    addLog(mark, order, "李四", at(-1, QTime(23, 59, 59)));
+    addLog(mark, order, "王五", at(1, QTime(0, 0)));
+    EXPECT_EQ(GetEditingNotice(mark, order), "") << "yesterday's and tomorrow's marks warn nobody";
+
+    // The first second of the day counts; the earliest mark of the day is named.
+    addLog(mark, order, "李四", at(0, QTime(0, 0, 0)));
+    addLog(mark, order, "王五", at(0, QTime(0, 0, 30)));
+    EXPECT_EQ(GetEditingNotice(mark, order),
+              "注意! 此单正被 [李四] 在[" + today_.toString("yyyy/MM/dd") +
+                  " 00:00:00] 时打开修改，请稍后处理或让其关闭修改窗口! \r\n"
+                  "若为改单中断造成，请去操作日志查询窗口，查出此单对应[在改]日志，删除即可");
+    EXPECT_EQ(GetEditingNotice(EditingMark("I", "0"), order), "") << "another kind's mark";
+    EXPECT_EQ(GetEditingNotice(mark, "202503150004"), "") << "another order";
+}
+
+TEST_F(OpLogTest, OwnMarkWrittenNowIsFound) {
+    WriteOpLog(EditingMark("C", "0"), "C'01");
+    const QString notice = GetEditingNotice("在改销售退货单", "C'01");
+    EXPECT_TRUE(notice.startsWith("注意! 此单正被 [张三] 在[" + today_.toString("yyyy/MM/dd")))
+        << notice.toStdString();
+}
+
+TEST_F(OpLogTest, ClearEditingLogRemovesOnlyTodaysMarkOfItsOrderAndKind) {
+    const QString order = "202503150003";
+    addLog("在改批销单", order, "李四", at(0, QTime(0, 0)));
+    addLog("在改批销单", order, "王五", at(0, QTime(23, 59, 59)));
+    addLog("在改批销单", order, "李四", at(-1, QTime(12, 0)));
+    addLog("在改批销单", "202503150004", "李四", at(0, QTime(12, 0)));
+    addLog("在改零售单", order, "李四", at(0, QTime(12, 0)));
+    addLog("修改批销单", order, "李四", at(0, QTime(12, 0)));
+
+    ClearEditingLog("S", order, "0");
+    EXPECT_EQ(rows("在改批销单", order), 1) << "yesterday's mark stays in the log";
+    EXPECT_EQ(rows("在改批销单", "202503150004"), 1);
+    EXPECT_EQ(rows("在改零售单", order), 1);
+    EXPECT_EQ(rows("修改批销单", order), 1) << "operations are not marks";
+
+    ClearEditingLog("S", order, "1");
+    EXPECT_EQ(rows("在改零售单", order), 0) << "the till clears the retail mark";
+    EXPECT_EQ(rows("在改批销单", order), 1);
+}
+
+TEST_F(OpLogTest, MemberSharingOffDoesNothing) {
+    exchange::TMembDM membDM; // no network.ini: sharing is off
+    ASSERT_FALSE(membDM.isEnabled());
+    WriteServerOpLog("积分修改", "M001");
+    EXPECT_EQ(ServerExecSql("update wq_client set sub_money=0"), 0);
+    EXPECT_TRUE(ServerGetData("select * from wq_client").isEmpty());
+    EXPECT_EQ(rows("积分修改", "M001"), 0) << "the server's log is not the local one";
+}
+
+TEST_F(OpLogTest, MemberSharingOnWithoutClientFailsClearly) {
+    QFile ini(ProgramFolder() + "network.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[network]\nmembshare=1\n[membshare]\nserver name=127.0.0.1\n");
+    ini.close();
+    exchange::TMembDM membDM;
+    ASSERT_TRUE(membDM.isEnabled());
+    for (const auto& call : std::initializer_list<std::function<void()>>{
+             [] { WriteServerOpLog("积分修改", "M001"); },
+             [] { ServerExecSql("update wq_client set sub_money=0"); },
+             [] { ServerGetData("select * from wq_client"); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "a member-sharing call pretended to work";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.text().contains("会员共享")) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(rows("积分修改", "M001"), 0);
+}

@@ -107,7 +107,7 @@ void TFm_Network::buildControls() {
 
 void TFm_Network::FormCreate() {
     RegistryKey key;
-    if (RegistryKeyExists() && key.open(RegistryKey::Access::Read)) {
+    if (RegistryKey::exists() && key.open(RegistryKey::Access::Read)) {
         // An empty kind counts as Firebird, as at start-up.
         const QString kind = key.read(QStringLiteral("databasetype"));
         if (!kind.isEmpty())

@@ -163,6 +163,9 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QApplication::applicationDisplayName());
+    // The frame fills the screen; the size also holds where no window manager maximises it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));

@@ -9,6 +9,10 @@
 
 namespace core {
 
+bool RegistryKey::exists() {
+    return QFileInfo::exists(RegistryFilePath());
+}
+
 RegistryKey::RegistryKey() = default;
 RegistryKey::~RegistryKey() = default;
 

@@ -13,6 +13,10 @@ class RegistryKey {
 public:
     enum class Access { Read, Write };
 
+    // The key exists once anything has been stored in it: a missing file is a missing key,
+    // which opens for reading as empty but means "never configured".
+    static bool exists();
+
     RegistryKey();
     ~RegistryKey();
 

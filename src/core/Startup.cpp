@@ -46,10 +46,6 @@ bool isLockError(const QString& driverText) {
 
 } // namespace
 
-bool RegistryKeyExists() {
-    return QFileInfo::exists(RegistryFilePath());
-}
-
 QString NetworkIniPath() {
     return ProgramFolder() + QStringLiteral("network.ini");
 }
@@ -58,7 +54,7 @@ ConnectionValues ReadConnectionValues() {
     ConnectionValues v;
     v.password = EncryptStr(DefaultDbPassword(), kScrambleKey);
 
-    if (RegistryKeyExists()) {
+    if (RegistryKey::exists()) {
         RegistryKey key;
         if (!key.open(RegistryKey::Access::Read))
             throw StartupError(key.errorText());
@@ -83,6 +79,12 @@ ConnectionValues ReadConnectionValues() {
     }
 
     const QString iniPath = NetworkIniPath();
+    if (!RegistryKey::exists() && !QFileInfo::exists(iniPath)) {
+        // A machine that was never configured uses the local database in the program folder,
+        // the file the installation creates there.
+        v.netType = QStringLiteral("local");
+        v.database = ProgramFolder() + QStringLiteral("data/jxlib");
+    }
     if (QFileInfo::exists(iniPath)) {
         IniFile ini;
         if (!ini.load(iniPath))

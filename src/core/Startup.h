@@ -40,10 +40,6 @@ private:
     QString text_;
 };
 
-// The registry key exists once anything has been stored in it: a missing file is a missing
-// key, which opens for reading as empty but means "never configured".
-bool RegistryKeyExists();
-
 // program folder + "network.ini".
 QString NetworkIniPath();
 

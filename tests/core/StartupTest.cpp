@@ -71,7 +71,15 @@ TEST_F(StartupValuesTest, ConnectionValuesFromRegistryAndNetworkIni) {
     const QString defaultPass = scrambled(QStringLiteral("qd8273"));
     const QString localDb = ProgramFolder() + QStringLiteral("data/jxlib");
     const std::vector<Case> cases = {
-        {"no key, no ini", {}, {}, "", "Intrbase", "", "", "SYSDBA", defaultPass},
+        {"no key, no ini: the local database of the program folder",
+         {},
+         {},
+         "local",
+         "Intrbase",
+         "",
+         localDb,
+         "SYSDBA",
+         defaultPass},
         {"unknown nettype is local; local ignores databasename",
          {{"nettype", "Network"}, {"databasename", "other"}, {"serverip", "10.0.0.5"}},
          {},
@@ -416,15 +424,22 @@ TEST_F(RunStartupTest, MissingStoreNumberStartsEmptyAndAddsNoRow) {
     EXPECT_EQ(WQdata->WQdb.scalar("select count(*) from wq_configure where name='STORE_NO'").toInt(), 0);
 }
 
-TEST_F(RunStartupTest, NoRegistryKeyMeansAnEmptyDatabasePathAndEnds) {
-    installDatabase(); // present, but nothing says to use it
+TEST_F(RunStartupTest, NoRegistryKeyUsesTheLocalDatabaseOfTheProgramFolder) {
+    installDatabase();
+    EXPECT_EQ(run(), std::nullopt);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(WQdata->WQdb.settings().databaseName, ProgramFolder() + "data/jxlib");
+    EXPECT_FALSE(QFile::exists(RegistryFilePath())) << "start-up only reads the registry";
+}
+
+TEST_F(RunStartupTest, NoRegistryKeyAndNoDatabaseEndsWithTheLocalMessage) {
     const auto code = run();
     ASSERT_TRUE(code.has_value());
     EXPECT_NE(*code, 0);
     EXPECT_EQ(prompts->texts(), QStringList({kLocalFailure}));
     EXPECT_EQ(WelcomeForm, nullptr);
     EXPECT_EQ(MainForm, nullptr);
-    EXPECT_FALSE(QFile::exists(RegistryFilePath()));
+    EXPECT_FALSE(QFile::exists(ProgramFolder() + "data/jxlib")) << "a missing database is not created";
 }
 
 TEST_F(RunStartupTest, NetworkFailureAsksForTheServer) {

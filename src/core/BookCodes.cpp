@@ -12,6 +12,20 @@ int digitAt(const QString& text, qsizetype i) {
     return text[i].unicode() - u'0';
 }
 
+// The weighted modulo-11 check character of ISBN-10 and ISSN: the first `count` digits weighted
+// count+1 down to 2; a remainder of 1 gives "X".
+QString modulo11CheckChar(const QString& body, int count) {
+    int sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += (count + 1 - i) * digitAt(body, i);
+    const int r = sum % 11;
+    if (r == 0)
+        return QStringLiteral("0");
+    if (r == 1)
+        return QStringLiteral("X");
+    return QString::number(11 - r);
+}
+
 } // namespace
 
 QString IsbnCheckDigit(const QString& body) {
@@ -19,15 +33,7 @@ QString IsbnCheckDigit(const QString& body) {
     if (length == 11)
         return {};
     if (length <= 10) {
-        int sum = 0;
-        for (int i = 0; i < 9; ++i)
-            sum += (10 - i) * digitAt(body, i);
-        const int r = sum % 11;
-        if (r == 0)
-            return QStringLiteral("0");
-        if (r == 1)
-            return QStringLiteral("X");
-        return QString::number(11 - r);
+        return modulo11CheckChar(body, 9);
     }
     int sum = 0;
     for (int i = 0; i < 12; ++i)
@@ -44,15 +50,7 @@ bool IsbnChecksumError(const QString& code) {
 }
 
 QString IssnCheckDigit(const QString& body) {
-    int sum = 0;
-    for (int i = 0; i < 7; ++i)
-        sum += (8 - i) * digitAt(body, i);
-    const int r = sum % 11;
-    if (r == 0)
-        return QStringLiteral("0");
-    if (r == 1)
-        return QStringLiteral("X");
-    return QString::number(11 - r);
+    return modulo11CheckChar(body, 7);
 }
 
 QString EanToIssn(const QString& code) {

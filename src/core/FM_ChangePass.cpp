@@ -1,5 +1,6 @@
 #include "core/FM_ChangePass.h"
 
+#include "core/Convert.h"
 #include "core/Dialect.h"
 #include "core/OperatorPassword.h"
 #include "core/RunState.h"
@@ -33,15 +34,6 @@ namespace {
 
 const QString kColPosName = QStringLiteral("ITEM_NAME");
 const QString kColPosAlign = QStringLiteral("ITEM_ALIGN");
-
-int toInteger(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-    return value;
-}
 
 QString personKey(const char* key) {
     return QLatin1String(key) + G().Gs_OperatorId;
@@ -272,8 +264,8 @@ QStringList TFM_ChangePass::InstalledInputMethods() {
 
 void TFM_ChangePass::FormCreate() {
     cb_ImeList->addItems(InstalledInputMethods());
-    cb_ImeList->setCurrentIndex(toInteger(GetConfigValue(personKey("PERSON_IMESEL"), QStringLiteral("0"))));
-    cb_BgColor->setCurrentIndex(toInteger(GetConfigValue(personKey("PERSON_BGCOLOR"), QStringLiteral("0"))));
+    cb_ImeList->setCurrentIndex(StrToInt(GetConfigValue(personKey("PERSON_IMESEL"), QStringLiteral("0"))));
+    cb_BgColor->setCurrentIndex(StrToInt(GetConfigValue(personKey("PERSON_BGCOLOR"), QStringLiteral("0"))));
     Et_FontSize->setText(GetConfigValue(personKey("PERSON_FONTSIZE"), QStringLiteral("10")));
     Lbl_ID->setText(G().Gs_OperatorId);
     PageControl1->setCurrentIndex(PersonPage);
@@ -283,7 +275,7 @@ void TFM_ChangePass::Btn_PersonConfClick() {
     QString fontSize = Et_FontSize->text().trimmed();
     if (fontSize.isEmpty())
         fontSize = QStringLiteral("12");
-    const int size = toInteger(fontSize);
+    const int size = StrToInt(fontSize);
     const int color = cb_BgColor->currentIndex();
     const int ime = cb_ImeList->currentIndex();
 

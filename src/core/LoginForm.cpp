@@ -1,5 +1,6 @@
 #include "core/LoginForm.h"
 
+#include "core/Convert.h"
 #include "core/Fm_Network.h"
 #include "core/MainForm.h"
 #include "core/OpLog.h"
@@ -37,15 +38,6 @@ const QString kAccessText = QStringLiteral("***gltputy");
 const QString kClockFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 // An empty default is stored as empty text, not as a missing value.
 const QString kEmpty = QStringLiteral("");
-
-int toInteger(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-    return value;
-}
 
 QString now() {
     return QDateTime::currentDateTime().toString(kClockFormat);
@@ -111,7 +103,7 @@ bool LoginLogic::LoadOperator() {
     g.Gi_StoreCnt = c.scalar(QStringLiteral("select count(*) as Store_Cnt from wq_store")).toInt();
 
     g.Gi_UserLibNo =
-        toInteger(GetConfigValue(QStringLiteral("USERLIBNO") + g.Gs_OperatorId, QStringLiteral("0")));
+        StrToInt(GetConfigValue(QStringLiteral("USERLIBNO") + g.Gs_OperatorId, QStringLiteral("0")));
     if (g.Gi_UserLibNo > 0) {
         if (c.scalar(QStringLiteral("select id from wq_lib_info where store_no=:store_no and id=:id"),
                      {{"store_no", g.Gs_StoreNo}, {"id", g.Gi_UserLibNo}})
@@ -127,10 +119,10 @@ void LoginLogic::LoadPersonalSettings() {
     const QString& id = g.Gs_OperatorId;
     g.PRN_OPERATORTEL = GetConfigValue(QStringLiteral("PRN_OPERATORTEL") + id, kEmpty);
     g.ONLYSELFMANORDER = GetConfigValue(QStringLiteral("ONLYSELFMANORDER") + id, QStringLiteral("0"));
-    g.PERSON_BGCOLOR = toInteger(GetConfigValue(QStringLiteral("PERSON_BGCOLOR") + id, QStringLiteral("0")));
+    g.PERSON_BGCOLOR = StrToInt(GetConfigValue(QStringLiteral("PERSON_BGCOLOR") + id, QStringLiteral("0")));
     g.PERSON_FONTSIZE =
-        toInteger(GetConfigValue(QStringLiteral("PERSON_FONTSIZE") + id, QStringLiteral("12")));
-    g.PERSON_IMESEL = toInteger(GetConfigValue(QStringLiteral("PERSON_IMESEL") + id, QStringLiteral("0")));
+        StrToInt(GetConfigValue(QStringLiteral("PERSON_FONTSIZE") + id, QStringLiteral("12")));
+    g.PERSON_IMESEL = StrToInt(GetConfigValue(QStringLiteral("PERSON_IMESEL") + id, QStringLiteral("0")));
 }
 
 QString LoginLogic::MainCaption() {

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "core/Convert.h"
 #include "core/Registry.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
@@ -71,12 +72,7 @@ int scramblerOffset(const QString& key) {
         return 23357;
     if (key == u"2")
         return 31489;
-    bool ok = false;
-    const int offset = key.toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid integer value").arg(key).toStdString());
-    return offset;
+    return StrToInt(key);
 }
 
 QByteArray toCodePage(const QString& text) {
@@ -138,11 +134,7 @@ QString DecryptStr(const QString& text, const QString& key) {
     int word = 0;
     for (qsizetype pos = 0; pos < text.size() && word < 128; pos += 5, ++word) {
         const QString group = text.mid(pos, 5);
-        bool ok = false;
-        const int value = group.toInt(&ok);
-        if (!ok)
-            throw std::invalid_argument(
-                QStringLiteral("'%1' is not a valid integer value").arg(group).toStdString());
+        const int value = StrToInt(group);
         const unsigned v = static_cast<unsigned>(value - offset) & 0xFFFFu;
         buffer[2 * word] = static_cast<unsigned char>(v & 0xFF);
         buffer[2 * word + 1] = static_cast<unsigned char>(v >> 8);

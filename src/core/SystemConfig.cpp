@@ -1,5 +1,6 @@
 #include "core/SystemConfig.h"
 
+#include "core/Convert.h"
 #include "core/Dialect.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -28,14 +29,6 @@ const QString kEmpty = QStringLiteral("");
         QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)).toStdString());
 }
 
-int toInteger(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        conversionError(text, "integer value");
-    return value;
-}
-
 double toFloat(const QString& text) {
     // The settings window writes the machine's decimal separator; the built-in default "1.0"
     // must read on a machine whose separator is a comma too.
@@ -50,7 +43,7 @@ double toFloat(const QString& text) {
 
 // "yyyymmdd": characters 1-4 the year, 5-6 the month, 7-8 the day.
 QDateTime dateFromDigits(const QString& text) {
-    const QDate date(toInteger(text.mid(0, 4)), toInteger(text.mid(4, 2)), toInteger(text.mid(6, 2)));
+    const QDate date(StrToInt(text.mid(0, 4)), StrToInt(text.mid(4, 2)), StrToInt(text.mid(6, 2)));
     if (!date.isValid())
         conversionError(text, "date");
     return QDateTime(date, QTime(0, 0));
@@ -127,10 +120,10 @@ void loadLockDates(db::Connection& c) {
                                           latestOrderDate(c, QStringLiteral("wq_sell")));
         if (g.SYS_LASTDISCDAYSEL == u"1")
             g.Gd_LastDiscDate = latest.addDays(
-                -toInteger(GetConfigValue(QStringLiteral("SYS_LASTDISCDAYDATE"), QStringLiteral("0"))));
+                -StrToInt(GetConfigValue(QStringLiteral("SYS_LASTDISCDAYDATE"), QStringLiteral("0"))));
         if (g.SYS_UPTORDERDAYSEL == u"1")
             g.Gd_UptOrderDate = latest.addDays(
-                -toInteger(GetConfigValue(QStringLiteral("SYS_UPTORDERDAYDATE"), QStringLiteral("0"))));
+                -StrToInt(GetConfigValue(QStringLiteral("SYS_UPTORDERDAYDATE"), QStringLiteral("0"))));
     }
 
     // The default of a fixed date is today by the server's clock, like every stored time.
@@ -153,13 +146,13 @@ void loadSharedSettings(db::Connection& c) {
     g.MULTIBOOKIDTYPE = value("MULTIBOOKIDTYPE", QStringLiteral("0"));
     g.MTICLIENTIDTYPE = value("MTICLIENTIDTYPE", QStringLiteral("0"));
     g.ORDERALLCLIENT = value("ORDERALLCLIENT", QStringLiteral("1"));
-    g.Gi_LibNo = toInteger(value("LIB_NO", QStringLiteral("1")));
+    g.Gi_LibNo = StrToInt(value("LIB_NO", QStringLiteral("1")));
     g.ORDERHEAD = value("ORDERHEAD", kEmpty);
     g.CLIENTORDERHEAD = value("CLIENTORDERHEAD", kEmpty);
     g.ORDERHEADSEL = value("ORDERHEADSEL", QStringLiteral("0"));
     g.USECLIENTONO = value("USECLIENTONO", QStringLiteral("0"));
     g.USESALEOPERATORORDERNO = value("USESALEOPERATORORDERNO", QStringLiteral("0"));
-    g.ORDERSEQTYPE = toInteger(value("ORDERSEQTYPE", QStringLiteral("0")));
+    g.ORDERSEQTYPE = StrToInt(value("ORDERSEQTYPE", QStringLiteral("0")));
     g.BUSI_TYPE = value("BUSI_TYPE", QStringLiteral("图书"));
     // "*": an empty machine number stays empty and nothing is written to the registry.
     g.MACHINE_NO = RegValue(QStringLiteral("MACHINE_NO"), QStringLiteral("*"), QStringLiteral("0")).left(30);
@@ -172,7 +165,7 @@ void loadSharedSettings(db::Connection& c) {
     g.LIB_POSITION = value("LIB_POSITION", QStringLiteral("0"));
     g.BOOK_MEDIA = value("BOOK_MEDIA", QStringLiteral("0"));
     g.USESECONDCLASS = value("USESECONDCLASS", QStringLiteral("0"));
-    g.PRN_ORDERTYPE = toInteger(value("PRN_ORDERTYPE", QStringLiteral("0")));
+    g.PRN_ORDERTYPE = StrToInt(value("PRN_ORDERTYPE", QStringLiteral("0")));
     g.DEF_USEBOOKCODE = value("DEF_USEBOOKCODE", QStringLiteral("ISBN"));
     g.PROFIT_CAL = value("PROFIT_CAL", QStringLiteral("0"));
     g.USECLIENTLIMT = value("USECLIENTLIMT", QStringLiteral("0"));
@@ -191,12 +184,12 @@ void loadSharedSettings(db::Connection& c) {
     g.USEENTERDIRECTBACK = value("USEENTERDIRECTBACK", QStringLiteral("0"));
     g.CREORDERISBNUSEIME = value("CREORDERISBNUSEIME", QStringLiteral("0"));
     g.CREORDERCLIENTUSEIME = value("CREORDERCLIENTUSEIME", QStringLiteral("1"));
-    g.PRN_ORDERREMARKMAX = toInteger(value("PRN_ORDERREMARKMAX", QStringLiteral("80")));
+    g.PRN_ORDERREMARKMAX = StrToInt(value("PRN_ORDERREMARKMAX", QStringLiteral("80")));
     g.USESALEMONEYPRESHARE = value("USESALEMONEYPRESHARE", QStringLiteral("0"));
     const QString moneyPfLastTime = value("CAL_MONEYPFLASTTIME", QStringLiteral("2000/01/01 00:00:01"));
     g.USEMONEYPFDTLCAL = value("USEMONEYPFDTLCAL", QStringLiteral("0"));
-    g.CHARGEACCOUNTDEFID = toInteger(value("CHARGEACCOUNTDEFID", QStringLiteral("1")));
-    g.Gi_RentLibNo = toInteger(value("USERENTLIBNO", QStringLiteral("0")));
+    g.CHARGEACCOUNTDEFID = StrToInt(value("CHARGEACCOUNTDEFID", QStringLiteral("1")));
+    g.Gi_RentLibNo = StrToInt(value("USERENTLIBNO", QStringLiteral("0")));
     g.USEORDERINUPTSTS = value("USEORDERINUPTSTS", QStringLiteral("1"));
     g.DBUSEORACLE8I = value("DBUSEORACLE8I", QStringLiteral("0"));
     g.USECLIENTLABELCHANGE = value("USECLIENTLABELCHANGE", QStringLiteral("0"));

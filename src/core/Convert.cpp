@@ -1,0 +1,16 @@
+#include "core/Convert.h"
+
+#include <stdexcept>
+
+namespace core {
+
+int StrToInt(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    return value;
+}
+
+} // namespace core

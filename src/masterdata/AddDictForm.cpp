@@ -40,24 +40,10 @@ void TAddDictForm::buildControls() {
     Et_KeyWord->setMaxLength(kKeyWordLength);
     EnterMovesFocus(Et_KeyID);
     EnterMovesFocus(Et_KeyWord);
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    CancelBtn = new QPushButton(QStringLiteral("取消"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-
     auto* form = new QFormLayout;
     form->addRow(Lb_KeyID, Et_KeyID);
     form->addRow(Lb_KeyWord, Et_KeyWord);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TAddDictForm::BitBtn1Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    BuildEntryDialog(this, form);
 }
 
 void TAddDictForm::SetCaption(const QString& caption) {

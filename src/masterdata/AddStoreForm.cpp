@@ -57,25 +57,11 @@ void TAddStoreForm::buildControls() {
     Et_Remark->setMaxLength(kRemarkLength);
     for (QLineEdit* edit : {Et_LibNo, Et_LibName, Et_Remark})
         EnterMovesFocus(edit);
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    CancelBtn = new QPushButton(QStringLiteral("取消"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-
     auto* form = new QFormLayout;
     form->addRow(Lb_LibNo, Et_LibNo);
     form->addRow(Lb_LibName, Et_LibName);
     form->addRow(remarkLabel, Et_Remark);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TAddStoreForm::BitBtn1Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    BuildEntryDialog(this, form);
 }
 
 void TAddStoreForm::BitBtn1Click() {

@@ -23,29 +23,10 @@ TDictForm::TDictForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TDictForm::buildControls() {
-    ListToolButtons buttons;
-    QToolBar* bar = MakeListToolBar(this, buttons);
-    AddBtn = buttons.AddBtn;
-    ModifyBtn = buttons.ModifyBtn;
-    DeleteBtn = buttons.DeleteBtn;
-    BIconBtn = buttons.BIconBtn;
-    ListBtn = buttons.ListBtn;
-    ExitBtn = buttons.ExitBtn;
-    ListView1 = new ReportListView(this);
+    BuildListWindow(this);
     ListView1->setColumns(
         {{QStringLiteral("类别名"), 200}, {QStringLiteral("编号"), 100}, {QStringLiteral("添加方式"), 150}});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bar);
-    layout->addWidget(ListView1, 1);
     resize(500, 360);
-
-    connect(AddBtn, &QToolButton::clicked, this, &TDictForm::AddBtnClick);
-    connect(ModifyBtn, &QToolButton::clicked, this, &TDictForm::ModifyBtnClick);
-    connect(DeleteBtn, &QToolButton::clicked, this, &TDictForm::DeleteBtnClick);
-    connect(BIconBtn, &QToolButton::clicked, this, &TDictForm::BIconBtnClick);
-    connect(ListBtn, &QToolButton::clicked, this, &TDictForm::ListBtnClick);
-    connect(ExitBtn, &QToolButton::clicked, this, &TDictForm::ExitBtnClick);
 }
 
 QString TDictForm::AddModeText(int keyId, int bound) {

@@ -37,15 +37,7 @@ TLibInfoForm::~TLibInfoForm() {
 }
 
 void TLibInfoForm::buildControls() {
-    ListToolButtons buttons;
-    QToolBar* bar = MakeListToolBar(this, buttons);
-    AddBtn = buttons.AddBtn;
-    ModifyBtn = buttons.ModifyBtn;
-    DeleteBtn = buttons.DeleteBtn;
-    BIconBtn = buttons.BIconBtn;
-    ListBtn = buttons.ListBtn;
-    ExitBtn = buttons.ExitBtn;
-    ListView1 = new ReportListView(this);
+    BuildListWindow(this);
     if (IsStore()) {
         setWindowTitle(QStringLiteral("门市/分店管理"));
         ListView1->setColumns({{QStringLiteral("门市/分店名称"), 200},
@@ -59,18 +51,7 @@ void TLibInfoForm::buildControls() {
                                {QStringLiteral("备注"), 200},
                                {QStringLiteral("门市/分店"), 100}});
     }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bar);
-    layout->addWidget(ListView1, 1);
     resize(640, 380);
-
-    connect(AddBtn, &QToolButton::clicked, this, &TLibInfoForm::AddBtnClick);
-    connect(ModifyBtn, &QToolButton::clicked, this, &TLibInfoForm::ModifyBtnClick);
-    connect(DeleteBtn, &QToolButton::clicked, this, &TLibInfoForm::DeleteBtnClick);
-    connect(BIconBtn, &QToolButton::clicked, this, &TLibInfoForm::BIconBtnClick);
-    connect(ListBtn, &QToolButton::clicked, this, &TLibInfoForm::ListBtnClick);
-    connect(ExitBtn, &QToolButton::clicked, this, &TLibInfoForm::ExitBtnClick);
 }
 
 void TLibInfoForm::FormCreate() {

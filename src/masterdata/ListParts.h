@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QObject>
 #include <QPair>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariant>
 
 class QLineEdit;
 class QListView;
 class QStandardItemModel;
 class QTableView;
-class QToolBar;
-class QToolButton;
 
 namespace masterdata {
 
@@ -63,6 +68,48 @@ struct ListToolButtons {
     QToolButton* ExitBtn = nullptr;
 };
 QToolBar* MakeListToolBar(QWidget* parent, ListToolButtons& buttons);
+
+// Lays out a list window: the tool bar above the list, each button wired to the window's
+// handler of the same name. W has the members AddBtn … ExitBtn and ListView1 and the handlers
+// AddBtnClick … ExitBtnClick; the window sets the list's columns afterwards.
+template <class W> void BuildListWindow(W* window) {
+    ListToolButtons buttons;
+    QToolBar* bar = MakeListToolBar(window, buttons);
+    window->AddBtn = buttons.AddBtn;
+    window->ModifyBtn = buttons.ModifyBtn;
+    window->DeleteBtn = buttons.DeleteBtn;
+    window->BIconBtn = buttons.BIconBtn;
+    window->ListBtn = buttons.ListBtn;
+    window->ExitBtn = buttons.ExitBtn;
+    window->ListView1 = new ReportListView(window);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(bar);
+    layout->addWidget(window->ListView1, 1);
+    QObject::connect(window->AddBtn, &QToolButton::clicked, window, &W::AddBtnClick);
+    QObject::connect(window->ModifyBtn, &QToolButton::clicked, window, &W::ModifyBtnClick);
+    QObject::connect(window->DeleteBtn, &QToolButton::clicked, window, &W::DeleteBtnClick);
+    QObject::connect(window->BIconBtn, &QToolButton::clicked, window, &W::BIconBtnClick);
+    QObject::connect(window->ListBtn, &QToolButton::clicked, window, &W::ListBtnClick);
+    QObject::connect(window->ExitBtn, &QToolButton::clicked, window, &W::ExitBtnClick);
+}
+
+// Lays out an entry dialog: its form above the buttons 保存 (BitBtn1, wired to BitBtn1Click)
+// and 取消 (CancelBtn, which rejects the dialog).
+template <class D> void BuildEntryDialog(D* dialog, QFormLayout* form) {
+    dialog->BitBtn1 = new QPushButton(QStringLiteral("保存"), dialog);
+    dialog->BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    dialog->CancelBtn = new QPushButton(QStringLiteral("取消"), dialog);
+    dialog->CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(dialog->BitBtn1);
+    buttons->addWidget(dialog->CancelBtn);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    QObject::connect(dialog->BitBtn1, &QPushButton::clicked, dialog, &D::BitBtn1Click);
+    QObject::connect(dialog->CancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);
+}
 
 // Enter in the edit moves the focus to the next control instead of reaching the dialog's
 // default button, as the entry dialogs expect.

@@ -17,7 +17,7 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
         beginResetModel();
     });
     connect(dataset, &Dataset::reset, this, [this] {
-        rebuildColumns();
+        rebuildColumns(true);
         endResetModel();
         datasetChanging_ = false;
     });
@@ -45,24 +45,33 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     connect(dataset, &QObject::destroyed, this, [this] {
         beginResetModel();
         columns_.clear();
+        columnNames_.clear();
         endResetModel();
     });
 }
 
-void DatasetModel::rebuildColumns() {
-    columns_.clear();
-    if (!dataset_ || !dataset_->isOpen())
+void DatasetModel::rebuildColumns(bool keepWhileClosed) {
+    if (!dataset_ || !dataset_->isOpen()) {
+        if (!keepWhileClosed) {
+            columns_.clear();
+            columnNames_.clear();
+        }
         return;
+    }
+    columns_.clear();
+    columnNames_.clear();
     if (visibleFields_.isEmpty()) {
         for (int f = 0; f < dataset_->fieldCount(); ++f)
             columns_.push_back(f);
-        return;
+    } else {
+        for (const QString& name : visibleFields_) {
+            const int f = dataset_->fieldIndex(name);
+            if (f >= 0)
+                columns_.push_back(f);
+        }
     }
-    for (const QString& name : visibleFields_) {
-        const int f = dataset_->fieldIndex(name);
-        if (f >= 0)
-            columns_.push_back(f);
-    }
+    for (const int f : columns_)
+        columnNames_ << dataset_->fieldName(f);
 }
 
 void DatasetModel::setVisibleFields(const QStringList& fields) {
@@ -105,6 +114,8 @@ void DatasetModel::setReadOnly(bool readOnly) {
 }
 
 int DatasetModel::fieldOfColumn(int column) const {
+    if (!dataset_ || !dataset_->isOpen())
+        return -1;
     return column >= 0 && column < int(columns_.size()) ? columns_[size_t(column)] : -1;
 }
 
@@ -149,10 +160,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const int field = fieldOfColumn(section);
-    if (field < 0)
+    if (section < 0 || section >= columnNames_.size())
         return {};
-    const QString name = dataset_->fieldName(field);
+    const QString& name = columnNames_[section];
     return captions_.value(name.toUpper(), name);
 }
 

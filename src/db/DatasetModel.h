@@ -49,7 +49,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    void rebuildColumns();
+    // keepWhileClosed: a closed dataset keeps its columns (titles only, no rows), so a grid's
+    // column order, widths and hidden columns survive the close and reopen of its query.
+    void rebuildColumns(bool keepWhileClosed = false);
     void showCurrentInView();
     void viewCurrentRowChanged(const QModelIndex& current);
 
@@ -58,6 +60,7 @@ private:
     QHash<QString, QString> captions_;         // upper-case field name -> caption
     QHash<QString, Qt::Alignment> alignments_; // upper-case field name -> horizontal alignment
     std::vector<int> columns_;                 // field index of each column
+    QStringList columnNames_;                  // field name of each column, kept while closed
     bool readOnly_ = false;
     QPointer<QTableView> view_;
     bool datasetChanging_ = false; // rows move under the view: its own current-row moves are not the user's

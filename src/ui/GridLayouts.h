@@ -20,7 +20,8 @@ namespace ui {
 //
 // The grid is a QTableView showing a db::DatasetModel (bindView); the column order is the order
 // on screen. Apply a layout once the dataset is open, when the grid has its columns; refresh()
-// keeps the arrangement, but a close and open starts the header afresh, so apply it again then.
+// and a close and reopen of the same query keep the arrangement (a query with a different
+// number of columns starts the header afresh).
 
 // Stores every column of the grid under LayoutName + the operator id, in one transaction (the
 // caller's when it has one open). Rows of fields the grid no longer shows stay.

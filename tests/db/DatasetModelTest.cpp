@@ -4,6 +4,7 @@
 #include "support/DbFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -166,3 +167,34 @@ TEST_F(DatasetModelTest, ViewAndDatasetShareTheCurrentRow) {
 }
 
 } // namespace
+
+TEST_F(DatasetModelTest, GridLayoutSurvivesAClosedAndReopenedQuery) {
+    ds.open();
+    DatasetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTableView view;
+    model.bindView(&view);
+    QHeaderView* header = view.horizontalHeader();
+    header->resizeSection(1, 177);
+    header->hideSection(2);
+    header->moveSection(3, 0);
+
+    ds.close();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NAME") << "titles stay while closed";
+    ds.setSql("select * from t_line where code <> 'A' order by code");
+    ds.open();
+
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(header->sectionSize(1), 177);
+    EXPECT_TRUE(header->isSectionHidden(2));
+    EXPECT_EQ(header->logicalIndex(0), 3);
+    EXPECT_EQ(cell(model, 0, "name"), "two");
+
+    // A query with other columns starts from a fresh header.
+    ds.close();
+    ds.setSql("select code, name from t_line");
+    ds.open();
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NAME");
+}

@@ -1,11 +1,11 @@
 #include "core/OpLog.h"
 
 #include "core/Dialect.h"
+#include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
-#include "exchange/MembDM.h"
 
 #include <QHash>
 
@@ -33,13 +33,8 @@ QVariantMap markParams(const QString& opType, const QString& orderNo) {
 const QString kMarkCondition = QStringLiteral(
     " where op_type=:op_type and order_no=:order_no and op_date>=:day_start and op_date<:day_end");
 
-// A text literal for a statement that must travel to the member-sharing server as text.
 bool memberSharingOn() {
-    return exchange::MembDM && exchange::MembDM->isEnabled();
-}
-
-[[noreturn]] void noMemberSharingClient(const QString& sqlText) {
-    throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), sqlText);
+    return MemberSharing() && MemberSharing()->IsEnabled();
 }
 
 } // namespace
@@ -103,13 +98,13 @@ void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
 int ServerExecSql(const QString& Sql) {
     if (!memberSharingOn())
         return 0;
-    noMemberSharingClient(Sql);
+    return MemberSharing()->ExecSql(Sql);
 }
 
 QJsonArray ServerGetData(const QString& Sql) {
     if (!memberSharingOn())
         return {};
-    noMemberSharingClient(Sql);
+    return MemberSharing()->GetData(Sql);
 }
 
 } // namespace core

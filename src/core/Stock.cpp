@@ -76,8 +76,8 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
     UpdateLibOn(MainDb(), StoreNo, BookId, LibNo, Qty, Op, Position);
 }
 
-void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
-               const QString& Position) {
+void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
+                 const QString& Op, const QString& Position) {
     requireOp(Op);
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);
@@ -109,7 +109,7 @@ void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const 
 }
 
 void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
-                  const QString& Op, const QString& Position) {
+                    const QString& Op, const QString& Position) {
     requireOp(Op);
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);

@@ -25,15 +25,15 @@ namespace core {
 // row's shelf position; a created row always takes Position as passed.
 void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
                const QString& Position);
-void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
-               const QString& Position);
+void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
+                 const QString& Op, const QString& Position);
 
 // A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.
 // A created row gets lib 0, sts '1', trans_flag '0' and Position.
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
                   const QString& Position);
 void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
-                  const QString& Op, const QString& Position);
+                    const QString& Op, const QString& Position);
 
 // The exchange's movement on another site's database (Target). DbType ("Intrbase", "Oracle",
 // anything else is SQL Server) chooses the clock expression. sts is never changed; a created row

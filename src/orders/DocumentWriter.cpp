@@ -39,27 +39,40 @@ bool sameTime(const QVariant& a, const QVariant& b) {
 
 // Turns a failed modify of the header into the reason the operator can act on, when the row is
 // gone or carries another sts_time than the one loaded. Runs in the save's transaction, which
-// still sees the state the modify saw.
+// still sees the state the modify saw. Returns quietly when it finds no such reason, so the
+// original error stands.
 void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& check) {
-    if (check.table.isEmpty() || !header.isOpen() || header.rowStatus() != db::RowStatus::Modified)
+    if (check.table.isEmpty() || !header.isOpen() || header.rowStatus() != db::RowStatus::Modified ||
+        !header.hasField(QStringLiteral("sts_time")))
         return;
     const QVariant storeNo = header.oldValue(check.storeNoField);
     const QVariant orderNo = header.oldValue(check.orderNoField);
-    // The table name comes from the program's own list, never from input.
-    QSqlQuery q = header.connection().exec(
-        QStringLiteral("select sts_time,last_uptname,operator from ") + check.table +
-            QStringLiteral(" where ") + check.storeNoField + QStringLiteral("=:store_no and ") +
-            check.orderNoField + QStringLiteral("=:order_no"),
-        {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("order_no"), orderNo}});
-    if (!q.next())
+    QVariant stsTime;
+    QString who;
+    bool found = false;
+    try {
+        // Table and column names come from the program's own lists, never from input.
+        const QString columns =
+            check.operatorFields.isEmpty() ? QString() : u',' + check.operatorFields.join(u',');
+        QSqlQuery q = header.connection().exec(
+            QStringLiteral("select sts_time") + columns + QStringLiteral(" from ") + check.table +
+                QStringLiteral(" where ") + check.storeNoField + QStringLiteral("=:store_no and ") +
+                check.orderNoField + QStringLiteral("=:order_no"),
+            {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("order_no"), orderNo}});
+        found = q.next();
+        if (found) {
+            stsTime = q.value(0);
+            for (int i = 1; i <= check.operatorFields.size() && who.isEmpty(); ++i)
+                who = q.value(i).toString().trimmed();
+        }
+    } catch (const db::DbError&) {
+        return;
+    }
+    if (!found)
         throw DocumentChangedError(
             QStringLiteral("单据 %1 已被其他工作站删除，不能保存。").arg(orderNo.toString().trimmed()));
-    if (header.hasField(QStringLiteral("sts_time")) &&
-        sameTime(q.value(0), header.oldValue(QStringLiteral("sts_time"))))
+    if (sameTime(stsTime, header.oldValue(QStringLiteral("sts_time"))))
         return;
-    QString who = q.value(1).toString().trimmed();
-    if (who.isEmpty())
-        who = q.value(2).toString().trimmed();
     throw DocumentChangedError(
         QStringLiteral("单据 %1 已被操作员“%2”在其他工作站修改过，请重新打开此单后再修改。")
             .arg(orderNo.toString().trimmed(), who));

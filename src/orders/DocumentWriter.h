@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct HeaderChangeCheck {
     QString table; // wq_loading, wq_sell, ...; empty: no check
     QString storeNoField = QStringLiteral("store_no");
     QString orderNoField = QStringLiteral("order_no");
+    // Who changed it: the first of these columns that holds a name.
+    QStringList operatorFields{QStringLiteral("last_uptname"), QStringLiteral("operator")};
 };
 
 // One document to write. The datasets carry their update statements; their change logs are what

@@ -328,3 +328,34 @@ TEST_F(ConcurrentSalesTest, ManySavesAtOnceSumUp) {
     EXPECT_EQ(stock(951), -2 * kOrders);
     EXPECT_EQ(count("select count(*) from wq_sell where order_no starting with 'M'"), 2 * kOrders);
 }
+
+TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst) {
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,operator,sts_time)"
+                   " values('00001','S0030',3,'S','张三',timestamp '2025-03-01 10:00:00')");
+    std::latch bothLoaded(2), firstHoldsTheHeader(1);
+    QString secondError;
+    runTwo([&](int slot, Workstation& ws) {
+        Order order(ws.connection->name(), "S0030");
+        bothLoaded.arrive_and_wait();
+        order.header->setValue("book_sum", 10 + slot);
+        order.header->setValue("last_uptname", slot == 0 ? "甲" : "乙");
+        order.header->setValue("sts_time", QDateTime::currentDateTime().addSecs(slot));
+        order.header->post();
+        DocumentWriter writer;
+        if (slot == 0) {
+            writer.write(order.save([&](db::Connection&) {
+                firstHoldsTheHeader.count_down();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }));
+            return;
+        }
+        firstHoldsTheHeader.wait();
+        try {
+            writer.write(order.save({}));
+        } catch (const DocumentChangedError& e) {
+            secondError = e.text();
+        }
+    });
+    EXPECT_TRUE(secondError.contains("甲")) << secondError.toStdString();
+    EXPECT_EQ(count("select book_sum from wq_sell where order_no='S0030'"), 10);
+}

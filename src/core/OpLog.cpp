@@ -1,13 +1,14 @@
 #include "core/OpLog.h"
 
 #include "core/Dialect.h"
+#include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
-#include "exchange/MembDM.h"
 
 #include <QHash>
+#include <QUrl>
 
 namespace core {
 
@@ -32,15 +33,6 @@ QVariantMap markParams(const QString& opType, const QString& orderNo) {
 
 const QString kMarkCondition = QStringLiteral(
     " where op_type=:op_type and order_no=:order_no and op_date>=:day_start and op_date<:day_end");
-
-// A text literal for a statement that must travel to the member-sharing server as text.
-bool memberSharingOn() {
-    return exchange::MembDM && exchange::MembDM->isEnabled();
-}
-
-[[noreturn]] void noMemberSharingClient(const QString& sqlText) {
-    throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), sqlText);
-}
 
 } // namespace
 
@@ -92,7 +84,7 @@ QString GetEditingNotice(const QString& OpType, const QString& OrderNo) {
 }
 
 void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
-    if (!memberSharingOn())
+    if (!MemberSharingOn())
         return;
     // The server takes statements as text; the clock is the server's own.
     ServerExecSql(QStringLiteral("insert into wq_log(op_type,order_no,op_name,op_date) values(") +
@@ -101,15 +93,18 @@ void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
 }
 
 int ServerExecSql(const QString& Sql) {
-    if (!memberSharingOn())
+    if (!MemberSharingOn())
         return 0;
-    noMemberSharingClient(Sql);
+    return MemberSharingClientInstalled()->ExecSql(Sql);
 }
 
 QJsonArray ServerGetData(const QString& Sql) {
-    if (!memberSharingOn())
+    if (!MemberSharingOn())
         return {};
-    noMemberSharingClient(Sql);
+    // The text travels URI-encoded with one blank after it, as the sharing servers expect it;
+    // the text the server sends back is of no use here.
+    QString text = QString::fromLatin1(QUrl::toPercentEncoding(Sql)) + u' ';
+    return MemberSharingClientInstalled()->GetData(text);
 }
 
 } // namespace core

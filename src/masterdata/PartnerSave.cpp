@@ -1,7 +1,9 @@
 #include "masterdata/PartnerSave.h"
 
+#include "core/BookChanges.h"
 #include "core/MemberSharing.h"
 #include "core/OpLog.h"
+#include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/Dataset.h"
 #include "db/SqlParams.h"
@@ -26,7 +28,7 @@ QString dateTime(const db::Dataset& d, const QString& field) {
                        : QStringLiteral("null");
 }
 
-void queuePartner(int id, const QString& kind, const QString& partnerStoreNo);
+void queuePartner(int id, core::ChangeQueueKind kind, const QString& partnerStoreNo);
 
 } // namespace
 
@@ -127,7 +129,7 @@ void SavePartnerLocal(db::Dataset& TQ_Provider, const PartnerFollowUp& FollowUp)
         core::WriteOpLog(core::OpLogType::ChangeMemberNo, FollowUp.memberNoOld + u':' + FollowUp.memberNoNew);
     }
     if (FollowUp.queue)
-        queuePartner(FollowUp.id, QStringLiteral("5"), FollowUp.partnerStoreNo);
+        queuePartner(FollowUp.id, core::ChangeQueueKind::PartnerChanged, FollowUp.partnerStoreNo);
     trans.commit();
     TQ_Provider.commitUpdates();
 }
@@ -136,7 +138,7 @@ void DeletePartnerLocal(db::Dataset& TQ_Provider, bool Queue, int Id, const QStr
     db::Transaction trans(core::MainDb());
     TQ_Provider.applyUpdates();
     if (Queue)
-        queuePartner(Id, QStringLiteral("6"), PartnerStoreNo);
+        queuePartner(Id, core::ChangeQueueKind::PartnerDeleted, PartnerStoreNo);
     trans.commit();
     TQ_Provider.commitUpdates();
 }
@@ -257,10 +259,9 @@ void SetConsumptionPasswordLocal(const QString& Password, const QString& StoreNo
 }
 
 namespace {
-void queuePartner(int id, const QString& kind, const QString& partnerStoreNo) {
-    (void)id;
-    (void)kind;
-    (void)partnerStoreNo;
+// The queue row's replacement id carries the partner's store number as a number.
+void queuePartner(int id, core::ChangeQueueKind kind, const QString& partnerStoreNo) {
+    core::QueueBookChange(core::G().Gs_StoreNo, id, kind, partnerStoreNo.trimmed().toInt());
 }
 } // namespace
 

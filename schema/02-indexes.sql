@@ -55,6 +55,7 @@ create index wq_sell_trans_idx on wq_sell (store_no, trans_flag);
 create index wq_sellmemo_book_idx on wq_sellmemo (store_no, book_id, ctype);
 create index wq_sellmemo_ststime_idx on wq_sellmemo (store_no, sts_time);
 create index wq_sellmemo_rent_idx on wq_sellmemo (store_no, ctype, client_id, sts);
+create index wq_sellmemo_client_idx on wq_sellmemo (store_no, client_id);
 
 -- Vouchers: per partner, and the automatic voucher of an order.
 create index wq_pay_client_idx on wq_pay (store_no, client_id, ctype);

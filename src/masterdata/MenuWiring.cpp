@@ -3,12 +3,14 @@
 #include "core/WindowFactory.h"
 #include "masterdata/DictForm.h"
 #include "masterdata/LibInfoForm.h"
+#include "masterdata/ProviderForm.h"
 
 namespace masterdata {
 
 void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TDictForm"), [] { return new TDictForm; });
     core::SetWindowFactory(QStringLiteral("TLibInfoForm"), [] { return new TLibInfoForm; });
+    core::SetWindowFactory(QStringLiteral("TProviderForm"), [] { return new TProviderForm; });
 }
 
 } // namespace masterdata

@@ -198,6 +198,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_sellmemo_book_idx", "wq_sellmemo (store_no, book_id, ctype)"},
     {"wq_sellmemo_ststime_idx", "wq_sellmemo (store_no, sts_time)"},
     {"wq_sellmemo_rent_idx", "wq_sellmemo (store_no, ctype, client_id, sts)"},
+    {"wq_sellmemo_client_idx", "wq_sellmemo (store_no, client_id)"},
     {"wq_pay_client_idx", "wq_pay (store_no, client_id, ctype)"},
     {"wq_paymemo_suborder_idx", "wq_paymemo (store_no, sub_order_no, ctype)"},
     {"wq_prn_dict_seq_idx", "wq_prn_dict (name, seq_no)"},

@@ -1,16 +1,16 @@
-// The windows the main menu can open, by class name. A subsystem that builds a window of the
-// menu adds its factory here; until then the menu shows the entry disabled.
-#include "core/AboutForm.h"
-#include "core/FM_ChangePass.h"
-#include "core/MainMenu.h"
+#include "app/MenuWindows.h"
+
+#include "app/AboutForm.h"
+#include "app/FM_ChangePass.h"
+#include "core/WindowFactory.h"
 #include "masterdata/MenuWiring.h"
 
-namespace core {
+namespace app {
 
 void RegisterMenuWindows() {
-    SetWindowFactory(QStringLiteral("TAboutForm"), [] { return new TAboutForm; });
-    SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
+    core::SetWindowFactory(QStringLiteral("TAboutForm"), [] { return new TAboutForm; });
+    core::SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
 }
 
-} // namespace core
+} // namespace app

@@ -1,5 +1,7 @@
-// The composition root: the application object, start-up, then the message loop.
-#include "core/Startup.h"
+// The composition root: the application object, the menu's windows, start-up, then the message
+// loop.
+#include "app/MenuWindows.h"
+#include "app/Startup.h"
 #include "ui/Application.h"
 #include "ui/StderrPromptService.h"
 
@@ -11,10 +13,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("CORVEX_NONINTERACTIVE") == u"1")
         ui::setPromptService(std::make_unique<ui::StderrPromptService>());
 
+    app::RegisterMenuWindows();
+
     // CORVEX_EXIT_AFTER_LOGIN=1: a test and automation hook; start-up shows the login window,
     // writes "login hand-off" to stderr and ends with exit code 0 instead of waiting there.
-    core::StartupModules modules;
-    if (const std::optional<int> exitCode = core::RunStartup(modules))
+    app::StartupModules modules;
+    if (const std::optional<int> exitCode = app::RunStartup(modules))
         return *exitCode;
     return app.exec();
 }

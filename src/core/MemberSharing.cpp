@@ -1,27 +1,27 @@
 #include "core/MemberSharing.h"
 
-#include "db/DbError.h"
-
 namespace core {
 
 namespace {
-IMemberSharingClient* installed = nullptr;
-}
+IMemberSharing* installed = nullptr;
+} // namespace
 
-IMemberSharingClient* SetMemberSharingClient(IMemberSharingClient* client) {
-    IMemberSharingClient* previous = installed;
-    installed = client;
-    return previous;
-}
-
-IMemberSharingClient* MemberSharingClient() {
+IMemberSharing* MemberSharing() {
     return installed;
 }
 
-IMemberSharingClient& RequireMemberSharingClient(const QString& sqlText) {
-    if (!installed)
-        throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), sqlText);
-    return *installed;
+void SetMemberSharing(IMemberSharing* client) {
+    installed = client;
+}
+
+bool MemberSharingOn() {
+    return installed && installed->IsEnabled();
+}
+
+void ServerInputBaseInfo(const QString& ItemType, const QString& OpType, const QString& Sql, int BookId) {
+    if (!MemberSharingOn())
+        return;
+    installed->InputBaseInfo(ItemType, OpType, Sql, BookId);
 }
 
 } // namespace core

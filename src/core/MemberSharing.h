@@ -5,26 +5,32 @@
 
 namespace core {
 
-// The client of the member-sharing server as the shared routines need it. The exchange
-// subsystem owns the real client and installs it at start-up; core only calls through here.
-class IMemberSharingClient {
+// What the shared routines need of the member-sharing client. The client lives above core
+// (exchange); it installs itself here when start-up creates it, so the log and the other shared
+// routines reach it without depending on it.
+class IMemberSharing {
 public:
-    virtual ~IMemberSharingClient() = default;
-    // Runs one statement on the shared database; the server's integer answer.
+    virtual ~IMemberSharing() = default;
+    // network.ini says membshare=1.
+    virtual bool IsEnabled() const = 0;
+    // Runs a statement on the server; returns the rows it changed.
     virtual int ExecSql(const QString& Sql) = 0;
-    // Runs a query there; the datasets of the reply (callers read the first).
+    // Runs a query on the server; returns the datasets of the reply.
     virtual QJsonArray GetData(const QString& Sql) = 0;
-    // Hands one master-data statement to the server (kind "M", "insert"/"update", text, id).
-    virtual void InputBaseInfo(const QString& ItemType, const QString& OpType, const QString& Str,
-                               int BookId) = 0;
+    // Hands one master-data statement to the server: kind ("M"), "insert" or "update", the
+    // statement with every value in it, and the id (0 for a new row).
+    virtual void InputBaseInfo(const QString& Ps_ItemType, const QString& Ps_OpType, const QString& Ps_Str,
+                               int Pi_BookId) = 0;
 };
 
-// Installs the client (not owned; nullptr removes it) and returns the one it replaces.
-IMemberSharingClient* SetMemberSharingClient(IMemberSharingClient* client);
-IMemberSharingClient* MemberSharingClient();
+// The installed client, or nullptr (then sharing is off).
+IMemberSharing* MemberSharing();
+// Installs the client; installing nullptr, or the installed client leaving, switches it off.
+void SetMemberSharing(IMemberSharing* client);
+// A client is installed and network.ini switches sharing on.
+bool MemberSharingOn();
 
-// The installed client; raises a DbError naming the statement when none is installed, so work
-// that must reach the server never passes for done without it.
-IMemberSharingClient& RequireMemberSharingClient(const QString& sqlText);
+// Sends one master-data statement (InputBaseInfo). With sharing off it does nothing.
+void ServerInputBaseInfo(const QString& ItemType, const QString& OpType, const QString& Sql, int BookId);
 
 } // namespace core

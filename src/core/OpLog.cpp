@@ -6,7 +6,6 @@
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
-#include "exchange/MembDM.h"
 
 #include <QHash>
 
@@ -34,9 +33,8 @@ QVariantMap markParams(const QString& opType, const QString& orderNo) {
 const QString kMarkCondition = QStringLiteral(
     " where op_type=:op_type and order_no=:order_no and op_date>=:day_start and op_date<:day_end");
 
-// A text literal for a statement that must travel to the member-sharing server as text.
 bool memberSharingOn() {
-    return exchange::MembDM && exchange::MembDM->isEnabled();
+    return MemberSharing() && MemberSharing()->IsEnabled();
 }
 
 } // namespace
@@ -100,13 +98,13 @@ void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
 int ServerExecSql(const QString& Sql) {
     if (!memberSharingOn())
         return 0;
-    return RequireMemberSharingClient(Sql).ExecSql(Sql);
+    return MemberSharing()->ExecSql(Sql);
 }
 
 QJsonArray ServerGetData(const QString& Sql) {
     if (!memberSharingOn())
         return {};
-    return RequireMemberSharingClient(Sql).GetData(Sql);
+    return MemberSharing()->GetData(Sql);
 }
 
 } // namespace core

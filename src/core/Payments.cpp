@@ -204,8 +204,12 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
     const QString insertHead =
         QStringLiteral("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,"
                        "money_m,log_time,remark,operator,trans_flag,member_no) values(");
-    if (shared)
-        RequireMemberSharingClient(insertHead); // refused before anything is written
+    // Refused before anything is written: a member's money booked here alone would leave the
+    // shared balance wrong.
+    if (shared && !MemberSharingOn())
+        throw db::DbError(
+            QStringLiteral("会员预收款设为多店共享，但会员共享连接未开启（network.ini 的 membshare），"
+                           "无法记录会员预收款。"));
 
     QString moneyText = Money.trimmed();
     if (moneyText.startsWith(QStringLiteral("--")))
@@ -238,8 +242,7 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                                   db::QuoteLiteral(orEmpty(G().Gs_Operator)) + QStringLiteral(",'0',") +
                                   db::QuoteLiteral(orEmpty(MemberNo)) + u')';
         c.afterCommit([statement] {
-            RequireMemberSharingClient(statement).InputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"),
-                                                                statement, 0);
+            ServerInputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"), statement, 0);
         });
     }
 

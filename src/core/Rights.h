@@ -8,7 +8,4 @@ namespace core {
 // right code in the store; a refusal with showMsg shows "对不起，你没有[...]这个权限！".
 bool HasRight(const QString& storeNo, const QString& rightCode, bool showMsg);
 
-// Hides or shows the main-menu entries that depend on rights; run once per login.
-void ApplyMenuRights();
-
 } // namespace core

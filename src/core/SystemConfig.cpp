@@ -1,10 +1,10 @@
 #include "core/SystemConfig.h"
 
 #include "core/Convert.h"
+#include "core/DateFormat.h"
 #include "core/Dialect.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
-#include "core/Startup.h"
 #include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"

@@ -28,7 +28,7 @@ struct UpgradeOptions {
 // interrupted upgrade resumes soundly on the next start. Returns the version text stored after
 // the run. Database errors propagate as db::DbError; unreadable version text as well.
 QString UpgradeDatabase(db::Connection& connection, const UpgradeOptions& options = {});
-// The same on the main connection (core::WQdata->WQdb).
+// The same on the main connection (core::MainDb()).
 QString UpgradeDatabase();
 
 // Version numbers as stored: C-locale text in the shortest form ("6.6").

@@ -17,6 +17,7 @@ db::Connection& MainDb() {
 
 TWQdata::TWQdata(QObject* parent) : QObject(parent) {
     WQdata = this;
+    ui::SetGridLayoutStore(&GridLayouts);
 
     VaZazeLib.params() = {QStringLiteral("DriverID=FB"),
                           QStringLiteral("DATABASE=") + ProgramFolder() + QStringLiteral("booklib/jxbooklib"),
@@ -56,6 +57,8 @@ TWQdata::TWQdata(QObject* parent) : QObject(parent) {
 TWQdata::~TWQdata() {
     if (WQdata == this)
         WQdata = nullptr;
+    if (ui::GridLayoutStore() == &GridLayouts)
+        ui::SetGridLayoutStore(nullptr);
 }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GridLayoutStore.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 
@@ -32,6 +33,10 @@ public:
     // Pictures and texts of books: TB_BookImg appends rows, TQ_BookImg reads and changes one row.
     db::Dataset TB_BookImg;
     db::Dataset TQ_BookImg;
+
+    // The grids' layouts live beside the connection they are stored on; installed for the grids
+    // while this module exists.
+    TGridLayoutStore GridLayouts;
 };
 
 // The one instance, created by start-up (and by test fixtures) before anything else.

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
 #include "core/Secrets.h"
+#include "db/DbError.h"
 
 #include <QNetworkAccessManager>
 
@@ -14,11 +15,28 @@ TMembDM::TMembDM(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("MembDM"));
     MembDM = this;
     DataModuleCreate();
+    core::SetMemberSharing(this);
 }
 
 TMembDM::~TMembDM() {
     if (MembDM == this)
         MembDM = nullptr;
+    if (core::MemberSharing() == this)
+        core::SetMemberSharing(nullptr);
+}
+
+// The REST calls to the sharing server are not built yet; saying so beats pretending that a
+// statement ran there.
+int TMembDM::ExecSql(const QString& Sql) {
+    throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), Sql);
+}
+
+QJsonArray TMembDM::GetData(const QString& Sql) {
+    throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), Sql);
+}
+
+void TMembDM::InputBaseInfo(const QString&, const QString&, const QString& Ps_Str, int) {
+    throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), Ps_Str);
 }
 
 void TMembDM::DataModuleCreate() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MemberSharing.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,13 +19,19 @@ struct MembRestConn {
 
 // The member-sharing data module: configured from network.ini at creation when section
 // "network" has membshare=1. Creating it sends nothing; the client calls use the endpoint later.
-class TMembDM : public QObject {
+// It is the member-sharing client of the shared routines from its creation to its end.
+class TMembDM : public QObject, public core::IMemberSharing {
     Q_OBJECT
 public:
     explicit TMembDM(QObject* parent = nullptr);
     ~TMembDM() override;
 
     bool isEnabled() const { return enabled_; }
+    bool IsEnabled() const override { return enabled_; }
+    int ExecSql(const QString& Sql) override;
+    QJsonArray GetData(const QString& Sql) override;
+    void InputBaseInfo(const QString& Ps_ItemType, const QString& Ps_OpType, const QString& Ps_Str,
+                       int Pi_BookId) override;
     const MembRestConn& endpoint() const { return MembRestConn_; }
     QNetworkAccessManager* network() const { return network_; }
 

@@ -73,7 +73,7 @@ void TAddDictForm::BitBtn1Click() {
         refuse(QStringLiteral("图书状态编号不能大于9!"), Et_KeyID);
         return;
     }
-    Dictionaries dict(core::WQdata->WQdb);
+    Dictionaries dict(core::MainDb());
     const int bound = dict.Bound(Is_DictOption);
     if (number < bound) {
         refuse(QStringLiteral("请输入") + QString::number(bound) + QStringLiteral("以上的数字"), Et_KeyID);

@@ -83,7 +83,7 @@ bool TAddStoreForm::saveStore() {
     const QString number = Et_LibNo->text().trimmed();
     const QString name = Et_LibName->text().trimmed();
     const QString remark = Et_Remark->text().trimmed();
-    StoresAndWarehouses stores(core::WQdata->WQdb);
+    StoresAndWarehouses stores(core::MainDb());
     if (!Is_StoreNo_Old.isEmpty()) {
         if (stores.StoreNameTaken(name, Is_StoreNo_Old)) {
             ui::ShowMessage(QStringLiteral("已有相同名称门市/分店！"));
@@ -134,7 +134,7 @@ bool TAddStoreForm::saveLib() {
         Et_LibNo->setFocus();
         return false;
     }
-    StoresAndWarehouses libs(core::WQdata->WQdb);
+    StoresAndWarehouses libs(core::MainDb());
     if (Op_LibNo == -1) {
         Is_LibStoreNo = core::G().Gs_StoreNo.trimmed();
         if (libs.LibExists(Is_LibStoreNo, number, name)) {

@@ -39,7 +39,7 @@ QStringList TDictForm::rowTexts(int keyId, const QString& word) const {
 
 void TDictForm::FormCreate() {
     ui::WaitCursor wait;
-    Dictionaries dict(core::WQdata->WQdb);
+    Dictionaries dict(core::MainDb());
     Ii_Bound = dict.Bound(Is_DictOption);
     ListView1->clear();
     for (const DictEntry& e : dict.Entries(Is_DictOption))
@@ -110,7 +110,7 @@ void TDictForm::DeleteBtnClick() {
         return;
     {
         ui::WaitCursor wait;
-        Dictionaries(core::WQdata->WQdb).DeleteEntry(Is_DictOption, number, word);
+        Dictionaries(core::MainDb()).DeleteEntry(Is_DictOption, number, word);
     }
     ListView1->removeItem(row);
 }

@@ -56,7 +56,7 @@ void TLibInfoForm::buildControls() {
 
 void TLibInfoForm::FormCreate() {
     ui::WaitCursor wait;
-    StoresAndWarehouses data(core::WQdata->WQdb);
+    StoresAndWarehouses data(core::MainDb());
     ListView1->clear();
     if (IsStore()) {
         for (const StoreRow& s : data.Stores())
@@ -125,7 +125,7 @@ void TLibInfoForm::deleteStore(int row) {
         return;
     {
         ui::WaitCursor wait;
-        StoresAndWarehouses(core::WQdata->WQdb).DeleteStore(number);
+        StoresAndWarehouses(core::MainDb()).DeleteStore(number);
     }
     --core::G().Gi_StoreCnt;
     ListView1->removeItem(row);
@@ -138,7 +138,7 @@ void TLibInfoForm::deleteLib(int row) {
         ui::ShowMessage(QStringLiteral("一号仓为本地默认仓库，不能删除！"));
         return;
     }
-    StoresAndWarehouses libs(core::WQdata->WQdb);
+    StoresAndWarehouses libs(core::MainDb());
     const LibContents contents = libs.Contents(storeNo, number);
     // The question names what goes with the warehouse, so nothing is lost unseen.
     QString question = QStringLiteral("真的想删除此仓库吗？对应此仓库存记录也将全部删掉!");

@@ -1,6 +1,6 @@
 #include "masterdata/MenuWiring.h"
 
-#include "core/MainMenu.h"
+#include "core/WindowFactory.h"
 #include "masterdata/DictForm.h"
 #include "masterdata/LibInfoForm.h"
 

@@ -1,11 +1,8 @@
 #include "ui/GridLayouts.h"
 
-#include "core/RunState.h"
-#include "core/WQdata.h"
 #include "db/Dataset.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
-#include "db/Transaction.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -53,62 +50,29 @@ Qt::Alignment alignmentOf(const QString& word) {
     return Qt::AlignLeft;
 }
 
-// The columns of wq_prn_dict bound by name; a longer title would not fit its column.
-QVariantMap columnParams(const QString& name, int position, const db::DatasetModel& model,
-                         const QHeaderView& header, int column) {
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("seq_no"), position},
-            {QStringLiteral("item_name"), model.headerData(column, Qt::Horizontal).toString().left(30)},
-            {QStringLiteral("field_name"), fieldOfColumn(model, column)},
-            {QStringLiteral("item_len"), header.sectionSize(column)},
-            {QStringLiteral("item_type"),
-             header.isSectionHidden(column) ? QStringLiteral("0") : QStringLiteral("1")},
-            {QStringLiteral("item_align"), alignmentWord(model.alignment(column))}};
-}
+IGridLayoutStore* installedStore = nullptr;
 
-const QString kUpdate = QStringLiteral("update wq_prn_dict set seq_no=:seq_no,item_len=:item_len,"
-                                       "item_name=:item_name,item_type=:item_type,item_align=:item_align "
-                                       "where name=:name and field_name=:field_name");
-const QString kInsert = QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
-                                       "item_type,item_align) values(:name,:seq_no,:item_name,:field_name,"
-                                       ":item_len,:item_type,:item_align)");
+IGridLayoutStore& store() {
+    if (!installedStore)
+        throw db::DbError(QStringLiteral("数据库未连接"));
+    return *installedStore;
+}
 
 // Sky blue of the classic palette, the grids' background unless the operator chose white.
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 
-void applyPersonalSettings(QTableView* grid) {
-    const core::RunState& g = core::G();
-    if (g.PERSON_FONTSIZE > 0) {
+void applyPersonalSettings(QTableView* grid, const GridLook& look) {
+    if (look.fontSize > 0) {
         QFont font = grid->font();
-        font.setPointSize(g.PERSON_FONTSIZE);
+        font.setPointSize(look.fontSize);
         grid->setFont(font);
         QFont titleFont = grid->horizontalHeader()->font();
-        titleFont.setPointSize(g.PERSON_FONTSIZE);
+        titleFont.setPointSize(look.fontSize);
         grid->horizontalHeader()->setFont(titleFont);
     }
     QPalette palette = grid->palette();
-    palette.setColor(QPalette::Base, g.PERSON_BGCOLOR != 0 ? QColor(Qt::white) : kSkyBlue);
+    palette.setColor(QPalette::Base, look.whiteBackground ? QColor(Qt::white) : kSkyBlue);
     grid->setPalette(palette);
-}
-
-struct LayoutRow {
-    int seqNo;
-    QString itemName;
-    QString fieldName;
-    int itemLen;
-    QString itemAlign;
-};
-
-std::vector<LayoutRow> readLayout(const QString& name) {
-    QSqlQuery q = core::MainDb().exec(
-        QStringLiteral("select seq_no,item_name,field_name,item_len,item_align from wq_prn_dict "
-                       "where name=:name order by seq_no"),
-        {{QStringLiteral("name"), name}});
-    std::vector<LayoutRow> rows;
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
-                        q.value(3).toInt(), q.value(4).toString().trimmed()});
-    return rows;
 }
 
 void selectFirstColumn(QTableView* grid, const db::DatasetModel& model) {
@@ -125,35 +89,58 @@ void selectFirstColumn(QTableView* grid, const db::DatasetModel& model) {
 
 } // namespace
 
+const std::vector<GridLayoutName>& GridLayoutNames() {
+    static const std::vector<GridLayoutName> names = {
+        {QStringLiteral("批销单录入"), COLPOS_BOOKSELL},
+        {QStringLiteral("进货单录入"), COLPOS_BOOKIN},
+        {QStringLiteral("库存查询"), COLPOS_LIBUP},
+        {QStringLiteral("单据查询总单列表"), COLPOS_BOOKINFIND},
+        {QStringLiteral("单据查询明细列表"), COLPOS_BOOKINFINDMEMO},
+        {QStringLiteral("进销收报订史查询"), COLPOS_HISTMEMO},
+        {QStringLiteral("盘盈亏历史查询"), COLPOS_LIBUPHISTORY},
+        {QStringLiteral("选书"), COLPOS_BOOKSEL},
+        {QStringLiteral("转单"), COLPOS_ORDERCONVERT},
+        {QStringLiteral("图书查询"), COLPOS_BOOKSFIND},
+        {QStringLiteral("客户供应商查询"), COLPOS_PROVIDERFIND},
+        {QStringLiteral("图书分析"), COLPOS_SALEANALYZING},
+    };
+    return names;
+}
+
+void SetGridLayoutStore(IGridLayoutStore* store) {
+    installedStore = store;
+}
+
+IGridLayoutStore* GridLayoutStore() {
+    return installedStore;
+}
+
 void SaveGridColumns(QTableView* Grid, const QString& LayoutName) {
     const db::DatasetModel& model = gridModel(Grid);
     const QHeaderView& header = *Grid->horizontalHeader();
-    const QString name = LayoutName + core::G().Gs_OperatorId;
-    db::Connection& connection = core::MainDb();
-
-    db::Transaction transaction(connection);
-    const bool stored =
-        connection
-            .scalar(QStringLiteral("select count(*) rec_num from wq_prn_dict where name=:name"),
-                    {{QStringLiteral("name"), name}})
-            .toInt() > 0;
+    std::vector<GridColumnRow> rows;
     for (int position = 0; position < header.count(); ++position) {
         const int column = header.logicalIndex(position);
-        const QVariantMap params = columnParams(name, position, model, header, column);
-        if (!stored || connection.execSql(kUpdate, params) == 0)
-            connection.execSql(kInsert, params);
+        // A longer title would not fit its column.
+        rows.push_back({position, model.headerData(column, Qt::Horizontal).toString().left(30),
+                        fieldOfColumn(model, column), header.sectionSize(column),
+                        !header.isSectionHidden(column), alignmentWord(model.alignment(column))});
     }
-    transaction.commit();
+    store().WriteLayout(LayoutName, rows);
+}
+
+void DeleteGridColumns(const QString& LayoutName) {
+    store().DeleteLayout(LayoutName);
 }
 
 void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
-    applyPersonalSettings(Grid);
+    applyPersonalSettings(Grid, store().Look());
     db::DatasetModel& model = gridModel(Grid);
     QHeaderView* header = Grid->horizontalHeader();
-    const std::vector<LayoutRow> rows = readLayout(LayoutName + core::G().Gs_OperatorId);
+    const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
     for (int i = 0; i < int(rows.size()) && i < count; ++i) {
-        const LayoutRow& row = rows[size_t(i)];
+        const GridColumnRow& row = rows[size_t(i)];
         // Positions before i are settled by the earlier rows.
         for (int visual = i; visual < count; ++visual) {
             const int column = header->logicalIndex(visual);

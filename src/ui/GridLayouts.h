@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 class QComboBox;
 class QTableView;
@@ -12,6 +13,60 @@ class Dataset;
 }
 
 namespace ui {
+
+// The names of the stored grid layouts (the operator id follows them in wq_prn_dict).
+inline const QString COLPOS_BOOKSELL = QStringLiteral("COLPOS_BOOKSELL");
+inline const QString COLPOS_BOOKIN = QStringLiteral("COLPOS_BOOKIN");
+inline const QString COLPOS_LIBUP = QStringLiteral("COLPOS_LIBUP");
+inline const QString COLPOS_BOOKINFIND = QStringLiteral("COLPOS_BOOKINFIND");
+inline const QString COLPOS_BOOKINFINDMEMO = QStringLiteral("COLPOS_BOOKINFINDMEMO");
+inline const QString COLPOS_HISTMEMO = QStringLiteral("COLPOS_HISTMEMO");
+inline const QString COLPOS_LIBUPHISTORY = QStringLiteral("COLPOS_LIBUPHISTORY");
+inline const QString COLPOS_BOOKSEL = QStringLiteral("COLPOS_BOOKSEL");
+inline const QString COLPOS_ORDERCONVERT = QStringLiteral("COLPOS_ORDERCONVERT");
+inline const QString COLPOS_BOOKSFIND = QStringLiteral("COLPOS_BOOKSFIND");
+inline const QString COLPOS_PROVIDERFIND = QStringLiteral("COLPOS_PROVIDERFIND");
+inline const QString COLPOS_SALEANALYZING = QStringLiteral("COLPOS_SALEANALYZING");
+
+// Every layout with the title the personal-settings window lists it by, in its order.
+struct GridLayoutName {
+    QString caption;
+    QString name;
+};
+const std::vector<GridLayoutName>& GridLayoutNames();
+
+// One stored column of a layout.
+struct GridColumnRow {
+    int seqNo = 0;
+    QString itemName;
+    QString fieldName; // lower case
+    int itemLen = 0;   // below 1: hidden
+    bool visible = true;
+    QString itemAlign; // "居左", "居中", "居右"
+};
+
+// The operator's look of every grid.
+struct GridLook {
+    int fontSize = 0; // 0: the grid keeps its font size
+    bool whiteBackground = false;
+};
+
+// Where the layouts are kept. The widgets here know nothing of the database: the data module
+// installs the store (wq_prn_dict, per operator) when it is created.
+class IGridLayoutStore {
+public:
+    virtual ~IGridLayoutStore() = default;
+    // The rows of the operator's layout, by seq_no.
+    virtual std::vector<GridColumnRow> ReadLayout(const QString& LayoutName) = 0;
+    // Stores the rows in one transaction (the caller's when it has one open); rows of fields
+    // not among them stay.
+    virtual void WriteLayout(const QString& LayoutName, const std::vector<GridColumnRow>& Rows) = 0;
+    virtual void DeleteLayout(const QString& LayoutName) = 0;
+    virtual GridLook Look() = 0;
+};
+// The installed store; nullptr uninstalls. Without one the layout routines throw db::DbError.
+void SetGridLayoutStore(IGridLayoutStore* store);
+IGridLayoutStore* GridLayoutStore();
 
 // Column layouts of the data grids, kept per operator as rows of wq_prn_dict named after the
 // grid's COLPOS_ name followed by the operator id: one row per column with its position, title,
@@ -32,6 +87,10 @@ void SaveGridColumns(QTableView* Grid, const QString& LayoutName);
 // columns, a width below 1 hiding it. Columns without a row keep what the window gave them;
 // rows of fields the grid lacks are ignored. Ends on the first column.
 void LoadGridColumns(QTableView* Grid, const QString& LayoutName);
+
+// Drops the operator's stored layout LayoutName: the grid shows the window's own arrangement
+// the next time it opens.
+void DeleteGridColumns(const QString& LayoutName);
 
 // For the Down key (Key == Qt::Key_Down) in a grid's key handler: on the last record of the grid's
 // dataset Key becomes 0, so the handler swallows it and no empty record is appended; elsewhere

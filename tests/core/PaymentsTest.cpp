@@ -13,8 +13,9 @@ using namespace core;
 namespace {
 
 // Stands in for the member-sharing client: records what would go to the server.
-class RecordingSharingClient : public IMemberSharingClient {
+class RecordingSharingClient : public IMemberSharing {
 public:
+    bool IsEnabled() const override { return true; }
     struct Call {
         QString itemType;
         QString opType;
@@ -32,11 +33,13 @@ public:
 
 class SharingClientGuard {
 public:
-    explicit SharingClientGuard(IMemberSharingClient* client) : previous_(SetMemberSharingClient(client)) {}
-    ~SharingClientGuard() { SetMemberSharingClient(previous_); }
+    explicit SharingClientGuard(IMemberSharing* client) : previous_(MemberSharing()) {
+        SetMemberSharing(client);
+    }
+    ~SharingClientGuard() { SetMemberSharing(previous_); }
 
 private:
-    IMemberSharingClient* previous_;
+    IMemberSharing* previous_;
 };
 
 } // namespace

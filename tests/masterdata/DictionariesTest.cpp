@@ -3,8 +3,8 @@
 #include "db/DbError.h"
 #include "masterdata/AddDictForm.h"
 #include "masterdata/DictForm.h"
-#include "masterdata/ModalDriver.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "masterdata/MenuWiring.h"
-#include "core/MainForm.h"
-#include "core/MainMenu.h"
+#include "app/MainForm.h"
+#include "app/MainMenu.h"
 #include "core/RunState.h"
 #include "masterdata/DictForm.h"
 #include "masterdata/LibInfoForm.h"
-#include "masterdata/ModalDriver.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -23,7 +23,7 @@ protected:
         masterdata::RegisterMenuWindows();
         core::G().Gs_OperatorId = "01";
         core::G().Gs_Department = "系统管理";
-        form_ = std::make_unique<core::TMainForm>();
+        form_ = std::make_unique<app::TMainForm>();
     }
     void TearDown() override {
         form_.reset();
@@ -33,7 +33,7 @@ protected:
     }
 
     std::map<QString, core::WindowFactory> saved_;
-    std::unique_ptr<core::TMainForm> form_;
+    std::unique_ptr<app::TMainForm> form_;
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "core/RunState.h"
 #include "masterdata/AddStoreForm.h"
 #include "masterdata/LibInfoForm.h"
-#include "masterdata/ModalDriver.h"
 #include "masterdata/StoresAndWarehouses.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,16 @@
-// Test entry: a QApplication (offscreen) so widgets can be created, then every test.
-#include <QApplication>
+// Test entry: the program's own application object (offscreen), so widgets can be created and
+// an exception escaping an event handler reaches the error box as in the program; the menu's
+// windows registered as the program's composition root registers them; then every test.
+#include "app/MenuWindows.h"
+#include "ui/Application.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
+    app::RegisterMenuWindows();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,451 @@
+#include "app/MainForm.h"
+
+#include "app/FM_ChangePass.h"
+#include "app/FM_QuickRunDisp.h"
+#include "app/LoginHandOff.h"
+#include "app/MainMenu.h"
+#include "core/ExternalPrograms.h"
+#include "core/GridWindow.h"
+#include "core/Rights.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/SystemConfig.h"
+#include "core/WQdata.h"
+#include "ui/Application.h"
+#include "ui/GridLayouts.h"
+#include "ui/Prompts.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace app {
+
+using namespace core;
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
+const QString kCredit = QStringLiteral("Corvex软件 出品");
+const QString kChooseInOrder = QStringLiteral("请选择进货单，调整好排列顺序，再点排列默认。");
+
+// A grid of the active child window and the named layout it is saved under.
+struct LayoutTarget {
+    QTableView* grid;
+    QString layout;
+};
+
+// The layouts of a child window by its lower-cased name. With checkConditions the window's
+// state must allow a save, else refusal gets the message and nothing is returned.
+std::vector<LayoutTarget> layoutTargets(const QString& name, const IGridWindow& w, bool checkConditions,
+                                        QString& refusal) {
+    auto refuseUnless = [&](bool ok, const QString& text) {
+        if (checkConditions && !ok)
+            refusal = text;
+        return refusal.isEmpty();
+    };
+    if (name == u"booksellform")
+        return {{w.DBGrid1(), ui::COLPOS_BOOKSELL}};
+    if (name == u"bookinform")
+        return {{w.DBGrid1(), ui::COLPOS_BOOKIN}};
+    if (name == u"bookinfindform") {
+        if (!refuseUnless(w.KindIndex() == 0, kChooseInOrder))
+            return {};
+        return {{w.DBGrid1(), ui::COLPOS_BOOKINFIND}, {w.DBGrid2(), ui::COLPOS_BOOKINFINDMEMO}};
+    }
+    if (name == u"fm_bookhistory") {
+        if (!refuseUnless(w.KindIndex() == 0, kChooseInOrder))
+            return {};
+        return {{w.DBGrid1(), ui::COLPOS_HISTMEMO}};
+    }
+    if (name == u"libqueryform") {
+        if (w.Tag() != -1)
+            return {{w.DBGrid1(), ui::COLPOS_LIBUP}};
+        if (!refuseUnless(!w.CheckSumTicked(),
+                          QStringLiteral("请不要勾选盘点统计，调整好排列顺序，再点排列默认。")))
+            return {};
+        return {{w.DBGrid1(), ui::COLPOS_LIBUPHISTORY}};
+    }
+    if (name == u"booksfindform")
+        return {{w.DBGrid1(), ui::COLPOS_BOOKSFIND}};
+    if (name == u"saleanalyzingform") {
+        if (!refuseUnless(w.KindIndex() == 0, kChooseInOrder))
+            return {};
+        return {{w.DBGrid1(), ui::COLPOS_SALEANALYZING}};
+    }
+    if (name == u"fm_orderconvert") {
+        if (!refuseUnless(w.KindIndex() == 0, QStringLiteral("请选择收订，调整好排列顺序，再点排列默认。")))
+            return {};
+        return {{w.DBGrid2(), ui::COLPOS_ORDERCONVERT}};
+    }
+    if (name == u"providerfindform") {
+        if (!refuseUnless(w.KindIndex() == 0, QStringLiteral("请选择供应商，调整好排列顺序，再点排列默认。")))
+            return {};
+        return {{w.DBGrid1(), ui::COLPOS_PROVIDERFIND}};
+    }
+    return {};
+}
+
+QMdiSubWindow* subWindowOf(QWidget* w) {
+    return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Application-wide hook
+
+TApplicationEvents::TApplicationEvents(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("ApplicationEvents1"));
+    qApp->installEventFilter(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+    qApp->removeEventFilter(this);
+}
+
+QTableView* TApplicationEvents::GridOf(QObject* receiver) {
+    for (QObject* o = receiver; o; o = o->parent()) {
+        if (auto* grid = qobject_cast<QTableView*>(o))
+            return grid;
+        // The grid's title row is part of the grid; any other list (a combo box's popup, a
+        // list box) keeps its own wheel handling.
+        if ((qobject_cast<QAbstractItemView*>(o) && !qobject_cast<QHeaderView*>(o)) ||
+            (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->angleDelta().y() == 0)
+            return false;
+        QTableView* grid = GridOf(watched);
+        if (!grid)
+            return false;
+        const Qt::Key key = wheel->angleDelta().y() < 0 ? Qt::Key_Down : Qt::Key_Up;
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+        return true;
+    }
+    case QEvent::StatusTip:
+        if (MainForm)
+            MainForm->setPanelText(0, static_cast<QStatusTipEvent*>(event)->tip());
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main window
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QApplication::applicationDisplayName());
+    // The frame fills the screen; the size also holds where no window manager maximises it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
+    MdiArea = new QMdiArea(this);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    MdiArea->setBackground(kSkyBlue);
+    setCentralWidget(MdiArea);
+    buildStatusBar();
+    MainForm = this;
+
+    Menus = new TMainMenu(*this);
+    MainMenu1 = Menus->MainMenu1();
+    buildToolBar();
+    ApplicationEvents1 = new TApplicationEvents(this);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    // Children first, while the main window they may refer to still exists.
+    for (QMdiSubWindow* sub : MdiArea->subWindowList())
+        delete sub;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::buildStatusBar() {
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    for (size_t i = 0; i < StatusPanels.size(); ++i) {
+        auto* panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setMinimumWidth(i == 0 ? 200 : 80);
+        StatusPanels[i] = panel;
+        statusBar()->addWidget(panel, i == 0 ? 1 : 0);
+    }
+    StatusPanels[4]->setText(kCredit);
+}
+
+void TMainForm::buildToolBar() {
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* spacer = new QWidget(ToolBar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar1->addWidget(spacer); // the buttons sit at the right
+    for (const char* name : {"Act_Sale", "Act_Sell", "Act_In", "Act_QryOrder", "Act_Libup", "Act_Check"})
+        ToolBar1->addAction(Action(QString::fromLatin1(name)));
+    ToolButton8 = new QToolButton(ToolBar1);
+    ToolButton8->setObjectName(QStringLiteral("ToolButton8"));
+    ToolButton8->setText(QStringLiteral("显示快捷"));
+    ToolButton8->setToolTip(QStringLiteral("显示快捷窗口"));
+    ToolButton8->setStatusTip(QStringLiteral("显示快捷窗口"));
+    connect(ToolButton8, &QToolButton::clicked, this, &TMainForm::ToolButton8Click);
+    ToolBar1->addWidget(ToolButton8);
+    ToolBar1->addAction(Action(QStringLiteral("Act_Quit")));
+}
+
+void TMainForm::FormCreate() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        G().Gs_ScreenWidth = QString::number(screen->geometry().width());
+
+    // The main window is made after the connection opens; the shared settings it caches are
+    // what every window created from its menu reads. A failure there (a broken stored value, a
+    // failed upgrade step) is shown and the window still comes up, as a failed creation
+    // handler does in the toolkit's forms.
+    try {
+        LoadSystemConfig();
+    } catch (...) {
+        ui::ShowCurrentException();
+    }
+    setPanelText(2, G().Gs_NetType == u"network" ? QStringLiteral("网络") : QString());
+    setPanelText(3, G().LIBWINSIGN);
+}
+
+void TMainForm::setPanelText(int panel, const QString& text) {
+    StatusPanels.at(size_t(panel))->setText(text);
+}
+
+QString TMainForm::panelText(int panel) const {
+    return StatusPanels.at(size_t(panel))->text();
+}
+
+QAction* TMainForm::Action(const QString& name) const {
+    return Menus ? Menus->Action(name) : nullptr;
+}
+
+QAction* TMainForm::MenuItem(const QString& item) const {
+    return Menus ? Menus->Item(item) : nullptr;
+}
+
+bool TMainForm::event(QEvent* event) {
+    // Hints go to panel 0 (see TApplicationEvents); the status bar's own message line would
+    // cover the panels.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_ && !event->spontaneous()) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() {
+    try {
+        if (!HasRight(G().Gs_StoreNo, QStringLiteral("ONLYSALE_INPUT"), false) &&
+            GetConfigValue(QStringLiteral("USEQUICKSHOWFORM"), QStringLiteral("1")) == u"1")
+            ToolButton8Click();
+    } catch (...) {
+        ui::ShowCurrentException();
+    }
+}
+
+void TMainForm::ShowChildWindow(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return;
+    }
+    const QString base = window->objectName();
+    if (!base.isEmpty()) {
+        QStringList taken;
+        for (QMdiSubWindow* sub : MdiArea->subWindowList())
+            if (sub->widget())
+                taken << sub->widget()->objectName();
+        QString name = base;
+        for (int n = 1; taken.contains(name); ++n)
+            name = base + QStringLiteral("_%1").arg(n);
+        window->setObjectName(name);
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = MdiArea->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    MdiArea->setActiveSubWindow(sub);
+}
+
+QWidget* TMainForm::ActiveChild() const {
+    QMdiSubWindow* sub = MdiArea->currentSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+void TMainForm::ToolButton8Click() {
+    if (QMdiSubWindow* sub = subWindowOf(FM_QuickRunDisp); sub && !sub->isHidden()) {
+        if (MdiArea->currentSubWindow() == sub)
+            sub->close();
+        else
+            MdiArea->setActiveSubWindow(sub);
+        return;
+    }
+    auto* quick = new TFM_QuickRunDisp(windowTitle(), [this](const QString& name) { return Action(name); });
+    QMdiSubWindow* sub = MdiArea->addSubWindow(quick, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    MdiArea->setActiveSubWindow(sub);
+}
+
+void TMainForm::N34Click() {
+    MdiArea->tileSubWindows();
+}
+
+void TMainForm::N36Click() {
+    MdiArea->cascadeSubWindows();
+}
+
+void TMainForm::N39Click() {
+    closeAllChildren();
+}
+
+bool TMainForm::closeAllChildren() {
+    // The stacking order lists the bottom window first: the last of the child list.
+    bool allClosed = true;
+    for (const QPointer<QMdiSubWindow> sub : MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub && !sub->close())
+            allClosed = false;
+    }
+    return allClosed;
+}
+
+void TMainForm::N50Click() {
+    QWidget* child = ActiveChild();
+    auto* window = dynamic_cast<IGridWindow*>(child);
+    if (!window)
+        return;
+    QString refusal;
+    const auto targets = layoutTargets(child->objectName().toLower(), *window, true, refusal);
+    if (!refusal.isEmpty()) {
+        ui::ShowMessage(refusal);
+        return;
+    }
+    for (const LayoutTarget& t : targets)
+        if (t.grid)
+            ui::SaveGridColumns(t.grid, t.layout);
+}
+
+void TMainForm::N51Click() {
+    QWidget* child = ActiveChild();
+    if (!child)
+        return;
+    if (auto* window = dynamic_cast<IGridWindow*>(child)) {
+        QString unused;
+        for (const LayoutTarget& t : layoutTargets(child->objectName().toLower(), *window, false, unused))
+            ui::DeleteGridColumns(t.layout);
+    }
+    ui::ShowMessage(QStringLiteral("排列默认已撤销，请重新打开当前窗口查看"));
+}
+
+void TMainForm::N37Click() {
+    QWidget* child = ActiveChild();
+    auto* window = dynamic_cast<IGridWindow*>(child);
+    if (!window)
+        return;
+    // Contained, not equal: later instances carry a suffix.
+    const QString name = child->objectName().toUpper();
+    for (const char* target :
+         {"BOOKINFORM", "BOOKSELLFORM", "FM_BOOKHISTORY", "BOOKINFINDFORM", "SALEANALYZINGFORM"}) {
+        if (name.contains(QLatin1String(target))) {
+            window->SetClip();
+            return;
+        }
+    }
+}
+
+void TMainForm::N43Click() {
+    if (GetConfigValue(QStringLiteral("TRANS_USEDATASNAP"), QStringLiteral("0")) == u"0")
+        Menus->OpenWindow(QStringLiteral("TFm_NetTrans"), OpenMode::Single);
+    else
+        RunTransferProgram(G().Gs_OperatorId);
+}
+
+void TMainForm::N59Click() {
+    RunDateFormatApplet();
+}
+
+void TMainForm::N63Click() {
+    RunHelpFile();
+}
+
+void TMainForm::N67Click() {
+    if (auto* form =
+            qobject_cast<TFM_ChangePass*>(Menus->OpenWindow(QStringLiteral("TFM_ChangePass"), OpenMode::New)))
+        form->PageControl1->setCurrentIndex(TFM_ChangePass::LayoutPage);
+}
+
+void TMainForm::N70Click() {
+    RunNotepad();
+}
+
+void TMainForm::N86Click() {
+    RunCalculator();
+}
+
+void TMainForm::N82Click() {
+    close();
+}
+
+void TMainForm::NReLoginClick() {
+    if (RunLogin(*this))
+        return;
+    // Giving up the login ends the program.
+    endWithoutAsking_ = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!endWithoutAsking_ && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    if (!closeAllChildren()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace app

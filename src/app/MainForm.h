@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenuBar;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace core {
+class IGridWindow;
+}
+
+namespace app {
+
+class TMainMenu;
+
+// The application-wide hook: a wheel notch over a data grid (any QTableView) becomes one Down
+// (wheel turned towards the user) or Up key press posted to that grid, so the wheel moves the
+// current row rather than scrolling the view; and every status tip of the program goes to the
+// main window's hint panel.
+class TApplicationEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit TApplicationEvents(QObject* parent = nullptr);
+    ~TApplicationEvents() override;
+
+    // The data grid that a wheel event sent to this widget belongs to, if any.
+    static QTableView* GridOf(QObject* receiver);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The program's frame: working windows are children of its MDI area; the menu and toolbar open
+// them; the status bar carries five panels (0 hint, 1 operator, 2 connection mark, 3 database
+// label, 4 credit).
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QMdiArea* MdiArea = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton8 = nullptr;
+    TMainMenu* Menus = nullptr;
+    TApplicationEvents* ApplicationEvents1 = nullptr;
+    std::array<QLabel*, 5> StatusPanels{};
+
+    void setPanelText(int panel, const QString& text);
+    QString panelText(int panel) const;
+
+    // An action of ActionList1 ("Act_Sale", ...), or nullptr.
+    QAction* Action(const QString& name) const;
+    // A menu entry by its component name ("N_Sell", "NFst7", ...), or nullptr.
+    QAction* MenuItem(const QString& item) const;
+
+    // Shows a new working window: a dialog as a window of its own, anything else as an MDI
+    // child freed when closed. A second instance of a window gets its name with a suffix
+    // ("BookSellForm_1"), so the name-based commands below tell the instances apart.
+    void ShowChildWindow(QWidget* window);
+    // The active child window (the current one of the MDI area), or nullptr.
+    QWidget* ActiveChild() const;
+
+    // Handlers of the menu, toolbar and window menu.
+    void FormShow();
+    void ToolButton8Click();
+    void N34Click(); // 水平平铺
+    void N36Click(); // 层叠
+    void N39Click(); // 关闭所有窗口
+    void N50Click(); // 当前列表排列默认
+    void N51Click(); // 当前列表排列默认撤销
+    void N37Click(); // 合计复制粘帖版
+    void N43Click(); // 数据传送
+    void N59Click(); // 设置时间格式
+    void N63Click(); // 帮助
+    void N67Click(); // 列表项目显示隐藏设置
+    void N70Click(); // 记事本
+    void N86Click(); // 计算器
+    void N82Click(); // 退出系统
+    void NReLoginClick();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildToolBar();
+    void buildStatusBar();
+    // Closes the child windows, the last in the list first; false when one of them stays.
+    bool closeAllChildren();
+
+    bool shown_ = false;
+    bool endWithoutAsking_ = false;
+};
+
+// The one main window, set while it exists.
+extern TMainForm* MainForm;
+
+} // namespace app

@@ -1,0 +1,445 @@
+#include "app/MainForm.h"
+#include "app/AboutForm.h"
+#include "app/FM_QuickRunDisp.h"
+#include "app/MainMenu.h"
+#include "core/AppPaths.h"
+#include "core/GridWindow.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "db/DatasetModel.h"
+#include "support/DbFixture.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace core;
+using namespace app;
+
+namespace {
+
+// A working window as the layout and totals commands see it: a named window with two grids on
+// a real dataset and the state its layout conditions test.
+class GridChild : public QWidget, public IGridWindow {
+public:
+    explicit GridChild(const QString& name) {
+        setObjectName(name);
+        setWindowTitle(name);
+        rows.setSql("select first 5 rdb$relation_id as rel_id, trim(rdb$relation_name) as rel_name, "
+                    "rdb$system_flag as sys_flag from rdb$relations order by 1");
+        rows.open();
+        model = new db::DatasetModel(&rows, this);
+        model->setCaption("rel_name", "表名");
+        grid1 = new QTableView(this);
+        grid2 = new QTableView(this);
+        model->bindView(grid1);
+        grid2->setModel(model);
+        grid1->resize(400, 200);
+    }
+    QTableView* DBGrid1() const override { return grid1; }
+    QTableView* DBGrid2() const override { return grid2; }
+    void SetClip() override { ++clips; }
+    int Tag() const override { return tag; }
+    int KindIndex() const override { return kind; }
+    bool CheckSumTicked() const override { return checkSum; }
+
+    db::Dataset rows;
+    db::DatasetModel* model = nullptr;
+    QTableView* grid1 = nullptr;
+    QTableView* grid2 = nullptr;
+    int clips = 0, tag = 0, kind = 0;
+    bool checkSum = false;
+};
+
+class MainFormTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        G().Gs_OperatorId = "01";
+        G().Gs_Department = "系统管理";
+    }
+    void TearDown() override {
+        form_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::DbTest::TearDown();
+    }
+    void makeForm(bool show = true) {
+        form_ = std::make_unique<TMainForm>();
+        if (show) {
+            form_->show();
+            QApplication::setActiveWindow(form_.get());
+        }
+    }
+    GridChild* open(const QString& name) {
+        auto* w = new GridChild(name);
+        form_->ShowChildWindow(w);
+        return w;
+    }
+    void activate(QWidget* w) {
+        form_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList layoutRows(const QString& name) {
+        QStringList rows;
+        QSqlQuery q = WQdb().exec("select field_name, seq_no, item_name, item_len, item_type, item_align "
+                                  "from wq_prn_dict where name=:n order by seq_no",
+                                  {{"n", name}});
+        while (q.next())
+            rows << QStringList({q.value(0).toString().trimmed(), q.value(1).toString(),
+                                 q.value(2).toString(), q.value(3).toString(),
+                                 q.value(4).toString().trimmed(), q.value(5).toString()})
+                        .join('|');
+        return rows;
+    }
+    int layoutCount(const QString& name) {
+        return WQdb().scalar("select count(*) from wq_prn_dict where name=:n", {{"n", name}}).toInt();
+    }
+
+    std::unique_ptr<TMainForm> form_;
+};
+
+// Counts the key presses a widget receives.
+class KeyCounter : public QObject {
+public:
+    int presses = 0;
+    int lastKey = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            ++presses;
+            lastKey = static_cast<QKeyEvent*>(e)->key();
+        }
+        return false;
+    }
+};
+
+bool sendWheel(QWidget* target, int delta) {
+    const QPointF pos(10, 10);
+    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    return QApplication::sendEvent(target, &wheel);
+}
+
+void writeScript(const QString& path, const QString& outFile) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\necho \"$@\" > '" + outFile + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString waitForFile(const QString& path) {
+    for (QDeadlineTimer deadline(5000); QFileInfo(path).size() == 0 && !deadline.hasExpired();)
+        QTest::qWait(20);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
+// Points PATH at a folder of the test for the lifetime of the guard.
+class PathGuard {
+public:
+    explicit PathGuard(const QString& dir) : old_(qgetenv("PATH")) { qputenv("PATH", dir.toUtf8()); }
+    ~PathGuard() { qputenv("PATH", old_); }
+
+private:
+    QByteArray old_;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FrameStatusPanelsAndToolbar) {
+    SetConfigValue("LIBWINSIGN", "总店库");
+    G().Gs_NetType = "network";
+    makeForm(false);
+    EXPECT_EQ(MainForm, form_.get());
+    EXPECT_EQ(form_->panelText(2), "网络");
+    EXPECT_EQ(form_->panelText(3), "总店库");
+    EXPECT_FALSE(form_->panelText(4).isEmpty());
+    EXPECT_FALSE(G().Gs_ScreenWidth.isEmpty());
+
+    // Any status tip of the program lands in panel 0.
+    QStatusTipEvent tip("显示快捷窗口");
+    QApplication::sendEvent(form_->ToolButton8, &tip);
+    EXPECT_EQ(form_->panelText(0), "显示快捷窗口");
+
+    QStringList buttons;
+    for (QAction* a : form_->ToolBar1->actions())
+        if (!a->text().isEmpty())
+            buttons << a->text();
+    EXPECT_EQ(buttons, QStringList({"零售", "批销", "进货", "单据查询", "库存查询", "结算", "退出系统"}));
+    EXPECT_EQ(form_->ToolButton8->text(), "显示快捷");
+    EXPECT_EQ(form_->ToolButton8->toolTip(), "显示快捷窗口");
+}
+
+TEST_F(MainFormTest, WheelOverAGridMovesTheCurrentRowByOne) {
+    makeForm();
+    GridChild* child = open("BookSellForm");
+    QTableView* grid = child->grid1;
+    grid->setCurrentIndex(child->model->index(1, 0));
+    KeyCounter keys;
+    grid->installEventFilter(&keys);
+
+    EXPECT_TRUE(sendWheel(grid->viewport(), -120)) << "the wheel event is taken";
+    settle();
+    EXPECT_EQ(keys.presses, 1);
+    EXPECT_EQ(keys.lastKey, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(child->rows.currentRow(), 2) << "the dataset follows the grid";
+
+    EXPECT_TRUE(sendWheel(grid->viewport(), 120));
+    settle();
+    EXPECT_EQ(keys.presses, 2);
+    EXPECT_EQ(keys.lastKey, Qt::Key_Up);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    // The title row belongs to the grid.
+    EXPECT_TRUE(sendWheel(grid->horizontalHeader()->viewport(), -120));
+    settle();
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+
+    // Any other control keeps its own wheel handling.
+    QListWidget list;
+    list.addItems({"a", "b", "c"});
+    list.setCurrentRow(1);
+    KeyCounter listKeys;
+    list.installEventFilter(&listKeys);
+    sendWheel(list.viewport(), -120);
+    settle();
+    EXPECT_EQ(listKeys.presses, 0);
+    EXPECT_EQ(list.currentRow(), 1);
+}
+
+TEST_F(MainFormTest, LayoutSaveUpdateAndUndoRoundTrip) {
+    makeForm();
+    GridChild* child = open("BookSellForm");
+    QHeaderView* header = child->grid1->horizontalHeader();
+    header->moveSection(2, 0); // sys_flag first
+    header->resizeSection(1, 150);
+    header->setSectionHidden(0, true);
+
+    form_->N50Click();
+    EXPECT_EQ(layoutRows("COLPOS_BOOKSELL01"),
+              QStringList({QString("sys_flag|0|SYS_FLAG|%1|1|居右").arg(header->sectionSize(2)),
+                           "rel_id|1|REL_ID|0|0|居右", "rel_name|2|表名|150|1|居左"}));
+
+    header->resizeSection(1, 90);
+    header->moveSection(0, 2);
+    form_->N50Click();
+    const QStringList again = layoutRows("COLPOS_BOOKSELL01");
+    ASSERT_EQ(again.size(), 3) << "a second save updates the rows";
+    EXPECT_EQ(again[0], "rel_id|0|REL_ID|0|0|居右");
+    EXPECT_EQ(again[1], "rel_name|1|表名|90|1|居左");
+    EXPECT_TRUE(prompts->texts().isEmpty());
+
+    form_->N51Click();
+    EXPECT_EQ(layoutCount("COLPOS_BOOKSELL01"), 0);
+    EXPECT_EQ(prompts->texts(), QStringList({"排列默认已撤销，请重新打开当前窗口查看"}));
+}
+
+TEST_F(MainFormTest, LayoutTargetsAndTheirConditions) {
+    makeForm();
+    struct Case {
+        const char* window;
+        int tag, kind;
+        bool checkSum;
+        QStringList saved; // layouts written by N50
+        const char* refusal;
+    } cases[] = {
+        {"BookInForm", 0, 0, false, {"COLPOS_BOOKIN01"}, ""},
+        {"BookInFindForm", 0, 0, false, {"COLPOS_BOOKINFIND01", "COLPOS_BOOKINFINDMEMO01"}, ""},
+        {"BookInFindForm", 0, 1, false, {}, "请选择进货单，调整好排列顺序，再点排列默认。"},
+        {"FM_BookHistory", 0, 2, false, {}, "请选择进货单，调整好排列顺序，再点排列默认。"},
+        {"LibQueryForm", 0, 0, true, {"COLPOS_LIBUP01"}, ""},
+        {"LibQueryForm", -1, 0, false, {"COLPOS_LIBUPHISTORY01"}, ""},
+        {"LibQueryForm", -1, 0, true, {}, "请不要勾选盘点统计，调整好排列顺序，再点排列默认。"},
+        {"FM_OrderConvert", 0, 0, false, {"COLPOS_ORDERCONVERT01"}, ""},
+        {"FM_OrderConvert", 0, 1, false, {}, "请选择收订，调整好排列顺序，再点排列默认。"},
+        {"ProviderFindForm", 0, 1, false, {}, "请选择供应商，调整好排列顺序，再点排列默认。"},
+        {"SomeOtherForm", 0, 0, false, {}, ""},
+    };
+    const QStringList all{"COLPOS_BOOKIN01",       "COLPOS_BOOKINFIND01",   "COLPOS_BOOKINFINDMEMO01",
+                          "COLPOS_LIBUP01",        "COLPOS_LIBUPHISTORY01", "COLPOS_ORDERCONVERT01",
+                          "COLPOS_PROVIDERFIND01", "COLPOS_HISTMEMO01"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        prompts->clear();
+        GridChild* child = open(c.window);
+        child->tag = c.tag;
+        child->kind = c.kind;
+        child->checkSum = c.checkSum;
+        form_->N50Click();
+        EXPECT_EQ(prompts->texts(), QString(c.refusal).isEmpty() ? QStringList() : QStringList({c.refusal}));
+        for (const QString& name : all)
+            EXPECT_EQ(layoutCount(name) > 0, c.saved.contains(name)) << name.toStdString();
+        // Undo removes what the window's mode names, whatever its conditions.
+        form_->N51Click();
+        for (const QString& name : all)
+            EXPECT_EQ(layoutCount(name), 0) << name.toStdString();
+        child->parentWidget()->close();
+        settle();
+    }
+}
+
+TEST_F(MainFormTest, SecondInstanceCopiesTotalsButSavesNoLayout) {
+    makeForm();
+    GridChild* first = open("BookSellForm");
+    GridChild* second = open("BookSellForm");
+    GridChild* other = open("PublishForm");
+    EXPECT_EQ(second->objectName(), "BookSellForm_1");
+
+    for (GridChild* w : {first, second, other}) {
+        activate(w);
+        form_->N37Click();
+    }
+    EXPECT_EQ(first->clips, 1);
+    EXPECT_EQ(second->clips, 1);
+    EXPECT_EQ(other->clips, 0);
+
+    activate(second);
+    form_->N50Click();
+    EXPECT_EQ(layoutCount("COLPOS_BOOKSELL01"), 0);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(MainFormTest, ExitAsksAndNoKeepsEverything) {
+    makeForm();
+    GridChild* child = open("BookSellForm");
+    QPointer<QWidget> guard(child);
+    prompts->answer(ui::Answer::No);
+    form_->N82Click();
+    EXPECT_EQ(prompts->texts(), QStringList({"确认退出吗？"}));
+    EXPECT_TRUE(form_->isVisible());
+    settle();
+    EXPECT_TRUE(guard);
+
+    prompts->answer(ui::Answer::Yes);
+    form_->Action("Act_Quit")->trigger();
+    settle();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_FALSE(guard) << "the child windows close first";
+}
+
+TEST_F(MainFormTest, WindowMenuClosesAllChildren) {
+    makeForm();
+    QPointer<QWidget> a = open("BookSellForm");
+    QPointer<QWidget> b = open("BookInForm");
+    form_->N36Click();
+    form_->N34Click();
+    // The window menu lists the open children below its three entries.
+    QMenu* windowMenu = form_->Menus->Menu("Menu_window");
+    emit windowMenu->aboutToShow();
+    QStringList listed;
+    for (QAction* a : windowMenu->actions().mid(4))
+        listed << a->text();
+    EXPECT_EQ(listed.filter("BookSellForm").size(), 1) << listed.join('|').toStdString();
+    EXPECT_EQ(listed.filter("BookInForm").size(), 1);
+    EXPECT_EQ(windowMenu->actions().at(0)->text(), "水平平铺");
+
+    form_->N39Click();
+    settle();
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(form_->MdiArea->subWindowList().isEmpty());
+}
+
+TEST_F(MainFormTest, QuickLaunchWindowAfterLoginAndFromTheToolbar) {
+    SetConfigValue("USEQUICKSHOWFORM", "0");
+    makeForm();
+    EXPECT_EQ(FM_QuickRunDisp, nullptr);
+
+    form_->ToolButton8->click();
+    ASSERT_NE(FM_QuickRunDisp, nullptr);
+    EXPECT_EQ(FM_QuickRunDisp->Label1->text(), form_->windowTitle());
+    EXPECT_EQ(form_->ActiveChild(), FM_QuickRunDisp);
+    auto* button = FM_QuickRunDisp->Panel3->findChild<QToolButton*>("Panel3_Act_Libup");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction(), form_->Action("Act_Libup"));
+    FM_QuickRunDisp->Btn_Left2->click();
+    EXPECT_TRUE(FM_QuickRunDisp->Panel2->isVisibleTo(FM_QuickRunDisp));
+    EXPECT_FALSE(FM_QuickRunDisp->Panel3->isVisibleTo(FM_QuickRunDisp));
+
+    // Another child in front: the button brings the quick window back; when it is in front, closes it.
+    GridChild* child = open("BookSellForm");
+    EXPECT_EQ(form_->ActiveChild(), child);
+    form_->ToolButton8->click();
+    EXPECT_EQ(form_->ActiveChild(), FM_QuickRunDisp);
+    form_->ToolButton8->click();
+    settle();
+    EXPECT_EQ(FM_QuickRunDisp, nullptr);
+}
+
+TEST_F(MainFormTest, QuickLaunchShowsItselfOnlyForAFullOperator) {
+    makeForm();
+    EXPECT_NE(FM_QuickRunDisp, nullptr) << "USEQUICKSHOWFORM defaults to 1";
+    form_.reset();
+    settle();
+    EXPECT_EQ(FM_QuickRunDisp, nullptr);
+
+    WQdb().execSql("insert into wq_operatormemo (store_no, id, yourright, cflag) values (:s, '07', "
+                   "'ONLYSALE_INPUT', 'Y')",
+                   {{"s", G().Gs_StoreNo}});
+    G().Gs_OperatorId = "07";
+    G().Gs_Department = "";
+    makeForm();
+    EXPECT_EQ(FM_QuickRunDisp, nullptr);
+}
+
+TEST_F(MainFormTest, AboutBoxShowsTheVersionAndClosesOnAKey) {
+    const QString version =
+        WQdb().scalar("select myvalue from wq_configure where name='WQVERSION'").toString();
+    QPointer<TAboutForm> about = new TAboutForm;
+    EXPECT_EQ(about->windowTitle(), "关于");
+    EXPECT_EQ(about->Lbl_Version->text(), "V" + version);
+    about->show();
+    QTest::keyClick(about.data(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(about) << "freed when closed";
+}
+
+TEST_F(MainFormTest, ExternalProgramsStartFromPathOrSaySoWhenMissing) {
+    makeForm(false);
+    const QString bin = tempPath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    PathGuard path(bin);
+
+    form_->N70Click();
+    form_->N86Click();
+    ASSERT_EQ(prompts->texts().size(), 2);
+    EXPECT_TRUE(prompts->texts()[0].startsWith("没有找到记事本程序")) << prompts->texts()[0].toStdString();
+    EXPECT_TRUE(prompts->texts()[1].startsWith("没有找到计算器程序"));
+
+    prompts->clear();
+    form_->N63Click(); // no help file: nothing happens
+    EXPECT_TRUE(prompts->texts().isEmpty());
+
+    writeScript(bin + "/mousepad", tempPath("notepad.txt"));
+    form_->N70Click();
+    EXPECT_EQ(waitForFile(tempPath("notepad.txt")), "");
+    EXPECT_TRUE(QFile::exists(tempPath("notepad.txt")));
+
+    ASSERT_TRUE(QDir().mkpath(ProgramFolder() + "help"));
+    QFile help(ProgramFolder() + "help/jx_help.chm");
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    writeScript(bin + "/xchm", tempPath("help.txt"));
+    form_->N63Click();
+    EXPECT_EQ(waitForFile(tempPath("help.txt")), ProgramFolder() + "help/jx_help.chm");
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}

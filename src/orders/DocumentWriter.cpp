@@ -1,0 +1,185 @@
+#include "orders/DocumentWriter.h"
+
+#include "core/Dialect.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "ui/Prompts.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace orders {
+
+namespace {
+
+void rollbackQuietly(db::Connection& c) {
+    try {
+        c.rollback();
+    } catch (const db::DbError&) {
+        // The failure that led here is the one worth reporting.
+    }
+}
+
+// Pauses grow with the attempt and are random, so two workstations that met once do not meet
+// again in step.
+void pauseBeforeRetry(int attempt) {
+    const int upper = 40 * attempt + 40;
+    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(10, upper)));
+}
+
+bool sameTime(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.toDateTime() == b.toDateTime();
+}
+
+// Turns a failed modify of the header into the reason the operator can act on, when the row is
+// gone or carries another sts_time than the one loaded. Runs in the save's transaction, which
+// still sees the state the modify saw. Returns quietly when it finds no such reason, so the
+// original error stands.
+void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& check) {
+    if (check.table.isEmpty() || !header.isOpen() || header.rowStatus() != db::RowStatus::Modified ||
+        !header.hasField(QStringLiteral("sts_time")))
+        return;
+    const QVariant storeNo = header.oldValue(check.storeNoField);
+    const QVariant orderNo = header.oldValue(check.orderNoField);
+    QVariant stsTime;
+    QString who;
+    bool found = false;
+    try {
+        // Table and column names come from the program's own lists, never from input.
+        const QString columns =
+            check.operatorFields.isEmpty() ? QString() : u',' + check.operatorFields.join(u',');
+        QSqlQuery q = header.connection().exec(
+            QStringLiteral("select sts_time") + columns + QStringLiteral(" from ") + check.table +
+                QStringLiteral(" where ") + check.storeNoField + QStringLiteral("=:store_no and ") +
+                check.orderNoField + QStringLiteral("=:order_no"),
+            {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("order_no"), orderNo}});
+        found = q.next();
+        if (found) {
+            stsTime = q.value(0);
+            for (int i = 1; i <= check.operatorFields.size() && who.isEmpty(); ++i)
+                who = q.value(i).toString().trimmed();
+        }
+    } catch (const db::DbError&) {
+        return;
+    }
+    if (!found)
+        throw DocumentChangedError(
+            QStringLiteral("单据 %1 已被其他工作站删除，不能保存。").arg(orderNo.toString().trimmed()));
+    if (sameTime(stsTime, header.oldValue(QStringLiteral("sts_time"))))
+        return;
+    throw DocumentChangedError(
+        QStringLiteral("单据 %1 已被操作员“%2”在其他工作站修改过，请重新打开此单后再修改。")
+            .arg(orderNo.toString().trimmed(), who));
+}
+
+void applyDocument(const DocumentSave& save, db::Connection& c) {
+    if (save.header) {
+        try {
+            save.header->applyUpdates();
+        } catch (const db::DbError& e) {
+            if (!IsConcurrentWriteConflict(e))
+                explainHeaderFailure(*save.header, save.headerCheck);
+            throw;
+        }
+    }
+    if (save.lines)
+        save.lines->applyUpdates();
+    if (save.effects)
+        save.effects(c);
+}
+
+void settle(db::Dataset* header, db::Dataset* lines, const std::function<void()>& afterCommit) {
+    if (header)
+        header->commitUpdates();
+    if (lines)
+        lines->commitUpdates();
+    if (!afterCommit)
+        return;
+    // The document is saved: a failure after this point (printing) is told and undoes nothing.
+    try {
+        afterCommit();
+    } catch (const db::DbError& e) {
+        ui::ShowError(e.text());
+    } catch (const std::exception& e) {
+        ui::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+db::Connection& connectionOf(const DocumentSave& save) {
+    db::Dataset* any = save.header ? save.header : save.lines;
+    if (!any)
+        throw std::invalid_argument("a document save needs a header or a line dataset");
+    db::Connection& c = any->connection();
+    if (save.header && save.lines && &save.lines->connection() != &c)
+        throw db::DbError(QStringLiteral("单据的表头和明细必须使用同一个数据库连接"));
+    return c;
+}
+
+} // namespace
+
+bool IsConcurrentWriteConflict(const db::DbError& error) {
+    static const QStringList marks{
+        QStringLiteral("update conflicts with concurrent update"),
+        QStringLiteral("deadlock"),
+        QStringLiteral("lock conflict"),
+        QStringLiteral("lock time-out"),
+        QStringLiteral("violation of primary or unique key constraint"),
+        QStringLiteral("attempt to store duplicate value"),
+        QStringLiteral("duplicate key"),
+    };
+    const QString text = error.text();
+    for (const QString& mark : marks)
+        if (text.contains(mark, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString StsTimeUnchangedCondition() {
+    if (core::sql::IsFirebird())
+        return QStringLiteral("sts_time is not distinct from :OLD_sts_time");
+    return QStringLiteral("(sts_time=:OLD_sts_time or (sts_time is null and :OLD_sts_time is null))");
+}
+
+int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts) {
+    if (c.inTransaction())
+        throw std::logic_error("RunInRetriedTransaction needs a connection without an open transaction");
+    for (int attempt = 1;; ++attempt) {
+        c.startTransaction();
+        try {
+            work();
+            c.commit();
+            return attempt;
+        } catch (const db::DbError& e) {
+            rollbackQuietly(c);
+            if (attempt >= attempts || !IsConcurrentWriteConflict(e))
+                throw;
+        } catch (...) {
+            rollbackQuietly(c);
+            throw;
+        }
+        pauseBeforeRetry(attempt);
+    }
+}
+
+void DocumentWriter::write(const DocumentSave& save) {
+    db::Connection& c = connectionOf(save);
+    lastAttempts_ = 0;
+    if (c.inTransaction()) {
+        applyDocument(save, c);
+        lastAttempts_ = 1;
+        c.afterCommit([header = QPointer<db::Dataset>(save.header), lines = QPointer<db::Dataset>(save.lines),
+                       after = save.afterCommit] { settle(header.data(), lines.data(), after); });
+        return;
+    }
+    lastAttempts_ = RunInRetriedTransaction(
+        c, [&] { applyDocument(save, c); }, attempts_);
+    settle(save.header, save.lines, save.afterCommit);
+}
+
+} // namespace orders

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "db/DbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace db {
+class Connection;
+class Dataset;
+} // namespace db
+
+namespace orders {
+
+// A header that another workstation changed (or deleted) since this one loaded it: its modify
+// statement, guarded by the loaded sts_time, found no row. The text names who changed it.
+class DocumentChangedError : public db::DbError {
+public:
+    explicit DocumentChangedError(const QString& text) : db::DbError(text) {}
+};
+
+// Failures that another workstation's concurrent writing causes and that a fresh attempt gets
+// past: update conflicts, deadlocks, lock conflicts, and key violations of two first inserts.
+bool IsConcurrentWriteConflict(const db::DbError& error);
+
+// The condition of a header's modify statement that finds the row only while its sts_time is
+// still the loaded one, nulls equal: append it with " and " to the key condition.
+QString StsTimeUnchangedCondition();
+
+// Which header row a save changes, for naming who changed it meanwhile.
+struct HeaderChangeCheck {
+    QString table; // wq_loading, wq_sell, ...; empty: no check
+    QString storeNoField = QStringLiteral("store_no");
+    QString orderNoField = QStringLiteral("order_no");
+    // Who changed it: the first of these columns that holds a name.
+    QStringList operatorFields{QStringLiteral("last_uptname"), QStringLiteral("operator")};
+};
+
+// One document to write. The datasets carry their update statements; their change logs are what
+// gets written. effects runs in the same transaction after header and lines: the stock, cost,
+// payment, source marks, change queue and log of the save, computed from the datasets (it may run
+// more than once when the save is retried, so it keeps nothing of its own between runs).
+// afterCommit runs once the data is in the database and the datasets show the saved state.
+struct DocumentSave {
+    db::Dataset* header = nullptr; // may be null for lines without a header (rental lines)
+    db::Dataset* lines = nullptr;  // may be null for headers without lines (opening balances)
+    std::function<void(db::Connection&)> effects;
+    std::function<void()> afterCommit;
+    HeaderChangeCheck headerCheck;
+};
+
+// Writes business documents atomically: header, lines and effects in one transaction on the
+// datasets' connection; then commit, the datasets' commitUpdates, the after-commit action.
+//
+// A failure rolls everything back and leaves the datasets' change logs as they were, so the
+// operator can save again and the document is booked once. A conflict with another workstation
+// writing at the same moment (IsConcurrentWriteConflict) starts the whole save over after a short
+// random pause, up to the attempts given, before the error reaches the operator. A header
+// changed elsewhere since it was loaded throws DocumentChangedError.
+//
+// When the connection already has a transaction open, the document joins it: nothing is
+// committed or retried here, and the datasets take the saved state (and afterCommit runs) when
+// that transaction commits. Saves that write several documents at once run them inside
+// RunInRetriedTransaction.
+class DocumentWriter {
+public:
+    explicit DocumentWriter(int attempts = 5) : attempts_(attempts) {}
+
+    void write(const DocumentSave& save);
+
+    // How many attempts the last write took (1 without a conflict).
+    int lastAttempts() const { return lastAttempts_; }
+
+private:
+    int attempts_;
+    int lastAttempts_ = 0;
+};
+
+// Runs work in a transaction of its own on c and commits it; on a concurrent-write conflict the
+// transaction is rolled back and the work runs again after a short random pause, up to attempts
+// times. Other failures roll back and propagate. Returns the number of attempts taken. Must not
+// be called with a transaction open on c.
+int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts = 5);
+
+} // namespace orders

@@ -1,0 +1,361 @@
+#include "orders/DocumentWriter.h"
+#include "core/Stock.h"
+#include "db/Dataset.h"
+#include "db/DbError.h"
+#include "support/DbFixture.h"
+
+#include <QDateTime>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+using namespace orders;
+
+namespace {
+
+const QString kStore = QStringLiteral("00001");
+
+// A sales order as a window holds it: header and lines in cached datasets on one connection,
+// with the update statements of the sales-side tables.
+struct Order {
+    std::unique_ptr<db::Dataset> header, lines;
+
+    Order(const QString& connection, const QString& orderNo) {
+        header = std::make_unique<db::Dataset>(connection);
+        header->setSql("select * from wq_sell where store_no=:store_no and order_no=:order_no");
+        header->setParam("store_no", kStore);
+        header->setParam("order_no", orderNo);
+        header->setUpdateSql(
+            {"insert into wq_sell(store_no,order_no,client_id,ctype,operator,book_sum,order_date)"
+             " values(:store_no,:order_no,:client_id,:ctype,:operator,:book_sum,current_timestamp)",
+             "update wq_sell set client_id=:client_id,book_sum=:book_sum,last_uptname=:last_uptname,"
+             "sts_time=:sts_time where store_no=:OLD_store_no and order_no=:OLD_order_no and " +
+                 StsTimeUnchangedCondition(),
+             "delete from wq_sell where store_no=:OLD_store_no and order_no=:OLD_order_no"});
+        header->open();
+        lines = std::make_unique<db::Dataset>(connection);
+        lines->setSql(
+            "select * from wq_sellmemo where store_no=:store_no and order_no=:order_no order by seq_no");
+        lines->setParam("store_no", kStore);
+        lines->setParam("order_no", orderNo);
+        lines->setUpdateTable("wq_sellmemo", {"store_no", "order_no", "seq_no"});
+        lines->open();
+    }
+
+    // A new S order of one line per (book, quantity).
+    void fillNew(const QList<QPair<int, int>>& bookQty) {
+        header->append();
+        header->setValue("store_no", kStore);
+        header->setValue("order_no", header->params().value("order_no"));
+        header->setValue("client_id", 3);
+        header->setValue("ctype", "S");
+        header->setValue("operator", "张三");
+        int total = 0;
+        for (const auto& [book, qty] : bookQty) {
+            lines->append();
+            lines->setValue("store_no", kStore);
+            lines->setValue("order_no", header->value("order_no"));
+            lines->setValue("seq_no", lines->recordCount());
+            lines->setValue("book_id", book);
+            lines->setValue("lib_no", 1);
+            lines->setValue("book_num", qty);
+            lines->setValue("ctype", "S");
+            lines->post();
+            total += qty;
+        }
+        header->setValue("book_sum", total);
+        header->post();
+    }
+
+    // The stock effect of a new sale: every line leaves its warehouse.
+    std::function<void(db::Connection&)> sellEffects(std::function<void()> afterFirstMove = {}) const {
+        return [this, afterFirstMove](db::Connection& c) {
+            for (int row = 0; row < lines->recordCount(); ++row) {
+                core::UpdateLibOn(c, kStore, lines->valueAt(row, lines->fieldIndex("book_id")).toInt(),
+                                  lines->valueAt(row, lines->fieldIndex("lib_no")).toInt(),
+                                  lines->valueAt(row, lines->fieldIndex("book_num")).toInt(), "-", "");
+                if (row == 0 && afterFirstMove)
+                    afterFirstMove();
+            }
+        };
+    }
+
+    DocumentSave save(std::function<void(db::Connection&)> effects) const {
+        return {header.get(), lines.get(), std::move(effects), {}, {"wq_sell"}};
+    }
+};
+
+} // namespace
+
+class DocumentWriterTest : public test::DbTest {
+protected:
+    int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }
+    int stock(int book) { return core::GetLibQty(kStore, book, 1); }
+};
+
+TEST_F(DocumentWriterTest, SavesHeaderLinesAndEffectsThenSettlesTheDatasets) {
+    Order order("WQbase", "S0001");
+    order.fillNew({{900, 3}, {901, 2}});
+    DocumentWriter writer;
+    bool settledBeforeAfterCommit = false;
+    DocumentSave save = order.save(order.sellEffects());
+    save.afterCommit = [&] {
+        settledBeforeAfterCommit = !order.header->updatesPending() && !order.lines->updatesPending();
+    };
+    writer.write(save);
+    EXPECT_EQ(writer.lastAttempts(), 1);
+    EXPECT_TRUE(settledBeforeAfterCommit);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0001'"), 1);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='S0001'"), 2);
+    EXPECT_EQ(stock(900), -3);
+    EXPECT_EQ(stock(901), -2);
+    EXPECT_FALSE(WQdb().inTransaction());
+}
+
+TEST_F(DocumentWriterTest, FailureLeavesNothingAndTheNextSaveBooksOnce) {
+    Order order("WQbase", "S0002");
+    order.fillNew({{910, 4}});
+    DocumentWriter writer;
+    auto failing = order.sellEffects();
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        DocumentSave save = order.save([&](db::Connection& c) {
+            failing(c);
+            if (kind == 0)
+                throw db::DbError("注入的失败");
+            throw std::runtime_error("not a database error");
+        });
+        if (kind == 0)
+            EXPECT_THROW(writer.write(save), db::DbError);
+        else
+            EXPECT_THROW(writer.write(save), std::runtime_error);
+        EXPECT_EQ(writer.lastAttempts(), 0) << "a failure that is no conflict is not retried";
+        EXPECT_FALSE(WQdb().inTransaction());
+        EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0002'"), 0);
+        EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='S0002'"), 0);
+        EXPECT_EQ(count("select count(*) from wq_libup where book_id=910"), 0);
+        EXPECT_TRUE(order.header->updatesPending());
+        EXPECT_TRUE(order.lines->updatesPending());
+        EXPECT_EQ(order.lines->rowStatus(0), db::RowStatus::Inserted);
+        EXPECT_EQ(order.lines->valueAt(0, order.lines->fieldIndex("book_num")).toInt(), 4);
+    }
+
+    writer.write(order.save(order.sellEffects()));
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0002'"), 1);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='S0002'"), 1);
+    EXPECT_EQ(stock(910), -4) << "booked once";
+    EXPECT_FALSE(order.lines->updatesPending());
+}
+
+TEST_F(DocumentWriterTest, AfterCommitFailureIsToldAndUndoesNothing) {
+    Order order("WQbase", "S0003");
+    order.fillNew({{920, 1}});
+    DocumentSave save = order.save(order.sellEffects());
+    save.afterCommit = [] { throw db::DbError("打印机没有准备好"); };
+    DocumentWriter().write(save);
+    EXPECT_TRUE(prompts->sawText("打印机没有准备好"));
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0003'"), 1);
+    EXPECT_EQ(stock(920), -1);
+}
+
+TEST_F(DocumentWriterTest, HeaderChangedElsewhereNamesWhoChangedIt) {
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,operator,sts_time)"
+                   " values('00001','S0010',3,'S','张三',timestamp '2025-03-01 10:00:00')");
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,operator,sts_time)"
+                   " values('00001','S0011',3,'S','张三',null)");
+    auto other = secondConnection("WS_OTHER");
+
+    Order changed("WQbase", "S0010");
+    other->execSql(
+        "update wq_sell set sts_time=current_timestamp,last_uptname='李四' where order_no='S0010'");
+    changed.header->setValue("book_sum", 9);
+    changed.header->setValue("last_uptname", "王五");
+    changed.header->setValue("sts_time", QDateTime::currentDateTime());
+    changed.header->post();
+    DocumentWriter writer;
+    try {
+        writer.write(changed.save({}));
+        FAIL() << "the save went through over another workstation's change";
+    } catch (const DocumentChangedError& e) {
+        EXPECT_TRUE(e.text().contains("李四")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(changed.header->updatesPending());
+    EXPECT_EQ(count("select book_sum from wq_sell where order_no='S0010'"), 0);
+
+    // A header that nobody has changed saves, a null sts_time included.
+    Order unchanged("WQbase", "S0011");
+    unchanged.header->setValue("book_sum", 7);
+    unchanged.header->setValue("sts_time", QDateTime::currentDateTime());
+    unchanged.header->post();
+    writer.write(unchanged.save({}));
+    EXPECT_EQ(count("select book_sum from wq_sell where order_no='S0011'"), 7);
+
+    // A deleted header is named as deleted.
+    Order deleted("WQbase", "S0011");
+    other->execSql("delete from wq_sell where order_no='S0011'");
+    deleted.header->setValue("book_sum", 8);
+    deleted.header->post();
+    try {
+        writer.write(deleted.save({}));
+        FAIL() << "saved a header that no longer exists";
+    } catch (const DocumentChangedError& e) {
+        EXPECT_TRUE(e.text().contains("删除")) << e.text().toStdString();
+    }
+}
+
+TEST_F(DocumentWriterTest, JoinsTheCallersTransaction) {
+    Order first("WQbase", "S0020"), second("WQbase", "S0021");
+    first.fillNew({{930, 2}});
+    second.fillNew({{930, 5}});
+    DocumentWriter writer;
+    WQdb().startTransaction();
+    writer.write(first.save(first.sellEffects()));
+    writer.write(second.save(second.sellEffects()));
+    EXPECT_TRUE(first.header->updatesPending()) << "settled only when the caller commits";
+    WQdb().rollback();
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no in ('S0020','S0021')"), 0);
+    EXPECT_TRUE(second.lines->updatesPending());
+
+    const int attempts = RunInRetriedTransaction(WQdb(), [&] {
+        writer.write(first.save(first.sellEffects()));
+        writer.write(second.save(second.sellEffects()));
+    });
+    EXPECT_EQ(attempts, 1);
+    EXPECT_FALSE(first.header->updatesPending());
+    EXPECT_FALSE(second.lines->updatesPending());
+    EXPECT_EQ(stock(930), -7);
+}
+
+TEST(DocumentWriterConflicts, WhatCountsAsAConcurrentWrite) {
+    EXPECT_TRUE(IsConcurrentWriteConflict(db::DbError("deadlock update conflicts with concurrent update "
+                                                      "concurrent transaction number is 42")));
+    EXPECT_TRUE(IsConcurrentWriteConflict(
+        db::DbError("violation of PRIMARY or UNIQUE KEY constraint \"PK_WQ_LIBUP\" on table \"WQ_LIBUP\"")));
+    EXPECT_TRUE(IsConcurrentWriteConflict(db::DbError("lock conflict on no wait transaction")));
+    EXPECT_FALSE(IsConcurrentWriteConflict(db::DbError("arithmetic exception, numeric overflow")));
+    EXPECT_FALSE(IsConcurrentWriteConflict(db::DbError("要修改的记录在数据库中已不存在或已被他人修改")));
+}
+
+// Two workstations, each a thread with its own connection to the same database (a connection
+// serves only the thread that opened it), sell the same book at the same moment.
+class ConcurrentSalesTest : public DocumentWriterTest {
+protected:
+    struct Workstation {
+        std::unique_ptr<db::Connection> connection;
+        QString error;
+        std::vector<int> attempts;
+    };
+
+    // Runs work(slot, workstation) in two threads at once.
+    void runTwo(const std::function<void(int, Workstation&)>& work) {
+        const QStringList params = WQdb().params();
+        auto run = [&](int slot) {
+            Workstation& ws = stations_[slot];
+            {
+                std::lock_guard lock(registryLock_); // connections register by name in one table
+                ws.connection = std::make_unique<db::Connection>(QString("WS_%1").arg(slot));
+                ws.connection->params() = params;
+            }
+            try {
+                ws.connection->open();
+                work(slot, ws);
+            } catch (const db::DbError& e) {
+                ws.error = e.text();
+            }
+            std::lock_guard lock(registryLock_);
+            ws.connection.reset();
+        };
+        std::thread a(run, 0), b(run, 1);
+        a.join();
+        b.join();
+        ASSERT_TRUE(stations_[0].error.isEmpty()) << stations_[0].error.toStdString();
+        ASSERT_TRUE(stations_[1].error.isEmpty()) << stations_[1].error.toStdString();
+    }
+
+    std::mutex registryLock_;
+    Workstation stations_[2];
+};
+
+TEST_F(ConcurrentSalesTest, OverlappingSavesOfTheSameStockRowBothLand) {
+    // Round 0: neither finds a stock row, both create it. Round 1: both update it. The first
+    // workstation holds the row until the second has started its save, which therefore meets
+    // a key violation, then an update conflict, and gets through by starting over.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::latch firstHoldsTheRow(1);
+        runTwo([&](int slot, Workstation& ws) {
+            Order order(ws.connection->name(), QString("R%1-%2").arg(round).arg(slot));
+            order.fillNew({{940, slot == 0 ? 3 : 2}});
+            DocumentWriter writer;
+            if (slot == 0) {
+                bool held = false;
+                writer.write(order.save(order.sellEffects([&] {
+                    if (held)
+                        return;
+                    held = true;
+                    firstHoldsTheRow.count_down();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                })));
+            } else {
+                firstHoldsTheRow.wait();
+                writer.write(order.save(order.sellEffects()));
+            }
+            ws.attempts.push_back(writer.lastAttempts());
+        });
+        EXPECT_EQ(stations_[0].attempts.back(), 1);
+        EXPECT_GE(stations_[1].attempts.back(), 2) << "the second save met the first and was retried";
+    }
+    EXPECT_EQ(stock(940), -10);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no starting with 'R'"), 4);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no starting with 'R'"), 4);
+}
+
+TEST_F(ConcurrentSalesTest, ManySavesAtOnceSumUp) {
+    constexpr int kOrders = 12;
+    runTwo([&](int slot, Workstation& ws) {
+        // Many saves on one row back to back collide far more often than two clerks do.
+        DocumentWriter writer(30);
+        for (int i = 0; i < kOrders; ++i) {
+            Order order(ws.connection->name(), QString("M%1-%2").arg(slot).arg(i));
+            order.fillNew({{950, 1 + slot}, {951, 1}});
+            writer.write(order.save(order.sellEffects()));
+            ws.attempts.push_back(writer.lastAttempts());
+        }
+    });
+    EXPECT_EQ(stock(950), -(kOrders * 1 + kOrders * 2));
+    EXPECT_EQ(stock(951), -2 * kOrders);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no starting with 'M'"), 2 * kOrders);
+}
+
+TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst) {
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,operator,sts_time)"
+                   " values('00001','S0030',3,'S','张三',timestamp '2025-03-01 10:00:00')");
+    std::latch bothLoaded(2), firstHoldsTheHeader(1);
+    QString secondError;
+    runTwo([&](int slot, Workstation& ws) {
+        Order order(ws.connection->name(), "S0030");
+        bothLoaded.arrive_and_wait();
+        order.header->setValue("book_sum", 10 + slot);
+        order.header->setValue("last_uptname", slot == 0 ? "甲" : "乙");
+        order.header->setValue("sts_time", QDateTime::currentDateTime().addSecs(slot));
+        order.header->post();
+        DocumentWriter writer;
+        if (slot == 0) {
+            writer.write(order.save([&](db::Connection&) {
+                firstHoldsTheHeader.count_down();
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }));
+            return;
+        }
+        firstHoldsTheHeader.wait();
+        try {
+            writer.write(order.save({}));
+        } catch (const DocumentChangedError& e) {
+            secondError = e.text();
+        }
+    });
+    EXPECT_TRUE(secondError.contains("甲")) << secondError.toStdString();
+    EXPECT_EQ(count("select book_sum from wq_sell where order_no='S0030'"), 10);
+}

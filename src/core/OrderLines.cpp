@@ -2,6 +2,7 @@
 
 #include "core/Convert.h"
 #include "core/Dialect.h"
+#include "core/OrderKinds.h"
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -321,30 +322,25 @@ void MarkConvertedLines(db::Dataset& Lines, const ConvertedSources& Sources, con
 }
 
 void CloseOrderIfDone(const QString& StoreNo, const QString& OrderNo, const QString& Kind) {
-    QString lineTable;
-    QString headerTable;
-    QString orderKind;
-    if (Kind.trimmed() == u"C") {
-        lineTable = QStringLiteral("wq_sellmemo");
-        headerTable = QStringLiteral("wq_sell");
-        orderKind = QStringLiteral("Y");
-    } else if (Kind.trimmed() == u"P") {
-        lineTable = QStringLiteral("wq_loadmemo");
-        headerTable = QStringLiteral("wq_loading");
-        orderKind = QStringLiteral("X");
-    } else {
+    // "C" closes a customer order, "P" a purchase order.
+    QChar code;
+    if (Kind.trimmed() == u"C")
+        code = u'Y';
+    else if (Kind.trimmed() == u"P")
+        code = u'X';
+    else
         throw db::DbError(QStringLiteral("未知的订单种类：") + Kind);
-    }
+    const OrderKind& kind = orderKind(code);
     MainDb().execSql(
-        QStringLiteral("update ") + headerTable +
+        QStringLiteral("update ") + kind.headerTable +
             QStringLiteral(" set sts='2' where store_no=:store_no and order_no=:order_no and ctype=:ctype "
                            "and sts='0' and not exists (select 1 from ") +
-            lineTable +
+            kind.lineTable +
             QStringLiteral(" m where m.store_no=:store_no and m.order_no=:order_no and m.ctype=:ctype "
                            "and m.sts='0' and m.book_num>0)"),
         {{QStringLiteral("store_no"), StoreNo},
          {QStringLiteral("order_no"), OrderNo},
-         {QStringLiteral("ctype"), orderKind}});
+         {QStringLiteral("ctype"), QString(code)}});
 }
 
 bool IsDateLocked(bool FromChecked, bool ToChecked, const QDateTime& FromDate, const QDateTime& ToDate) {

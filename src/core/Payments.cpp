@@ -4,11 +4,13 @@
 #include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/MemberSharing.h"
+#include "core/OrderKinds.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace core {
@@ -26,16 +28,16 @@ struct VoucherKind {
 };
 
 VoucherKind voucherKindOf(const QString& cType) {
+    static const QHash<QString, QString> vouchers{
+        {QStringLiteral("I"), QStringLiteral("P")},
+        {QStringLiteral("B"), QStringLiteral("Q")},
+        {QStringLiteral("S"), QStringLiteral("G")},
+        {QStringLiteral("C"), QStringLiteral("H")},
+    };
     const QString kind = cType.trimmed();
-    if (kind == u"I")
-        return {QStringLiteral("wq_loading"), QStringLiteral("P")};
-    if (kind == u"B")
-        return {QStringLiteral("wq_loading"), QStringLiteral("Q")};
-    if (kind == u"S")
-        return {QStringLiteral("wq_sell"), QStringLiteral("G")};
-    if (kind == u"C")
-        return {QStringLiteral("wq_sell"), QStringLiteral("H")};
-    throw db::DbError(QStringLiteral("单据类型 %1 没有自动收付款单").arg(cType));
+    if (!vouchers.contains(kind))
+        throw db::DbError(QStringLiteral("单据类型 %1 没有自动收付款单").arg(cType));
+    return {orderKind(kind.front()).headerTable, vouchers.value(kind)};
 }
 
 // The amounts of an order that its voucher carries.

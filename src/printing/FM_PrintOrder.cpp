@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,6 +54,24 @@ const QStringList kPaperNames = {
     QStringLiteral("Env10"),       QStringLiteral("Env11"),     QStringLiteral("Env12"),
     QStringLiteral("Env14"),       QStringLiteral("CSheet"),    QStringLiteral("DSheet"),
     QStringLiteral("ESheet")};
+
+// The 位置 column picks one of the three alignment words.
+class AlignDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* combo = new QComboBox(parent);
+        combo->addItems({QStringLiteral("居左"), QStringLiteral("居中"), QStringLiteral("居右")});
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* combo = static_cast<QComboBox*>(editor);
+        combo->setCurrentIndex(std::max(0, combo->findText(index.data(Qt::EditRole).toString().trimmed())));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+};
 
 void SetCombo(QComboBox* combo, const QString& text) {
     const int i = combo->findText(text);
@@ -108,6 +127,8 @@ void TFM_PrintOrder::BuildControls() {
     model_->setCaption(QStringLiteral("item_len"), QStringLiteral("宽度"));
     model_->setCaption(QStringLiteral("item_align"), QStringLiteral("位置"));
     model_->bindView(DBGrid1);
+    DBGrid1->setItemDelegateForColumn(3, new AlignDelegate(DBGrid1));
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* left = new QVBoxLayout;
     left->addWidget(DBGrid1, 1);
     left->addWidget(new QLabel(QStringLiteral("各项均可以调整修改(宽度单位:毫米)"), this));
@@ -121,7 +142,8 @@ void TFM_PrintOrder::BuildControls() {
         e->setObjectName(QString::fromLatin1(name));
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(decimal ? QStringLiteral("[0-9.\\-]*") : QStringLiteral("[0-9]*")), e));
-        e->setMaximumWidth(70);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+        e->setMaximumWidth(e->minimumWidth() + 20);
         e->installEventFilter(this);
         return e;
     };

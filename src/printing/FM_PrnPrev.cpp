@@ -3,11 +3,15 @@
 #include "core/WQdata.h"
 #include "printing/PrintFonts.h"
 
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <QWidget>
 #include <stdexcept>
 
 namespace printing {
@@ -197,7 +201,12 @@ void TFM_PrnPrev::Preview(QPrinter& printer, QWidget* parent) {
     SetupPrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
+    // Maximised and zoomed to the page width; without a window manager the size is set by hand.
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &TFM_PrnPrev::OnPaintRequested);
     dialog.exec();
 }

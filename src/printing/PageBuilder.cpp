@@ -37,8 +37,10 @@ ReportItemPtr AddRule(TFM_PrnPrev& page, BandKind band, double top, double width
     return rule;
 }
 
+// A hairline: one dot of a screen-like resolution. One dot of a 1200 dpi device would vanish on
+// paper and in the preview.
 double OnePixel(const TFM_PrnPrev& page) {
-    return 25.4 / page.QuickRep1.dpi();
+    return std::max(25.4 / page.QuickRep1.dpi(), 25.4 / 150);
 }
 
 // The own company of the current store: the data module's row when loaded, else read here.

@@ -442,4 +442,23 @@ TEST_F(PrintOrderTest, SignLineTemplatesAndTailMemo) {
     EXPECT_EQ(job.Is_TailAdd, QStringLiteral("退换凭小票|一周内"));
 }
 
+TEST_F(PrintOrderTest, ExtraLayoutConditionIsConsumedAndDroppedByChoosingAStyle) {
+    core::G().Gs_PrnAddQuery = QStringLiteral(" and field_name<>'isbn'");
+    QPointer<TFM_PrintOrder> w = OpenWindow(QStringLiteral("SELL"));
+    EXPECT_EQ(w->TQ_PrnItems.recordCount(), 8);
+    EXPECT_TRUE(core::G().Gs_PrnAddQuery.isEmpty());
+    w->cbx_ModeSelClick(); // the standard style again: every column
+    EXPECT_EQ(w->TQ_PrnItems.recordCount(), 9);
+    delete w.data();
+    w = OpenWindow(QStringLiteral("SELL"));
+    EXPECT_EQ(w->TQ_PrnItems.recordCount(), 9);
+    EXPECT_EQ(w->Is_PrnType, QStringLiteral("PRN_SELL"));
+    delete w.data();
+    w = OpenWindow(QStringLiteral("PRN_ORDERLIST")); // a list name is its own layout name
+    EXPECT_EQ(w->Is_PrnType, QStringLiteral("PRN_ORDERLIST"));
+    EXPECT_FALSE(w->Ib_PrnOrder);
+    EXPECT_FALSE(w->cbx_SaleSmall->isEnabled());
+    delete w.data();
+}
+
 } // namespace

@@ -15,8 +15,10 @@ namespace masterdata {
 namespace {
 
 const char* const kBookColumns =
-    "isbn,self_no,name,publish,book_class,pack,busi_class,price,discount,in_discount,sale_discount,isbn_class,"
-    "self_class,publish_date,page_word,issue_no,seq_no,book_set,author,pub_time,translator,book_size,print_time,"
+    "isbn,self_no,name,publish,book_class,pack,busi_class,price,discount,in_discount,sale_discount,isbn_"
+    "class,"
+    "self_class,publish_date,page_word,issue_no,seq_no,book_set,author,pub_time,translator,book_size,print_"
+    "time,"
     "seri_name,cover,paper_count,print_count,media,remark,in_mode,trans_flag,trans_time,name_jp,in_price,"
     "fst_price,cost_price";
 
@@ -44,9 +46,10 @@ void SetBookUpdateSql(db::Dataset& Book) {
                     ParamList(insertColumns) + QLatin1Char(')');
     // The loaded sts_time must still be there: a book another workstation saved meanwhile finds
     // no row and is not overwritten.
-    sql.modifySql = QStringLiteral("update wq_bookinfo set ") + SetList(columns) +
-                    QStringLiteral(",last_uptname=:last_uptname,sts_time=:sts_time where store_no=:OLD_store_no "
-                                   "and id=:OLD_id and sts_time is not distinct from :OLD_sts_time");
+    sql.modifySql =
+        QStringLiteral("update wq_bookinfo set ") + SetList(columns) +
+        QStringLiteral(",last_uptname=:last_uptname,sts_time=:sts_time where store_no=:OLD_store_no "
+                       "and id=:OLD_id and sts_time is not distinct from :OLD_sts_time");
     sql.deleteSql = QStringLiteral("delete from wq_bookinfo where store_no=:OLD_store_no and id=:OLD_id");
     Book.setUpdateSql(sql);
 }
@@ -64,11 +67,12 @@ void SaveBookRecord(db::Dataset& Book, const BookSaveExtras& Extras) {
             if (isNew)
                 throw;
             // A change that found no row: tell who saved the book meanwhile, or that it is gone.
-            QSqlQuery q = wq.exec(QStringLiteral("select last_uptname from wq_bookinfo where store_no=:store_no and "
-                                                 "id=:id and sts_time is not distinct from :sts_time"),
-                                  {{QStringLiteral("store_no"), Book.oldValue(QStringLiteral("store_no"))},
-                                   {QStringLiteral("id"), Book.oldValue(QStringLiteral("id"))},
-                                   {QStringLiteral("sts_time"), Book.oldValue(QStringLiteral("sts_time"))}});
+            QSqlQuery q =
+                wq.exec(QStringLiteral("select last_uptname from wq_bookinfo where store_no=:store_no and "
+                                       "id=:id and sts_time is not distinct from :sts_time"),
+                        {{QStringLiteral("store_no"), Book.oldValue(QStringLiteral("store_no"))},
+                         {QStringLiteral("id"), Book.oldValue(QStringLiteral("id"))},
+                         {QStringLiteral("sts_time"), Book.oldValue(QStringLiteral("sts_time"))}});
             if (q.next())
                 throw; // the row is unchanged: the error was something else
             const QVariant who = wq.scalar(
@@ -91,9 +95,10 @@ void SaveBookRecord(db::Dataset& Book, const BookSaveExtras& Extras) {
                                 {QStringLiteral("btype"), QString::number(i + 1)},
                                 {QStringLiteral("bcontent"), text.toUtf8()}};
             const int changed = wq.execSql(
-                QStringLiteral("update wq_bookimg set bcontent=:bcontent,trans_flag=case when trans_flag='1' then "
-                               "'2' else trans_flag end where store_no=:store_no and book_id=:book_id and "
-                               "btype=:btype"),
+                QStringLiteral(
+                    "update wq_bookimg set bcontent=:bcontent,trans_flag=case when trans_flag='1' then "
+                    "'2' else trans_flag end where store_no=:store_no and book_id=:book_id and "
+                    "btype=:btype"),
                 p);
             if (changed == 0)
                 wq.execSql(QStringLiteral("insert into wq_bookimg(store_no,book_id,btype,bcontent) "
@@ -114,25 +119,32 @@ void DeleteBookRecord(const QString& StoreNo, int BookId, const QString& Isbn, b
     // With ids per store another store's book of the same id is a different book: its stock
     // rows go when the queued delete reaches that store.
     if (g.MULTIBOOKIDTYPE == QLatin1String("0"))
-        wq.execSql(QStringLiteral("delete from wq_libup where store_no = :store_no and book_id = :book_id"), key);
+        wq.execSql(QStringLiteral("delete from wq_libup where store_no = :store_no and book_id = :book_id"),
+                   key);
     else
         wq.execSql(QStringLiteral("delete from wq_libup where book_id = :book_id"),
                    {{QStringLiteral("book_id"), BookId}});
-    wq.execSql(QStringLiteral("delete from wq_libup_history where store_no = :store_no and book_id = :book_id"), key);
+    wq.execSql(
+        QStringLiteral("delete from wq_libup_history where store_no = :store_no and book_id = :book_id"),
+        key);
     core::WriteOpLog(core::OpLogType::DeleteBook, QString::number(BookId) + QLatin1Char(':') + Isbn);
     if (g.Gi_StoreCnt > 0)
         core::QueueBookChange(StoreNo, BookId, core::ChangeQueueKind::BookDeleted, 0);
     if (UseNetStore)
-        wq.execSql(QStringLiteral("insert into jx_uptbooklist(store_no,book_id,ctype) values(:store_no,:book_id,'2')"),
+        wq.execSql(QStringLiteral(
+                       "insert into jx_uptbooklist(store_no,book_id,ctype) values(:store_no,:book_id,'2')"),
                    {{QStringLiteral("store_no"), g.Gs_StoreNo}, {QStringLiteral("book_id"), BookId}});
     transaction.commit();
 }
 
 QString LoadBookText(const QString& StoreNo, int BookId, const QString& BType) {
     const QVariant v = core::MainDb().scalar(
-        QStringLiteral("select bcontent from wq_bookimg where store_no = :store_no and book_id = :book_id and "
-                       "btype = :btype"),
-        {{QStringLiteral("store_no"), StoreNo}, {QStringLiteral("book_id"), BookId}, {QStringLiteral("btype"), BType}});
+        QStringLiteral(
+            "select bcontent from wq_bookimg where store_no = :store_no and book_id = :book_id and "
+            "btype = :btype"),
+        {{QStringLiteral("store_no"), StoreNo},
+         {QStringLiteral("book_id"), BookId},
+         {QStringLiteral("btype"), BType}});
     return QString::fromUtf8(v.toByteArray());
 }
 

@@ -15,7 +15,7 @@ void SetBookUpdateSql(db::Dataset& Book);
 
 // What a save writes besides the record.
 struct BookSaveExtras {
-    int OpeningLibNo = 1;  // the warehouse of a new book's opening stock (Gi_LibNo)
+    int OpeningLibNo = 1;     // the warehouse of a new book's opening stock (Gi_LibNo)
     bool QueueChange = false; // a changed book is queued for the other stores
     // The texts 目录, 内容概要, 前言 (btype "1", "2", "3"); an empty one leaves a stored text alone.
     QStringList Texts;

@@ -24,12 +24,13 @@ namespace masterdata {
 int TBookSelForm::Gi_BookSelLibNo = 0;
 
 namespace {
-const QStringList kFields{QStringLiteral("NAME"),       QStringLiteral("ISBN"),       QStringLiteral("self_no"),
-                          QStringLiteral("PUBLISH"),    QStringLiteral("AUTHOR"),     QStringLiteral("PRICE"),
-                          QStringLiteral("Lib_No"),     QStringLiteral("Lib"),        QStringLiteral("Lib_Position"),
-                          QStringLiteral("self_class"), QStringLiteral("input_time"), QStringLiteral("pub_time"),
-                          QStringLiteral("discount"),   QStringLiteral("in_discount"), QStringLiteral("in_price"),
-                          QStringLiteral("id")};
+const QStringList kFields{
+    QStringLiteral("NAME"),       QStringLiteral("ISBN"),        QStringLiteral("self_no"),
+    QStringLiteral("PUBLISH"),    QStringLiteral("AUTHOR"),      QStringLiteral("PRICE"),
+    QStringLiteral("Lib_No"),     QStringLiteral("Lib"),         QStringLiteral("Lib_Position"),
+    QStringLiteral("self_class"), QStringLiteral("input_time"),  QStringLiteral("pub_time"),
+    QStringLiteral("discount"),   QStringLiteral("in_discount"), QStringLiteral("in_price"),
+    QStringLiteral("id")};
 const QStringList kTitles{QStringLiteral("书名"),     QStringLiteral("ISBN 号"),  QStringLiteral("自编号"),
                           QStringLiteral("出版社"),   QStringLiteral("作者"),     QStringLiteral("定价"),
                           QStringLiteral("仓号"),     QStringLiteral("库存"),     QStringLiteral("货位号"),
@@ -42,7 +43,8 @@ TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWid
     : QDialog(parent), IFM_Parent(Parent), TQ_SelBookTemp(Books) {
     setObjectName(QStringLiteral("BookSelForm"));
     setWindowTitle(QStringLiteral("请选择书目"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setStyleSheet(QStringLiteral("TBookSelForm { background: #A6CAF0; }"));
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -156,7 +158,8 @@ void TBookSelForm::ApplyLibFilter() {
 void TBookSelForm::cbx_LibChange() {
     const QVariant id = core::MainDb().scalar(
         QStringLiteral("select id from wq_lib_info where store_no=:store_no and lib_name=:lib_name"),
-        {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("lib_name"), cbx_Lib->currentText()}});
+        {{QStringLiteral("store_no"), core::G().Gs_StoreNo},
+         {QStringLiteral("lib_name"), cbx_Lib->currentText()}});
     Gi_BookSelLibNo = id.toInt();
     showRows();
 }
@@ -171,8 +174,9 @@ bool TBookSelForm::DBGrid1DblClick() {
         return false;
     handOverRow(TQ_SelBookTemp.currentRow());
     const core::RunState& g = core::G();
-    const bool byReceiver = core::BookReceiverTraitsOf(IFM_Parent.BookReceiverKindOf()).PickClosesBySaleBookSelBack &&
-                            g.SALEBOOKSELBACK == QLatin1String("0");
+    const bool byReceiver =
+        core::BookReceiverTraitsOf(IFM_Parent.BookReceiverKindOf()).PickClosesBySaleBookSelBack &&
+        g.SALEBOOKSELBACK == QLatin1String("0");
     return byReceiver || g.USEENTERDIRECTBACK == QLatin1String("1");
 }
 
@@ -198,8 +202,9 @@ void TBookSelForm::SortByField(const QString& FieldName) {
     if (column.isEmpty())
         return;
     const QString previous = Is_FieldName;
-    Is_FieldName = cbx_MutiOrder->isChecked() && !previous.contains(column) ? previous + QLatin1Char(',') + column
-                                                                            : column;
+    Is_FieldName = cbx_MutiOrder->isChecked() && !previous.contains(column)
+                       ? previous + QLatin1Char(',') + column
+                       : column;
     if (cbx_OrderBy->isChecked())
         Is_FieldName += QStringLiteral(" desc");
     QString sql = TQ_SelBookTemp.sql();

@@ -70,10 +70,11 @@ QString NumberText(const QVariant& v) {
     return v.toString().trimmed();
 }
 
-const QStringList kSameColumns{QStringLiteral("publish"),      QStringLiteral("name"),     QStringLiteral("price"),
-                               QStringLiteral("author"),       QStringLiteral("isbn"),     QStringLiteral("self_no"),
-                               QStringLiteral("publish_date"), QStringLiteral("pub_time"), QStringLiteral("print_time"),
-                               QStringLiteral("remark")};
+const QStringList kSameColumns{QStringLiteral("publish"),      QStringLiteral("name"),
+                               QStringLiteral("price"),        QStringLiteral("author"),
+                               QStringLiteral("isbn"),         QStringLiteral("self_no"),
+                               QStringLiteral("publish_date"), QStringLiteral("pub_time"),
+                               QStringLiteral("print_time"),   QStringLiteral("remark")};
 
 } // namespace
 
@@ -142,7 +143,8 @@ void TBooksForm::buildControls() {
         grid->addWidget(w, row, col * 2 + 1, 1, span * 2 - 1);
         col += span;
     };
-    auto edit = [&](QLineEdit*& e, const QString& name, const QString& label, const QString& column, int span = 1) {
+    auto edit = [&](QLineEdit*& e, const QString& name, const QString& label, const QString& column,
+                    int span = 1) {
         e = new QLineEdit(basic);
         e->setObjectName(name);
         place(label, e, span);
@@ -167,27 +169,35 @@ void TBooksForm::buildControls() {
     edit(ct_price, QStringLiteral("ct_price"), QStringLiteral("售价"), QStringLiteral("price"));
     edit(ct_Inprice, QStringLiteral("ct_Inprice"), QStringLiteral("进货价音像"), QStringLiteral("in_price"));
     edit(CT_pack, QStringLiteral("CT_pack"), QStringLiteral("册数/包"), QStringLiteral("pack"));
-    edit(CT_InDiscount, QStringLiteral("CT_InDiscount"), QStringLiteral("进货折扣"), QStringLiteral("in_discount"));
+    edit(CT_InDiscount, QStringLiteral("CT_InDiscount"), QStringLiteral("进货折扣"),
+         QStringLiteral("in_discount"));
     edit(CT_discount, QStringLiteral("CT_discount"), QStringLiteral("批销折扣"), QStringLiteral("discount"));
     edit(DBT_SaleDiscount, QStringLiteral("DBT_SaleDiscount"), QStringLiteral("零售折扣"),
          QStringLiteral("sale_discount"));
-    edit(DBT_FstPrice, QStringLiteral("DBT_FstPrice"), QStringLiteral("零售会员折扣"), QStringLiteral("fst_price"));
-    combo(CT_busi_class, QStringLiteral("CT_busi_class"), QStringLiteral("营业类别"), QStringLiteral("busi_class"));
-    combo(CT_self_class, QStringLiteral("CT_self_class"), QStringLiteral("自定类别"), QStringLiteral("self_class"));
+    edit(DBT_FstPrice, QStringLiteral("DBT_FstPrice"), QStringLiteral("零售会员折扣"),
+         QStringLiteral("fst_price"));
+    combo(CT_busi_class, QStringLiteral("CT_busi_class"), QStringLiteral("营业类别"),
+          QStringLiteral("busi_class"));
+    combo(CT_self_class, QStringLiteral("CT_self_class"), QStringLiteral("自定类别"),
+          QStringLiteral("self_class"));
     combo(CT_media, QStringLiteral("CT_media"), QStringLiteral("介质"), QStringLiteral("media"));
     combo(CT_book_size, QStringLiteral("CT_book_size"), QStringLiteral("开本"), QStringLiteral("book_size"));
     combo(CT_BOOK_SET, QStringLiteral("CT_BOOK_SET"), QStringLiteral("装帧"), QStringLiteral("book_set"));
     edit(CT_Author, QStringLiteral("CT_Author"), QStringLiteral("作者"), QStringLiteral("author"));
-    edit(CT_TRANSLATOR, QStringLiteral("CT_TRANSLATOR"), QStringLiteral("译者"), QStringLiteral("translator"));
+    edit(CT_TRANSLATOR, QStringLiteral("CT_TRANSLATOR"), QStringLiteral("译者"),
+         QStringLiteral("translator"));
     edit(CT_PUB_TIME, QStringLiteral("CT_PUB_TIME"), QStringLiteral("版次"), QStringLiteral("pub_time"));
-    edit(CT_PRINT_TIME, QStringLiteral("CT_PRINT_TIME"), QStringLiteral("印次"), QStringLiteral("print_time"));
+    edit(CT_PRINT_TIME, QStringLiteral("CT_PRINT_TIME"), QStringLiteral("印次"),
+         QStringLiteral("print_time"));
     CT_Publish_Date = new QDateEdit(basic);
     CT_Publish_Date->setObjectName(QStringLiteral("CT_Publish_Date"));
     CT_Publish_Date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     CT_Publish_Date->setCalendarPopup(true);
     place(QStringLiteral("出版日期"), CT_Publish_Date);
-    combo(DBCB_BookClass, QStringLiteral("DBCB_BookClass"), QStringLiteral("二级分类"), QStringLiteral("book_class"));
-    combo(CT_Boot_Type, QStringLiteral("CT_Boot_Type"), QStringLiteral("购销方式"), QStringLiteral("in_mode"));
+    combo(DBCB_BookClass, QStringLiteral("DBCB_BookClass"), QStringLiteral("二级分类"),
+          QStringLiteral("book_class"));
+    combo(CT_Boot_Type, QStringLiteral("CT_Boot_Type"), QStringLiteral("购销方式"),
+          QStringLiteral("in_mode"));
     edit(CT_Remark, QStringLiteral("CT_Remark"), QStringLiteral("备注"), QStringLiteral("remark"), 2);
     edit(ct_fstLib, QStringLiteral("ct_fstLib"), QStringLiteral("期初库存"), QStringLiteral("fst_lib"));
     auto* checks = new QHBoxLayout;
@@ -216,9 +226,12 @@ void TBooksForm::buildControls() {
         dgrid->addWidget(e, drow++, 1);
         bound_.emplace_back(e, column);
     };
-    dedit(CT_PAPER_COUNT, QStringLiteral("CT_PAPER_COUNT"), QStringLiteral("印张"), QStringLiteral("paper_count"));
-    dedit(CT_PAGE_WORD, QStringLiteral("CT_PAGE_WORD"), QStringLiteral("页数/字数"), QStringLiteral("page_word"));
-    dedit(CT_PRINT_COUNT, QStringLiteral("CT_PRINT_COUNT"), QStringLiteral("印数"), QStringLiteral("print_count"));
+    dedit(CT_PAPER_COUNT, QStringLiteral("CT_PAPER_COUNT"), QStringLiteral("印张"),
+          QStringLiteral("paper_count"));
+    dedit(CT_PAGE_WORD, QStringLiteral("CT_PAGE_WORD"), QStringLiteral("页数/字数"),
+          QStringLiteral("page_word"));
+    dedit(CT_PRINT_COUNT, QStringLiteral("CT_PRINT_COUNT"), QStringLiteral("印数"),
+          QStringLiteral("print_count"));
     dedit(CT_seri_name, QStringLiteral("CT_seri_name"), QStringLiteral("丛书"), QStringLiteral("seri_name"));
     dedit(CT_seq_no, QStringLiteral("CT_seq_no"), QStringLiteral("刊号"), QStringLiteral("seq_no"));
     dedit(CT_Issue_no, QStringLiteral("CT_Issue_no"), QStringLiteral("期号"), QStringLiteral("issue_no"));
@@ -255,10 +268,11 @@ void TBooksForm::buildControls() {
     sameModel_ = new db::DatasetModel(&TQ_SameBookList, this);
     sameModel_->setReadOnly(true);
     sameModel_->setVisibleFields(kSameColumns);
-    const QStringList titles{QStringLiteral("出版社"),   QStringLiteral("名称"),      QStringLiteral("单价"),
-                             QStringLiteral("作者"),     QStringLiteral("ISBN/ISRC"), QStringLiteral("自编号/条码"),
-                             QStringLiteral("出版日期"), QStringLiteral("版次"),      QStringLiteral("印次"),
-                             QStringLiteral("备注")};
+    const QStringList titles{QStringLiteral("出版社"),    QStringLiteral("名称"),
+                             QStringLiteral("单价"),      QStringLiteral("作者"),
+                             QStringLiteral("ISBN/ISRC"), QStringLiteral("自编号/条码"),
+                             QStringLiteral("出版日期"),  QStringLiteral("版次"),
+                             QStringLiteral("印次"),      QStringLiteral("备注")};
     for (int i = 0; i < kSameColumns.size(); ++i)
         sameModel_->setCaption(kSameColumns[i], titles[i]);
     sameModel_->bindView(DBGrid1);
@@ -304,13 +318,16 @@ void TBooksForm::buildControls() {
 void TBooksForm::FormCreate() {
     CT_Publish_Date->setDate(QDate::currentDate().addDays(-180));
     const core::RunState& g = core::G();
-    Is_NoBookInSellCalPrice = core::GetConfigValue(QStringLiteral("USENOBOOKINSELLCALPRICE"), QStringLiteral("0"));
+    Is_NoBookInSellCalPrice =
+        core::GetConfigValue(QStringLiteral("USENOBOOKINSELLCALPRICE"), QStringLiteral("0"));
     if (Is_NoBookInSellCalPrice != QLatin1String("0")) {
         bool ok = false;
-        If_NoBookInSellSale = core::GetConfigValue(QStringLiteral("NOBOOKINSELLSALE"), QStringLiteral("1")).toDouble(&ok);
+        If_NoBookInSellSale =
+            core::GetConfigValue(QStringLiteral("NOBOOKINSELLSALE"), QStringLiteral("1")).toDouble(&ok);
         if (!ok)
             If_NoBookInSellSale = 1;
-        Is_NoBookInSellPriceSel = core::GetConfigValue(QStringLiteral("NOBOOKINSELLPRICESEL"), QStringLiteral("0"));
+        Is_NoBookInSellPriceSel =
+            core::GetConfigValue(QStringLiteral("NOBOOKINSELLPRICESEL"), QStringLiteral("0"));
         Is_NoBookInSellClass = core::GetConfigValue(QStringLiteral("NOBOOKINSELLCLASS"), QString());
         if (Is_NoBookInSellClass.trimmed().isEmpty())
             Is_NoBookInSellCalPrice = QStringLiteral("0");
@@ -342,7 +359,8 @@ void TBooksForm::FormCreate() {
         setTabOrder(ct_selfno, CT_ISBN);
     }
     if (core::GetConfigValue(QStringLiteral("BOOKALLPUBLISH"), QStringLiteral("1")) == QLatin1String("1"))
-        core::FillComboFromSql(ct_publish, QStringLiteral("select name from wq_publish group by name order by name"),
+        core::FillComboFromSql(ct_publish,
+                               QStringLiteral("select name from wq_publish group by name order by name"),
                                QStringLiteral("name"), -1);
     core::LoadDictToCombo(CT_busi_class, QStringLiteral("WQ_BUSI_CLASS"), 0);
     core::LoadDictToCombo(CT_self_class, QStringLiteral("WQ_BOOKSELF"), 0);
@@ -584,8 +602,9 @@ void TBooksForm::CT_ISBNKeyPress() {
             CT_ISBN->setText(issn);
             code = issn;
         }
-    } else if (convert && ((code.startsWith(QLatin1Char('7')) && (code.length() == 9 || code.length() == 10)) ||
-                           (code.startsWith(QLatin1String("9787")) && code.length() == 12))) {
+    } else if (convert &&
+               ((code.startsWith(QLatin1Char('7')) && (code.length() == 9 || code.length() == 10)) ||
+                (code.startsWith(QLatin1String("9787")) && code.length() == 12))) {
         try {
             if (code.length() == 9) {
                 code += core::IsbnCheckDigit(code);
@@ -601,8 +620,9 @@ void TBooksForm::CT_ISBNKeyPress() {
     if (!code.isEmpty()) {
         const QString pub = core::GetIsbnPublisherCode(code);
         if (pub != QLatin1String("-1")) {
-            const QVariant name = core::MainDb().scalar(
-                QStringLiteral("select min(name) from wq_publish where pub_no=:pub_no"), {{QStringLiteral("pub_no"), pub}});
+            const QVariant name =
+                core::MainDb().scalar(QStringLiteral("select min(name) from wq_publish where pub_no=:pub_no"),
+                                      {{QStringLiteral("pub_no"), pub}});
             ct_publish->setCurrentText(name.toString().trimmed());
         }
     }
@@ -624,8 +644,9 @@ void TBooksForm::CT_ISBNKeyPress() {
 void TBooksForm::ct_selfnoKeyPress() {
     const QString self = ct_selfno->text().trimmed();
     if (!self.isEmpty() && Is_QryIsbn == QLatin1String("1")) {
-        showSameBooks(QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and self_no = :self_no"),
-                      {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("self_no"), self}});
+        showSameBooks(
+            QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and self_no = :self_no"),
+            {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("self_no"), self}});
         if (!TQ_SameBookList.isEmpty()) {
             DBGrid1->show();
             Btn_Copy->show();
@@ -639,7 +660,8 @@ void TBooksForm::ct_selfnoKeyPress() {
 }
 
 void TBooksForm::ct_nameKeyPress() {
-    QString sql = QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and name = :Ls_name and isbn = :isbn");
+    QString sql = QStringLiteral(
+        "SELECT * FROM wq_bookinfo WHERE store_no=:store_no and name = :Ls_name and isbn = :isbn");
     QVariantMap p{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                   {QStringLiteral("Ls_name"), ct_name->text()},
                   {QStringLiteral("isbn"), CT_ISBN->text()}};
@@ -660,7 +682,7 @@ void TBooksForm::ct_nameKeyPress() {
 void TBooksForm::ct_InpriceKeyPress() {
     if (Is_NoBookInSellCalPrice != QLatin1String("0") && Is_NoBookInSellPriceSel == QLatin1String("0")) {
         const QString cls = Is_NoBookInSellCalPrice == QLatin1String("1") ? CT_self_class->currentText()
-                                                                           : CT_busi_class->currentText();
+                                                                          : CT_busi_class->currentText();
         bool ok = false;
         const double inPrice = ct_Inprice->text().trimmed().toDouble(&ok);
         if (!cls.isEmpty() && Is_NoBookInSellClass.contains(cls) && ok)
@@ -711,8 +733,9 @@ void TBooksForm::Btn_CopyClick() {
 void TBooksForm::DBGrid1Choose() {
     if (!TQ_SameBookList.isOpen() || TQ_SameBookList.isEmpty())
         return;
-    const ui::Answer a = ui::prompts().ask(QStringLiteral("新增复制此条记录吗?[Yes:新增|No:修改|Cancel:取消]"),
-                                           QStringLiteral("系统信息"), ui::Buttons::YesNoCancel, ui::Icon::Question);
+    const ui::Answer a =
+        ui::prompts().ask(QStringLiteral("新增复制此条记录吗?[Yes:新增|No:修改|Cancel:取消]"),
+                          QStringLiteral("系统信息"), ui::Buttons::YesNoCancel, ui::Icon::Question);
     if (a == ui::Answer::Yes) {
         Btn_CopyClick();
     } else if (a == ui::Answer::No) {
@@ -761,7 +784,7 @@ void TBooksForm::LoadFromBookLib() {
     if (isbn.isEmpty() || !core::WQdata->VaZazeLib.connected())
         return;
     QSqlQuery q = core::WQdata->VaZazeLib.exec(QStringLiteral("select * from jx_basbooklib where isbn=:isbn"),
-                                              {{QStringLiteral("isbn"), isbn}});
+                                               {{QStringLiteral("isbn"), isbn}});
     if (!q.next())
         return;
     const QSqlRecord r = q.record();
@@ -817,10 +840,14 @@ bool TBooksForm::recordFromControls() {
         const char* label;
         bool integer;
     };
-    const Num numbers[] = {{ct_price, "售价", false},          {ct_Inprice, "进货价音像", false},
-                           {CT_InDiscount, "进货折扣", false}, {CT_discount, "批销折扣", false},
-                           {DBT_SaleDiscount, "零售折扣", false}, {DBT_FstPrice, "零售会员折扣", false},
-                           {CT_pack, "册数/包", true},         {CT_PRINT_TIME, "印次", true},
+    const Num numbers[] = {{ct_price, "售价", false},
+                           {ct_Inprice, "进货价音像", false},
+                           {CT_InDiscount, "进货折扣", false},
+                           {CT_discount, "批销折扣", false},
+                           {DBT_SaleDiscount, "零售折扣", false},
+                           {DBT_FstPrice, "零售会员折扣", false},
+                           {CT_pack, "册数/包", true},
+                           {CT_PRINT_TIME, "印次", true},
                            {ct_fstLib, "期初库存", true}};
     for (const Num& n : numbers) {
         const QString t = n.edit->text().trimmed();
@@ -859,10 +886,10 @@ bool TBooksForm::recordFromControls() {
         return t.isEmpty() ? QVariant(empty) : QVariant(t.toDouble());
     };
     r.setValue(QStringLiteral("isbn"), text(CT_ISBN).toUpper());
-    for (QWidget* w : {static_cast<QWidget*>(ct_name), static_cast<QWidget*>(ct_publish), static_cast<QWidget*>(ct_selfno),
-                       static_cast<QWidget*>(CT_Author), static_cast<QWidget*>(CT_TRANSLATOR),
-                       static_cast<QWidget*>(CT_Remark), static_cast<QWidget*>(CT_Issue_no),
-                       static_cast<QWidget*>(CT_seq_no)})
+    for (QWidget* w : {static_cast<QWidget*>(ct_name), static_cast<QWidget*>(ct_publish),
+                       static_cast<QWidget*>(ct_selfno), static_cast<QWidget*>(CT_Author),
+                       static_cast<QWidget*>(CT_TRANSLATOR), static_cast<QWidget*>(CT_Remark),
+                       static_cast<QWidget*>(CT_Issue_no), static_cast<QWidget*>(CT_seq_no)})
         for (auto& [b, column] : bound_)
             if (b == w)
                 r.setValue(column, text(w));
@@ -957,10 +984,11 @@ bool TBooksForm::SaveBtnClick() {
         SaveBookRecord(TQ_BooksFind, extras);
     } catch (const BookChangedElsewhere& e) {
         // The entry stays as typed; the operator decides what to do with it.
-        ui::ShowMessage(e.Operator.isEmpty()
-                            ? QStringLiteral("此书目已被其他工作站删除，不能保存修改。")
-                            : QStringLiteral("此书目已被 %1 修改，不能保存你的修改。请取消后重新打开此书目再修改。")
-                                  .arg(e.Operator));
+        ui::ShowMessage(
+            e.Operator.isEmpty()
+                ? QStringLiteral("此书目已被其他工作站删除，不能保存修改。")
+                : QStringLiteral("此书目已被 %1 修改，不能保存你的修改。请取消后重新打开此书目再修改。")
+                      .arg(e.Operator));
         return false;
     } catch (const db::DbError& e) {
         ui::ShowError(QStringLiteral("保存书目失败，输入的内容仍保留，可以修改后再保存。\n") + e.text());
@@ -968,12 +996,12 @@ bool TBooksForm::SaveBtnClick() {
     }
 
     const core::SavedBook saved{TQ_BooksFind.asInteger(QStringLiteral("id")),
-                          CT_ISBN->text().trimmed(),
-                          ct_selfno->text().trimmed(),
-                          ct_name->text().trimmed(),
-                          ct_publish->currentText().trimmed(),
-                          ct_price->text().trimmed(),
-                          CT_pack->text().trimmed()};
+                                CT_ISBN->text().trimmed(),
+                                ct_selfno->text().trimmed(),
+                                ct_name->text().trimmed(),
+                                ct_publish->currentText().trimmed(),
+                                ct_price->text().trimmed(),
+                                CT_pack->text().trimmed()};
     mode_ = Mode::Browse;
     showRecord();
     SetFieldsEnabled(false);
@@ -1002,15 +1030,22 @@ void TBooksForm::DeleteBtnClick() {
         db::Connection& wq = core::MainDb();
         const QVariantMap key{{QStringLiteral("store_no"), store}, {QStringLiteral("book_id"), id}};
         const int lines =
-            wq.scalar(QStringLiteral("select count(*) from wq_loadmemo where store_no = :store_no and book_id = :book_id"), key)
+            wq.scalar(
+                  QStringLiteral(
+                      "select count(*) from wq_loadmemo where store_no = :store_no and book_id = :book_id"),
+                  key)
                 .toInt() +
-            wq.scalar(QStringLiteral("select count(*) from wq_sellmemo where store_no = :store_no and book_id = :book_id"), key)
+            wq.scalar(
+                  QStringLiteral(
+                      "select count(*) from wq_sellmemo where store_no = :store_no and book_id = :book_id"),
+                  key)
                 .toInt();
         if (lines > 0 &&
             !ui::AskYesNo(QStringLiteral("此书有相关对应单据(删除书目不会对原有单据发生影响),确认删除吗?"),
                           QStringLiteral("系统信息")))
             return;
-        if (wq.scalar(QStringLiteral("select sum(lib) lib_sum from wq_libup where store_no = :store_no and book_id = :book_id"),
+        if (wq.scalar(QStringLiteral("select sum(lib) lib_sum from wq_libup where store_no = :store_no and "
+                                     "book_id = :book_id"),
                       key)
                     .toInt() > 0 &&
             !ui::AskYesNo(QStringLiteral("此书还有库存,确认删除吗?"), QStringLiteral("系统信息")))
@@ -1040,10 +1075,11 @@ void TBooksForm::loadCover() {
     book_img->clear();
     if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty() || mode_ == Mode::Add)
         return;
-    const QVariant v = core::MainDb().scalar(
-        QStringLiteral("select bcontent from wq_bookimg where store_no = :store_no and book_id = :book_id and btype = '0'"),
-        {{QStringLiteral("store_no"), core::G().Gs_StoreNo},
-         {QStringLiteral("book_id"), TQ_BooksFind.asInteger(QStringLiteral("id"))}});
+    const QVariant v =
+        core::MainDb().scalar(QStringLiteral("select bcontent from wq_bookimg where store_no = :store_no and "
+                                             "book_id = :book_id and btype = '0'"),
+                              {{QStringLiteral("store_no"), core::G().Gs_StoreNo},
+                               {QStringLiteral("book_id"), TQ_BooksFind.asInteger(QStringLiteral("id"))}});
     QPixmap pixmap;
     if (!v.isNull() && pixmap.loadFromData(v.toByteArray()))
         book_img->setPixmap(pixmap.scaled(book_img->size().boundedTo(QSize(600, 400)), Qt::KeepAspectRatio,

@@ -4,8 +4,8 @@
 #include "db/Dataset.h"
 
 #include <QPointer>
-#include <functional>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -103,7 +103,9 @@ public:
 
     // The window that receives the saved book; it may close meanwhile.
     void SetFMInputOrder(core::IBookReceiver* Receiver);
-    core::IBookReceiver* InputOrder() const { return LFM_InputOrder && LFM_Window ? LFM_InputOrder : nullptr; }
+    core::IBookReceiver* InputOrder() const {
+        return LFM_InputOrder && LFM_Window ? LFM_InputOrder : nullptr;
+    }
 
     // Shows one book of a store (OpenBookCard).
     void LoadBook(const QString& StoreNo, int BookId);
@@ -139,7 +141,7 @@ protected:
 private:
     void buildControls();
     void FormCreate();
-    void showRecord();       // controls from the record
+    void showRecord();         // controls from the record
     bool recordFromControls(); // the record from the controls; false after a refusal
     void showSameBooks(const QString& sql, const QVariantMap& params);
     void copyRowIntoRecord();

@@ -57,7 +57,8 @@ TEST_F(BookLookupTiming, LookupBesidePlainSelect) {
     fillQuery.finish();
     WQdb().commit();
     ASSERT_EQ(WQdb().scalar("select count(*) from wq_bookinfo").toInt(), titles);
-    std::printf("sample isbn %s\n", qPrintable(WQdb().scalar("select min(isbn) from wq_bookinfo").toString()));
+    std::printf("sample isbn %s\n",
+                qPrintable(WQdb().scalar("select min(isbn) from wq_bookinfo").toString()));
     std::printf("filled %d titles in %.1f s\n", titles, fill.elapsed() / 1000.0);
 
     const int rounds = 300;

@@ -20,6 +20,10 @@ create index wq_bookinfo_selfno_idx on wq_bookinfo (self_no);
 create index wq_bookinfo_name_idx on wq_bookinfo (name);
 create index wq_bookinfo_id_idx on wq_bookinfo (id);
 create index wq_bookinfo_trans_idx on wq_bookinfo (store_no, trans_flag);
+-- The lookup by pinyin initials, periodical number and issue number of the order windows.
+create index wq_bookinfo_namejp_idx on wq_bookinfo (name_jp);
+create index wq_bookinfo_seqno_idx on wq_bookinfo (seq_no);
+create index wq_bookinfo_issueno_idx on wq_bookinfo (issue_no);
 
 -- Partners: member number check, partner lists, exchange.
 create index wq_client_memberno_idx on wq_client (ctype, member_no);

@@ -4,6 +4,7 @@
 #include "core/FM_ChangePass.h"
 #include "core/MainMenu.h"
 #include "masterdata/MenuWiring.h"
+#include "orders/MenuWiring.h"
 
 namespace core {
 
@@ -11,6 +12,7 @@ void RegisterMenuWindows() {
     SetWindowFactory(QStringLiteral("TAboutForm"), [] { return new TAboutForm; });
     SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
+    orders::RegisterMenuWindows();
 }
 
 } // namespace core

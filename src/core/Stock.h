@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace db {
+class Connection;
+class Dataset;
+} // namespace db
+
+namespace core {
+
+// Stock per store, book and warehouse (wq_libup). Every change of stock goes through the
+// movements below: one update of the row, and an insert when no row exists yet. Stock may go
+// negative; nothing here refuses a movement.
+//
+// Op is "+" (add Qty), "-" (subtract Qty) or "" (set the figure to Qty); any other value throws
+// std::invalid_argument. Every value is bound. The routines without a connection argument work
+// on the main connection WQdb; all of them join the transaction open on their connection, so a
+// document save moves its stock atomically with the document.
+
+// A movement of the current stock: an update marks the row sts '2'; a created row gets sts '0'
+// and trans_flag '1'. With Op "+" a non-blank Position (trimmed, quotes stripped) becomes the
+// row's shelf position; a created row always takes Position as passed.
+void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
+               const QString& Position);
+void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
+               const QString& Position);
+
+// A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.
+// A created row gets lib 0, sts '1', trans_flag '0' and Position.
+void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
+                  const QString& Position);
+void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
+                  const QString& Op, const QString& Position);
+
+// The exchange's movement on another site's database (Target). DbType ("Intrbase", "Oracle",
+// anything else is SQL Server) chooses the clock expression. sts is never changed; a created row
+// gets sts '0', trans_flag '0' and no shelf position.
+void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const QString& StoreNo, int BookId,
+                      int LibNo, int Qty, const QString& Op, const QString& Position);
+void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
+                      int LibNo, int Qty, const QString& Op, const QString& Position);
+
+// The stock of a book in one warehouse of the store, or in all of them with LibNo -99; 0 when
+// there is no row.
+constexpr int kAllWarehouses = -99;
+int GetLibQty(const QString& StoreNo, int BookId, int LibNo);
+int GetLibQtyOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo);
+
+// Whether an unsaved order asks for more than StoreNo holds: "1" short, "0" enough. The
+// quantities of every line of the same book and warehouse are added up, wherever the lines
+// stand. The quantity column is tempnumber for Mode "selltrans" with SourceFlag "1", else
+// book_num; for Mode "sell" on kind "S" the lines whose covstsnum is not "0" (taken over from
+// another order, which moves no stock) are left out. When short, LineQuery is left on the last
+// line of the first short book and warehouse (first in line order). OpType is not used.
+QString CheckOrderLibEnough(db::Dataset& LineQuery, const QString& Mode, const QString& OpType,
+                            const QString& OrderKind, const QString& SourceFlag, const QString& StoreNo);
+
+// The stock figure beside an order line: Label becomes warehouse figure (Mode "0"; other modes
+// keep Label's text as the first figure), then "/" store figure when there are several
+// warehouses, then "/" branch-store figure (BranchStoreNo not empty) and "/" all-stores figure
+// when there are several stores. Returns the shelf position of the warehouse row (Mode "0").
+QString ShowBookLibQty(const QString& StoreNo, int BookId, int LibNo, const QString& BranchStoreNo,
+                       QString& Label, const QString& Mode);
+
+} // namespace core

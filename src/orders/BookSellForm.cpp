@@ -59,7 +59,8 @@ const KindLook& lookOf(const QString& kind) {
         {QStringLiteral("S"), kCaptionS, QStringLiteral("bmp/wq_sell.bmp"), QStringLiteral("批销单明细")},
         {QStringLiteral("C"), QStringLiteral("销售退货单"), QStringLiteral("bmp/wq_sellback.bmp"),
          QStringLiteral("销售退货单明细")},
-        {QStringLiteral("Y"), QStringLiteral("收订单"), QStringLiteral("bmp/wq_receive.bmp"), QStringLiteral("收订单明细")},
+        {QStringLiteral("Y"), QStringLiteral("收订单"), QStringLiteral("bmp/wq_receive.bmp"),
+         QStringLiteral("收订单明细")},
         {QStringLiteral("D"), QStringLiteral("分发单"), QString(), QStringLiteral("分发单明细")},
         {QStringLiteral("K"), QStringLiteral("分发退货单"), QString(), QStringLiteral("分发退货单明细")},
     };
@@ -228,7 +229,8 @@ void TBookSellForm::buildHeader() {
     combo(CT_Mode, "CT_Mode", 80);
     edit(CT_Discount, "CT_Discount", 50);
     CT_Discount->setMaximumWidth(70);
-    CT_Discount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.+\\-]*")), CT_Discount));
+    CT_Discount->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.+\\-]*")), CT_Discount));
     edit(CT_Remark, "CT_Remark");
     Lb_ToDate = label(QStringLiteral("结算期限"));
     CT_To_Date = new QDateEdit(panel);
@@ -236,15 +238,18 @@ void TBookSellForm::buildHeader() {
     CT_To_Date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     CT_To_Date->setCalendarPopup(true);
     edit(Et_OtherFee, "Et_OtherFee", 60);
-    Et_OtherFee->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), Et_OtherFee));
+    Et_OtherFee->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), Et_OtherFee));
     combo(cb_SendMode, "cb_SendMode", 80);
     combo(cbx_man, "cbx_man", 80);
     edit(Et_PackNum, "Et_PackNum", 40);
-    Et_PackNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Et_PackNum));
+    Et_PackNum->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Et_PackNum));
     edit(CT_Allot_no, "CT_Allot_no", 80);
     CT_Allot_no->setMaxLength(20);
     edit(Et_BookNum, "Et_BookNum", 50);
-    Et_BookNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-%]*")), Et_BookNum));
+    Et_BookNum->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-%]*")), Et_BookNum));
     combo(cb_UptType, "cb_UptType", 80);
     cb_UptType->addItems({QStringLiteral("其它信息"), QStringLiteral("备注"), QStringLiteral("购销方式"),
                           QStringLiteral("货位号")});
@@ -256,8 +261,9 @@ void TBookSellForm::buildHeader() {
                           QStringLiteral("备注"), QStringLiteral("其它信息"), QStringLiteral("购销方式"),
                           QStringLiteral("录入日期"), QStringLiteral("库存")});
     combo(cb_QrySign, "cb_QrySign", 60);
-    cb_QrySign->addItems({QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="), QStringLiteral("<>"),
-                          QStringLiteral("包含"), QStringLiteral("左匹配"), QStringLiteral("右匹配")});
+    cb_QrySign->addItems({QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="),
+                          QStringLiteral("<>"), QStringLiteral("包含"), QStringLiteral("左匹配"),
+                          QStringLiteral("右匹配")});
     edit(Et_QryStr, "Et_QryStr", 80);
     Btn_QryAdd = new QToolButton(panel);
     Btn_QryAdd->setObjectName(QStringLiteral("Btn_QryAdd"));
@@ -330,13 +336,13 @@ void TBookSellForm::buildHeader() {
     g->addLayout(row({cb_UptType, Et_AddMesg}), 2, 7, 1, 3);
     // Row 3: 查书指定.
     g->addWidget(label(QStringLiteral("查书指定")), 3, 0);
-    g->addLayout(row({cb_QryItem, cb_QrySign, Et_QryStr, Btn_QryAdd, Btn_QryDel, cb_QryStr, cbx_IsFiltered}), 3, 1,
-                 1, 9);
+    g->addLayout(row({cb_QryItem, cb_QrySign, Et_QryStr, Btn_QryAdd, Btn_QryDel, cb_QryStr, cbx_IsFiltered}),
+                 3, 1, 1, 9);
     // Row 4: the book code, the stock of the current line, the warehouses and the switches.
     g->addWidget(label(QStringLiteral("书号")), 4, 0);
     auto* stockLabel = label(QStringLiteral("库存"));
-    g->addLayout(row({cb_QueryType, CT_ISBN, stockLabel, ST_LIB, cb_LibList, cbx_jump, cbx_LinkHist, cbx_LineSele,
-                      cbx_QryLibNum}),
+    g->addLayout(row({cb_QueryType, CT_ISBN, stockLabel, ST_LIB, cb_LibList, cbx_jump, cbx_LinkHist,
+                      cbx_LineSele, cbx_QryLibNum}),
                  4, 1, 1, 9);
     g->setColumnStretch(3, 1);
 
@@ -412,7 +418,8 @@ void TBookSellForm::buildTotals() {
     Et_Cash = new QLineEdit(panel);
     Et_Cash->setObjectName(QStringLiteral("Et_Cash"));
     Et_Cash->setMaximumWidth(80);
-    Et_Cash->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
+    Et_Cash->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
     h->addWidget(Et_Cash);
     h->addWidget(new QLabel(QStringLiteral("找赊"), panel));
     Et_Change = new QLineEdit(panel);
@@ -433,8 +440,8 @@ void TBookSellForm::setupLinesDataset() {
     }
     model_->setVisibleFields(fields);
     for (const char* f : {"seq_no", "money_m", "money_s", "isbn", "self_no", "author", "book_id", "number_c",
-                          "discount_price", "publish", "book_name", "price", "self_class", "pub_no", "publish_date",
-                          "pub_time", "media", "originnumber", "pack"})
+                          "discount_price", "publish", "book_name", "price", "self_class", "pub_no",
+                          "publish_date", "pub_time", "media", "originnumber", "pack"})
         model_->setFieldReadOnly(QLatin1String(f), true);
     model_->bindView(Grid);
 
@@ -460,7 +467,8 @@ void TBookSellForm::openEmptyLines() {
 void TBookSellForm::connectHandlers() {
     connect(AddBtn, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
-    connect(Btn_CalMoneyNoSum, &QPushButton::clicked, this, [this] { guard([this] { Btn_CalMoneyNoSumClick(); }); });
+    connect(Btn_CalMoneyNoSum, &QPushButton::clicked, this,
+            [this] { guard([this] { Btn_CalMoneyNoSumClick(); }); });
     connect(BTN_MDel, &QPushButton::clicked, this, [this] { guard([this] { BTN_MDelClick(); }); });
     connect(BTN_MADD, &QPushButton::clicked, this, [this] { guard([this] { BTN_MADDClick(); }); });
     connect(Btn_History, &QPushButton::clicked, this, [this] { guard([this] { Btn_HistoryClick(); }); });
@@ -469,7 +477,8 @@ void TBookSellForm::connectHandlers() {
     connect(Btn_QryAdd, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryAddClick(); }); });
     connect(Btn_QryDel, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryDelClick(); }); });
     connect(cbx_IsFiltered, &QCheckBox::clicked, this, [this] { guard([this] { cbx_IsFilteredClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this, [this] { guard([this] { CT_Client_NameSelect(); }); });
+    connect(CT_Client_Name, &QComboBox::activated, this,
+            [this] { guard([this] { CT_Client_NameSelect(); }); });
     connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
     connect(Et_OtherFee, &QLineEdit::editingFinished, this, [this] {
         if (!Et_OtherFee->hasFocus())
@@ -498,9 +507,10 @@ void TBookSellForm::connectHandlers() {
         }
     });
     for (QWidget* w : std::initializer_list<QWidget*>{
-             CT_Client_ID, CT_Client_Name, CT_Mode, cb_SendMode, cbx_man, cb_QueryType, cb_LibList, cb_QryItem,
-             cb_QrySign, cb_QryStr, CT_ISBN, CT_Discount, Et_OtherFee, Et_Cash, Et_BookNum, Grid, CT_Remark,
-             CT_To_Date, Et_PackNum, CT_Allot_no, cb_storeList, Et_AddMesg, Et_QryStr, cb_UptType})
+             CT_Client_ID, CT_Client_Name, CT_Mode,      cb_SendMode, cbx_man,   cb_QueryType,
+             cb_LibList,   cb_QryItem,     cb_QrySign,   cb_QryStr,   CT_ISBN,   CT_Discount,
+             Et_OtherFee,  Et_Cash,        Et_BookNum,   Grid,        CT_Remark, CT_To_Date,
+             Et_PackNum,   CT_Allot_no,    cb_storeList, Et_AddMesg,  Et_QryStr, cb_UptType})
         w->installEventFilter(this);
 }
 
@@ -527,9 +537,9 @@ void TBookSellForm::FormCreate() {
     if (g.SYS_UPTORDERDAYSEL.trimmed() != u"0")
         Ib_TimeLimt_Right = core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
     if (g.Gi_StoreCnt > 1 && g.MTICLIENTIDTYPE.trimmed() == u"1") {
-        core::FillStoreComboFromSql(cb_storeList,
-                                    QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
-                                    g.Gs_StoreNo);
+        core::FillStoreComboFromSql(
+            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
+            g.Gs_StoreNo);
         cb_storeList->setVisible(true);
     }
     Is_StoreNo = g.Gs_StoreNo;
@@ -539,11 +549,13 @@ void TBookSellForm::FormCreate() {
 
     core::LoadDictToCombo(CT_Mode, QStringLiteral("WQ_BOOKOUT"), 0);
     if (Is_Ctype == u"S" || Is_Ctype == u"C") {
-        const QString defMode = core::GetConfigValue(QStringLiteral("DEFMODEIDSELL"), QStringLiteral("1")).trimmed();
+        const QString defMode =
+            core::GetConfigValue(QStringLiteral("DEFMODEIDSELL"), QStringLiteral("1")).trimmed();
         if (defMode == u"-1") {
             CT_Mode->setCurrentIndex(-1);
         } else {
-            const int index = CT_Mode->findText(core::GetDictKeyWord(QStringLiteral("WQ_BOOKOUT"), defMode.toInt()));
+            const int index =
+                CT_Mode->findText(core::GetDictKeyWord(QStringLiteral("WQ_BOOKOUT"), defMode.toInt()));
             CT_Mode->setCurrentIndex(index >= 0 ? index : (CT_Mode->count() > 0 ? 0 : -1));
         }
     }
@@ -562,9 +574,9 @@ void TBookSellForm::FormCreate() {
         cb_LibList->setVisible(true);
         // The warehouses of this store only: another store's warehouse of the same name would
         // stand beside it and be looked up as this store's.
-        core::FillLibComboFromSql(cb_LibList,
-                                  QStringLiteral("select * from wq_lib_info where store_no=:store_no order by id"),
-                                  g.Gi_LibNo, {{QStringLiteral("store_no"), g.Gs_StoreNo}});
+        core::FillLibComboFromSql(
+            cb_LibList, QStringLiteral("select * from wq_lib_info where store_no=:store_no order by id"),
+            g.Gi_LibNo, {{QStringLiteral("store_no"), g.Gs_StoreNo}});
     }
     model_->setFieldReadOnly(QStringLiteral("price"), g.Gs_OutUpdatePrice.trimmed() != u"1");
     if (Is_Ctype == u"Y") {
@@ -604,8 +616,8 @@ void TBookSellForm::applyKindLook() {
         Lb_ToDate->setText(QStringLiteral("用书时间"));
     if (Is_Ctype == u"S" || Is_Ctype == u"D") {
         cbx_QryLibNum->setVisible(true);
-        cbx_QryLibNum->setChecked(core::GetConfigValue(QStringLiteral("UNINUMQRYLIB"), QStringLiteral("0")).trimmed() ==
-                                  u"1");
+        cbx_QryLibNum->setChecked(
+            core::GetConfigValue(QStringLiteral("UNINUMQRYLIB"), QStringLiteral("0")).trimmed() == u"1");
     }
     CT_To_Date->setDate(QDate::currentDate().addDays(60));
     Ls_LastCol.clear();
@@ -650,7 +662,8 @@ void TBookSellForm::GetColPos() {
 
 void TBookSellForm::SetDiscAndSubS() {
     QSqlQuery q = core::MainDb().exec(
-        QStringLiteral("select ff_man,cclass,member_no,ibdiscount from wq_client where store_no=:store_no and id=:id"),
+        QStringLiteral(
+            "select ff_man,cclass,member_no,ibdiscount from wq_client where store_no=:store_no and id=:id"),
         {{QStringLiteral("store_no"), Is_StoreNo}, {QStringLiteral("id"), Ii_ClientID}});
     if (!q.next())
         return;
@@ -674,8 +687,8 @@ void prefixPartnerOffset(QLineEdit* discount) {
 } // namespace
 
 void TBookSellForm::CT_Client_IDEnter() {
-    Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, QStringLiteral("C"), Is_StoreNo,
-                                   CT_Discount);
+    Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, QStringLiteral("C"),
+                                   Is_StoreNo, CT_Discount);
     if (Ii_ClientID > 0)
         SetDiscAndSubS();
     if (Settings.SellDiscGetInDisc == u"1")
@@ -696,8 +709,8 @@ void TBookSellForm::CT_Client_NameSelect() {
 void TBookSellForm::Btn_CalMoneyNoSumClick() {
     if (Ii_ClientID <= 0)
         return;
-    const double debt = core::GetClientDebt(QStringLiteral("C"), Ii_ClientID, QString(), Settings.FstOrderCalFlag,
-                                            Is_StoreNo);
+    const double debt = core::GetClientDebt(QStringLiteral("C"), Ii_ClientID, QString(),
+                                            Settings.FstOrderCalFlag, Is_StoreNo);
     ST_MoneyNo_Sum->setText(moneyText(debt));
 }
 
@@ -781,8 +794,9 @@ void TBookSellForm::AddBtnClick() {
 void TBookSellForm::clearEditMark() {
     if (!IB_DelUptLog && Is_OpType == u"update" && core::G().USEORDERINUPTSTS.trimmed() == u"1") {
         IB_DelUptLog = true;
-        const QString orderNo =
-            TQ_BookSell.isOpen() && !TQ_BookSell.isEmpty() ? TQ_BookSell.asString(QStringLiteral("order_no")) : Is_OrderNO;
+        const QString orderNo = TQ_BookSell.isOpen() && !TQ_BookSell.isEmpty()
+                                    ? TQ_BookSell.asString(QStringLiteral("order_no"))
+                                    : Is_OrderNO;
         core::ClearEditingLog(Is_Ctype, orderNo.trimmed(), QStringLiteral("0"));
     }
 }
@@ -798,7 +812,8 @@ void TBookSellForm::NewOrder() {
     ITs_CovQuery.clear();
     SaveBtn->setEnabled(true);
     PrintBtn->setEnabled(false);
-    for (QLineEdit* e : {CT_Client_ID, CT_Discount, CT_Remark, CT_ISBN, Et_Cash, Et_Change, Et_OtherFee, Et_PackNum})
+    for (QLineEdit* e :
+         {CT_Client_ID, CT_Discount, CT_Remark, CT_ISBN, Et_Cash, Et_Change, Et_OtherFee, Et_PackNum})
         e->clear();
     CT_Client_Name->setCurrentIndex(-1);
     Ii_ClientID = 0;
@@ -846,7 +861,8 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
     const QVariantMap key{{QStringLiteral("store_no"), Is_StoreNo}, {QStringLiteral("order_no"), orderNo}};
     Lb_QueryLib = false;
     TQ_BookSell.close();
-    TQ_BookSell.setSql(QStringLiteral("select * from wq_sell where store_no=:store_no and order_no=:order_no"));
+    TQ_BookSell.setSql(
+        QStringLiteral("select * from wq_sell where store_no=:store_no and order_no=:order_no"));
     for (auto it = key.begin(); it != key.end(); ++it)
         TQ_BookSell.setParam(it.key(), it.value());
     TQ_BookSell.open();
@@ -861,26 +877,29 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
     Is_ClientOno = TQ_BookSell.asString(QStringLiteral("client_ono")).trimmed();
     Ii_ClientID = TQ_BookSell.asInteger(QStringLiteral("client_id"));
     CT_Client_ID->setText(QString::number(Ii_ClientID));
-    const QString name = core::MainDb()
-                             .scalar(QStringLiteral("select name from wq_client where store_no=:store_no and id=:id"),
-                                     {{QStringLiteral("store_no"), Is_StoreNo}, {QStringLiteral("id"), Ii_ClientID}})
-                             .toString()
-                             .trimmed();
+    const QString name =
+        core::MainDb()
+            .scalar(QStringLiteral("select name from wq_client where store_no=:store_no and id=:id"),
+                    {{QStringLiteral("store_no"), Is_StoreNo}, {QStringLiteral("id"), Ii_ClientID}})
+            .toString()
+            .trimmed();
     const QString item = QStringLiteral("%1-%2").arg(Ii_ClientID).arg(name);
     if (CT_Client_Name->findText(item) < 0)
         CT_Client_Name->addItem(item);
     CT_Client_Name->setCurrentIndex(CT_Client_Name->findText(item));
     if (Ii_ClientID > 0)
         SetDiscAndSubS();
-    CT_Mode->setCurrentIndex(CT_Mode->findText(
-        core::GetDictKeyWord(QStringLiteral("WQ_BOOKOUT"), TQ_BookSell.asInteger(QStringLiteral("mode_id")))));
+    CT_Mode->setCurrentIndex(CT_Mode->findText(core::GetDictKeyWord(
+        QStringLiteral("WQ_BOOKOUT"), TQ_BookSell.asInteger(QStringLiteral("mode_id")))));
     CT_Remark->setText(TQ_BookSell.asString(QStringLiteral("remark")).trimmed());
     if (!TQ_BookSell.isNull(QStringLiteral("to_date")))
         CT_To_Date->setDate(TQ_BookSell.asDateTime(QStringLiteral("to_date")).date());
     Et_OtherFee->setText(QString::number(TQ_BookSell.asFloat(QStringLiteral("other_fee"))));
-    cb_SendMode->setCurrentIndex(cb_SendMode->findText(TQ_BookSell.asString(QStringLiteral("sent_mode")).trimmed()));
+    cb_SendMode->setCurrentIndex(
+        cb_SendMode->findText(TQ_BookSell.asString(QStringLiteral("sent_mode")).trimmed()));
     if (TQ_BookSell.hasField(QStringLiteral("salesman")))
-        cbx_man->setCurrentIndex(cbx_man->findText(TQ_BookSell.asString(QStringLiteral("salesman")).trimmed()));
+        cbx_man->setCurrentIndex(
+            cbx_man->findText(TQ_BookSell.asString(QStringLiteral("salesman")).trimmed()));
     Et_PackNum->setText(QString::number(TQ_BookSell.asInteger(QStringLiteral("rate"))));
     if (TQ_BookSell.hasField(QStringLiteral("resp_no")))
         CT_Allot_no->setText(TQ_BookSell.asString(QStringLiteral("resp_no")).trimmed());
@@ -899,7 +918,8 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
         amountsBusy_ = true;
         for (int r = 0; r < TQ_BookSInfo.recordCount(); ++r) {
             TQ_BookSInfo.setCurrentRow(r);
-            TQ_BookSInfo.setValue(QStringLiteral("tempnumber"), TQ_BookSInfo.value(QStringLiteral("book_num")));
+            TQ_BookSInfo.setValue(QStringLiteral("tempnumber"),
+                                  TQ_BookSInfo.value(QStringLiteral("book_num")));
             TQ_BookSInfo.post();
         }
         amountsBusy_ = false;
@@ -914,8 +934,9 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
 // --- 查帐, clipboard, status hints ----------------------------------------------------------
 
 void TBookSellForm::SetClip() {
-    QApplication::clipboard()->setText(QStringLiteral("总码洋:") + ST_MoneyM->text() + QStringLiteral(" 总实洋:") +
-                                       ST_MoneyS->text() + QStringLiteral(" 总数量:") + ST_BookNum->text());
+    QApplication::clipboard()->setText(QStringLiteral("总码洋:") + ST_MoneyM->text() +
+                                       QStringLiteral(" 总实洋:") + ST_MoneyS->text() +
+                                       QStringLiteral(" 总数量:") + ST_BookNum->text());
 }
 
 void TBookSellForm::setStatusHint(const QString& text) {
@@ -957,7 +978,8 @@ bool TBookSellForm::filterKey(QWidget* w, int keyAndMods, const QString&) {
         return true;
     }
     if (w == Grid) {
-        if (key == Qt::Key_Down && TQ_BookSInfo.isOpen() && TQ_BookSInfo.recNo() >= TQ_BookSInfo.recordCount())
+        if (key == Qt::Key_Down && TQ_BookSInfo.isOpen() &&
+            TQ_BookSInfo.recNo() >= TQ_BookSInfo.recordCount())
             return true; // no empty line below the last
         if (key == Qt::Key_Delete && ctrl)
             return true; // lines go only through &L删除
@@ -965,7 +987,7 @@ bool TBookSellForm::filterKey(QWidget* w, int keyAndMods, const QString&) {
             GridEnter();
             return true;
         }
-        if (key == Qt::Key_Escape && Grid->state() != QAbstractItemView::EditingState) {
+        if (key == Qt::Key_Escape) { // an open cell editor keeps its own Esc
             close();
             return true;
         }

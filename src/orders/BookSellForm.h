@@ -126,7 +126,8 @@ public:
     QPointer<QWidget> IFM_CovertOrder;
     QPointer<QWidget> IFM_BookHistory;
     bool IB_FMC_Close = false;
-    int Ii_PriceColPos = 3, Ii_BookNumColPos = 5, Ii_DiscountColPos = 6, Ii_TempNumPos = 7, Ii_ErrorNumPos = 9;
+    int Ii_PriceColPos = 3, Ii_BookNumColPos = 5, Ii_DiscountColPos = 6, Ii_TempNumPos = 7,
+        Ii_ErrorNumPos = 9;
     SellSettings Settings;
     // The lookup condition of 查书指定 and its bound values.
     core::SqlCondition Is_QryStr;
@@ -222,7 +223,8 @@ private:
     void beforeLinePost();
     void applyFilter();
     void rebuildConditions();
-    QString showStock(const QString& storeNo, int bookId, int libNo, const QString& branch, const QString& mode);
+    QString showStock(const QString& storeNo, int bookId, int libNo, const QString& branch,
+                      const QString& mode);
     void clearEditMark();
     void setStatusHint(const QString& text);
     bool filterKey(QWidget* w, int key, const QString& text);
@@ -231,7 +233,7 @@ private:
     QWidget* shownOnce_ = nullptr;
     bool shown_ = false;
     bool closingConfirmed_ = false;
-    bool amountsBusy_ = false; // code fills a line: its field events wait
+    bool amountsBusy_ = false;  // code fills a line: its field events wait
     bool batchRunning_ = false; // a batch edit: no warning per line
 };
 

@@ -6,6 +6,7 @@
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "db/DbError.h"
 #include "orders/BookPicker.h"
 #include "orders/BookSellForm.h"
 #include "orders/HandlerGuard.h"
@@ -84,13 +85,14 @@ void TBookSellForm::SetLookupCode(const QString& Code) {
 void TBookSellForm::BookSaved(const core::SavedBook& Book) {
     // The card hands its new book back as if its code had been typed here.
     const bool byIsbn = !Book.Isbn.trimmed().isEmpty();
-    cb_QueryType->setCurrentIndex(cb_QueryType->findText(byIsbn ? QStringLiteral("ISBN") : QStringLiteral("自编号")));
+    cb_QueryType->setCurrentIndex(
+        cb_QueryType->findText(byIsbn ? QStringLiteral("ISBN") : QStringLiteral("自编号")));
     CT_ISBN->setText(byIsbn ? Book.Isbn.trimmed() : Book.SelfNo.trimmed());
     CT_ISBNKeyPress();
 }
 
-void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf_Discount, const QString& Ps_Remark,
-                            const QString& Ps_AddMesg) {
+void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf_Discount,
+                            const QString& Ps_Remark, const QString& Ps_AddMesg) {
     const SellBook book = SellBook::FromRecord(Qry_Temp);
     Ls_LastCol.clear();
     FlagOff pause(Lb_QueryLib, false);
@@ -110,7 +112,8 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
             TQ_BookSInfo.valueAt(r, fStore).toString().trimmed() != Is_StoreNo.trimmed())
             continue;
         TQ_BookSInfo.setCurrentRow(r);
-        const ui::Answer a = ui::AskYesNoCancel(QStringLiteral("已选择了此种书目，再选吗？"), QStringLiteral("系统提示"));
+        const ui::Answer a =
+            ui::AskYesNoCancel(QStringLiteral("已选择了此种书目，再选吗？"), QStringLiteral("系统提示"));
         if (a == ui::Answer::No)
             return;
         if (a == ui::Answer::Cancel) {
@@ -122,11 +125,13 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
     }
 
     model_->setFieldReadOnly(QStringLiteral("book_num"), false);
-    const std::optional<LastSale> last =
-        UsesLastSale(Is_Ctype, Ii_ClientID) ? FindLastSale(Is_Ctype, Is_StoreNo, book.id, Ii_ClientID) : std::nullopt;
+    const std::optional<LastSale> last = UsesLastSale(Is_Ctype, Ii_ClientID)
+                                             ? FindLastSale(Is_Ctype, Is_StoreNo, book.id, Ii_ClientID)
+                                             : std::nullopt;
     if (CT_Discount->text().trimmed().isEmpty())
         CT_Discount->setText(QStringLiteral("1"));
-    const SellPricing pricing = PriceNewSellLine(book, Settings, Ii_ClientID, CT_Discount->text(), last, Pf_Discount);
+    const SellPricing pricing =
+        PriceNewSellLine(book, Settings, Ii_ClientID, CT_Discount->text(), last, Pf_Discount);
 
     const int before = TQ_BookSInfo.recordCount();
     {
@@ -236,8 +241,9 @@ void TBookSellForm::lineFieldChanged(int field) {
         if (!Lb_QueryLib || Is_SamQueryLibPos == u"1")
             return;
         ST_LIB->clear();
-        const QString position = showStock(Is_StoreNo, l.asInteger(QStringLiteral("book_id")),
-                                           l.asInteger(QStringLiteral("lib_no")), QString(), QStringLiteral("0"));
+        const QString position =
+            showStock(Is_StoreNo, l.asInteger(QStringLiteral("book_id")),
+                      l.asInteger(QStringLiteral("lib_no")), QString(), QStringLiteral("0"));
         l.setValue(QStringLiteral("lib_position"), position);
     }
 }
@@ -272,8 +278,8 @@ void TBookSellForm::LineScrolled() {
     if (!l.isOpen() || l.isEmpty())
         return;
     ST_LIB->clear();
-    showStock(Is_StoreNo, l.asInteger(QStringLiteral("book_id")), l.asInteger(QStringLiteral("lib_no")), Is_SubStoreNo,
-              QStringLiteral("0"));
+    showStock(Is_StoreNo, l.asInteger(QStringLiteral("book_id")), l.asInteger(QStringLiteral("lib_no")),
+              Is_SubStoreNo, QStringLiteral("0"));
     // Quantities that another order has taken over stay as they are.
     bool locked = false;
     if (!Btn_CovOut->isHidden()) {
@@ -299,12 +305,12 @@ void TBookSellForm::QuantityColumnLeft(const QString& field) {
         const int stock = WarehouseFigure(ST_LIB->text());
         const bool converting = !Btn_CovOut->isHidden();
         if ((field == u"tempnumber" && converting && stock < value) ||
-            (field == u"book_num" && Is_OpType == u"insert" && l.asInteger(QStringLiteral("tempnumber")) == 0 &&
-             stock < value))
+            (field == u"book_num" && Is_OpType == u"insert" &&
+             l.asInteger(QStringLiteral("tempnumber")) == 0 && stock < value))
             ui::ShowMessage(QStringLiteral("注意!此书库存不够"));
     } else if (Is_Ctype == u"C" && Ii_ClientID > 0 && field == u"book_num") {
-        const SoldReturned sr = FindSoldReturned(Is_StoreNo, l.asInteger(QStringLiteral("book_id")), Ii_ClientID,
-                                                 Settings.QryBackLastNum != u"0");
+        const SoldReturned sr = FindSoldReturned(Is_StoreNo, l.asInteger(QStringLiteral("book_id")),
+                                                 Ii_ClientID, Settings.QryBackLastNum != u"0");
         if (sr.sold - sr.returned < value)
             ui::ShowMessage(QStringLiteral("注意！退货数量不准确。售：%1  退：%2  余：%3")
                                 .arg(sr.sold)
@@ -398,19 +404,20 @@ void TBookSellForm::Et_BookNumEnter() {
         FlagOff pause(Lb_QueryLib, false);
         FlagOff batch(batchRunning_, true);
         const int row = TQ_BookSInfo.currentRow();
-        const QString check =
-            (Is_Ctype == u"S" || Is_Ctype == u"D") && cbx_QryLibNum->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        const QString check = (Is_Ctype == u"S" || Is_Ctype == u"D") && cbx_QryLibNum->isChecked()
+                                  ? QStringLiteral("1")
+                                  : QStringLiteral("0");
         const bool converting = !Btn_CovOut->isHidden();
         if (converting && Is_Cov_FromCtype != u"I" && Is_Cov_FromCtype != u"C" && Is_Cov_FromCtype != u"K") {
-            core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("tempnumber"), text, QStringLiteral("0"), check,
-                                     Is_Ctype, Is_OpType);
+            core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("tempnumber"), text, QStringLiteral("0"),
+                                     check, Is_Ctype, Is_OpType);
         } else if (text.endsWith(u'%')) {
             text.chop(1);
             core::BatchSetQuantity(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"),
                                    QStringLiteral("0"), Is_Ctype, Is_OpType);
         } else {
-            core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"), check,
-                                     Is_Ctype, Is_OpType);
+            core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"),
+                                     check, Is_Ctype, Is_OpType);
         }
         TQ_BookSInfo.setCurrentRow(row);
     }
@@ -484,8 +491,9 @@ void TBookSellForm::BTN_MADDClick() {
 }
 
 void TBookSellForm::Btn_HistoryClick() {
-    const int bookId =
-        TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() ? TQ_BookSInfo.asInteger(QStringLiteral("book_id")) : 0;
+    const int bookId = TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()
+                           ? TQ_BookSInfo.asInteger(QStringLiteral("book_id"))
+                           : 0;
     const bool withPartner = Ii_ClientID > 0 && !CT_Client_Name->currentText().trimmed().isEmpty();
     core::OpenBookHistory(this, withPartner ? 3 : 0, bookId);
     IB_FMC_Close = true;
@@ -495,8 +503,8 @@ void TBookSellForm::Btn_HistoryClick() {
 
 void TBookSellForm::Btn_QryAddClick() {
     QString error;
-    const QryCondition c = MakeQryCondition(cb_QryItem->currentText(), cb_QrySign->currentText(), Et_QryStr->text(),
-                                            cbx_IsFiltered->isChecked(), error);
+    const QryCondition c = MakeQryCondition(cb_QryItem->currentText(), cb_QrySign->currentText(),
+                                            Et_QryStr->text(), cbx_IsFiltered->isChecked(), error);
     if (!error.isEmpty()) {
         ui::ShowMessage(error);
         return;

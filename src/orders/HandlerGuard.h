@@ -6,8 +6,7 @@ namespace orders {
 
 // Runs a handler of a window; a failure (a database error) goes to the default error box and
 // the window stays usable, the way an exception escaping an event handler is shown.
-template <class F>
-void guard(F&& handler) {
+template <class F> void guard(F&& handler) {
     try {
         handler();
     } catch (...) {

@@ -364,7 +364,7 @@ core::SqlCondition QryLookupCondition(const QList<QryCondition>& conditions) {
         const QString column =
             (c.item == u"库存" ? QStringLiteral("a.") : QStringLiteral("b.")) + columnOf(c.item, false);
         out.text += QStringLiteral(" and ") + column + QLatin1Char(' ') + sqlSign(c.sign) +
-                   QStringLiteral(" :") + param;
+                    QStringLiteral(" :") + param;
         if (isLikeSign(c.sign))
             out.params.insert(param, likePattern(c.sign, c.value));
         else if (isNumberItem(c.item))

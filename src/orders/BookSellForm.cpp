@@ -594,6 +594,13 @@ void TBookSellForm::FormCreate() {
     openEmptyLines();
     for (const char* f : {"tempnumber", "number_c", "originnumber"})
         Grid->setColumnHidden(model_->columnOfField(QLatin1String(f)), true);
+    // Widths until the operator saves a layout of his own.
+    const QList<std::pair<const char*, int>> widths{
+        {"seq_no", 40},   {"publish", 80},      {"book_name", 200}, {"price", 65},    {"lib_no", 40},
+        {"book_num", 50}, {"discount", 55},     {"tempnumber", 80}, {"number_c", 50}, {"money_m", 75},
+        {"money_s", 75},  {"lib_position", 60}, {"isbn", 110},      {"self_no", 80},  {"author", 80}};
+    for (const auto& [field, width] : widths)
+        Grid->setColumnWidth(model_->columnOfField(QLatin1String(field)), width);
     ui::LoadGridColumns(Grid, QStringLiteral("COLPOS_BOOKSELL"));
     GetColPos();
     applyKindLook();

@@ -1,6 +1,7 @@
 #include "core/OpLog.h"
 
 #include "core/Dialect.h"
+#include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
@@ -36,10 +37,6 @@ const QString kMarkCondition = QStringLiteral(
 // A text literal for a statement that must travel to the member-sharing server as text.
 bool memberSharingOn() {
     return exchange::MembDM && exchange::MembDM->isEnabled();
-}
-
-[[noreturn]] void noMemberSharingClient(const QString& sqlText) {
-    throw db::DbError(QStringLiteral("会员共享客户端尚未提供，无法访问会员共享服务器。"), sqlText);
 }
 
 } // namespace
@@ -103,13 +100,13 @@ void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
 int ServerExecSql(const QString& Sql) {
     if (!memberSharingOn())
         return 0;
-    noMemberSharingClient(Sql);
+    return RequireMemberSharingClient(Sql).ExecSql(Sql);
 }
 
 QJsonArray ServerGetData(const QString& Sql) {
     if (!memberSharingOn())
         return {};
-    noMemberSharingClient(Sql);
+    return RequireMemberSharingClient(Sql).GetData(Sql);
 }
 
 } // namespace core

@@ -410,14 +410,14 @@ void TBookSellForm::Et_BookNumEnter() {
         const bool converting = !Btn_CovOut->isHidden();
         if (converting && Is_Cov_FromCtype != u"I" && Is_Cov_FromCtype != u"C" && Is_Cov_FromCtype != u"K") {
             core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("tempnumber"), text, QStringLiteral("0"),
-                                     check, Is_Ctype, Is_OpType);
+                                     check, Is_Ctype, Is_OpType, Is_StoreNo);
         } else if (text.endsWith(u'%')) {
             text.chop(1);
             core::BatchSetQuantity(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"),
-                                   QStringLiteral("0"), Is_Ctype, Is_OpType);
+                                   QStringLiteral("0"), Is_Ctype, Is_OpType, Is_StoreNo);
         } else {
             core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"),
-                                     check, Is_Ctype, Is_OpType);
+                                     check, Is_Ctype, Is_OpType, Is_StoreNo);
         }
         TQ_BookSInfo.setCurrentRow(row);
     }

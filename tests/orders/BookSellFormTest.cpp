@@ -442,3 +442,44 @@ TEST_F(BookSellFormTest, KeyboardRun) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(prompts->lastText(), "确认退出吗？");
 }
+
+// An order of another store (opened by the order query after SetStoreNO) finds that store's
+// books, shows that store's stock and checks a batch quantity against it.
+TEST_F(BookSellFormTest, OneStorePerWindow) {
+    const QString other = QStringLiteral("80002");
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,price,discount,in_discount,busi_class,cover) "
+        "values(:s,7,'9787000000007','他店之书',10,1,0.6,'图书',0)",
+        {{"s", other}});
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,7,1,5)", {{"s", other}});
+    auto own = open("S");
+    prompts->answer(ui::Answer::No); // not a book of this store: no card either
+    enterCode(*own, "9787000000007");
+    EXPECT_EQ(own->TQ_BookSInfo.recordCount(), 0);
+    EXPECT_EQ(prompts->lastText(), "此书资料库里没有，增加资料吗？");
+
+    prompts->clear();
+    auto f = open("S");
+    f->SetStoreNO(other);
+    enterCode(*f, "9787000000007");
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_EQ(f->TQ_BookSInfo.asString("store_no").trimmed(), other);
+    EXPECT_EQ(f->ST_LIB->text(), "5");
+    f->LineScrolled();
+    EXPECT_EQ(f->ST_LIB->text(), "5");
+
+    // The duplicate check looks at the order's store too.
+    prompts->answer(ui::Answer::No);
+    enterCode(*f, "9787000000007");
+    EXPECT_EQ(prompts->lastText(), "已选择了此种书目，再选吗？");
+
+    // 统一数量 with 检测库存: 8 wanted, 5 in that store; the clerk takes the 5.
+    f->cbx_QryLibNum->setChecked(true);
+    f->Et_BookNum->setText("8");
+    prompts->answer(ui::Answer::Yes);
+    prompts->answerInput("5");
+    f->Et_BookNumEnter();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("现有库存:5")));
+    EXPECT_EQ(f->TQ_BookSInfo.asInteger("book_num"), 5);
+    EXPECT_EQ(f->ST_MoneyM->text(), "50.00");
+}

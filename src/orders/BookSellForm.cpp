@@ -726,6 +726,9 @@ SellTotals TBookSellForm::Totals() const {
 }
 
 void TBookSellForm::updateTotals() {
+    // Code that fills a line or walks every line updates once at its end.
+    if (amountsBusy_ || batchRunning_)
+        return;
     const SellTotals t = Totals();
     ST_RecNum->setText(QString::number(t.agg_recnum));
     ST_BookNum->setText(QString::number(t.agg_booknum));

@@ -189,6 +189,7 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         SetLinePack(l, Pi_BookNum);
         l.post();
     }
+    updateTotals();
     showStock(Is_StoreNo, book.id, TQ_BookSInfo.asInteger(QStringLiteral("lib_no")), Is_SubStoreNo,
               QStringLiteral("1"));
     SelectColumn(QStringLiteral("book_num"));
@@ -371,6 +372,7 @@ void TBookSellForm::BTN_MDelClick() {
         if (row < l.recordCount())
             l.setCurrentRow(row);
     }
+    updateTotals();
     if (l.isEmpty())
         CT_ISBN->setFocus();
 }
@@ -394,6 +396,7 @@ void TBookSellForm::CT_DiscountEnter() {
         core::BatchSetDiscount(TQ_BookSInfo, QStringLiteral("discount"), text);
         TQ_BookSInfo.setCurrentRow(row);
     }
+    updateTotals();
     CT_ISBN->setFocus();
 }
 
@@ -421,6 +424,7 @@ void TBookSellForm::Et_BookNumEnter() {
         }
         TQ_BookSInfo.setCurrentRow(row);
     }
+    updateTotals();
     CT_ISBN->setFocus();
 }
 

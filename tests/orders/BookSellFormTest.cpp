@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -482,4 +483,34 @@ TEST_F(BookSellFormTest, OneStorePerWindow) {
     EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("现有库存:5")));
     EXPECT_EQ(f->TQ_BookSInfo.asInteger("book_num"), 5);
     EXPECT_EQ(f->ST_MoneyM->text(), "50.00");
+}
+
+// Five hundred books handed over one by one into a shown grid (a stock-query hand-over of a
+// large list): the window keeps up, and the totals are right at the end.
+TEST_F(BookSellFormTest, FiveHundredLinesIntoAShownGrid) {
+    WQdb().startTransaction();
+    for (int i = 1; i <= 500; ++i)
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,discount,in_discount,busi_class,cover) "
+            "values(:s,:id,:isbn,:n,10,1,0.6,'图书',0)",
+            {{"s", store_}, {"id", i}, {"isbn", QString::number(9787000000000LL + i)}, {"n", "书"}});
+    WQdb().commit();
+    db::Dataset books;
+    books.setSql("select b.*, 0 lib_no, 0 lib from wq_bookinfo b where b.store_no=:s order by b.id");
+    books.setParam("s", store_);
+    books.open();
+    auto f = open("S");
+    f->show();
+    QElapsedTimer clock;
+    clock.start();
+    for (books.first(); !books.eof(); books.next())
+        f->AddMemo(books, 2, 0, {}, {});
+    QCoreApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    RecordProperty("add_500_lines_ms", int(ms));
+    EXPECT_EQ(f->ST_RecNum->text(), "500");
+    EXPECT_EQ(f->ST_BookNum->text(), "1000");
+    EXPECT_EQ(f->ST_MoneyM->text(), "10000.00");
+    EXPECT_LT(ms, 5000);
+    std::printf("500 lines added in %lld ms\n", ms);
 }

@@ -833,6 +833,9 @@ void TBookSellForm::NewOrder() {
     BTN_MDel->setEnabled(true);
     BTN_MADD->setEnabled(true);
     Et_BookNum->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{CT_ISBN, Btn_UptAll, Btn_ReSetLib})
+        w->setEnabled(true);
+    model_->setReadOnly(false);
     openEmptyLines();
     clearEditMark();
     Is_OpType = QStringLiteral("insert");
@@ -860,7 +863,8 @@ void TBookSellForm::closeEvent(QCloseEvent* event) {
         return;
     }
     closingConfirmed_ = true;
-    guard([this] { clearEditMark(); });
+    if (SaveBtn->isEnabled())
+        guard([this] { clearEditMark(); });
     ITs_CovQuery.clear();
     event->accept();
 }
@@ -884,6 +888,7 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
 
     Is_OrderNO = orderNo;
     Is_OpType = opType == u"view" ? QStringLiteral("update") : opType;
+    IB_DelUptLog = false;
     Is_ClientOno = TQ_BookSell.asString(QStringLiteral("client_ono")).trimmed();
     Ii_ClientID = TQ_BookSell.asInteger(QStringLiteral("client_id"));
     CT_Client_ID->setText(QString::number(Ii_ClientID));
@@ -917,6 +922,14 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
 
     SaveBtn->setEnabled(opType == u"update");
     PrintBtn->setEnabled(true);
+    if (opType == u"view") {
+        // Looking only: nothing can change, and the order carries no edit mark of ours.
+        IB_DelUptLog = true;
+        model_->setReadOnly(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{BTN_MDel, BTN_MADD, CT_ISBN, Et_BookNum, Btn_UptAll,
+                                                          Btn_ReSetLib})
+            w->setEnabled(false);
+    }
     if (opType == u"convert") {
         Is_Cov_FromCtype = Is_Ctype;
         Btn_CovOut->setText(covCaption);
@@ -979,7 +992,7 @@ bool TBookSellForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool TBookSellForm::filterKey(QWidget* w, int keyAndMods, const QString&) {
+bool TBookSellForm::filterKey(QWidget* w, int keyAndMods, const QString& text) {
     const int key = keyAndMods & ~int(Qt::KeyboardModifierMask);
     const bool ctrl = keyAndMods & Qt::ControlModifier;
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -1003,6 +1016,9 @@ bool TBookSellForm::filterKey(QWidget* w, int keyAndMods, const QString&) {
         }
         return false;
     }
+    // The lists take their items from the list only: a typed character does not pick one.
+    if (!enter && qobject_cast<QComboBox*>(w) && !text.isEmpty() && text.front().isPrint())
+        return true;
     if (!enter)
         return false;
     if (w == CT_Client_ID) {

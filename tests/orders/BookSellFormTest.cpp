@@ -1,4 +1,5 @@
 #include "orders/BookSellForm.h"
+#include "core/OpLog.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "orders/SellLinesModel.h"
@@ -513,4 +514,44 @@ TEST_F(BookSellFormTest, FiveHundredLinesIntoAShownGrid) {
     EXPECT_EQ(f->ST_MoneyM->text(), "10000.00");
     EXPECT_LT(ms, 5000);
     std::printf("500 lines added in %lld ms\n", ms);
+}
+
+// The edit mark that the order query writes when it opens an order for change goes once the
+// window is done with the order; an order only looked at keeps whatever marks others hold.
+TEST_F(BookSellFormTest, EditMarkGoesWithTheOrderOpenedForChange) {
+    core::G().USEORDERINUPTSTS = "1";
+    addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    saveOrder("S", "S0001", 1, {{1, 2, "0"}});
+    const QString mark = core::EditingMark("S", "0");
+    auto marks = [&] {
+        return WQdb()
+            .scalar("select count(*) from wq_log where op_type=:t and order_no='S0001'", {{"t", mark}})
+            .toInt();
+    };
+    core::WriteOpLog(mark, "S0001");
+    ASSERT_EQ(marks(), 1);
+
+    auto view = open("S");
+    view->OpenSavedOrder("S0001", "view");
+    EXPECT_FALSE(view->SaveBtn->isEnabled());
+    EXPECT_FALSE(view->CT_ISBN->isEnabled());
+    prompts->answer(ui::Answer::Yes);
+    view->close();
+    EXPECT_EQ(prompts->lastText(), "确认退出吗？");
+    EXPECT_EQ(marks(), 1);
+
+    auto change = open("S");
+    change->OpenSavedOrder("S0001", "update");
+    EXPECT_EQ(change->windowTitle(), "批销单 单号：S0001");
+    EXPECT_EQ(change->ST_MoneyM->text(), "20.00");
+    // A fully paid order that now asks for more owes only the difference.
+    WQdb().execSql("update wq_sell set money_s=20, money_no=0 where order_no='S0001'");
+    change->TQ_BookSell.refresh();
+    ASSERT_TRUE(setCell(*change, "book_num", 3));
+    change->SetMoneyNoDisp();
+    EXPECT_EQ(change->ST_MoneyNo->text(), "10.00");
+    prompts->answer(ui::Answer::Yes);
+    change->AddBtnClick();
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(change->Is_OpType, "insert");
 }

@@ -6,6 +6,7 @@
 #include "core/WindowFactory.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/MenuWiring.h"
+#include "orders/MenuWiring.h"
 
 namespace app {
 
@@ -13,6 +14,7 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TAboutForm"), [] { return new TAboutForm; });
     core::SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
+    orders::RegisterMenuWindows();
     // Windows that the master data open by themselves (the book card from a lookup) go into
     // the main window like the menu's.
     masterdata::SetChildWindowShower([](QWidget* window) {

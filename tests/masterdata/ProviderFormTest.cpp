@@ -1,9 +1,9 @@
 #include "masterdata/ProviderForm.h"
 
-#include "core/MainMenu.h"
 #include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/WindowFactory.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "exchange/MembDM.h"

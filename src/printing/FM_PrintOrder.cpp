@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
@@ -32,7 +33,13 @@ QPointer<TFM_PrintOrder> FM_PrintOrder;
 namespace {
 
 TFM_PrintOrder::PrinterChooser& Chooser() {
+    // A direct print goes to the system's default printer without a question, as a clerk
+    // printing after every save expects; only a machine with no printer set up asks where to
+    // print (its dialog offers printing to a file).
     static TFM_PrintOrder::PrinterChooser chooser = [](QWidget* parent) -> std::unique_ptr<QPrinter> {
+        const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+        if (!defaultPrinter.isNull())
+            return std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         QPrintDialog dialog(printer.get(), parent);
         dialog.setWindowTitle(QStringLiteral("打印"));

@@ -109,8 +109,9 @@ public:
     // The window's own line query (Ps_QueryB "1"), opened when the window shows or prints.
     void LoadOrderLines();
 
-    // The printer of a direct print; the default shows the print dialog, tests install one
-    // that writes a PDF file. Returns the previous chooser.
+    // The printer of a direct print; the default takes the system's default printer (the print
+    // dialog only where none is set up), tests install one that writes a PDF file. Returns the
+    // previous chooser.
     using PrinterChooser = std::function<std::unique_ptr<QPrinter>(QWidget* parent)>;
     static PrinterChooser SetPrinterChooser(PrinterChooser chooser);
 

@@ -1,8 +1,6 @@
 #include "app/LoginForm.h"
 
 #include "app/Fm_Network.h"
-#include "app/MainForm.h"
-#include "app/MainMenu.h"
 #include "core/Convert.h"
 #include "core/OpLog.h"
 #include "core/OperatorPassword.h"
@@ -227,8 +225,6 @@ void TLoginForm::FormCreate() {
     ST_SysTime->setText(now());
     Is_DispNetBtn = GetConfigValue(QStringLiteral("DISPNETBTN"), QStringLiteral("1"));
     Btn_config->setHidden(Is_DispNetBtn != u"1");
-    if (MainForm)
-        MainForm->setWindowTitle(QStringLiteral("Corvex书业管理系统"));
 }
 
 void TLoginForm::FormShow() {
@@ -297,12 +293,6 @@ void TLoginForm::OKBtnClick() {
     if (!login.LoadOperator())
         ui::ShowMessage(QStringLiteral("注意!此操作员所辖仓不存在,请在权限中查看!"));
     LoginLogic::LoadPersonalSettings();
-    if (MainForm)
-        ApplyMenuRights(MainForm->MainMenu1);
-    if (MainForm) {
-        MainForm->setPanelText(1, LoginLogic::OperatorPanelText());
-        MainForm->setWindowTitle(LoginLogic::MainCaption());
-    }
     WriteOpLog(OpLogType::Login, G().Gs_MachineCode);
     accept();
     LoginLogic::StoreLoginFlags(Is_DispNetBtn, !Btn_config->isHidden(), Is_FstLogIn);

@@ -2,6 +2,7 @@
 
 #include "app/FM_ChangePass.h"
 #include "app/FM_QuickRunDisp.h"
+#include "app/LoginForm.h"
 #include "app/LoginHandOff.h"
 #include "app/MainMenu.h"
 #include "core/ExternalPrograms.h"
@@ -45,6 +46,7 @@ namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QString kCredit = QStringLiteral("Corvex软件 出品");
+const QString kPlainCaption = QStringLiteral("Corvex书业管理系统");
 const QString kChooseInOrder = QStringLiteral("请选择进货单，调整好排列顺序，再点排列默认。");
 
 // A grid of the active child window and the named layout it is saved under.
@@ -237,8 +239,32 @@ void TMainForm::FormCreate() {
     } catch (...) {
         ui::ShowCurrentException();
     }
-    setPanelText(2, G().Gs_NetType == u"network" ? QStringLiteral("网络") : QString());
-    setPanelText(3, G().LIBWINSIGN);
+    RefreshFromRunState();
+}
+
+void TMainForm::RefreshFromRunState() {
+    const RunState& g = G();
+    setWindowTitle(loggedIn_ ? LoginLogic::MainCaption() : kPlainCaption);
+    if (loggedIn_)
+        setPanelText(1, LoginLogic::OperatorPanelText());
+    QString mark;
+    if (g.Gs_NetType == u"network")
+        mark = QStringLiteral("网络");
+    else if (!g.Gs_DefaultDbPath)
+        mark = QStringLiteral("*");
+    setPanelText(2, mark);
+    setPanelText(3, g.LIBWINSIGN);
+}
+
+void TMainForm::LoginStarted() {
+    loggedIn_ = false;
+    RefreshFromRunState();
+}
+
+void TMainForm::LoginDone() {
+    loggedIn_ = true;
+    ApplyMenuRights(MainMenu1);
+    RefreshFromRunState();
 }
 
 void TMainForm::setPanelText(int panel, const QString& text) {

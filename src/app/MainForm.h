@@ -54,6 +54,14 @@ public:
     std::array<QLabel*, 5> StatusPanels{};
 
     void setPanelText(int panel, const QString& text);
+
+    // The caption and the operator, connection and database panels as the run-time state says;
+    // the dialogs that change that state (login, connection window) return, then this runs.
+    void RefreshFromRunState();
+    // Before the login window: the caption drops the logged-in operator's details.
+    void LoginStarted();
+    // After a login: the menu entries the operator's rights allow, then the refresh.
+    void LoginDone();
     QString panelText(int panel) const;
 
     // An action of ActionList1 ("Act_Sale", ...), or nullptr.
@@ -99,6 +107,7 @@ private:
     bool closeAllChildren();
 
     bool shown_ = false;
+    bool loggedIn_ = false;
     bool endWithoutAsking_ = false;
 };
 

@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHeaderView>
@@ -126,8 +127,12 @@ TApplicationEvents::~TApplicationEvents() {
 
 QTableView* TApplicationEvents::GridOf(QObject* receiver) {
     for (QObject* o = receiver; o; o = o->parent()) {
+        // A calendar's day table is a table view too, but not a data grid: the wheel turns its month.
+        if (qobject_cast<QCalendarWidget*>(o))
+            return nullptr;
         if (auto* grid = qobject_cast<QTableView*>(o))
-            return grid;
+            return grid->parentWidget() && qobject_cast<QCalendarWidget*>(grid->parentWidget()) ? nullptr
+                                                                                                : grid;
         // The grid's title row is part of the grid; any other list (a combo box's popup, a
         // list box) keeps its own wheel handling.
         if ((qobject_cast<QAbstractItemView*>(o) && !qobject_cast<QHeaderView*>(o)) ||
@@ -151,6 +156,14 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         return true;
     }
+    case QEvent::ShortcutOverride:
+        // A text box claims Ctrl+Z, Ctrl+Y and the like for its own editing; in a working window
+        // the menu's shortcut (结算, 收订, ...) goes first, as the clerks press them from any field.
+        if (MainForm && MainForm->IsMenuShortcut(watched, static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return false;
     case QEvent::StatusTip:
         if (MainForm)
             MainForm->setPanelText(0, static_cast<QStatusTipEvent*>(event)->tip());
@@ -449,6 +462,18 @@ void TMainForm::N86Click() {
     RunCalculator();
 }
 
+bool TMainForm::IsMenuShortcut(QObject* receiver, const QKeyEvent* key) const {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !MdiArea->isAncestorOf(widget) || key->key() == Qt::Key_unknown)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    QList<QAction*> actions = MainMenu1->findChildren<QAction*>();
+    actions += Menus->ActionList1()->findChildren<QAction*>();
+    return std::any_of(actions.cbegin(), actions.cend(), [&](const QAction* action) {
+        return action->isEnabled() && action->shortcut() == pressed;
+    });
+}
+
 void TMainForm::N82Click() {
     close();
 }
@@ -457,16 +482,12 @@ void TMainForm::NReLoginClick() {
     if (RunLogin(*this))
         return;
     // Giving up the login ends the program.
-    endWithoutAsking_ = true;
     close();
     QCoreApplication::quit();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (!endWithoutAsking_ && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
-        event->ignore();
-        return;
-    }
+    // The child windows ask their own questions; a child that stays keeps the program running.
     if (!closeAllChildren()) {
         event->ignore();
         return;

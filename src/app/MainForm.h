@@ -4,6 +4,7 @@
 #include <array>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenuBar;
@@ -73,6 +74,9 @@ public:
     // child freed when closed. A second instance of a window gets its name with a suffix
     // ("BookSellForm_1"), so the name-based commands below tell the instances apart.
     void ShowChildWindow(QWidget* window);
+    // Whether the key, sent to the receiver, is the shortcut of an enabled menu entry or action
+    // and the receiver sits in a child window.
+    bool IsMenuShortcut(QObject* receiver, const QKeyEvent* key) const;
     // The active child window (the current one of the MDI area), or nullptr.
     QWidget* ActiveChild() const;
 
@@ -108,7 +112,6 @@ private:
 
     bool shown_ = false;
     bool loggedIn_ = false;
-    bool endWithoutAsking_ = false;
 };
 
 // The one main window, set while it exists.

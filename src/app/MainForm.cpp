@@ -178,7 +178,7 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(ui::applicationTitle());
     // The frame fills the screen; the size also holds where no window manager maximises it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());

@@ -201,8 +201,6 @@ std::optional<int> RunStartup(StartupModules& m) {
     splash->repaint();
     QApplication::processEvents();
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvex书业管理系统"));
-
     try {
         m.data = std::make_unique<TWQdata>();
         m.membDM = std::make_unique<exchange::TMembDM>();

@@ -15,11 +15,13 @@
 
 #include <QDateTime>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -200,6 +202,13 @@ void TLoginForm::buildControls() {
     layout->addWidget(ST_UserName);
     layout->addWidget(ST_SysTime);
     layout->addLayout(buttons);
+    // Compact, and placed before it is shown: the first-login hint runs a message loop while the
+    // window is still being shown, and the platform would otherwise give it a default size at
+    // a place of its choosing.
+    layout->activate();
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     // The window sees every key stroke first, wherever the focus is.
     for (QWidget* w :
@@ -266,6 +275,11 @@ void TLoginForm::CT_PassDblClick() {
 void TLoginForm::Btn_configClick() {
     TFm_Network network(this);
     network.exec();
+    // Back to the login fields: on the button, the next Enter would open the window again.
+    if (CT_User->text().trimmed().isEmpty())
+        CT_User->setFocus();
+    else
+        CT_Pass->setFocus();
 }
 
 void TLoginForm::OKBtnClick() {

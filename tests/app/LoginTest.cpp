@@ -1,5 +1,6 @@
 // The login window driven as an operator does: typing, Enter, the buttons; then the run-time
 // state, the settings and the log.
+#include "app/Fm_Network.h"
 #include "app/LoginForm.h"
 #include "app/LoginHandOff.h"
 #include "app/MainForm.h"
@@ -11,10 +12,12 @@
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +102,21 @@ TEST_F(LoginTest, WindowAsCreated) {
     w.show();
     EXPECT_EQ(prompts->texts(), QStringList{kHint + InitialOperatorPassword()});
     EXPECT_EQ(w.focusWidget(), w.CT_User);
+}
+
+// The first-login hint comes up while the window is being shown; on X11 the window then came up
+// at the platform's default size (640x480) off the centre. It has its compact size and central
+// place before it is shown.
+TEST_F(LoginTest, CompactAndCentredBeforeItIsShown) {
+    SetConfigValue("SYS_FSTLOGIN", "0");
+    TLoginForm w;
+    EXPECT_EQ(w.size(), w.sizeHint());
+    const QPoint offCentre =
+        w.geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    w.show();
+    EXPECT_EQ(prompts->texts(), QStringList{kHint + InitialOperatorPassword()});
+    EXPECT_EQ(w.size(), w.sizeHint());
 }
 TEST_F(LoginTest, LoginWindowGoneClearsItsVariable) {
     { TLoginForm w; }
@@ -518,4 +536,22 @@ TEST_F(LoginTest, CancelledReloginEndsTheProgram) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(mainForm_->isVisible());
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+}
+
+// After the connection window closes, the focus is back in the login fields, not on 网络.
+TEST_F(LoginTest, ConnectionWindowGivesTheFocusBack) {
+    TLoginForm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.Btn_config->show();
+    w.Btn_config->setFocus();
+    EXPECT_TRUE(
+        test::DriveModal<TFm_Network>([&] { w.Btn_config->click(); }, [](TFm_Network& n) { n.reject(); }));
+    EXPECT_EQ(w.focusWidget(), w.CT_User);
+
+    QTest::keyClicks(w.CT_User, "01");
+    w.Btn_config->setFocus();
+    EXPECT_TRUE(
+        test::DriveModal<TFm_Network>([&] { w.Btn_config->click(); }, [](TFm_Network& n) { n.reject(); }));
+    EXPECT_EQ(w.focusWidget(), w.CT_Pass);
 }

@@ -36,7 +36,8 @@ TFM_DataMerge* FM_DataMerge = nullptr;
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
+// The line break of the notice before a book merge.
+const QString kLineBreak = QStringLiteral("\n");
 
 QString priceText(double price) {
     return QString::number(price, 'f', 2);
@@ -103,7 +104,7 @@ TFM_DataMerge::TFM_DataMerge(QWidget* parent) : QWidget(parent) {
                        static_cast<QWidget*>(cbx_Publish)})
         w->installEventFilter(this);
 
-    resize(660, 500);
+    resize(660, 560);
     FormCreate();
 }
 
@@ -119,43 +120,48 @@ QWidget* TFM_DataMerge::buildBookPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("TS_Book"));
 
-    auto bookBox = [&](const QString& caption, QLineEdit*& edit, const char* editName,
-                       std::initializer_list<std::pair<QLabel**, const char*>> labels) {
-        auto* box = new QGroupBox(page);
-        auto* g = new QGridLayout(box);
-        edit = new QLineEdit(box);
+    // Both books in one grid, so their captions and values line up; the title has a row of its
+    // own, wrapped when long.
+    auto* books = new QGroupBox(page);
+    auto* g = new QGridLayout(books);
+    int row = 0;
+    auto book = [&](const QString& caption, QLineEdit*& edit, const char* editName, QLabel*& name,
+                    const char* nameName, QLabel*& publish, const char* publishName, QLabel*& price,
+                    const char* priceName, QLabel*& isbn, const char* isbnName) {
+        edit = new QLineEdit(books);
         edit->setObjectName(QLatin1String(editName));
         edit->setMaxLength(20);
         edit->setMaximumWidth(160);
-        g->addWidget(new QLabel(caption, box), 0, 0);
-        g->addWidget(edit, 0, 1);
-        const QString captions[] = {QStringLiteral("书名："), QStringLiteral("出版社："),
-                                    QStringLiteral("单价："), QStringLiteral("ISBN：")};
-        int i = 0;
-        for (const auto& [label, name] : labels) {
-            *label = valueLabel(box, name);
-            const int row = 1 + i / 2;
-            const int col = (i % 2) * 2;
-            g->addWidget(new QLabel(captions[i], box), row, col);
-            g->addWidget(*label, row, col + 1);
-            ++i;
-        }
-        g->setColumnStretch(1, 2);
-        g->setColumnStretch(3, 1);
-        return box;
+        name = valueLabel(books, nameName);
+        name->setWordWrap(true);
+        publish = valueLabel(books, publishName);
+        price = valueLabel(books, priceName);
+        isbn = valueLabel(books, isbnName);
+        g->addWidget(new QLabel(caption, books), row, 0);
+        g->addWidget(edit, row, 1);
+        ++row;
+        g->addWidget(new QLabel(QStringLiteral("书名："), books), row, 0);
+        g->addWidget(name, row, 1, 1, 3);
+        ++row;
+        g->addWidget(new QLabel(QStringLiteral("出版社："), books), row, 0);
+        g->addWidget(publish, row, 1);
+        g->addWidget(new QLabel(QStringLiteral("ISBN："), books), row, 2);
+        g->addWidget(isbn, row, 3);
+        ++row;
+        g->addWidget(new QLabel(QStringLiteral("单价："), books), row, 0);
+        g->addWidget(price, row, 1);
+        ++row;
     };
+    book(QStringLiteral("被合并书目编号："), Et_ReplBookID, "Et_ReplBookID", lbl_ReplName, "lbl_ReplName",
+         lbl_ReplPublish, "lbl_ReplPublish", lbl_ReplPrice, "lbl_ReplPrice", lbl_ReplIsbn, "lbl_ReplIsbn");
+    g->setRowMinimumHeight(row++, 12);
+    book(QStringLiteral("合并书目编号："), Et_BooKID, "Et_BooKID", lbl_Name, "lbl_Name", Lbl_Publish,
+         "Lbl_Publish", lbl_Price, "lbl_Price", Lbl_Isbn, "Lbl_Isbn");
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
 
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(bookBox(QStringLiteral("被合并书目编号："), Et_ReplBookID, "Et_ReplBookID",
-                              {{&lbl_ReplName, "lbl_ReplName"},
-                               {&lbl_ReplPublish, "lbl_ReplPublish"},
-                               {&lbl_ReplPrice, "lbl_ReplPrice"},
-                               {&lbl_ReplIsbn, "lbl_ReplIsbn"}}));
-    layout->addWidget(bookBox(QStringLiteral("合并书目编号："), Et_BooKID, "Et_BooKID",
-                              {{&lbl_Name, "lbl_Name"},
-                               {&Lbl_Publish, "Lbl_Publish"},
-                               {&lbl_Price, "lbl_Price"},
-                               {&Lbl_Isbn, "Lbl_Isbn"}}));
+    layout->addWidget(books);
 
     cbx_DelBookInfo = new QCheckBox(QStringLiteral("合并后删除被合并书目记录"), page);
     cbx_DelBookInfo->setObjectName(QStringLiteral("cbx_DelBookInfo"));
@@ -372,6 +378,7 @@ void TFM_DataMerge::showSellMemo() {
     TQ_DispSellMemo->setParam(QStringLiteral("book_id"), Ii_ReplBookID);
     ui::WaitCursor wait;
     TQ_DispSellMemo->open();
+    DBGrid1->resizeColumnsToContents();
 }
 
 void TFM_DataMerge::cbx_DispSellMemoClick() {

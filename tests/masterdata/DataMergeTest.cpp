@@ -313,7 +313,7 @@ TEST_F(DataMergeTest, BookWindowChecksBeforeItAsks) {
     confirm(ui::Answer::No);
     w->Btn_BookInfo->click();
     ASSERT_EQ(prompts->texts().size(), 2);
-    EXPECT_EQ(prompts->texts().at(0), "注意!将把\r\n【重复书】\r\n合并到\r\n【正本书】");
+    EXPECT_EQ(prompts->texts().at(0), "注意!将把\n【重复书】\n合并到\n【正本书】");
     EXPECT_EQ(prompts->texts().at(1), "注意!将把单据明细[单价不会修改]中对应资料修改及库存合并，继续吗？");
     EXPECT_EQ(count("select count(*) from wq_sellmemo where book_id=101"), 2);
 

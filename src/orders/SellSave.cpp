@@ -12,9 +12,9 @@
 #include "core/Stock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "orders/DatasetEvents.h"
 #include "orders/DocumentWriter.h"
 #include "orders/OrderAmounts.h"
-#include "orders/DatasetEvents.h"
 
 #include <QSet>
 
@@ -22,7 +22,8 @@ namespace orders {
 
 namespace {
 
-const QString kHeaderKey = QStringLiteral("select * from wq_sell where store_no=:store_no and order_no=:order_no");
+const QString kHeaderKey =
+    QStringLiteral("select * from wq_sell where store_no=:store_no and order_no=:order_no");
 
 bool isSaleOrReturn(const QString& kind) {
     return kind == u"S" || kind == u"C";
@@ -44,7 +45,7 @@ QString SellOrderSave::LogText(const QString& kind, bool newOrder) {
 
 db::UpdateSql SellOrderSave::HeaderUpdateSql(const QString& kind) {
     db::UpdateSql s;
-    s.insertSql = core::sql::ReplaceServerTime(
+    s.insertSql = core::ReplaceServerTime(
         QStringLiteral(
             "insert into wq_sell(order_no,client_id,order_date,mode_id,sent_mode,other_fee,to_date,discount,"
             "remark,rate,book_sum,money_m,money_s,money_no,invoice_mno,money_pf,rec_num,print_num,operator,"
@@ -57,17 +58,18 @@ db::UpdateSql SellOrderSave::HeaderUpdateSql(const QString& kind) {
     const QString amounts = kind == u"Y" ? QStringLiteral("money_no=:money_no,invoice_mno=:invoice_mno")
                                          : QStringLiteral("money_no=") + ChangedMoneyNoSql() +
                                                QStringLiteral(",invoice_mno=") + ChangedInvoiceMnoSql();
-    s.modifySql = QStringLiteral(
-                      "update wq_sell set store_no=:store_no,client_id=:client_id,order_date=:order_date,"
-                      "mode_id=:mode_id,sent_mode=:sent_mode,resp_no=:resp_no,other_fee=:other_fee,"
-                      "to_date=:to_date,remark=:remark,rate=:rate,discount=:discount,book_sum=:book_sum,"
-                      "money_m=:money_m,money_s=:money_s,") +
-                  amounts +
-                  QStringLiteral(",rec_num=:rec_num,salesman=:salesman,sts_time=:sts_time,ctype=:ctype,"
-                                 "last_uptname=:last_uptname where store_no=:OLD_store_no and "
-                                 "order_no=:OLD_order_no and ") +
-                  StsTimeUnchangedCondition();
-    s.deleteSql = QStringLiteral("delete from wq_sell where store_no=:OLD_store_no and order_no=:OLD_order_no");
+    s.modifySql =
+        QStringLiteral("update wq_sell set store_no=:store_no,client_id=:client_id,order_date=:order_date,"
+                       "mode_id=:mode_id,sent_mode=:sent_mode,resp_no=:resp_no,other_fee=:other_fee,"
+                       "to_date=:to_date,remark=:remark,rate=:rate,discount=:discount,book_sum=:book_sum,"
+                       "money_m=:money_m,money_s=:money_s,") +
+        amounts +
+        QStringLiteral(",rec_num=:rec_num,salesman=:salesman,sts_time=:sts_time,ctype=:ctype,"
+                       "last_uptname=:last_uptname where store_no=:OLD_store_no and "
+                       "order_no=:OLD_order_no and ") +
+        StsTimeUnchangedCondition();
+    s.deleteSql =
+        QStringLiteral("delete from wq_sell where store_no=:OLD_store_no and order_no=:OLD_order_no");
     return s;
 }
 
@@ -83,17 +85,18 @@ db::UpdateSql SellOrderSave::LineUpdateSql(const QString& kind, bool newOrder, b
         ",:originnumber,:order_no,:lib_no,:seq_no,:book_id,:isbn,:price,:exch_rate,:lib_position,:publish,"
         ":pack,:book_name,:money_m,:money_s,:book_num,:discount,:store_no,:sts,:sts_time,:trans_flag,"
         ":trans_time,:remark,:in_mode,:add_mesg,:resp_no,:client_id,:ctype,:pack_num)");
-    s.insertSql = newOrder ? core::sql::ReplaceServerTime(insert, QStringLiteral(":sts_time")) : insert;
-    s.modifySql = QStringLiteral(
-                      "update wq_sellmemo set store_no=:store_no,lib_no=:lib_no,book_id=:book_id,price=:price,"
-                      "isbn=:isbn,book_name=:book_name,lib_position=:lib_position,publish=:publish,pack=:pack,"
-                      "money_m=:money_m,money_s=:money_s,book_num=:book_num,discount=:discount,"
-                      "trans_flag=:trans_flag,client_id=:client_id,ctype=:ctype,remark=:remark,in_mode=:in_mode,"
-                      "add_mesg=:add_mesg,pack_num=:pack_num") +
-                  (writeOriginNumber ? QStringLiteral(",originnumber=:originnumber") : QString()) +
-                  QStringLiteral(" where store_no=:OLD_store_no and order_no=:OLD_order_no and seq_no=:OLD_seq_no");
-    s.deleteSql = QStringLiteral(
-        "delete from wq_sellmemo where store_no=:OLD_store_no and order_no=:OLD_order_no and seq_no=:OLD_seq_no");
+    s.insertSql = newOrder ? core::ReplaceServerTime(insert, QStringLiteral(":sts_time")) : insert;
+    s.modifySql =
+        QStringLiteral(
+            "update wq_sellmemo set store_no=:store_no,lib_no=:lib_no,book_id=:book_id,price=:price,"
+            "isbn=:isbn,book_name=:book_name,lib_position=:lib_position,publish=:publish,pack=:pack,"
+            "money_m=:money_m,money_s=:money_s,book_num=:book_num,discount=:discount,"
+            "trans_flag=:trans_flag,client_id=:client_id,ctype=:ctype,remark=:remark,in_mode=:in_mode,"
+            "add_mesg=:add_mesg,pack_num=:pack_num") +
+        (writeOriginNumber ? QStringLiteral(",originnumber=:originnumber") : QString()) +
+        QStringLiteral(" where store_no=:OLD_store_no and order_no=:OLD_order_no and seq_no=:OLD_seq_no");
+    s.deleteSql = QStringLiteral("delete from wq_sellmemo where store_no=:OLD_store_no and "
+                                 "order_no=:OLD_order_no and seq_no=:OLD_seq_no");
     return s;
 }
 
@@ -106,8 +109,8 @@ void SellOrderSave::numberOrder() {
         result_.orderNo = text(header_.oldValue(QStringLiteral("order_no")));
         result_.clientOno = text(header_.oldValue(QStringLiteral("client_ono")));
         partnerChanged_ = header_.oldValue(QStringLiteral("client_id")).toInt() != in_.clientId;
-        maxSeqNo_ = core::GetMaxSeqNo(QStringLiteral("wq_sellmemo"), text(header_.oldValue(QStringLiteral("store_no"))),
-                                      result_.orderNo);
+        maxSeqNo_ = core::GetMaxSeqNo(QStringLiteral("wq_sellmemo"),
+                                      text(header_.oldValue(QStringLiteral("store_no"))), result_.orderNo);
         return;
     }
     // Numbers first, each committed by its counter: a failed save leaves a gap, never a duplicate.
@@ -153,7 +156,8 @@ void SellOrderSave::stampLines() {
             if (text(lines_.value(QStringLiteral("trans_flag"))) == u"1")
                 lines_.setValue(QStringLiteral("trans_flag"), QStringLiteral("2"));
             if (in_.writeOriginNumber && lines_.rowStatus() == db::RowStatus::Modified &&
-                lines_.asInteger(QStringLiteral("originnumber")) != lines_.asInteger(QStringLiteral("book_num")))
+                lines_.asInteger(QStringLiteral("originnumber")) !=
+                    lines_.asInteger(QStringLiteral("book_num")))
                 lines_.setValue(QStringLiteral("originnumber"), lines_.value(QStringLiteral("book_num")));
         }
         if (lines_.state() != db::Dataset::State::Browse)
@@ -179,18 +183,19 @@ void SellOrderSave::setHeaderValues() {
         header_.setValue(QStringLiteral("money_pf"), 0.0);
         header_.setValue(QStringLiteral("print_num"), 0);
         header_.setValue(QStringLiteral("operator"), g.Gs_Operator);
-        header_.setValue(QStringLiteral("cflag"), in_.kind == u"Y" ? QStringLiteral("B") : QStringLiteral("J"));
+        header_.setValue(QStringLiteral("cflag"),
+                         in_.kind == u"Y" ? QStringLiteral("B") : QStringLiteral("J"));
         if (in_.kind != u"Y")
             amounts = NewOrderOpenAmounts(total, in_.newSettled, in_.cashText);
     } else {
         header_.setValue(QStringLiteral("sts_time"), QDateTime::currentDateTime());
         header_.setValue(QStringLiteral("last_uptname"), g.Gs_Operator);
         if (in_.kind != u"Y")
-            amounts = ChangedOrderOpenAmounts(
-                total, in_.oldSettled, in_.newSettled, header_.oldValue(QStringLiteral("money_s")).toDouble(),
-                header_.oldValue(QStringLiteral("other_fee")).toDouble(),
-                header_.oldValue(QStringLiteral("money_no")).toDouble(),
-                header_.oldValue(QStringLiteral("invoice_mno")).toDouble());
+            amounts = ChangedOrderOpenAmounts(total, in_.oldSettled, in_.newSettled,
+                                              header_.oldValue(QStringLiteral("money_s")).toDouble(),
+                                              header_.oldValue(QStringLiteral("other_fee")).toDouble(),
+                                              header_.oldValue(QStringLiteral("money_no")).toDouble(),
+                                              header_.oldValue(QStringLiteral("invoice_mno")).toDouble());
         header_.setParam(QStringLiteral("Pr_OrderTotal"), total);
         header_.setParam(QStringLiteral("Pr_ZeroIfUnpaid"), in_.newSettled && !in_.oldSettled ? 1 : 0);
     }
@@ -242,14 +247,15 @@ void SellOrderSave::effects(db::Connection& c) {
 
     // Cost-record corrections of re-discounted lines of a costed sale or return.
     if (!isNew() && isSaleOrReturn(kind) && profit && g.USEMONEYPFDTLCAL.trimmed() == u"1") {
-        const bool afterCosting = header_.oldValue(QStringLiteral("order_date")).toDateTime() < g.Gd_MoneyPfLastTime;
+        const bool afterCosting =
+            header_.oldValue(QStringLiteral("order_date")).toDateTime() < g.Gd_MoneyPfLastTime;
         if (afterCosting || partnerChanged_)
             for (int r = 0; r < lines_.recordCount(); ++r)
                 if (lines_.rowStatus(r) == db::RowStatus::Modified &&
                     lines_.valueAt(r, fDisc).toDouble() != lines_.oldValueAt(r, fDisc).toDouble())
                     core::UpdateMoneyPfMemo(store, orderNo, lines_.valueAt(r, fSeq).toInt(),
-                                            lines_.valueAt(r, fDisc).toDouble(), partnerChanged_ ? in_.clientId : 0,
-                                            kind);
+                                            lines_.valueAt(r, fDisc).toDouble(),
+                                            partnerChanged_ ? in_.clientId : 0, kind);
     }
 
     // Lines handed over from distribution orders: their source lines are marked in this same
@@ -261,14 +267,16 @@ void SellOrderSave::effects(db::Connection& c) {
             handedOver = !text(lines_.valueAt(r, fCov)).isEmpty() && text(lines_.valueAt(r, fCov)) != u"0";
         if (handedOver) {
             core::MarkConvertedLines(lines_, {}, orderNo, QStringLiteral("S"));
-            core::PreparedSql stamp(c, QStringLiteral("update wq_sell set sts_time=") + core::sql::ServerClock() +
-                                           QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
+            core::PreparedSql stamp(
+                c, QStringLiteral("update wq_sell set sts_time=") + core::sql::ServerClock() +
+                       QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
             QSet<QString> stamped;
             for (int r = 0; r < lines_.recordCount(); ++r) {
                 const QString source = text(lines_.valueAt(r, fResp));
                 if (!source.isEmpty() && text(lines_.valueAt(r, fCov)) != u"0" && !stamped.contains(source)) {
                     stamped.insert(source);
-                    stamp.exec({{QStringLiteral("store_no"), g.Gs_StoreNo}, {QStringLiteral("order_no"), source}});
+                    stamp.exec(
+                        {{QStringLiteral("store_no"), g.Gs_StoreNo}, {QStringLiteral("order_no"), source}});
                 }
             }
         }
@@ -282,7 +290,8 @@ void SellOrderSave::effects(db::Connection& c) {
             if (source.isEmpty() || checked.contains(source))
                 return;
             checked.insert(source);
-            QSqlQuery& q = isDistribution.exec({{QStringLiteral("store_no"), store}, {QStringLiteral("order_no"), source}});
+            QSqlQuery& q = isDistribution.exec(
+                {{QStringLiteral("store_no"), store}, {QStringLiteral("order_no"), source}});
             if (q.next() && q.value(0).toInt() > 0)
                 distributionSources.insert(source);
         };
@@ -301,8 +310,9 @@ void SellOrderSave::effects(db::Connection& c) {
         costing = text(c.scalar(QStringLiteral("select cal_flag from wq_sell where store_no=:store_no and "
                                                "order_no=:order_no"),
                                 key)) == u"1";
-    core::PreparedSql addCost(c, QStringLiteral("update wq_sellmemo set exch_rate=exch_rate+:cost where "
-                                                "store_no=:store_no and order_no=:order_no and seq_no=:seq_no"));
+    core::PreparedSql addCost(c,
+                              QStringLiteral("update wq_sellmemo set exch_rate=exch_rate+:cost where "
+                                             "store_no=:store_no and order_no=:order_no and seq_no=:seq_no"));
     auto move = [&](int book, int lib, int q, const QString& sign, const QString& position) {
         if (q != 0)
             core::UpdateLibOn(c, store, book, lib, q, sign, position);
@@ -313,8 +323,8 @@ void SellOrderSave::effects(db::Connection& c) {
         const int seq = lines_.valueAt(row, fSeq).toInt();
         const double matched = core::MatchSaleCost(
             store, text(lines_.valueAt(row, fName)), lines_.valueAt(row, fBook).toInt(), q,
-            lines_.valueAt(row, fPrice).toDouble(), lines_.valueAt(row, fDisc).toDouble(), kind, store, orderNo, seq,
-            lines_.valueAt(row, fStsTime).toDateTime(), lines_.valueAt(row, fClient).toInt());
+            lines_.valueAt(row, fPrice).toDouble(), lines_.valueAt(row, fDisc).toDouble(), kind, store,
+            orderNo, seq, lines_.valueAt(row, fStsTime).toDateTime(), lines_.valueAt(row, fClient).toInt());
         addCost.exec({{QStringLiteral("cost"), matched},
                       {QStringLiteral("store_no"), store},
                       {QStringLiteral("order_no"), orderNo},
@@ -330,7 +340,8 @@ void SellOrderSave::effects(db::Connection& c) {
     if (!op.isEmpty()) {
         for (int r = 0; r < lines_.recordCount(); ++r) {
             const db::RowStatus status = lines_.rowStatus(r);
-            if (status == db::RowStatus::Unchanged || tookNoStock(lines_.valueAt(r, fCov), lines_.valueAt(r, fResp)))
+            if (status == db::RowStatus::Unchanged ||
+                tookNoStock(lines_.valueAt(r, fCov), lines_.valueAt(r, fResp)))
                 continue;
             const int book = lines_.valueAt(r, fBook).toInt();
             const int lib = lines_.valueAt(r, fLib).toInt();
@@ -358,26 +369,27 @@ void SellOrderSave::effects(db::Connection& c) {
             const int oldNum = old("book_num").toInt();
             move(old("book_id").toInt(), old("lib_no").toInt(), -oldNum, op, text(old("lib_position")));
             if (costing && oldNum != 0)
-                result_.cost += core::MatchSaleCost(store, text(old("book_name")), old("book_id").toInt(), -oldNum,
-                                                    old("price").toDouble(), old("discount").toDouble(), kind, store,
-                                                    orderNo, old("seq_no").toInt(), old("sts_time").toDateTime(),
-                                                    old("client_id").toInt());
+                result_.cost += core::MatchSaleCost(
+                    store, text(old("book_name")), old("book_id").toInt(), -oldNum, old("price").toDouble(),
+                    old("discount").toDouble(), kind, store, orderNo, old("seq_no").toInt(),
+                    old("sts_time").toDateTime(), old("client_id").toInt());
         }
     }
     if (!isNew() && isSaleOrReturn(kind) && profit && result_.cost != 0) {
         QVariantMap params = key;
         params.insert(QStringLiteral("pf_Profit"), result_.cost);
-        c.execSql(QStringLiteral("update wq_sell set money_pf=money_pf+:pf_Profit where store_no=:store_no and "
-                                 "order_no=:order_no"),
-                  params);
+        c.execSql(
+            QStringLiteral("update wq_sell set money_pf=money_pf+:pf_Profit where store_no=:store_no and "
+                           "order_no=:order_no"),
+            params);
     }
 
     core::WriteOpLog(result_.logText, orderNo);
 
     // Walk-in sales are settled by pay mode at the till, never by a voucher.
     if (in_.clientId != 1 && isSaleOrReturn(kind)) {
-        const QString action = core::OrderPaymentAction(isNew() ? QStringLiteral("insert") : QStringLiteral("update"),
-                                                        in_.oldSettled, in_.newSettled);
+        const QString action = core::OrderPaymentAction(
+            isNew() ? QStringLiteral("insert") : QStringLiteral("update"), in_.oldSettled, in_.newSettled);
         if (!action.isEmpty())
             core::SyncOrderPayment(store, orderNo, kind, action);
     }

@@ -33,7 +33,7 @@ struct SellSaveInput {
     qint64 bookSum = 0;
     double moneyM = 0;
     double moneyS = 0;
-    double discount = 0;      // the average discount as shown, 0 without a list value
+    double discount = 0;            // the average discount as shown, 0 without a list value
     bool writeOriginNumber = false; // a changed Y order under ORDERCOVERTONLYAUTHED, still open
 };
 

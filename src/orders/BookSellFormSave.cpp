@@ -62,11 +62,12 @@ PrintTexts printTextsOf(const QString& kind) {
     return {QStringLiteral("批销单"), QStringLiteral("销售日期："), QStringLiteral("销售单号：")};
 }
 
-// Stock figures of the grid wait while the save or conversion walks the lines.
-class StockQueriesPaused {
+// A window flag set for a scope (stock figures paused while the lines are walked, totals counted
+// once), restored when the scope ends.
+class FlagFor {
 public:
-    explicit StockQueriesPaused(bool& flag) : flag_(flag), saved_(flag) { flag_ = false; }
-    ~StockQueriesPaused() { flag_ = saved_; }
+    FlagFor(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~FlagFor() { flag_ = saved_; }
 
 private:
     bool& flag_;
@@ -170,7 +171,7 @@ void TBookSellForm::SaveBtnClick() {
 
     SellSaveResult result;
     {
-        StockQueriesPaused paused(Lb_QueryLib);
+        FlagFor paused(Lb_QueryLib, false);
         if (g.ORDERQRYNEGLIB.trimmed() == u"1" && isNew && (Is_Ctype == u"S" || Is_Ctype == u"D") &&
             core::CheckOrderLibEnough(TQ_BookSInfo, QStringLiteral("sell"), Is_OpType, Is_Ctype,
                                       QStringLiteral("0"), Is_StoreNo) == u"1") {
@@ -221,6 +222,8 @@ void TBookSellForm::SaveBtnClick() {
         in.moneyS = t.agg_moneys;
         in.discount = t.agg_moneym != 0 ? ST_AveDiscount->text().toDouble() : 0.0;
 
+        // The totals are taken: the stamping of every line need not count them again.
+        FlagFor totalsWait(batchRunning_, true);
         SellOrderSave save(TQ_BookSell, TQ_BookSInfo, in);
         result = save.run();
     }
@@ -314,7 +317,7 @@ void TBookSellForm::Btn_CovOutClick() {
 
     SellConvertResult result;
     {
-        StockQueriesPaused paused(Lb_QueryLib);
+        FlagFor paused(Lb_QueryLib, false);
         if (g.ORDERQRYNEGLIB.trimmed() == u"1" &&
             core::CheckOrderLibEnough(TQ_BookSInfo, QStringLiteral("selltrans"), QStringLiteral("insert"),
                                       Is_Ctype, partial ? QStringLiteral("1") : QStringLiteral("0"),

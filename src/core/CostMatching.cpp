@@ -1,6 +1,7 @@
 #include "core/CostMatching.h"
 
 #include "core/Convert.h"
+#include "core/DateFormat.h"
 #include "core/Dialect.h"
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
@@ -24,23 +25,10 @@ struct CostLimits {
 };
 
 QDateTime parseLimitTime(const QString& text) {
-    static const QStringList formats{
-        QStringLiteral("yyyy/MM/dd hh:mm:ss"),
-        QStringLiteral("yyyy-MM-dd hh:mm:ss"),
-        QStringLiteral("yyyy/M/d h:mm:ss"),
-        QStringLiteral("yyyy-M-d h:mm:ss"),
-        QStringLiteral("yyyy/M/d H:m:s"),
-        QStringLiteral("yyyy-M-d H:m:s"),
-        QStringLiteral("yyyy/M/d"),
-        QStringLiteral("yyyy-M-d"),
-    };
-    const QString trimmed = text.trimmed();
-    for (const QString& format : formats) {
-        const QDateTime parsed = QDateTime::fromString(trimmed, format);
-        if (parsed.isValid())
-            return parsed;
-    }
-    throw db::DbError(QStringLiteral("设置 CAL_LIBMONEYLASTTIME 的时间无法识别：") + text);
+    const QDateTime parsed = ParseDateTimeText(text);
+    if (!parsed.isValid())
+        throw db::DbError(QStringLiteral("设置 CAL_LIBMONEYLASTTIME 的时间无法识别：") + text);
+    return parsed;
 }
 
 // Read from wq_configure on every call (never inserted here: the settlement window writes

@@ -1,6 +1,7 @@
 #include "core/DateFormat.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace core {
 
@@ -25,6 +26,26 @@ QChar LocaleDateSeparator() {
         if (!c.isLetter() && !c.isSpace() && c != u'\'')
             return c;
     return u'/';
+}
+
+QDateTime ParseDateTimeText(const QString& text) {
+    static const QStringList formats{
+        QStringLiteral("yyyy/MM/dd hh:mm:ss"),
+        QStringLiteral("yyyy-MM-dd hh:mm:ss"),
+        QStringLiteral("yyyy/M/d h:mm:ss"),
+        QStringLiteral("yyyy-M-d h:mm:ss"),
+        QStringLiteral("yyyy/M/d H:m:s"),
+        QStringLiteral("yyyy-M-d H:m:s"),
+        QStringLiteral("yyyy/M/d"),
+        QStringLiteral("yyyy-M-d"),
+    };
+    const QString trimmed = text.trimmed();
+    for (const QString& format : formats) {
+        const QDateTime parsed = QDateTime::fromString(trimmed, format);
+        if (parsed.isValid())
+            return parsed;
+    }
+    return QDateTime::fromString(trimmed, Qt::ISODate);
 }
 
 } // namespace core

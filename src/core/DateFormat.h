@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDateTime>
 #include <QString>
 
 namespace core {
@@ -11,5 +12,9 @@ QString ShortDateFormat();
 void SetShortDateFormat(const QString& format);
 // The locale's date separator ("/" when the locale's short format has none).
 QChar LocaleDateSeparator();
+
+// A date and time typed or stored as text ("2024/03/05 08:30:00", "2024-3-5", ISO 8601, with or
+// without the time); an invalid QDateTime when the text is none of these.
+QDateTime ParseDateTimeText(const QString& text);
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/Convert.h"
 #include "core/Counters.h"
+#include "core/DateFormat.h"
 #include "core/Dialect.h"
 #include "core/MemberSharing.h"
 #include "core/OrderKinds.h"
@@ -64,24 +65,10 @@ OrderMoney readOrderMoney(db::Connection& c, const QString& table, const QString
 }
 
 QDateTime parseLogTime(const QString& text) {
-    static const QStringList formats{
-        QStringLiteral("yyyy/MM/dd hh:mm:ss"),
-        QStringLiteral("yyyy-MM-dd hh:mm:ss"),
-        QStringLiteral("yyyy/M/d H:m:s"),
-        QStringLiteral("yyyy-M-d H:m:s"),
-        QStringLiteral("yyyy/M/d"),
-        QStringLiteral("yyyy-M-d"),
-    };
-    const QString trimmed = text.trimmed();
-    for (const QString& format : formats) {
-        const QDateTime parsed = QDateTime::fromString(trimmed, format);
-        if (parsed.isValid())
-            return parsed;
-    }
-    const QDateTime iso = QDateTime::fromString(trimmed, Qt::ISODate);
-    if (iso.isValid())
-        return iso;
-    throw db::DbError(QStringLiteral("'%1' 不是有效的日期时间").arg(text));
+    const QDateTime parsed = ParseDateTimeText(text);
+    if (!parsed.isValid())
+        throw db::DbError(QStringLiteral("'%1' 不是有效的日期时间").arg(text));
+    return parsed;
 }
 
 // Money is kept to the cent, halves to the even cent.

@@ -2,10 +2,13 @@
 
 #include "core/WindowFactory.h"
 #include "masterdata/BookWindows.h"
+#include "masterdata/BooksFindForm.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/DictForm.h"
+#include "masterdata/FM_BookSecClass.h"
 #include "masterdata/LibInfoForm.h"
 #include "masterdata/ProviderForm.h"
+#include "masterdata/PublishForm.h"
 
 namespace masterdata {
 
@@ -14,6 +17,9 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TLibInfoForm"), [] { return new TLibInfoForm; });
     core::SetWindowFactory(QStringLiteral("TProviderForm"), [] { return new TProviderForm; });
     core::SetWindowFactory(QStringLiteral("TBooksForm"), [] { return new TBooksForm; });
+    core::SetWindowFactory(QStringLiteral("TBooksFindForm"), [] { return new TBooksFindForm; });
+    core::SetWindowFactory(QStringLiteral("TFM_BookSecClass"), [] { return new TFM_BookSecClass; });
+    core::SetWindowFactory(QStringLiteral("TPublishForm"), [] { return new TPublishForm; });
     InstallBookWindows();
 }
 

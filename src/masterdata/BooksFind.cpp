@@ -71,7 +71,7 @@ bool HasBookFindCondition(const BookFindCriteria& c) {
                              &c.SeriName, &c.PriceFrom, &c.PriceTo, &c.SeqNo, &c.InMode})
         if (!t->trimmed().isEmpty())
             return true;
-    return !c.IssueNo.isEmpty() || (!c.ShowType.isEmpty() && c.ShowType != QLatin1String("全部")) ||
+    return !c.IssueNo.isEmpty() || (!c.ShowType.isEmpty() && c.ShowType != QStringLiteral("全部")) ||
            c.PubDate || c.InputDate || c.StsTime || c.NonNormalSts || !c.SameBookView.isEmpty();
 }
 
@@ -112,9 +112,9 @@ core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c) {
     match(QStringLiteral("a.self_no"), c.SelfNo, QStringLiteral("f_self_no"));
     equals(QStringLiteral("a.self_class"), c.SelfClass, QStringLiteral("f_self_class"));
     equals(QStringLiteral("a.book_class"), c.BookClass, QStringLiteral("f_book_class"));
-    if (c.ShowType == QLatin1String("在用目录"))
+    if (c.ShowType == QStringLiteral("在用目录"))
         parts.push_back(core::SqlCondition{QStringLiteral("a.cover<>-1"), {}});
-    else if (c.ShowType == QLatin1String("不显目录"))
+    else if (c.ShowType == QStringLiteral("不显目录"))
         parts.push_back(core::SqlCondition{QStringLiteral("a.cover=-1"), {}});
     equals(QStringLiteral("a.media"), c.Media, QStringLiteral("f_media"));
     if (!c.IsbnClass.trimmed().isEmpty()) {

@@ -492,7 +492,7 @@ BookFindCriteria TBooksFindForm::Criteria() const {
     c.SeqNo = Et_SeqNo->text();
     c.Media = cb_Media->currentText();
     c.NonNormalSts = cbx_booksts->isChecked();
-    if (!cb_ShowType->isHidden())
+    if (g.USENOTSHOWCLASS == QLatin1String("1"))
         c.ShowType = cb_ShowType->currentText();
     if (g.Gi_StoreCnt > 1 && cbx_store->isChecked())
         c.StoreNo = cb_storeList->currentText().section(QLatin1Char('-'), 0, 0).trimmed();

@@ -12,6 +12,7 @@ PACKAGES=(
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk xvfb xauth poppler-utils
+  libzint-dev zbar-tools
 )
 
 missing=()

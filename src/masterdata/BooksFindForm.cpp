@@ -13,6 +13,7 @@
 #include "masterdata/Fm_BookImg.h"
 #include "masterdata/ListParts.h"
 #include "printing/FM_PrintOrder.h"
+#include "printing/FM_PrnBarCode.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -371,6 +372,7 @@ void TBooksFindForm::buildControls() {
     connect(BitBtn5, &QPushButton::clicked, this, &TBooksFindForm::BitBtn5Click);
     connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
     connect(SelectBtn, &QPushButton::clicked, this, &TBooksFindForm::SelectBtnClick);
+    connect(Button1, &QPushButton::clicked, this, &TBooksFindForm::Button1Click);
     connect(Btn_img, &QPushButton::clicked, this, &TBooksFindForm::Btn_imgClick);
     connect(Btn_CreMagzNum, &QPushButton::clicked, this, &TBooksFindForm::Btn_CreMagzNumClick);
     connect(Btn_ShowType, &QPushButton::clicked, this, &TBooksFindForm::Btn_ShowTypeClick);
@@ -442,8 +444,6 @@ void TBooksFindForm::FormCreate() {
     cbx_SameBook->setEnabled(g.Gs_DbType == QLatin1String("Mssql"));
     cb_BookSecClass->setEnabled(g.USESECONDCLASS == QLatin1String("1"));
     SelectBtn->setEnabled(false);
-    Button1->setEnabled(false); // the barcode window is not part of this program yet
-    Button1->setToolTip(QStringLiteral("条码打印窗口尚未提供"));
     TQ_BooksFind.setDisplayFormatter(QStringLiteral("price"), [](const QVariant& v) {
         return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
     });
@@ -576,6 +576,11 @@ void TBooksFindForm::BitBtn5Click() {
                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
     prn->exec();
     delete prn.data();
+}
+
+void TBooksFindForm::Button1Click() {
+    // The barcode window lists the search's rows; it copes with this window closing first.
+    printing::OpenBarcodeWindow(TQ_BooksFind);
 }
 
 void TBooksFindForm::Btn_imgClick() {

@@ -102,6 +102,7 @@ public:
     bool BitBtn2Click();
     void BitBtn1Click(); // 清除
     void BitBtn5Click(); // 打印
+    void Button1Click(); // 打印条码
     void Btn_imgClick();
     void SelectBtnClick(); // also a double click and Enter in the grid
     void Btn_CreMagzNumClick();

@@ -16,6 +16,7 @@
 #include "masterdata/BookCover.h"
 #include "masterdata/BookSave.h"
 #include "masterdata/BooksFindForm.h"
+#include "printing/FM_PrnBarCode.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -294,6 +295,7 @@ void TBooksForm::buildControls() {
     connect(Btn_CreBarCode, &QPushButton::clicked, this, &TBooksForm::Btn_CreBarCodeClick);
     connect(Btn_Copy, &QPushButton::clicked, this, &TBooksForm::Btn_CopyClick);
     connect(SearchBtn, &QPushButton::clicked, this, &TBooksForm::SearchBtnClick);
+    connect(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TBooksForm::DBGrid1Choose);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, &TBooksForm::HideSameBookList);
     connect(cbx_UseVaZazeLib, &QCheckBox::clicked, this, &TBooksForm::cbx_UseVaZazeLibClick);
@@ -380,8 +382,6 @@ void TBooksForm::FormCreate() {
         core::LoadDictToCombo(CT_Boot_Type, QStringLiteral("JX_BOOKINMODE"), 0);
     if (core::GetConfigValue(QStringLiteral("USEVAZAZELIB"), QStringLiteral("0")) == QLatin1String("1"))
         cbx_UseVaZazeLib->setChecked(connectBookLib(true));
-    Btn_BarCode->setEnabled(false); // the barcode window is not part of this program yet
-    Btn_BarCode->setToolTip(QStringLiteral("条码打印窗口尚未提供"));
     SetFieldsEnabled(false);
     SetButtonsState(false);
 }
@@ -1061,6 +1061,10 @@ void TBooksForm::DeleteBtnClick() {
     TQ_BooksFind.close();
     showRecord();
     CT_ISBN_class->setCurrentText(QString());
+}
+
+void TBooksForm::Btn_BarCodeClick() {
+    printing::OpenBarcodeWindow(ct_selfno->text().trimmed(), CT_ISBN->text().trimmed());
 }
 
 void TBooksForm::SearchBtnClick() {

@@ -126,6 +126,7 @@ public:
     void Btn_CopyClick();
     void DBGrid1Choose();  // Enter or double click in the duplicate list
     void SearchBtnClick(); // the book search, in its card mode
+    void Btn_BarCodeClick();
     void cbx_UseVaZazeLibClick();
 
     void LoadFromBookLib();

@@ -6,6 +6,7 @@
 #include "masterdata/BooksForm.h"
 #include "masterdata/Fm_BookImg.h"
 #include "printing/FM_PrintOrder.h"
+#include "printing/FM_PrnBarCode.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -496,6 +497,21 @@ TEST_F(BookCoverTest, StoreReplaceReadBackAndDelete) {
     DeleteBookRecord(store, 7, QString(), false);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_bookimg where store_no=:s", {{"s", store}}).toInt(), 0);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_bookimg where store_no='00009'").toInt(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BooksFindFormTest, BarcodeWindowListsTheResult) {
+    open();
+    form->NameFind->setText("红楼梦");
+    ASSERT_TRUE(form->BitBtn2Click());
+    ASSERT_TRUE(form->Button1->isEnabled());
+    form->Button1Click();
+    ASSERT_TRUE(printing::FM_PrnBarCode);
+    EXPECT_EQ(printing::FM_PrnBarCode->TQ_BookInfo.data(), &form->TQ_BooksFind);
+    delete printing::FM_PrnBarCode.data();
 }
 
 } // namespace

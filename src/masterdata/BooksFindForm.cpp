@@ -279,10 +279,12 @@ QWidget* TBooksFindForm::buildPage2() {
     Et_SameNameNum->setText(QStringLiteral("0"));
     NumbersOnly(Et_SameNameNum, false);
     Et_SameNameNum->setMaxLength(3);
+    Et_SameNameNum->setMaximumWidth(60);
     g->addWidget(cbx_SameBook, 3, 0);
     auto* same = new QHBoxLayout;
     same->addWidget(new QLabel(QStringLiteral("相同字数"), page));
     same->addWidget(Et_SameNameNum);
+    same->addStretch();
     g->addLayout(same, 3, 1);
 
     cb_MagzNum = NewCombo(page, QStringLiteral("cb_MagzNum"), false);
@@ -292,6 +294,7 @@ QWidget* TBooksFindForm::buildPage2() {
     Et_YearNum->setText(QStringLiteral("12"));
     NumbersOnly(Et_YearNum, false);
     Et_YearNum->setMaxLength(3);
+    Et_YearNum->setMaximumWidth(60);
     cbx_Usemagz2No = new QCheckBox(QStringLiteral("使用2位期号(共为15位)"), page);
     cbx_Usemagz2No->setObjectName(QStringLiteral("cbx_Usemagz2No"));
     cbx_Usemagz2No->setChecked(true);
@@ -301,6 +304,7 @@ QWidget* TBooksFindForm::buildPage2() {
     magz->addWidget(cb_MagzNum);
     magz->addWidget(new QLabel(QStringLiteral("全年期数"), page));
     magz->addWidget(Et_YearNum);
+    magz->addSpacing(12);
     magz->addWidget(cbx_Usemagz2No);
     magz->addWidget(Btn_CreMagzNum);
     magz->addStretch();
@@ -542,6 +546,8 @@ bool TBooksFindForm::BitBtn2Click() {
         TQ_BooksFind.open();
     }
     if (!layoutApplied_) {
+        // The operator's stored widths override these; other columns fit their first rows.
+        DBGrid1_->resizeColumnsToContents();
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
         layoutApplied_ = true;
     }

@@ -24,6 +24,10 @@ create index wq_bookinfo_trans_idx on wq_bookinfo (store_no, trans_flag);
 create index wq_bookinfo_namejp_idx on wq_bookinfo (name_jp);
 create index wq_bookinfo_seqno_idx on wq_bookinfo (seq_no);
 create index wq_bookinfo_issueno_idx on wq_bookinfo (issue_no);
+-- The book search by publisher and by class; the books still naming a publisher or a
+-- second-level class that is about to be deleted.
+create index wq_bookinfo_publish_idx on wq_bookinfo (publish);
+create index wq_bookinfo_class_idx on wq_bookinfo (self_class, book_class);
 
 -- Partners: member number check, partner lists, exchange.
 create index wq_client_memberno_idx on wq_client (ctype, member_no);

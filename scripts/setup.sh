@@ -12,6 +12,7 @@ PACKAGES=(
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
+  libzint-dev zbar-tools
 )
 
 # One query for every package: a machine that has them all is ready in a blink.

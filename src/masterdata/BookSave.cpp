@@ -127,6 +127,9 @@ void DeleteBookRecord(const QString& StoreNo, int BookId, const QString& Isbn, b
     wq.execSql(
         QStringLiteral("delete from wq_libup_history where store_no = :store_no and book_id = :book_id"),
         key);
+    // The cover and texts go with the book: a later book of the same id must not inherit them.
+    wq.execSql(QStringLiteral("delete from wq_bookimg where store_no = :store_no and book_id = :book_id"),
+               key);
     core::WriteOpLog(core::OpLogType::DeleteBook, QString::number(BookId) + QLatin1Char(':') + Isbn);
     if (g.Gi_StoreCnt > 0)
         core::QueueBookChange(StoreNo, BookId, core::ChangeQueueKind::BookDeleted, 0);

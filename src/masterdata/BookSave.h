@@ -34,8 +34,8 @@ struct BookChangedElsewhere {
 
 // Deletes a book of a store in one transaction: the book row, its stock rows (only this store's
 // when book ids are per store, MULTIBOOKIDTYPE "0"; every store's with shared ids), its
-// stock-taking lines, the log entry, the delete queued for the other stores, and the online
-// store's own delete row when UseNetStore. Throws and rolls back on any failure.
+// stock-taking lines, its cover and texts, the log entry, the delete queued for the other stores, and the
+// online store's own delete row when UseNetStore. Throws and rolls back on any failure.
 void DeleteBookRecord(const QString& StoreNo, int BookId, const QString& Isbn, bool UseNetStore);
 
 // The texts of a book as the card shows them ("1" 目录, "2" 内容概要, "3" 前言).

@@ -13,7 +13,10 @@
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
+#include "masterdata/BookCover.h"
 #include "masterdata/BookSave.h"
+#include "masterdata/BooksFindForm.h"
+#include "printing/FM_PrnBarCode.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -291,6 +294,8 @@ void TBooksForm::buildControls() {
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(Btn_CreBarCode, &QPushButton::clicked, this, &TBooksForm::Btn_CreBarCodeClick);
     connect(Btn_Copy, &QPushButton::clicked, this, &TBooksForm::Btn_CopyClick);
+    connect(SearchBtn, &QPushButton::clicked, this, &TBooksForm::SearchBtnClick);
+    connect(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TBooksForm::DBGrid1Choose);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, &TBooksForm::HideSameBookList);
     connect(cbx_UseVaZazeLib, &QCheckBox::clicked, this, &TBooksForm::cbx_UseVaZazeLibClick);
@@ -377,9 +382,6 @@ void TBooksForm::FormCreate() {
         core::LoadDictToCombo(CT_Boot_Type, QStringLiteral("JX_BOOKINMODE"), 0);
     if (core::GetConfigValue(QStringLiteral("USEVAZAZELIB"), QStringLiteral("0")) == QLatin1String("1"))
         cbx_UseVaZazeLib->setChecked(connectBookLib(true));
-    Btn_BarCode->setEnabled(false); // the barcode window is not part of this program yet
-    Btn_BarCode->setToolTip(QStringLiteral("条码打印窗口尚未提供"));
-    SearchBtn->setEnabled(false); // likewise the book search window
     SetFieldsEnabled(false);
     SetButtonsState(false);
 }
@@ -438,7 +440,7 @@ void TBooksForm::SetFieldsEnabled(bool Enabled) {
 }
 
 void TBooksForm::SetButtonsState(bool Editing) {
-    for (QPushButton* b : {AddBtn, ModifyBtn, DeleteBtn})
+    for (QPushButton* b : {AddBtn, ModifyBtn, DeleteBtn, SearchBtn})
         b->setEnabled(!Editing);
     for (QPushButton* b : {SaveBtn, CancelBtn, Btn_CreBarCode})
         b->setEnabled(Editing);
@@ -1061,10 +1063,20 @@ void TBooksForm::DeleteBtnClick() {
     CT_ISBN_class->setCurrentText(QString());
 }
 
+void TBooksForm::Btn_BarCodeClick() {
+    printing::OpenBarcodeWindow(ct_selfno->text().trimmed(), CT_ISBN->text().trimmed());
+}
+
+void TBooksForm::SearchBtnClick() {
+    core::G().Gs_BookFindMode = QStringLiteral("BooksForm");
+    ShowChildWindow(new TBooksFindForm);
+}
+
 void TBooksForm::loadTexts() {
     if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty() || mode_ == Mode::Add)
         return;
-    const QString store = core::G().Gs_StoreNo;
+    // The book's own store: the card may show another store's book found by the search.
+    const QString store = TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed();
     const int id = TQ_BooksFind.asInteger(QStringLiteral("id"));
     Memo_list->setPlainText(LoadBookText(store, id, QStringLiteral("1")));
     Memo_content->setPlainText(LoadBookText(store, id, QStringLiteral("2")));
@@ -1075,13 +1087,10 @@ void TBooksForm::loadCover() {
     book_img->clear();
     if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty() || mode_ == Mode::Add)
         return;
-    const QVariant v =
-        core::MainDb().scalar(QStringLiteral("select bcontent from wq_bookimg where store_no = :store_no and "
-                                             "book_id = :book_id and btype = '0'"),
-                              {{QStringLiteral("store_no"), core::G().Gs_StoreNo},
-                               {QStringLiteral("book_id"), TQ_BooksFind.asInteger(QStringLiteral("id"))}});
+    const QByteArray v = LoadBookCover(TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed(),
+                                       TQ_BooksFind.asInteger(QStringLiteral("id")));
     QPixmap pixmap;
-    if (!v.isNull() && pixmap.loadFromData(v.toByteArray()))
+    if (!v.isEmpty() && pixmap.loadFromData(v))
         book_img->setPixmap(pixmap.scaled(book_img->size().boundedTo(QSize(600, 400)), Qt::KeepAspectRatio,
                                           Qt::SmoothTransformation));
 }

@@ -124,7 +124,9 @@ public:
     void CT_RemarkKeyPress();
     void Btn_CreBarCodeClick();
     void Btn_CopyClick();
-    void DBGrid1Choose(); // Enter or double click in the duplicate list
+    void DBGrid1Choose();  // Enter or double click in the duplicate list
+    void SearchBtnClick(); // the book search, in its card mode
+    void Btn_BarCodeClick();
     void cbx_UseVaZazeLibClick();
 
     void LoadFromBookLib();

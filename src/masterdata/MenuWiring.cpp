@@ -2,11 +2,14 @@
 
 #include "core/WindowFactory.h"
 #include "masterdata/BookWindows.h"
+#include "masterdata/BooksFindForm.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/DictForm.h"
+#include "masterdata/FM_BookSecClass.h"
 #include "masterdata/FM_DataMerge.h"
 #include "masterdata/LibInfoForm.h"
 #include "masterdata/ProviderForm.h"
+#include "masterdata/PublishForm.h"
 
 namespace masterdata {
 
@@ -16,6 +19,9 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TProviderForm"), [] { return new TProviderForm; });
     core::SetWindowFactory(QStringLiteral("TBooksForm"), [] { return new TBooksForm; });
     core::SetWindowFactory(QStringLiteral("TFM_DataMerge"), [] { return new TFM_DataMerge; });
+    core::SetWindowFactory(QStringLiteral("TBooksFindForm"), [] { return new TBooksFindForm; });
+    core::SetWindowFactory(QStringLiteral("TFM_BookSecClass"), [] { return new TFM_BookSecClass; });
+    core::SetWindowFactory(QStringLiteral("TPublishForm"), [] { return new TPublishForm; });
     InstallBookWindows();
 }
 

@@ -4,8 +4,9 @@ namespace masterdata {
 
 // Puts the master-data windows into the main menu's window registry: the dictionary window
 // (every dictionary entry; the kind arrives through Gs_FormOption) and the warehouse and store
-// window (仓库 / 门市/分店, "LIB_INFO" / "STORE"), the book card (图书); installs the book card and
-// the pick list for the book lookup of the order windows.
+// window (仓库 / 门市/分店, "LIB_INFO" / "STORE"), the book card (图书), the book search (图书查询), the
+// second-level classes (二级分类) and the publishers (出版社); installs the book card and the pick list for
+// the book lookup of the order windows.
 void RegisterMenuWindows();
 
 } // namespace masterdata

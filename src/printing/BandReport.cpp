@@ -1,5 +1,7 @@
 #include "printing/BandReport.h"
 
+#include "printing/EanBarcode.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -202,6 +204,8 @@ QString BandReport::itemText(const ReportItem& item, int row, int page) const {
         return item.text;
     case ReportItem::Kind::DataField:
         return rows_ ? rows_->text(row, item.field) : QString();
+    case ReportItem::Kind::Barcode:
+        return item.field.isEmpty() || !rows_ ? item.text : rows_->text(row, item.field);
     case ReportItem::Kind::PageNumber:
         return page > 0 ? QString::number(page) : QStringLiteral("0");
     case ReportItem::Kind::Line:
@@ -211,6 +215,8 @@ QString BandReport::itemText(const ReportItem& item, int row, int page) const {
 }
 
 double BandReport::itemWidth(const ReportItem& item, double bandWidth) const {
+    if (item.kind == ReportItem::Kind::Barcode)
+        return Ean13WidthModules() * item.moduleWidth;
     if (item.kind == ReportItem::Kind::DataField && item.width <= 0)
         return std::max(1.0, bandWidth - item.left); // a field sized to its text takes the rest of the band
     if (item.kind != ReportItem::Kind::Label || !item.autoSize)
@@ -232,7 +238,8 @@ QStringList BandReport::itemLines(const ReportItem& item, int row, double bandWi
 }
 
 double BandReport::itemHeight(const ReportItem& item, int row, double bandWidth) const {
-    if (item.kind == ReportItem::Kind::Line || item.kind == ReportItem::Kind::PageNumber)
+    if (item.kind == ReportItem::Kind::Line || item.kind == ReportItem::Kind::PageNumber ||
+        item.kind == ReportItem::Kind::Barcode)
         return item.height;
     if (item.kind == ReportItem::Kind::Label && item.autoSize)
         return itemLines(item, row, bandWidth).size() * TextLineHeightMm(item.font, dpi_);
@@ -359,6 +366,12 @@ void BandReport::paint(QPainter& painter, QPagedPaintDevice& device) const {
                         continue;
                     const double h = std::max(px(item.height), 1.0);
                     painter.fillRect(QRectF(px(x), px(y), px(w), h), Qt::black);
+                    continue;
+                }
+                if (item.kind == ReportItem::Kind::Barcode) {
+                    if (const auto symbol = EncodeEan13(itemText(item, placed.row, pageNo).trimmed()))
+                        DrawEan13(painter, *symbol, QPointF(px(x), px(y)), px(item.moduleWidth),
+                                  px(item.height));
                     continue;
                 }
                 const QFont font(item.font, &device);

@@ -24,7 +24,9 @@ namespace printing {
 enum class BandKind { Title, ColumnHeader, Detail, PageFooter, Summary };
 
 struct ReportItem {
-    enum class Kind { Label, DataField, Line, PageNumber };
+    // Barcode: the EAN-13 symbol of the data field (or of text), moduleWidth millimetres per
+    // module and height millimetres high, digits included; a code it cannot draw leaves it blank.
+    enum class Kind { Label, DataField, Line, PageNumber, Barcode };
     Kind kind = Kind::Label;
     QString name;  // component name, for the fixed components the builder moves about
     QString text;  // label text
@@ -35,6 +37,7 @@ struct ReportItem {
     bool alignToBand = false; // centred on the band's width
     bool autoSize = false;    // the size follows the text (wrapped at the band's right edge)
     bool stretch = false;     // a data field that grows downwards to show all its lines
+    double moduleWidth = 0.3; // barcode
 };
 using ReportItemPtr = std::shared_ptr<ReportItem>;
 

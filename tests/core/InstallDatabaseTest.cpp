@@ -180,6 +180,8 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_bookinfo_namejp_idx", "wq_bookinfo (name_jp)"},
     {"wq_bookinfo_seqno_idx", "wq_bookinfo (seq_no)"},
     {"wq_bookinfo_issueno_idx", "wq_bookinfo (issue_no)"},
+    {"wq_bookinfo_publish_idx", "wq_bookinfo (publish)"},
+    {"wq_bookinfo_class_idx", "wq_bookinfo (self_class, book_class)"},
     {"wq_client_memberno_idx", "wq_client (ctype, member_no)"},
     {"wq_client_name_idx", "wq_client (store_no, ctype, name)"},
     {"wq_client_trans_idx", "wq_client (store_no, trans_flag)"},

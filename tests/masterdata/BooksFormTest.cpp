@@ -6,8 +6,8 @@
 #include "db/FirebirdCreate.h"
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BookWindows.h"
-#include "support/ModalDriver.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>

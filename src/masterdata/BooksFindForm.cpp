@@ -1,0 +1,744 @@
+#include "masterdata/BooksFindForm.h"
+
+#include "core/BookCodes.h"
+#include "core/Dialect.h"
+#include "core/Lookups.h"
+#include "core/Rights.h"
+#include "core/RunState.h"
+#include "core/WQdata.h"
+#include "db/DatasetModel.h"
+#include "db/DbError.h"
+#include "masterdata/BookWindows.h"
+#include "masterdata/BooksForm.h"
+#include "masterdata/Fm_BookImg.h"
+#include "masterdata/ListParts.h"
+#include "printing/FM_PrintOrder.h"
+#include "printing/FM_PrnBarCode.h"
+#include "ui/GridLayouts.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace masterdata {
+
+QPointer<TBooksFindForm> BooksFindForm;
+
+namespace {
+
+// The result columns: field and title, in the order the grid shows them.
+const std::pair<const char*, const char*> kColumns[] = {{"id", "书目编号"},
+                                                        {"name", "名称"},
+                                                        {"isbn", "ISBN 号"},
+                                                        {"self_no", "自编号"},
+                                                        {"publish", "出版社"},
+                                                        {"price", "定价"},
+                                                        {"author", "作者"},
+                                                        {"in_discount", "进货折扣"},
+                                                        {"discount", "批销折扣"},
+                                                        {"sale_discount", "零售折扣"},
+                                                        {"fst_price", "零售会员折扣"},
+                                                        {"self_class", "自定类别"},
+                                                        {"book_class", "二级分类"},
+                                                        {"isbn_class", "ISBN类别"},
+                                                        {"seq_no", "刊号"},
+                                                        {"issue_no", "期号"},
+                                                        {"pub_time", "版次"},
+                                                        {"pack", "每包册数"},
+                                                        {"input_time", "录入日期"},
+                                                        {"remark", "备注"},
+                                                        {"sts", "状态"},
+                                                        {"sts_time", "状态时间"},
+                                                        {"last_uptname", "最后修改"},
+                                                        {"publish_date", "出版日期"}};
+
+QComboBox* NewCombo(QWidget* parent, const QString& name, bool editable) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumContentsLength(8);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return c;
+}
+
+QLineEdit* NewEdit(QWidget* parent, const QString& name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QDateEdit* NewDate(QWidget* parent, const QString& name) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+// A ">" / "<" choice beside a date.
+QWidget* NewCompare(QWidget* parent, QButtonGroup*& group, const QString& name) {
+    auto* box = new QWidget(parent);
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    group = new QButtonGroup(box);
+    group->setObjectName(name);
+    auto* after = new QRadioButton(QStringLiteral(">"), box);
+    auto* before = new QRadioButton(QStringLiteral("<"), box);
+    after->setChecked(true);
+    group->addButton(after, 0);
+    group->addButton(before, 1);
+    l->addWidget(after);
+    l->addWidget(before);
+    return box;
+}
+
+// Digits only, with the decimal point where allowed.
+void NumbersOnly(QLineEdit* e, bool point) {
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(point ? QStringLiteral("[0-9.]*") : QStringLiteral("[0-9]*")), e));
+}
+
+QString Op(QButtonGroup* g) {
+    return g->checkedId() == 1 ? QStringLiteral("<") : QStringLiteral(">");
+}
+
+} // namespace
+
+TBooksFindForm::TBooksFindForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("BooksFindForm"));
+    setWindowTitle(QStringLiteral("检索书目"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    BookLibSel = core::G().Gs_BookFindMode;
+    buildControls();
+    FormCreate();
+    BooksFindForm = this;
+}
+
+TBooksFindForm::~TBooksFindForm() {
+    dropView();
+}
+
+QWidget* TBooksFindForm::buildPage1() {
+    auto* page = new QWidget;
+    auto* g = new QGridLayout(page);
+    g->setVerticalSpacing(4);
+    auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
+        auto* l = new QLabel(text, page);
+        l->setBuddy(buddy);
+        g->addWidget(l, row, col);
+    };
+    NameFind = NewEdit(page, QStringLiteral("NameFind"));
+    PublishFind = NewCombo(page, QStringLiteral("PublishFind"), true);
+    ISBNFind = NewEdit(page, QStringLiteral("ISBNFind"));
+    AuthorFind = NewEdit(page, QStringLiteral("AuthorFind"));
+    BCFind = NewCombo(page, QStringLiteral("BCFind"), true);
+    ISBNClassFind = NewCombo(page, QStringLiteral("ISBNClassFind"), true);
+    SDFind = NewCombo(page, QStringLiteral("SDFind"), true);
+    cb_BookSecClass = NewCombo(page, QStringLiteral("cb_BookSecClass"), true);
+    Et_Name_Jp = NewEdit(page, QStringLiteral("Et_Name_Jp"));
+    Et_SelfNo = NewEdit(page, QStringLiteral("Et_SelfNo"));
+    Et_BookID = NewEdit(page, QStringLiteral("Et_BookID"));
+    NumbersOnly(Et_BookID, true);
+    PriceFind_L = NewEdit(page, QStringLiteral("PriceFind_L"));
+    PriceFind_S = NewEdit(page, QStringLiteral("PriceFind_S"));
+    NumbersOnly(PriceFind_L, true);
+    NumbersOnly(PriceFind_S, true);
+    cb_QueryType = NewCombo(page, QStringLiteral("cb_QueryType"), false);
+    cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
+                            QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
+
+    // Four columns of label and field.
+    label(QStringLiteral("名称"), NameFind, 0, 0);
+    g->addWidget(NameFind, 0, 1, 1, 3);
+    label(QStringLiteral("出版社"), PublishFind, 0, 4);
+    g->addWidget(PublishFind, 0, 5);
+    label(QStringLiteral("ISBN/ISRC"), ISBNFind, 1, 0);
+    g->addWidget(ISBNFind, 1, 1);
+    label(QStringLiteral("作者"), AuthorFind, 1, 2);
+    g->addWidget(AuthorFind, 1, 3);
+    label(QStringLiteral("营业类别"), BCFind, 1, 4);
+    g->addWidget(BCFind, 1, 5);
+    label(QStringLiteral("自定类别"), SDFind, 2, 0);
+    g->addWidget(SDFind, 2, 1);
+    label(QStringLiteral("二级分类"), cb_BookSecClass, 2, 2);
+    g->addWidget(cb_BookSecClass, 2, 3);
+    label(QStringLiteral("ISBN分类"), ISBNClassFind, 2, 4);
+    g->addWidget(ISBNClassFind, 2, 5);
+    label(QStringLiteral("书名简拼"), Et_Name_Jp, 3, 0);
+    g->addWidget(Et_Name_Jp, 3, 1);
+    label(QStringLiteral("条形/自编码"), Et_SelfNo, 3, 2);
+    g->addWidget(Et_SelfNo, 3, 3);
+    label(QStringLiteral("书目编号"), Et_BookID, 3, 4);
+    g->addWidget(Et_BookID, 3, 5);
+
+    auto* price = new QHBoxLayout;
+    price->addWidget(new QLabel(QStringLiteral(">="), page));
+    price->addWidget(PriceFind_L);
+    price->addWidget(new QLabel(QStringLiteral("<="), page));
+    price->addWidget(PriceFind_S);
+    label(QStringLiteral("定价"), PriceFind_L, 4, 0);
+    g->addLayout(price, 4, 1);
+    label(QStringLiteral("匹配方式"), cb_QueryType, 4, 2);
+    g->addWidget(cb_QueryType, 4, 3);
+    cbx_store = new QCheckBox(QStringLiteral("分部"), page);
+    cbx_store->setObjectName(QStringLiteral("cbx_store"));
+    cb_storeList = NewCombo(page, QStringLiteral("cb_storeList"), false);
+    g->addWidget(cbx_store, 4, 4);
+    g->addWidget(cb_storeList, 4, 5);
+
+    auto dateRow = [&](QCheckBox*& box, const QString& caption, const QString& boxName, QButtonGroup*& group,
+                       const QString& groupName, QDateEdit*& date, const QString& dateName, int row,
+                       int col) {
+        box = new QCheckBox(caption, page);
+        box->setObjectName(boxName);
+        date = NewDate(page, dateName);
+        auto* l = new QHBoxLayout;
+        l->addWidget(NewCompare(page, group, groupName));
+        l->addWidget(date, 1);
+        g->addWidget(box, row, col);
+        g->addLayout(l, row, col + 1);
+    };
+    dateRow(cbx_InputDate, QStringLiteral("录入日期"), QStringLiteral("cbx_InputDate"), RG_InputDate,
+            QStringLiteral("RG_InputDate"), DTP_InputDate, QStringLiteral("DTP_InputDate"), 5, 0);
+    dateRow(cbx_PubDate, QStringLiteral("出版日期"), QStringLiteral("cbx_PubDate"), RG_PubDate,
+            QStringLiteral("RG_PubDate"), DTP_PubDate, QStringLiteral("DTP_PubDate"), 5, 2);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    g->setRowStretch(6, 1);
+    return page;
+}
+
+QWidget* TBooksFindForm::buildPage2() {
+    auto* page = new QWidget;
+    auto* g = new QGridLayout(page);
+    g->setVerticalSpacing(4);
+    auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
+        auto* l = new QLabel(text, page);
+        l->setBuddy(buddy);
+        g->addWidget(l, row, col);
+    };
+    cbx_StsTime = new QCheckBox(QStringLiteral("状态时间"), page);
+    cbx_StsTime->setObjectName(QStringLiteral("cbx_StsTime"));
+    DateTimePicker2 = NewDate(page, QStringLiteral("DateTimePicker2"));
+    auto* sts = new QHBoxLayout;
+    sts->addWidget(NewCompare(page, RG_StsTime, QStringLiteral("RG_StsTime")));
+    sts->addWidget(DateTimePicker2, 1);
+    g->addWidget(cbx_StsTime, 0, 0);
+    g->addLayout(sts, 0, 1);
+    cb_InMode = NewCombo(page, QStringLiteral("cb_InMode"), true);
+    label(QStringLiteral("购销方式"), cb_InMode, 0, 2);
+    g->addWidget(cb_InMode, 0, 3);
+    cb_Media = NewCombo(page, QStringLiteral("cb_Media"), true);
+    label(QStringLiteral("介质"), cb_Media, 0, 4);
+    g->addWidget(cb_Media, 0, 5);
+
+    Et_SeriName = NewEdit(page, QStringLiteral("Et_SeriName"));
+    Et_Translator = NewEdit(page, QStringLiteral("Et_Translator"));
+    Iss_No = NewEdit(page, QStringLiteral("Iss_No"));
+    Et_SeqNo = NewEdit(page, QStringLiteral("Et_SeqNo"));
+    label(QStringLiteral("丛书"), Et_SeriName, 1, 0);
+    g->addWidget(Et_SeriName, 1, 1);
+    label(QStringLiteral("译者"), Et_Translator, 1, 2);
+    g->addWidget(Et_Translator, 1, 3);
+    label(QStringLiteral("期号"), Iss_No, 1, 4);
+    g->addWidget(Iss_No, 1, 5);
+    label(QStringLiteral("刊号"), Et_SeqNo, 2, 0);
+    g->addWidget(Et_SeqNo, 2, 1);
+    cbx_booksts = new QCheckBox(QStringLiteral("非普通状态"), page);
+    cbx_booksts->setObjectName(QStringLiteral("cbx_booksts"));
+    g->addWidget(cbx_booksts, 2, 2);
+    cb_ShowType = NewCombo(page, QStringLiteral("cb_ShowType"), false);
+    cb_ShowType->addItems({QStringLiteral("全部"), QStringLiteral("在用目录"), QStringLiteral("不显目录")});
+    Btn_ShowType = new QPushButton(QStringLiteral("设置显示"), page);
+    Btn_ShowType->setObjectName(QStringLiteral("Btn_ShowType"));
+    g->addWidget(cb_ShowType, 2, 3);
+    g->addWidget(Btn_ShowType, 2, 4);
+
+    cbx_SameBook = new QCheckBox(QStringLiteral("书目查重"), page);
+    cbx_SameBook->setObjectName(QStringLiteral("cbx_SameBook"));
+    Et_SameNameNum = NewEdit(page, QStringLiteral("Et_SameNameNum"));
+    Et_SameNameNum->setText(QStringLiteral("0"));
+    NumbersOnly(Et_SameNameNum, false);
+    Et_SameNameNum->setMaxLength(3);
+    Et_SameNameNum->setMaximumWidth(60);
+    g->addWidget(cbx_SameBook, 3, 0);
+    auto* same = new QHBoxLayout;
+    same->addWidget(new QLabel(QStringLiteral("相同字数"), page));
+    same->addWidget(Et_SameNameNum);
+    same->addStretch();
+    g->addLayout(same, 3, 1);
+
+    cb_MagzNum = NewCombo(page, QStringLiteral("cb_MagzNum"), false);
+    cb_MagzNum->addItems({QStringLiteral("月刊"), QStringLiteral("半月刊"), QStringLiteral("旬刊"),
+                          QStringLiteral("周刊"), QStringLiteral("双月刊")});
+    Et_YearNum = NewEdit(page, QStringLiteral("Et_YearNum"));
+    Et_YearNum->setText(QStringLiteral("12"));
+    NumbersOnly(Et_YearNum, false);
+    Et_YearNum->setMaxLength(3);
+    Et_YearNum->setMaximumWidth(60);
+    cbx_Usemagz2No = new QCheckBox(QStringLiteral("使用2位期号(共为15位)"), page);
+    cbx_Usemagz2No->setObjectName(QStringLiteral("cbx_Usemagz2No"));
+    cbx_Usemagz2No->setChecked(true);
+    Btn_CreMagzNum = new QPushButton(QStringLiteral("生成杂志名录"), page);
+    Btn_CreMagzNum->setObjectName(QStringLiteral("Btn_CreMagzNum"));
+    auto* magz = new QHBoxLayout;
+    magz->addWidget(cb_MagzNum);
+    magz->addWidget(new QLabel(QStringLiteral("全年期数"), page));
+    magz->addWidget(Et_YearNum);
+    magz->addSpacing(12);
+    magz->addWidget(cbx_Usemagz2No);
+    magz->addWidget(Btn_CreMagzNum);
+    magz->addStretch();
+    g->addLayout(magz, 4, 0, 1, 6);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    g->setRowStretch(5, 1);
+    return page;
+}
+
+void TBooksFindForm::buildControls() {
+    auto* root = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(buildPage1(), QStringLiteral("1"));
+    PageControl1->addTab(buildPage2(), QStringLiteral("2"));
+    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    root->addWidget(PageControl1);
+
+    auto* bar = new QHBoxLayout;
+    auto button = [&](QPushButton*& b, const QString& caption, const QString& name) {
+        b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    };
+    button(BitBtn2, QStringLiteral("&Q查询"), QStringLiteral("BitBtn2"));
+    button(SelectBtn, QStringLiteral("&S选中"), QStringLiteral("SelectBtn"));
+    button(BitBtn5, QStringLiteral("&P打印"), QStringLiteral("BitBtn5"));
+    button(Button1, QStringLiteral("&B打印条码"), QStringLiteral("Button1"));
+    button(Btn_img, QStringLiteral("&I图片处理"), QStringLiteral("Btn_img"));
+    button(BitBtn1, QStringLiteral("&C清除"), QStringLiteral("BitBtn1"));
+    button(BitBtn4, QStringLiteral("&O退出"), QStringLiteral("BitBtn4"));
+    bar->addStretch();
+    root->addLayout(bar);
+
+    DBGrid1_ = new QTableView(this);
+    DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
+    model_ = new db::DatasetModel(&TQ_BooksFind, this);
+    model_->setReadOnly(true);
+    QStringList fields;
+    for (auto [field, title] : kColumns) {
+        fields << QString::fromLatin1(field);
+        model_->setCaption(QString::fromLatin1(field), QString::fromUtf8(title));
+    }
+    model_->setVisibleFields(fields);
+    model_->bindView(DBGrid1_);
+    DBGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1_->verticalHeader()->setDefaultSectionSize(DBGrid1_->fontMetrics().height() + 6);
+    root->addWidget(DBGrid1_, 1);
+
+    auto* foot = new QHBoxLayout;
+    cb_OrderBy = NewCombo(this, QStringLiteral("cb_OrderBy"), false);
+    cb_OrderBy->addItems(BookFindSortEntries());
+    auto* sortLabel = new QLabel(QStringLiteral("排序："), this);
+    sortLabel->setBuddy(cb_OrderBy);
+    foot->addWidget(sortLabel);
+    foot->addWidget(cb_OrderBy);
+    Lbl_Count = new QLabel(QStringLiteral("品种数：0"), this);
+    Lbl_Count->setObjectName(QStringLiteral("Lbl_Count"));
+    foot->addSpacing(20);
+    foot->addWidget(Lbl_Count);
+    foot->addStretch();
+    root->addLayout(foot);
+
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, &TBooksFindForm::BitBtn1Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TBooksFindForm::BitBtn5Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    connect(SelectBtn, &QPushButton::clicked, this, &TBooksFindForm::SelectBtnClick);
+    connect(Button1, &QPushButton::clicked, this, &TBooksFindForm::Button1Click);
+    connect(Btn_img, &QPushButton::clicked, this, &TBooksFindForm::Btn_imgClick);
+    connect(Btn_CreMagzNum, &QPushButton::clicked, this, &TBooksFindForm::Btn_CreMagzNumClick);
+    connect(Btn_ShowType, &QPushButton::clicked, this, &TBooksFindForm::Btn_ShowTypeClick);
+    connect(cb_MagzNum, &QComboBox::activated, this, [this] { cb_MagzNumChange(); });
+    connect(SDFind, &QComboBox::activated, this, [this] { FillSecondClass(); });
+    connect(cb_InMode, &QComboBox::activated, this, [this] { FillSecondClass(); });
+    connect(DBGrid1_, &QTableView::doubleClicked, this, &TBooksFindForm::SelectBtnClick);
+    // Entering the name field is a search for a part of the name.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == NameFind)
+            cb_QueryType->setCurrentIndex(0);
+    });
+
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w) ||
+            qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || w == DBGrid1_)
+            w->installEventFilter(this);
+    }
+}
+
+void TBooksFindForm::FormCreate() {
+    const core::RunState& g = core::G();
+    DTP_InputDate->setDate(QDate::currentDate().addDays(-1));
+    DTP_PubDate->setDate(QDate::currentDate().addDays(-180));
+    DateTimePicker2->setDate(QDate::currentDate());
+    const bool stores = g.Gi_StoreCnt > 1;
+    if (stores) {
+        core::FillStoreComboFromSql(
+            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
+            g.Gs_StoreNo);
+        cbx_store->setChecked(true);
+    }
+    cbx_store->setVisible(stores);
+    cb_storeList->setVisible(stores);
+    core::FillComboFromSql(PublishFind,
+                           QStringLiteral("select name from wq_publish group by name order by name"),
+                           QStringLiteral("name"), -1);
+    core::LoadDictToCombo(SDFind, QStringLiteral("WQ_BOOKSELF"), -1);
+    core::LoadDictToCombo(ISBNClassFind, QStringLiteral("WQ_ISBN"), -1);
+    core::LoadDictToCombo(BCFind, QStringLiteral("WQ_BUSI_CLASS"), -1);
+    core::LoadDictToCombo(cb_Media, QStringLiteral("WQ_MEDIA"), -1);
+    core::LoadDictToCombo(cb_InMode, QStringLiteral("JX_BOOKINMODE"), -1);
+    for (QComboBox* c : {PublishFind, SDFind, ISBNClassFind, BCFind, cb_Media, cb_InMode, cb_BookSecClass})
+        c->setCurrentIndex(-1);
+    cb_OrderBy->setCurrentIndex(BookFindSortEntries().indexOf(g.DEF_USEBOOKCODE));
+    // Discount columns of the trades the operator may not enter stay hidden.
+    const std::pair<const char*, const char*> rights[] = {
+        {"BOOKIN_INPUT", "in_discount"}, {"BOOKOUT_INPUT", "discount"}, {"BOOKSALE_INPUT", "sale_discount"}};
+    QStringList hidden;
+    for (auto [right, field] : rights)
+        if (!core::HasRight(g.Gs_StoreNo, QString::fromLatin1(right), false))
+            hidden << QString::fromLatin1(field);
+    if (!hidden.isEmpty()) {
+        QStringList fields;
+        for (auto [name, title] : kColumns)
+            if (!hidden.contains(QString::fromLatin1(name)))
+                fields << QString::fromLatin1(name);
+        model_->setVisibleFields(fields);
+    }
+    ui::ResetIme(NameFind);
+    ui::OpenDefaultIme(PublishFind);
+    const bool showType = g.USENOTSHOWCLASS == QLatin1String("1");
+    cb_ShowType->setVisible(showType);
+    Btn_ShowType->setVisible(showType);
+    cb_ShowType->setCurrentText(showType ? QStringLiteral("在用目录") : QStringLiteral("全部"));
+    // The duplicate view groups by a part of the name with SQL Server's text functions.
+    cbx_SameBook->setEnabled(g.Gs_DbType == QLatin1String("Mssql"));
+    cb_BookSecClass->setEnabled(g.USESECONDCLASS == QLatin1String("1"));
+    SelectBtn->setEnabled(false);
+    TQ_BooksFind.setDisplayFormatter(QStringLiteral("price"), [](const QVariant& v) {
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    });
+    PageControl1->setCurrentIndex(0);
+    NameFind->setFocus();
+}
+
+BookFindCriteria TBooksFindForm::Criteria() const {
+    const core::RunState& g = core::G();
+    BookFindCriteria c;
+    c.MatchMode = cb_QueryType->currentText();
+    c.Name = NameFind->text();
+    c.Publish = PublishFind->currentText();
+    c.Isbn = ISBNFind->text();
+    c.Author = AuthorFind->text();
+    c.BusiClass = BCFind->currentText();
+    c.IsbnClass = ISBNClassFind->currentText();
+    c.PriceFrom = PriceFind_L->text();
+    c.PriceTo = PriceFind_S->text();
+    c.SelfClass = SDFind->currentText();
+    c.NameJp = Et_Name_Jp->text();
+    c.SelfNo = Et_SelfNo->text();
+    if (g.USESECONDCLASS == QLatin1String("1"))
+        c.BookClass = cb_BookSecClass->currentText();
+    c.BookId = Et_BookID->text();
+    // Entry and status dates take in the whole chosen day; the publication date excludes it.
+    if (cbx_InputDate->isChecked()) {
+        const QString op = Op(RG_InputDate);
+        c.InputDate = BookFindDate{
+            op, QDateTime(DTP_InputDate->date(), op == QLatin1String(">") ? QTime(0, 0) : QTime(23, 59, 59))};
+    }
+    if (cbx_PubDate->isChecked()) {
+        const QString op = Op(RG_PubDate);
+        c.PubDate = BookFindDate{
+            op, QDateTime(DTP_PubDate->date(), op == QLatin1String(">") ? QTime(23, 59, 59) : QTime(0, 0))};
+    }
+    if (cbx_StsTime->isChecked()) {
+        const QString op = Op(RG_StsTime);
+        c.StsTime = BookFindDate{op, QDateTime(DateTimePicker2->date(),
+                                               op == QLatin1String(">") ? QTime(0, 0) : QTime(23, 59, 59))};
+    }
+    c.InMode = cb_InMode->currentText();
+    c.SeriName = Et_SeriName->text();
+    c.Translator = Et_Translator->text();
+    c.IssueNo = Iss_No->text();
+    c.SeqNo = Et_SeqNo->text();
+    c.Media = cb_Media->currentText();
+    c.NonNormalSts = cbx_booksts->isChecked();
+    if (g.USENOTSHOWCLASS == QLatin1String("1"))
+        c.ShowType = cb_ShowType->currentText();
+    if (g.Gi_StoreCnt > 1 && cbx_store->isChecked())
+        c.StoreNo = cb_storeList->currentText().section(QLatin1Char('-'), 0, 0).trimmed();
+    c.SortText = cb_OrderBy->currentText();
+    return c;
+}
+
+bool TBooksFindForm::prepareSameBookView(BookFindCriteria& c) {
+    if (!cbx_SameBook->isEnabled() || !cbx_SameBook->isChecked())
+        return true;
+    if (Et_SameNameNum->text().trimmed().isEmpty())
+        Et_SameNameNum->setText(QStringLiteral("0"));
+    const int n = Et_SameNameNum->text().trimmed().toInt();
+    const QString statement = SameBookViewSql(n);
+    if (Is_ViewName.isEmpty() || statement != Is_ViewQuery) {
+        dropView();
+        Is_ViewName = core::CreateTempView(QStringLiteral("jxv_chkbooksame"), statement, QStringLiteral("1"));
+        Is_ViewQuery = statement;
+    }
+    c.SameBookView = Is_ViewName;
+    c.SameNameNum = n;
+    return true;
+}
+
+bool TBooksFindForm::BitBtn2Click() {
+    BookFindCriteria c = Criteria();
+    core::SqlCondition sql;
+    try {
+        ui::WaitCursor wait;
+        prepareSameBookView(c);
+        sql = BuildBooksFindSql(c);
+    } catch (const std::invalid_argument& e) {
+        ui::ShowMessage(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!HasBookFindCondition(c) &&
+        !ui::AskYesNo(QStringLiteral("最好选择一些查询条件，否则如果记录多，查询时间会较长，继续吗？")))
+        return false;
+    {
+        ui::WaitCursor wait;
+        TQ_BooksFind.close();
+        TQ_BooksFind.setSql(sql.text);
+        for (const QString& name : TQ_BooksFind.params().keys())
+            TQ_BooksFind.setParam(name, QVariant());
+        for (auto it = sql.params.constBegin(); it != sql.params.constEnd(); ++it)
+            TQ_BooksFind.setParam(it.key(), it.value());
+        TQ_BooksFind.open();
+    }
+    if (!layoutApplied_) {
+        // The operator's stored widths override these; other columns fit their first rows.
+        DBGrid1_->resizeColumnsToContents();
+        ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
+        layoutApplied_ = true;
+    }
+    Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.recordCount()));
+    if (BookLibSel == QLatin1String("UseBookQuery"))
+        SelectBtn->setEnabled(!TQ_BooksFind.isEmpty());
+    return true;
+}
+
+void TBooksFindForm::BitBtn1Click() {
+    for (QLineEdit* e : {NameFind, ISBNFind, Et_SelfNo, PriceFind_L, PriceFind_S, AuthorFind})
+        e->clear();
+    for (QComboBox* c : {PublishFind, SDFind, ISBNClassFind, BCFind})
+        c->setCurrentIndex(-1);
+    cbx_InputDate->setChecked(false);
+    cbx_PubDate->setChecked(false);
+}
+
+void TBooksFindForm::SelectBtnClick() {
+    if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty())
+        return;
+    NewBooksForm()->LoadBook(TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed(),
+                             TQ_BooksFind.asInteger(QStringLiteral("id")));
+}
+
+void TBooksFindForm::BitBtn5Click() {
+    core::G().Gs_FormOption = QStringLiteral("BOOKINFO");
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    prn->TQ_Print = &TQ_BooksFind;
+    prn->edtHeaderFont->setText(QStringLiteral("书目信息"));
+    prn->Is_Items = QStringList{QStringLiteral("打印日期:") +
+                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+    prn->exec();
+    delete prn.data();
+}
+
+void TBooksFindForm::Button1Click() {
+    // The barcode window lists the search's rows; it copes with this window closing first.
+    printing::OpenBarcodeWindow(TQ_BooksFind);
+}
+
+void TBooksFindForm::Btn_imgClick() {
+    if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("请选择书目"));
+        return;
+    }
+    ShowBookImgWindow(this);
+}
+
+void TBooksFindForm::cb_MagzNumChange() {
+    static const int counts[] = {12, 24, 36, 48, 6};
+    const int i = cb_MagzNum->currentIndex();
+    if (i >= 0 && i < 5)
+        Et_YearNum->setText(QString::number(counts[i]));
+}
+
+void TBooksFindForm::Btn_CreMagzNumClick() {
+    const QString name = NameFind->text().trimmed();
+    const QString code = Et_SelfNo->text().trimmed();
+    const QString publish = PublishFind->currentText().trimmed();
+    const QString price = PriceFind_L->text().trimmed();
+    const QString discount = PriceFind_S->text().trimmed();
+    if (name.isEmpty() || code.isEmpty() || publish.isEmpty() || price.isEmpty() || discount.isEmpty()) {
+        ui::ShowMessage(
+            QStringLiteral("请输入杂志名称/13位条形码/出版社/单价/零售折扣\r\n均输入在相应查询项中!,"
+                           "单价输在>=右边,折扣输在<=右边"));
+        return;
+    }
+    MagazineIssueSpec spec;
+    bool priceOk = false, discountOk = false;
+    spec.Price = price.toDouble(&priceOk);
+    spec.SaleDiscount = discount.toDouble(&discountOk);
+    if (!priceOk) {
+        ui::ShowMessage(QStringLiteral("单价不是有效的数字"));
+        PriceFind_L->setFocus();
+        return;
+    }
+    if (!discountOk) {
+        ui::ShowMessage(QStringLiteral("零售折扣不是有效的数字"));
+        PriceFind_S->setFocus();
+        return;
+    }
+    if (spec.SaleDiscount > 1) {
+        ui::ShowMessage(QStringLiteral("零售折扣不能大于1"));
+        PriceFind_S->setFocus();
+        return;
+    }
+    if (Et_YearNum->text().trimmed().isEmpty())
+        Et_YearNum->setText(QStringLiteral("0"));
+    spec.Count = Et_YearNum->text().trimmed().toInt();
+    if (spec.Count == 0) {
+        ui::ShowMessage(QStringLiteral("全年期数不能为0"));
+        Et_YearNum->setFocus();
+        return;
+    }
+    spec.Name = name;
+    spec.Barcode = code;
+    spec.Publish = publish;
+    spec.TwoDigitCode = cbx_Usemagz2No->isChecked();
+    try {
+        ui::WaitCursor wait;
+        CreateMagazineIssues(spec, core::G().Gi_LibNo);
+    } catch (const std::invalid_argument&) {
+        ui::ShowMessage(QStringLiteral("条形码不正确"));
+        Et_SelfNo->setFocus();
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("杂志名录生成完毕!"));
+}
+
+void TBooksFindForm::Btn_ShowTypeClick() {
+    if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty())
+        return;
+    if (!ui::AskYesNo(QStringLiteral("确认修改此书目显示状态吗？"), QStringLiteral("提示")))
+        return;
+    const int cover = ToggleBookShowState(TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed(),
+                                          TQ_BooksFind.asInteger(QStringLiteral("id")),
+                                          TQ_BooksFind.asInteger(QStringLiteral("cover")));
+    // The listed row follows, so a second toggle turns the book back.
+    TQ_BooksFind.setValue(QStringLiteral("cover"), cover);
+    TQ_BooksFind.post();
+    TQ_BooksFind.commitUpdates();
+}
+
+void TBooksFindForm::ISBNFindEnter() {
+    if (core::G().USE13ISSNCOV8 == QLatin1String("1"))
+        ISBNFind->setText(core::EanToIssn(ISBNFind->text()));
+}
+
+void TBooksFindForm::FillSecondClass() {
+    core::LoadSecondClassCombo(SDFind, cb_BookSecClass);
+    cb_BookSecClass->setCurrentIndex(-1);
+}
+
+void TBooksFindForm::dropView() {
+    if (Is_ViewName.isEmpty())
+        return;
+    const QString name = Is_ViewName;
+    Is_ViewName.clear();
+    Is_ViewQuery.clear();
+    try {
+        core::CreateTempView(name, QString(), QStringLiteral("0"));
+    } catch (const db::DbError&) {
+        // A view left behind does no harm: its number is never handed out again.
+    }
+}
+
+void TBooksFindForm::closeEvent(QCloseEvent* event) {
+    TQ_BooksFind.close();
+    dropView();
+    event->accept();
+}
+
+bool TBooksFindForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
+        if (auto* combo = qobject_cast<QComboBox*>(watched); combo && combo->view()->isVisible())
+            return false;
+        close();
+        return true;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QWidget::eventFilter(watched, event);
+    if (watched == DBGrid1_) {
+        SelectBtnClick();
+        return true;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(watched); combo && combo->view()->isVisible())
+        return false;
+    // Number fields move on; the other criteria run the search at once.
+    if (watched == PriceFind_L || watched == PriceFind_S || watched == Et_BookID || watched == Et_YearNum ||
+        watched == Et_SameNameNum) {
+        focusNextChild();
+        return true;
+    }
+    if (watched == ISBNFind)
+        ISBNFindEnter();
+    if (qobject_cast<QCheckBox*>(watched) || qobject_cast<QRadioButton*>(watched) ||
+        qobject_cast<QDateEdit*>(watched)) {
+        focusNextChild();
+        return true;
+    }
+    if (watched == cb_MagzNum || watched == cb_ShowType) {
+        focusNextChild();
+        return true;
+    }
+    if (BitBtn2Click() && !TQ_BooksFind.isEmpty())
+        DBGrid1_->setFocus();
+    return true;
+}
+
+} // namespace masterdata

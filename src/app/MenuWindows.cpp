@@ -7,6 +7,7 @@
 #include "masterdata/BooksForm.h"
 #include "masterdata/MenuWiring.h"
 #include "orders/MenuWiring.h"
+#include "printing/FM_PrnBarCode.h"
 
 namespace app {
 
@@ -17,12 +18,15 @@ void RegisterMenuWindows() {
     orders::RegisterMenuWindows();
     // Windows that the master data open by themselves (the book card from a lookup) go into
     // the main window like the menu's.
-    masterdata::SetChildWindowShower([](QWidget* window) {
+    const auto shower = [](QWidget* window) {
         if (MainForm)
             MainForm->ShowChildWindow(window);
         else
             window->show();
-    });
+    };
+    masterdata::SetChildWindowShower(shower);
+    // The barcode window has no menu entry; the book card and the book search open it.
+    printing::SetChildWindowShower(shower);
 }
 
 } // namespace app

@@ -14,6 +14,7 @@
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "masterdata/BookSave.h"
+#include "printing/FM_PrnBarCode.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -290,6 +291,7 @@ void TBooksForm::buildControls() {
     connect(CancelBtn, &QPushButton::clicked, this, &TBooksForm::CancelBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(Btn_CreBarCode, &QPushButton::clicked, this, &TBooksForm::Btn_CreBarCodeClick);
+    connect(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
     connect(Btn_Copy, &QPushButton::clicked, this, &TBooksForm::Btn_CopyClick);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TBooksForm::DBGrid1Choose);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, &TBooksForm::HideSameBookList);
@@ -377,8 +379,6 @@ void TBooksForm::FormCreate() {
         core::LoadDictToCombo(CT_Boot_Type, QStringLiteral("JX_BOOKINMODE"), 0);
     if (core::GetConfigValue(QStringLiteral("USEVAZAZELIB"), QStringLiteral("0")) == QLatin1String("1"))
         cbx_UseVaZazeLib->setChecked(connectBookLib(true));
-    Btn_BarCode->setEnabled(false); // the barcode window is not part of this program yet
-    Btn_BarCode->setToolTip(QStringLiteral("条码打印窗口尚未提供"));
     SearchBtn->setEnabled(false); // likewise the book search window
     SetFieldsEnabled(false);
     SetButtonsState(false);
@@ -795,6 +795,10 @@ void TBooksForm::LoadFromBookLib() {
     setDateFrom(r.value(QStringLiteral("publish_date")));
     ct_fstLib->setText(QStringLiteral("0"));
     ct_fstLib->setEnabled(true);
+}
+
+void TBooksForm::Btn_BarCodeClick() {
+    printing::OpenBarcodeWindow(ct_selfno->text(), CT_ISBN->text());
 }
 
 void TBooksForm::Btn_CreBarCodeClick() {

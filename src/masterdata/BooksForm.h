@@ -123,6 +123,7 @@ public:
     void ct_InpriceKeyPress();
     void CT_RemarkKeyPress();
     void Btn_CreBarCodeClick();
+    void Btn_BarCodeClick(); // the barcode label window for the book shown
     void Btn_CopyClick();
     void DBGrid1Choose(); // Enter or double click in the duplicate list
     void cbx_UseVaZazeLibClick();

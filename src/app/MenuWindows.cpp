@@ -25,6 +25,7 @@ void RegisterMenuWindows() {
             window->show();
     };
     masterdata::SetChildWindowShower(shower);
+    // The barcode window has no menu entry; the book card and the book search open it.
     printing::SetChildWindowShower(shower);
 }
 

@@ -293,9 +293,9 @@ void TBooksForm::buildControls() {
     connect(CancelBtn, &QPushButton::clicked, this, &TBooksForm::CancelBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(Btn_CreBarCode, &QPushButton::clicked, this, &TBooksForm::Btn_CreBarCodeClick);
+    connect(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
     connect(Btn_Copy, &QPushButton::clicked, this, &TBooksForm::Btn_CopyClick);
     connect(SearchBtn, &QPushButton::clicked, this, &TBooksForm::SearchBtnClick);
-    connect(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TBooksForm::DBGrid1Choose);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, &TBooksForm::HideSameBookList);
     connect(cbx_UseVaZazeLib, &QCheckBox::clicked, this, &TBooksForm::cbx_UseVaZazeLibClick);

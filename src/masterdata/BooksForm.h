@@ -123,10 +123,10 @@ public:
     void ct_InpriceKeyPress();
     void CT_RemarkKeyPress();
     void Btn_CreBarCodeClick();
+    void Btn_BarCodeClick(); // the barcode label window for the book shown
     void Btn_CopyClick();
     void DBGrid1Choose();  // Enter or double click in the duplicate list
     void SearchBtnClick(); // the book search, in its card mode
-    void Btn_BarCodeClick();
     void cbx_UseVaZazeLibClick();
 
     void LoadFromBookLib();

@@ -49,13 +49,28 @@ BarcodeEntry CheckBookBarcode(const QString& code) {
     return out;
 }
 
+namespace {
+
+// The stored boxes in the order and with the captions the installation's rows carry.
+struct BarConfEntry {
+    const char* name;
+    const char16_t* caption;
+};
+constexpr BarConfEntry kBarConf[] = {
+    {"ET_BARCODECNT", u"条码个数"}, {"ET_DATABANDCOLUMNS", u"列数"}, {"ET_AREAHEIGHT", u"行数"},
+    {"ET_PAGELEFT", u"左边距"},     {"ET_PAGETOP", u"页头"},         {"ET_LINESPACE", u"行间距"},
+    {"ET_COLUMNSPACE", u"列间距"},  {"ET_BARHEIGHT", u"条码高度"},   {"ET_BARWIDTH", u"条码线宽"},
+    {"ET_FONTSIZE", u"字体大小"},   {"ET_PAGEHEIGHT", u"页长"},      {"ET_PAGEWIDTH", u"页宽"}};
+
+} // namespace
+
 const QStringList& BarConfNames() {
-    static const QStringList names = {QStringLiteral("ET_BARCODECNT"),  QStringLiteral("ET_DATABANDCOLUMNS"),
-                                      QStringLiteral("ET_AREAHEIGHT"),  QStringLiteral("ET_PAGELEFT"),
-                                      QStringLiteral("ET_PAGETOP"),     QStringLiteral("ET_LINESPACE"),
-                                      QStringLiteral("ET_COLUMNSPACE"), QStringLiteral("ET_BARHEIGHT"),
-                                      QStringLiteral("ET_BARWIDTH"),    QStringLiteral("ET_FONTSIZE"),
-                                      QStringLiteral("ET_PAGEHEIGHT"),  QStringLiteral("ET_PAGEWIDTH")};
+    static const QStringList names = [] {
+        QStringList n;
+        for (const BarConfEntry& e : kBarConf)
+            n << QString::fromLatin1(e.name);
+        return n;
+    }();
     return names;
 }
 
@@ -70,15 +85,21 @@ QHash<QString, QString> LoadBarConf() {
 
 void SaveBarConfValue(const QString& Name, const QString& Value) {
     db::Connection& c = core::MainDb();
-    const QVariantMap params{{QStringLiteral("v"), Value}, {QStringLiteral("f"), Name.toUpper()}};
+    const QString name = Name.toUpper();
+    const int index = int(BarConfNames().indexOf(name));
+    QVariantMap params{{QStringLiteral("v"), Value}, {QStringLiteral("f"), name}};
     db::Transaction t(c);
     if (c.execSql(QStringLiteral("update wq_prn_dict set item_align=:v where name='PRN_BARCONF' and "
                                  "field_name=:f"),
-                  params) == 0)
+                  params) == 0) {
+        params.insert(QStringLiteral("seq"), index >= 0 ? QVariant(index + 1) : QVariant());
+        params.insert(QStringLiteral("caption"),
+                      index >= 0 ? QVariant(QString::fromUtf16(kBarConf[index].caption)) : QVariant());
         c.execSql(
             QStringLiteral("insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, "
-                           "item_type, item_align) values ('PRN_BARCONF', null, null, :f, null, null, :v)"),
+                           "item_type, item_align) values ('PRN_BARCONF', :seq, :caption, :f, 0, 'C', :v)"),
             params);
+    }
     t.commit();
 }
 

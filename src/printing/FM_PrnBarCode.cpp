@@ -218,7 +218,6 @@ void TFM_PrnBarCode::BuildControls() {
     connect(cbx_PrnRemark, &QCheckBox::toggled, this, [this] { cbx_PrnRemarkClick(); });
     connect(cbx_PrnIsbn, &QCheckBox::toggled, this, [this] { cbx_PrnIsbnClick(); });
 
-    model_ = new db::DatasetModel(nullptr, this);
     resize(900, 640);
 }
 

@@ -6,6 +6,7 @@
 #include "db/FirebirdCreate.h"
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BookWindows.h"
+#include "printing/FM_PrnBarCode.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace masterdata;
@@ -364,4 +366,21 @@ TEST_F(BooksFormTest, PickListFiltersByWarehouseAndSorts) {
         EXPECT_EQ(pick.VisibleRows().size(), 3u);
     }
     list.close();
+}
+
+TEST_F(BooksFormTest, BarcodeButtonOpensTheLabelWindowForTheBookShown) {
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,self_no,name,price) "
+                   "values(:s,7,'7536600011','9787536600010','条码书',10)",
+                   {{"s", G().Gs_StoreNo}});
+    form->LoadBook(G().Gs_StoreNo, 7);
+    ASSERT_TRUE(form->Btn_BarCode->isEnabled());
+    QTest::mouseClick(form->Btn_BarCode, Qt::LeftButton);
+    QPointer<printing::TFM_PrnBarCode> window = printing::FM_PrnBarCode;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("打印条码"));
+    EXPECT_EQ(window->Et_BarCode->text(), QStringLiteral("9787536600010"));
+    EXPECT_EQ(window->Et_Isbn->text(), QStringLiteral("7-5366-0001-1"));
+    EXPECT_FALSE(window->cbx_BookList->isEnabled());
+    EXPECT_TRUE(window->PrintToPdf(tempPath("card.pdf")));
+    delete window.data();
 }

@@ -36,9 +36,7 @@ struct SumWriter {
         const QString s = ofKind(type, expr);
         return firebird ? QStringLiteral("cast(") + s + QStringLiteral(" as integer)") : s;
     }
-    static QString zero(const QString& column) {
-        return QStringLiteral("sum(b.%1-b.%1)").arg(column);
-    }
+    static QString zero(const QString& column) { return QStringLiteral("sum(b.%1-b.%1)").arg(column); }
 };
 
 core::SqlCondition bind(const QString& before, const QVariant& value) {
@@ -75,18 +73,21 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
                 SumWriter::zero("money_m"),
                 s.count("I", "b.book_num"),
                 s.count("B", "b.book_num")};
-        from += QStringLiteral(" from wq_client a,wq_loadmemo b where a.store_no=b.store_no and a.id=b.client_id");
+        from += QStringLiteral(
+            " from wq_client a,wq_loadmemo b where a.store_no=b.store_no and a.id=b.client_id");
         from += bind(QStringLiteral(" and a.store_no="), c.storeNo);
         from += QStringLiteral(" and (b.ctype='I' or b.ctype='B')");
         periodOnOrderDate = false;
         headerFilters = false;
     } else if (lines && (c.entry == OrderOut || c.entry == OrderIn || c.entry == Distribution)) {
         // Ordered copies not yet arrived, or distributions not yet converted, from the lines.
-        const QString table = c.entry == OrderOut ? QStringLiteral("wq_loadmemo") : QStringLiteral("wq_sellmemo");
-        sums = {s.ofKind(type, "b.money_m"),      SumWriter::zero("money_m"), s.ofKind(type, "b.money_s"),
-                SumWriter::zero("money_m"),       SumWriter::zero("money_m"), SumWriter::zero("money_m"),
-                SumWriter::zero("money_m"),       SumWriter::zero("money_m"), s.count(type, "b.book_num"),
-                "cast(" + SumWriter::zero("book_num") + " as integer)"};
+        const QString table =
+            c.entry == OrderOut ? QStringLiteral("wq_loadmemo") : QStringLiteral("wq_sellmemo");
+        sums = {s.ofKind(type, "b.money_m"), SumWriter::zero("money_m"),
+                s.ofKind(type, "b.money_s"), SumWriter::zero("money_m"),
+                SumWriter::zero("money_m"),  SumWriter::zero("money_m"),
+                SumWriter::zero("money_m"),  SumWriter::zero("money_m"),
+                s.count(type, "b.book_num"), "cast(" + SumWriter::zero("book_num") + " as integer)"};
         from += QStringLiteral(" from wq_client a,") + table +
                 QStringLiteral(" b where a.store_no=b.store_no and a.id=b.client_id and a.id<>1");
         from += bind(QStringLiteral(" and a.store_no="), c.storeNo);
@@ -102,10 +103,11 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
         headerFilters = false;
     } else if (c.entry == Retail) {
         // Retail orders of the walk-in customer, matched to members by their number.
-        sums = {s.ofKind("S", "b.money_m"),  SumWriter::zero("money_m"),  s.ofKind("S", "b.money_s"),
-                SumWriter::zero("money_m"),  SumWriter::zero("money_m"),  SumWriter::zero("money_m"),
-                QStringLiteral("sum(b.money_pf)"), SumWriter::zero("money_m"), s.count("S", "b.book_sum"),
-                "cast(" + SumWriter::zero("book_sum") + " as integer)"};
+        sums = {s.ofKind("S", "b.money_m"),        SumWriter::zero("money_m"),
+                s.ofKind("S", "b.money_s"),        SumWriter::zero("money_m"),
+                SumWriter::zero("money_m"),        SumWriter::zero("money_m"),
+                QStringLiteral("sum(b.money_pf)"), SumWriter::zero("money_m"),
+                s.count("S", "b.book_sum"),        "cast(" + SumWriter::zero("book_sum") + " as integer)"};
         from += QStringLiteral(" from wq_client a,wq_sell b where ");
         if (c.storeCount > 1) {
             from += QStringLiteral("a.member_no=b.client_ono");
@@ -123,9 +125,10 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
             from += QStringLiteral(" and b.client_id=1 and b.ctype='S' and a.ctype='M'");
         }
     } else if (c.entry == Purchase || c.entry == Wholesale || c.entry == Distribution) {
-        const QString back = c.entry == Purchase       ? QStringLiteral("B")
-                             : c.entry == Distribution ? (c.distBack ? QStringLiteral("K") : QStringLiteral("C"))
-                                                       : QStringLiteral("C");
+        const QString back = c.entry == Purchase ? QStringLiteral("B")
+                             : c.entry == Distribution
+                                 ? (c.distBack ? QStringLiteral("K") : QStringLiteral("C"))
+                                 : QStringLiteral("C");
         const QString table = c.entry == Purchase ? QStringLiteral("wq_loading") : QStringLiteral("wq_sell");
         const bool costs = c.profitCal && c.entry == Wholesale;
         sums = {s.ofKind(type, "b.money_m"),
@@ -150,10 +153,11 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
     } else {
         // Purchase and customer orders: no return kind.
         const QString table = c.entry == OrderOut ? QStringLiteral("wq_loading") : QStringLiteral("wq_sell");
-        sums = {s.ofKind(type, "b.money_m"),  SumWriter::zero("money_m"), s.ofKind(type, "b.money_s"),
-                SumWriter::zero("money_m"),  SumWriter::zero("money_m"), SumWriter::zero("money_m"),
-                SumWriter::zero("money_m"),  SumWriter::zero("money_m"), s.count(type, "b.book_sum"),
-                "cast(" + SumWriter::zero("book_sum") + " as integer)"};
+        sums = {s.ofKind(type, "b.money_m"), SumWriter::zero("money_m"),
+                s.ofKind(type, "b.money_s"), SumWriter::zero("money_m"),
+                SumWriter::zero("money_m"),  SumWriter::zero("money_m"),
+                SumWriter::zero("money_m"),  SumWriter::zero("money_m"),
+                s.count(type, "b.book_sum"), "cast(" + SumWriter::zero("book_sum") + " as integer)"};
         from += QStringLiteral(" from wq_client a,") + table +
                 QStringLiteral(" b where a.store_no=b.store_no and a.id=b.client_id");
         from += bind(QStringLiteral(" and a.store_no="), c.storeNo);
@@ -198,14 +202,16 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
             from += bind(QStringLiteral(" and b.sent_mode="), c.sentMode);
     }
 
-    const QString inner = QStringLiteral("select ") + kPartnerColumns + u',' + sums.m + QStringLiteral(" tmoney_m,") +
-                          sums.backM + QStringLiteral(" tbackmoney_m,") + sums.s + QStringLiteral(" tmoney_s,") +
-                          sums.backS + QStringLiteral(" tbackmoney_s,") + sums.no + QStringLiteral(" tmoney_no,") +
-                          sums.backNo + QStringLiteral(" tbackmoney_no,") + sums.cost +
-                          QStringLiteral(" tmoney_cost,") + sums.backCost + QStringLiteral(" tbackmoney_cost,") +
-                          sums.num + QStringLiteral(" tbook_num,") + sums.backNum + QStringLiteral(" tbackbook_num");
+    const QString inner =
+        QStringLiteral("select ") + kPartnerColumns + u',' + sums.m + QStringLiteral(" tmoney_m,") +
+        sums.backM + QStringLiteral(" tbackmoney_m,") + sums.s + QStringLiteral(" tmoney_s,") + sums.backS +
+        QStringLiteral(" tbackmoney_s,") + sums.no + QStringLiteral(" tmoney_no,") + sums.backNo +
+        QStringLiteral(" tbackmoney_no,") + sums.cost + QStringLiteral(" tmoney_cost,") + sums.backCost +
+        QStringLiteral(" tbackmoney_cost,") + sums.num + QStringLiteral(" tbook_num,") + sums.backNum +
+        QStringLiteral(" tbackbook_num");
     const bool margins = c.profitCal && c.entry == Wholesale;
-    const QString none = c.firebird ? QStringLiteral("cast(null as double precision)") : QStringLiteral("null");
+    const QString none =
+        c.firebird ? QStringLiteral("cast(null as double precision)") : QStringLiteral("null");
     QString outer = QStringLiteral(
         "select t.*, t.tmoney_m-t.tbackmoney_m tsubmoney_m, t.tmoney_s-t.tbackmoney_s tsubmoney_s,"
         " t.tmoney_no-t.tbackmoney_no tsubmoney_no,"
@@ -216,7 +222,8 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
             " t.tmoney_cost+t.tbackmoney_cost tsubmoney_cost,"
             " (t.tmoney_s-t.tmoney_cost)-(t.tbackmoney_s+t.tbackmoney_cost) tsubmoney_pf,");
     else
-        outer += QStringLiteral(" %1 tmoney_pf, %1 tbackmoney_pf, %1 tsubmoney_cost, %1 tsubmoney_pf,").arg(none);
+        outer +=
+            QStringLiteral(" %1 tmoney_pf, %1 tbackmoney_pf, %1 tsubmoney_cost, %1 tsubmoney_pf,").arg(none);
     outer += QStringLiteral(" t.tbook_num-t.tbackbook_num tsubbook_num from (");
 
     core::SqlCondition sql;
@@ -231,10 +238,21 @@ QString AnalysisSortField(const QString& orderText) {
         const char* text;
         const char* field;
     } fields[] = {
-        {"编号", "id"},          {"名称", "name"},           {"会员编号", "member_no"},   {"电话", "phone"},
-        {"地区", "province"},    {"码洋", "tmoney_m"},       {"退货码洋", "tbackmoney_m"}, {"实洋", "tmoney_s"},
-        {"退货实洋", "tbackmoney_s"}, {"未结款", "tmoney_no"}, {"退货未结款", "tbackmoney_no"},
-        {"业务经理", "busiman"}, {"客服", "ff_man"},         {"业务部", "member_class"},  {"事业部", "department"},
+        {"编号", "id"},
+        {"名称", "name"},
+        {"会员编号", "member_no"},
+        {"电话", "phone"},
+        {"地区", "province"},
+        {"码洋", "tmoney_m"},
+        {"退货码洋", "tbackmoney_m"},
+        {"实洋", "tmoney_s"},
+        {"退货实洋", "tbackmoney_s"},
+        {"未结款", "tmoney_no"},
+        {"退货未结款", "tbackmoney_no"},
+        {"业务经理", "busiman"},
+        {"客服", "ff_man"},
+        {"业务部", "member_class"},
+        {"事业部", "department"},
     };
     for (const auto& f : fields)
         if (orderText == QString::fromUtf8(f.text))
@@ -270,7 +288,8 @@ void SortDatasetRows(db::Dataset& dataset, const QString& field, bool ascending)
     if (ascending)
         std::stable_sort(rows.begin(), rows.end(), less);
     else
-        std::stable_sort(rows.begin(), rows.end(), [&](const QVariantList& x, const QVariantList& y) { return less(y, x); });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const QVariantList& x, const QVariantList& y) { return less(y, x); });
     dataset.replaceRows(dataset.fieldNames(), rows);
 }
 

@@ -24,7 +24,7 @@ QString AnalysisOrderType(int entry);
 
 struct AnalysisCriteria {
     int entry = Wholesale;
-    bool profitCal = true;   // PROFIT_CAL is not "0"
+    bool profitCal = true;    // PROFIT_CAL is not "0"
     bool specialView = false; // 未到书 / 未转 / 供应商库存 ticked (and offered)
     bool distBack = false;    // 使用分发退货单
     bool firebird = true;

@@ -33,16 +33,35 @@ const struct {
     const char* field;
     const char* title;
 } kColumns[] = {
-    {"ID", "编号"},                 {"NAME", "名称"},               {"TMONEY_M", "码洋"},
-    {"TBACKMONEY_M", "退货码洋"},   {"TSUBMONEY_M", "实发码洋"},    {"TMONEY_S", "实洋"},
-    {"TBACKMONEY_S", "退货实洋"},   {"TSUBMONEY_S", "实发实洋"},    {"TMONEY_NO", "未结款"},
-    {"TBACKMONEY_NO", "退货未结款"}, {"TSUBMONEY_NO", "未结款合计"}, {"TSUBMONEYPAY", "已结款"},
-    {"TMONEY_COST", "销售成本"},    {"TMONEY_PF", "销售毛利"},      {"TBACKMONEY_COST", "退货成本"},
-    {"TBACKMONEY_PF", "退货毛利"},  {"TSUBMONEY_COST", "成本合计"}, {"TSUBMONEY_PF", "毛利合计"},
-    {"TBOOK_NUM", "数量"},          {"TBACKBOOK_NUM", "退货数量"},  {"TSUBBOOK_NUM", "实发数量"},
-    {"MEMBER_NO", "会员编号"},      {"PHONE", "电话"},              {"PROVINCE", "地区"},
-    {"DEPARTMENT", "事业部"},       {"MEMBER_CLASS", "业务部"},     {"FF_MAN", "客服"},
-    {"BUSIMAN", "业务经理"},        {"DG_NO", "客户编号"},
+    {"ID", "编号"},
+    {"NAME", "名称"},
+    {"TMONEY_M", "码洋"},
+    {"TBACKMONEY_M", "退货码洋"},
+    {"TSUBMONEY_M", "实发码洋"},
+    {"TMONEY_S", "实洋"},
+    {"TBACKMONEY_S", "退货实洋"},
+    {"TSUBMONEY_S", "实发实洋"},
+    {"TMONEY_NO", "未结款"},
+    {"TBACKMONEY_NO", "退货未结款"},
+    {"TSUBMONEY_NO", "未结款合计"},
+    {"TSUBMONEYPAY", "已结款"},
+    {"TMONEY_COST", "销售成本"},
+    {"TMONEY_PF", "销售毛利"},
+    {"TBACKMONEY_COST", "退货成本"},
+    {"TBACKMONEY_PF", "退货毛利"},
+    {"TSUBMONEY_COST", "成本合计"},
+    {"TSUBMONEY_PF", "毛利合计"},
+    {"TBOOK_NUM", "数量"},
+    {"TBACKBOOK_NUM", "退货数量"},
+    {"TSUBBOOK_NUM", "实发数量"},
+    {"MEMBER_NO", "会员编号"},
+    {"PHONE", "电话"},
+    {"PROVINCE", "地区"},
+    {"DEPARTMENT", "事业部"},
+    {"MEMBER_CLASS", "业务部"},
+    {"FF_MAN", "客服"},
+    {"BUSIMAN", "业务经理"},
+    {"DG_NO", "客户编号"},
 };
 
 bool profitCal() {
@@ -68,8 +87,9 @@ TClient_AForm::~TClient_AForm() {
 void TClient_AForm::buildControls() {
     LB_ItemSel = new QListWidget(this);
     LB_ItemSel->setObjectName(QStringLiteral("LB_ItemSel"));
-    LB_ItemSel->addItems({QStringLiteral("进货/进货退货单"), QStringLiteral("批销/批销退货单"), QStringLiteral("报订单"),
-                          QStringLiteral("收订单"), QStringLiteral("分发单"), QStringLiteral("零售单")});
+    LB_ItemSel->addItems({QStringLiteral("进货/进货退货单"), QStringLiteral("批销/批销退货单"),
+                          QStringLiteral("报订单"), QStringLiteral("收订单"), QStringLiteral("分发单"),
+                          QStringLiteral("零售单")});
     LB_ItemSel->setMaximumWidth(LB_ItemSel->sizeHintForColumn(0) + 30);
     LB_ItemSel->setMaximumHeight(LB_ItemSel->sizeHintForRow(0) * 6 + 8);
     connect(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
@@ -141,11 +161,11 @@ void TClient_AForm::buildControls() {
     g->addWidget(check(cbx_OrderSel, "cbx_OrderSel", QStringLiteral("升序")), r, 2);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
-    cb_Order->addItems({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("会员编号"), QStringLiteral("电话"),
-                        QStringLiteral("地区"), QStringLiteral("码洋"), QStringLiteral("退货码洋"), QStringLiteral("实洋"),
-                        QStringLiteral("退货实洋"), QStringLiteral("未结款"), QStringLiteral("退货未结款"),
-                        QStringLiteral("业务经理"), QStringLiteral("客服"), QStringLiteral("业务部"),
-                        QStringLiteral("事业部")});
+    cb_Order->addItems({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("会员编号"),
+                        QStringLiteral("电话"), QStringLiteral("地区"), QStringLiteral("码洋"),
+                        QStringLiteral("退货码洋"), QStringLiteral("实洋"), QStringLiteral("退货实洋"),
+                        QStringLiteral("未结款"), QStringLiteral("退货未结款"), QStringLiteral("业务经理"),
+                        QStringLiteral("客服"), QStringLiteral("业务部"), QStringLiteral("事业部")});
     connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
     connect(cbx_NoComeList, &QCheckBox::clicked, this, [this] { cbx_NoComeListClick(); });
     connect(cbx_DistBack, &QCheckBox::clicked, this, [this] { cbx_DistBackClick(); });
@@ -214,8 +234,9 @@ void TClient_AForm::FormCreate() {
     Is_QryStoreNo = core::G().Gs_StoreNo;
     const bool stores = core::G().Gi_StoreCnt > 1;
     if (stores)
-        core::FillStoreComboFromSql(cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
-                                    core::G().Gs_StoreNo);
+        core::FillStoreComboFromSql(
+            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
+            core::G().Gs_StoreNo);
     cb_storeList->setVisible(stores);
     cb_Order->setCurrentIndex(5);
     Ii_MemberNoColPos = 21;
@@ -361,10 +382,11 @@ double TClient_AForm::Money_Pay_Sum() const {
 }
 
 void TClient_AForm::showFooter() {
-    LbL_Footer->setText(QStringLiteral("共 %1 个单位    实发码洋: %2    实发实洋: %3    总未结款: %4    总已结款: %5")
-                            .arg(TQ_Client.recordCount())
-                            .arg(ui::FloatDisplayText(Money_M_Sum()), ui::FloatDisplayText(Money_S_Sum()),
-                                 ui::FloatDisplayText(Money_NO_Sum()), ui::FloatDisplayText(Money_Pay_Sum())));
+    LbL_Footer->setText(
+        QStringLiteral("共 %1 个单位    实发码洋: %2    实发实洋: %3    总未结款: %4    总已结款: %5")
+            .arg(TQ_Client.recordCount())
+            .arg(ui::FloatDisplayText(Money_M_Sum()), ui::FloatDisplayText(Money_S_Sum()),
+                 ui::FloatDisplayText(Money_NO_Sum()), ui::FloatDisplayText(Money_Pay_Sum())));
 }
 
 QPointer<printing::TFM_PrintOrder> TClient_AForm::MakeListPrint() {
@@ -375,17 +397,19 @@ QPointer<printing::TFM_PrintOrder> TClient_AForm::MakeListPrint() {
     QStringList items;
     if (cbx_NoComeList->isChecked() && !cbx_NoComeList->isHidden())
         items << QStringLiteral("注:收订未到书");
-    items << QStringLiteral("打印日期:") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    items << QStringLiteral("打印日期:") +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QString period;
     if (FromDateCheck->isChecked())
-        period = QStringLiteral("起始日期：") + FromDate->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  ");
+        period = QStringLiteral("起始日期：") + FromDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                 QStringLiteral("  ");
     if (ToDateCheck->isChecked())
         period += QStringLiteral("终止日期：") + ToDate->date().toString(QStringLiteral("yyyy-MM-dd"));
     items << period;
-    items << QStringLiteral("总实发码洋:") + ui::FloatDisplayText(Money_M_Sum()) + QStringLiteral(" 总实发实洋:") +
-                 ui::FloatDisplayText(Money_S_Sum()) + QStringLiteral(" 总未结款:") +
-                 ui::FloatDisplayText(Money_NO_Sum()) + QStringLiteral(" 总已结款:") +
-                 ui::FloatDisplayText(Money_Pay_Sum());
+    items << QStringLiteral("总实发码洋:") + ui::FloatDisplayText(Money_M_Sum()) +
+                 QStringLiteral(" 总实发实洋:") + ui::FloatDisplayText(Money_S_Sum()) +
+                 QStringLiteral(" 总未结款:") + ui::FloatDisplayText(Money_NO_Sum()) +
+                 QStringLiteral(" 总已结款:") + ui::FloatDisplayText(Money_Pay_Sum());
     prn->Is_Items = items;
     return prn;
 }

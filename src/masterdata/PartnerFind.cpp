@@ -174,15 +174,17 @@ void ChangeMemberPointsLocal(const PointsChange& c) {
     db::Transaction t(con);
     const QVariantMap key{{QStringLiteral("store_no"), c.storeNo}, {QStringLiteral("id"), c.id}};
     const QString flag =
-        con.scalar(QStringLiteral("select trans_flag from wq_client where store_no=:store_no and id=:id"), key)
+        con.scalar(QStringLiteral("select trans_flag from wq_client where store_no=:store_no and id=:id"),
+                   key)
             .toString()
             .trimmed();
     QVariantMap params = key;
     params.insert(QStringLiteral("sub_money"), c.newValue);
-    con.execSql(QStringLiteral("update wq_client set ") +
-                    (flag == u"1" ? QStringLiteral(" trans_flag='2',") : QString()) +
-                    QStringLiteral(" sub_money=:sub_money where store_no=:store_no and id = :id and ctype='M'"),
-                params);
+    con.execSql(
+        QStringLiteral("update wq_client set ") +
+            (flag == u"1" ? QStringLiteral(" trans_flag='2',") : QString()) +
+            QStringLiteral(" sub_money=:sub_money where store_no=:store_no and id = :id and ctype='M'"),
+        params);
     core::WriteOpLog(core::OpLogType::ChangePoints,
                      c.memberNo + u':' + PointsText(c.oldValue) + u'-' + PointsText(c.newValue));
     if (c.queue)
@@ -194,7 +196,8 @@ void ChangeMemberPointsLocal(const PointsChange& c) {
 bool ChangeMemberPointsShared(const PointsChange& c) {
     core::ServerExecSql(QStringLiteral("update wq_client set sub_money=") + PointsText(c.newValue) +
                         QStringLiteral(" where store_no=") + db::QuoteLiteral(c.storeNo) +
-                        QStringLiteral(" and id = ") + QString::number(c.id) + QStringLiteral(" and ctype='M'"));
+                        QStringLiteral(" and id = ") + QString::number(c.id) +
+                        QStringLiteral(" and ctype='M'"));
     if (core::G().Gb_MembError)
         return false;
     core::WriteServerOpLog(core::OpLogType::ChangePoints,

@@ -16,8 +16,8 @@ namespace masterdata {
 struct PartnerCriteria {
     int kind = 0; // 0 suppliers, 1 customers, 2 members
     QString code, name, nameJp, province, city, contact, phone;
-    QString salesman;     // the salesman box: contained in the salesman
-    QString ownSalesman;  // ONLYSELFMANORDER: the operator's own name, compared for equality
+    QString salesman;    // the salesman box: contained in the salesman
+    QString ownSalesman; // ONLYSELFMANORDER: the operator's own name, compared for equality
     QString cclass, department, memberClass, ffMan, busiMan, memberNo;
     QString buyMoneyMin, buyMoneyMax; // members only
     QString matchMode;                // empty: none chosen

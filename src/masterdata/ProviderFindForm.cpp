@@ -45,11 +45,11 @@ const struct {
     const char* field;
     const char* title;
 } kColumns[] = {
-    {"ID", "编号"},          {"NAME", "全称"},        {"CONTACT", "联系人"},   {"PHONE", "电话"},
-    {"IBDISCOUNT", "折扣"},  {"PROVINCE", "地区"},    {"CITY", "城市"},        {"ADDRESS", "地址"},
-    {"EMAIL", "邮箱"},       {"CCLASS", "类别"},      {"BANK_NAME", "户名"},   {"BANK", "开户行"},
-    {"BANK_NO", "帐号"},     {"BUSIMAN", "业务经理"}, {"FF_MAN", "客服"},      {"MEMBER_NO", "会员编号"},
-    {"SUB_MONEY", "积分"},   {"DEPARTMENT", "事业部"}, {"MEMBER_CLASS", "业务部"},
+    {"ID", "编号"},         {"NAME", "全称"},         {"CONTACT", "联系人"},      {"PHONE", "电话"},
+    {"IBDISCOUNT", "折扣"}, {"PROVINCE", "地区"},     {"CITY", "城市"},           {"ADDRESS", "地址"},
+    {"EMAIL", "邮箱"},      {"CCLASS", "类别"},       {"BANK_NAME", "户名"},      {"BANK", "开户行"},
+    {"BANK_NO", "帐号"},    {"BUSIMAN", "业务经理"},  {"FF_MAN", "客服"},         {"MEMBER_NO", "会员编号"},
+    {"SUB_MONEY", "积分"},  {"DEPARTMENT", "事业部"}, {"MEMBER_CLASS", "业务部"},
 };
 
 } // namespace
@@ -145,7 +145,8 @@ void TProviderFindForm::buildControls() {
                             QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
     cb_QueryType->setCurrentIndex(-1);
     ComboBox_Order->addItems({QStringLiteral("名称"), QStringLiteral("类别"), QStringLiteral("编号"),
-                              QStringLiteral("地区"), QStringLiteral("会员类别"), QStringLiteral("购书金额")});
+                              QStringLiteral("地区"), QStringLiteral("会员类别"),
+                              QStringLiteral("购书金额")});
     ComboBox_Order->setCurrentIndex(3);
 
     auto button = [this](QPushButton*& b, const char* name, const QString& text) {
@@ -351,8 +352,10 @@ void TProviderFindForm::SelectBtnClick() {
     const QVariant buildDate = TQ_ClientFind.value(QStringLiteral("build_date"));
     const QVariant inDate = TQ_ClientFind.value(QStringLiteral("in_date"));
     core::SqlCondition stmt;
-    stmt.text = QStringLiteral("select * from wq_client where store_no=:store_no and id = :id and ctype=:ctype");
-    stmt.params = {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("id"), id}, {QStringLiteral("ctype"), ctype}};
+    stmt.text =
+        QStringLiteral("select * from wq_client where store_no=:store_no and id = :id and ctype=:ctype");
+    stmt.params = {
+        {QStringLiteral("store_no"), storeNo}, {QStringLiteral("id"), id}, {QStringLiteral("ctype"), ctype}};
 
     core::G().Gs_FormOption = ctype;
     auto* card = new TProviderForm;

@@ -158,8 +158,9 @@ void TRemarkForm::buildControls() {
     const struct {
         const char* field;
         const char* title;
-    } columns[] = {{"NAME", "单位名称"},     {"TITLE", "标题"},     {"MARKMAN", "留言人"},   {"REMARKDATE", "时间"},
-                   {"MEMBER_NO", "会员编号"}, {"STS_DICT", "处理状态"}, {"STS_TIME", "状态时间"}};
+    } columns[] = {{"NAME", "单位名称"},    {"TITLE", "标题"},         {"MARKMAN", "留言人"},
+                   {"REMARKDATE", "时间"},  {"MEMBER_NO", "会员编号"}, {"STS_DICT", "处理状态"},
+                   {"STS_TIME", "状态时间"}};
     QStringList fields;
     for (const auto& c : columns) {
         fields << QLatin1String(c.field);
@@ -199,9 +200,9 @@ void TRemarkForm::FormCreate() {
     cb_RemarkSts->setCurrentIndex(-1);
     const bool stores = core::G().Gi_StoreCnt > 1;
     if (stores)
-        core::FillStoreComboFromSql(cb_storeList,
-                                    QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
-                                    core::G().Gs_StoreNo);
+        core::FillStoreComboFromSql(
+            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
+            core::G().Gs_StoreNo);
     cbx_store->setVisible(stores);
     cb_storeList->setVisible(stores);
     cbx_store->setChecked(stores);
@@ -296,7 +297,8 @@ void TRemarkForm::DeleteBtnClick() {
         return;
     if (!ui::AskYesNo(QStringLiteral("真的想删除记录吗?"), QStringLiteral("系统信息")))
         return;
-    DeleteRemark(TQ_Remark.asString(QStringLiteral("store_no")).trimmed(), TQ_Remark.asInteger(QStringLiteral("rec_no")));
+    DeleteRemark(TQ_Remark.asString(QStringLiteral("store_no")).trimmed(),
+                 TQ_Remark.asInteger(QStringLiteral("rec_no")));
     TQ_Remark.remove();
     TQ_Remark.commitUpdates();
     Label25->setText(QStringLiteral("共 %1 条").arg(TQ_Remark.recordCount()));

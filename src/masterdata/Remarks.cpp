@@ -20,32 +20,34 @@ const QString kResend = QStringLiteral("trans_flag=case when trans_flag='0' then
 int InsertRemark(const RemarkText& Text, const QString& StoreNo) {
     const int recNo = core::NewMaxId(QStringLiteral("REMARK"));
     const QDateTime now = QDateTime::currentDateTime();
-    con().execSql(QStringLiteral("insert into wq_remark (title, remarkdate, markman, content, client_id, rec_no, "
-                                 "store_no, sts, sts_time, trans_flag, trans_time) values (:title, :remarkdate, "
-                                 ":markman, :content, :client_id, :rec_no, :store_no, '0', :sts_time, '0', "
-                                 ":trans_time)"),
-                  {{QStringLiteral("title"), Text.title},
-                   {QStringLiteral("remarkdate"), now},
-                   {QStringLiteral("markman"), Text.markman},
-                   {QStringLiteral("content"), Text.content},
-                   {QStringLiteral("client_id"), Text.clientId},
-                   {QStringLiteral("rec_no"), recNo},
-                   {QStringLiteral("store_no"), StoreNo},
-                   {QStringLiteral("sts_time"), now},
-                   {QStringLiteral("trans_time"), now}});
+    con().execSql(
+        QStringLiteral("insert into wq_remark (title, remarkdate, markman, content, client_id, rec_no, "
+                       "store_no, sts, sts_time, trans_flag, trans_time) values (:title, :remarkdate, "
+                       ":markman, :content, :client_id, :rec_no, :store_no, '0', :sts_time, '0', "
+                       ":trans_time)"),
+        {{QStringLiteral("title"), Text.title},
+         {QStringLiteral("remarkdate"), now},
+         {QStringLiteral("markman"), Text.markman},
+         {QStringLiteral("content"), Text.content},
+         {QStringLiteral("client_id"), Text.clientId},
+         {QStringLiteral("rec_no"), recNo},
+         {QStringLiteral("store_no"), StoreNo},
+         {QStringLiteral("sts_time"), now},
+         {QStringLiteral("trans_time"), now}});
     return recNo;
 }
 
 void UpdateRemark(const RemarkText& Text, const QString& StoreNo, int RecNo) {
-    con().execSql(QStringLiteral("update wq_remark set ") + kResend +
-                      QStringLiteral(", title=:title, markman=:markman, content=:content, client_id=:client_id "
-                                     "where store_no=:store_no and rec_no=:rec_no"),
-                  {{QStringLiteral("title"), Text.title},
-                   {QStringLiteral("markman"), Text.markman},
-                   {QStringLiteral("content"), Text.content},
-                   {QStringLiteral("client_id"), Text.clientId},
-                   {QStringLiteral("store_no"), StoreNo},
-                   {QStringLiteral("rec_no"), RecNo}});
+    con().execSql(
+        QStringLiteral("update wq_remark set ") + kResend +
+            QStringLiteral(", title=:title, markman=:markman, content=:content, client_id=:client_id "
+                           "where store_no=:store_no and rec_no=:rec_no"),
+        {{QStringLiteral("title"), Text.title},
+         {QStringLiteral("markman"), Text.markman},
+         {QStringLiteral("content"), Text.content},
+         {QStringLiteral("client_id"), Text.clientId},
+         {QStringLiteral("store_no"), StoreNo},
+         {QStringLiteral("rec_no"), RecNo}});
 }
 
 void SetRemarkStatus(const QString& StoreNo, int RecNo, int StatusKey) {
@@ -88,7 +90,8 @@ core::SqlCondition BuildRemarkSearch(const RemarkSearch& s) {
     if (!s.title.isEmpty())
         bind(QStringLiteral(" and a.title like "), QString(u'%' + s.title + u'%'), QStringLiteral("title"));
     if (!s.content.isEmpty())
-        bind(QStringLiteral(" and a.content like "), QString(u'%' + s.content + u'%'), QStringLiteral("content"));
+        bind(QStringLiteral(" and a.content like "), QString(u'%' + s.content + u'%'),
+             QStringLiteral("content"));
     if (s.status >= 0)
         bind(QStringLiteral(" and a.sts="), QString::number(s.status), QStringLiteral("sts"));
     sql.text += QStringLiteral(" order by a.remarkdate desc");
@@ -96,9 +99,10 @@ core::SqlCondition BuildRemarkSearch(const RemarkSearch& s) {
 }
 
 MemberFound FindMemberByNo(const QString& MemberNo, const QString& StoreNo) {
-    QSqlQuery q = con().exec(QStringLiteral("select id,name,ibdiscount,in_date,sub_money from wq_client "
-                                            "where ctype='M' and member_no=:member_no and store_no=:store_no"),
-                             {{QStringLiteral("member_no"), MemberNo}, {QStringLiteral("store_no"), StoreNo}});
+    QSqlQuery q =
+        con().exec(QStringLiteral("select id,name,ibdiscount,in_date,sub_money from wq_client "
+                                  "where ctype='M' and member_no=:member_no and store_no=:store_no"),
+                   {{QStringLiteral("member_no"), MemberNo}, {QStringLiteral("store_no"), StoreNo}});
     MemberFound m;
     if (q.next()) {
         m.found = true;

@@ -27,7 +27,7 @@ void SetRemarkStatus(const QString& StoreNo, int RecNo, int StatusKey);
 void DeleteRemark(const QString& StoreNo, int RecNo);
 
 struct RemarkSearch {
-    QString storeNo; // empty: every store
+    QString storeNo;  // empty: every store
     int clientId = 0; // above 0: this partner only
     QString ctype;    // empty: every partner kind
     std::optional<QDateTime> from, to;

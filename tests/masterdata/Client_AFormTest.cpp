@@ -30,9 +30,12 @@ protected:
         core::G().Gs_Department = "系统管理";
         core::G().PROFIT_CAL = "1";
         const QString s = core::G().Gs_StoreNo;
-        for (auto [id, ctype, name, memberNo] : std::vector<std::tuple<int, const char*, const char*, const char*>>{
-                 {11, "P", "新华书店", ""}, {21, "C", "城东书店", ""}, {22, "C", "大学书店", ""},
-                 {31, "M", "王五", "M001"}, {32, "M", "赵六", "M002"}})
+        for (auto [id, ctype, name, memberNo] :
+             std::vector<std::tuple<int, const char*, const char*, const char*>>{{11, "P", "新华书店", ""},
+                                                                                 {21, "C", "城东书店", ""},
+                                                                                 {22, "C", "大学书店", ""},
+                                                                                 {31, "M", "王五", "M001"},
+                                                                                 {32, "M", "赵六", "M002"}})
             client(s, id, ctype, name, memberNo);
         const int now = -1, old = -60;
         // Wholesale, its returns, an order before the period.
@@ -55,45 +58,59 @@ protected:
         order("wq_sell", "K1", 21, "K", now, 10, 8, 8, 0, 1);
     }
     void client(const QString& store, int id, const char* ctype, const char* name, const char* memberNo) {
-        WQdb().execSql("insert into wq_client (store_no, id, ctype, name, member_no) values (:s, :id, :c, :n, :m)",
-                       {{"s", store}, {"id", id}, {"c", ctype}, {"n", QString::fromUtf8(name)}, {"m", memberNo}});
+        WQdb().execSql(
+            "insert into wq_client (store_no, id, ctype, name, member_no) values (:s, :id, :c, :n, :m)",
+            {{"s", store}, {"id", id}, {"c", ctype}, {"n", QString::fromUtf8(name)}, {"m", memberNo}});
     }
     void order(const char* table, const char* no, int client, const char* ctype, int days, double m, double s,
                double unpaid, double cost, int num, const char* memberNo = "") {
-        WQdb().execSql(QString("insert into %1 (store_no, order_no, client_id, order_date, book_sum, money_m, money_s, "
-                               "money_no, money_pf, ctype, client_ono, sts) values (:s, :o, :c, :d, :n, :m, :ms, :no, "
-                               ":pf, :t, :ono, '0')")
-                           .arg(table),
-                       {{"s", core::G().Gs_StoreNo},
-                        {"o", no},
-                        {"c", client},
-                        {"d", QDateTime::currentDateTime().addDays(days)},
-                        {"n", num},
-                        {"m", m},
-                        {"ms", s},
-                        {"no", unpaid},
-                        {"pf", cost},
-                        {"t", ctype},
-                        {"ono", memberNo}});
+        WQdb().execSql(
+            QString("insert into %1 (store_no, order_no, client_id, order_date, book_sum, money_m, money_s, "
+                    "money_no, money_pf, ctype, client_ono, sts) values (:s, :o, :c, :d, :n, :m, :ms, :no, "
+                    ":pf, :t, :ono, '0')")
+                .arg(table),
+            {{"s", core::G().Gs_StoreNo},
+             {"o", no},
+             {"c", client},
+             {"d", QDateTime::currentDateTime().addDays(days)},
+             {"n", num},
+             {"m", m},
+             {"ms", s},
+             {"no", unpaid},
+             {"pf", cost},
+             {"t", ctype},
+             {"ono", memberNo}});
     }
     void line(const char* table, const char* no, int seq, int client, const char* ctype, double price,
               double discount, int num, int sold, int paid, const char* sts = "0") {
-        WQdb().execSql(QString("insert into %1 (store_no, order_no, seq_no, client_id, ctype, price, discount, "
-                               "book_num, sell_num, pay_num, money_m, money_s, sts, sts_time) values (:s, :o, :q, :c, "
-                               ":t, :p, :d, :n, :sold, :paid, :m, :ms, :sts, :time)")
-                           .arg(table),
-                       {{"s", core::G().Gs_StoreNo}, {"o", no}, {"q", seq}, {"c", client}, {"t", ctype},
-                        {"p", price}, {"d", discount}, {"n", num}, {"sold", sold}, {"paid", paid},
-                        {"m", price * num}, {"ms", price * num * discount}, {"sts", sts},
-                        {"time", QDateTime::currentDateTime().addDays(-1)}});
+        WQdb().execSql(
+            QString("insert into %1 (store_no, order_no, seq_no, client_id, ctype, price, discount, "
+                    "book_num, sell_num, pay_num, money_m, money_s, sts, sts_time) values (:s, :o, :q, :c, "
+                    ":t, :p, :d, :n, :sold, :paid, :m, :ms, :sts, :time)")
+                .arg(table),
+            {{"s", core::G().Gs_StoreNo},
+             {"o", no},
+             {"q", seq},
+             {"c", client},
+             {"t", ctype},
+             {"p", price},
+             {"d", discount},
+             {"n", num},
+             {"sold", sold},
+             {"paid", paid},
+             {"m", price * num},
+             {"ms", price * num * discount},
+             {"sts", sts},
+             {"time", QDateTime::currentDateTime().addDays(-1)}});
     }
     static std::map<int, Figures> figures(const db::Dataset& d) {
         std::map<int, Figures> out;
         for (int r = 0; r < d.recordCount(); ++r) {
             auto v = [&](const char* f) { return d.valueAt(r, d.fieldIndex(f)).toDouble(); };
-            out[int(v("id"))] = {v("tmoney_m"),     v("tbackmoney_m"), v("tmoney_s"),         v("tbackmoney_s"),
-                                 v("tmoney_no"),    v("tbackmoney_no"), v("tmoney_cost"),     v("tbackmoney_cost"),
-                                 int(v("tbook_num")), int(v("tbackbook_num"))};
+            out[int(v("id"))] = {v("tmoney_m"),          v("tbackmoney_m"),    v("tmoney_s"),
+                                 v("tbackmoney_s"),      v("tmoney_no"),       v("tbackmoney_no"),
+                                 v("tmoney_cost"),       v("tbackmoney_cost"), int(v("tbook_num")),
+                                 int(v("tbackbook_num"))};
         }
         return out;
     }
@@ -110,8 +127,10 @@ void expectFigures(const std::map<int, Figures>& got, const std::map<int, Figure
     for (const auto& [id, w] : want) {
         ASSERT_TRUE(got.count(id)) << what << " partner " << id;
         const Figures& g = got.at(id);
-        const double gv[] = {g.m, g.backM, g.s, g.backS, g.no, g.backNo, g.cost, g.backCost, double(g.num), double(g.backNum)};
-        const double wv[] = {w.m, w.backM, w.s, w.backS, w.no, w.backNo, w.cost, w.backCost, double(w.num), double(w.backNum)};
+        const double gv[] = {g.m,      g.backM, g.s,        g.backS,       g.no,
+                             g.backNo, g.cost,  g.backCost, double(g.num), double(g.backNum)};
+        const double wv[] = {w.m,      w.backM, w.s,        w.backS,       w.no,
+                             w.backNo, w.cost,  w.backCost, double(w.num), double(w.backNum)};
         for (int i = 0; i < 10; ++i)
             EXPECT_DOUBLE_EQ(gv[i], wv[i]) << what << " partner " << id << " figure " << i;
     }
@@ -131,17 +150,34 @@ TEST_F(Client_AFormTest, TotalsPerKindAndPartner) {
         std::map<int, Figures> want;
     };
     const Case cases[] = {
-        {"wholesale, without the walk-in customer and the order before the period", 1, false, false,
+        {"wholesale, without the walk-in customer and the order before the period",
+         1,
+         false,
+         false,
          {{21, {150, 20, 120, 16, 30, 16, 90, 12, 15, 2}}, {22, {200, 0, 150, 0, 150, 0, 100, 0, 20, 0}}}},
         {"purchases and purchase returns", 0, false, false, {{11, {300, 30, 210, 21, 210, 21, 0, 0, 30, 3}}}},
         {"purchase orders have no return kind", 2, false, false, {{11, {100, 0, 70, 0, 0, 0, 0, 0, 10, 0}}}},
         {"customer orders", 3, false, false, {{22, {60, 0, 45, 0, 0, 0, 0, 0, 6, 0}}}},
         {"distribution with sales returns", 4, false, false, {{21, {80, 20, 60, 16, 60, 16, 0, 0, 8, 2}}}},
-        {"distribution with distribution returns", 4, false, true, {{21, {80, 10, 60, 8, 60, 8, 0, 0, 8, 1}}}},
-        {"retail per member", 5, false, false,
+        {"distribution with distribution returns",
+         4,
+         false,
+         true,
+         {{21, {80, 10, 60, 8, 60, 8, 0, 0, 8, 1}}}},
+        {"retail per member",
+         5,
+         false,
+         false,
          {{31, {40, 0, 36, 0, 0, 0, 25, 0, 4, 0}}, {32, {50, 0, 45, 0, 0, 0, 30, 0, 5, 0}}}},
-        {"customer orders not arrived: lines with copies", 3, true, false, {{22, {20, 0, 15, 0, 0, 0, 0, 0, 2, 0}}}},
-        {"supplier stock from the purchase lines", 0, true, false,
+        {"customer orders not arrived: lines with copies",
+         3,
+         true,
+         false,
+         {{22, {20, 0, 15, 0, 0, 0, 0, 0, 2, 0}}}},
+        {"supplier stock from the purchase lines",
+         0,
+         true,
+         false,
          {{11, {100, 20, 70, 14, 50, 14, 0, 0, 10, 2}}}},
     };
     for (const Case& c : cases) {

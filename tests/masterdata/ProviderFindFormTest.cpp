@@ -1,20 +1,20 @@
 #include "masterdata/ProviderFindForm.h"
 
+#include "../printing/PdfText.h"
 #include "core/RunState.h"
 #include "exchange/MembDM.h"
 #include "masterdata/ProviderForm.h"
 #include "printing/FM_PrintOrder.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
-#include "../printing/PdfText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <functional>
 #include <set>
 
@@ -51,17 +51,18 @@ const Partner kPartners[] = {
 
 void insertPartners(db::Connection& db, const QString& storeNo) {
     for (const Partner& p : kPartners)
-        db.execSql("insert into wq_client (store_no, id, ctype, name, city, salesman, member_no, sub_money, cclass, "
-                   "trans_flag, sts) values (:s, :id, :c, :n, :city, :man, :m, :sub, :cls, '1', '0')",
-                   {{"s", *p.store ? QString::fromUtf8(p.store) : storeNo},
-                    {"id", p.id},
-                    {"c", p.ctype},
-                    {"n", QString::fromUtf8(p.name)},
-                    {"city", QString::fromUtf8(p.city)},
-                    {"man", QString::fromUtf8(p.salesman)},
-                    {"m", QString::fromUtf8(p.memberNo)},
-                    {"sub", p.subMoney},
-                    {"cls", QString::fromUtf8(p.cclass)}});
+        db.execSql(
+            "insert into wq_client (store_no, id, ctype, name, city, salesman, member_no, sub_money, cclass, "
+            "trans_flag, sts) values (:s, :id, :c, :n, :city, :man, :m, :sub, :cls, '1', '0')",
+            {{"s", *p.store ? QString::fromUtf8(p.store) : storeNo},
+             {"id", p.id},
+             {"c", p.ctype},
+             {"n", QString::fromUtf8(p.name)},
+             {"city", QString::fromUtf8(p.city)},
+             {"man", QString::fromUtf8(p.salesman)},
+             {"m", QString::fromUtf8(p.memberNo)},
+             {"sub", p.subMoney},
+             {"cls", QString::fromUtf8(p.cclass)}});
 }
 
 struct Case {
@@ -74,26 +75,37 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
-        {"customers without conditions never list the walk-in customer", 1, [](TProviderFindForm&) {},
-         {21, 22, 23}, true},
+        {"customers without conditions never list the walk-in customer",
+         1,
+         [](TProviderFindForm&) {},
+         {21, 22, 23},
+         true},
         {"name, contained", 0, [](TProviderFindForm& f) { f.NameEdit->setText("书店"); }, {11}},
-        {"name, left match", 1,
+        {"name, left match",
+         1,
          [](TProviderFindForm& f) {
              f.NameEdit->setText("城东");
              f.cb_QueryType->setCurrentText("左匹配");
          },
          {21}},
-        {"city starting with * lists a store", 1, [](TProviderFindForm& f) { f.Et_City->setText("*80002"); }, {23}},
+        {"city starting with * lists a store",
+         1,
+         [](TProviderFindForm& f) { f.Et_City->setText("*80002"); },
+         {23}},
         {"id", 0, [](TProviderFindForm& f) { f.Et_Code->setText("12"); }, {12}},
-        {"member number without a mode is exact", 2, [](TProviderFindForm& f) { f.Et_MemberNo->setText("M001"); },
+        {"member number without a mode is exact",
+         2,
+         [](TProviderFindForm& f) { f.Et_MemberNo->setText("M001"); },
          {31}},
-        {"member number with 模糊查询 contains", 2,
+        {"member number with 模糊查询 contains",
+         2,
          [](TProviderFindForm& f) {
              f.Et_MemberNo->setText("M001");
              f.cb_QueryType->setCurrentText("模糊查询");
          },
          {31, 32}},
-        {"purchase amount bounds", 2,
+        {"purchase amount bounds",
+         2,
          [](TProviderFindForm& f) {
              f.Et_BuyMoneyMin->setText("100");
              f.Et_BuyMoneyMax->setText("200");
@@ -101,8 +113,10 @@ const std::vector<Case>& cases() {
          {31}},
         {"salesman box contains", 0, [](TProviderFindForm& f) { f.cbx_man->setEditText("张"); }, {11, 12}},
         {"class is equal", 1, [](TProviderFindForm& f) { f.TypeCombo->setEditText("零售"); }, {21, 22, 23}},
-        {"typed quotes are only text", 2,
-         [](TProviderFindForm& f) { f.NameEdit->setText("x' or '1'='1"); }, {}},
+        {"typed quotes are only text",
+         2,
+         [](TProviderFindForm& f) { f.NameEdit->setText("x' or '1'='1"); },
+         {}},
     };
     return all;
 }
@@ -242,15 +256,18 @@ TEST_F(ProviderFindFormTest, MemberPointsChangeIsLoggedMarkedAndQueued) {
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=31").toDouble(), 275.5);
     EXPECT_EQ(WQdb().scalar("select trans_flag from wq_client where id=31").toString().trimmed(), "2")
         << "sent before";
-    EXPECT_EQ(WQdb().scalar("select order_no from wq_log where op_type='积分修改'").toString(), "M001:150-275.5");
-    EXPECT_EQ(count("select count(*) from jx_uptbooklist where book_id=31 and ctype='5'"), 2) << "every store";
+    EXPECT_EQ(WQdb().scalar("select order_no from wq_log where op_type='积分修改'").toString(),
+              "M001:150-275.5");
+    EXPECT_EQ(count("select count(*) from jx_uptbooklist where book_id=31 and ctype='5'"), 2)
+        << "every store";
     core::G().Gi_StoreCnt = 1;
 }
 
 TEST_F(ProviderFindFormTest, ListPrintsWithItsTitle) {
     // The operator's layout of the partner list.
-    WQdb().execSql("insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) "
-                   "values ('PRN_CLIENT', 1, '全称', 'name', 30, 'C', '居左')");
+    WQdb().execSql(
+        "insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) "
+        "values ('PRN_CLIENT', 1, '全称', 'name', 30, 'C', '居左')");
     TProviderFindForm f;
     f.SetKind(1);
     f.NameEdit->setText("书店");
@@ -274,7 +291,8 @@ class SharedFindTest : public ProviderFindFormTest {
 protected:
     void SetUp() override {
         ProviderFindFormTest::SetUp();
-        server_ = std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
+        server_ =
+            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
         server_->writeNetworkIni(2);
         insertPartners(server_->database(), core::G().Gs_StoreNo);
         // Only the server has this member: the list must come from there.
@@ -298,7 +316,8 @@ TEST_F(SharedFindTest, MemberCriteriaRunOnTheServerWithQuotedValuesOnly) {
     runCases([](const Case& c) { return c.kind == 2; });
     for (const QString& sql : server_->statements()) {
         const QString bare = test::MembShareServer::OutsideQuotes(sql);
-        EXPECT_FALSE(bare.contains(" or ") || bare.contains("M001") || bare.contains(":")) << sql.toStdString();
+        EXPECT_FALSE(bare.contains(" or ") || bare.contains("M001") || bare.contains(":"))
+            << sql.toStdString();
     }
     TProviderFindForm f;
     f.SetKind(2);
@@ -328,7 +347,8 @@ TEST_F(SharedFindTest, SharedMemberOpensFromTheServerAndPointsChangeThere) {
     prompts->answer(ui::Answer::Yes);
     prompts->answerInput("99");
     f.Btn_ClearMoney->click();
-    EXPECT_DOUBLE_EQ(server_->database().scalar("select sub_money from wq_client where id=40").toDouble(), 99);
+    EXPECT_DOUBLE_EQ(server_->database().scalar("select sub_money from wq_client where id=40").toDouble(),
+                     99);
     EXPECT_EQ(server_->database().scalar("select order_no from wq_log where op_type='积分修改'").toString(),
               "Z13:10-99");
     EXPECT_EQ(count("select count(*) from wq_client where id=40"), 0) << "nothing written locally";

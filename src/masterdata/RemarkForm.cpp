@@ -206,6 +206,10 @@ void TRemarkForm::FormCreate() {
     cbx_store->setVisible(stores);
     cb_storeList->setVisible(stores);
     cbx_store->setChecked(stores);
+    // The grid shows its columns before the first search.
+    TQ_Remark.setSql(
+        BuildRemarkSearch({}).text.replace(QStringLiteral("where 1=1"), QStringLiteral("where 1=0")));
+    TQ_Remark.open();
 }
 
 bool TRemarkForm::hasRow() const {

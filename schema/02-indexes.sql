@@ -61,6 +61,7 @@ create index wq_loadmemo_client_idx on wq_loadmemo (store_no, client_id);
 create index wq_sell_client_idx on wq_sell (store_no, client_id, ctype);
 create index wq_sell_date_idx on wq_sell (store_no, order_date);
 create index wq_sell_trans_idx on wq_sell (store_no, trans_flag);
+create index wq_sell_clientono_idx on wq_sell (client_ono, ctype);
 create index wq_sellmemo_book_idx on wq_sellmemo (store_no, book_id, ctype);
 create index wq_sellmemo_ststime_idx on wq_sellmemo (store_no, sts_time);
 create index wq_sellmemo_rent_idx on wq_sellmemo (store_no, ctype, client_id, sts);
@@ -81,3 +82,4 @@ create index wq_remark_client_idx on wq_remark (store_no, client_id);
 -- Store numbers and store names are unique.
 create unique index wq_store_no_uidx on wq_store (store_no);
 create unique index wq_store_name_uidx on wq_store (store_name);
+create index wq_remark_date_idx on wq_remark (store_no, remarkdate);

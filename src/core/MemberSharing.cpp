@@ -1,5 +1,8 @@
 #include "core/MemberSharing.h"
 
+#include "core/OpLog.h"
+#include "db/Dataset.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -54,6 +57,14 @@ QVariant ServerDataSet::value(int row, const QString& column) const {
     if (c < 0 || row < 0 || row >= rows_.size() || c >= rows_.at(row).size())
         return {};
     return rows_.at(row).at(c);
+}
+
+void LoadServerRows(db::Dataset& Query, const QString& EmptySql, const QString& Sql) {
+    const ServerDataSet rows = ServerDataSet::First(ServerGetData(Sql));
+    Query.close();
+    Query.setSql(EmptySql);
+    Query.open();
+    Query.replaceRows(rows.columns(), rows.rows());
 }
 
 } // namespace core

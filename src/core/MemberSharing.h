@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace db {
+class Dataset;
+}
+
 namespace core {
 
 // The member-sharing server as the lower layers see it. The exchange subsystem's client
@@ -57,10 +61,15 @@ public:
     int columnIndex(const QString& name) const; // -1 when missing
     // Null for a missing column or row.
     QVariant value(int row, const QString& column) const;
+    const QList<QVariantList>& rows() const { return rows_; }
 
 private:
     QStringList columns_;
     QList<QVariantList> rows_;
 };
+
+// What windows do with a statement for shared members: the dataset opens its own text (a query
+// that returns no rows, so its fields are known) and takes the rows the server answers to Sql.
+void LoadServerRows(db::Dataset& Query, const QString& EmptySql, const QString& Sql);
 
 } // namespace core

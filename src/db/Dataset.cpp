@@ -279,6 +279,37 @@ void Dataset::load(int keepRow) {
     fieldByName_.clear();
     for (int i = n - 1; i >= 0; --i)
         fieldByName_.insert(fields_[size_t(i)].key, i); // a repeated name (a join) finds its first column
+    takeRows(std::move(rows), keepRow);
+}
+
+void Dataset::replaceRows(const QStringList& columns, const QList<QVariantList>& rows) {
+    requireOpen();
+    checkBrowseMode();
+    QList<int> fieldOf;
+    for (const QString& c : columns)
+        fieldOf.append(fieldIndex(c));
+    std::vector<std::unique_ptr<Row>> loaded;
+    for (const QVariantList& values : rows) {
+        auto row = std::make_unique<Row>();
+        for (int f = 0; f < fieldCount(); ++f)
+            row->values.append(QVariant(fields_[size_t(f)].type));
+        for (int c = 0; c < columns.size() && c < values.size(); ++c) {
+            const int f = fieldOf.at(c);
+            if (f < 0)
+                continue;
+            QVariant v = values.at(c);
+            if (fields_[size_t(f)].type.id() == QMetaType::QDateTime && v.typeId() == QMetaType::QString)
+                v = QDateTime::fromString(v.toString(), Qt::ISODate);
+            row->values[f] = coerce(f, v);
+        }
+        row->baseOrder = int(loaded.size());
+        loaded.push_back(std::move(row));
+    }
+    emit aboutToReset();
+    takeRows(std::move(loaded), 0);
+}
+
+void Dataset::takeRows(std::vector<std::unique_ptr<Row>> rows, int keepRow) {
     rows_ = std::move(rows);
     removed_.clear();
     editBackup_.clear();

@@ -63,6 +63,8 @@ public:
     // Replaces a parameter of the same name in any letter case.
     void setParam(const QString& name, const QVariant& value);
     const QVariantMap& params() const { return params_; }
+    // Every parameter at once, the previous ones dropped.
+    void setParams(const QVariantMap& params) { params_ = params; }
 
     void open();  // loads every row; a no-op when open
     void close(); // drops rows, fields and change log
@@ -70,6 +72,11 @@ public:
     // Reloads from the database, staying on the same position as far as the rows reach. Throws
     // when changes are pending: reloading would drop them unseen.
     void refresh();
+    // Replaces the rows of the open dataset with rows read elsewhere (a peer's answer): each
+    // row's values stand in the order of columns, matched to the fields by name without regard
+    // to case; fields the columns lack stay null, columns the fields lack are ignored. Values
+    // are stored as their field's type (ISO text for date-times). The rows count as loaded.
+    void replaceRows(const QStringList& columns, const QList<QVariantList>& rows);
 
     // With cached updates (the default) changes wait in the change log for applyUpdates().
     // Without, each post and delete writes its row at once through the update statements (in
@@ -219,6 +226,7 @@ private:
     void checkBrowseMode();
     void setState(State state);
     void load(int keepRow);
+    void takeRows(std::vector<std::unique_ptr<Row>> rows, int keepRow);
     void scrollTo(int row);
     void addRecord(int row);
     void discardEdit();

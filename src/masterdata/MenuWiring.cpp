@@ -4,12 +4,15 @@
 #include "masterdata/BookWindows.h"
 #include "masterdata/BooksFindForm.h"
 #include "masterdata/BooksForm.h"
+#include "masterdata/Client_AForm.h"
 #include "masterdata/DictForm.h"
 #include "masterdata/FM_BookSecClass.h"
 #include "masterdata/FM_DataMerge.h"
 #include "masterdata/LibInfoForm.h"
+#include "masterdata/ProviderFindForm.h"
 #include "masterdata/ProviderForm.h"
 #include "masterdata/PublishForm.h"
+#include "masterdata/RemarkForm.h"
 
 namespace masterdata {
 
@@ -22,6 +25,9 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TBooksFindForm"), [] { return new TBooksFindForm; });
     core::SetWindowFactory(QStringLiteral("TFM_BookSecClass"), [] { return new TFM_BookSecClass; });
     core::SetWindowFactory(QStringLiteral("TPublishForm"), [] { return new TPublishForm; });
+    core::SetWindowFactory(QStringLiteral("TProviderFindForm"), [] { return new TProviderFindForm; });
+    core::SetWindowFactory(QStringLiteral("TClient_AForm"), [] { return new TClient_AForm; });
+    core::SetWindowFactory(QStringLiteral("TRemarkForm"), [] { return new TRemarkForm; });
     InstallBookWindows();
 }
 

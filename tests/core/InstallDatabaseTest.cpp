@@ -199,6 +199,8 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_loadmemo_ststime_idx", "wq_loadmemo (store_no, sts_time)"},
     {"wq_loadmemo_client_idx", "wq_loadmemo (store_no, client_id)"},
     {"wq_sell_client_idx", "wq_sell (store_no, client_id, ctype)"},
+    {"wq_sell_clientono_idx", "wq_sell (client_ono, ctype)"},
+    {"wq_remark_date_idx", "wq_remark (store_no, remarkdate)"},
     {"wq_sell_date_idx", "wq_sell (store_no, order_date)"},
     {"wq_sell_trans_idx", "wq_sell (store_no, trans_flag)"},
     {"wq_sellmemo_book_idx", "wq_sellmemo (store_no, book_id, ctype)"},

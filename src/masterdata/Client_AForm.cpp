@@ -1,0 +1,439 @@
+#include "masterdata/Client_AForm.h"
+
+#include "core/Lookups.h"
+#include "core/RunState.h"
+#include "db/DatasetModel.h"
+#include "masterdata/ClientAnalysis.h"
+#include "printing/FM_PrintOrder.h"
+#include "ui/GridLayouts.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+TClient_AForm* Client_AForm = nullptr;
+
+namespace {
+
+// Grid position: field, title.
+const struct {
+    const char* field;
+    const char* title;
+} kColumns[] = {
+    {"ID", "编号"},
+    {"NAME", "名称"},
+    {"TMONEY_M", "码洋"},
+    {"TBACKMONEY_M", "退货码洋"},
+    {"TSUBMONEY_M", "实发码洋"},
+    {"TMONEY_S", "实洋"},
+    {"TBACKMONEY_S", "退货实洋"},
+    {"TSUBMONEY_S", "实发实洋"},
+    {"TMONEY_NO", "未结款"},
+    {"TBACKMONEY_NO", "退货未结款"},
+    {"TSUBMONEY_NO", "未结款合计"},
+    {"TSUBMONEYPAY", "已结款"},
+    {"TMONEY_COST", "销售成本"},
+    {"TMONEY_PF", "销售毛利"},
+    {"TBACKMONEY_COST", "退货成本"},
+    {"TBACKMONEY_PF", "退货毛利"},
+    {"TSUBMONEY_COST", "成本合计"},
+    {"TSUBMONEY_PF", "毛利合计"},
+    {"TBOOK_NUM", "数量"},
+    {"TBACKBOOK_NUM", "退货数量"},
+    {"TSUBBOOK_NUM", "实发数量"},
+    {"MEMBER_NO", "会员编号"},
+    {"PHONE", "电话"},
+    {"PROVINCE", "地区"},
+    {"DEPARTMENT", "事业部"},
+    {"MEMBER_CLASS", "业务部"},
+    {"FF_MAN", "客服"},
+    {"BUSIMAN", "业务经理"},
+    {"DG_NO", "客户编号"},
+};
+
+bool profitCal() {
+    return core::G().PROFIT_CAL != u"0";
+}
+
+} // namespace
+
+TClient_AForm::TClient_AForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Client_AForm"));
+    setWindowTitle(QStringLiteral("客户分析"));
+    Client_AForm = this;
+    TQ_Client.setObjectName(QStringLiteral("TQ_Client"));
+    buildControls();
+    FormCreate();
+}
+
+TClient_AForm::~TClient_AForm() {
+    if (Client_AForm == this)
+        Client_AForm = nullptr;
+}
+
+void TClient_AForm::buildControls() {
+    LB_ItemSel = new QListWidget(this);
+    LB_ItemSel->setObjectName(QStringLiteral("LB_ItemSel"));
+    LB_ItemSel->addItems({QStringLiteral("进货/进货退货单"), QStringLiteral("批销/批销退货单"),
+                          QStringLiteral("报订单"), QStringLiteral("收订单"), QStringLiteral("分发单"),
+                          QStringLiteral("零售单")});
+    LB_ItemSel->setMaximumWidth(LB_ItemSel->sizeHintForColumn(0) + 30);
+    LB_ItemSel->setMaximumHeight(LB_ItemSel->sizeHintForRow(0) * 6 + 8);
+    connect(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
+
+    auto combo = [this](QComboBox*& c, const char* name, bool editable) {
+        c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(editable);
+        if (editable)
+            c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumContentsLength(8);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return c;
+    };
+    auto edit = [this](QLineEdit*& e, const char* name) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto check = [this](QCheckBox*& c, const char* name, const QString& text) {
+        c = new QCheckBox(text, this);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    auto date = [this](QDateEdit*& d, const char* name) {
+        d = new QDateEdit(this);
+        d->setObjectName(QLatin1String(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        return d;
+    };
+
+    auto* g = new QGridLayout;
+    int r = 0;
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+    g->addWidget(check(FromDateCheck, "FromDateCheck", QStringLiteral("起始日期")), r, 0);
+    g->addWidget(date(FromDate, "FromDate"), r, 1);
+    g->addWidget(check(ToDateCheck, "ToDateCheck", QStringLiteral("终止日期")), r, 2);
+    g->addWidget(date(ToDate, "ToDate"), r, 3);
+    g->addWidget(label(QStringLiteral("地区")), r, 4);
+    g->addWidget(combo(CB_Province, "CB_Province", true), r, 5);
+    ++r;
+    g->addWidget(label(QStringLiteral("单位名称模糊查询")), r, 0);
+    g->addWidget(edit(Et_CName_Simi, "Et_CName_Simi"), r, 1);
+    g->addWidget(label(QStringLiteral("单据状态")), r, 2);
+    g->addWidget(combo(cb_OrderSts, "cb_OrderSts", true), r, 3);
+    g->addWidget(label(QStringLiteral("发货方式")), r, 4);
+    g->addWidget(combo(cb_SendList, "cb_SendList", true), r, 5);
+    ++r;
+    g->addWidget(label(QStringLiteral("业务部")), r, 0);
+    g->addWidget(combo(cb_MemberClass, "cb_MemberClass", true), r, 1);
+    g->addWidget(label(QStringLiteral("事业部")), r, 2);
+    g->addWidget(combo(cb_Department, "cb_Department", true), r, 3);
+    g->addWidget(label(QStringLiteral("客服")), r, 4);
+    g->addWidget(edit(Et_FFMan, "Et_FFMan"), r, 5);
+    ++r;
+    g->addWidget(label(QStringLiteral("业务经理")), r, 0);
+    g->addWidget(edit(Et_BusiMan, "Et_BusiMan"), r, 1);
+    g->addWidget(check(cbx_store, "cbx_store", QStringLiteral("分店")), r, 2);
+    g->addWidget(combo(cb_storeList, "cb_storeList", false), r, 3);
+    auto* ticks = new QHBoxLayout;
+    ticks->addWidget(check(cbx_NoComeList, "cbx_NoComeList", QStringLiteral("未到书")));
+    ticks->addWidget(check(cbx_DistBack, "cbx_DistBack", QStringLiteral("使用分发退货单")));
+    ticks->addStretch();
+    g->addLayout(ticks, r, 4, 1, 2);
+    ++r;
+    g->addWidget(label(QStringLiteral("排序")), r, 0);
+    g->addWidget(combo(cb_Order, "cb_Order", false), r, 1);
+    g->addWidget(check(cbx_OrderSel, "cbx_OrderSel", QStringLiteral("升序")), r, 2);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    cb_Order->addItems({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("会员编号"),
+                        QStringLiteral("电话"), QStringLiteral("地区"), QStringLiteral("码洋"),
+                        QStringLiteral("退货码洋"), QStringLiteral("实洋"), QStringLiteral("退货实洋"),
+                        QStringLiteral("未结款"), QStringLiteral("退货未结款"), QStringLiteral("业务经理"),
+                        QStringLiteral("客服"), QStringLiteral("业务部"), QStringLiteral("事业部")});
+    connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
+    connect(cbx_NoComeList, &QCheckBox::clicked, this, [this] { cbx_NoComeListClick(); });
+    connect(cbx_DistBack, &QCheckBox::clicked, this, [this] { cbx_DistBackClick(); });
+
+    auto button = [this](QPushButton*& b, const char* name, const QString& text) {
+        b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(true);
+        return b;
+    };
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(button(BitBtn5, "BitBtn5", QStringLiteral("&Q查询")));
+    buttons->addWidget(button(BitBtn3, "BitBtn3", QStringLiteral("&P打印")));
+    buttons->addWidget(button(Btn_History, "Btn_History", QStringLiteral("&H进销史")));
+    buttons->addWidget(button(BitBtn4, "BitBtn4", QStringLiteral("&O退出")));
+    buttons->addStretch();
+    // The trading history is a window this program does not have yet.
+    Btn_History->setEnabled(false);
+    Btn_History->setToolTip(QStringLiteral("进销收报订史窗口尚未提供"));
+    connect(BitBtn5, &QPushButton::clicked, this, &TClient_AForm::BitBtn5Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TClient_AForm::BitBtn3Click);
+    connect(Btn_History, &QPushButton::clicked, this, &TClient_AForm::Btn_HistoryClick);
+    connect(BitBtn4, &QPushButton::clicked, this, &TClient_AForm::BitBtn4Click);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = new db::DatasetModel(&TQ_Client, this);
+    QStringList fields;
+    for (const auto& c : kColumns) {
+        fields << QLatin1String(c.field);
+        model_->setCaption(QLatin1String(c.field), QString::fromUtf8(c.title));
+    }
+    model_->setVisibleFields(fields);
+    model_->setReadOnly(true);
+    model_->bindView(DBGrid1);
+    LbL_Footer = new QLabel(this);
+    LbL_Footer->setObjectName(QStringLiteral("LbL_Footer"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(LB_ItemSel);
+    top->addLayout(g, 1);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(LbL_Footer);
+}
+
+void TClient_AForm::FormCreate() {
+    const QDate today = QDate::currentDate();
+    FromDate->setDate(today.addDays(-30));
+    ToDate->setDate(today);
+    FromDateCheck->setChecked(true);
+    ToDateCheck->setChecked(true);
+    core::LoadDictToCombo(CB_Province, QStringLiteral("WQ_AREA"), -1);
+    core::LoadDictToCombo(cb_OrderSts, QStringLiteral("WQ_BOOKIN_STS"), -1);
+    core::LoadDictToCombo(cb_SendList, QStringLiteral("WQ_SENTMODE"), -1);
+    cb_MemberClass->addItems({QStringLiteral("内部"), QStringLiteral("外部")});
+    core::LoadDictToCombo(cb_MemberClass, QStringLiteral("WQ_USERGRADE"), -1);
+    core::LoadDictToCombo(cb_Department, QStringLiteral("JX_DEPARTMENT"), -1);
+    for (QComboBox* c : {CB_Province, cb_OrderSts, cb_SendList, cb_MemberClass, cb_Department})
+        c->setCurrentIndex(-1);
+    Is_QryStoreNo = core::G().Gs_StoreNo;
+    const bool stores = core::G().Gi_StoreCnt > 1;
+    if (stores)
+        core::FillStoreComboFromSql(
+            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
+            core::G().Gs_StoreNo);
+    cb_storeList->setVisible(stores);
+    cb_Order->setCurrentIndex(5);
+    Ii_MemberNoColPos = 21;
+
+    // The grid learns its columns from a query without rows.
+    AnalysisCriteria c;
+    c.storeNo = Is_QryStoreNo;
+    c.firebird = core::G().Gs_DbType == u"Intrbase";
+    c.emptyResult = true;
+    const core::SqlCondition sql = BuildAnalysisSql(c);
+    TQ_Client.setSql(sql.text);
+    TQ_Client.setParams(sql.params);
+    TQ_Client.open();
+    LB_ItemSel->setCurrentRow(1); // runs the kind choice
+}
+
+void TClient_AForm::setColumnVisible(int position, bool visible) {
+    const int column = model_->columnOfField(QLatin1String(kColumns[position].field));
+    if (column >= 0)
+        DBGrid1->setColumnHidden(column, !visible);
+}
+
+void TClient_AForm::setColumnTitle(int position, const QString& title) {
+    model_->setCaption(QLatin1String(kColumns[position].field), title);
+}
+
+void TClient_AForm::cb_storeListClick() {
+    Is_QryStoreNo = core::G().Gi_StoreCnt > 1 ? cb_storeList->currentText().section(u'-', 0, 0).trimmed()
+                                              : core::G().Gs_StoreNo;
+}
+
+void TClient_AForm::LB_ItemSelClick() {
+    const int entry = std::max(0, LB_ItemSel->currentRow());
+    Is_SelOrderType = AnalysisOrderType(entry);
+    if (entry >= OrderOut && entry <= Distribution) {
+        cbx_NoComeList->setText(entry == Distribution ? QStringLiteral("未转") : QStringLiteral("未到书"));
+        cbx_NoComeList->show();
+    } else if (profitCal() && entry == Purchase) {
+        cbx_NoComeList->setText(QStringLiteral("供应商库存"));
+        cbx_NoComeList->show();
+    } else {
+        cbx_NoComeList->setChecked(false);
+        cbx_NoComeList->hide();
+    }
+    cbx_DistBack->setVisible(entry == Distribution);
+    const bool costs = profitCal() && (entry == Wholesale || entry == Retail);
+    for (int p = 12; p <= 17; ++p)
+        setColumnVisible(p, costs);
+    const bool retail = entry == Retail;
+    for (int p : {3, 4, 6, 7, 8, 9, 10})
+        setColumnVisible(p, !retail);
+    setColumnVisible(Ii_MemberNoColPos, retail);
+    const int memberCol = model_->columnOfField(QStringLiteral("MEMBER_NO"));
+    const int nameCol = model_->columnOfField(QStringLiteral("NAME"));
+    if (retail && memberCol >= 0)
+        DBGrid1->setColumnWidth(memberCol, 120);
+    if (nameCol >= 0)
+        DBGrid1->setColumnWidth(nameCol, retail ? 200 : 350);
+    const bool storeBox = retail && core::G().Gi_StoreCnt > 1;
+    cbx_store->setVisible(storeBox);
+    cbx_store->setEnabled(storeBox);
+    cbx_NoComeListClick();
+}
+
+void TClient_AForm::cbx_NoComeListClick() {
+    const bool ticked = cbx_NoComeList->isChecked() && !cbx_NoComeList->isHidden();
+    if (ticked)
+        cbx_DistBack->setChecked(false);
+    const int entry = std::max(0, LB_ItemSel->currentRow());
+    const bool stock = ticked && entry == Purchase;
+    setColumnTitle(8, stock ? QStringLiteral("供应商库存码洋") : QStringLiteral("未结款"));
+    setColumnTitle(9, stock ? QStringLiteral("供应商库存实洋") : QStringLiteral("退货未结款"));
+    if (stock) {
+        for (int p = 10; p <= 17; ++p)
+            setColumnVisible(p, false);
+    } else if (entry != Retail) {
+        setColumnVisible(10, true);
+        setColumnVisible(11, true);
+        const bool costs = profitCal() && entry == Wholesale;
+        for (int p = 12; p <= 17; ++p)
+            setColumnVisible(p, costs);
+    }
+}
+
+void TClient_AForm::cbx_DistBackClick() {
+    if (cbx_DistBack->isChecked()) {
+        cbx_NoComeList->setChecked(false);
+        cbx_NoComeListClick();
+    }
+}
+
+void TClient_AForm::BitBtn5Click() {
+    AnalysisCriteria c;
+    c.entry = std::max(0, LB_ItemSel->currentRow());
+    c.profitCal = profitCal();
+    c.specialView = cbx_NoComeList->isChecked() && !cbx_NoComeList->isHidden();
+    c.distBack = cbx_DistBack->isChecked() && !cbx_DistBack->isHidden();
+    c.firebird = core::G().Gs_DbType == u"Intrbase";
+    c.storeCount = core::G().Gi_StoreCnt;
+    c.storeTicked = cbx_store->isChecked() && !cbx_store->isHidden();
+    c.storeNo = Is_QryStoreNo;
+    if (FromDateCheck->isChecked())
+        c.from = QDateTime(FromDate->date(), QTime(0, 0, 0));
+    if (ToDateCheck->isChecked())
+        c.to = QDateTime(ToDate->date(), QTime(23, 59, 59));
+    c.province = CB_Province->currentText().trimmed();
+    c.name = Et_CName_Simi->text().trimmed();
+    c.department = cb_Department->currentText().trimmed();
+    c.memberClass = cb_MemberClass->currentText().trimmed();
+    c.ffMan = Et_FFMan->text().trimmed();
+    c.busiMan = Et_BusiMan->text().trimmed();
+    if (!cb_OrderSts->currentText().trimmed().isEmpty()) {
+        Ii_StsID = QString::number(core::GetComboDictKeyId(cb_OrderSts, QStringLiteral("WQ_BOOKIN_STS")));
+        c.stsId = Ii_StsID;
+    }
+    c.sentMode = cb_SendList->currentText().trimmed();
+    const core::SqlCondition sql = BuildAnalysisSql(c);
+    {
+        ui::WaitCursor wait;
+        TQ_Client.close();
+        TQ_Client.setSql(sql.text);
+        TQ_Client.setParams(sql.params);
+        TQ_Client.open();
+        SortDatasetRows(TQ_Client, AnalysisSortField(cb_Order->currentText()), cbx_OrderSel->isChecked());
+        ui::SetFloatDisplayFormat(TQ_Client);
+    }
+    showFooter();
+    if (!TQ_Client.isEmpty())
+        DBGrid1->setFocus();
+}
+
+double TClient_AForm::Money_M_Sum() const {
+    return TQ_Client.sum(QStringLiteral("tsubmoney_m")).toDouble();
+}
+double TClient_AForm::Money_S_Sum() const {
+    return TQ_Client.sum(QStringLiteral("tsubmoney_s")).toDouble();
+}
+double TClient_AForm::Money_NO_Sum() const {
+    return TQ_Client.sum(QStringLiteral("tsubmoney_no")).toDouble();
+}
+double TClient_AForm::Money_Pay_Sum() const {
+    return TQ_Client.sum(QStringLiteral("tsubmoneypay")).toDouble();
+}
+
+void TClient_AForm::showFooter() {
+    LbL_Footer->setText(
+        QStringLiteral("共 %1 个单位    实发码洋: %2    实发实洋: %3    总未结款: %4    总已结款: %5")
+            .arg(TQ_Client.recordCount())
+            .arg(ui::FloatDisplayText(Money_M_Sum()), ui::FloatDisplayText(Money_S_Sum()),
+                 ui::FloatDisplayText(Money_NO_Sum()), ui::FloatDisplayText(Money_Pay_Sum())));
+}
+
+QPointer<printing::TFM_PrintOrder> TClient_AForm::MakeListPrint() {
+    core::G().Gs_FormOption = QStringLiteral("ORDERCLIENTLIST");
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    prn->TQ_Print = &TQ_Client;
+    prn->edtHeaderFont->setText(QStringLiteral("往来单位名称列表"));
+    QStringList items;
+    if (cbx_NoComeList->isChecked() && !cbx_NoComeList->isHidden())
+        items << QStringLiteral("注:收订未到书");
+    items << QStringLiteral("打印日期:") +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QString period;
+    if (FromDateCheck->isChecked())
+        period = QStringLiteral("起始日期：") + FromDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                 QStringLiteral("  ");
+    if (ToDateCheck->isChecked())
+        period += QStringLiteral("终止日期：") + ToDate->date().toString(QStringLiteral("yyyy-MM-dd"));
+    items << period;
+    items << QStringLiteral("总实发码洋:") + ui::FloatDisplayText(Money_M_Sum()) +
+                 QStringLiteral(" 总实发实洋:") + ui::FloatDisplayText(Money_S_Sum()) +
+                 QStringLiteral(" 总未结款:") + ui::FloatDisplayText(Money_NO_Sum()) +
+                 QStringLiteral(" 总已结款:") + ui::FloatDisplayText(Money_Pay_Sum());
+    prn->Is_Items = items;
+    return prn;
+}
+
+void TClient_AForm::BitBtn3Click() {
+    if (QPointer<printing::TFM_PrintOrder> prn = MakeListPrint())
+        prn->exec();
+}
+
+void TClient_AForm::Btn_HistoryClick() {
+    ui::ShowMessage(QStringLiteral("进销收报订史窗口尚未提供。"));
+}
+
+void TClient_AForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!DBGrid1->hasFocus())
+            focusNextChild();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace masterdata

@@ -1,0 +1,453 @@
+#include "masterdata/ProviderFindForm.h"
+
+#include "core/Lookups.h"
+#include "core/MemberSharing.h"
+#include "core/Rights.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "db/DatasetModel.h"
+#include "db/DbError.h"
+#include "masterdata/BooksForm.h"
+#include "masterdata/PartnerFind.h"
+#include "masterdata/ProviderForm.h"
+#include "printing/FM_PrintOrder.h"
+#include "ui/GridLayouts.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+TProviderFindForm* ProviderFindForm = nullptr;
+
+namespace {
+
+const QString kEmptyQuery = QStringLiteral("SELECT * FROM wq_client where 0=1");
+
+// Field, title; the order is the grid's order before any stored layout.
+const struct {
+    const char* field;
+    const char* title;
+} kColumns[] = {
+    {"ID", "编号"},         {"NAME", "全称"},         {"CONTACT", "联系人"},      {"PHONE", "电话"},
+    {"IBDISCOUNT", "折扣"}, {"PROVINCE", "地区"},     {"CITY", "城市"},           {"ADDRESS", "地址"},
+    {"EMAIL", "邮箱"},      {"CCLASS", "类别"},       {"BANK_NAME", "户名"},      {"BANK", "开户行"},
+    {"BANK_NO", "帐号"},    {"BUSIMAN", "业务经理"},  {"FF_MAN", "客服"},         {"MEMBER_NO", "会员编号"},
+    {"SUB_MONEY", "积分"},  {"DEPARTMENT", "事业部"}, {"MEMBER_CLASS", "业务部"},
+};
+
+} // namespace
+
+TProviderFindForm::TProviderFindForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ProviderFindForm"));
+    setWindowTitle(QStringLiteral("客户/供应商查询"));
+    ProviderFindForm = this;
+    TQ_ClientFind.setObjectName(QStringLiteral("TQ_ClientFind"));
+    TQ_ClientFind.setSql(kEmptyQuery);
+    buildControls();
+    FormCreate();
+}
+
+TProviderFindForm::~TProviderFindForm() {
+    if (ProviderFindForm == this)
+        ProviderFindForm = nullptr;
+}
+
+void TProviderFindForm::buildControls() {
+    auto* kinds = new QGroupBox(this);
+    kinds->setObjectName(QStringLiteral("RG_ClientType"));
+    auto* kindsLayout = new QHBoxLayout(kinds);
+    RG_ClientType = new QButtonGroup(this);
+    RB_Provider = new QRadioButton(QStringLiteral("供应商"), kinds);
+    RB_Client = new QRadioButton(QStringLiteral("客户"), kinds);
+    RB_Member = new QRadioButton(QStringLiteral("会员"), kinds);
+    int index = 0;
+    for (QRadioButton* b : {RB_Provider, RB_Client, RB_Member}) {
+        RG_ClientType->addButton(b, index++);
+        kindsLayout->addWidget(b);
+    }
+    RB_Provider->setChecked(true);
+    connect(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
+
+    auto edit = [this](QLineEdit*& e, const char* name) {
+        e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto combo = [this](QComboBox*& c, const char* name, bool editable) {
+        c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(editable);
+        if (editable)
+            c->setInsertPolicy(QComboBox::NoInsert);
+        c->setMinimumContentsLength(8);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return c;
+    };
+    auto* g = new QGridLayout;
+    int r = 0, col = 0;
+    auto add = [&](const QString& text, QWidget* w) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(w);
+        g->addWidget(l, r, col * 2, Qt::AlignRight);
+        g->addWidget(w, r, col * 2 + 1);
+        if (++col == 4) {
+            col = 0;
+            ++r;
+        }
+    };
+    add(QStringLiteral("编号"), edit(Et_Code, "Et_Code"));
+    add(QStringLiteral("名称"), edit(NameEdit, "NameEdit"));
+    add(QStringLiteral("名称简拼"), edit(Et_Name_jp, "Et_Name_jp"));
+    add(QStringLiteral("地区"), edit(ProvinceEdit, "ProvinceEdit"));
+    add(QStringLiteral("城市"), edit(Et_City, "Et_City"));
+    add(QStringLiteral("联系人"), edit(Et_Contact, "Et_Contact"));
+    add(QStringLiteral("电话"), edit(Et_Tel, "Et_Tel"));
+    add(QStringLiteral("业务员"), combo(cbx_man, "cbx_man", true));
+    add(QStringLiteral("类别"), combo(TypeCombo, "TypeCombo", true));
+    add(QStringLiteral("事业部"), combo(cb_Department, "cb_Department", true));
+    add(QStringLiteral("业务部"), combo(cb_UserGrade, "cb_UserGrade", true));
+    add(QStringLiteral("客服"), edit(Et_FFMan, "Et_FFMan"));
+    add(QStringLiteral("业务经理"), edit(Et_BusiMan, "Et_BusiMan"));
+    add(QStringLiteral("会员编号"), edit(Et_MemberNo, "Et_MemberNo"));
+    add(QStringLiteral("购书金额>="), edit(Et_BuyMoneyMin, "Et_BuyMoneyMin"));
+    add(QStringLiteral("购书金额<="), edit(Et_BuyMoneyMax, "Et_BuyMoneyMax"));
+    add(QStringLiteral("查询方式"), combo(cb_QueryType, "cb_QueryType", false));
+    add(QStringLiteral("排序"), combo(ComboBox_Order, "ComboBox_Order", false));
+    cbx_store = new QCheckBox(QStringLiteral("分部"), this);
+    cbx_store->setObjectName(QStringLiteral("cbx_store"));
+    combo(cb_storeList, "cb_storeList", false);
+    g->addWidget(cbx_store, r, col * 2, Qt::AlignRight);
+    g->addWidget(cb_storeList, r, col * 2 + 1);
+    for (int c = 1; c < 8; c += 2)
+        g->setColumnStretch(c, 1);
+
+    // Amounts: digits, sign and point only.
+    for (QLineEdit* e : {Et_BuyMoneyMin, Et_BuyMoneyMax})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), e));
+    cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
+                            QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
+    cb_QueryType->setCurrentIndex(-1);
+    ComboBox_Order->addItems({QStringLiteral("名称"), QStringLiteral("类别"), QStringLiteral("编号"),
+                              QStringLiteral("地区"), QStringLiteral("会员类别"),
+                              QStringLiteral("购书金额")});
+    ComboBox_Order->setCurrentIndex(3);
+
+    auto button = [this](QPushButton*& b, const char* name, const QString& text) {
+        b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(true); // Enter on a focused button presses it
+        return b;
+    };
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(button(BitBtn2, "BitBtn2", QStringLiteral("&Q查询")));
+    buttons->addWidget(button(BitBtn1, "BitBtn1", QStringLiteral("&C清除")));
+    buttons->addWidget(button(SelectBtn, "SelectBtn", QStringLiteral("选中")));
+    buttons->addWidget(button(BitBtn3, "BitBtn3", QStringLiteral("列表打印")));
+    buttons->addWidget(button(Btn_PreEnv, "Btn_PreEnv", QStringLiteral("打印信封")));
+    buttons->addWidget(button(Btn_ClearMoney, "Btn_ClearMoney", QStringLiteral("修改会员积分")));
+    buttons->addStretch();
+    buttons->addWidget(button(BitBtn4, "BitBtn4", QStringLiteral("&O退出")));
+    SelectBtn->setEnabled(false);
+    // Envelopes print through a window of their own that this program does not have yet.
+    Btn_PreEnv->setEnabled(false);
+    Btn_PreEnv->setToolTip(QStringLiteral("信封打印窗口尚未提供"));
+    connect(BitBtn2, &QPushButton::clicked, this, &TProviderFindForm::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TProviderFindForm::BitBtn1Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TProviderFindForm::BitBtn4Click);
+    connect(SelectBtn, &QPushButton::clicked, this, &TProviderFindForm::SelectBtnClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TProviderFindForm::BitBtn3Click);
+    connect(Btn_ClearMoney, &QPushButton::clicked, this, &TProviderFindForm::Btn_ClearMoneyClick);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = new db::DatasetModel(&TQ_ClientFind, this);
+    QStringList fields;
+    for (const auto& c : kColumns) {
+        fields << QLatin1String(c.field);
+        model_->setCaption(QLatin1String(c.field), QString::fromUtf8(c.title));
+    }
+    model_->setVisibleFields(fields);
+    model_->setReadOnly(true);
+    model_->bindView(DBGrid1);
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { SelectBtnClick(); });
+    Label25 = new QLabel(this);
+    Label25->setObjectName(QStringLiteral("Label25"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(kinds);
+    top->addWidget(Label25);
+    top->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(g);
+    layout->addLayout(buttons);
+    layout->addWidget(DBGrid1, 1);
+}
+
+void TProviderFindForm::FormCreate() {
+    core::LoadDictToCombo(TypeCombo, QStringLiteral("WQ_UserMode"), -1);
+    core::LoadDictToCombo(cb_UserGrade, QStringLiteral("WQ_USERGRADE"), -1);
+    core::LoadDictToCombo(cb_Department, QStringLiteral("JX_DEPARTMENT"), -1);
+    for (QComboBox* c : {TypeCombo, cb_UserGrade, cb_Department})
+        c->setCurrentIndex(-1);
+    core::FillStoreCombo(cb_storeList);
+    const bool stores = core::G().Gi_StoreCnt > 1;
+    cbx_store->setVisible(stores);
+    cb_storeList->setVisible(stores);
+    cbx_store->setChecked(stores);
+    core::FillComboFromSql(cbx_man, QStringLiteral("select name from wq_operator where store_no=:store_no"),
+                           QStringLiteral("name"), -1, {{QStringLiteral("store_no"), core::G().Gs_StoreNo}});
+    cbx_man->setCurrentIndex(-1);
+    if (core::G().ONLYSELFMANORDER == u"1") {
+        cbx_man->setEditText(core::G().Gs_Operator);
+        cbx_man->setEnabled(false);
+    }
+    TQ_ClientFind.open();
+    RG_ClientTypeClick();
+    ui::LoadGridColumns(DBGrid1, ui::COLPOS_PROVIDERFIND);
+}
+
+int TProviderFindForm::Kind() const {
+    return std::max(0, RG_ClientType->checkedId());
+}
+
+void TProviderFindForm::SetKind(int kind) {
+    RG_ClientType->button(kind)->setChecked(true);
+    RG_ClientTypeClick();
+}
+
+void TProviderFindForm::RG_ClientTypeClick() {
+    const bool member = Kind() == 2;
+    Btn_ClearMoney->setVisible(member);
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    const int memberNo = model_->columnOfField(QStringLiteral("MEMBER_NO"));
+    const int points = model_->columnOfField(QStringLiteral("SUB_MONEY"));
+    if (memberNo >= 0 && points >= 0) {
+        // In this order each column lands on its place whichever way the switch goes.
+        if (member) {
+            header->moveSection(header->visualIndex(memberNo), 2);
+            header->moveSection(header->visualIndex(points), 3);
+        } else {
+            header->moveSection(header->visualIndex(points), 16);
+            header->moveSection(header->visualIndex(memberNo), 15);
+        }
+        DBGrid1->setColumnHidden(points, !member);
+    }
+    if (core::G().USECLIENTLABELCHANGE == u"1") {
+        const QString prefix = QStringLiteral("CLILBL") + PartnerKindLetter(Kind()) + u'_';
+        model_->setCaption(QStringLiteral("BANK_NO"),
+                           core::GetConfigValue(prefix + QStringLiteral("BANKNO"), QStringLiteral("帐号")));
+        model_->setCaption(QStringLiteral("BANK"),
+                           core::GetConfigValue(prefix + QStringLiteral("BANK"), QStringLiteral("开户行")));
+        model_->setCaption(QStringLiteral("BANK_NAME"),
+                           core::GetConfigValue(prefix + QStringLiteral("BANKNAME"), QStringLiteral("户名")));
+    }
+}
+
+bool TProviderFindForm::sharedMembers() const {
+    return Kind() == 2 && core::G().USESALEMONEYPRESHARE == u"1";
+}
+
+bool TProviderFindForm::hasRow() const {
+    return TQ_ClientFind.isOpen() && !TQ_ClientFind.isEmpty() && TQ_ClientFind.currentRow() >= 0;
+}
+
+void TProviderFindForm::BitBtn2Click() {
+    static const char* const rights[] = {"PROVIDER_SELE", "CLIENT_SELE", "MEMBER_SELE"};
+    if (!core::HasRight(core::G().Gs_StoreNo, QLatin1String(rights[Kind()]), true))
+        return;
+    PartnerCriteria c;
+    c.kind = Kind();
+    c.code = Et_Code->text().trimmed();
+    c.name = NameEdit->text().trimmed();
+    c.nameJp = Et_Name_jp->text().trimmed();
+    c.province = ProvinceEdit->text().trimmed();
+    c.city = Et_City->text().trimmed();
+    c.contact = Et_Contact->text().trimmed();
+    c.phone = Et_Tel->text().trimmed();
+    if (core::G().ONLYSELFMANORDER == u"1")
+        c.ownSalesman = core::G().Gs_Operator.trimmed();
+    else
+        c.salesman = cbx_man->currentText().trimmed();
+    c.cclass = TypeCombo->currentText().trimmed();
+    c.department = cb_Department->currentText().trimmed();
+    c.memberClass = cb_UserGrade->currentText().trimmed();
+    c.ffMan = Et_FFMan->text().trimmed();
+    c.busiMan = Et_BusiMan->text().trimmed();
+    c.memberNo = Et_MemberNo->text().trimmed();
+    c.buyMoneyMin = Et_BuyMoneyMin->text().trimmed();
+    c.buyMoneyMax = Et_BuyMoneyMax->text().trimmed();
+    c.matchMode = cb_QueryType->currentIndex() >= 0 ? cb_QueryType->currentText() : QString();
+    c.order = ComboBox_Order->currentText();
+    if (!cbx_store->isHidden() && cbx_store->isChecked())
+        c.storeNo = cb_storeList->currentText().section(u'-', 0, 0).trimmed();
+
+    const PartnerQuery q = BuildPartnerQuery(c);
+    if (!q.error.isEmpty()) {
+        ui::ShowMessage(q.error);
+        return;
+    }
+    if (!q.hasConditions &&
+        !ui::AskYesNo(QStringLiteral("最好选择一些查询条件，否则如果记录多，查询时间会较长，继续吗？")))
+        return;
+    if (sharedMembers() && !core::MemberSharingOn()) {
+        ui::ShowError(SharingOffMessage());
+        return;
+    }
+    {
+        ui::WaitCursor wait;
+        if (sharedMembers()) {
+            core::LoadServerRows(TQ_ClientFind, kEmptyQuery, InlineParams(q.sql));
+            sharedQuery_ = true;
+        } else {
+            TQ_ClientFind.close();
+            TQ_ClientFind.setSql(q.sql.text);
+            TQ_ClientFind.setParams(q.sql.params);
+            TQ_ClientFind.open();
+            sharedQuery_ = false;
+        }
+    }
+    const int n = TQ_ClientFind.recordCount();
+    Label25->setText(QStringLiteral("共 %1 条记录").arg(n));
+    SelectBtn->setEnabled(n > 0);
+    if (n == 0)
+        ui::ShowMessage(QStringLiteral("没有相符条件记录！"));
+    else
+        DBGrid1->setFocus();
+}
+
+void TProviderFindForm::BitBtn1Click() {
+    NameEdit->clear();
+    ProvinceEdit->clear();
+    TypeCombo->setCurrentIndex(-1);
+    TypeCombo->setEditText(QString());
+}
+
+void TProviderFindForm::SelectBtnClick() {
+    if (!hasRow())
+        return;
+    const QString ctype = TQ_ClientFind.asString(QStringLiteral("ctype")).trimmed();
+    const QString storeNo = TQ_ClientFind.asString(QStringLiteral("store_no")).trimmed();
+    const int id = TQ_ClientFind.asInteger(QStringLiteral("id"));
+    const QVariant buildDate = TQ_ClientFind.value(QStringLiteral("build_date"));
+    const QVariant inDate = TQ_ClientFind.value(QStringLiteral("in_date"));
+    core::SqlCondition stmt;
+    stmt.text =
+        QStringLiteral("select * from wq_client where store_no=:store_no and id = :id and ctype=:ctype");
+    stmt.params = {
+        {QStringLiteral("store_no"), storeNo}, {QStringLiteral("id"), id}, {QStringLiteral("ctype"), ctype}};
+
+    core::G().Gs_FormOption = ctype;
+    auto* card = new TProviderForm;
+    try {
+        if (sharedQuery_) {
+            core::LoadServerRows(*card->TQ_Provider, QStringLiteral("select * from wq_client where 0=1"),
+                                 InlineParams(stmt));
+        } else {
+            card->TQ_Provider->close();
+            card->TQ_Provider->setSql(stmt.text);
+            card->TQ_Provider->setParams(stmt.params);
+            card->TQ_Provider->open();
+        }
+    } catch (...) {
+        delete card;
+        throw;
+    }
+    if (buildDate.toDateTime().isValid())
+        card->CT_Build_Date->setDate(buildDate.toDate());
+    if (inDate.toDateTime().isValid())
+        card->DT_In_Date->setDate(inDate.toDate());
+    LastCard = card;
+    ShowChildWindow(card);
+    card->ShowUptPassBtn();
+}
+
+QPointer<printing::TFM_PrintOrder> TProviderFindForm::MakeListPrint() {
+    if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("PRN_CLIENT"), true))
+        return {};
+    static const char* const titles[] = {"供应商信息", "客户信息", "会员信息"};
+    core::G().Gs_FormOption = QStringLiteral("CLIENT");
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    prn->TQ_Print = &TQ_ClientFind;
+    prn->edtHeaderFont->setText(QString::fromUtf8(titles[Kind()]));
+    prn->Is_Items = {QStringLiteral("打印日期:") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+    return prn;
+}
+
+void TProviderFindForm::BitBtn3Click() {
+    if (QPointer<printing::TFM_PrintOrder> prn = MakeListPrint())
+        prn->exec();
+}
+
+void TProviderFindForm::Btn_ClearMoneyClick() {
+    if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("MEMBERTOTMONEY_MODI"), true))
+        return;
+    if (!hasRow()) {
+        ui::ShowMessage(QStringLiteral("请先选择一个会员！"));
+        return;
+    }
+    if (!ui::AskYesNo(QStringLiteral("确认修改此会员的积分吗？")))
+        return;
+    PointsChange c;
+    c.storeNo = TQ_ClientFind.asString(QStringLiteral("store_no")).trimmed();
+    c.id = TQ_ClientFind.asInteger(QStringLiteral("id"));
+    c.memberNo = TQ_ClientFind.asString(QStringLiteral("member_no")).trimmed();
+    c.oldValue = TQ_ClientFind.asFloat(QStringLiteral("sub_money"));
+    c.queue = core::G().Gi_StoreCnt > 1 && TQ_ClientFind.asString(QStringLiteral("ctype")).trimmed() == u"M";
+    QString answer = PointsText(c.oldValue);
+    if (!ui::InputQuery(QStringLiteral("提示"), QStringLiteral("请输入此会员的积分:"), answer))
+        return;
+    bool ok = false;
+    c.newValue = answer.trimmed().toDouble(&ok);
+    if (!ok) {
+        ui::ShowMessage(QStringLiteral("积分必须是数字，没有修改。"));
+        return;
+    }
+    if (sharedQuery_) {
+        if (!core::MemberSharingOn()) {
+            ui::ShowError(SharingOffMessage());
+            return;
+        }
+        ChangeMemberPointsShared(c);
+    } else {
+        ChangeMemberPointsLocal(c);
+    }
+}
+
+void TProviderFindForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (DBGrid1->hasFocus())
+            SelectBtnClick();
+        else
+            focusNextChild();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace masterdata

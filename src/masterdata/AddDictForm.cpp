@@ -3,7 +3,7 @@
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "masterdata/Dictionaries.h"
-#include "masterdata/ListParts.h"
+#include "ui/ListParts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -34,16 +34,16 @@ void TAddDictForm::buildControls() {
     Lb_KeyWord = new QLabel(QStringLiteral("用户类别："), this);
     Et_KeyID = new QLineEdit(this);
     Et_KeyID->setObjectName(QStringLiteral("Et_KeyID"));
-    AcceptDigitsOnly(Et_KeyID, kKeyIdDigits);
+    ui::AcceptDigitsOnly(Et_KeyID, kKeyIdDigits);
     Et_KeyWord = new QLineEdit(this);
     Et_KeyWord->setObjectName(QStringLiteral("Et_KeyWord"));
     Et_KeyWord->setMaxLength(kKeyWordLength);
-    EnterMovesFocus(Et_KeyID);
-    EnterMovesFocus(Et_KeyWord);
+    ui::EnterMovesFocus(Et_KeyID);
+    ui::EnterMovesFocus(Et_KeyWord);
     auto* form = new QFormLayout;
     form->addRow(Lb_KeyID, Et_KeyID);
     form->addRow(Lb_KeyWord, Et_KeyWord);
-    BuildEntryDialog(this, form);
+    ui::BuildEntryDialog(this, form);
 }
 
 void TAddDictForm::SetCaption(const QString& caption) {

@@ -2,8 +2,8 @@
 
 #include "core/RunState.h"
 #include "core/WQdata.h"
-#include "masterdata/ListParts.h"
 #include "masterdata/StoresAndWarehouses.h"
+#include "ui/ListParts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -48,7 +48,7 @@ void TAddStoreForm::buildControls() {
     auto* remarkLabel = new QLabel(QStringLiteral("备注："), this);
     Et_LibNo = new QLineEdit(this);
     Et_LibNo->setObjectName(QStringLiteral("Et_LibNo"));
-    AcceptDigitsOnly(Et_LibNo, store ? kStoreNoDigits : kLibNoDigits);
+    ui::AcceptDigitsOnly(Et_LibNo, store ? kStoreNoDigits : kLibNoDigits);
     Et_LibName = new QLineEdit(this);
     Et_LibName->setObjectName(QStringLiteral("Et_LibName"));
     Et_LibName->setMaxLength(store ? kStoreNameLength : kLibNameLength);
@@ -56,12 +56,12 @@ void TAddStoreForm::buildControls() {
     Et_Remark->setObjectName(QStringLiteral("Et_Remark"));
     Et_Remark->setMaxLength(kRemarkLength);
     for (QLineEdit* edit : {Et_LibNo, Et_LibName, Et_Remark})
-        EnterMovesFocus(edit);
+        ui::EnterMovesFocus(edit);
     auto* form = new QFormLayout;
     form->addRow(Lb_LibNo, Et_LibNo);
     form->addRow(Lb_LibName, Et_LibName);
     form->addRow(remarkLabel, Et_Remark);
-    BuildEntryDialog(this, form);
+    ui::BuildEntryDialog(this, form);
 }
 
 void TAddStoreForm::BitBtn1Click() {

@@ -11,10 +11,10 @@
 #include "masterdata/BookWindows.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/Fm_BookImg.h"
-#include "masterdata/ListParts.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/FM_PrnBarCode.h"
 #include "ui/GridLayouts.h"
+#include "ui/ListParts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 

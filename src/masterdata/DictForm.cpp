@@ -23,7 +23,7 @@ TDictForm::TDictForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TDictForm::buildControls() {
-    BuildListWindow(this);
+    ui::BuildListWindow(this);
     ListView1->setColumns(
         {{QStringLiteral("类别名"), 200}, {QStringLiteral("编号"), 100}, {QStringLiteral("添加方式"), 150}});
     resize(500, 360);

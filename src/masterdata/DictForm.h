@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/ListParts.h"
+#include "ui/ListParts.h"
 
 #include <QDialog>
 #include <QString>
@@ -19,7 +19,7 @@ class TDictForm : public QDialog {
 public:
     explicit TDictForm(QWidget* parent = nullptr);
 
-    ReportListView* ListView1 = nullptr;
+    ui::ReportListView* ListView1 = nullptr;
     QToolButton* AddBtn = nullptr;
     QToolButton* ModifyBtn = nullptr;
     QToolButton* DeleteBtn = nullptr;
@@ -34,8 +34,8 @@ public:
     void AddBtnClick();
     void ModifyBtnClick();
     void DeleteBtnClick();
-    void BIconBtnClick() { ListView1->setViewStyle(ReportListView::ViewStyle::Icon); }
-    void ListBtnClick() { ListView1->setViewStyle(ReportListView::ViewStyle::Report); }
+    void BIconBtnClick() { ListView1->setViewStyle(ui::ReportListView::ViewStyle::Icon); }
+    void ListBtnClick() { ListView1->setViewStyle(ui::ReportListView::ViewStyle::Report); }
     void ExitBtnClick() { close(); }
 
     static QString AddModeText(int keyId, int bound);

@@ -37,7 +37,7 @@ TLibInfoForm::~TLibInfoForm() {
 }
 
 void TLibInfoForm::buildControls() {
-    BuildListWindow(this);
+    ui::BuildListWindow(this);
     if (IsStore()) {
         setWindowTitle(QStringLiteral("门市/分店管理"));
         ListView1->setColumns({{QStringLiteral("门市/分店名称"), 200},

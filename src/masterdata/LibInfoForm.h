@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/ListParts.h"
+#include "ui/ListParts.h"
 
 #include <QDialog>
 #include <QString>
@@ -21,7 +21,7 @@ public:
     explicit TLibInfoForm(QWidget* parent = nullptr);
     ~TLibInfoForm() override;
 
-    ReportListView* ListView1 = nullptr;
+    ui::ReportListView* ListView1 = nullptr;
     QToolButton* AddBtn = nullptr;
     QToolButton* ModifyBtn = nullptr;
     QToolButton* DeleteBtn = nullptr;
@@ -39,8 +39,8 @@ public:
     void AddBtnClick();
     void ModifyBtnClick();
     void DeleteBtnClick();
-    void BIconBtnClick() { ListView1->setViewStyle(ReportListView::ViewStyle::Icon); }
-    void ListBtnClick() { ListView1->setViewStyle(ReportListView::ViewStyle::Report); }
+    void BIconBtnClick() { ListView1->setViewStyle(ui::ReportListView::ViewStyle::Icon); }
+    void ListBtnClick() { ListView1->setViewStyle(ui::ReportListView::ViewStyle::Report); }
     void ExitBtnClick();
 
 private:

@@ -4,6 +4,7 @@
 #include "app/FM_ChangePass.h"
 #include "core/WindowFactory.h"
 #include "masterdata/MenuWiring.h"
+#include "orders/MenuWiring.h"
 
 namespace app {
 
@@ -11,6 +12,7 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TAboutForm"), [] { return new TAboutForm; });
     core::SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
+    orders::RegisterMenuWindows();
 }
 
 } // namespace app

@@ -13,4 +13,13 @@ int StrToInt(const QString& text) {
     return value;
 }
 
+double StrToFloat(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+    return value;
+}
+
 } // namespace core

@@ -9,4 +9,8 @@ namespace core {
 // let reach the error box.
 int StrToInt(const QString& text);
 
+// Text to a number with a decimal point (C locale), blanks around it ignored; anything else raises
+// std::invalid_argument "'text' is not a valid floating point value".
+double StrToFloat(const QString& text);
+
 } // namespace core

@@ -471,6 +471,8 @@ void Dataset::setValue(int field, const QVariant& value) {
         return;
     slot = v;
     emit rowChanged(current_);
+    if (OnFieldChange)
+        OnFieldChange(*this, field);
 }
 
 void Dataset::setDisplayFormatter(const QString& field, DisplayFormatter formatter) {

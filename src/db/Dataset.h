@@ -175,6 +175,9 @@ public:
     Event OnNewRecord; // fills the defaults of a new record
     Event BeforeScroll;
     Event AfterScroll;
+    // A value of the current record changed through setValue (the field's OnChange): the field's
+    // index. Handlers may set other fields of the same record.
+    std::function<void(Dataset&, int)> OnFieldChange;
 
 signals:
     void aboutToReset();

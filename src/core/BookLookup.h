@@ -1,0 +1,157 @@
+#pragma once
+
+#include "core/SqlText.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace db {
+class Dataset;
+}
+
+namespace core {
+
+// The windows that take books as lines. Each kind keeps its own way of taking a book; the
+// lookup, the pick list and the book card read that from BookReceiverTraitsOf(kind), never
+// from a window's name.
+enum class BookReceiverKind {
+    PurchaseOrder,   // purchase-side order window
+    StockTaking,     // stock-taking
+    SalesOrder,      // sales-side order window
+    Till,            // retail till
+    RentalCounter,   // rental counter
+    StockAlert,      // stock alert
+    TemporaryOrders, // temporary orders
+    Distribution,    // distribution window: takes a saved book from the card only
+};
+
+// The arguments a receiver's AddMemo gets besides the candidate row. Each receiver reads the
+// ones its own AddMemo has: an order window quantity, discount, remark and extra text; the till
+// quantity and discount; the rental counter rent, status and remark; the temporary orders all
+// of quantity, discount, remark, client and order number; stock-taking and stock alert none.
+struct BookHandOver {
+    int Quantity = 0;    // 0 leaves the quantity to the operator
+    double Discount = 0; // 0 leaves the receiver's own discount rules in force
+    QString Remark;
+    QString ExtraText;
+    double Rent = 0;
+    QString RentStatus = QStringLiteral("0"); // new loan
+    int ClientId = 0;
+    QString ClientName;
+    QString OrderNo;
+};
+
+struct BookReceiverTraits {
+    BookHandOver HandOver;
+    // A code that finds nothing asks "此书资料库里没有，增加资料吗？" (the till asks nothing).
+    bool AsksToCreateBook = true;
+    // A book created on the card after that question comes back to the window (the card
+    // calls BookSaved); the others only get the card opened for them.
+    bool TakesSavedBook = false;
+    // The pick list closes after one pick unless SALEBOOKSELBACK is "1" (till, rental).
+    bool PickClosesBySaleBookSelBack = false;
+    // The rental counter sees only the rental warehouse; every other window all but it.
+    bool OnlyRentalWarehouse = false;
+    // A periodical code converted by the lookup is written back into the window's code field.
+    bool ShowsConvertedCode = true;
+};
+
+BookReceiverTraits BookReceiverTraitsOf(BookReceiverKind Kind);
+
+// A book as the card saved it, for the window that asked for it.
+struct SavedBook {
+    int Id = 0;
+    QString Isbn;
+    QString SelfNo;
+    QString Name;
+    QString Publish;
+    QString Price; // the card's texts, as typed
+    QString Pack;
+};
+
+// Implemented by every window that takes books. The lookup, the pick list and the book card
+// hand books over through it.
+class IBookReceiver {
+public:
+    virtual ~IBookReceiver();
+
+    virtual BookReceiverKind BookReceiverKindOf() const = 0;
+    // The window itself: owner of the pick list, and how the card notices that it closed.
+    virtual QWidget* ReceiverWindow() = 0;
+
+    // Adds the book on the current record of Books as a line. Books has the row shape of the
+    // lookup (BookSelectColumns). Args are BookReceiverTraitsOf(kind).HandOver.
+    virtual void AddMemo(const db::Dataset& Books, const BookHandOver& Args) = 0;
+
+    // The lookup turned a periodical's 13/15-digit barcode into its ISSN code: show it in the
+    // window's code field (CT_ISBN).
+    virtual void SetLookupCode(const QString& Code) { (void)Code; }
+
+    // The card saved a book that this window asked for. Order and stock-taking windows look
+    // their code field up again (their CT_ISBN Enter), the distribution window fills its
+    // fields from the book.
+    virtual void BookSaved(const SavedBook& Book) { (void)Book; }
+};
+
+// What core needs of the book windows, which live above it. The master-data subsystem
+// installs it at start-up; without it the lookup cannot show a list or a card and says so.
+class IBookWindows {
+public:
+    virtual ~IBookWindows();
+    // The pick list over the open candidate rows, modal, owned by the receiver's window.
+    virtual void ShowPickList(IBookReceiver& Receiver, db::Dataset& Books) = 0;
+    // The book card in add mode with the typed code in its ISBN field (9, 10, 12 or 13
+    // characters) or its own-code field; SavedTo (may be null) gets the saved book back.
+    virtual void OpenNewBookCard(const QString& Code, IBookReceiver* SavedTo) = 0;
+    // The book card showing one book.
+    virtual void OpenBookCard(const QString& StoreNo, int BookId) = 0;
+};
+void SetBookWindows(IBookWindows* Windows);
+IBookWindows* BookWindows();
+
+// The trading history of a book lives in the stock subsystem, which installs its opener.
+using BookHistoryOpener = void (*)(QWidget* Owner, int SelType, int BookId);
+void SetBookHistoryOpener(BookHistoryOpener Opener);
+
+// The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
+QString BookSelectColumns();
+
+// The default order of the candidate rows.
+QString DefaultBookOrderBy();
+// The order by text to use for a stored BOOKSELDEFORDERBY: itself when it is a comma list of
+// known candidate columns (with their a./b. prefix), each optionally followed by asc or desc;
+// the default order otherwise, since the text goes into SQL as it stands.
+QString SafeBookOrderBy(const QString& OrderBy);
+// The sort column of a pick-list column name: "a."/"b." + the column that holds it (pub_no is
+// b.seq_no); empty when the name is no column of the candidate rows.
+QString BookSortColumn(const QString& FieldName);
+
+// The 977 periodical barcode (13 characters or more) as ISSN code: the 7 digits after 977,
+// their ISSN check character, and the two-digit add-on of a 15-character code. Other codes
+// come back unchanged.
+QString PeriodicalBarcodeToIssn(const QString& Code);
+
+// The statement of one search pass, exact or by containment, in the current store
+// (G().Gs_StoreNo). SearchKind is the text of a search-kind combo ("ISBN", "名称", "名称简拼",
+// "自编号", "期号", "刊号"; anything else is taken as "ISBN"); Code is trimmed and already
+// converted. Everything typed is bound.
+SqlCondition BookSearchSql(BookReceiverKind Kind, const QString& SearchKind, const QString& Code,
+                           bool Contains, const SqlCondition& ExtraWhere);
+
+// Looks the typed code up in the current store and hands the book to Form: one row goes
+// straight to Form.AddMemo, several open the pick list, none (after the exact and then the
+// contains search) asks to create the book on the card, except at the till. StoreNo is the
+// window's store (the search runs in G().Gs_StoreNo); LineQuery, when given, is opened before
+// a hand-over. ExtraWhere is a condition beginning with " and " whose values are parameters.
+// The result is the number of candidate rows of the last search; 0 when nothing was found.
+int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* LineQuery,
+                   const QString& SearchKind, const QString& Code, const SqlCondition& ExtraWhere = {});
+
+// The book card showing one book (modeless).
+void OpenBookCard(const QString& StoreNo, int BookId);
+
+// The trading history of a book (0 for none), history kind SelType, for Owner.
+void OpenBookHistory(QWidget* Owner, int SelType, int BookId);
+
+} // namespace core

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+// Automatic vouchers of orders settled at once, single prepayment and member-money rows, and
+// the partner figures of the credit-limit check. Everything local runs on WQdb in the caller's
+// transaction (none of its own), so a save that fails leaves none of it behind.
+
+// Keeps the automatic voucher of an order in step: I -> P, B -> Q, S -> G, C -> H, one wq_pay
+// header (cflag "3") and one wq_paymemo line (sts "3", sub_order_no = the order). OpType
+// "insert" writes a new one under a new voucher number; "update" rewrites the amounts,
+// partner, pay mode and operator of the existing one; "delete" removes it. "update" and
+// "delete" do nothing for an order without one. Times come from the server clock. Any other
+// order kind or action is refused with a DbError.
+void SyncOrderPayment(const QString& StoreNo, const QString& OrderNo, const QString& CType,
+                      const QString& OpType);
+
+// What a save asks of SyncOrderPayment, from the order's own action ("insert" a new or
+// restored order, "update" a changed one, "delete" a voided or deleted one) and whether its
+// pay mode counted as settled at once before and after: "insert", "update", "delete", or the
+// empty text for nothing. OldSettled is ignored for "insert", NewSettled for "delete".
+QString OrderPaymentAction(const QString& OrderOpType, bool OldSettled, bool NewSettled);
+
+// A pay mode settled at once: "现金" and "支票" always, any other when its wq_busclass row of
+// id 7 has a non-zero taxrate.
+bool IsCashPayMode(const QString& PayModeName);
+
+// Inserts one jx_payother row (rec_no from the PAYOTHER counter, operator Gs_Operator, log time
+// LogTime or the server's). Money is the amount as text ("--" in front is dropped), stored to
+// the cent. For kind "M" with USESALEMONEYPRESHARE "1" the same row also goes to the
+// member-sharing server as a statement with every value filled in (texts quoted by
+// db::QuoteLiteral); it is sent once the caller's transaction commits (at once without one),
+// since the server cannot take it back. Returns the member's balance in this store for kind
+// "M", else 0. OpType is not used.
+double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType, int PayId,
+                   const QString& CType, const QString& StoreNo, const QString& Money, const QString& Remark,
+                   const QString& LogTime);
+
+// The partner's outstanding balance in StoreNo: open amounts of its sales (Kind "C") or
+// purchases (any other Kind) — with Mode other than "0" its opening orders too, and without
+// ExceptOrderNo — less the open amounts of its returns and its prepayments and other
+// movements (jx_payother, kind U excepted).
+double GetClientDebt(const QString& Kind, int ClientId, const QString& ExceptOrderNo, const QString& Mode,
+                     const QString& StoreNo);
+
+// The partner's credit limit (wq_client.sub_money); 0 when missing or empty.
+double GetClientSubMoney(const QString& StoreNo, int ClientId, const QString& CType);
+
+} // namespace core

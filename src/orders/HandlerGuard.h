@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/Application.h"
+
+namespace orders {
+
+// Runs a handler of a window; a failure (a database error) goes to the default error box and
+// the window stays usable, the way an exception escaping an event handler is shown.
+template <class F> void guard(F&& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ui::ShowCurrentException();
+    }
+}
+
+} // namespace orders

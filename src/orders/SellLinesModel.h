@@ -1,0 +1,32 @@
+#pragma once
+
+#include "db/DatasetModel.h"
+
+#include <QSet>
+#include <QString>
+
+namespace orders {
+
+// The lines grid of an order window: the dataset model with columns that the operator may not
+// type into, and one column that can be shown in red (the quantity of a sales return).
+class SellLinesModel : public db::DatasetModel {
+    Q_OBJECT
+public:
+    using db::DatasetModel::DatasetModel;
+
+    void setFieldReadOnly(const QString& field, bool readOnly);
+    bool isFieldReadOnly(const QString& field) const { return readOnlyFields_.contains(field.toUpper()); }
+    void setRedField(const QString& field) { redField_ = field.toUpper(); }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    bool isRed(int column) const;
+
+    QSet<QString> readOnlyFields_; // upper case
+    QString redField_;             // upper case
+};
+
+} // namespace orders

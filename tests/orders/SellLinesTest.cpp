@@ -1,0 +1,215 @@
+#include "orders/SellLines.h"
+#include "core/NonBookPrice.h"
+#include "core/RunState.h"
+#include "db/Dataset.h"
+#include "orders/LineAmounts.h"
+#include "support/DbFixture.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace orders;
+
+TEST(LineAmountsTest, ListValueTakesThePriceToFourDecimalsAndNetValueStaysUnrounded) {
+    EXPECT_DOUBLE_EQ(LineMoneyM(12.34567, 3), 12.3457 * 3);
+    EXPECT_DOUBLE_EQ(LineMoneyS(12.34567, 3, 0.7), 3 * 12.34567 * 0.7);
+    struct Case {
+        int quantity, packNum;
+        const char* text;
+    } cases[] = {
+        {35, 10, "3包5册"}, {30, 10, "3包0册"}, {7, 0, "0包7册"}, {7, -1, "0包7册"}, {0, 20, "0包0册"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LinePackText(c.quantity, c.packNum), QString::fromUtf8(c.text))
+            << c.quantity << "/" << c.packNum;
+}
+
+TEST(NonBookClassTest, ClassesAreSplitOnBothCommasTrimmedAndMatchedWhole) {
+    struct Case {
+        const char* list;
+        const char* cls;
+        bool hit;
+    } cases[] = {
+        {"文具,音像", "文具", true},
+        {"文具，音像", "音像", true},
+        {" 文具 ， 音像 ", "音像", true},
+        {"文具,音像", "文具盒", false},
+        {"文具盒", "文具", false},
+        {"文具,,", "", false},
+        {"", "文具", false},
+        {"文具", " 文具 ", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::IsNoBookClass(QString::fromUtf8(c.list), QString::fromUtf8(c.cls)), c.hit)
+            << c.list << " / " << c.cls;
+}
+
+// The rules of a new line's price and discount, in their order: the last that applies wins.
+TEST(SellPricingTest, RulesApplyInTheirOrder) {
+    struct Case {
+        const char* name;
+        const char* bookDiscountSetting; // BOOK_DISCOUNT
+        const char* sellDiscGetInDisc;
+        const char* noBookCalPrice; // USENOBOOKINSELLCALPRICE
+        const char* noBookPriceSel;
+        int clientId;
+        const char* header;
+        double bookDiscount, inDiscount;
+        const char* busiClass;
+        std::optional<LastSale> last;
+        double handed;
+        double price, discount;
+    } cases[] = {
+        {"header discount", "0", "0", "0", "0", 0, "0.8", 0.7, 0.6, "图书", {}, 0, 20, 0.8},
+        {"blank header is 1", "0", "0", "0", "0", 0, "", 0.7, 0.6, "图书", {}, 0, 20, 1.0},
+        {"book card discount", "1", "0", "0", "0", 0, "0.8", 0.7, 0.6, "图书", {}, 0, 20, 0.7},
+        {"book card discount above 1 is 1", "1", "0", "0", "0", 0, "0.8", 1.2, 0.6, "图书", {}, 0, 20, 1.0},
+        {"offset on the purchase discount",
+         "0",
+         "1",
+         "0",
+         "0",
+         5,
+         "+0.05",
+         0.7,
+         0.98,
+         "图书",
+         {},
+         0,
+         20,
+         1.0},
+        {"negative offset floors at 0", "0", "1", "0", "0", 5, "-0.7", 0.7, 0.6, "图书", {}, 0, 20, 0.0},
+        {"offset needs a partner", "0", "1", "0", "0", 0, "0.05", 0.7, 0.6, "图书", {}, 0, 20, 0.05},
+        {"non-book at purchase price", "0", "0", "2", "0", 0, "1", 1, 1, "文具", {}, 0, 12 * 1.1, 1.0},
+        {"non-book at list price", "0", "0", "2", "1", 0, "1", 1, 1, "文具", {}, 0, 20 * 1.1, 1.0},
+        {"class not in the list keeps its price", "0", "0", "2", "0", 0, "1", 1, 1, "文具盒", {}, 0, 20, 1.0},
+        {"last sale of a book: discount only", "0", "0", "0", "0", 5, "0.8", 1, 1, "图书", LastSale{18, 0.66},
+         0, 20, 0.66},
+        {"last sale of other goods: price too", "0", "0", "0", "0", 5, "0.8", 1, 1, "音像",
+         LastSale{18, 0.66}, 0, 18, 0.66},
+        {"handed discount beats all", "1", "0", "0", "0", 5, "0.8", 1, 1, "图书", LastSale{18, 0.66}, 0.55,
+         20, 0.55},
+    };
+    for (const Case& c : cases) {
+        core::ResetRunState();
+        core::G().BOOK_DISCOUNT = QString::fromUtf8(c.bookDiscountSetting);
+        SellSettings s;
+        s.SellDiscGetInDisc = QString::fromUtf8(c.sellDiscGetInDisc);
+        s.NoBookInSellCalPrice = QString::fromUtf8(c.noBookCalPrice);
+        s.NoBookInSellPriceSel = QString::fromUtf8(c.noBookPriceSel);
+        s.NoBookInSellClass = QStringLiteral("文具，音像");
+        s.NoBookInSellSell = 1.1;
+        SellBook b;
+        b.price = 20;
+        b.in_price = 12;
+        b.discount = c.bookDiscount;
+        b.in_discount = c.inDiscount;
+        b.busi_class = QString::fromUtf8(c.busiClass);
+        const SellPricing p =
+            PriceNewSellLine(b, s, c.clientId, QString::fromUtf8(c.header), c.last, c.handed);
+        EXPECT_NEAR(p.price, c.price, 1e-9) << c.name;
+        EXPECT_NEAR(p.discount, c.discount, 1e-9) << c.name;
+    }
+    core::ResetRunState();
+}
+
+TEST(SellLastSaleTest, OnlyReturnsAlwaysAndSalesWhenConfigured) {
+    core::ResetRunState();
+    EXPECT_TRUE(UsesLastSale(QStringLiteral("C"), 5));
+    EXPECT_FALSE(UsesLastSale(QStringLiteral("C"), 0));
+    EXPECT_FALSE(UsesLastSale(QStringLiteral("S"), 5));
+    core::G().SELLIN_LASTDISCOUNT = QStringLiteral("1");
+    EXPECT_TRUE(UsesLastSale(QStringLiteral("S"), 5));
+    for (const char* k : {"Y", "D", "K"})
+        EXPECT_FALSE(UsesLastSale(QLatin1String(k), 5)) << k;
+    core::ResetRunState();
+}
+
+TEST(QryConditionTest, RefusalsAndTexts) {
+    struct Case {
+        const char* item;
+        const char* sign;
+        const char* value;
+        bool filter;
+        const char* error; // empty: accepted
+        const char* text;
+    } cases[] = {
+        {"书名", "=", "", false, "项目和值不能为空!", ""},
+        {"出版社", "包含", "x", false, "选 包含/左匹配/右匹配 时，定位项目只能选 书名/备注/其它信息", ""},
+        {"库存", "=", "3", true, "[录入日期]和[库存]无法筛选", ""},
+        {"备注", "=", "x", false, "备注/其它信息/购销方式不能做为查询条件，可以筛选", ""},
+        {"单价", ">=", "abc", true, "[单价]的值必须是数字", ""},
+        {"书名", "包含", "红楼", true, "", "book_name like '%红楼%'"},
+        {"书名", "左匹配", "红", false, "", "b.name like '红%'"},
+        {"库存", ">=", "3", false, "", "a.lib>=3"},
+        {"出版社", "=", "人民", false, "", "b.publish='人民'"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const QryCondition q = MakeQryCondition(QString::fromUtf8(c.item), QString::fromUtf8(c.sign),
+                                                QString::fromUtf8(c.value), c.filter, error);
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.item << c.sign;
+        if (error.isEmpty()) {
+            EXPECT_EQ(q.text, QString::fromUtf8(c.text));
+        }
+    }
+}
+
+TEST(QryConditionTest, LookupConditionBindsTypedValues) {
+    QString error;
+    const QList<QryCondition> list{
+        MakeQryCondition(QStringLiteral("书名"), QStringLiteral("包含"), QStringLiteral("O'Neil"), false,
+                         error),
+        MakeQryCondition(QStringLiteral("单价"), QStringLiteral("<="), QStringLiteral("30"), false, error)};
+    const core::SqlCondition c = QryLookupCondition(list);
+    EXPECT_FALSE(c.text.contains(QStringLiteral("O'Neil")));
+    EXPECT_TRUE(c.text.startsWith(QStringLiteral(" and b.name like :")));
+    EXPECT_TRUE(c.text.contains(QStringLiteral(" and b.price <= :")));
+    ASSERT_EQ(c.params.size(), 2);
+    EXPECT_TRUE(c.params.values().contains(QVariant(QStringLiteral("%O'Neil%"))));
+    EXPECT_TRUE(c.params.values().contains(QVariant(30.0)));
+}
+
+class SellLinesDbTest : public test::DbTest {};
+
+TEST_F(SellLinesDbTest, LookupConditionRunsAgainstTheBookQuery) {
+    const QString store = core::G().Gs_StoreNo;
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values(:s,1,'1','O''Neil诗集',25)",
+                   {{"s", store}});
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values(:s,2,'2','O''Neil文集',45)",
+                   {{"s", store}});
+    QString error;
+    const core::SqlCondition c = QryLookupCondition(
+        {MakeQryCondition(QStringLiteral("书名"), QStringLiteral("包含"), QStringLiteral("O'Neil"), false,
+                          error),
+         MakeQryCondition(QStringLiteral("单价"), QStringLiteral("<="), QStringLiteral("30"), false, error)});
+    QVariantMap params = c.params;
+    params.insert(QStringLiteral("s"), store);
+    EXPECT_EQ(
+        WQdb().scalar("select count(*) from wq_bookinfo b where b.store_no=:s" + c.text, params).toInt(), 1);
+}
+
+TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {
+    const QString store = core::G().Gs_StoreNo;
+    auto line = [&](const char* order, const char* ctype, int num, const char* when) {
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,client_id,ctype,sts_time) "
+            "values(:s,:o,1,7,:n,9,:c,:t)",
+            {{"s", store},
+             {"o", order},
+             {"n", num},
+             {"c", ctype},
+             {"t", QDateTime::fromString(QString::fromLatin1(when), "yyyy-MM-dd hh:mm:ss")}});
+    };
+    line("S1", "S", 10, "2026-01-01 10:00:00");
+    line("C1", "C", 3, "2026-01-05 10:00:00");
+    line("S2", "S", 4, "2026-02-01 10:00:00");
+    line("C2", "C", 1, "2026-02-03 10:00:00");
+    const SoldReturned all = FindSoldReturned(store, 7, 9, false);
+    EXPECT_EQ(all.sold, 14);
+    EXPECT_EQ(all.returned, 4);
+    const SoldReturned latest = FindSoldReturned(store, 7, 9, true);
+    EXPECT_EQ(latest.sold, 4);
+    EXPECT_EQ(latest.returned, 1);
+    EXPECT_EQ(WarehouseFigure(QStringLiteral("12/30/45")), 12);
+    EXPECT_EQ(WarehouseFigure(QString()), 0);
+}

@@ -1,5 +1,6 @@
 #include "orders/MenuWiring.h"
-#include "core/MainMenu.h"
+#include "app/MainMenu.h"
+#include "core/WindowFactory.h"
 #include "core/RunState.h"
 #include "orders/BookSellForm.h"
 #include "support/DbFixture.h"
@@ -25,13 +26,13 @@ TEST_F(OrdersMenuWiringTest, SalesEntriesOpenTheOrderWindowOfTheirKind) {
                  {"N_Dist", "D", "分发单"},
                  {"N_DistBack", "K", "分发退货单"}};
     for (const Case& c : cases) {
-        const auto& entries = core::MenuEntries();
-        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const core::MenuEntry& e) {
+        const auto& entries = app::MenuEntries();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const app::MenuEntry& e) {
             return e.item == QLatin1String(c.item);
         });
         ASSERT_NE(entry, entries.end()) << c.item;
         EXPECT_EQ(entry->window, "TBookSellForm");
-        ASSERT_EQ(entry->slot, core::Slot::Ctype);
+        ASSERT_EQ(entry->slot, app::Slot::Ctype);
         core::G().Gs_Ctype = entry->slotValue;
         std::unique_ptr<QWidget> window(factory());
         auto* form = dynamic_cast<orders::TBookSellForm*>(window.get());

@@ -135,7 +135,8 @@ TBookInForm::TBookInForm(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     TQ_BookIn.setObjectName(QStringLiteral("TQ_BookIn"));
     TQ_LibNo.setObjectName(QStringLiteral("TQ_LibNo"));
-    setStyleSheet(QStringLiteral("TBookInForm, QWidget#HeaderPanel, QWidget#TotalsPanel { background: #87CEEB; }"));
+    setStyleSheet(
+        QStringLiteral("TBookInForm, QWidget#HeaderPanel, QWidget#TotalsPanel { background: #87CEEB; }"));
     buildButtons();
     buildHeader();
     buildLines();
@@ -253,8 +254,9 @@ void TBookInForm::buildHeader() {
                           QStringLiteral("备注"), QStringLiteral("其它信息"), QStringLiteral("购销方式"),
                           QStringLiteral("录入日期"), QStringLiteral("库存")});
     combo(cb_QrySign, "cb_QrySign", 60);
-    cb_QrySign->addItems({QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="), QStringLiteral("<>"),
-                          QStringLiteral("包含"), QStringLiteral("左匹配"), QStringLiteral("右匹配")});
+    cb_QrySign->addItems({QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="),
+                          QStringLiteral("<>"), QStringLiteral("包含"), QStringLiteral("左匹配"),
+                          QStringLiteral("右匹配")});
     edit(Et_QryStr, "Et_QryStr", 80);
     Btn_QryAdd = new QToolButton(panel);
     Btn_QryAdd->setObjectName(QStringLiteral("Btn_QryAdd"));
@@ -301,11 +303,12 @@ void TBookInForm::buildHeader() {
     g->addWidget(label(QStringLiteral("统一数量")), 2, 0);
     g->addWidget(Et_BookNum, 2, 1);
     g->addWidget(label(QStringLiteral("统一")), 2, 2);
-    g->addLayout(row({cb_UptType, Et_AddMesg, label(QStringLiteral("仓库")), cb_LibType, cb_LibList}), 2, 3, 1, 5);
+    g->addLayout(row({cb_UptType, Et_AddMesg, label(QStringLiteral("仓库")), cb_LibType, cb_LibList}), 2, 3,
+                 1, 5);
     g->addWidget(cbx_DirectDist, 2, 8);
     g->addWidget(label(QStringLiteral("查书指定")), 3, 0);
-    g->addLayout(row({cb_QryItem, cb_QrySign, Et_QryStr, Btn_QryAdd, Btn_QryDel, cb_QryStr, cbx_IsFiltered}), 3, 1,
-                 1, 9);
+    g->addLayout(row({cb_QryItem, cb_QrySign, Et_QryStr, Btn_QryAdd, Btn_QryDel, cb_QryStr, cbx_IsFiltered}),
+                 3, 1, 1, 9);
     g->addWidget(label(QStringLiteral("书号")), 4, 0);
     g->addLayout(row({cb_QueryType, CT_ISBN, cbx_jump, cbx_LinkHist, cbx_LineSele}), 4, 1, 1, 9);
     g->setColumnStretch(3, 1);
@@ -398,7 +401,8 @@ void TBookInForm::buildTotals() {
     Et_Cash = new QLineEdit(panel);
     Et_Cash->setObjectName(QStringLiteral("Et_Cash"));
     Et_Cash->setMaximumWidth(80);
-    Et_Cash->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
+    Et_Cash->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
     h->addWidget(Et_Cash);
     h->addWidget(new QLabel(QStringLiteral("找赊"), panel));
     Et_Change = new QLineEdit(panel);
@@ -416,7 +420,8 @@ void TBookInForm::buildTotals() {
 
 void TBookInForm::connectHandlers() {
     auto on = [this](QPushButton* b, void (TBookInForm::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guard([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { guard([this, handler] { (this->*handler)(); }); });
     };
     on(AddBtn, &TBookInForm::AddBtnClick);
     on(SaveBtn, &TBookInForm::SaveBtnClick);
@@ -433,7 +438,8 @@ void TBookInForm::connectHandlers() {
     connect(Btn_QryAdd, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryAddClick(); }); });
     connect(Btn_QryDel, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryDelClick(); }); });
     connect(cbx_IsFiltered, &QCheckBox::clicked, this, [this] { guard([this] { cbx_IsFilteredClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this, [this] { guard([this] { CT_Client_NameSelect(); }); });
+    connect(CT_Client_Name, &QComboBox::activated, this,
+            [this] { guard([this] { CT_Client_NameSelect(); }); });
     connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
     connect(Et_OtherFee, &QLineEdit::editingFinished, this, [this] {
         if (!Et_OtherFee->hasFocus())
@@ -441,7 +447,8 @@ void TBookInForm::connectHandlers() {
     });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (previous.isValid() && current.column() != previous.column() && previous.row() == current.row()) {
+                if (previous.isValid() && current.column() != previous.column() &&
+                    previous.row() == current.row()) {
                     const int field = model_->fieldOfColumn(previous.column());
                     if (field >= 0)
                         guard([&] { QuantityColumnLeft(TQ_BookInInfo.fieldName(field).toLower()); });
@@ -460,10 +467,10 @@ void TBookInForm::connectHandlers() {
         }
     });
     for (QWidget* w : std::initializer_list<QWidget*>{
-             CT_Client_ID, CT_Client_Name, CT_Mode,    cb_SendMode, cbx_man,    cb_QueryType, cb_LibList,
-             cb_LibType,   cb_QryItem,     cb_QrySign, cb_QryStr,   CT_ISBN,    CT_Discount,  Et_OtherFee,
-             Et_Cash,      Et_BookNum,     Grid,       CT_Remark,   CT_To_Date, CT_Allot_no,  cb_storeList,
-             Et_AddMesg,   Et_QryStr,      cb_UptType})
+             CT_Client_ID, CT_Client_Name, CT_Mode,      cb_SendMode, cbx_man,   cb_QueryType,
+             cb_LibList,   cb_LibType,     cb_QryItem,   cb_QrySign,  cb_QryStr, CT_ISBN,
+             CT_Discount,  Et_OtherFee,    Et_Cash,      Et_BookNum,  Grid,      CT_Remark,
+             CT_To_Date,   CT_Allot_no,    cb_storeList, Et_AddMesg,  Et_QryStr, cb_UptType})
         w->installEventFilter(this);
 }
 
@@ -485,16 +492,17 @@ void TBookInForm::FormCreate() {
         Ib_TimeLimt_Right = core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
     Is_StoreNO = g.Gs_StoreNo;
     if (g.Gi_StoreCnt > 1 && g.MTICLIENTIDTYPE == u"1") {
-        core::FillStoreComboFromSql(cb_storeList,
-                                    QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
-                                    g.Gs_StoreNo);
+        core::FillStoreComboFromSql(
+            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
+            g.Gs_StoreNo);
         cb_storeList->setVisible(true);
     }
     if (g.ORDERALLCLIENT == u"1")
         core::FillClientCombo(CT_Client_Name, QStringLiteral("P"), g.Gs_StoreNo);
     core::LoadDictToCombo(CT_Mode, QStringLiteral("WQ_BOOKOUT"), 0);
     if (Is_Ctype == u"I" || Is_Ctype == u"B") {
-        const QString def = core::GetConfigValue(QStringLiteral("DEFMODEIDLOAD"), QStringLiteral("1")).trimmed();
+        const QString def =
+            core::GetConfigValue(QStringLiteral("DEFMODEIDLOAD"), QStringLiteral("1")).trimmed();
         if (def == u"-1") {
             CT_Mode->setCurrentIndex(-1);
         } else {
@@ -516,8 +524,9 @@ void TBookInForm::FormCreate() {
     TQ_LibNo.setSql(QStringLiteral("select * from wq_lib_info"));
     TQ_LibNo.open();
     for (int r = 0; r < TQ_LibNo.recordCount(); ++r)
-        cb_LibList->addItem(TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed(),
-                            TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))));
+        cb_LibList->addItem(
+            TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed(),
+            TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))));
     cb_LibList->setCurrentIndex(cb_LibList->count() > 0 ? 0 : -1);
 
     const PurchaseKindLook& look = PurchaseLookOf(Is_Ctype);
@@ -625,7 +634,7 @@ void TBookInForm::NewOrder() {
     openEmptyHeader();
     openEmptyLines();
     ST_MoneyNo->setText(QStringLiteral("0.00"));
-    if (Btn_CovIn->isVisible()) {
+    if (!Btn_CovIn->isHidden()) {
         Btn_CovIn->setVisible(false);
         setConversionColumns(false);
     }
@@ -643,14 +652,16 @@ void TBookInForm::setConversionColumns(bool on) {
     for (const char* f : {"tempnumber", "number_c"}) {
         const int c = ColumnOf(QLatin1String(f));
         if (c >= 0)
-            Grid->setColumnHidden(c, !on && !(Is_Ctype == u"L" && QLatin1String(f) == QLatin1String("tempnumber")));
+            Grid->setColumnHidden(
+                c, !on && !(Is_Ctype == u"L" && QLatin1String(f) == QLatin1String("tempnumber")));
     }
 }
 
 void TBookInForm::clearEditMark() {
-    if (Is_OpType == u"update" && !IB_DelUptLog && SaveBtn->isEnabled() && core::G().USEORDERINUPTSTS == u"1" &&
-        TQ_BookIn.isOpen() && !TQ_BookIn.isEmpty()) {
-        core::ClearEditingLog(Is_Ctype, TQ_BookIn.asString(QStringLiteral("order_no")).trimmed(), QStringLiteral("0"));
+    if (Is_OpType == u"update" && !IB_DelUptLog && SaveBtn->isEnabled() &&
+        core::G().USEORDERINUPTSTS == u"1" && TQ_BookIn.isOpen() && !TQ_BookIn.isEmpty()) {
+        core::ClearEditingLog(Is_Ctype, TQ_BookIn.asString(QStringLiteral("order_no")).trimmed(),
+                              QStringLiteral("0"));
         IB_DelUptLog = true;
     }
 }
@@ -683,7 +694,8 @@ void TBookInForm::CT_Client_NameSelect() {
 
 void TBookInForm::SetDiscAndSubS() {
     QSqlQuery q = core::MainDb().exec(
-        QStringLiteral("select tot_money,ibdiscount from wq_client where store_no=:s and id=:id and ctype='P'"),
+        QStringLiteral(
+            "select tot_money,ibdiscount from wq_client where store_no=:s and id=:id and ctype='P'"),
         {{QStringLiteral("s"), core::G().Gs_StoreNo}, {QStringLiteral("id"), Ii_ClientID}});
     If_AddSellDisc = q.next() ? q.value(0).toDouble() : 0.0;
 }
@@ -695,8 +707,9 @@ void TBookInForm::cb_storeListClick() {
 }
 
 void TBookInForm::SetClip() {
-    QApplication::clipboard()->setText(QStringLiteral("总码洋:") + ST_MoneyM->text() + QStringLiteral(" 总实洋:") +
-                                       ST_MoneyS->text() + QStringLiteral(" 总数量:") + ST_BookNum->text());
+    QApplication::clipboard()->setText(QStringLiteral("总码洋:") + ST_MoneyM->text() +
+                                       QStringLiteral(" 总实洋:") + ST_MoneyS->text() +
+                                       QStringLiteral(" 总数量:") + ST_BookNum->text());
 }
 
 core::OrderLineTotals TBookInForm::Totals() const {

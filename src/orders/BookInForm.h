@@ -196,7 +196,9 @@ public:
     // IGridWindow
     QTableView* DBGrid1() const override { return Grid; }
     // IBookReceiver
-    core::BookReceiverKind BookReceiverKindOf() const override { return core::BookReceiverKind::PurchaseOrder; }
+    core::BookReceiverKind BookReceiverKindOf() const override {
+        return core::BookReceiverKind::PurchaseOrder;
+    }
     QWidget* ReceiverWindow() override { return this; }
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void SetLookupCode(const QString& Code) override;

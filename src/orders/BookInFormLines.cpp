@@ -76,13 +76,14 @@ void TBookInForm::SetLookupCode(const QString& Code) {
 
 void TBookInForm::BookSaved(const core::SavedBook& Book) {
     const bool byIsbn = !Book.Isbn.trimmed().isEmpty();
-    cb_QueryType->setCurrentIndex(cb_QueryType->findText(byIsbn ? QStringLiteral("ISBN") : QStringLiteral("自编号")));
+    cb_QueryType->setCurrentIndex(
+        cb_QueryType->findText(byIsbn ? QStringLiteral("ISBN") : QStringLiteral("自编号")));
     CT_ISBN->setText(byIsbn ? Book.Isbn.trimmed() : Book.SelfNo.trimmed());
     CT_ISBNKeyPress();
 }
 
-void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf_Discount, const QString& Ps_Remark,
-                          const QString& Ps_AddMesg) {
+void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf_Discount,
+                          const QString& Ps_Remark, const QString& Ps_AddMesg) {
     const core::RunState& g = core::G();
     Ls_LastCol.clear();
     FlagScope noScroll(Lb_QueryLib, false);
@@ -96,10 +97,12 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
     const int fBook = l.fieldIndex(QStringLiteral("book_id"));
     for (int r = 0; r < l.recordCount(); ++r) {
         if (l.valueAt(r, fBook).toInt() != book.id ||
-            (!l.valueAt(r, fStore).isNull() && l.valueAt(r, fStore).toString().trimmed() != Is_StoreNO.trimmed()))
+            (!l.valueAt(r, fStore).isNull() &&
+             l.valueAt(r, fStore).toString().trimmed() != Is_StoreNO.trimmed()))
             continue;
         l.setCurrentRow(r);
-        const ui::Answer a = ui::AskYesNoCancel(QStringLiteral("已选择了此种书目，再选吗？"), QStringLiteral("系统提示"));
+        const ui::Answer a =
+            ui::AskYesNoCancel(QStringLiteral("已选择了此种书目，再选吗？"), QStringLiteral("系统提示"));
         if (a == ui::Answer::No)
             return;
         if (a == ui::Answer::Cancel) {
@@ -149,7 +152,8 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
         l.setValue(QStringLiteral("sts_time"), Is_OpType == u"insert" || TQ_BookIn.isEmpty()
                                                    ? QVariant(QDateTime::currentDateTime())
                                                    : TQ_BookIn.value(QStringLiteral("order_date")));
-        l.setValue(QStringLiteral("lib_no"), g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (book.libNo != 0 ? book.libNo : g.Gi_LibNo));
+        l.setValue(QStringLiteral("lib_no"),
+                   g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (book.libNo != 0 ? book.libNo : g.Gi_LibNo));
         l.setValue(QStringLiteral("lib_position"), book.libPosition);
         ST_LIB->setText(book.lib.isNull() ? QStringLiteral("0") : book.lib.toString());
         l.setValue(QStringLiteral("price"), p.price);
@@ -203,15 +207,16 @@ void TBookInForm::lineFieldChanged(int field) {
     const QString name = l.fieldName(field).toLower();
     if (name == u"book_num" || name == u"tempnumber") {
         if (Converting())
-            l.setValue(QStringLiteral("number_c"), l.asInteger(QStringLiteral("tempnumber")) -
-                                                       l.asInteger(QStringLiteral("book_num")));
+            l.setValue(QStringLiteral("number_c"),
+                       l.asInteger(QStringLiteral("tempnumber")) - l.asInteger(QStringLiteral("book_num")));
         else if (name == u"tempnumber")
             return;
         SetLineAmounts(l, workingQuantity());
         SetLinePack(l, workingQuantity());
     } else if (name == u"price" || name == u"discount") {
         SetLineAmounts(l, workingQuantity());
-        l.setValue(QStringLiteral("discount_price"), l.asFloat(QStringLiteral("price")) * l.asFloat(QStringLiteral("discount")));
+        l.setValue(QStringLiteral("discount_price"),
+                   l.asFloat(QStringLiteral("price")) * l.asFloat(QStringLiteral("discount")));
     } else if (name == u"pack_num") {
         SetLinePack(l, workingQuantity());
     } else if (name == u"lib_no" && Lb_QueryLib && !batchRunning_) {
@@ -246,7 +251,8 @@ void TBookInForm::LineScrolled() {
         return;
     QString label;
     core::ShowBookLibQty(core::G().Gs_StoreNo, TQ_BookInInfo.asInteger(QStringLiteral("book_id")),
-                         TQ_BookInInfo.asInteger(QStringLiteral("lib_no")), QString(), label, QStringLiteral("0"));
+                         TQ_BookInInfo.asInteger(QStringLiteral("lib_no")), QString(), label,
+                         QStringLiteral("0"));
     ST_LIB->setText(label);
 }
 
@@ -261,8 +267,9 @@ void TBookInForm::QuantityColumnLeft(const QString& field) {
     if (Ii_ClientID <= 0)
         return;
     QSqlQuery q = core::MainDb().exec(
-        QStringLiteral("select ctype,sum(book_num) from wq_loadmemo where store_no=:s and book_id=:b and client_id=:c "
-                       "and ctype in ('I','B') group by ctype"),
+        QStringLiteral(
+            "select ctype,sum(book_num) from wq_loadmemo where store_no=:s and book_id=:b and client_id=:c "
+            "and ctype in ('I','B') group by ctype"),
         {{QStringLiteral("s"), Is_StoreNO},
          {QStringLiteral("b"), TQ_BookInInfo.asInteger(QStringLiteral("book_id"))},
          {QStringLiteral("c"), Ii_ClientID}});
@@ -270,7 +277,8 @@ void TBookInForm::QuantityColumnLeft(const QString& field) {
     while (q.next())
         (q.value(0).toString().trimmed() == u"I" ? in : back) = q.value(1).toInt();
     if (in - back < qty)
-        ui::ShowMessage(QStringLiteral("注意！退货数量不准确。进：%1  退：%2  余：%3").arg(in).arg(back).arg(in - back));
+        ui::ShowMessage(
+            QStringLiteral("注意！退货数量不准确。进：%1  退：%2  余：%3").arg(in).arg(back).arg(in - back));
 }
 
 void TBookInForm::GridEnter() {
@@ -375,8 +383,8 @@ void TBookInForm::Et_BookNumEnter() {
         core::BatchSetFieldValue(TQ_BookInInfo, QStringLiteral("tempnumber"), text, Is_OpType, Is_Ctype,
                                  QStringLiteral("0"), QStringLiteral("0"));
     else if (text.endsWith(u'%'))
-        core::BatchSetQuantity(TQ_BookInInfo, QStringLiteral("book_num"), text.chopped(1), Is_OpType, Is_Ctype,
-                               QStringLiteral("0"), QStringLiteral("0"));
+        core::BatchSetQuantity(TQ_BookInInfo, QStringLiteral("book_num"), text.chopped(1), Is_OpType,
+                               Is_Ctype, QStringLiteral("0"), QStringLiteral("0"));
     else
         core::BatchSetFieldValue(TQ_BookInInfo, QStringLiteral("book_num"), text, Is_OpType, Is_Ctype,
                                  QStringLiteral("0"), QStringLiteral("0"));
@@ -406,10 +414,11 @@ void TBookInForm::CT_DiscountEnter() {
 void TBookInForm::Btn_UptAllClick() {
     if (TQ_BookInInfo.isEmpty())
         return;
-    static const QList<std::pair<QString, QString>> columns{{QStringLiteral("其它信息"), QStringLiteral("add_mesg")},
-                                                            {QStringLiteral("备注"), QStringLiteral("remark")},
-                                                            {QStringLiteral("购销方式"), QStringLiteral("in_mode")},
-                                                            {QStringLiteral("货位号"), QStringLiteral("lib_position")}};
+    static const QList<std::pair<QString, QString>> columns{
+        {QStringLiteral("其它信息"), QStringLiteral("add_mesg")},
+        {QStringLiteral("备注"), QStringLiteral("remark")},
+        {QStringLiteral("购销方式"), QStringLiteral("in_mode")},
+        {QStringLiteral("货位号"), QStringLiteral("lib_position")}};
     const QString choice = cb_UptType->currentText();
     QString field;
     for (const auto& [caption, f] : columns)
@@ -432,8 +441,9 @@ void TBookInForm::Btn_ReSetLibClick() {
     if (!q.next())
         return;
     const int lib = q.value(0).toInt();
-    const QString field = Is_Ctype == u"L" && cb_LibType->currentText() == u"转出仓" ? QStringLiteral("tempnumber")
-                                                                                    : QStringLiteral("lib_no");
+    const QString field = Is_Ctype == u"L" && cb_LibType->currentText() == u"转出仓"
+                              ? QStringLiteral("tempnumber")
+                              : QStringLiteral("lib_no");
     FlagScope noScroll(Lb_QueryLib, false);
     FlagScope batch(batchRunning_, true);
     const int keep = TQ_BookInInfo.currentRow();
@@ -449,8 +459,8 @@ void TBookInForm::Btn_ReSetLibClick() {
 
 void TBookInForm::Btn_QryAddClick() {
     QString error;
-    const QryCondition c = MakeQryCondition(cb_QryItem->currentText(), cb_QrySign->currentText(), Et_QryStr->text(),
-                                            cbx_IsFiltered->isChecked(), error);
+    const QryCondition c = MakeQryCondition(cb_QryItem->currentText(), cb_QrySign->currentText(),
+                                            Et_QryStr->text(), cbx_IsFiltered->isChecked(), error);
     if (!error.isEmpty()) {
         ui::ShowMessage(error);
         return;
@@ -525,7 +535,8 @@ bool TBookInForm::filterKey(QWidget* w, int keyAndMods) {
     const bool ctrl = keyAndMods & Qt::ControlModifier;
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (w == Grid) {
-        if (key == Qt::Key_Down && TQ_BookInInfo.isOpen() && TQ_BookInInfo.recNo() >= TQ_BookInInfo.recordCount())
+        if (key == Qt::Key_Down && TQ_BookInInfo.isOpen() &&
+            TQ_BookInInfo.recNo() >= TQ_BookInInfo.recordCount())
             return true;
         if (key == Qt::Key_Delete && ctrl)
             return true;

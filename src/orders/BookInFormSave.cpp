@@ -1,12 +1,12 @@
 // The purchase-side order window: save, loading a saved order, conversion, printing, closing.
 #include "core/Counters.h"
 #include "core/Dialect.h"
-#include "core/Settings.h"
 #include "core/Lookups.h"
 #include "core/OpLog.h"
 #include "core/Payments.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/SqlText.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
@@ -70,7 +70,8 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
         return false;
     }
     if (!isNew && (Is_Ctype == u"I" || Is_Ctype == u"B") &&
-        TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble() < TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble())
+        TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble() <
+            TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble())
         SetMoneyNoDisp();
     if (isNew && g.SYS_UPTORDERDAYSEL != u"0" && !Ib_TimeLimt_Right &&
         core::GetServerDateTime().date() < g.Gd_UptOrderDate.date()) {
@@ -80,8 +81,9 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
     modeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
     if (isNew && Is_Ctype == u"I" && !CT_Allot_no->text().trimmed().isEmpty()) {
         QSqlQuery q = core::MainDb().exec(
-            QStringLiteral("select order_no from wq_loading where store_no=:s and client_id=:c and ctype='I' and "
-                           "resp_no=:r"),
+            QStringLiteral(
+                "select order_no from wq_loading where store_no=:s and client_id=:c and ctype='I' and "
+                "resp_no=:r"),
             {{QStringLiteral("s"), Is_StoreNO},
              {QStringLiteral("c"), Ii_ClientID},
              {QStringLiteral("r"), CT_Allot_no->text().trimmed()}});
@@ -101,14 +103,16 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
     if (Is_Ctype == u"I" && g.USECLIENTLIMT == u"1") {
         const double limit = core::GetClientSubMoney(Is_StoreNO, Ii_ClientID, QStringLiteral("P"));
         if (limit > 0) {
-            const double open = core::GetClientDebt(QStringLiteral("P"), Ii_ClientID, isNew ? QString() : Is_OrderNO,
-                                                    Settings.FstOrderCalFlag, Is_StoreNO);
+            const double open =
+                core::GetClientDebt(QStringLiteral("P"), Ii_ClientID, isNew ? QString() : Is_OrderNO,
+                                    Settings.FstOrderCalFlag, Is_StoreNO);
             const double net = Totals().moneyS;
             const double excess = open + net - limit;
             if (excess > 0 &&
-                !ui::AskYesNo(QStringLiteral("注意：") + CT_Client_Name->currentText() + QStringLiteral("\r\n 此单：") +
-                              money(net) + QStringLiteral("\r\n 未收：") + money(open) + QStringLiteral("\r\n 限额：") +
-                              money(limit) + QStringLiteral("\r\n 差额：") + money(excess) +
+                !ui::AskYesNo(QStringLiteral("注意：") + CT_Client_Name->currentText() +
+                              QStringLiteral("\r\n 此单：") + money(net) + QStringLiteral("\r\n 未收：") +
+                              money(open) + QStringLiteral("\r\n 限额：") + money(limit) +
+                              QStringLiteral("\r\n 差额：") + money(excess) +
                               QStringLiteral("\r\n继续操作吗？")))
                 return false;
         }
@@ -137,8 +141,9 @@ void TBookInForm::prepareLines(const QDateTime& now) {
             TQ_BookInInfo.setValue(QStringLiteral("trans_time"), now);
             TQ_BookInInfo.setValue(QStringLiteral("sts_time"), serverNow);
             TQ_BookInInfo.setValue(QStringLiteral("originnumber"),
-                                   (Is_Ctype == u"X" || Is_Ctype == u"L") ? TQ_BookInInfo.value(QStringLiteral("book_num"))
-                                                                        : QVariant(0));
+                                   (Is_Ctype == u"X" || Is_Ctype == u"L")
+                                       ? TQ_BookInInfo.value(QStringLiteral("book_num"))
+                                       : QVariant(0));
             TQ_BookInInfo.post();
             continue;
         }
@@ -158,7 +163,8 @@ void TBookInForm::prepareLines(const QDateTime& now) {
         }
         // the stock moves read the stored originnumber from the change log (its old value)
         if ((Is_Ctype == u"X" && st == db::RowStatus::Inserted) || Is_Ctype == u"L")
-            TQ_BookInInfo.setValue(QStringLiteral("originnumber"), TQ_BookInInfo.value(QStringLiteral("book_num")));
+            TQ_BookInInfo.setValue(QStringLiteral("originnumber"),
+                                   TQ_BookInInfo.value(QStringLiteral("book_num")));
         TQ_BookInInfo.post();
     }
 }
@@ -245,8 +251,8 @@ void TBookInForm::SaveBtnClick() {
     } else {
         Is_OrderNO = TQ_BookIn.oldValue(QStringLiteral("order_no")).toString().trimmed();
         Is_ClientOno = TQ_BookIn.oldValue(QStringLiteral("client_ono")).toString();
-        oldSettled = core::IsCashPayMode(
-            core::GetDictKeyWord(QStringLiteral("WQ_BOOKOUT"), TQ_BookIn.oldValue(QStringLiteral("mode_id")).toInt()));
+        oldSettled = core::IsCashPayMode(core::GetDictKeyWord(
+            QStringLiteral("WQ_BOOKOUT"), TQ_BookIn.oldValue(QStringLiteral("mode_id")).toInt()));
         loadedDate = TQ_BookIn.oldValue(QStringLiteral("order_date")).toDateTime();
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -308,7 +314,8 @@ void TBookInForm::afterSave() {
 void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) {
     const core::RunState& g = core::G();
     TQ_BookIn.close();
-    TQ_BookIn.setSql(QStringLiteral("select * from wq_loading where store_no=:store_no and order_no=:order_no"));
+    TQ_BookIn.setSql(
+        QStringLiteral("select * from wq_loading where store_no=:store_no and order_no=:order_no"));
     TQ_BookIn.setParam(QStringLiteral("store_no"), Is_StoreNO);
     TQ_BookIn.setParam(QStringLiteral("order_no"), orderNo);
     TQ_BookIn.open();
@@ -321,9 +328,11 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
     Ii_ClientID = Is_Ctype == u"L" ? 2 : client;
     if (Is_Ctype != u"L") {
         CT_Client_ID->setText(QString::number(client));
-        QSqlQuery q = core::MainDb().exec(QStringLiteral("select name from wq_client where store_no=:s and id=:id"),
-                                          {{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("id"), client}});
-        const QString item = QString::number(client) + u'-' + (q.next() ? q.value(0).toString().trimmed() : QString());
+        QSqlQuery q =
+            core::MainDb().exec(QStringLiteral("select name from wq_client where store_no=:s and id=:id"),
+                                {{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("id"), client}});
+        const QString item =
+            QString::number(client) + u'-' + (q.next() ? q.value(0).toString().trimmed() : QString());
         int i = CT_Client_Name->findText(item);
         if (i < 0) {
             CT_Client_Name->addItem(item);
@@ -339,7 +348,8 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
         core::GetDictKeyWord(QStringLiteral("WQ_BOOKOUT"), TQ_BookIn.asInteger(QStringLiteral("mode_id")))));
     CT_Allot_no->setText(TQ_BookIn.asString(QStringLiteral("resp_no")).trimmed());
     CT_Remark->setText(TQ_BookIn.asString(QStringLiteral("remark")).trimmed());
-    cb_SendMode->setCurrentIndex(cb_SendMode->findText(TQ_BookIn.asString(QStringLiteral("sent_mode")).trimmed()));
+    cb_SendMode->setCurrentIndex(
+        cb_SendMode->findText(TQ_BookIn.asString(QStringLiteral("sent_mode")).trimmed()));
     const double fee = TQ_BookIn.asFloat(QStringLiteral("other_fee"));
     Et_OtherFee->setText(fee != 0 ? QString::number(fee, 'f', 2) : QString());
     if (Is_Ctype == u"I")
@@ -347,9 +357,9 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
     Lb_QueryLib = false;
     TQ_BookInInfo.close();
     const bool converting = opType == u"convert";
-    TQ_BookInInfo.setSql(PurchaseLinesSql(
-        QStringLiteral("and a.store_no=:store_no and a.order_no=:order_no") +
-        (converting ? QStringLiteral(" and a.book_num>0") : QString())));
+    TQ_BookInInfo.setSql(
+        PurchaseLinesSql(QStringLiteral("and a.store_no=:store_no and a.order_no=:order_no") +
+                         (converting ? QStringLiteral(" and a.book_num>0") : QString())));
     TQ_BookInInfo.setParam(QStringLiteral("store_no"), Is_StoreNO);
     TQ_BookInInfo.setParam(QStringLiteral("order_no"), orderNo);
     TQ_BookInInfo.open();
@@ -361,14 +371,17 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
         for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
             TQ_BookInInfo.setCurrentRow(r);
             QSqlQuery q = core::MainDb().exec(
-                QStringLiteral("select name,isbn,publish,price,in_price from wq_bookinfo where store_no=:s and id=:id"),
-                {{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("id"), TQ_BookInInfo.value(QStringLiteral("book_id"))}});
+                QStringLiteral(
+                    "select name,isbn,publish,price,in_price from wq_bookinfo where store_no=:s and id=:id"),
+                {{QStringLiteral("s"), g.Gs_StoreNo},
+                 {QStringLiteral("id"), TQ_BookInInfo.value(QStringLiteral("book_id"))}});
             amountsBusy_ = true;
             if (q.next()) {
                 TQ_BookInInfo.setValue(QStringLiteral("book_name"), q.value(0));
                 TQ_BookInInfo.setValue(QStringLiteral("isbn"), q.value(1));
                 TQ_BookInInfo.setValue(QStringLiteral("publish"), q.value(2));
-                TQ_BookInInfo.setValue(QStringLiteral("price"), g.BUSI_TYPE != u"图书" ? q.value(4) : q.value(3));
+                TQ_BookInInfo.setValue(QStringLiteral("price"),
+                                       g.BUSI_TYPE != u"图书" ? q.value(4) : q.value(3));
             }
             const int outstanding = TQ_BookInInfo.asInteger(QStringLiteral("book_num"));
             TQ_BookInInfo.setValue(QStringLiteral("tempnumber"), outstanding);
@@ -505,8 +518,9 @@ void TBookInForm::PrintBtnClick() {
     const core::RunState& g = core::G();
     const PurchasePrintTitle t = PurchasePrintTitleOf(Is_Ctype);
     if (g.PRN_ORDERTYPE != 1 && g.PRN_ORDERTYPE != 2) {
-        ui::ShowMessage(QStringLiteral("打印类型为“标准单”，进货类单据不在此窗口打印；请在系统设置的“打印类型”中选择"
-                                       "“自定义单”或“分类打印”。"));
+        ui::ShowMessage(
+            QStringLiteral("打印类型为“标准单”，进货类单据不在此窗口打印；请在系统设置的“打印类型”中选择"
+                           "“自定义单”或“分类打印”。"));
         return;
     }
     if (TQ_BookIn.isEmpty())
@@ -515,7 +529,8 @@ void TBookInForm::PrintBtnClick() {
     info.kind = Is_Ctype;
     info.orderNo = Is_OrderNO;
     QSqlQuery h = core::MainDb().exec(
-        QStringLiteral("select order_date,operator,money_no from wq_loading where store_no=:s and order_no=:o"),
+        QStringLiteral(
+            "select order_date,operator,money_no from wq_loading where store_no=:s and order_no=:o"),
         {{QStringLiteral("s"), Is_StoreNO}, {QStringLiteral("o"), Is_OrderNO}});
     QString operatorName;
     if (h.next()) {
@@ -537,9 +552,10 @@ void TBookInForm::PrintBtnClick() {
     info.moneyS = tot.moneyS;
     info.remark = CT_Remark->text().trimmed();
     for (int r = 0; r < TQ_LibNo.recordCount(); ++r)
-        info.warehouses << TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))).toString() + u':' +
-                               TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed() +
-                               u' ';
+        info.warehouses
+            << TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))).toString() + u':' +
+                   TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed() +
+                   u' ';
     if (core::WQdata && core::WQdata->TQ_Corp.isOpen() && !core::WQdata->TQ_Corp.isEmpty()) {
         info.corpSalesman = core::WQdata->TQ_Corp.asString(QStringLiteral("salesman")).trimmed();
         info.corpPhone = core::WQdata->TQ_Corp.asString(QStringLiteral("dg_no")).trimmed();
@@ -571,7 +587,7 @@ void TBookInForm::PrintBtnClick() {
 // --- closing ----------------------------------------------------------------------------------
 
 void TBookInForm::CloseBtnClick() {
-    if (Btn_CovIn->isVisible() && Btn_CovIn->isEnabled() && !TQ_BookInInfo.isEmpty())
+    if (!Btn_CovIn->isHidden() && Btn_CovIn->isEnabled() && !TQ_BookInInfo.isEmpty())
         ui::ShowMessage(QStringLiteral("注意!还没有") + Btn_CovIn->text() + u'!');
     close();
 }

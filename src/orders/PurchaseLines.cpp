@@ -36,7 +36,8 @@ PurchaseSettings PurchaseSettings::Read() {
     s.NoBookInSellCalPrice =
         core::GetConfigValue(QStringLiteral("USENOBOOKINSELLCALPRICE"), QStringLiteral("0"));
     if (s.NoBookInSellCalPrice != u"0") {
-        s.NoBookInSellPriceSel = core::GetConfigValue(QStringLiteral("NOBOOKINSELLPRICESEL"), QStringLiteral("0"));
+        s.NoBookInSellPriceSel =
+            core::GetConfigValue(QStringLiteral("NOBOOKINSELLPRICESEL"), QStringLiteral("0"));
         s.NoBookInSellClass = core::GetConfigValue(QStringLiteral("NOBOOKINSELLCLASS"), QString());
         if (s.NoBookInSellClass.trimmed().isEmpty())
             s.NoBookInSellCalPrice = QStringLiteral("0");
@@ -55,15 +56,18 @@ PurchaseSettings PurchaseSettings::Read() {
 
 const PurchaseKindLook& PurchaseLookOf(const QString& kind) {
     static const QList<PurchaseKindLook> looks{
-        {QStringLiteral("I"), QStringLiteral("进货单"), QStringLiteral("进货单"), QStringLiteral("bmp/wq_in.bmp"),
-         QStringLiteral("进货单明细"), QStringLiteral("&D分发"), QStringLiteral("结算期限"), false, false},
+        {QStringLiteral("I"), QStringLiteral("进货单"), QStringLiteral("进货单"),
+         QStringLiteral("bmp/wq_in.bmp"), QStringLiteral("进货单明细"), QStringLiteral("&D分发"),
+         QStringLiteral("结算期限"), false, false},
         {QStringLiteral("B"), QStringLiteral("进货退货单"), QStringLiteral("进货退货单"),
          QStringLiteral("bmp/wq_inback.bmp"), QStringLiteral("进货退货单明细"), QStringLiteral("&D分发退货"),
          QStringLiteral("结算期限"), true, false},
-        {QStringLiteral("X"), QStringLiteral("报订单"), QStringLiteral("报订单"), QStringLiteral("bmp/wq_book.bmp"),
-         QStringLiteral("报订单明细"), QStringLiteral("&D分发"), QStringLiteral("要书时间"), false, false},
+        {QStringLiteral("X"), QStringLiteral("报订单"), QStringLiteral("报订单"),
+         QStringLiteral("bmp/wq_book.bmp"), QStringLiteral("报订单明细"), QStringLiteral("&D分发"),
+         QStringLiteral("要书时间"), false, false},
         {QStringLiteral("L"), QStringLiteral("转仓单"), QStringLiteral("分发/转仓单"), QString(),
-         QStringLiteral("分发/转仓单明细"), QStringLiteral("&D分发"), QStringLiteral("结算期限"), false, true},
+         QStringLiteral("分发/转仓单明细"), QStringLiteral("&D分发"), QStringLiteral("结算期限"), false,
+         true},
     };
     for (const PurchaseKindLook& l : looks)
         if (l.kind == kind)
@@ -125,8 +129,8 @@ db::UpdateSql PurchaseLineUpdateSql() {
         "trans_flag=:trans_flag,remark=:remark,in_mode=:in_mode,add_mesg=:add_mesg,client_id=:client_id,"
         "ctype=:ctype,pack_num=:pack_num where store_no=:OLD_store_no and order_no=:OLD_order_no and "
         "seq_no=:OLD_seq_no");
-    u.deleteSql = QStringLiteral(
-        "delete from wq_loadmemo where store_no=:OLD_store_no and order_no=:OLD_order_no and seq_no=:OLD_seq_no");
+    u.deleteSql = QStringLiteral("delete from wq_loadmemo where store_no=:OLD_store_no and "
+                                 "order_no=:OLD_order_no and seq_no=:OLD_seq_no");
     return u;
 }
 
@@ -134,20 +138,23 @@ db::UpdateSql PurchaseHeaderUpdateSql() {
     db::UpdateSql u;
     // order_date comes from the server clock, so a new header is dated by the server.
     u.insertSql = QStringLiteral(
-        "insert into wq_loading(order_no,client_id,order_date,mode_id,sent_mode,other_fee,rate,to_date,discount,"
+        "insert into "
+        "wq_loading(order_no,client_id,order_date,mode_id,sent_mode,other_fee,rate,to_date,discount,"
         "resp_no,remark,book_sum,money_m,money_s,money_no,invoice_mno,rec_num,print_num,operator,salesman,"
         "store_no,ctype,cflag,client_ono) values(:order_no,:client_id,current_timestamp,:mode_id,:sent_mode,"
         ":other_fee,:rate,:to_date,:discount,:resp_no,:remark,:book_sum,:money_m,:money_s,:money_no,"
         ":invoice_mno,:rec_num,:print_num,:operator,:salesman,:store_no,:ctype,:cflag,:client_ono)");
-    u.modifySql = QStringLiteral(
-                      "update wq_loading set client_id=:client_id,order_date=:order_date,mode_id=:mode_id,"
-                      "sent_mode=:sent_mode,other_fee=:other_fee,rate=:rate,to_date=:to_date,resp_no=:resp_no,"
-                      "remark=:remark,discount=:discount,book_sum=:book_sum,money_m=:money_m,money_s=:money_s,"
-                      "money_no=:money_no,invoice_mno=:invoice_mno,rec_num=:rec_num,salesman=:salesman,"
-                      "sts_time=:sts_time,ctype=:ctype,last_uptname=:last_uptname,cflag='J' "
-                      "where store_no=:OLD_store_no and order_no=:OLD_order_no and ") +
-                  StsTimeUnchangedCondition();
-    u.deleteSql = QStringLiteral("delete from wq_loading where store_no=:OLD_store_no and order_no=:OLD_order_no");
+    u.modifySql =
+        QStringLiteral(
+            "update wq_loading set client_id=:client_id,order_date=:order_date,mode_id=:mode_id,"
+            "sent_mode=:sent_mode,other_fee=:other_fee,rate=:rate,to_date=:to_date,resp_no=:resp_no,"
+            "remark=:remark,discount=:discount,book_sum=:book_sum,money_m=:money_m,money_s=:money_s,"
+            "money_no=:money_no,invoice_mno=:invoice_mno,rec_num=:rec_num,salesman=:salesman,"
+            "sts_time=:sts_time,ctype=:ctype,last_uptname=:last_uptname,cflag='J' "
+            "where store_no=:OLD_store_no and order_no=:OLD_order_no and ") +
+        StsTimeUnchangedCondition();
+    u.deleteSql =
+        QStringLiteral("delete from wq_loading where store_no=:OLD_store_no and order_no=:OLD_order_no");
     return u;
 }
 
@@ -179,9 +186,9 @@ std::optional<LastPurchase> FindLastPurchase(const QString& kind, const QString&
 }
 
 bool GetInPriceClassFlag(const QString& busiClass) {
-    QSqlQuery q = core::MainDb().exec(
-        QStringLiteral("select taxrate from wq_busclass where id=10 and name=:name"),
-        {{QStringLiteral("name"), busiClass}});
+    QSqlQuery q =
+        core::MainDb().exec(QStringLiteral("select taxrate from wq_busclass where id=10 and name=:name"),
+                            {{QStringLiteral("name"), busiClass}});
     return q.next() && q.value(0).toString().trimmed() == u"1";
 }
 
@@ -290,11 +297,13 @@ PurchasePrintTitle PurchasePrintTitleOf(const QString& kind) {
 QStringList PurchasePrintHeaderLines(const PurchasePrintInfo& in) {
     const PurchasePrintTitle t = PurchasePrintTitleOf(in.kind);
     QStringList out;
-    out << t.numberLabel + in.orderNo + u' ' + t.dateLabel + in.orderDate.toString(QStringLiteral("yyyy-MM-dd")) +
-               QStringLiteral(" 打印日期:") + in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    out << t.numberLabel + in.orderNo + u' ' + t.dateLabel +
+               in.orderDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 打印日期:") +
+               in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (in.kind != u"L") {
         const int dash = in.partnerText.indexOf(u'-');
-        QString line = QStringLiteral("单位名称:") + (dash >= 0 ? in.partnerText.mid(dash + 1) : in.partnerText);
+        QString line =
+            QStringLiteral("单位名称:") + (dash >= 0 ? in.partnerText.mid(dash + 1) : in.partnerText);
         if (!in.clientOno.isEmpty())
             line += QStringLiteral("  单位流水:") + in.clientOno;
         out << line;
@@ -316,7 +325,8 @@ QStringList PurchasePrintHeaderLines(const PurchasePrintInfo& in) {
     if (!in.feeText.trimmed().isEmpty())
         counts += QStringLiteral("  其它费用:") + in.feeText.trimmed();
     out << counts;
-    QString money = QStringLiteral("总码洋:") + grouped(in.moneyM) + QStringLiteral("  总实洋:") + grouped(in.moneyS);
+    QString money =
+        QStringLiteral("总码洋:") + grouped(in.moneyM) + QStringLiteral("  总实洋:") + grouped(in.moneyS);
     if (in.printMoneyNo)
         money += QStringLiteral("  应结款:") + QString::number(in.moneyNo, 'f', 2);
     out << money;

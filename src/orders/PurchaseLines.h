@@ -130,7 +130,7 @@ struct PurchasePrintInfo {
     int bookSum = 0;
     double moneyM = 0, moneyS = 0, moneyNo = 0;
     QString remark;
-    QStringList warehouses; // L: "id:name " per warehouse
+    QStringList warehouses;          // L: "id:name " per warehouse
     QString corpSalesman, corpPhone; // own company, for X orders fetched by the supplier
     bool printMoneyNo = false;       // PRNORDERMONEYNO
     int remarkMax = 80;              // PRN_ORDERREMARKMAX

@@ -1,7 +1,7 @@
 #include "orders/PurchaseSave.h"
 
-#include "core/Counters.h"
 #include "core/CostMatching.h"
+#include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/OpLog.h"
 #include "core/OrderLines.h"
@@ -148,7 +148,8 @@ std::vector<PurchaseStockMove> PurchaseStockMoves(const db::Dataset& lines, cons
                 -intOf(lines.deletedValue(i, QStringLiteral("book_num"))), sign, QString());
             if (transfer)
                 add(book, intOf(lines.deletedValue(i, QStringLiteral("tempnumber"))),
-                    -intOf(lines.deletedValue(i, QStringLiteral("originnumber"))), QStringLiteral("-"), QString());
+                    -intOf(lines.deletedValue(i, QStringLiteral("originnumber"))), QStringLiteral("-"),
+                    QString());
         }
     }
     return moves;
@@ -171,11 +172,12 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         if (o.pendingDistribution)
             o.pendingDistribution(c);
         writeBackBookDiscounts(c, lines, o);
-        core::WriteOpLog((o.isNew ? core::OpLogType::Add : core::OpLogType::Modify) + PurchaseLookOf(o.kind).name,
+        core::WriteOpLog((o.isNew ? core::OpLogType::Add : core::OpLogType::Modify) +
+                             PurchaseLookOf(o.kind).name,
                          o.orderNo);
         if (o.kind == u"I" || o.kind == u"B") {
-            const QString action = core::OrderPaymentAction(o.isNew ? QStringLiteral("insert") : QStringLiteral("update"),
-                                                            o.oldSettled, o.newSettled);
+            const QString action = core::OrderPaymentAction(
+                o.isNew ? QStringLiteral("insert") : QStringLiteral("update"), o.oldSettled, o.newSettled);
             if (!action.isEmpty())
                 core::SyncOrderPayment(o.storeNo, o.orderNo, o.kind, action);
         }
@@ -315,24 +317,28 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
                 p.insert(QStringLiteral("seq_no"), l.sourceSeqNo);
                 p.insert(QStringLiteral("qty"), lower);
                 const int n = c.execSql(
-                    QStringLiteral("update wq_loadmemo set book_num=book_num-:qty where store_no=:store_no and "
-                                   "order_no=:order_no and seq_no=:seq_no and book_num>=:qty"),
+                    QStringLiteral(
+                        "update wq_loadmemo set book_num=book_num-:qty where store_no=:store_no and "
+                        "order_no=:order_no and seq_no=:seq_no and book_num>=:qty"),
                     p);
                 if (n != 1)
-                    throw db::DbError(QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站转过，请重新打开此单。")
-                                          .arg(conv.sourceOrderNo, l.bookName));
+                    throw db::DbError(
+                        QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站转过，请重新打开此单。")
+                            .arg(conv.sourceOrderNo, l.bookName));
             }
-            c.execSql(QStringLiteral("update wq_loading set sts_time=current_timestamp where store_no=:store_no "
-                                     "and order_no=:order_no"),
-                      key);
+            c.execSql(
+                QStringLiteral("update wq_loading set sts_time=current_timestamp where store_no=:store_no "
+                               "and order_no=:order_no"),
+                key);
             core::CloseOrderIfDone(conv.sourceStoreNo, conv.sourceOrderNo, QStringLiteral("P"));
         } else {
             QVariantMap p = key;
             p.insert(QStringLiteral("resp_no"), result.orderNo);
-            const int n = c.execSql(QStringLiteral("update wq_sell set sts='2',resp_no=:resp_no,sts_time=current_timestamp "
-                                                   "where store_no=:store_no and order_no=:order_no and "
-                                                   "(sts is null or sts<>'2')"),
-                                    p);
+            const int n = c.execSql(
+                QStringLiteral("update wq_sell set sts='2',resp_no=:resp_no,sts_time=current_timestamp "
+                               "where store_no=:store_no and order_no=:order_no and "
+                               "(sts is null or sts<>'2')"),
+                p);
             if (n != 1)
                 throw db::DbError(kConvertedTwice);
         }

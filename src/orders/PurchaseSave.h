@@ -51,7 +51,7 @@ struct PurchaseSaveOrder {
     bool oldSettled = false;
     bool newSettled = false;
     bool clearEditMark = false;
-    QDateTime loadedOrderDate; // of a changed order: recosting before the last costing
+    QDateTime loadedOrderDate;         // of a changed order: recosting before the last costing
     core::ConvertedSources covSources; // customer-order lines converted into this X order
     // Generates the distribution pending in the distribution window, after the stock-in's own
     // stock and inside the save's transaction. Empty while no distribution is pending.

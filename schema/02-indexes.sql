@@ -20,6 +20,10 @@ create index wq_bookinfo_selfno_idx on wq_bookinfo (self_no);
 create index wq_bookinfo_name_idx on wq_bookinfo (name);
 create index wq_bookinfo_id_idx on wq_bookinfo (id);
 create index wq_bookinfo_trans_idx on wq_bookinfo (store_no, trans_flag);
+-- The lookup by pinyin initials, periodical number and issue number of the order windows.
+create index wq_bookinfo_namejp_idx on wq_bookinfo (name_jp);
+create index wq_bookinfo_seqno_idx on wq_bookinfo (seq_no);
+create index wq_bookinfo_issueno_idx on wq_bookinfo (issue_no);
 
 -- Partners: member number check, partner lists, exchange.
 create index wq_client_memberno_idx on wq_client (ctype, member_no);
@@ -55,6 +59,7 @@ create index wq_sell_trans_idx on wq_sell (store_no, trans_flag);
 create index wq_sellmemo_book_idx on wq_sellmemo (store_no, book_id, ctype);
 create index wq_sellmemo_ststime_idx on wq_sellmemo (store_no, sts_time);
 create index wq_sellmemo_rent_idx on wq_sellmemo (store_no, ctype, client_id, sts);
+create index wq_sellmemo_client_idx on wq_sellmemo (store_no, client_id);
 
 -- Vouchers: per partner, and the automatic voucher of an order.
 create index wq_pay_client_idx on wq_pay (store_no, client_id, ctype);

@@ -11,7 +11,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth poppler-utils
 )
 
 missing=()

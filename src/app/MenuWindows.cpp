@@ -2,7 +2,9 @@
 
 #include "app/AboutForm.h"
 #include "app/FM_ChangePass.h"
+#include "app/MainForm.h"
 #include "core/WindowFactory.h"
+#include "masterdata/BooksForm.h"
 #include "masterdata/MenuWiring.h"
 #include "orders/MenuWiring.h"
 
@@ -13,6 +15,14 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
     orders::RegisterMenuWindows();
+    // Windows that the master data open by themselves (the book card from a lookup) go into
+    // the main window like the menu's.
+    masterdata::SetChildWindowShower([](QWidget* window) {
+        if (MainForm)
+            MainForm->ShowChildWindow(window);
+        else
+            window->show();
+    });
 }
 
 } // namespace app

@@ -235,14 +235,14 @@ QString PeriodicalBarcodeToIssn(const QString& Code) {
 }
 
 SqlCondition BookSearchSql(BookReceiverKind Kind, const QString& SearchKind, const QString& Code,
-                           bool Contains, const SqlCondition& ExtraWhere) {
+                           bool Contains, const SqlCondition& ExtraWhere, const QString& StoreNo) {
     const RunState& g = G();
     SqlCondition sql;
     // The stock row's store sits in the join, so a book without a stock row here is found too.
     sql.text =
         QStringLiteral("select ") + BookSelectColumns() +
         QStringLiteral(" from wq_bookinfo b LEFT JOIN wq_libup a on a.store_no=:bs_store and b.id=a.book_id");
-    sql.params.insert(QStringLiteral("bs_store"), g.Gs_StoreNo);
+    sql.params.insert(QStringLiteral("bs_store"), StoreNo.trimmed().isEmpty() ? g.Gs_StoreNo : StoreNo);
     if (g.Gi_UserLibNo > 0) {
         sql.text += QStringLiteral(" and a.lib_no=:bs_userlib");
         sql.params.insert(QStringLiteral("bs_userlib"), g.Gi_UserLibNo);
@@ -266,7 +266,6 @@ SqlCondition BookSearchSql(BookReceiverKind Kind, const QString& SearchKind, con
 
 int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* LineQuery,
                    const QString& SearchKind, const QString& Code, const SqlCondition& ExtraWhere) {
-    Q_UNUSED(StoreNo);
     const BookReceiverTraits traits = BookReceiverTraitsOf(Form.BookReceiverKindOf());
     QString code = Code.trimmed();
     if (code.isEmpty())
@@ -284,7 +283,7 @@ int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* Lin
     auto search = [&](bool contains) {
         list.close();
         const SqlCondition sql =
-            BookSearchSql(Form.BookReceiverKindOf(), SearchKind, code, contains, ExtraWhere);
+            BookSearchSql(Form.BookReceiverKindOf(), SearchKind, code, contains, ExtraWhere, StoreNo);
         list.setSql(sql.text);
         for (auto it = sql.params.constBegin(); it != sql.params.constEnd(); ++it)
             list.setParam(it.key(), it.value());

@@ -136,13 +136,15 @@ QString PeriodicalBarcodeToIssn(const QString& Code);
 // (G().Gs_StoreNo). SearchKind is the text of a search-kind combo ("ISBN", "名称", "名称简拼",
 // "自编号", "期号", "刊号"; anything else is taken as "ISBN"); Code is trimmed and already
 // converted. Everything typed is bound.
+// StoreNo: the store searched (the calling window's own store); empty means the current store.
 SqlCondition BookSearchSql(BookReceiverKind Kind, const QString& SearchKind, const QString& Code,
-                           bool Contains, const SqlCondition& ExtraWhere);
+                           bool Contains, const SqlCondition& ExtraWhere, const QString& StoreNo = {});
 
 // Looks the typed code up in the current store and hands the book to Form: one row goes
 // straight to Form.AddMemo, several open the pick list, none (after the exact and then the
 // contains search) asks to create the book on the card, except at the till. StoreNo is the
-// window's store (the search runs in G().Gs_StoreNo); LineQuery, when given, is opened before
+// window's store, where the search runs (the current store when empty), so an order of another
+// store finds that store's books and stock; LineQuery, when given, is opened before
 // a hand-over. ExtraWhere is a condition beginning with " and " whose values are parameters.
 // The result is the number of candidate rows of the last search; 0 when nothing was found.
 int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* LineQuery,

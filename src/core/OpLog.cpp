@@ -8,6 +8,7 @@
 #include "db/SqlParams.h"
 
 #include <QHash>
+#include <QUrl>
 
 namespace core {
 
@@ -32,10 +33,6 @@ QVariantMap markParams(const QString& opType, const QString& orderNo) {
 
 const QString kMarkCondition = QStringLiteral(
     " where op_type=:op_type and order_no=:order_no and op_date>=:day_start and op_date<:day_end");
-
-bool memberSharingOn() {
-    return MemberSharing() && MemberSharing()->IsEnabled();
-}
 
 } // namespace
 
@@ -87,7 +84,7 @@ QString GetEditingNotice(const QString& OpType, const QString& OrderNo) {
 }
 
 void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
-    if (!memberSharingOn())
+    if (!MemberSharingOn())
         return;
     // The server takes statements as text; the clock is the server's own.
     ServerExecSql(QStringLiteral("insert into wq_log(op_type,order_no,op_name,op_date) values(") +
@@ -96,15 +93,18 @@ void WriteServerOpLog(const QString& OpType, const QString& OrderNo) {
 }
 
 int ServerExecSql(const QString& Sql) {
-    if (!memberSharingOn())
+    if (!MemberSharingOn())
         return 0;
-    return MemberSharing()->ExecSql(Sql);
+    return MemberSharingClientInstalled()->ExecSql(Sql);
 }
 
 QJsonArray ServerGetData(const QString& Sql) {
-    if (!memberSharingOn())
+    if (!MemberSharingOn())
         return {};
-    return MemberSharing()->GetData(Sql);
+    // The text travels URI-encoded with one blank after it, as the sharing servers expect it;
+    // the text the server sends back is of no use here.
+    QString text = QString::fromLatin1(QUrl::toPercentEncoding(Sql)) + u' ';
+    return MemberSharingClientInstalled()->GetData(text);
 }
 
 } // namespace core

@@ -78,8 +78,10 @@ void ClearEditingLog(const QString& CType, const QString& OrderNo, const QString
 // the earliest such mark; empty without one. The caller's own mark warns too.
 QString GetEditingNotice(const QString& OpType, const QString& OrderNo);
 
-// The member-sharing server's side of the log and its statements. With member sharing off
-// (network.ini "membshare" not "1") they do nothing: no row, result 0, no datasets.
+// The member-sharing server's side of the log and its statements, through the client installed
+// in core/MemberSharing.h. With member sharing off (no client, or network.ini "membshare" not
+// "1") they do nothing: no row, result 0, no datasets. Errors are the client's: an error status
+// sets G().Gb_MembError (and shows its message); an unreachable or silent server raises.
 void WriteServerOpLog(const QString& OpType, const QString& OrderNo);
 int ServerExecSql(const QString& Sql);
 // The datasets of the reply; callers read the first.

@@ -2,6 +2,7 @@
 
 #include "core/Convert.h"
 #include "core/Dialect.h"
+#include "core/OrderKinds.h"
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -113,9 +114,9 @@ SignedText splitSign(const QString& text, const QString& operators) {
     return {QLatin1Char('='), t};
 }
 
-// Stock of the lines' books in the current store, by (book, warehouse), read in one statement
+// Stock of the lines' books in the order's store, by (book, warehouse), read in one statement
 // per few hundred books rather than one per line.
-QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines) {
+QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines, const QString& storeNo) {
     const int bookField = lines.fieldIndex(QStringLiteral("book_id"));
     QSet<int> seen;
     QList<int> books;
@@ -130,7 +131,7 @@ QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines) {
     constexpr int kChunk = 500;
     for (qsizetype start = 0; start < books.size(); start += kChunk) {
         QStringList names;
-        QVariantMap params{{QStringLiteral("store_no"), G().Gs_StoreNo}};
+        QVariantMap params{{QStringLiteral("store_no"), storeNo.isEmpty() ? G().Gs_StoreNo : storeNo}};
         for (qsizetype i = start; i < std::min(books.size(), start + kChunk); ++i) {
             const QString name = QStringLiteral("b%1").arg(i - start);
             names << u':' + name;
@@ -148,14 +149,16 @@ QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines) {
 }
 
 void setQuantities(db::Dataset& lines, const QString& fieldName, const QString& stockCheck,
-                   const QString& orderKind, const QString& opType, const std::function<int(int)>& newValue) {
+                   const QString& orderKind, const QString& opType, const QString& storeNo,
+                   const std::function<int(int)>& newValue) {
     if (!lines.isOpen() || lines.isEmpty())
         return;
     // A changed distribution order keeps the quantities of the lines it has already converted.
     const bool keepConverted = fieldName.compare(QStringLiteral("book_num"), Qt::CaseInsensitive) == 0 &&
                                orderKind.trimmed() == u"D" && opType.trimmed() == u"update";
     const bool check = stockCheck.trimmed() == u"1";
-    const QHash<QPair<int, int>, int> stock = check ? stockOfLines(lines) : QHash<QPair<int, int>, int>();
+    const QHash<QPair<int, int>, int> stock =
+        check ? stockOfLines(lines, storeNo) : QHash<QPair<int, int>, int>();
     const int keep = lines.currentRow();
     for (int row = 0; row < lines.recordCount(); ++row) {
         lines.setCurrentRow(row);
@@ -207,11 +210,11 @@ void CopyBooksToOrder(db::Dataset& Source, db::Dataset& Lines, const QString& Mo
 
 void BatchSetFieldValue(db::Dataset& Lines, const QString& FieldName, const QString& Value,
                         const QString& NumberMode, const QString& StockCheck, const QString& OrderKind,
-                        const QString& OpType) {
+                        const QString& OpType, const QString& StoreNo) {
     Q_UNUSED(NumberMode);
     const SignedText text = splitSign(Value, QStringLiteral("+-"));
     const int n = StrToInt(text.number);
-    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, [&](int current) {
+    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) {
         if (text.op == u'+')
             return current + n;
         if (text.op == u'-')
@@ -222,11 +225,11 @@ void BatchSetFieldValue(db::Dataset& Lines, const QString& FieldName, const QStr
 
 void BatchSetQuantity(db::Dataset& Lines, const QString& FieldName, const QString& Value,
                       const QString& NumberMode, const QString& StockCheck, const QString& OrderKind,
-                      const QString& OpType) {
+                      const QString& OpType, const QString& StoreNo) {
     Q_UNUSED(NumberMode);
     const SignedText text = splitSign(Value, QStringLiteral("+-"));
     const double percent = StrToFloat(text.number);
-    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, [&](int current) {
+    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) {
         const double part = current * percent / 100.0;
         double result = part;
         if (text.op == u'+')
@@ -321,30 +324,25 @@ void MarkConvertedLines(db::Dataset& Lines, const ConvertedSources& Sources, con
 }
 
 void CloseOrderIfDone(const QString& StoreNo, const QString& OrderNo, const QString& Kind) {
-    QString lineTable;
-    QString headerTable;
-    QString orderKind;
-    if (Kind.trimmed() == u"C") {
-        lineTable = QStringLiteral("wq_sellmemo");
-        headerTable = QStringLiteral("wq_sell");
-        orderKind = QStringLiteral("Y");
-    } else if (Kind.trimmed() == u"P") {
-        lineTable = QStringLiteral("wq_loadmemo");
-        headerTable = QStringLiteral("wq_loading");
-        orderKind = QStringLiteral("X");
-    } else {
+    // "C" closes a customer order, "P" a purchase order.
+    QChar code;
+    if (Kind.trimmed() == u"C")
+        code = u'Y';
+    else if (Kind.trimmed() == u"P")
+        code = u'X';
+    else
         throw db::DbError(QStringLiteral("未知的订单种类：") + Kind);
-    }
+    const OrderKind& kind = orderKind(code);
     MainDb().execSql(
-        QStringLiteral("update ") + headerTable +
+        QStringLiteral("update ") + kind.headerTable +
             QStringLiteral(" set sts='2' where store_no=:store_no and order_no=:order_no and ctype=:ctype "
                            "and sts='0' and not exists (select 1 from ") +
-            lineTable +
+            kind.lineTable +
             QStringLiteral(" m where m.store_no=:store_no and m.order_no=:order_no and m.ctype=:ctype "
                            "and m.sts='0' and m.book_num>0)"),
         {{QStringLiteral("store_no"), StoreNo},
          {QStringLiteral("order_no"), OrderNo},
-         {QStringLiteral("ctype"), orderKind}});
+         {QStringLiteral("ctype"), QString(code)}});
 }
 
 bool IsDateLocked(bool FromChecked, bool ToChecked, const QDateTime& FromDate, const QDateTime& ToDate) {

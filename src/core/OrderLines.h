@@ -31,15 +31,16 @@ void CopyBooksToOrder(db::Dataset& Source, db::Dataset& Lines, const QString& Mo
 // store, its warehouse) is asked for again in the box "统一数量", proposing the stock. On a
 // changed distribution order (OrderKind "D", OpType "update") the quantity of lines already
 // converted (sts not "0") stays. NumberMode is not used (whole numbers).
+// StoreNo is the order's store whose stock is checked; empty means the current store.
 void BatchSetFieldValue(db::Dataset& Lines, const QString& FieldName, const QString& Value,
                         const QString& NumberMode, const QString& StockCheck, const QString& OrderKind,
-                        const QString& OpType);
+                        const QString& OpType, const QString& StoreNo = {});
 
 // The same as a percentage (the text without its "%"): "+n" adds n% of the value, "-n"
 // subtracts it, a plain n sets n% of it; rounded to whole numbers, halves to the even one.
 void BatchSetQuantity(db::Dataset& Lines, const QString& FieldName, const QString& Value,
                       const QString& NumberMode, const QString& StockCheck, const QString& OrderKind,
-                      const QString& OpType);
+                      const QString& OpType, const QString& StoreNo = {});
 
 // Sets FieldName on every line to Value; for "discount" the text may start with "+" (add, at
 // most 1), "-" (subtract, at least 0) or "%" (multiply), the number held to 0..1.

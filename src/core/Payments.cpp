@@ -4,11 +4,13 @@
 #include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/MemberSharing.h"
+#include "core/OrderKinds.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace core {
@@ -26,16 +28,16 @@ struct VoucherKind {
 };
 
 VoucherKind voucherKindOf(const QString& cType) {
+    static const QHash<QString, QString> vouchers{
+        {QStringLiteral("I"), QStringLiteral("P")},
+        {QStringLiteral("B"), QStringLiteral("Q")},
+        {QStringLiteral("S"), QStringLiteral("G")},
+        {QStringLiteral("C"), QStringLiteral("H")},
+    };
     const QString kind = cType.trimmed();
-    if (kind == u"I")
-        return {QStringLiteral("wq_loading"), QStringLiteral("P")};
-    if (kind == u"B")
-        return {QStringLiteral("wq_loading"), QStringLiteral("Q")};
-    if (kind == u"S")
-        return {QStringLiteral("wq_sell"), QStringLiteral("G")};
-    if (kind == u"C")
-        return {QStringLiteral("wq_sell"), QStringLiteral("H")};
-    throw db::DbError(QStringLiteral("单据类型 %1 没有自动收付款单").arg(cType));
+    if (!vouchers.contains(kind))
+        throw db::DbError(QStringLiteral("单据类型 %1 没有自动收付款单").arg(cType));
+    return {orderKind(kind.front()).headerTable, vouchers.value(kind)};
 }
 
 // The amounts of an order that its voucher carries.
@@ -204,8 +206,12 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
     const QString insertHead =
         QStringLiteral("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,"
                        "money_m,log_time,remark,operator,trans_flag,member_no) values(");
-    if (shared)
-        RequireMemberSharingClient(insertHead); // refused before anything is written
+    // Refused before anything is written: a member's money booked here alone would leave the
+    // shared balance wrong.
+    if (shared && !MemberSharingOn())
+        throw db::DbError(
+            QStringLiteral("会员预收款设为多店共享，但会员共享连接未开启（network.ini 的 membshare），"
+                           "无法记录会员预收款。"));
 
     QString moneyText = Money.trimmed();
     if (moneyText.startsWith(QStringLiteral("--")))
@@ -238,8 +244,7 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                                   db::QuoteLiteral(orEmpty(G().Gs_Operator)) + QStringLiteral(",'0',") +
                                   db::QuoteLiteral(orEmpty(MemberNo)) + u')';
         c.afterCommit([statement] {
-            RequireMemberSharingClient(statement).InputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"),
-                                                                statement, 0);
+            ServerInputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"), statement, 0);
         });
     }
 

@@ -29,6 +29,9 @@ QString ReplacementDbPassword() {
 QString MembShareUser() {
     return secret(QStringLiteral("MEMBSHARE_USER"), QStringLiteral("mfptmbvnok"));
 }
+QString MembSharePassword() {
+    return secret(QStringLiteral("MEMBSHARE_PASS"), QStringLiteral("mfpt9080"));
+}
 QString InitialOperatorPassword() {
     return secret(QStringLiteral("INIT_OPERATORPASS"), QStringLiteral("907185"));
 }

@@ -10,6 +10,7 @@ QString DefaultDbPassword();       // database password when none is stored ("DB
 QString FixedServerPassword();     // Firebird server reached by alias ("DB_SERVERPASS")
 QString ReplacementDbPassword();   // network.ini password beginning with "m" ("DB_REPLACEPASS")
 QString MembShareUser();           // member-sharing REST user ("MEMBSHARE_USER")
+QString MembSharePassword();       // its password while network.ini gives none ("MEMBSHARE_PASS")
 QString InitialOperatorPassword(); // operator "01" of a new installation ("INIT_OPERATORPASS")
 
 } // namespace core

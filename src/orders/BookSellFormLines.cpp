@@ -189,6 +189,7 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         SetLinePack(l, Pi_BookNum);
         l.post();
     }
+    updateTotals();
     showStock(Is_StoreNo, book.id, TQ_BookSInfo.asInteger(QStringLiteral("lib_no")), Is_SubStoreNo,
               QStringLiteral("1"));
     SelectColumn(QStringLiteral("book_num"));
@@ -371,6 +372,7 @@ void TBookSellForm::BTN_MDelClick() {
         if (row < l.recordCount())
             l.setCurrentRow(row);
     }
+    updateTotals();
     if (l.isEmpty())
         CT_ISBN->setFocus();
 }
@@ -394,6 +396,7 @@ void TBookSellForm::CT_DiscountEnter() {
         core::BatchSetDiscount(TQ_BookSInfo, QStringLiteral("discount"), text);
         TQ_BookSInfo.setCurrentRow(row);
     }
+    updateTotals();
     CT_ISBN->setFocus();
 }
 
@@ -410,17 +413,18 @@ void TBookSellForm::Et_BookNumEnter() {
         const bool converting = !Btn_CovOut->isHidden();
         if (converting && Is_Cov_FromCtype != u"I" && Is_Cov_FromCtype != u"C" && Is_Cov_FromCtype != u"K") {
             core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("tempnumber"), text, QStringLiteral("0"),
-                                     check, Is_Ctype, Is_OpType);
+                                     check, Is_Ctype, Is_OpType, Is_StoreNo);
         } else if (text.endsWith(u'%')) {
             text.chop(1);
             core::BatchSetQuantity(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"),
-                                   QStringLiteral("0"), Is_Ctype, Is_OpType);
+                                   QStringLiteral("0"), Is_Ctype, Is_OpType, Is_StoreNo);
         } else {
             core::BatchSetFieldValue(TQ_BookSInfo, QStringLiteral("book_num"), text, QStringLiteral("0"),
-                                     check, Is_Ctype, Is_OpType);
+                                     check, Is_Ctype, Is_OpType, Is_StoreNo);
         }
         TQ_BookSInfo.setCurrentRow(row);
     }
+    updateTotals();
     CT_ISBN->setFocus();
 }
 

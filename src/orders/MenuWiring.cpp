@@ -1,6 +1,6 @@
 #include "orders/MenuWiring.h"
 
-#include "core/MainMenu.h"
+#include "core/WindowFactory.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 

@@ -238,11 +238,11 @@ TEST_F(CostMatchingTest, ZeroQuantityAndNoDetailSettingWriteNothingExtra) {
 }
 
 TEST_F(CostMatchingTest, EachMatchIsRoundedToTheCent) {
-    // 1 x 10 x 0.3333 = 3.333 -> 3.33; 1 x 10 x 0.6665 = 6.665 (binary just below) -> 6.66 or 6.67
+    // Each 1 x 10 x 0.3333 = 3.333 is costed 3.33: 6.66 in all, not 6.67.
     addStockIn({"OLD", 1, 0, 0, 0.3333, 20});
+    addStockIn({"NEW", 1, 0, 0, 0.3333, 2});
     G().PROFIT_CAL = "2";
-    const double cost = sale("S", 1);
-    EXPECT_NEAR(cost, 3.33, 1e-9);
+    EXPECT_NEAR(sale("S", 2), 6.66, 1e-9);
 }
 
 TEST_F(CostMatchingTest, SettlementLimitsAreReadFromTheSettingsEveryTime) {

@@ -1,9 +1,9 @@
 #include "core/OpLog.h"
 #include "core/AppPaths.h"
 #include "core/Dialect.h"
+#include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "db/DbError.h"
-#include "exchange/MembDM.h"
 #include "support/DbFixture.h"
 
 #include <QFile>
@@ -119,31 +119,11 @@ TEST_F(OpLogTest, ClearEditingLogRemovesOnlyTodaysMarkOfItsOrderAndKind) {
 }
 
 TEST_F(OpLogTest, MemberSharingOffDoesNothing) {
-    exchange::TMembDM membDM; // no network.ini: sharing is off
-    ASSERT_FALSE(membDM.isEnabled());
+    // No member-sharing client installed (the exchange installs one at start-up): sharing is off.
+    ASSERT_FALSE(MemberSharingOn());
     WriteServerOpLog("积分修改", "M001");
     EXPECT_EQ(ServerExecSql("update wq_client set sub_money=0"), 0);
     EXPECT_TRUE(ServerGetData("select * from wq_client").isEmpty());
+    ServerInputBaseInfo("M", "insert", "insert into wq_log values('a','b','c',current_timestamp)", 0);
     EXPECT_EQ(rows("积分修改", "M001"), 0) << "the server's log is not the local one";
-}
-
-TEST_F(OpLogTest, MemberSharingOnWithoutClientFailsClearly) {
-    QFile ini(ProgramFolder() + "network.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[network]\nmembshare=1\n[membshare]\nserver name=127.0.0.1\n");
-    ini.close();
-    exchange::TMembDM membDM;
-    ASSERT_TRUE(membDM.isEnabled());
-    for (const auto& call : std::initializer_list<std::function<void()>>{
-             [] { WriteServerOpLog("积分修改", "M001"); },
-             [] { ServerExecSql("update wq_client set sub_money=0"); },
-             [] { ServerGetData("select * from wq_client"); }}) {
-        try {
-            call();
-            ADD_FAILURE() << "a member-sharing call pretended to work";
-        } catch (const db::DbError& e) {
-            EXPECT_TRUE(e.text().contains("会员共享")) << e.text().toStdString();
-        }
-    }
-    EXPECT_EQ(rows("积分修改", "M001"), 0);
 }

@@ -12,10 +12,11 @@ using namespace core;
 
 namespace {
 
-class CountingSharingClient : public IMemberSharingClient {
+class CountingSharingClient : public MemberSharingClient {
 public:
+    bool isEnabled() const override { return true; }
     int ExecSql(const QString&) override { return 0; }
-    QJsonArray GetData(const QString&) override { return {}; }
+    QJsonArray GetData(QString&) override { return {}; }
     void InputBaseInfo(const QString&, const QString&, const QString& Str, int) override { sent << Str; }
     QStringList sent;
 };
@@ -33,7 +34,8 @@ protected:
         G().PROFIT_CAL = "1";
         G().USEMONEYPFDTLCAL = "1";
         G().USESALEMONEYPRESHARE = "1";
-        previous_ = SetMemberSharingClient(&server_);
+        previous_ = MemberSharingClientInstalled();
+        SetMemberSharingClient(&server_);
         WQdb().execSql(
             "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,price,discount,book_num,"
             "sell_num,pay_num,exch_rate,ctype,client_id) values(:s,'I1',1,101,'书',10,0.5,10,0,0,0,'I',7)",
@@ -71,7 +73,7 @@ protected:
 
     QString store_;
     CountingSharingClient server_;
-    IMemberSharingClient* previous_ = nullptr;
+    MemberSharingClient* previous_ = nullptr;
 };
 
 TEST_F(OrderSaveEffectsTest, AFailingStepLeavesNothingAndTheRepeatedSaveBooksOnce) {

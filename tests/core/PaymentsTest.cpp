@@ -13,8 +13,9 @@ using namespace core;
 namespace {
 
 // Stands in for the member-sharing client: records what would go to the server.
-class RecordingSharingClient : public IMemberSharingClient {
+class RecordingSharingClient : public MemberSharingClient {
 public:
+    bool isEnabled() const override { return true; }
     struct Call {
         QString itemType;
         QString opType;
@@ -22,7 +23,7 @@ public:
         int id;
     };
     int ExecSql(const QString&) override { return 0; }
-    QJsonArray GetData(const QString&) override { return {}; }
+    QJsonArray GetData(QString&) override { return {}; }
     void InputBaseInfo(const QString& ItemType, const QString& OpType, const QString& Str,
                        int BookId) override {
         calls.push_back({ItemType, OpType, Str, BookId});
@@ -32,11 +33,13 @@ public:
 
 class SharingClientGuard {
 public:
-    explicit SharingClientGuard(IMemberSharingClient* client) : previous_(SetMemberSharingClient(client)) {}
+    explicit SharingClientGuard(MemberSharingClient* client) : previous_(MemberSharingClientInstalled()) {
+        SetMemberSharingClient(client);
+    }
     ~SharingClientGuard() { SetMemberSharingClient(previous_); }
 
 private:
-    IMemberSharingClient* previous_;
+    MemberSharingClient* previous_;
 };
 
 } // namespace

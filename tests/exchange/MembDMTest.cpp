@@ -1,5 +1,6 @@
 #include "exchange/MembDM.h"
 #include "core/AppPaths.h"
+#include "core/MemberSharing.h"
 #include "support/DbFixture.h"
 
 #include <QElapsedTimer>
@@ -41,8 +42,10 @@ TEST_F(MembDMTest, OffUnlessNetworkIniSaysSo) {
         TMembDM dm;
         EXPECT_EQ(exchange::MembDM, &dm);
         EXPECT_FALSE(dm.isEnabled());
-        EXPECT_TRUE(dm.endpoint().host.isEmpty());
-        EXPECT_EQ(dm.network(), nullptr);
+        EXPECT_EQ(dm.endpoint().host, "127.0.0.1") << "the built-in address";
+        EXPECT_EQ(dm.endpoint().port, "9080");
+        EXPECT_EQ(dm.endpoint().user, "mfptmbvnok");
+        EXPECT_FALSE(core::MemberSharingOn());
     }
     EXPECT_EQ(exchange::MembDM, nullptr);
 }
@@ -56,7 +59,7 @@ TEST_F(MembDMTest, ConfiguresTheEndpointAndSendsNothing) {
         EXPECT_EQ(dm.endpoint().port, "8080");
         EXPECT_EQ(dm.endpoint().user, "mfptmbvnok");
         EXPECT_EQ(dm.endpoint().password, "k9");
-        EXPECT_NE(dm.network(), nullptr);
+        EXPECT_TRUE(core::MemberSharingOn()) << "installed itself as the core's client";
     }
 
     // Pointed at a listening server, creating the module opens no connection.

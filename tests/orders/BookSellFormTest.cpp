@@ -1,4 +1,5 @@
 #include "orders/BookSellForm.h"
+#include "core/OpLog.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "orders/SellLinesModel.h"
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -441,4 +443,115 @@ TEST_F(BookSellFormTest, KeyboardRun) {
     QTest::keyClick(f->CT_ISBN, Qt::Key_Escape);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(prompts->lastText(), "确认退出吗？");
+}
+
+// An order of another store (opened by the order query after SetStoreNO) finds that store's
+// books, shows that store's stock and checks a batch quantity against it.
+TEST_F(BookSellFormTest, OneStorePerWindow) {
+    const QString other = QStringLiteral("80002");
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,price,discount,in_discount,busi_class,cover) "
+        "values(:s,7,'9787000000007','他店之书',10,1,0.6,'图书',0)",
+        {{"s", other}});
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,7,1,5)", {{"s", other}});
+    auto own = open("S");
+    prompts->answer(ui::Answer::No); // not a book of this store: no card either
+    enterCode(*own, "9787000000007");
+    EXPECT_EQ(own->TQ_BookSInfo.recordCount(), 0);
+    EXPECT_EQ(prompts->lastText(), "此书资料库里没有，增加资料吗？");
+
+    prompts->clear();
+    auto f = open("S");
+    f->SetStoreNO(other);
+    enterCode(*f, "9787000000007");
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_EQ(f->TQ_BookSInfo.asString("store_no").trimmed(), other);
+    EXPECT_EQ(f->ST_LIB->text(), "5");
+    f->LineScrolled();
+    EXPECT_EQ(f->ST_LIB->text(), "5");
+
+    // The duplicate check looks at the order's store too.
+    prompts->answer(ui::Answer::No);
+    enterCode(*f, "9787000000007");
+    EXPECT_EQ(prompts->lastText(), "已选择了此种书目，再选吗？");
+
+    // 统一数量 with 检测库存: 8 wanted, 5 in that store; the clerk takes the 5.
+    f->cbx_QryLibNum->setChecked(true);
+    f->Et_BookNum->setText("8");
+    prompts->answer(ui::Answer::Yes);
+    prompts->answerInput("5");
+    f->Et_BookNumEnter();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("现有库存:5")));
+    EXPECT_EQ(f->TQ_BookSInfo.asInteger("book_num"), 5);
+    EXPECT_EQ(f->ST_MoneyM->text(), "50.00");
+}
+
+// Five hundred books handed over one by one into a shown grid (a stock-query hand-over of a
+// large list): the window keeps up, and the totals are right at the end.
+TEST_F(BookSellFormTest, FiveHundredLinesIntoAShownGrid) {
+    WQdb().startTransaction();
+    for (int i = 1; i <= 500; ++i)
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,discount,in_discount,busi_class,cover) "
+            "values(:s,:id,:isbn,:n,10,1,0.6,'图书',0)",
+            {{"s", store_}, {"id", i}, {"isbn", QString::number(9787000000000LL + i)}, {"n", "书"}});
+    WQdb().commit();
+    db::Dataset books;
+    books.setSql("select b.*, 0 lib_no, 0 lib from wq_bookinfo b where b.store_no=:s order by b.id");
+    books.setParam("s", store_);
+    books.open();
+    auto f = open("S");
+    f->show();
+    QElapsedTimer clock;
+    clock.start();
+    for (books.first(); !books.eof(); books.next())
+        f->AddMemo(books, 2, 0, {}, {});
+    QCoreApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    RecordProperty("add_500_lines_ms", int(ms));
+    EXPECT_EQ(f->ST_RecNum->text(), "500");
+    EXPECT_EQ(f->ST_BookNum->text(), "1000");
+    EXPECT_EQ(f->ST_MoneyM->text(), "10000.00");
+    EXPECT_LT(ms, 5000);
+    std::printf("500 lines added in %lld ms\n", ms);
+}
+
+// The edit mark that the order query writes when it opens an order for change goes once the
+// window is done with the order; an order only looked at keeps whatever marks others hold.
+TEST_F(BookSellFormTest, EditMarkGoesWithTheOrderOpenedForChange) {
+    core::G().USEORDERINUPTSTS = "1";
+    addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    saveOrder("S", "S0001", 1, {{1, 2, "0"}});
+    const QString mark = core::EditingMark("S", "0");
+    auto marks = [&] {
+        return WQdb()
+            .scalar("select count(*) from wq_log where op_type=:t and order_no='S0001'", {{"t", mark}})
+            .toInt();
+    };
+    core::WriteOpLog(mark, "S0001");
+    ASSERT_EQ(marks(), 1);
+
+    auto view = open("S");
+    view->OpenSavedOrder("S0001", "view");
+    EXPECT_FALSE(view->SaveBtn->isEnabled());
+    EXPECT_FALSE(view->CT_ISBN->isEnabled());
+    prompts->answer(ui::Answer::Yes);
+    view->close();
+    EXPECT_EQ(prompts->lastText(), "确认退出吗？");
+    EXPECT_EQ(marks(), 1);
+
+    auto change = open("S");
+    change->OpenSavedOrder("S0001", "update");
+    EXPECT_EQ(change->windowTitle(), "批销单 单号：S0001");
+    EXPECT_EQ(change->ST_MoneyM->text(), "20.00");
+    // A fully paid order that now asks for more owes only the difference.
+    WQdb().execSql("update wq_sell set money_s=20, money_no=0 where order_no='S0001'");
+    change->TQ_BookSell.refresh();
+    ASSERT_TRUE(setCell(*change, "book_num", 3));
+    change->SetMoneyNoDisp();
+    EXPECT_EQ(change->ST_MoneyNo->text(), "10.00");
+    prompts->answer(ui::Answer::Yes);
+    change->AddBtnClick();
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(change->Is_OpType, "insert");
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/BookLookup.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTableView;
+
+namespace db {
+class Dataset;
+class DatasetModel;
+} // namespace db
+
+namespace masterdata {
+
+// The pick list "请选择书目": the candidate books of a lookup; every pick goes at once to the
+// window that asked for the book. Writes nothing but its two default buttons' settings.
+class TBookSelForm : public QDialog {
+    Q_OBJECT
+public:
+    // Books is the open candidate query; IFM_Parent receives every pick.
+    TBookSelForm(core::IBookReceiver& IFM_Parent, db::Dataset& Books, QWidget* parent = nullptr);
+    ~TBookSelForm() override;
+
+    core::IBookReceiver& IFM_Parent;
+    db::Dataset& TQ_SelBookTemp;
+    QString Is_FieldName; // the current order by list
+
+    QTableView* DBGrid1 = nullptr;
+    QCheckBox* cbx_libNo = nullptr;
+    QComboBox* cbx_Lib = nullptr;
+    QCheckBox* cbx_OrderBy = nullptr;
+    QCheckBox* cbx_MutiOrder = nullptr;
+    QPushButton* Btn_Quit = nullptr;
+    QPushButton* Btn_SelAll = nullptr;
+    QPushButton* Btn_SetDef = nullptr;
+    QPushButton* Btn_PosSet = nullptr;
+
+    // Hands the current row over; true when the list should close after it.
+    bool DBGrid1DblClick();
+    void Btn_SelAllClick();
+    void Btn_SetDefClick();
+    void Btn_PosSetClick();
+    // Sorting by a column title (the field name of the column).
+    void SortByField(const QString& FieldName);
+    void ApplyLibFilter();
+    void cbx_LibChange();
+
+    // The rows shown: all candidates, or those of the chosen warehouse while "仓库" is ticked.
+    std::vector<int> VisibleRows() const;
+
+    static int Gi_BookSelLibNo;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void handOverRow(int row);
+    void showRows();
+    db::DatasetModel* model_ = nullptr;
+};
+
+} // namespace masterdata

@@ -1,0 +1,55 @@
+#include "printing/PrintFonts.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+#include <cmath>
+
+namespace printing {
+
+QString InstalledFamily(const QString& storedName) {
+    const QStringList families = QFontDatabase::families();
+    const QString name = storedName.trimmed();
+    if (!name.isEmpty() && families.contains(name, Qt::CaseInsensitive))
+        return name;
+    static const QStringList serifNames = {QStringLiteral("宋体"),   QStringLiteral("新宋体"),
+                                           QStringLiteral("仿宋"),   QStringLiteral("仿宋_GB2312"),
+                                           QStringLiteral("SimSun"), QStringLiteral("NSimSun")};
+    const bool serif = serifNames.contains(name, Qt::CaseInsensitive);
+    const QStringList serifChoice = {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    const QStringList sansChoice = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")};
+    for (const QString& f : serif ? serifChoice : sansChoice)
+        if (families.contains(f))
+            return f;
+    // Any family that claims Simplified Chinese is better than boxes.
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty())
+        return chinese.first();
+    return name;
+}
+
+QFont PrintFont(const FontSpec& spec) {
+    QFont font(InstalledFamily(spec.name));
+    // Without shaping, digits after a letter keep their plain glyphs: shaped, the CJK fonts pick
+    // alternates that the PDF's text layer cannot map back, and order numbers vanish from
+    // searches and copies of the file.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    bool ok = false;
+    const int height = spec.height.trimmed().toInt(&ok);
+    if (ok && height != 0)
+        font.setPixelSize(std::abs(height));
+    const double size = spec.size.trimmed().toDouble(&ok);
+    font.setPointSizeF(ok && size > 0 ? size : 10);
+    return font;
+}
+
+FontSpec SpecOfFont(const QFont& font) {
+    FontSpec spec;
+    spec.name = font.family();
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
+    // The pixel height at the screen's 96 dpi, negative as the stored keys hold it.
+    spec.height = QString::number(-int(std::lround(points * 96.0 / 72.0)));
+    spec.size = QString::number(int(std::lround(points)));
+    return spec;
+}
+
+} // namespace printing

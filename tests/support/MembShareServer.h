@@ -1,0 +1,69 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <memory>
+
+namespace test {
+
+// A member-sharing server for tests: listens on 127.0.0.1 (a free port), answers the framing of
+// docs/membshare-protocol.md and runs GetData, ExecSql and InputBaseInfo on its own Firebird
+// file, a copy of the template database whose STORE_NO is the given store. It runs in the
+// test's thread: the client's waiting loop serves its sockets.
+class MembShareServer : public QObject {
+public:
+    struct Call {
+        QString command; // "TServerMethods1.GetData", ...
+        QJsonArray params;
+    };
+
+    MembShareServer(const QString& databasePath, const QString& storeNo, const QString& user,
+                    const QString& password);
+    ~MembShareServer() override;
+
+    quint16 port() const { return port_; }
+    // network.ini of the program folder switched to this server (with another password when
+    // checkcode is given).
+    void writeNetworkIni(int timeoutSeconds = 5, const QString& checkcode = {}) const;
+    db::Connection& database() { return *db_; }
+
+    // Statements received by the three methods, decoded, in order.
+    const QStringList& statements() const { return statements_; }
+    const std::vector<Call>& calls() const { return calls_; }
+    void clearLog();
+
+    // Requests are read but never answered.
+    void setHang(bool on) { hang_ = on; }
+    // The next request whose command ends with the method gets this status instead (once).
+    void failNext(const QString& method, int status = 500);
+    // Stops listening: the port refuses connections from now on.
+    void stop();
+
+    // The statement with every quoted literal replaced by '?': what a value could have changed.
+    static QString OutsideQuotes(const QString& sql);
+
+private:
+    void onConnection();
+    void onReadyRead(class QTcpSocket* socket);
+    void answer(QTcpSocket* socket, int status, const QByteArray& body);
+    QJsonValue run(const QString& command, QJsonArray& params);
+
+    std::unique_ptr<db::Connection> db_;
+    QTcpServer server_;
+    quint16 port_ = 0;
+    QString user_;
+    QString password_;
+    QStringList statements_;
+    std::vector<Call> calls_;
+    bool hang_ = false;
+    QString failMethod_;
+    int failStatus_ = 0;
+};
+
+} // namespace test

@@ -669,6 +669,8 @@ void TBookInForm::clearEditMark() {
 // --- partner and money ------------------------------------------------------------------------
 
 void TBookInForm::CT_Client_IDEnter() {
+    if (PurchaseLookOf(Is_Ctype).partnerFixed)
+        return; // a transfer's partner is always 2
     Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, QStringLiteral("P"),
                                    core::G().Gs_StoreNo, CT_Discount);
     if (Ii_ClientID > 0) {

@@ -359,7 +359,10 @@ void TBookInForm::buildLines() {
         if (Lb_QueryLib)
             guard([this] { LineScrolled(); });
     };
-    auto totals = [this] { updateTotals(); };
+    auto totals = [this] {
+        if (!totalsHeld_)
+            updateTotals();
+    };
     connect(&TQ_BookInInfo, &db::Dataset::rowChanged, this, totals);
     connect(&TQ_BookInInfo, &db::Dataset::rowInserted, this, totals);
     connect(&TQ_BookInInfo, &db::Dataset::rowRemoved, this, totals);

@@ -238,6 +238,7 @@ private:
     bool closingConfirmed_ = false;
     bool amountsBusy_ = false;
     bool batchRunning_ = false;
+    bool totalsHeld_ = false; // the window itself walks the lines: totals once at the end
     QStringList lastPrintItems_;
 };
 

@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
+#include <functional>
 
 namespace orders {
 
@@ -37,6 +38,16 @@ public:
 private:
     bool& flag_;
     bool old_;
+};
+
+// Runs an action when the scope ends.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+
+private:
+    std::function<void()> f_;
 };
 
 } // namespace
@@ -87,6 +98,7 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
     const core::RunState& g = core::G();
     Ls_LastCol.clear();
     FlagScope noScroll(Lb_QueryLib, false);
+    FlagScope held(totalsHeld_, true);
     if (cbx_IsFiltered->isChecked()) {
         cbx_IsFiltered->setChecked(false);
         applyFilter();
@@ -180,6 +192,8 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
                          QStringLiteral("1"));
     ST_LIB->setText(label);
     SelectColumn(p.checkPrice ? QStringLiteral("price") : QStringLiteral("book_num"));
+    totalsHeld_ = false;
+    updateTotals();
 }
 
 void TBookInForm::CT_ISBNKeyPress() {
@@ -379,6 +393,8 @@ void TBookInForm::Et_BookNumEnter() {
         return;
     FlagScope noScroll(Lb_QueryLib, false);
     FlagScope batch(batchRunning_, true);
+    FlagScope held(totalsHeld_, true);
+    ScopeExit refresh([this] { updateTotals(); });
     if (Converting())
         core::BatchSetFieldValue(TQ_BookInInfo, QStringLiteral("tempnumber"), text, Is_OpType, Is_Ctype,
                                  QStringLiteral("0"), QStringLiteral("0"));
@@ -407,6 +423,8 @@ void TBookInForm::CT_DiscountEnter() {
     }
     FlagScope noScroll(Lb_QueryLib, false);
     FlagScope batch(batchRunning_, true);
+    FlagScope held(totalsHeld_, true);
+    ScopeExit refresh([this] { updateTotals(); });
     core::BatchSetDiscount(TQ_BookInInfo, QStringLiteral("discount"), text);
     CT_ISBN->setFocus();
 }
@@ -430,6 +448,8 @@ void TBookInForm::Btn_UptAllClick() {
         return;
     FlagScope noScroll(Lb_QueryLib, false);
     FlagScope batch(batchRunning_, true);
+    FlagScope held(totalsHeld_, true);
+    ScopeExit refresh([this] { updateTotals(); });
     core::BatchSetDiscount(TQ_BookInInfo, field, Et_AddMesg->text().trimmed());
 }
 
@@ -446,6 +466,8 @@ void TBookInForm::Btn_ReSetLibClick() {
                               : QStringLiteral("lib_no");
     FlagScope noScroll(Lb_QueryLib, false);
     FlagScope batch(batchRunning_, true);
+    FlagScope held(totalsHeld_, true);
+    ScopeExit refresh([this] { updateTotals(); });
     const int keep = TQ_BookInInfo.currentRow();
     for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
         TQ_BookInInfo.setCurrentRow(r);

@@ -257,13 +257,16 @@ void TBookInForm::SaveBtnClick() {
     }
     const QDateTime now = QDateTime::currentDateTime();
     const int loadedClient = isNew ? 0 : TQ_BookIn.oldValue(QStringLiteral("client_id")).toInt();
+    totalsHeld_ = true;
     try {
         prepareLines(now);
         prepareHeader(modeId, newSettled, oldSettled, now);
     } catch (...) {
         Lb_QueryLib = true;
+        totalsHeld_ = false;
         throw;
     }
+    totalsHeld_ = false;
     PurchaseSaveOrder o;
     o.kind = Is_Ctype;
     o.isNew = isNew;

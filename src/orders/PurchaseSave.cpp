@@ -167,8 +167,9 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         if (o.kind == u"X" && !o.covSources.isEmpty())
             core::MarkConvertedLines(lines, o.covSources, o.orderNo, o.kind);
         recostChangedDiscounts(lines, o);
+        core::StockMover stock(c);
         for (const PurchaseStockMove& m : PurchaseStockMoves(lines, o.kind, o.isNew))
-            core::UpdateLibOn(c, o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
+            stock.UpdateLib(o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
         if (o.pendingDistribution)
             o.pendingDistribution(c);
         writeBackBookDiscounts(c, lines, o);
@@ -305,9 +306,10 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
         if (!q.next() || q.value(0).toString().trimmed() == u"2")
             throw db::DbError(kConvertedTwice);
         const QString sign = conv.targetKind == u"I" ? QStringLiteral("+") : QStringLiteral("-");
+        core::StockMover stock(c);
         for (const ConversionLine& l : conv.lines)
             if (l.quantity != 0)
-                core::UpdateLibOn(c, conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);
+                stock.UpdateLib(conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);
         if (!fromSale) {
             for (const ConversionLine& l : conv.lines) {
                 const int lower = std::min(l.quantity, l.outstanding);

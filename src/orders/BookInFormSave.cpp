@@ -225,8 +225,14 @@ void TBookInForm::SaveBtnClick() {
     if (Converting() || !SaveBtn->isEnabled())
         return;
     setFocus(); // a cell being edited is stored
-    if (TQ_BookInInfo.state() != db::Dataset::State::Browse)
-        TQ_BookInInfo.post();
+    if (TQ_BookInInfo.state() != db::Dataset::State::Browse) {
+        try {
+            TQ_BookInInfo.post();
+        } catch (const db::Abort&) {
+            Grid->setFocus(); // the line check has said why
+            return;
+        }
+    }
     if (cbx_IsFiltered->isChecked()) {
         cbx_IsFiltered->setChecked(false);
         applyFilter();

@@ -205,6 +205,36 @@ TEST_F(BookInFormTest, NewStockInBooksLinesStockVoucherAndLog) {
     EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "an I order resets after the save";
 }
 
+// A stock-in writes its purchase and sale discounts back to the books of the order's store, in
+// the save's transaction.
+TEST_F(BookInFormTest, StockInWritesDiscountsBackToTheBooks) {
+    core::SetConfigValue("USESAVEINUPTINDISC", "1");
+    core::SetConfigValue("INPUTINDISCSELLDISC", "1");
+    core::SetConfigValue("NETSTORE_QRYSTS", "1");
+    db().execSql("update wq_bookinfo set trans_flag='1' where id=101");
+    auto f = open("I");
+    EXPECT_FALSE(f->Grid->isColumnHidden(f->ColumnOf("sell_discount")));
+    choosePartner(*f, 7);
+    chooseMode(*f, QStringLiteral("挂帐"));
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 2));
+    ASSERT_TRUE(setCell(*f, "discount", 0.55));
+    ASSERT_TRUE(setCell(*f, "sell_discount", 0.8));
+    EXPECT_FALSE(setCell(*f, "sell_discount", 1.2)) << "a discount above 1 is refused";
+    EXPECT_EQ(prompts->lastText(), "折扣不能大于1");
+    f->SaveBtnClick(); // asks nothing: the refused line keeps the save from running
+    EXPECT_EQ(count("select count(*) from wq_loading"), 0);
+    ASSERT_TRUE(setCell(*f, "sell_discount", 0.8));
+    save(*f);
+    QSqlQuery b = db().exec("select in_discount,discount,trans_flag,sts from wq_bookinfo where id=101");
+    ASSERT_TRUE(b.next());
+    EXPECT_DOUBLE_EQ(b.value(0).toDouble(), 0.55);
+    EXPECT_DOUBLE_EQ(b.value(1).toDouble(), 0.8);
+    EXPECT_EQ(b.value(2).toString().trimmed(), "2");
+    EXPECT_EQ(b.value(3).toString().trimmed(), "5");
+    EXPECT_DOUBLE_EQ(db().scalar("select discount from wq_bookinfo where id=102").toDouble(), 1.0);
+}
+
 // The checks refuse in their order and leave the window as it was.
 TEST_F(BookInFormTest, SaveChecksRefuseWithTheirMessages) {
     auto f = open("B");

@@ -53,6 +53,7 @@ create index wq_loading_date_idx on wq_loading (store_no, order_date);
 create index wq_loading_trans_idx on wq_loading (store_no, trans_flag);
 create index wq_loadmemo_book_idx on wq_loadmemo (store_no, book_id, ctype);
 create index wq_loadmemo_ststime_idx on wq_loadmemo (store_no, sts_time);
+create index wq_loadmemo_client_idx on wq_loadmemo (store_no, client_id);
 create index wq_sell_client_idx on wq_sell (store_no, client_id, ctype);
 create index wq_sell_date_idx on wq_sell (store_no, order_date);
 create index wq_sell_trans_idx on wq_sell (store_no, trans_flag);
@@ -69,6 +70,9 @@ create index wq_paymemo_suborder_idx on wq_paymemo (store_no, sub_order_no, ctyp
 create index wq_prn_dict_seq_idx on wq_prn_dict (name, seq_no);
 
 create index wq_publish_name_idx on wq_publish (name);
+
+-- Memos of a partner (the memo list, partner merges).
+create index wq_remark_client_idx on wq_remark (store_no, client_id);
 
 -- Store numbers and store names are unique.
 create unique index wq_store_no_uidx on wq_store (store_no);

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 home="${CORVEX_HOME:-$PWD/build}"
 if [ ! -f "$home/data/jxlib" ]; then
+  echo "Creating the database $home/data/jxlib ..."
   mkdir -p "$home/data"
   ./build/corvex-initdb "$home/data/jxlib"
 fi

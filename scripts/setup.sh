@@ -11,12 +11,17 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev
-  fonts-noto-cjk xvfb xauth poppler-utils
+  fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
 )
 
+# One query for every package: a machine that has them all is ready in a blink.
+declare -A status=()
+while read -r name state; do
+  status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ "${status[$p]:-}" = installed ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
@@ -27,9 +32,31 @@ if ((${#missing[@]})); then
 fi
 
 if [ ! -f build/build.ninja ]; then
+  echo "Configuring the build in build/ ..."
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-if ! cmake --build build -- -j"$(nproc)" >build/build.log 2>&1; then
+# A build with work to do says so, with the place of its log, as soon as it compiles; in a
+# terminal it also counts its steps. A build with nothing to do stays silent.
+announce() {
+  local announced=0 line
+  while IFS= read -r line; do
+    case "$line" in
+    *"Building CXX"* | *"Linking CXX"* | *"Automatic MOC"*)
+      if [ "$announced" = 0 ]; then
+        echo "Building Corvex in build/ (log: build/build.log) ..."
+        announced=1
+      fi
+      if [ -t 1 ]; then printf '\r  step %s ' "${line%%]*}]"; fi
+      ;;
+    esac
+  done
+  if [ "$announced" = 1 ] && [ -t 1 ]; then echo; fi
+}
+set +e
+NINJA_STATUS='[%f/%t] ' cmake --build build -- -j"$(nproc)" 2>&1 | tee build/build.log | announce
+result=${PIPESTATUS[0]}
+set -e
+if [ "$result" -ne 0 ]; then
   cat build/build.log
   exit 1
 fi

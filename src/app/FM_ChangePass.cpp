@@ -8,9 +8,11 @@
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
+#include "ui/Application.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -172,6 +174,10 @@ QWidget* TFM_ChangePass::buildPasswordPage() {
     form->addRow(QStringLiteral("新密码确认"), LE_NewPass2);
     form->addRow(Btn_Ok);
     connect(Btn_Ok, &QPushButton::clicked, this, &TFM_ChangePass::Btn_OkClick);
+    // Enter moves through the three boxes and, in the last, changes the password.
+    connect(LE_OldPass, &QLineEdit::returnPressed, LE_NewPass, qOverload<>(&QWidget::setFocus));
+    connect(LE_NewPass, &QLineEdit::returnPressed, LE_NewPass2, qOverload<>(&QWidget::setFocus));
+    connect(LE_NewPass2, &QLineEdit::returnPressed, this, &TFM_ChangePass::Btn_OkClick);
     return page;
 }
 
@@ -298,6 +304,13 @@ void TFM_ChangePass::cb_OpTypeChange() {
     const int index = cb_OpType->currentIndex();
     if (index < 0 || index >= int(ui::GridLayoutNames().size()))
         return;
+    if (!settleLayoutEdits()) {
+        // The edited layout stays on screen, and so does its name in the list.
+        for (int i = 0; i < int(ui::GridLayoutNames().size()); ++i)
+            if (ui::GridLayoutNames()[size_t(i)].name == Is_ColSelName)
+                cb_OpType->setCurrentIndex(i);
+        return;
+    }
     openLayout(ui::GridLayoutNames()[size_t(index)].name);
 }
 
@@ -321,6 +334,47 @@ void TFM_ChangePass::Btn_ModeDelClick() {
         openLayout(Is_ColSelName);
     }
     ui::ShowMessage(QStringLiteral("排列默认已撤销，请重新打开当前窗口查看"));
+}
+
+bool TFM_ChangePass::settleLayoutEdits() {
+    if (!TQ_PrnItems.isOpen())
+        return true;
+    if (TQ_PrnItems.state() == db::Dataset::State::Edit || TQ_PrnItems.state() == db::Dataset::State::Insert)
+        TQ_PrnItems.post();
+    if (!TQ_PrnItems.updatesPending())
+        return true;
+    switch (ui::AskYesNoCancel(QStringLiteral("排列设置已修改，是否保存？"))) {
+    case ui::Answer::Yes:
+        // A save that fails keeps the window and its edits, after saying why.
+        try {
+            Btn_ModeSaveClick();
+        } catch (...) {
+            ui::ShowCurrentException();
+            return false;
+        }
+        return true;
+    case ui::Answer::No:
+        TQ_PrnItems.cancelUpdates();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFM_ChangePass::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeForm();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFM_ChangePass::closeEvent(QCloseEvent* event) {
+    if (!settleLayoutEdits()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TFM_ChangePass::closeForm() {

@@ -75,6 +75,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc closes the window, as it closes the other working windows.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildPersonPage();
@@ -83,6 +86,9 @@ private:
     void openLayout(const QString& layoutName);
     // Closes the window, or the MDI frame round it when it has one.
     void closeForm();
+    // Layout edits on page 3 not yet saved: saved, dropped or kept, as the user answers. False
+    // when the user keeps them.
+    bool settleLayoutEdits();
 };
 
 } // namespace app

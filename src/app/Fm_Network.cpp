@@ -1,6 +1,5 @@
 #include "app/Fm_Network.h"
 
-#include "app/MainForm.h"
 #include "app/Startup.h"
 #include "core/AppPaths.h"
 #include "core/Registry.h"
@@ -201,20 +200,14 @@ void TFm_Network::Btn_connectClick() {
     }
 
     if (local) {
-        if (MainForm)
-            MainForm->setPanelText(2, cbx_defaultpath->isChecked() ? QString() : QStringLiteral("*"));
         Lbl_result->setText(QStringLiteral("已连接到本地数据库..."));
         G().Gs_NetType = QStringLiteral("local");
+        G().Gs_DefaultDbPath = cbx_defaultpath->isChecked();
     } else {
-        if (MainForm)
-            MainForm->setPanelText(2, QStringLiteral("网络"));
         Lbl_result->setText(QStringLiteral("已连接到后台服务器..."));
         G().Gs_NetType = QStringLiteral("network");
     }
     G().Gs_DbType = kind;
-    const QString label = GetConfigValue(QStringLiteral("LIBWINSIGN"), QString());
-    if (MainForm)
-        MainForm->setPanelText(3, label);
     ReadStoreNo();
     LoadSystemConfig();
     storeInRegistry(kind, local);

@@ -1,8 +1,6 @@
 #include "app/LoginForm.h"
 
 #include "app/Fm_Network.h"
-#include "app/MainForm.h"
-#include "app/MainMenu.h"
 #include "core/Convert.h"
 #include "core/OpLog.h"
 #include "core/OperatorPassword.h"
@@ -17,11 +15,13 @@
 
 #include <QDateTime>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -202,6 +202,13 @@ void TLoginForm::buildControls() {
     layout->addWidget(ST_UserName);
     layout->addWidget(ST_SysTime);
     layout->addLayout(buttons);
+    // Compact, and placed before it is shown: the first-login hint runs a message loop while the
+    // window is still being shown, and the platform would otherwise give it a default size at
+    // a place of its choosing.
+    layout->activate();
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     // The window sees every key stroke first, wherever the focus is.
     for (QWidget* w :
@@ -227,8 +234,6 @@ void TLoginForm::FormCreate() {
     ST_SysTime->setText(now());
     Is_DispNetBtn = GetConfigValue(QStringLiteral("DISPNETBTN"), QStringLiteral("1"));
     Btn_config->setHidden(Is_DispNetBtn != u"1");
-    if (MainForm)
-        MainForm->setWindowTitle(QStringLiteral("Corvex书业管理系统"));
 }
 
 void TLoginForm::FormShow() {
@@ -270,6 +275,11 @@ void TLoginForm::CT_PassDblClick() {
 void TLoginForm::Btn_configClick() {
     TFm_Network network(this);
     network.exec();
+    // Back to the login fields: on the button, the next Enter would open the window again.
+    if (CT_User->text().trimmed().isEmpty())
+        CT_User->setFocus();
+    else
+        CT_Pass->setFocus();
 }
 
 void TLoginForm::OKBtnClick() {
@@ -297,12 +307,6 @@ void TLoginForm::OKBtnClick() {
     if (!login.LoadOperator())
         ui::ShowMessage(QStringLiteral("注意!此操作员所辖仓不存在,请在权限中查看!"));
     LoginLogic::LoadPersonalSettings();
-    if (MainForm)
-        ApplyMenuRights(MainForm->MainMenu1);
-    if (MainForm) {
-        MainForm->setPanelText(1, LoginLogic::OperatorPanelText());
-        MainForm->setWindowTitle(LoginLogic::MainCaption());
-    }
     WriteOpLog(OpLogType::Login, G().Gs_MachineCode);
     accept();
     LoginLogic::StoreLoginFlags(Is_DispNetBtn, !Btn_config->isHidden(), Is_FstLogIn);

@@ -9,6 +9,7 @@
 namespace app {
 
 bool RunLogin(TMainForm& mainForm) {
+    mainForm.LoginStarted();
     if (qEnvironmentVariable("CORVEX_EXIT_AFTER_LOGIN") == u"1") {
         TLoginForm login;
         login.show();
@@ -18,6 +19,7 @@ bool RunLogin(TMainForm& mainForm) {
     }
     if (!ExecLoginForm())
         return false;
+    mainForm.LoginDone();
     mainForm.show();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "app/FM_ChangePass.h"
 #include "app/FM_QuickRunDisp.h"
+#include "app/LoginForm.h"
 #include "app/LoginHandOff.h"
 #include "app/MainMenu.h"
 #include "core/ExternalPrograms.h"
@@ -18,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHeaderView>
@@ -45,6 +47,7 @@ namespace {
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QString kCredit = QStringLiteral("Corvex软件 出品");
+const QString kPlainCaption = QStringLiteral("Corvex书业管理系统");
 const QString kChooseInOrder = QStringLiteral("请选择进货单，调整好排列顺序，再点排列默认。");
 
 // A grid of the active child window and the named layout it is saved under.
@@ -124,8 +127,12 @@ TApplicationEvents::~TApplicationEvents() {
 
 QTableView* TApplicationEvents::GridOf(QObject* receiver) {
     for (QObject* o = receiver; o; o = o->parent()) {
+        // A calendar's day table is a table view too, but not a data grid: the wheel turns its month.
+        if (qobject_cast<QCalendarWidget*>(o))
+            return nullptr;
         if (auto* grid = qobject_cast<QTableView*>(o))
-            return grid;
+            return grid->parentWidget() && qobject_cast<QCalendarWidget*>(grid->parentWidget()) ? nullptr
+                                                                                                : grid;
         // The grid's title row is part of the grid; any other list (a combo box's popup, a
         // list box) keeps its own wheel handling.
         if ((qobject_cast<QAbstractItemView*>(o) && !qobject_cast<QHeaderView*>(o)) ||
@@ -149,6 +156,14 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         return true;
     }
+    case QEvent::ShortcutOverride:
+        // A text box claims Ctrl+Z, Ctrl+Y and the like for its own editing; in a working window
+        // the menu's shortcut (结算, 收订, ...) goes first, as the clerks press them from any field.
+        if (MainForm && MainForm->IsMenuShortcut(watched, static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return false;
     case QEvent::StatusTip:
         if (MainForm)
             MainForm->setPanelText(0, static_cast<QStatusTipEvent*>(event)->tip());
@@ -163,7 +178,7 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(ui::applicationTitle());
     // The frame fills the screen; the size also holds where no window manager maximises it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
@@ -237,8 +252,32 @@ void TMainForm::FormCreate() {
     } catch (...) {
         ui::ShowCurrentException();
     }
-    setPanelText(2, G().Gs_NetType == u"network" ? QStringLiteral("网络") : QString());
-    setPanelText(3, G().LIBWINSIGN);
+    RefreshFromRunState();
+}
+
+void TMainForm::RefreshFromRunState() {
+    const RunState& g = G();
+    setWindowTitle(loggedIn_ ? LoginLogic::MainCaption() : kPlainCaption);
+    if (loggedIn_)
+        setPanelText(1, LoginLogic::OperatorPanelText());
+    QString mark;
+    if (g.Gs_NetType == u"network")
+        mark = QStringLiteral("网络");
+    else if (!g.Gs_DefaultDbPath)
+        mark = QStringLiteral("*");
+    setPanelText(2, mark);
+    setPanelText(3, g.LIBWINSIGN);
+}
+
+void TMainForm::LoginStarted() {
+    loggedIn_ = false;
+    RefreshFromRunState();
+}
+
+void TMainForm::LoginDone() {
+    loggedIn_ = true;
+    ApplyMenuRights(MainMenu1);
+    RefreshFromRunState();
 }
 
 void TMainForm::setPanelText(int panel, const QString& text) {
@@ -423,6 +462,18 @@ void TMainForm::N86Click() {
     RunCalculator();
 }
 
+bool TMainForm::IsMenuShortcut(QObject* receiver, const QKeyEvent* key) const {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || !MdiArea->isAncestorOf(widget) || key->key() == Qt::Key_unknown)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    QList<QAction*> actions = MainMenu1->findChildren<QAction*>();
+    actions += Menus->ActionList1()->findChildren<QAction*>();
+    return std::any_of(actions.cbegin(), actions.cend(), [&](const QAction* action) {
+        return action->isEnabled() && action->shortcut() == pressed;
+    });
+}
+
 void TMainForm::N82Click() {
     close();
 }
@@ -431,16 +482,12 @@ void TMainForm::NReLoginClick() {
     if (RunLogin(*this))
         return;
     // Giving up the login ends the program.
-    endWithoutAsking_ = true;
     close();
     QCoreApplication::quit();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (!endWithoutAsking_ && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
-        event->ignore();
-        return;
-    }
+    // The child windows ask their own questions; a child that stays keeps the program running.
     if (!closeAllChildren()) {
         event->ignore();
         return;

@@ -4,6 +4,7 @@
 #include <array>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMenuBar;
@@ -54,6 +55,14 @@ public:
     std::array<QLabel*, 5> StatusPanels{};
 
     void setPanelText(int panel, const QString& text);
+
+    // The caption and the operator, connection and database panels as the run-time state says;
+    // the dialogs that change that state (login, connection window) return, then this runs.
+    void RefreshFromRunState();
+    // Before the login window: the caption drops the logged-in operator's details.
+    void LoginStarted();
+    // After a login: the menu entries the operator's rights allow, then the refresh.
+    void LoginDone();
     QString panelText(int panel) const;
 
     // An action of ActionList1 ("Act_Sale", ...), or nullptr.
@@ -65,6 +74,9 @@ public:
     // child freed when closed. A second instance of a window gets its name with a suffix
     // ("BookSellForm_1"), so the name-based commands below tell the instances apart.
     void ShowChildWindow(QWidget* window);
+    // Whether the key, sent to the receiver, is the shortcut of an enabled menu entry or action
+    // and the receiver sits in a child window.
+    bool IsMenuShortcut(QObject* receiver, const QKeyEvent* key) const;
     // The active child window (the current one of the MDI area), or nullptr.
     QWidget* ActiveChild() const;
 
@@ -99,7 +111,7 @@ private:
     bool closeAllChildren();
 
     bool shown_ = false;
-    bool endWithoutAsking_ = false;
+    bool loggedIn_ = false;
 };
 
 // The one main window, set while it exists.

@@ -1,7 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/LoginForm.h"
 #include "app/LoginHandOff.h"
 #include "app/MainForm.h"
+#include "app/SignalExit.h"
 #include "app/WelcomeForm.h"
 #include "core/AppPaths.h"
 #include "core/DateFormat.h"
@@ -194,14 +196,27 @@ StartupModules::~StartupModules() {
     data.reset();
 }
 
+void EndOnSignal() {
+    // During the login the program ends as when the login is given up; afterwards as the exit
+    // command ends it. Either way main() returns and the data module closes the database.
+    if (LoginForm) {
+        LoginForm->reject();
+        return;
+    }
+    if (MainForm) {
+        MainForm->N82Click();
+        if (MainForm->isVisible())
+            return; // a child window kept it open; a second signal ends the process
+    }
+    QCoreApplication::quit();
+}
+
 std::optional<int> RunStartup(StartupModules& m) {
     // The splash window lives until the login hand-off, and goes on every way out.
     std::unique_ptr<TWelcomeForm> splash = std::make_unique<TWelcomeForm>();
     splash->show();
     splash->repaint();
     QApplication::processEvents();
-
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvex书业管理系统"));
 
     try {
         m.data = std::make_unique<TWQdata>();
@@ -220,6 +235,7 @@ std::optional<int> RunStartup(StartupModules& m) {
         }
         G().Gs_NetType = values.netType;
         G().Gs_DbType = values.dbType;
+        InstallExitSignals(EndOnSignal);
 
         ReadStoreNo();
 

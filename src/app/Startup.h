@@ -77,6 +77,10 @@ struct StartupModules {
     std::unique_ptr<TMainForm> mainForm;
 };
 
+// What SIGTERM and SIGINT do once the database is attached: the login window gives up, or the
+// exit command runs and the message loop ends.
+void EndOnSignal();
+
 // Start-up from the splash window to the login hand-off. Returns std::nullopt when the message
 // loop should run, else the exit code the program ends with (non-zero after a failure).
 std::optional<int> RunStartup(StartupModules& modules);

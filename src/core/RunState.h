@@ -54,7 +54,8 @@ struct RunState {
     QString QRY_ISBNANDSELF = QStringLiteral("0");
     QString LIB_POSITION = QStringLiteral("0");
     QString BOOK_MEDIA = QStringLiteral("0");
-    QString Gs_NetType = QStringLiteral("local");   // "local" or "network"
+    QString Gs_NetType = QStringLiteral("local"); // "local" or "network"
+    bool Gs_DefaultDbPath = true; // a local database beside the program (else the status bar marks "*")
     QString Gs_DbType = QStringLiteral("Intrbase"); // "Intrbase" = Firebird, "Mssql" = SQL Server
     QString DEF_USEBOOKCODE = QStringLiteral("ISBN");
     QString Gs_InUpdatePrice = QStringLiteral("0");  // "1": the operator may change purchase prices

@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QSqlQuery>
-#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -80,27 +79,6 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
 
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position) {
-    StockMover(Db).UpdateLib(StoreNo, BookId, LibNo, Qty, Op, Position);
-}
-
-struct StockMover::Statements {
-    explicit Statements(db::Connection& Db) : db(Db) {}
-    PreparedSql& get(const QString& sql) {
-        auto it = bySql.find(sql);
-        if (it == bySql.end())
-            it = bySql.emplace(sql, std::make_unique<PreparedSql>(db, sql)).first;
-        return *it->second;
-    }
-    db::Connection& db;
-    std::map<QString, std::unique_ptr<PreparedSql>> bySql;
-};
-
-StockMover::StockMover(db::Connection& Db) : statements_(std::make_unique<Statements>(Db)) {}
-
-StockMover::~StockMover() = default;
-
-void StockMover::UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
-                           const QString& Position) {
     requireOp(Op);
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);
@@ -112,7 +90,7 @@ void StockMover::UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qt
         params.insert(QStringLiteral("lib_position"), position);
     }
     update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
-    if (statements_->get(update).execRows(params) > 0)
+    if (execCount(Db.database(), update, params) > 0)
         return;
 
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
@@ -123,7 +101,47 @@ void StockMover::UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qt
             "insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
             " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
         QStringLiteral(":sts_time"));
-    statements_->get(insert).exec(values);
+    db::execOn(Db.database(), insert, values);
+}
+
+struct LibMovements::Statements {
+    QHash<QString, std::shared_ptr<PreparedSql>> byText;
+    PreparedSql& get(db::Connection& Db, const QString& sql) {
+        std::shared_ptr<PreparedSql>& s = byText[sql];
+        if (!s)
+            s = std::make_shared<PreparedSql>(Db, sql);
+        return *s;
+    }
+};
+
+LibMovements::LibMovements(db::Connection& Db) : db_(Db), statements_(std::make_unique<Statements>()) {}
+LibMovements::~LibMovements() = default;
+
+void LibMovements::UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
+                             const QString& Position) {
+    // The same statements as UpdateLibOn, prepared once per shape.
+    requireOp(Op);
+    QVariantMap params = keyParams(StoreNo, BookId, LibNo);
+    params.insert(QStringLiteral("qty"), Qty);
+    QString update = QStringLiteral("update wq_libup set sts='2',sts_time=:sts_time,") +
+                     assignment(QStringLiteral("lib"), Op);
+    const QString position = positionForUpdate(Op, Position);
+    if (!position.isEmpty()) {
+        update += QStringLiteral(",lib_position=:lib_position");
+        params.insert(QStringLiteral("lib_position"), position);
+    }
+    update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
+    if (statements_->get(db_, update).execRows(params) > 0)
+        return;
+    QVariantMap values = keyParams(StoreNo, BookId, LibNo);
+    values.insert(QStringLiteral("lib"), createdFigure(Qty, Op));
+    values.insert(QStringLiteral("lib_position"), Position);
+    const QString insert = ReplaceServerTime(
+        QStringLiteral(
+            "insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
+            " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
+        QStringLiteral(":sts_time"));
+    statements_->get(db_, insert).exec(values);
 }
 
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,

@@ -29,20 +29,21 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position);
 
-// The same movements as UpdateLibOn for a save that moves many rows: the statements are
-// prepared once per connection and kind of movement and run again with new values. Lives no
-// longer than the transaction it works in.
-class StockMover {
+// UpdateLibOn for the many lines of one document: the same movements, with each statement
+// prepared once and reused for every line (a save of hundreds of lines runs as fast as plain SQL).
+// Lives as long as the caller's transaction.
+class LibMovements {
 public:
-    explicit StockMover(db::Connection& Db);
-    ~StockMover();
-    StockMover(const StockMover&) = delete;
-    StockMover& operator=(const StockMover&) = delete;
+    explicit LibMovements(db::Connection& Db);
+    ~LibMovements();
+    LibMovements(const LibMovements&) = delete;
+    LibMovements& operator=(const LibMovements&) = delete;
     void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
                    const QString& Position);
 
 private:
     struct Statements;
+    db::Connection& db_;
     std::unique_ptr<Statements> statements_;
 };
 

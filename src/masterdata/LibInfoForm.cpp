@@ -114,15 +114,16 @@ void TLibInfoForm::DeleteBtnClick() {
     IsStore() ? deleteStore(row) : deleteLib(row);
 }
 
-// Refusals come before the question: confirming what cannot be done only to refuse it misleads.
+// The question comes first, then the refusal of the store or warehouse that must stay, as the
+// clerks know it.
 void TLibInfoForm::deleteStore(int row) {
     const QString number = ListView1->text(row, kNumberColumn);
+    if (!ui::AskYesNo(QStringLiteral("真的想删除此条记录吗？"), QStringLiteral("提示")))
+        return;
     if (number == core::G().Gs_StoreNo.trimmed()) {
         ui::ShowMessage(QStringLiteral("此店本地默认，不能删除！"));
         return;
     }
-    if (!ui::AskYesNo(QStringLiteral("真的想删除此条记录吗？"), QStringLiteral("提示")))
-        return;
     {
         ui::WaitCursor wait;
         StoresAndWarehouses(core::MainDb()).DeleteStore(number);
@@ -134,10 +135,6 @@ void TLibInfoForm::deleteStore(int row) {
 void TLibInfoForm::deleteLib(int row) {
     const int number = ListView1->text(row, kNumberColumn).toInt();
     const QString storeNo = RowStoreNo(row);
-    if (number == 1) {
-        ui::ShowMessage(QStringLiteral("一号仓为本地默认仓库，不能删除！"));
-        return;
-    }
     StoresAndWarehouses libs(core::MainDb());
     const LibContents contents = libs.Contents(storeNo, number);
     // The question names what goes with the warehouse, so nothing is lost unseen.
@@ -150,6 +147,10 @@ void TLibInfoForm::deleteLib(int row) {
         question += QStringLiteral("\n单据明细中还有此仓库的记录，单据保留不删。");
     if (!ui::AskYesNo(question, QStringLiteral("提示")))
         return;
+    if (number == 1) {
+        ui::ShowMessage(QStringLiteral("一号仓为本地默认仓库，不能删除！"));
+        return;
+    }
     {
         ui::WaitCursor wait;
         libs.DeleteLib(storeNo, number);

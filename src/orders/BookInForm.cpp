@@ -566,7 +566,7 @@ void TBookInForm::FormCreate() {
 void TBookInForm::openEmptyHeader() {
     TQ_BookIn.close();
     TQ_BookIn.setSql(QStringLiteral("select * from wq_loading where 0=1"));
-    TQ_BookIn.setUpdateSql(PurchaseHeaderUpdateSql());
+    TQ_BookIn.setUpdateSql(PurchaseHeaderUpdateSql(Is_Ctype));
     TQ_BookIn.open();
 }
 

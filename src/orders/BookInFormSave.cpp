@@ -14,6 +14,7 @@
 #include "orders/BookInForm.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
+#include "orders/OrderAmounts.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GridLayouts.h"
@@ -173,21 +174,19 @@ void TBookInForm::prepareHeader(int modeId, bool newSettled, bool oldSettled, co
     const bool isNew = Is_OpType == u"insert";
     const core::OrderLineTotals t = Totals();
     const double fee = numberOf(Et_OtherFee);
-    PurchaseMoneyInput mi;
-    mi.kind = Is_Ctype;
-    mi.isNew = isNew;
-    mi.total = t.moneyS + fee;
-    mi.newSettled = newSettled;
-    mi.oldSettled = oldSettled;
-    mi.cashTyped = !Et_Cash->text().trimmed().isEmpty();
-    mi.cash = numberOf(Et_Cash);
-    if (!isNew) {
-        mi.oldMoneyS = TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble();
-        mi.oldOtherFee = TQ_BookIn.oldValue(QStringLiteral("other_fee")).toDouble();
-        mi.oldMoneyNo = TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble();
-        mi.oldInvoiceMno = TQ_BookIn.oldValue(QStringLiteral("invoice_mno")).toDouble();
+    const double total = t.moneyS + fee;
+    OpenAmounts m; // X and L owe nothing
+    if (Is_Ctype == u"I" || Is_Ctype == u"B") {
+        m = isNew ? NewOrderOpenAmounts(total, newSettled, Et_Cash->text())
+                  : ChangedOrderOpenAmounts(total, oldSettled, newSettled,
+                                            TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble(),
+                                            TQ_BookIn.oldValue(QStringLiteral("other_fee")).toDouble(),
+                                            TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble(),
+                                            TQ_BookIn.oldValue(QStringLiteral("invoice_mno")).toDouble());
+        // the modify statement works the amounts out again from the row as stored
+        TQ_BookIn.setParam(QStringLiteral("Pr_OrderTotal"), total);
+        TQ_BookIn.setParam(QStringLiteral("Pr_ZeroIfUnpaid"), newSettled && !oldSettled ? 1 : 0);
     }
-    const PurchaseMoney m = PurchaseHeaderMoney(mi);
     if (isNew) {
         TQ_BookIn.append();
         TQ_BookIn.setValue(QStringLiteral("store_no"), Is_StoreNO);
@@ -474,8 +473,7 @@ void TBookInForm::Btn_CovInClick() {
     conv.fee = numberOf(Et_OtherFee);
     conv.modeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
     conv.settled = core::IsCashPayMode(CT_Mode->currentText().trimmed());
-    conv.cashTyped = !Et_Cash->text().trimmed().isEmpty();
-    conv.cash = numberOf(Et_Cash);
+    conv.cashText = Et_Cash->text();
     conv.toDate = QDateTime(CT_To_Date->date(), QTime(0, 0));
     conv.respNo = CT_Allot_no->text();
     conv.remark = core::StripQuotes(CT_Remark->text());

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "orders/DocumentWriter.h"
+#include "orders/OrderAmounts.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -134,7 +135,7 @@ db::UpdateSql PurchaseLineUpdateSql() {
     return u;
 }
 
-db::UpdateSql PurchaseHeaderUpdateSql() {
+db::UpdateSql PurchaseHeaderUpdateSql(const QString& kind) {
     db::UpdateSql u;
     // order_date comes from the server clock, so a new header is dated by the server.
     u.insertSql = QStringLiteral(
@@ -144,14 +145,20 @@ db::UpdateSql PurchaseHeaderUpdateSql() {
         "store_no,ctype,cflag,client_ono) values(:order_no,:client_id,current_timestamp,:mode_id,:sent_mode,"
         ":other_fee,:rate,:to_date,:discount,:resp_no,:remark,:book_sum,:money_m,:money_s,:money_no,"
         ":invoice_mno,:rec_num,:print_num,:operator,:salesman,:store_no,:ctype,:cflag,:client_ono)");
+    // What was paid or invoiced meanwhile on another workstation stays paid and invoiced.
+    const QString amounts = kind == u"I" || kind == u"B"
+                                ? QStringLiteral("money_no=") + ChangedMoneyNoSql() +
+                                      QStringLiteral(",invoice_mno=") + ChangedInvoiceMnoSql()
+                                : QStringLiteral("money_no=:money_no,invoice_mno=:invoice_mno");
     u.modifySql =
-        QStringLiteral(
-            "update wq_loading set client_id=:client_id,order_date=:order_date,mode_id=:mode_id,"
-            "sent_mode=:sent_mode,other_fee=:other_fee,rate=:rate,to_date=:to_date,resp_no=:resp_no,"
-            "remark=:remark,discount=:discount,book_sum=:book_sum,money_m=:money_m,money_s=:money_s,"
-            "money_no=:money_no,invoice_mno=:invoice_mno,rec_num=:rec_num,salesman=:salesman,"
-            "sts_time=:sts_time,ctype=:ctype,last_uptname=:last_uptname,cflag='J' "
-            "where store_no=:OLD_store_no and order_no=:OLD_order_no and ") +
+        QStringLiteral("update wq_loading set client_id=:client_id,order_date=:order_date,mode_id=:mode_id,"
+                       "sent_mode=:sent_mode,other_fee=:other_fee,rate=:rate,to_date=:to_date,"
+                       "resp_no=:resp_no,remark=:remark,discount=:discount,book_sum=:book_sum,"
+                       "money_m=:money_m,money_s=:money_s,") +
+        amounts +
+        QStringLiteral(",rec_num=:rec_num,salesman=:salesman,sts_time=:sts_time,ctype=:ctype,"
+                       "last_uptname=:last_uptname,cflag='J' where store_no=:OLD_store_no and "
+                       "order_no=:OLD_order_no and ") +
         StsTimeUnchangedCondition();
     u.deleteSql =
         QStringLiteral("delete from wq_loading where store_no=:OLD_store_no and order_no=:OLD_order_no");
@@ -256,28 +263,6 @@ QString CheckPurchaseLine(const db::Dataset& lines) {
     if (lines.isNull(QStringLiteral("lib_no")))
         return QStringLiteral("仓号不能为空");
     return {};
-}
-
-PurchaseMoney PurchaseHeaderMoney(const PurchaseMoneyInput& in) {
-    PurchaseMoney m;
-    if (in.kind == u"X" || in.kind == u"L")
-        return m;
-    if (in.isNew) {
-        m.invoice_mno = in.total;
-        if (!in.newSettled)
-            m.money_no = in.total;
-        else if (in.cashTyped && in.cash < in.total)
-            m.money_no = in.total - in.cash;
-        else
-            m.money_no = 0;
-        return m;
-    }
-    m.invoice_mno = in.total - (in.oldMoneyS + in.oldOtherFee - in.oldInvoiceMno);
-    if (in.oldMoneyNo >= in.oldMoneyS + in.oldOtherFee)
-        m.money_no = (in.newSettled && !in.oldSettled) ? 0 : in.total;
-    else
-        m.money_no = in.total - (in.oldMoneyS + in.oldOtherFee - in.oldMoneyNo);
-    return m;
 }
 
 PurchasePrintTitle PurchasePrintTitleOf(const QString& kind) {

@@ -62,7 +62,9 @@ QString PurchaseLinesSql(const QString& condition);
 void SetupPurchaseLines(db::Dataset& lines);
 // The line statements and the header statements (the modify guarded by the loaded sts_time).
 db::UpdateSql PurchaseLineUpdateSql();
-db::UpdateSql PurchaseHeaderUpdateSql();
+// kind I and B: a changed header works its open amounts out from the row as it stands (the
+// shared rule of OrderAmounts, parameters :Pr_OrderTotal and :Pr_ZeroIfUnpaid); X and L owe nothing.
+db::UpdateSql PurchaseHeaderUpdateSql(const QString& kind);
 
 // The last stock-in of a book from a supplier, when the window looks for one: a partner,
 // BUSI_TYPE "图书", and a B window or an I window with SELLIN_LASTDISCOUNT "1".
@@ -96,24 +98,6 @@ QString LastPriceQuestion(double inPrice, double lastPrice);
 
 // The check of a line being stored; empty when it may be stored.
 QString CheckPurchaseLine(const db::Dataset& lines);
-
-// money_no and invoice_mno of the header.
-struct PurchaseMoneyInput {
-    QString kind;
-    bool isNew = true;
-    double total = 0; // Σnet + fee
-    bool newSettled = false;
-    bool oldSettled = false;
-    bool cashTyped = false;
-    double cash = 0;
-    // the loaded header's values (changed orders)
-    double oldMoneyS = 0, oldOtherFee = 0, oldMoneyNo = 0, oldInvoiceMno = 0;
-};
-struct PurchaseMoney {
-    double money_no = 0;
-    double invoice_mno = 0;
-};
-PurchaseMoney PurchaseHeaderMoney(const PurchaseMoneyInput& in);
 
 // The header lines of a printed order (Is_Items) and its title and labels.
 struct PurchasePrintInfo {

@@ -14,6 +14,7 @@
 #include "db/DbError.h"
 #include "orders/DocumentWriter.h"
 #include "orders/LineAmounts.h"
+#include "orders/OrderAmounts.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -167,7 +168,7 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         if (o.kind == u"X" && !o.covSources.isEmpty())
             core::MarkConvertedLines(lines, o.covSources, o.orderNo, o.kind);
         recostChangedDiscounts(lines, o);
-        core::StockMover stock(c);
+        core::LibMovements stock(c);
         for (const PurchaseStockMove& m : PurchaseStockMoves(lines, o.kind, o.isNew))
             stock.UpdateLib(o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
         if (o.pendingDistribution)
@@ -212,7 +213,8 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
     const QDateTime now = QDateTime::currentDateTime();
 
     db::Dataset header, lines;
-    scratch(header, QStringLiteral("select * from wq_loading where 0=1"), PurchaseHeaderUpdateSql());
+    scratch(header, QStringLiteral("select * from wq_loading where 0=1"),
+            PurchaseHeaderUpdateSql(conv.targetKind));
     scratch(lines, QStringLiteral("select * from wq_loadmemo where 0=1"), PurchaseLineUpdateSql());
 
     double moneyM = 0, moneyS = 0;
@@ -276,13 +278,8 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
     header.setValue(QStringLiteral("money_m"), moneyM);
     header.setValue(QStringLiteral("money_s"), moneyS);
     header.setValue(QStringLiteral("invoice_mno"), total);
-    PurchaseMoneyInput mi;
-    mi.kind = conv.targetKind;
-    mi.total = total;
-    mi.newSettled = conv.settled;
-    mi.cashTyped = conv.cashTyped;
-    mi.cash = conv.cash;
-    header.setValue(QStringLiteral("money_no"), PurchaseHeaderMoney(mi).money_no);
+    header.setValue(QStringLiteral("money_no"),
+                    NewOrderOpenAmounts(total, conv.settled, conv.cashText).money_no);
     header.setValue(QStringLiteral("rec_num"), seq);
     header.setValue(QStringLiteral("print_num"), 0);
     header.setValue(QStringLiteral("operator"), g.Gs_Operator);
@@ -306,7 +303,7 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
         if (!q.next() || q.value(0).toString().trimmed() == u"2")
             throw db::DbError(kConvertedTwice);
         const QString sign = conv.targetKind == u"I" ? QStringLiteral("+") : QStringLiteral("-");
-        core::StockMover stock(c);
+        core::LibMovements stock(c);
         for (const ConversionLine& l : conv.lines)
             if (l.quantity != 0)
                 stock.UpdateLib(conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);

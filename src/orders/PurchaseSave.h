@@ -88,8 +88,7 @@ struct PurchaseConversion {
     double fee = 0;
     int modeId = -1;
     bool settled = false;
-    bool cashTyped = false;
-    double cash = 0;
+    QString cashText; // 付出 as typed
     QDateTime toDate;
     QString respNo, remark, salesman;
     QList<ConversionLine> lines;

@@ -3,9 +3,38 @@
 #include "db/DbError.h"
 #include "ui/Prompts.h"
 
+#include <QLibraryInfo>
+#include <QProxyStyle>
+#include <QTranslator>
+
 namespace ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// Password boxes show a "*" for every character typed, as the clerks know them.
+class ClerkStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setStyle(new ClerkStyle);
+    // Qt's own texts (the buttons of the standard dialogs, the file and print dialogs) in the
+    // clerks' language, whatever the machine's locale.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    else
+        delete qtTexts;
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

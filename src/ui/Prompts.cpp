@@ -1,5 +1,6 @@
 #include "ui/Prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -27,6 +28,17 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
+        // A question that tells the user what Yes, No and Cancel do names them in its text; the
+        // buttons carry both words so the text still fits them.
+        const bool namesButtons = text.contains(QLatin1String("Yes"));
+        const std::pair<QMessageBox::StandardButton, QString> labels[] = {
+            {QMessageBox::Ok, QStringLiteral("确定")},
+            {QMessageBox::Yes, namesButtons ? QStringLiteral("是(Yes)") : QStringLiteral("是")},
+            {QMessageBox::No, namesButtons ? QStringLiteral("否(No)") : QStringLiteral("否")},
+            {QMessageBox::Cancel, namesButtons ? QStringLiteral("取消(Cancel)") : QStringLiteral("取消")}};
+        for (const auto& [which, label] : labels)
+            if (QAbstractButton* button = box.button(which))
+                button->setText(label);
         switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -41,13 +53,16 @@ public:
 
     std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
                                  bool masked) override {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                  masked ? QLineEdit::Password : QLineEdit::Normal, defaultValue, &ok);
-        if (!ok)
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setTextValue(defaultValue);
+        dialog.setOkButtonText(QStringLiteral("确定"));
+        dialog.setCancelButtonText(QStringLiteral("取消"));
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return dialog.textValue();
     }
 
 private:
@@ -88,8 +103,8 @@ std::unique_ptr<PromptService> setPromptService(std::unique_ptr<PromptService> s
 }
 
 QString applicationTitle() {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Corvex书业管理系统") : name;
+    // Not the application's display name: the platform would append that to every window title.
+    return QStringLiteral("Corvex书业管理系统");
 }
 
 void ShowMessage(const QString& text) {

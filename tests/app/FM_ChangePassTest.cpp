@@ -288,3 +288,73 @@ TEST_F(FM_ChangePassTest, SupervisorDialog) {
     QTest::keyClick(cancelled.Et_ID, Qt::Key_Escape);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
 }
+
+// Keys of the clerk: Enter walks the password boxes and changes the password in the last; Esc
+// closes the window from any page.
+TEST_F(FM_ChangePassTest, EnterWalksThePasswordPageAndEscCloses) {
+    auto* w = new TFM_ChangePass;
+    QPointer<QWidget> guard(w);
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->PageControl1->setCurrentIndex(1);
+    w->LE_OldPass->setFocus();
+    QTest::keyClicks(w->LE_OldPass, "old");
+    QTest::keyClick(w->LE_OldPass, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->LE_NewPass);
+    QTest::keyClicks(w->LE_NewPass, "new1");
+    QTest::keyClick(w->LE_NewPass, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->LE_NewPass2);
+    QTest::keyClicks(w->LE_NewPass2, "new1");
+    QTest::keyClick(w->LE_NewPass2, Qt::Key_Enter);
+    EXPECT_TRUE(CheckPassword(storedPass(), "new1"));
+    EXPECT_TRUE(deleted(guard)) << "a changed password closes the window";
+
+    for (int page : {0, 1, 2}) {
+        auto* again = new TFM_ChangePass;
+        QPointer<QWidget> g(again);
+        again->show();
+        again->PageControl1->setCurrentIndex(page);
+        QWidget* field = page == 0   ? static_cast<QWidget*>(again->Et_FontSize)
+                         : page == 1 ? static_cast<QWidget*>(again->LE_OldPass)
+                                     : static_cast<QWidget*>(again->DBGrid2);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_TRUE(deleted(g)) << "page " << page;
+    }
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+}
+
+// Layout edits not yet saved are not lost without a word when the window closes: Cancel keeps
+// the window, No drops them, Yes saves them.
+TEST_F(FM_ChangePassTest, UnsavedLayoutEditsAreAskedAboutOnClose) {
+    addLayoutRow("COLPOS_BOOKIN05", 0, "书号", "isbn", 80);
+    auto width = [this] {
+        return WQdb().scalar("select item_len from wq_prn_dict where name='COLPOS_BOOKIN05'").toInt();
+    };
+    struct Case {
+        ui::Answer answer;
+        bool closes;
+        int storedWidth;
+    };
+    for (const Case& c : {Case{ui::Answer::Cancel, false, 80}, Case{ui::Answer::No, true, 80},
+                          Case{ui::Answer::Yes, true, 120}}) {
+        auto* w = new TFM_ChangePass;
+        QPointer<QWidget> guard(w);
+        w->show();
+        w->PageControl1->setCurrentIndex(TFM_ChangePass::LayoutPage);
+        w->cb_OpType->setCurrentIndex(1);
+        w->cb_OpTypeChange();
+        ASSERT_TRUE(w->DBGrid2->model()->setData(w->DBGrid2->model()->index(0, 2), 120));
+        prompts->clear();
+        prompts->answer(c.answer);
+        QTest::keyClick(w->DBGrid2, Qt::Key_Escape);
+        EXPECT_EQ(prompts->texts(), QStringList{"排列设置已修改，是否保存？"});
+        EXPECT_EQ(deleted(guard), c.closes);
+        EXPECT_EQ(width(), c.storedWidth);
+        if (guard) {
+            EXPECT_EQ(w->DBGrid2->model()->index(0, 2).data().toInt(), 120) << "the edit stays";
+            w->TQ_PrnItems.cancelUpdates();
+            w->close();
+            EXPECT_TRUE(deleted(guard));
+        }
+    }
+}

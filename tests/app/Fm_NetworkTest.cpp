@@ -189,6 +189,7 @@ TEST_F(Fm_NetworkTest, FailingNetworkConnectsWriteNothing) {
         EXPECT_EQ(G().Gs_NetType, "before");
         EXPECT_EQ(G().Gs_DbType, "before");
         EXPECT_EQ(G().Gs_StoreNo, "before");
+        mainForm_->RefreshFromRunState();
         EXPECT_EQ(mainForm_->panelText(2), "");
 
         // Back to where the window started.
@@ -204,6 +205,7 @@ TEST_F(Fm_NetworkTest, LocalConnectStoresTheValues) {
     const QString store = G().Gs_StoreNo;
     G().Gs_StoreNo.clear();
     G().Gs_NetType = QStringLiteral("network");
+    mainForm_->RefreshFromRunState();
 
     TFm_Network w;
     w.Rbn_local->setChecked(true);
@@ -223,6 +225,9 @@ TEST_F(Fm_NetworkTest, LocalConnectStoresTheValues) {
               QStringList({"DriverID=FB", "SERVER=", "DATABASE=" + databasePath(), "USER_NAME=SYSDBA",
                            "password=qd8273", "SQLPASSTHRU MODE=SHARED AUTOCOMMIT"}));
     EXPECT_EQ(w.Lbl_result->text(), "已连接到本地数据库...");
+    // The window leaves the main window alone; it shows the new state once it refreshes.
+    EXPECT_EQ(mainForm_->panelText(2), "网络");
+    mainForm_->RefreshFromRunState();
     EXPECT_EQ(mainForm_->panelText(2), "*");
     EXPECT_EQ(mainForm_->panelText(3), "总店库");
     EXPECT_EQ(G().Gs_NetType, "local");
@@ -248,7 +253,9 @@ TEST_F(Fm_NetworkTest, DefaultPathIsTheDatabaseBesideTheProgram) {
     ASSERT_TRUE(QDir().mkpath(ProgramFolder() + "data"));
     ASSERT_TRUE(QFile::copy(test::TemplateDatabasePath(), ProgramFolder() + "data/jxlib"));
     QFile::setPermissions(ProgramFolder() + "data/jxlib", QFile::ReadOwner | QFile::WriteOwner);
-    mainForm_->setPanelText(2, "网络");
+    G().Gs_NetType = "network";
+    mainForm_->RefreshFromRunState();
+    ASSERT_EQ(mainForm_->panelText(2), "网络");
 
     TFm_Network w;
     w.Rbn_local->setChecked(true);
@@ -257,6 +264,7 @@ TEST_F(Fm_NetworkTest, DefaultPathIsTheDatabaseBesideTheProgram) {
 
     EXPECT_TRUE(WQdb().connected());
     EXPECT_EQ(WQdb().settings().databaseName, ProgramFolder() + "data/jxlib");
+    mainForm_->RefreshFromRunState();
     EXPECT_EQ(mainForm_->panelText(2), "");
     EXPECT_EQ(readRegistry("interbasepath"), "d:\\old\\jxlib");
 }

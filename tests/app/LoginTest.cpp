@@ -1,6 +1,8 @@
 // The login window driven as an operator does: typing, Enter, the buttons; then the run-time
 // state, the settings and the log.
+#include "app/Fm_Network.h"
 #include "app/LoginForm.h"
+#include "app/LoginHandOff.h"
 #include "app/MainForm.h"
 #include "core/Password.h"
 #include "core/RunState.h"
@@ -8,10 +10,14 @@
 #include "core/Settings.h"
 #include "core/Workstation.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +103,21 @@ TEST_F(LoginTest, WindowAsCreated) {
     EXPECT_EQ(prompts->texts(), QStringList{kHint + InitialOperatorPassword()});
     EXPECT_EQ(w.focusWidget(), w.CT_User);
 }
+
+// The first-login hint comes up while the window is being shown; on X11 the window then came up
+// at the platform's default size (640x480) off the centre. It has its compact size and central
+// place before it is shown.
+TEST_F(LoginTest, CompactAndCentredBeforeItIsShown) {
+    SetConfigValue("SYS_FSTLOGIN", "0");
+    TLoginForm w;
+    EXPECT_EQ(w.size(), w.sizeHint());
+    const QPoint offCentre =
+        w.geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    w.show();
+    EXPECT_EQ(prompts->texts(), QStringList{kHint + InitialOperatorPassword()});
+    EXPECT_EQ(w.size(), w.sizeHint());
+}
 TEST_F(LoginTest, LoginWindowGoneClearsItsVariable) {
     { TLoginForm w; }
     EXPECT_EQ(LoginForm, nullptr);
@@ -141,8 +162,8 @@ TEST_F(LoginTest, SuccessfulLoginSetsTheOperatorCaptionStatusAndLog) {
     EXPECT_EQ(G().PERSON_FONTSIZE, 12);
     EXPECT_EQ(stored("PERSON_FONTSIZE01"), "12");
     EXPECT_EQ(stored("PRN_OPERATORTEL01"), "");
-    EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统（VI6.6）总店");
-    EXPECT_EQ(mainForm_->panelText(1), "操作员：系统管理员");
+    // The login window returns; the main window shows the operator once the login is done.
+    EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统");
 
     QSqlQuery q = WQdb().exec("select op_type,order_no,op_name,op_date from wq_log");
     ASSERT_TRUE(q.next());
@@ -438,7 +459,6 @@ TEST_F(LoginTest, ReloginReplacesTheOperatorAndKeepsWhatTheNewOneDoesNotSet) {
     EXPECT_EQ(G().Gi_UserLibNo, 0);
     EXPECT_EQ(G().Gi_LibNo, 2);
     EXPECT_EQ(G().PRN_OPERATORTEL, "");
-    EXPECT_EQ(mainForm_->panelText(1), "操作员：系统管理员");
     EXPECT_EQ(loginRows(), 2);
 }
 
@@ -465,4 +485,73 @@ TEST_F(LoginTest, ModalLoginTellsWhetherSomebodyLoggedIn) {
     EXPECT_TRUE(ExecLoginForm());
     EXPECT_EQ(LoginForm, nullptr);
     EXPECT_EQ(G().Gs_OperatorId, "01");
+}
+
+// The login hand-off: the main window applies the operator's menu rights and shows the operator
+// in its caption and status bar; a second operator's login replaces both.
+TEST_F(LoginTest, LoginHandOffAppliesTheOperatorToTheMainWindow) {
+    G().LIBWINSIGN = "总店";
+    addOperator("05", "张三", "pw", "门市");
+    grant("05", "ONLYSALE_INPUT", "Y");
+    auto visibleTops = [&] {
+        QStringList tops;
+        for (QAction* a : mainForm_->MainMenu1->actions())
+            if (a->isVisible())
+                tops << a->text();
+        return tops;
+    };
+    const QStringList allTops = visibleTops();
+
+    bool ok = false;
+    ASSERT_TRUE(test::DriveModal<TLoginForm>([&] { ok = RunLogin(*mainForm_); },
+                                             [](TLoginForm& w) { typeLogin(w, "05", "pw"); }));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(mainForm_->isVisible());
+    EXPECT_EQ(visibleTops(), QStringList({"&9窗口", "&1零售", "&Q退出系统"}));
+    EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统（VI6.6）总店");
+    EXPECT_EQ(mainForm_->panelText(1), "操作员：张三");
+
+    ASSERT_TRUE(test::DriveModal<TLoginForm>([&] { ok = RunLogin(*mainForm_); },
+                                             [&](TLoginForm& w) {
+                                                 // While the login window is up, the caption names nobody.
+                                                 EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统");
+                                                 typeLogin(w, "01", InitialOperatorPassword());
+                                             }));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(visibleTops(), allTops);
+    EXPECT_EQ(mainForm_->panelText(1), "操作员：系统管理员");
+}
+
+// Giving up a re-login ends the program: the main window closes without its exit question and
+// the message loop ends.
+TEST_F(LoginTest, CancelledReloginEndsTheProgram) {
+    mainForm_->show();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = test::DriveModal<TLoginForm>([&] { mainForm_->NReLoginClick(); },
+                                             [](TLoginForm& w) { w.CancelBtn->click(); });
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(2); }); // the loop would run on
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(mainForm_->isVisible());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+}
+
+// After the connection window closes, the focus is back in the login fields, not on 网络.
+TEST_F(LoginTest, ConnectionWindowGivesTheFocusBack) {
+    TLoginForm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.Btn_config->show();
+    w.Btn_config->setFocus();
+    EXPECT_TRUE(
+        test::DriveModal<TFm_Network>([&] { w.Btn_config->click(); }, [](TFm_Network& n) { n.reject(); }));
+    EXPECT_EQ(w.focusWidget(), w.CT_User);
+
+    QTest::keyClicks(w.CT_User, "01");
+    w.Btn_config->setFocus();
+    EXPECT_TRUE(
+        test::DriveModal<TFm_Network>([&] { w.Btn_config->click(); }, [](TFm_Network& n) { n.reject(); }));
+    EXPECT_EQ(w.focusWidget(), w.CT_Pass);
 }

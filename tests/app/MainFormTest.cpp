@@ -10,6 +10,8 @@
 #include "support/DbFixture.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -64,6 +66,9 @@ public:
     QTableView* grid2 = nullptr;
     int clips = 0, tag = 0, kind = 0;
     bool checkSum = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override { e->setAccepted(!property("refuseClose").toBool()); }
 };
 
 class MainFormTest : public test::DbTest {
@@ -224,6 +229,19 @@ TEST_F(MainFormTest, WheelOverAGridMovesTheCurrentRowByOne) {
     settle();
     EXPECT_EQ(listKeys.presses, 0);
     EXPECT_EQ(list.currentRow(), 1);
+
+    // A calendar's day table is no data grid: the wheel moves its date as the calendar likes.
+    QCalendarWidget calendar;
+    calendar.setSelectedDate(QDate(2025, 3, 12));
+    calendar.show();
+    auto* days = calendar.findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    KeyCounter dayKeys;
+    days->installEventFilter(&dayKeys);
+    sendWheel(days->viewport(), -120);
+    settle();
+    EXPECT_EQ(dayKeys.presses, 0);
+    EXPECT_EQ(calendar.monthShown(), 4) << "the calendar turns to the next month";
 }
 
 TEST_F(MainFormTest, LayoutSaveUpdateAndUndoRoundTrip) {
@@ -318,22 +336,26 @@ TEST_F(MainFormTest, SecondInstanceCopiesTotalsButSavesNoLayout) {
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
-TEST_F(MainFormTest, ExitAsksAndNoKeepsEverything) {
+// Exit closes every child window, then the main window, and asks nothing of its own; a child
+// that refuses to close keeps the program running.
+TEST_F(MainFormTest, ExitClosesTheChildrenWithoutAQuestionOfItsOwn) {
     makeForm();
-    GridChild* child = open("BookSellForm");
-    QPointer<QWidget> guard(child);
-    prompts->answer(ui::Answer::No);
+    QPointer<QWidget> stubborn = open("BookInForm");
+    QPointer<QWidget> child = open("BookSellForm");
+    stubborn->setProperty("refuseClose", true);
     form_->N82Click();
-    EXPECT_EQ(prompts->texts(), QStringList({"确认退出吗？"}));
-    EXPECT_TRUE(form_->isVisible());
     settle();
-    EXPECT_TRUE(guard);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(stubborn);
 
-    prompts->answer(ui::Answer::Yes);
+    stubborn->setProperty("refuseClose", false);
     form_->Action("Act_Quit")->trigger();
     settle();
+    EXPECT_TRUE(prompts->texts().isEmpty());
     EXPECT_FALSE(form_->isVisible());
-    EXPECT_FALSE(guard) << "the child windows close first";
+    EXPECT_FALSE(stubborn);
+    EXPECT_FALSE(child);
 }
 
 TEST_F(MainFormTest, WindowMenuClosesAllChildren) {

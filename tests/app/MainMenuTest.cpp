@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -415,4 +416,40 @@ TEST_F(MainMenuTest, RetailShortcutReachesTheTillThroughTheVisibleMenu) {
     ApplyMenuRights(form_->MainMenu1);
     QTest::keyClick(form_.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(children("BookSaleForm").size(), 2);
+}
+
+// The menu's shortcuts fire while a text box of a working window has the focus, though a text
+// box keeps Ctrl+Z and Ctrl+Y for undo and redo elsewhere.
+TEST_F(MainMenuTest, ShortcutsFireFromATextBoxOfAChildWindow) {
+    form_.reset();
+    saved_["TMonthCheckForm"] =
+        SetWindowFactory("TMonthCheckForm", [] { return new FakeWindow("MonthCheckForm"); });
+    logIn("01");
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+
+    auto* child = new QWidget;
+    auto* edit = new QLineEdit(child);
+    form_->ShowChildWindow(child);
+    struct Case {
+        Qt::Key key;
+        QString window;
+    };
+    for (const Case& c : {Case{Qt::Key_Y, "BookSellForm"}, Case{Qt::Key_Z, "MonthCheckForm"},
+                          Case{Qt::Key_K, "LibQueryForm"}}) {
+        form_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+        edit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        const qsizetype before = children(c.window).size();
+        QTest::keyClick(edit, c.key, Qt::ControlModifier);
+        EXPECT_EQ(children(c.window).size(), before + 1) << c.window.toStdString();
+    }
+    // Keys that are no shortcut of the menu stay with the text box.
+    form_->MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+    edit->setFocus();
+    QTest::keyClicks(edit, "ab");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "");
 }

@@ -3,10 +3,12 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 namespace {
 
@@ -29,15 +31,19 @@ protected:
         int exitCode = -1;
         QString err;
     };
-    Run run() {
-        QProcess p;
+    QProcessEnvironment environment(bool exitAfterLogin = true) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("CORVEX_HOME", home_.path());
         env.insert("CORVEX_REGISTRY", home_.filePath("registry.ini"));
         env.insert("CORVEX_NONINTERACTIVE", "1");
-        env.insert("CORVEX_EXIT_AFTER_LOGIN", "1");
-        p.setProcessEnvironment(env);
+        if (exitAfterLogin)
+            env.insert("CORVEX_EXIT_AFTER_LOGIN", "1");
+        return env;
+    }
+    Run run() {
+        QProcess p;
+        p.setProcessEnvironment(environment());
         p.start(program(), {});
         if (!p.waitForFinished(60000)) {
             p.kill();
@@ -82,4 +88,34 @@ TEST_F(StartupEndToEndTest, SecondProgramOnTheSameDatabaseIsTold) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("数据库文件正被另一个程序使用")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("login hand-off"));
+}
+
+// The embedded engine takes SIGTERM and SIGINT for itself at the first attach; the program must
+// still end on them, as its exit command ends it, and leave the database free.
+TEST_F(StartupEndToEndTest, TerminationSignalsEndTheProgram) {
+    for (const int signo : {SIGTERM, SIGINT}) {
+        QProcess p;
+        p.setProcessEnvironment(environment(false));
+        p.start(program(), {});
+        ASSERT_TRUE(p.waitForStarted());
+        // The first-login hint goes to stderr once the login window is up, the database attached.
+        QByteArray err;
+        for (QDeadlineTimer deadline(30000); !err.contains("第一次登录") && !deadline.hasExpired();) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("第一次登录")) << err.toStdString();
+        ::kill(pid_t(p.processId()), signo);
+        const bool ended = p.waitForFinished(5000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "signal " << signo << " left the program running";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    db::Connection after(QStringLiteral("after"));
+    after.params() = test::EmbeddedParams(databasePath());
+    EXPECT_NO_THROW(after.open()) << "the database is free again";
 }

@@ -398,11 +398,11 @@ protected:
 TEST_F(RunStartupTest, LocalStartReachesTheLoginHandOff) {
     installDatabase(QStringLiteral(" 80007  "));
     writeFile(RegistryFilePath(), "");
-    QApplication::setApplicationDisplayName({});
 
     EXPECT_EQ(run(), std::nullopt);
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(QApplication::applicationDisplayName(), "Corvex书业管理系统");
+    // A display name would be appended by the platform to every window title.
+    EXPECT_EQ(QApplication::applicationDisplayName(), QCoreApplication::applicationName());
     ASSERT_NE(WQdata, nullptr);
     EXPECT_TRUE(WQdata->WQdb.connected());
     EXPECT_EQ(WQdata->WQdb.settings().databaseName, ProgramFolder() + "data/jxlib");

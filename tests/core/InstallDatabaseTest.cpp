@@ -195,6 +195,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_loading_trans_idx", "wq_loading (store_no, trans_flag)"},
     {"wq_loadmemo_book_idx", "wq_loadmemo (store_no, book_id, ctype)"},
     {"wq_loadmemo_ststime_idx", "wq_loadmemo (store_no, sts_time)"},
+    {"wq_loadmemo_client_idx", "wq_loadmemo (store_no, client_id)"},
     {"wq_sell_client_idx", "wq_sell (store_no, client_id, ctype)"},
     {"wq_sell_date_idx", "wq_sell (store_no, order_date)"},
     {"wq_sell_trans_idx", "wq_sell (store_no, trans_flag)"},
@@ -206,6 +207,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_paymemo_suborder_idx", "wq_paymemo (store_no, sub_order_no, ctype)"},
     {"wq_prn_dict_seq_idx", "wq_prn_dict (name, seq_no)"},
     {"wq_publish_name_idx", "wq_publish (name)"},
+    {"wq_remark_client_idx", "wq_remark (store_no, client_id)"},
     {"wq_store_no_uidx", "unique wq_store (store_no)"},
     {"wq_store_name_uidx", "unique wq_store (store_name)"},
     // Created by the schema upgrade.

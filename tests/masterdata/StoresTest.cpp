@@ -1,4 +1,5 @@
 #include "core/RunState.h"
+#include "db/DbError.h"
 #include "masterdata/AddStoreForm.h"
 #include "masterdata/LibInfoForm.h"
 #include "masterdata/StoresAndWarehouses.h"
@@ -187,10 +188,18 @@ TEST_F(StoresTest, WarehouseDeleteNamesItsStockAndRemovesOnlyThatWarehouse) {
     core::G().Gi_LibCnt = 3;
     auto form = open("LIB_INFO");
 
-    // Warehouse 1 is refused before any question.
+    // Warehouse 1: the question, then the refusal; No ends it without one.
     form->ListView1->selectRow(rowOf(*form, "1", own_));
+    prompts->answer(ui::Answer::Yes);
     form->DeleteBtn->click();
-    EXPECT_EQ(prompts->texts(), QStringList{"一号仓为本地默认仓库，不能删除！"});
+    ASSERT_EQ(prompts->texts().size(), 2);
+    EXPECT_TRUE(prompts->texts()[0].startsWith("真的想删除此仓库吗？"));
+    EXPECT_EQ(prompts->texts()[1], "一号仓为本地默认仓库，不能删除！");
+    prompts->clear();
+    prompts->answer(ui::Answer::No);
+    form->DeleteBtn->click();
+    EXPECT_EQ(prompts->texts().size(), 1);
+    EXPECT_FALSE(libName(own_, 1).isNull());
 
     // The question names the stock rows that go with it; No keeps everything.
     prompts->clear();
@@ -257,11 +266,13 @@ TEST_F(StoresTest, StoreAddChangeAndDeleteKeepTheCountInStep) {
     EXPECT_EQ(form->ListView1->text(1, 1), "80003");
     EXPECT_EQ(form->ListView1->text(1, 0), "二店");
 
-    // The current store is refused before any question; another one is asked and goes.
+    // The current store: the question, then the refusal; another one is asked and goes.
     prompts->clear();
     form->ListView1->selectRow(rowOf(*form, own_));
+    prompts->answer(ui::Answer::Yes);
     form->DeleteBtn->click();
-    EXPECT_EQ(prompts->texts(), QStringList{"此店本地默认，不能删除！"});
+    EXPECT_EQ(prompts->texts(), (QStringList{"真的想删除此条记录吗？", "此店本地默认，不能删除！"}));
+    EXPECT_EQ(count("select count(*) from wq_store where store_no = :s", {{"s", own_}}), 1);
     form->ListView1->selectRow(rowOf(*form, "80003"));
     prompts->answer(ui::Answer::Yes);
     form->DeleteBtn->click();
@@ -319,4 +330,23 @@ TEST_F(StoresTest, TablesHoldingStoreFindsEveryKindOfRow) {
     EXPECT_TRUE(stores.TablesHoldingStore(kOther).isEmpty());
     WQdb().execSql("insert into jx_moneypfmemo(seq_no, out_store_no) values(1, :s)", {{"s", kOther}});
     EXPECT_EQ(stores.TablesHoldingStore(kOther), QStringList{"jx_moneypfmemo"});
+}
+
+// A warehouse delete is one transaction: when removing its stock fails, the warehouse stays too,
+// in the database and in the list.
+TEST_F(StoresTest, WarehouseDeleteRollsBackAsAWhole) {
+    addLibRow(own_, 3, "三号仓");
+    addStock(own_, 1, 3, 10);
+    WQdb().execSql("create exception e_keep_stock 'stock rows are kept'");
+    WQdb().execSql(
+        "create trigger t_keep_stock for wq_libup before delete as begin exception e_keep_stock; end");
+    core::G().Gi_LibCnt = 2;
+    auto form = open("LIB_INFO");
+    form->ListView1->selectRow(rowOf(*form, "3", own_));
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_THROW(form->DeleteBtnClick(), db::DbError);
+    EXPECT_EQ(libName(own_, 3).toString(), "三号仓");
+    EXPECT_EQ(count("select count(*) from wq_libup where store_no = :s and lib_no = 3", {{"s", own_}}), 1);
+    EXPECT_EQ(core::G().Gi_LibCnt, 2);
+    EXPECT_GE(rowOf(*form, "3", own_), 0);
 }

@@ -261,11 +261,12 @@ TEST_F(BookInFormTest, ChangedOrdersMoveStockByTheirDifferences) {
         int qty, lib, issuing;          // saved
         int newQty, newLib, newIssuing; // changed to
         int lib1, lib2;                 // stock after the change
+        double moneyNo;                 // open amount after the change
     } cases[] = {
-        {"I", 10, 1, 0, 12, 2, 0, 0, 12},   // I: warehouse 1 -> 2
-        {"B", 5, 1, 0, 3, 1, 0, -3, 0},     // B: 5 -> 3 gives 2 back
-        {"L", 10, 1, 2, 12, 1, 2, 12, -12}, // L quantity only: 2 more on each side
-        {"L", 10, 1, 2, 12, 2, 1, -12, 12}, // L both warehouses swapped
+        {"I", 10, 1, 0, 12, 2, 0, 0, 12, 360}, // I: warehouse 1 -> 2
+        {"B", 5, 1, 0, 3, 1, 0, -3, 0, 90},    // B: 5 -> 3 gives 2 back
+        {"L", 10, 1, 2, 12, 1, 2, 12, -12, 0}, // L quantity only: 2 more on each side
+        {"L", 10, 1, 2, 12, 2, 1, -12, 12, 0}, // L both warehouses swapped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.newQty));
@@ -282,6 +283,9 @@ TEST_F(BookInFormTest, ChangedOrdersMoveStockByTheirDifferences) {
         save(*f, QLatin1String(c.kind) != QLatin1String("I"));
         EXPECT_EQ(stock(101, 1), c.lib1);
         EXPECT_EQ(stock(101, 2), c.lib2);
+        EXPECT_DOUBLE_EQ(
+            db().scalar("select money_no from wq_loading where order_no=:o", {{"o", no}}).toDouble(),
+            c.moneyNo);
         EXPECT_EQ(
             count("select count(*) from wq_log where op_type like '修改%' and order_no=:o", {{"o", no}}), 1);
     }

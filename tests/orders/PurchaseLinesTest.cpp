@@ -172,28 +172,4 @@ TEST_F(PurchaseLinesTest, PriceAndDiscountRulesApplyInTheirOrder) {
     }
 }
 
-// money_no and invoice_mno of the header, new and changed, settled at once or not.
-TEST_F(PurchaseLinesTest, HeaderMoneyToSettle) {
-    struct Case {
-        const char* name;
-        PurchaseMoneyInput in;
-        double moneyNo, invoice;
-    } cases[] = {
-        {"new on account", {"I", true, 100, false, false, false, 0}, 100, 100},
-        {"new cash part paid", {"I", true, 100, true, false, true, 30}, 70, 100},
-        {"new cash all paid", {"B", true, 100, true, false, true, 120}, 0, 100},
-        {"new cash nothing typed", {"I", true, 100, true, false, false, 0}, 0, 100},
-        {"X and L settle nothing", {"X", true, 100, false, false, false, 0}, 0, 0},
-        {"changed, nothing paid yet", {"I", false, 120, false, false, false, 0, 100, 0, 100, 100}, 120, 120},
-        {"changed to cash, nothing paid", {"I", false, 120, true, false, false, 0, 100, 0, 100, 100}, 0, 120},
-        {"changed after 40 paid", {"I", false, 120, false, false, false, 0, 100, 0, 60, 100}, 80, 120},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PurchaseMoney m = PurchaseHeaderMoney(c.in);
-        EXPECT_DOUBLE_EQ(m.money_no, c.moneyNo);
-        EXPECT_DOUBLE_EQ(m.invoice_mno, c.invoice);
-    }
-}
-
 } // namespace

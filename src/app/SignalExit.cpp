@@ -1,0 +1,57 @@
+#include "app/SignalExit.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+// The self-pipe: the handler only writes a byte, the message loop does the work.
+int pipeFds[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
+
+std::function<void()>& callback() {
+    static std::function<void()> onSignal;
+    return onSignal;
+}
+
+extern "C" void onExitSignal(int signo) {
+    if (signalled)
+        ::_exit(128 + signo);
+    signalled = 1;
+    const char byte = static_cast<char>(signo);
+    [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
+}
+
+} // namespace
+
+void InstallExitSignals(std::function<void()> onSignal) {
+    callback() = std::move(onSignal);
+    if (pipeFds[0] < 0) {
+        if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+            char byte = 0;
+            while (::read(pipeFds[0], &byte, 1) > 0) {
+            }
+            if (callback())
+                callback()();
+            else
+                QCoreApplication::quit();
+        });
+    }
+    struct sigaction action {};
+    action.sa_handler = onExitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace app

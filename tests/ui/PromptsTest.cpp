@@ -1,0 +1,93 @@
+#include "ui/Prompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// The program's own prompt service for one test (the test main leaves the built-in one in place,
+// the database fixtures install a scripted one).
+class PromptsTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = ui::setPromptService(nullptr); }
+    void TearDown() override { ui::setPromptService(std::move(previous_)); }
+
+    // Runs ask, which shows a message box, and reads its buttons; presses the one labelled press.
+    static std::map<QMessageBox::StandardButton, QString> buttonsOf(const std::function<void()>& ask,
+                                                                    QMessageBox::StandardButton press) {
+        std::map<QMessageBox::StandardButton, QString> labels;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* b : box->buttons())
+                labels[box->standardButton(b)] = b->text();
+            box->button(press)->click();
+        });
+        ask();
+        return labels;
+    }
+
+    std::unique_ptr<ui::PromptService> previous_;
+};
+
+} // namespace
+
+// Every box shows its buttons in Chinese; a question that names Yes, No and Cancel in its text
+// gets buttons carrying both words.
+TEST_F(PromptsTest, ButtonsSpeakChinese) {
+    using B = QMessageBox;
+    EXPECT_EQ(buttonsOf([] { ui::ShowMessage("已保存"); }, B::Ok),
+              (std::map<B::StandardButton, QString>{{B::Ok, "确定"}}));
+    bool yes = false;
+    EXPECT_EQ(buttonsOf([&] { yes = ui::AskYesNo("确认删除吗？"); }, B::Yes),
+              (std::map<B::StandardButton, QString>{{B::Yes, "是"}, {B::No, "否"}}));
+    EXPECT_TRUE(yes);
+    ui::Answer answer = ui::Answer::Ok;
+    EXPECT_EQ(buttonsOf([&] { answer = ui::AskYesNoCancel("是不是保存对记录的更改"); }, B::Cancel),
+              (std::map<B::StandardButton, QString>{{B::Yes, "是"}, {B::No, "否"}, {B::Cancel, "取消"}}));
+    EXPECT_EQ(answer, ui::Answer::Cancel);
+    EXPECT_EQ(
+        buttonsOf([&] { answer = ui::AskYesNoCancel("新增复制此条记录吗?[Yes:新增|No:修改|Cancel:取消]"); },
+                  B::No),
+        (std::map<B::StandardButton, QString>{
+            {B::Yes, "是(Yes)"}, {B::No, "否(No)"}, {B::Cancel, "取消(Cancel)"}}));
+    EXPECT_EQ(answer, ui::Answer::No);
+}
+
+TEST_F(PromptsTest, InputBoxButtonsAndMaskedInput) {
+    QStringList labels;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            labels << b->text();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        edit->setText("abc");
+        shown = edit->displayText();
+        dialog->accept();
+    });
+    QString value;
+    EXPECT_TRUE(ui::InputQuery("密码校验", "密码:", value, true));
+    EXPECT_EQ(value, "abc");
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"取消", "确定"}));
+    EXPECT_EQ(shown, "***") << "password boxes mask with *";
+}
+
+// Qt's own dialogs (standard buttons, file and print dialogs) read Chinese too.
+TEST(QtTexts, StandardButtonsAreChinese) {
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text().remove('&'), "确定");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "取消");
+}

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -375,21 +376,30 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
     setWindowTitle(PurchaseLookOf(Is_Ctype).name + QStringLiteral(" 单号：") + orderNo);
     if (converting) {
         // The arrived quantity starts as the outstanding one; prices come from the book card.
-        QSqlQuery books(core::MainDb().database());
+        // The book cards of the whole order in one query.
+        struct Card {
+            QVariant name, isbn, publish, price;
+        };
+        QHash<int, Card> cards;
+        QSqlQuery q = core::MainDb().exec(
+            QStringLiteral("select b.id,b.name,b.isbn,b.publish,b.price,b.in_price from wq_bookinfo b where "
+                           "b.store_no=:s and b.id in (select a.book_id from wq_loadmemo a where "
+                           "a.store_no=:store_no and a.order_no=:order_no)"),
+            {{QStringLiteral("s"), g.Gs_StoreNo},
+             {QStringLiteral("store_no"), Is_StoreNO},
+             {QStringLiteral("order_no"), orderNo}});
+        while (q.next())
+            cards.insert(q.value(0).toInt(), {q.value(1), q.value(2), q.value(3),
+                                              g.BUSI_TYPE != u"图书" ? q.value(5) : q.value(4)});
         for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
             TQ_BookInInfo.setCurrentRow(r);
-            QSqlQuery q = core::MainDb().exec(
-                QStringLiteral(
-                    "select name,isbn,publish,price,in_price from wq_bookinfo where store_no=:s and id=:id"),
-                {{QStringLiteral("s"), g.Gs_StoreNo},
-                 {QStringLiteral("id"), TQ_BookInInfo.value(QStringLiteral("book_id"))}});
             amountsBusy_ = true;
-            if (q.next()) {
-                TQ_BookInInfo.setValue(QStringLiteral("book_name"), q.value(0));
-                TQ_BookInInfo.setValue(QStringLiteral("isbn"), q.value(1));
-                TQ_BookInInfo.setValue(QStringLiteral("publish"), q.value(2));
-                TQ_BookInInfo.setValue(QStringLiteral("price"),
-                                       g.BUSI_TYPE != u"图书" ? q.value(4) : q.value(3));
+            const auto card = cards.constFind(TQ_BookInInfo.asInteger(QStringLiteral("book_id")));
+            if (card != cards.constEnd()) {
+                TQ_BookInInfo.setValue(QStringLiteral("book_name"), card->name);
+                TQ_BookInInfo.setValue(QStringLiteral("isbn"), card->isbn);
+                TQ_BookInInfo.setValue(QStringLiteral("publish"), card->publish);
+                TQ_BookInInfo.setValue(QStringLiteral("price"), card->price);
             }
             const int outstanding = TQ_BookInInfo.asInteger(QStringLiteral("book_num"));
             TQ_BookInInfo.setValue(QStringLiteral("tempnumber"), outstanding);

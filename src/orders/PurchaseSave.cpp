@@ -6,6 +6,7 @@
 #include "core/OpLog.h"
 #include "core/OrderLines.h"
 #include "core/Payments.h"
+#include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
 #include "core/WQdata.h"
@@ -308,18 +309,18 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
             if (l.quantity != 0)
                 stock.UpdateLib(conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);
         if (!fromSale) {
+            core::PreparedSql lower(
+                c,
+                QStringLiteral("update wq_loadmemo set book_num=book_num-:qty where store_no=:store_no and "
+                               "order_no=:order_no and seq_no=:seq_no and book_num>=:qty"));
             for (const ConversionLine& l : conv.lines) {
-                const int lower = std::min(l.quantity, l.outstanding);
-                if (l.sourceSeqNo <= 0 || lower <= 0)
+                const int taken = std::min(l.quantity, l.outstanding);
+                if (l.sourceSeqNo <= 0 || taken <= 0)
                     continue;
                 QVariantMap p = key;
                 p.insert(QStringLiteral("seq_no"), l.sourceSeqNo);
-                p.insert(QStringLiteral("qty"), lower);
-                const int n = c.execSql(
-                    QStringLiteral(
-                        "update wq_loadmemo set book_num=book_num-:qty where store_no=:store_no and "
-                        "order_no=:order_no and seq_no=:seq_no and book_num>=:qty"),
-                    p);
+                p.insert(QStringLiteral("qty"), taken);
+                const int n = lower.execRows(p);
                 if (n != 1)
                     throw db::DbError(
                         QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站转过，请重新打开此单。")

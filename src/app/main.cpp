@@ -1,9 +1,11 @@
 // The composition root: the application object, start-up, then the message loop.
 #include "core/Startup.h"
+#include "db/TimeZone.h"
 #include "ui/Application.h"
 #include "ui/StderrPromptService.h"
 
 int main(int argc, char** argv) {
+    db::UseCachedTimeZone();
     ui::Application app(argc, argv);
 
     // CORVEX_NONINTERACTIVE=1: runs with nobody at the screen print every message box to

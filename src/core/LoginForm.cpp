@@ -48,7 +48,7 @@ QString now() {
 // ---- the login's work ------------------------------------------------------------------------
 
 std::optional<QString> LoginLogic::OperatorName(const QString& operatorId) {
-    QSqlQuery q =
+    db::Query q =
         MainDb().exec(QStringLiteral("select name from wq_operator where store_no=:store_no and id=:pr_id"),
                       {{"store_no", G().Gs_StoreNo}, {"pr_id", operatorId.trimmed()}});
     if (!q.next())
@@ -69,7 +69,7 @@ LoginLogic::Refusal LoginLogic::Verify(const QString& operatorId, const QString&
 
     QString stored;
     {
-        QSqlQuery q = c.exec(
+        db::Query q = c.exec(
             QStringLiteral(
                 "select id,name,pass,department from wq_operator where store_no=:store_no and id=:Pr_ID"),
             {{"store_no", g.Gs_StoreNo}, {"Pr_ID", operatorId.trimmed()}});

@@ -14,7 +14,7 @@ namespace core {
 
 QString GetConfigValue(const QString& name, const QString& defaultValue) {
     db::Connection& c = MainDb();
-    QSqlQuery q =
+    db::Query q =
         c.exec(QStringLiteral("select myvalue from wq_configure where name=:name"), {{"name", name}});
     if (q.next())
         return q.value(0).toString();

@@ -405,7 +405,7 @@ void convertIsbn13(const db::Connection& c, ui::Answer answer) {
         QString code;
     };
     std::vector<Row> rows;
-    QSqlQuery select = c.exec(isbnSelectText(answer == ui::Answer::No), params);
+    db::Query select = c.exec(isbnSelectText(answer == ui::Answer::No), params);
     while (select.next()) {
         const QString isbn = select.value(2).toString();
         if (isbn.contains(u'.') || isbn.contains(u'-'))
@@ -440,7 +440,7 @@ void convertIsbn13(const db::Connection& c, ui::Answer answer) {
 class Catalog {
 public:
     explicit Catalog(const db::Connection& c) {
-        QSqlQuery q = c.exec(QStringLiteral(
+        db::Query q = c.exec(QStringLiteral(
             "select 'C' || trim(rdb$relation_name) || '.' || trim(rdb$field_name) from rdb$relation_fields "
             "union all select 'I' || trim(rdb$index_name) from rdb$indices "
             "union all select 'R' || trim(rdb$relation_name) from rdb$relations "

@@ -245,7 +245,7 @@ void Dataset::refresh() {
 void Dataset::load(int keepRow) {
     // Everything is read before the views hear of it, so a failing query leaves the dataset
     // (and any grid on it) as it was.
-    QSqlQuery q = connection().exec(sql_, params_);
+    db::Query q = connection().exec(sql_, params_);
     const QSqlRecord record = q.record();
     const int n = record.count();
     std::vector<Field> fields;
@@ -271,8 +271,6 @@ void Dataset::load(int keepRow) {
         row->baseOrder = int(rows.size());
         rows.push_back(std::move(row));
     }
-    if (q.lastError().isValid())
-        throw DbError(q.lastError(), sql_);
 
     emit aboutToReset();
     fields_ = std::move(fields);

@@ -100,7 +100,7 @@ struct LayoutRow {
 };
 
 std::vector<LayoutRow> readLayout(const QString& name) {
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral("select seq_no,item_name,field_name,item_len,item_align from wq_prn_dict "
                        "where name=:name order by seq_no"),
         {{QStringLiteral("name"), name}});

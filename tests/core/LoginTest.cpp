@@ -143,7 +143,7 @@ TEST_F(LoginTest, SuccessfulLoginSetsTheOperatorCaptionStatusAndLog) {
     EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统（VI6.6）总店");
     EXPECT_EQ(mainForm_->panelText(1), "操作员：系统管理员");
 
-    QSqlQuery q = WQdb().exec("select op_type,order_no,op_name,op_date from wq_log");
+    db::Query q = WQdb().exec("select op_type,order_no,op_name,op_date from wq_log");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "登录系统");
     EXPECT_EQ(q.value(1).toString(), G().Gs_MachineCode);

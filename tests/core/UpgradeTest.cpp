@@ -95,7 +95,7 @@ protected:
     bool hasIndex(const QString& name) { return has("rdb$indices", "rdb$index_name", name); }
     Strings column(const QString& sql) {
         Strings values;
-        QSqlQuery q = WQdb().exec(sql);
+        db::Query q = WQdb().exec(sql);
         while (q.next())
             values.push_back(q.value(0).toString().trimmed().toStdString());
         return values;

@@ -69,7 +69,7 @@ protected:
 
     // "seq:name" of the stored lines of an order, in line order.
     QStringList storedLines(const QString& orderNo = "A1") {
-        QSqlQuery q = WQdb().exec("select seq_no, name from t_line where order_no = :o order by seq_no",
+        db::Query q = WQdb().exec("select seq_no, name from t_line where order_no = :o order by seq_no",
                                   {{"o", orderNo}});
         QStringList out;
         while (q.next())
@@ -298,7 +298,7 @@ TEST_F(DatasetTest, GeneratedTableStatementsFindRowsByOldKeys) {
     ds.setValue("order_no", "B1");
     ds.post();
     ds.applyUpdates();
-    QSqlQuery q =
+    db::Query q =
         WQdb().exec("select trim(store_no) || '/' || order_no || '/' || coalesce(client, '-') from t_head "
                     "order by order_no");
     QStringList rows;

@@ -149,7 +149,7 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
     // partner. Walking the key index stops at that match; sorting by id alone would read and
     // sort every match of a common code first.
     const QString first = QStringLiteral("select first 1 ") + sql.mid(int(qstrlen("select ")));
-    db::Query q = MainDb().exec(first + QStringLiteral(" order by store_no, id"), params);
+    db::Query q = MainDb().lookup(first + QStringLiteral(" order by store_no, id"), params);
     if (!q.next()) {
         ui::ShowMessage(CType == u"P" ? QStringLiteral("不存在此供应商") : QStringLiteral("不存在此客户"));
         chooseNothing(Combo);
@@ -185,7 +185,11 @@ void FillClientCombo(QComboBox* Combo, const QString& CType, const QString& Stor
         sql += ownPartnersCondition(bound);
     sql += QStringLiteral(" order by name");
 
-    db::Query q = MainDb().exec(sql, bound);
+    db::Query q = MainDb().lookup(sql, bound);
+    if (!q.isActive()) { // typed input longer than its column: no partner matches
+        chooseNothing(Combo);
+        return;
+    }
     const int idColumn = requireColumn(q, QStringLiteral("id"), sql);
     const int nameColumn = requireColumn(q, QStringLiteral("name"), sql);
     QStringList items;

@@ -269,6 +269,18 @@ QVariant Connection::scalar(const QString& sql, const QVariantMap& params) const
     return q.next() ? q.value(0) : QVariant();
 }
 
+Query Connection::lookup(const QString& sql, const QVariantMap& params) const {
+    try {
+        Query q = exec(sql, params);
+        q.truncationFindsNothing_ = true; // Firebird may report it only when fetching
+        return q;
+    } catch (const DbError& e) {
+        if (e.isStringTruncation())
+            return {};
+        throw;
+    }
+}
+
 // --- Query ---
 
 Query::Query(std::shared_ptr<PreparedStatement> statement, QString sql)
@@ -278,13 +290,16 @@ Query::~Query() {
     release();
 }
 
-Query::Query(Query&& other) noexcept : statement_(std::move(other.statement_)), sql_(std::move(other.sql_)) {}
+Query::Query(Query&& other) noexcept
+    : statement_(std::move(other.statement_)), sql_(std::move(other.sql_)),
+      truncationFindsNothing_(other.truncationFindsNothing_) {}
 
 Query& Query::operator=(Query&& other) noexcept {
     if (this != &other) {
         release();
         statement_ = std::move(other.statement_);
         sql_ = std::move(other.sql_);
+        truncationFindsNothing_ = other.truncationFindsNothing_;
     }
     return *this;
 }
@@ -299,7 +314,13 @@ void Query::release() {
 bool Query::next() {
     if (!statement_)
         return false;
-    return nextRow(statement_->query, sql_);
+    try {
+        return nextRow(statement_->query, sql_);
+    } catch (const DbError& e) {
+        if (truncationFindsNothing_ && e.isStringTruncation())
+            return false;
+        throw;
+    }
 }
 
 QVariant Query::value(int column) const {

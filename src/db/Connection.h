@@ -56,8 +56,10 @@ public:
 private:
     void release();
 
+    friend class Connection;
     std::shared_ptr<PreparedStatement> statement_;
     QString sql_;
+    bool truncationFindsNothing_ = false; // a lookup: see Connection::lookup
 };
 
 // Driver settings worked out from a parameter list such as
@@ -114,6 +116,9 @@ public:
     Query exec(const QString& sql, const QVariantMap& params = {}) const;
     int execSql(const QString& sql, const QVariantMap& params = {}) const;     // rows affected
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) const; // null when no row
+    // A lookup by typed input: a value longer than its column matches no row, so the database's
+    // truncation error reads as an empty result. Every other error is thrown.
+    Query lookup(const QString& sql, const QVariantMap& params = {}) const;
 
     // How many prepared statements the connection keeps (for tests and the benchmark).
     int cachedStatementCount() const { return int(statements_.size()); }

@@ -192,6 +192,7 @@ private:
         QString name;
         QString key; // upper case, for lookups
         QMetaType type;
+        int maxChars = 0; // text columns: the most characters the column holds; 0 when unknown
     };
     struct Row {
         QList<QVariant> values;
@@ -217,6 +218,12 @@ private:
     void addRecord(int row);
     void discardEdit();
     QVariant coerce(int field, const QVariant& value) const;
+    void checkLengths(const Row& row) const;
+    // The longest text a field may hold; 0 when unlimited or unknown.
+public:
+    int maxLength(const QString& field) const;
+
+private:
     const QList<QVariant>* postedValues(int row) const;
     QVariant sumOf(int field) const;
     void markChanged(Row& row, RowStatus status, const QList<QVariant>& before);

@@ -25,6 +25,8 @@ struct Case {
     std::function<void(BenchData&)> setup;
     std::function<void(BenchData&)> project;
     std::function<void(BenchData&)> plain;
+    // Frees what setup made (widgets must go before the application object); may be empty.
+    std::function<void()> teardown = {};
 };
 
 // Cases register themselves from their own file: static bench::Registration r{{...}};

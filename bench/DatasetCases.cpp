@@ -59,6 +59,13 @@ Registration addToShownGrid{{
     },
     [](BenchData& d) { addLines(*grid().shown, d.storeNo); },
     [](BenchData& d) { addLines(*grid().bare, d.storeNo); },
+    [] {
+        Grid& g = grid();
+        g.view.reset();
+        g.model.reset();
+        g.shown.reset();
+        g.bare.reset();
+    },
 }};
 
 } // namespace

@@ -59,6 +59,7 @@ Registration findById{{
     [](BenchData& d) {
         runPlain(*byId().plain, {d.storeNo, QStringLiteral("C"), kCustomerId});
     },
+    [] { byId() = {}; },
 }};
 
 // "KB" is the initials code of a tenth of all partners, all of them customers.
@@ -73,6 +74,7 @@ Registration findByInitials{{
     [](BenchData& d) {
         runPlain(*byInitials().plain, {d.storeNo, QStringLiteral("C"), QStringLiteral("%KB%")});
     },
+    [] { byInitials() = {}; },
 }};
 
 } // namespace

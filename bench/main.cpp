@@ -146,10 +146,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    for (bench::Case& c : bench::Cases())
+        if (c.teardown)
+            c.teardown();
+
     std::printf("\n%-34s %14s %14s %8s\n", "case", "project (us)", "plain (us)", "ratio");
     for (const auto& [name, r] : reporter.results)
         std::printf("%-34s %14.1f %14.1f %8.2f\n", qPrintable(name), r.project, r.plain,
                     r.plain > 0 ? r.project / r.plain : 0.0);
+    std::fflush(stdout);
     data.WQdb.close();
     core::WQdata = nullptr;
     return 0;

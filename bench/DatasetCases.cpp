@@ -5,6 +5,7 @@
 #include "db/DatasetModel.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QTableView>
 #include <memory>
 
@@ -66,6 +67,61 @@ Registration addToShownGrid{{
         g.shown.reset();
         g.bare.reset();
     },
+}};
+
+struct Deletion {
+    std::unique_ptr<db::Dataset> titles;
+    std::unique_ptr<QSqlQuery> plain;
+};
+
+Deletion& deletion() {
+    static Deletion d;
+    return d;
+}
+
+constexpr int kLoaded = 20000;
+constexpr int kDeleted = 5000;
+
+// Deleting the first quarter of a long list and saving, in a transaction that is then rolled
+// back so that every iteration finds the same rows.
+Registration deleteMany{{
+    QStringLiteral("Delete 5000 of 20000 rows and save"),
+    [](BenchData& d) {
+        Deletion& x = deletion();
+        x.titles = std::make_unique<db::Dataset>();
+        x.titles->setSql(QStringLiteral("select store_no, id, name, price from wq_bookinfo where store_no = "
+                                        ":store_no and id <= :n order by id"));
+        x.titles->setParam(QStringLiteral("store_no"), d.storeNo);
+        x.titles->setParam(QStringLiteral("n"), kLoaded);
+        x.titles->setUpdateTable(QStringLiteral("wq_bookinfo"),
+                                 {QStringLiteral("store_no"), QStringLiteral("id")});
+        x.titles->open();
+        x.plain = std::make_unique<QSqlQuery>(d.connection->database());
+    },
+    [](BenchData& d) {
+        db::Dataset& titles = *deletion().titles;
+        titles.first();
+        for (int i = 0; i < kDeleted; ++i)
+            titles.remove();
+        d.connection->startTransaction();
+        db::ApplyUpdatesInTransaction({&titles});
+        d.connection->rollback();
+        titles.cancelUpdates();
+    },
+    [](BenchData& d) {
+        d.connection->startTransaction();
+        QSqlQuery& q = *deletion().plain;
+        if (!q.prepare(QStringLiteral("delete from wq_bookinfo where store_no = ? and id = ?")))
+            qFatal("prepare failed");
+        for (int id = 1; id <= kDeleted; ++id) {
+            q.bindValue(0, d.storeNo);
+            q.bindValue(1, id);
+            if (!q.exec() || q.numRowsAffected() != 1)
+                qFatal("plain delete failed");
+        }
+        d.connection->rollback();
+    },
+    [] { deletion() = {}; },
 }};
 
 } // namespace

@@ -263,7 +263,7 @@ void Dataset::load(int keepRow) {
         if (sqlType == kFirebirdChar)
             charFields.append(i);
     }
-    std::vector<std::unique_ptr<Row>> rows;
+    std::deque<std::unique_ptr<Row>> rows;
     while (q.next()) {
         auto row = std::make_unique<Row>();
         row->values.reserve(n);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -243,7 +244,9 @@ private:
     QHash<QString, int> fieldByName_;             // upper-case name -> index
     QHash<QString, DisplayFormatter> formatters_; // upper-case field name -> formatter
 
-    std::vector<std::unique_ptr<Row>> rows_;
+    // A deque: deleting or adding rows at either end (clearing lines from the top, appending)
+    // costs the same however many rows there are, where a vector would shift them all.
+    std::deque<std::unique_ptr<Row>> rows_;
     std::vector<std::unique_ptr<Row>> removed_;
     int current_ = -1;
     bool eof_ = true;

@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6sql6-ibase libqt6sql6-odbc
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   tdsodbc unixodbc-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
 )

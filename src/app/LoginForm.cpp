@@ -51,9 +51,9 @@ QString now() {
 // ---- the login's work ------------------------------------------------------------------------
 
 std::optional<QString> LoginLogic::OperatorName(const QString& operatorId) {
-    QSqlQuery q =
-        MainDb().exec(QStringLiteral("select name from wq_operator where store_no=:store_no and id=:pr_id"),
-                      {{"store_no", G().Gs_StoreNo}, {"pr_id", operatorId.trimmed()}});
+    db::Query q =
+        MainDb().lookup(QStringLiteral("select name from wq_operator where store_no=:store_no and id=:pr_id"),
+                        {{"store_no", G().Gs_StoreNo}, {"pr_id", operatorId.trimmed()}});
     if (!q.next())
         return std::nullopt;
     return q.value(0).toString();
@@ -72,7 +72,7 @@ LoginLogic::Refusal LoginLogic::Verify(const QString& operatorId, const QString&
 
     QString stored;
     {
-        QSqlQuery q = c.exec(
+        db::Query q = c.lookup(
             QStringLiteral(
                 "select id,name,pass,department from wq_operator where store_no=:store_no and id=:Pr_ID"),
             {{"store_no", g.Gs_StoreNo}, {"Pr_ID", operatorId.trimmed()}});

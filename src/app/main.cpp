@@ -2,10 +2,12 @@
 // loop.
 #include "app/MenuWindows.h"
 #include "app/Startup.h"
+#include "db/TimeZone.h"
 #include "ui/Application.h"
 #include "ui/StderrPromptService.h"
 
 int main(int argc, char** argv) {
+    db::UseCachedTimeZone();
     ui::Application app(argc, argv);
 
     // CORVEX_NONINTERACTIVE=1: runs with nobody at the screen print every message box to

@@ -34,7 +34,7 @@ QDateTime parseLimitTime(const QString& text) {
 // Read from wq_configure on every call (never inserted here: the settlement window writes
 // them), with the settlement window's defaults for keys it has not written yet.
 CostLimits readCostLimits(db::Connection& c) {
-    QSqlQuery q = c.exec(QStringLiteral("select name, myvalue from wq_configure where name in "
+    db::Query q = c.exec(QStringLiteral("select name, myvalue from wq_configure where name in "
                                         "('CAL_MONEYPFUSEFSTTIME','CAL_LIBMONEYLASTTIME',"
                                         "'CAL_MONEYPFNOTINCLLIBNO')"));
     QHash<QString, QString> values;
@@ -87,7 +87,7 @@ std::vector<StockInLine> readStockInLines(db::Connection& c, const QString& stor
         params.insert(QStringLiteral("lib_no"), *limits.excludedLibNo);
     }
     sql += condition;
-    QSqlQuery q = c.exec(sql, params);
+    db::Query q = c.exec(sql, params);
     std::vector<StockInLine> lines;
     while (q.next()) {
         StockInLine line;
@@ -223,7 +223,7 @@ Fallback fallbackFor(db::Connection& c, const QString& storeNo, int bookId, cons
         sql += QStringLiteral(" and store_no=:store_no");
         params.insert(QStringLiteral("store_no"), storeNo);
     }
-    QSqlQuery q = c.exec(sql, params);
+    db::Query q = c.exec(sql, params);
     // A book that is gone (or has no purchase discount) keeps the general fallback.
     if (q.next() && !q.value(0).isNull()) {
         fallback.discount = q.value(0).toDouble();

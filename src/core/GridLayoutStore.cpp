@@ -24,7 +24,7 @@ const QString kInsert = QStringLiteral("insert into wq_prn_dict (name,seq_no,ite
 } // namespace
 
 std::vector<ui::GridColumnRow> TGridLayoutStore::ReadLayout(const QString& LayoutName) {
-    QSqlQuery q = MainDb().exec(
+    db::Query q = MainDb().exec(
         QStringLiteral("select seq_no,item_name,field_name,item_len,item_type,item_align from wq_prn_dict "
                        "where name=:name order by seq_no"),
         {{QStringLiteral("name"), operatorsName(LayoutName)}});

@@ -17,7 +17,7 @@ namespace {
 
 // The column of a result, named without regard to case; a missing one is the caller's mistake
 // in its select text and fails as the database layer would.
-int requireColumn(const QSqlQuery& q, const QString& field, const QString& sql) {
+int requireColumn(const db::Query& q, const QString& field, const QString& sql) {
     const int column = q.record().indexOf(field);
     if (column < 0)
         throw db::DbError(QStringLiteral("字段 %1 不存在").arg(field), sql);
@@ -25,7 +25,7 @@ int requireColumn(const QSqlQuery& q, const QString& field, const QString& sql) 
 }
 
 // CHAR columns come back blank-padded.
-QString text(const QSqlQuery& q, int column) {
+QString text(const db::Query& q, int column) {
     return q.value(column).toString().trimmed();
 }
 
@@ -110,7 +110,7 @@ QVariant firstValue(const QString& sql, const QVariantMap& params) {
 const QString kDictWords = QStringLiteral("select key_word from wq_dict where name=:name order by key_id");
 
 QStringList dictWords(const QString& DictName) {
-    QSqlQuery q = MainDb().exec(kDictWords, {{QStringLiteral("name"), DictName}});
+    db::Query q = MainDb().exec(kDictWords, {{QStringLiteral("name"), DictName}});
     QStringList words;
     while (q.next())
         words << text(q, 0);
@@ -118,7 +118,7 @@ QStringList dictWords(const QString& DictName) {
 }
 
 QStringList columnTexts(const QString& sql, const QString& field, const QVariantMap& params) {
-    QSqlQuery q = MainDb().exec(sql, params);
+    db::Query q = MainDb().exec(sql, params);
     const int column = requireColumn(q, field, sql);
     QStringList texts;
     while (q.next())
@@ -145,8 +145,11 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
     if (G().ORDERALLCLIENT == u"0")
         FillClientCombo(Combo, CType, StoreNo, sql, params);
 
-    // Of several matches the lowest id wins, so the same typing always gives the same partner.
-    QSqlQuery q = MainDb().exec(sql + QStringLiteral(" order by id"), params);
+    // Of several matches the first in key order wins, so the same typing always gives the same
+    // partner. Walking the key index stops at that match; sorting by id alone would read and
+    // sort every match of a common code first.
+    const QString first = QStringLiteral("select first 1 ") + sql.mid(int(qstrlen("select ")));
+    db::Query q = MainDb().lookup(first + QStringLiteral(" order by store_no, id"), params);
     if (!q.next()) {
         ui::ShowMessage(CType == u"P" ? QStringLiteral("不存在此供应商") : QStringLiteral("不存在此客户"));
         chooseNothing(Combo);
@@ -182,7 +185,11 @@ void FillClientCombo(QComboBox* Combo, const QString& CType, const QString& Stor
         sql += ownPartnersCondition(bound);
     sql += QStringLiteral(" order by name");
 
-    QSqlQuery q = MainDb().exec(sql, bound);
+    db::Query q = MainDb().lookup(sql, bound);
+    if (!q.isActive()) { // typed input longer than its column: no partner matches
+        chooseNothing(Combo);
+        return;
+    }
     const int idColumn = requireColumn(q, QStringLiteral("id"), sql);
     const int nameColumn = requireColumn(q, QStringLiteral("name"), sql);
     QStringList items;
@@ -238,7 +245,7 @@ void FillDBComboFromSql(QComboBox* Combo, const QString& Sql, const QString& Fie
 
 void FillStoreCombo(QComboBox* Combo, const QString& StoreNo) {
     const QString wanted = StoreNo.isEmpty() ? G().Gs_StoreNo : StoreNo;
-    QSqlQuery q = MainDb().exec(QStringLiteral("select id,store_no,store_name from wq_store order by id"));
+    db::Query q = MainDb().exec(QStringLiteral("select id,store_no,store_name from wq_store order by id"));
     int chosen = -1;
     while (q.next()) {
         const QString storeNo = text(q, 1);
@@ -251,7 +258,7 @@ void FillStoreCombo(QComboBox* Combo, const QString& StoreNo) {
 
 void FillStoreComboFromSql(QComboBox* Combo, const QString& Sql, const QString& StoreNo,
                            const QVariantMap& params) {
-    QSqlQuery q = MainDb().exec(Sql, params);
+    db::Query q = MainDb().exec(Sql, params);
     const int noColumn = requireColumn(q, QStringLiteral("store_no"), Sql);
     const int nameColumn = requireColumn(q, QStringLiteral("store_name"), Sql);
     int chosen = 0;
@@ -265,7 +272,7 @@ void FillStoreComboFromSql(QComboBox* Combo, const QString& Sql, const QString& 
 }
 
 void FillLibComboFromSql(QComboBox* Combo, const QString& Sql, int LibId, const QVariantMap& params) {
-    QSqlQuery q = MainDb().exec(Sql, params);
+    db::Query q = MainDb().exec(Sql, params);
     const int idColumn = requireColumn(q, QStringLiteral("id"), Sql);
     const int nameColumn = requireColumn(q, QStringLiteral("lib_name"), Sql);
     int chosen = 0;

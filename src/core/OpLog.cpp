@@ -72,7 +72,7 @@ void ClearEditingLog(const QString& CType, const QString& OrderNo, const QString
 
 QString GetEditingNotice(const QString& OpType, const QString& OrderNo) {
     db::Connection& c = MainDb();
-    QSqlQuery q = c.exec(QStringLiteral("select op_name, op_date from wq_log") + kMarkCondition +
+    db::Query q = c.exec(QStringLiteral("select op_name, op_date from wq_log") + kMarkCondition +
                              QStringLiteral(" order by op_date"),
                          markParams(OpType, OrderNo));
     if (!q.next())

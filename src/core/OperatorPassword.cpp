@@ -20,7 +20,7 @@ bool AcceptStoredPassword(const QString& storeNo, const QString& operatorId, con
 }
 
 bool CheckOperatorPassword(const QString& storeNo, const QString& operatorId, const QString& typed) {
-    QSqlQuery q =
+    db::Query q =
         MainDb().exec(QStringLiteral("select pass from wq_operator where store_no=:store_no and id=:id"),
                       {{"store_no", storeNo}, {"id", operatorId}});
     if (!q.next())

@@ -137,7 +137,7 @@ QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines, const QString
             names << u':' + name;
             params.insert(name, books[i]);
         }
-        QSqlQuery q =
+        db::Query q =
             MainDb().exec(QStringLiteral("select book_id,lib_no,lib from wq_libup where store_no=:store_no "
                                          "and book_id in (") +
                               names.join(u',') + u')',

@@ -51,7 +51,7 @@ struct OrderMoney {
 
 OrderMoney readOrderMoney(db::Connection& c, const QString& table, const QString& storeNo,
                           const QString& orderNo) {
-    QSqlQuery q = c.exec(QStringLiteral("select client_id,mode_id,money_s,other_fee,money_no from ") + table +
+    db::Query q = c.exec(QStringLiteral("select client_id,mode_id,money_s,other_fee,money_no from ") + table +
                              QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
                          {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("order_no"), orderNo}});
     if (!q.next())
@@ -267,7 +267,7 @@ double GetClientDebt(const QString& Kind, int ClientId, const QString& ExceptOrd
         params.insert(QStringLiteral("except_no"), ExceptOrderNo);
 
     db::Connection& c = MainDb();
-    QSqlQuery q =
+    db::Query q =
         c.exec(QStringLiteral("select sum(case when ") + openCase +
                    QStringLiteral(" then money_no else 0 end),sum(case when ctype=") + back +
                    QStringLiteral(" then money_no else 0 end) from ") + table +

@@ -18,7 +18,7 @@ bool HasRight(const QString& storeNo, const QString& rightCode, bool showMsg) {
         {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("name"), G().Gs_Department}});
     const QString id = groupId.isNull() ? G().Gs_OperatorId : groupId.toString();
 
-    QSqlQuery q =
+    db::Query q =
         WQdb.exec(QStringLiteral("select cflag, rightname from wq_operatormemo where "
                                  "store_no=cast(:store_no as varchar(60)) and id=cast(:id as varchar(60)) "
                                  "and yourright=cast(:yourright as varchar(60))"),

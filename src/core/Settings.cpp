@@ -12,15 +12,23 @@
 
 namespace core {
 
+namespace {
+// A text that was never set (no default given) is stored as the empty text: a null value would
+// read back the same but compare as no value at all in SQL.
+QString storable(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+} // namespace
+
 QString GetConfigValue(const QString& name, const QString& defaultValue) {
     db::Connection& c = MainDb();
-    QSqlQuery q =
+    db::Query q =
         c.exec(QStringLiteral("select myvalue from wq_configure where name=:name"), {{"name", name}});
     if (q.next())
         return q.value(0).toString();
     c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values(:name,:myvalue)"),
-              {{"name", name}, {"myvalue", defaultValue}});
-    return defaultValue;
+              {{"name", name}, {"myvalue", storable(defaultValue)}});
+    return storable(defaultValue);
 }
 
 bool GetConfigFlag(const QString& name, const QString& defaultValue) {
@@ -29,7 +37,7 @@ bool GetConfigFlag(const QString& name, const QString& defaultValue) {
 
 void SetConfigValue(const QString& name, const QString& value) {
     db::Connection& c = MainDb();
-    const QVariantMap params{{"name", name}, {"myvalue", value}};
+    const QVariantMap params{{"name", name}, {"myvalue", storable(value)}};
     if (c.execSql(QStringLiteral("update wq_configure set myvalue=:myvalue where name=:name"), params) == 0)
         c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values(:name,:myvalue)"), params);
 }

@@ -278,7 +278,7 @@ QString CheckOrderLibEnough(db::Dataset& LineQuery, const QString& Mode, const Q
             holders << u':' + name;
             params.insert(name, bookIds[i]);
         }
-        QSqlQuery q = LineQuery.connection().exec(
+        db::Query q = LineQuery.connection().exec(
             QStringLiteral(
                 "select book_id,lib_no,lib from wq_libup where store_no=:store_no and book_id in (") +
                 holders.join(u',') + u')',
@@ -299,7 +299,7 @@ QString CheckOrderLibEnough(db::Dataset& LineQuery, const QString& Mode, const Q
 QString ShowBookLibQty(const QString& StoreNo, int BookId, int LibNo, const QString& BranchStoreNo,
                        QString& Label, const QString& Mode) {
     // One look at the book's rows gives every figure the label shows.
-    QSqlQuery q = MainDb().exec(
+    db::Query q = MainDb().exec(
         QStringLiteral("select count(case when store_no=:store_no and lib_no=:lib_no then 1 end),"
                        " sum(case when store_no=:store_no and lib_no=:lib_no then lib end),"
                        " max(case when store_no=:store_no and lib_no=:lib_no then lib_position end),"

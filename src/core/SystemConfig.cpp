@@ -97,7 +97,7 @@ QDateTime localeDateTime(const QString& stored) {
 // The latest order date of the current store's non-voided orders in an order table; the zero
 // date when it has none.
 QDateTime latestOrderDate(db::Connection& c, const QString& table) {
-    QSqlQuery q = c.exec(
+    db::Query q = c.exec(
         QStringLiteral("select max(order_date) max_date from %1 where store_no=:store_no and ctype<>'Z'")
             .arg(table),
         {{QStringLiteral("store_no"), G().Gs_StoreNo}});

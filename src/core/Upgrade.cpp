@@ -6,12 +6,14 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Transaction.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace core {
 
@@ -405,7 +407,7 @@ void convertIsbn13(const db::Connection& c, ui::Answer answer) {
         QString code;
     };
     std::vector<Row> rows;
-    QSqlQuery select = c.exec(isbnSelectText(answer == ui::Answer::No), params);
+    db::Query select = c.exec(isbnSelectText(answer == ui::Answer::No), params);
     while (select.next()) {
         const QString isbn = select.value(2).toString();
         if (isbn.contains(u'.') || isbn.contains(u'-'))
@@ -440,7 +442,7 @@ void convertIsbn13(const db::Connection& c, ui::Answer answer) {
 class Catalog {
 public:
     explicit Catalog(const db::Connection& c) {
-        QSqlQuery q = c.exec(QStringLiteral(
+        db::Query q = c.exec(QStringLiteral(
             "select 'C' || trim(rdb$relation_name) || '.' || trim(rdb$field_name) from rdb$relation_fields "
             "union all select 'I' || trim(rdb$index_name) from rdb$indices "
             "union all select 'R' || trim(rdb$relation_name) from rdb$relations "
@@ -497,16 +499,67 @@ void runSchema(const db::Connection& c, const std::vector<SchemaStatement>& stat
     }
 }
 
-QString storedVersion(const db::Connection& c) {
+// The base schema that comes with the installation's database file.
+constexpr double kBaseVersion = 3.2;
+
+QLocale versionLocale() {
+    QLocale l = QLocale::c();
+    l.setNumberOptions(QLocale::RejectGroupSeparator);
+    return l;
+}
+
+// The stored version; nullopt when the row is missing, null or below the base schema (the settings load
+// inserts "1.1" for a missing row), which no real database can be at.
+std::optional<double> storedVersion(const db::Connection& c) {
     const QVariant value =
         c.scalar(QStringLiteral("select myvalue from wq_configure where name='WQVERSION'"));
-    if (!value.isNull())
-        return value.toString().trimmed();
-    // A database without the key counts as the oldest version there is.
-    const QString oldest = QStringLiteral("1.1");
-    c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values('WQVERSION',:v)"),
-              {{"v", oldest}});
-    return oldest;
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const QString text = value.toString().trimmed();
+    const double version = versionLocale().toDouble(text, &ok);
+    if (!ok)
+        throw db::DbError(QStringLiteral("无法识别的数据库版本：") + text);
+    if (version < kBaseVersion - 0.001)
+        return std::nullopt;
+    return version;
+}
+
+// The version the schema shows: the target of the last step whose objects all exist. Steps that
+// only alter or change rows leave nothing to look for, so they count by the steps around them.
+double versionFromSchema(const Catalog& catalog, const std::vector<Step>& steps) {
+    double version = kBaseVersion;
+    for (const Step& step : steps) {
+        bool any = false;
+        bool all = true;
+        for (const SchemaStatement& s : step.schema) {
+            if (s.creates == Creates::Nothing)
+                continue;
+            any = true;
+            if (s.creates == Creates::Columns) {
+                for (const QString& definition : s.columns)
+                    all = all && catalog.hasColumn(s.name, definition.section(u' ', 0, 0));
+            } else {
+                all = all && catalog.has(s.creates, s.name);
+            }
+        }
+        if (any && all)
+            version = step.target;
+    }
+    return version;
+}
+
+// Stores the version as the one WQVERSION row, whatever rows (none, several) were there.
+void writeVersion(const db::Connection& c, const QString& version) {
+    const QVariantMap params{{QStringLiteral("Ps_Version"), version}};
+    const int rows = c.execSql(
+        QStringLiteral("update wq_configure set myvalue=:Ps_Version where name='WQVERSION'"), params);
+    if (rows == 1)
+        return;
+    if (rows > 1)
+        c.execSql(QStringLiteral("delete from wq_configure where name='WQVERSION'"));
+    c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values('WQVERSION',:Ps_Version)"),
+              params);
 }
 
 } // namespace
@@ -546,19 +599,32 @@ void SetUpgradeStepHook(std::function<void(double target)> hook) {
 QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
     if (c.inTransaction())
         throw db::DbError(QStringLiteral("数据库升级不能在未完成的事务中进行"));
-    const QString stored = storedVersion(c);
-    QLocale cLocale = QLocale::c();
-    cLocale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double version = cLocale.toDouble(stored, &ok);
-    if (!ok)
-        throw db::DbError(QStringLiteral("无法识别的数据库版本：") + stored);
-    if (version > 6.59)
-        return stored;
-
     std::optional<Catalog> catalog;
     if (sql::IsFirebird())
         catalog.emplace(c);
+    const std::vector<Step> steps = buildSteps();
+
+    std::optional<double> known = storedVersion(c);
+    // A readable version is given back exactly as stored ("7.0" stays "7.0").
+    QString stored = c.scalar(QStringLiteral("select myvalue from wq_configure where name='WQVERSION'"))
+                         .toString()
+                         .trimmed();
+    if (!known) {
+        // Without a believable version every data step would run again on data it has already
+        // changed; the schema objects tell how far the database really got.
+        if (!catalog)
+            throw db::DbError(QStringLiteral("数据库版本（WQVERSION）缺失或无效，无法确定需要执行的升级步骤，"
+                                             "请先在 wq_configure 中设置正确的版本号"));
+        known = versionFromSchema(*catalog, steps);
+        stored = VersionText(*known);
+        db::Transaction t(c);
+        writeVersion(c, stored);
+        t.commit();
+    }
+    double version = *known;
+    if (version > 6.59)
+        return stored;
+
     QString reached = stored;
     for (const Step& step : buildSteps()) {
         if (!(version < step.threshold))
@@ -577,6 +643,14 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
         // can never apply twice.
         c.startTransaction();
         try {
+            // Another workstation may have done this step since the run began.
+            const std::optional<double> now = storedVersion(c);
+            if (now && !(*now < step.threshold)) {
+                c.commit();
+                version = *now;
+                reached = VersionText(*now);
+                continue;
+            }
             for (const QString& statement : step.data)
                 c.exec(statement);
             switch (step.conversion) {
@@ -597,8 +671,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
                 break;
             }
             const QString next = VersionText(step.target);
-            c.execSql(QStringLiteral("update wq_configure set myvalue=:Ps_Version where name='WQVERSION'"),
-                      {{QStringLiteral("Ps_Version"), next}});
+            writeVersion(c, next);
             c.commit();
             reached = next;
         } catch (...) {

@@ -11,6 +11,9 @@ namespace db {
 
 namespace {
 
+// Texts built with spliced lists can vary without end; past this many the cache starts over.
+constexpr qsizetype kMaxCachedStatements = 256;
+
 QHash<QString, Connection*>& registry() {
     static QHash<QString, Connection*> connections;
     return connections;
@@ -113,6 +116,7 @@ void Connection::open() {
 }
 
 void Connection::close() {
+    dropStatements();
     if (!QSqlDatabase::contains(name_))
         return;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -140,6 +144,7 @@ void Connection::startTransaction() {
     if (!db.transaction())
         throw DbError(db.lastError(), QStringLiteral("start transaction"));
     inTransaction_ = true;
+    ++transactionSerial_;
 }
 
 void Connection::commit() {
@@ -149,6 +154,7 @@ void Connection::commit() {
     if (!db.commit())
         throw DbError(db.lastError(), QStringLiteral("commit"));
     inTransaction_ = false;
+    dropStatements(transactionSerial_);
     const auto actions = std::move(afterCommit_);
     afterCommit_.clear();
     for (const auto& action : actions)
@@ -160,6 +166,7 @@ void Connection::rollback() {
         return;
     inTransaction_ = false;
     afterCommit_.clear();
+    dropStatements(transactionSerial_);
     QSqlDatabase db = database();
     if (!db.rollback())
         throw DbError(db.lastError(), QStringLiteral("rollback"));
@@ -173,8 +180,84 @@ void Connection::afterCommit(std::function<void()> action) {
     afterCommit_.push_back(std::move(action));
 }
 
-QSqlQuery Connection::exec(const QString& sql, const QVariantMap& params) const {
-    return execOn(database(), sql, params);
+Query Connection::exec(const QString& sql, const QVariantMap& params) const {
+    if (!connected())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    const ParsedSql parsed = parseNamedParams(sql);
+    QVariantList values;
+    QList<bool> nulls;
+    bool anyNull = false;
+    for (const QString& name : parsed.paramNames) {
+        values << paramValue(params, name);
+        nulls << isSqlNull(values.constLast());
+        anyNull = anyNull || nulls.constLast();
+    }
+    std::shared_ptr<PreparedStatement> s =
+        prepared(anyNull ? withNullLiterals(parsed, nulls) : parsed.sql, sql);
+    QSqlQuery& q = s->query;
+    int bound = 0;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!nulls[i])
+            q.bindValue(bound++, values[i]);
+    if (inTransaction_)
+        s->transaction = transactionSerial_;
+    Query result(s, sql); // gives the statement back also when it fails
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        if (s->cached) {
+            statements_.remove(statements_.key(s));
+            s->cached = false;
+        }
+        throw DbError(error, sql);
+    }
+    if (!inTransaction_ && q.isSelect() && s->cached) {
+        // Outside a transaction the driver reads in a snapshot of its own that stays with the
+        // statement; a later run would see the data as it was then.
+        statements_.remove(statements_.key(s));
+        s->cached = false;
+    }
+    return result;
+}
+
+std::shared_ptr<PreparedStatement> Connection::prepared(const QString& text, const QString& sql) const {
+    auto it = statements_.find(text);
+    if (it != statements_.end()) {
+        const std::shared_ptr<PreparedStatement>& s = *it;
+        const bool usable = s->transaction == 0 || (inTransaction_ && s->transaction == transactionSerial_);
+        if (!s->busy && usable) {
+            s->busy = true;
+            return s;
+        }
+        if (!usable && !s->busy) {
+            s->cached = false;
+            statements_.erase(it);
+            it = statements_.end();
+        }
+    }
+    auto s = std::make_shared<PreparedStatement>();
+    s->query = QSqlQuery(database());
+    s->query.setForwardOnly(true);
+    if (!s->query.prepare(text))
+        throw DbError(s->query.lastError(), sql);
+    s->busy = true;
+    if (it == statements_.end()) {
+        if (statements_.size() >= kMaxCachedStatements)
+            dropStatements();
+        s->cached = true;
+        statements_.insert(text, s);
+    }
+    return s;
+}
+
+void Connection::dropStatements(quint64 transaction) const {
+    for (auto it = statements_.begin(); it != statements_.end();) {
+        if (transaction == 0 || (*it)->transaction == transaction) {
+            (*it)->cached = false;
+            it = statements_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 int Connection::execSql(const QString& sql, const QVariantMap& params) const {
@@ -182,8 +265,91 @@ int Connection::execSql(const QString& sql, const QVariantMap& params) const {
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantMap& params) const {
-    QSqlQuery q = exec(sql, params);
+    Query q = exec(sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+Query Connection::lookup(const QString& sql, const QVariantMap& params) const {
+    try {
+        Query q = exec(sql, params);
+        q.truncationFindsNothing_ = true; // Firebird may report it only when fetching
+        return q;
+    } catch (const DbError& e) {
+        if (e.isStringTruncation())
+            return {};
+        throw;
+    }
+}
+
+// --- Query ---
+
+Query::Query(std::shared_ptr<PreparedStatement> statement, QString sql)
+    : statement_(std::move(statement)), sql_(std::move(sql)) {}
+
+Query::~Query() {
+    release();
+}
+
+Query::Query(Query&& other) noexcept
+    : statement_(std::move(other.statement_)), sql_(std::move(other.sql_)),
+      truncationFindsNothing_(other.truncationFindsNothing_) {}
+
+Query& Query::operator=(Query&& other) noexcept {
+    if (this != &other) {
+        release();
+        statement_ = std::move(other.statement_);
+        sql_ = std::move(other.sql_);
+        truncationFindsNothing_ = other.truncationFindsNothing_;
+    }
+    return *this;
+}
+
+void Query::release() {
+    if (!statement_)
+        return;
+    statement_->busy = false;
+    statement_.reset();
+}
+
+bool Query::next() {
+    if (!statement_)
+        return false;
+    try {
+        return nextRow(statement_->query, sql_);
+    } catch (const DbError& e) {
+        if (truncationFindsNothing_ && e.isStringTruncation())
+            return false;
+        throw;
+    }
+}
+
+QVariant Query::value(int column) const {
+    return statement_ ? statement_->query.value(column) : QVariant();
+}
+
+QVariant Query::value(const QString& column) const {
+    return statement_ ? statement_->query.value(column) : QVariant();
+}
+
+QSqlRecord Query::record() const {
+    return statement_ ? statement_->query.record() : QSqlRecord();
+}
+
+int Query::numRowsAffected() const {
+    return statement_ ? statement_->query.numRowsAffected() : -1;
+}
+
+bool Query::isActive() const {
+    return statement_ && statement_->query.isActive();
+}
+
+bool nextRow(QSqlQuery& query, const QString& sql) {
+    if (query.next())
+        return true;
+    // The driver ends the rows also when fetching failed; only its error tells the two apart.
+    if (query.lastError().isValid())
+        throw DbError(query.lastError(), sql.isEmpty() ? query.lastQuery() : sql);
+    return false;
 }
 
 QSqlQuery execOn(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {

@@ -1,15 +1,66 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace db {
+
+class Connection;
+
+// One prepared statement of a connection, kept for reuse while the connection stays open.
+struct PreparedStatement {
+    QSqlQuery query;
+    bool busy = false;   // a Query still reads its result
+    bool cached = false; // owned by the connection's statement cache
+    // The transaction the statement has run in (0: none of the caller's). The driver ties a
+    // prepared statement to the transaction it first runs in, so it may be reused only there.
+    quint64 transaction = 0;
+};
+
+// The result of one statement run through a Connection. Reading goes through next(), which also
+// reports an error the driver raised while fetching (Firebird reports some, such as a string
+// truncation, only then), so a failed query is never mistaken for an empty result.
+//
+// A Query holds its prepared statement until it is destroyed: a statement still being read is
+// not handed out again (the connection prepares a fresh one for the nested call meanwhile).
+class Query {
+public:
+    Query() = default;
+    Query(std::shared_ptr<PreparedStatement> statement, QString sql);
+    ~Query();
+    Query(Query&& other) noexcept;
+    Query& operator=(Query&& other) noexcept;
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // The next row; false after the last. Throws DbError when fetching failed.
+    bool next();
+    QVariant value(int column) const;
+    QVariant value(const QString& column) const;
+    QSqlRecord record() const;
+    int numRowsAffected() const;
+    bool isActive() const;
+    const QString& sql() const { return sql_; }
+    // Gives the statement back before the Query goes out of scope.
+    void finish() { release(); }
+
+private:
+    void release();
+
+    friend class Connection;
+    std::shared_ptr<PreparedStatement> statement_;
+    QString sql_;
+    bool truncationFindsNothing_ = false; // a lookup: see Connection::lookup
+};
 
 // Driver settings worked out from a parameter list such as
 // {"DriverID=FB", "SERVER=10.0.0.5", "DATABASE=/srv/jxlib", "USER_NAME=SYSDBA", "password=..."}.
@@ -60,19 +111,36 @@ public:
     void afterCommit(std::function<void()> action);
 
     // Runs one statement with bound named parameters; throws DbError. Outside a transaction
-    // the statement commits at once.
-    QSqlQuery exec(const QString& sql, const QVariantMap& params = {}) const;
+    // the statement commits at once. Statements are prepared once per connection (by their
+    // text) and reused; they run in the open transaction when there is one.
+    Query exec(const QString& sql, const QVariantMap& params = {}) const;
     int execSql(const QString& sql, const QVariantMap& params = {}) const;     // rows affected
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) const; // null when no row
+    // A lookup by typed input: a value longer than its column matches no row, so the database's
+    // truncation error reads as an empty result. Every other error is thrown.
+    Query lookup(const QString& sql, const QVariantMap& params = {}) const;
+
+    // How many prepared statements the connection keeps (for tests and the benchmark).
+    int cachedStatementCount() const { return int(statements_.size()); }
 
 private:
+    std::shared_ptr<PreparedStatement> prepared(const QString& text, const QString& sql) const;
+    // Forgets the statements (those run in the given transaction only, when one is given).
+    void dropStatements(quint64 transaction = 0) const;
+
     QString name_;
     QStringList params_;
     bool inTransaction_ = false;
+    quint64 transactionSerial_ = 0; // counts the transactions started, to tell them apart
     std::vector<std::function<void()>> afterCommit_;
+    mutable QHash<QString, std::shared_ptr<PreparedStatement>> statements_; // by final SQL text
 };
 
-// Runs SQL on an open QSqlDatabase with bound named parameters; throws DbError.
+// Runs SQL on an open QSqlDatabase with bound named parameters, prepared afresh; throws DbError.
 QSqlQuery execOn(const QSqlDatabase& database, const QString& sql, const QVariantMap& params = {});
+
+// The next row of a driver query; false after the last. Throws DbError when the driver reported
+// an error while fetching. Every loop over a QSqlQuery the project runs itself reads through it.
+bool nextRow(QSqlQuery& query, const QString& sql = {});
 
 } // namespace db

@@ -20,6 +20,9 @@ namespace {
 
 // Firebird's CHAR (SQL_TEXT); the low bit of the type only says whether it may be null.
 constexpr int kFirebirdChar = 452;
+constexpr int kFirebirdVarchar = 448;
+// The connection's character set is UTF8, in which the driver reports four bytes per character.
+constexpr int kBytesPerChar = 4;
 
 QString rightTrimmed(const QString& text) {
     qsizetype n = text.size();
@@ -245,7 +248,7 @@ void Dataset::refresh() {
 void Dataset::load(int keepRow) {
     // Everything is read before the views hear of it, so a failing query leaves the dataset
     // (and any grid on it) as it was.
-    QSqlQuery q = connection().exec(sql_, params_);
+    db::Query q = connection().exec(sql_, params_);
     const QSqlRecord record = q.record();
     const int n = record.count();
     std::vector<Field> fields;
@@ -253,11 +256,14 @@ void Dataset::load(int keepRow) {
     QList<int> charFields;
     for (int i = 0; i < n; ++i) {
         const QSqlField f = record.field(i);
-        fields.push_back({f.name(), f.name().toUpper(), f.metaType()});
-        if ((f.typeID() & ~1) == kFirebirdChar)
+        const int sqlType = f.typeID() & ~1;
+        const bool text = sqlType == kFirebirdChar || sqlType == kFirebirdVarchar;
+        fields.push_back({f.name(), f.name().toUpper(), f.metaType(),
+                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0});
+        if (sqlType == kFirebirdChar)
             charFields.append(i);
     }
-    std::vector<std::unique_ptr<Row>> rows;
+    std::deque<std::unique_ptr<Row>> rows;
     while (q.next()) {
         auto row = std::make_unique<Row>();
         row->values.reserve(n);
@@ -271,8 +277,6 @@ void Dataset::load(int keepRow) {
         row->baseOrder = int(rows.size());
         rows.push_back(std::move(row));
     }
-    if (q.lastError().isValid())
-        throw DbError(q.lastError(), sql_);
 
     emit aboutToReset();
     fields_ = std::move(fields);
@@ -288,7 +292,7 @@ void Dataset::replaceRows(const QStringList& columns, const QList<QVariantList>&
     QList<int> fieldOf;
     for (const QString& c : columns)
         fieldOf.append(fieldIndex(c));
-    std::vector<std::unique_ptr<Row>> loaded;
+    std::deque<std::unique_ptr<Row>> loaded;
     for (const QVariantList& values : rows) {
         auto row = std::make_unique<Row>();
         for (int f = 0; f < fieldCount(); ++f)
@@ -309,7 +313,7 @@ void Dataset::replaceRows(const QStringList& columns, const QList<QVariantList>&
     takeRows(std::move(loaded), 0);
 }
 
-void Dataset::takeRows(std::vector<std::unique_ptr<Row>> rows, int keepRow) {
+void Dataset::takeRows(std::deque<std::unique_ptr<Row>> rows, int keepRow) {
     rows_ = std::move(rows);
     removed_.clear();
     editBackup_.clear();
@@ -650,6 +654,7 @@ void Dataset::post() {
     const bool inserting = state_ == State::Insert;
     const bool changed = inserting || !sameValues(r.values, editBackup_);
     if (changed) {
+        checkLengths(r);
         if (cachedUpdates_) {
             markChanged(r, inserting ? RowStatus::Inserted : RowStatus::Modified, editBackup_);
         } else {
@@ -661,6 +666,26 @@ void Dataset::post() {
     setState(State::Browse);
     emit rowChanged(current_);
     fire(AfterPost);
+}
+
+int Dataset::maxLength(const QString& field) const {
+    const int f = fieldIndex(field);
+    return f < 0 ? 0 : fields_[size_t(f)].maxChars;
+}
+
+// A text longer than its column is refused here, with the field and its limit, rather than by
+// the database at the save with a truncation error nobody can act on.
+void Dataset::checkLengths(const Row& row) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field& f = fields_[i];
+        const QVariant& v = row.values.at(qsizetype(i));
+        if (f.maxChars > 0 && !v.isNull() && v.toString().size() > f.maxChars)
+            throw DbError(QStringLiteral("%1 最多只能输入 %2 个字符，现在是 %3 个")
+                              .arg(f.name)
+                              .arg(f.maxChars)
+                              .arg(v.toString().size()),
+                          sql_);
+    }
 }
 
 void Dataset::cancel() {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -205,6 +206,7 @@ private:
         QString name;
         QString key; // upper case, for lookups
         QMetaType type;
+        int maxChars = 0; // text columns: the most characters the column holds; 0 when unknown
     };
     struct Row {
         QList<QVariant> values;
@@ -226,11 +228,17 @@ private:
     void checkBrowseMode();
     void setState(State state);
     void load(int keepRow);
-    void takeRows(std::vector<std::unique_ptr<Row>> rows, int keepRow);
+    void takeRows(std::deque<std::unique_ptr<Row>> rows, int keepRow);
     void scrollTo(int row);
     void addRecord(int row);
     void discardEdit();
     QVariant coerce(int field, const QVariant& value) const;
+    void checkLengths(const Row& row) const;
+    // The longest text a field may hold; 0 when unlimited or unknown.
+public:
+    int maxLength(const QString& field) const;
+
+private:
     const QList<QVariant>* postedValues(int row) const;
     QVariant sumOf(int field) const;
     void markChanged(Row& row, RowStatus status, const QList<QVariant>& before);
@@ -250,7 +258,9 @@ private:
     QHash<QString, int> fieldByName_;             // upper-case name -> index
     QHash<QString, DisplayFormatter> formatters_; // upper-case field name -> formatter
 
-    std::vector<std::unique_ptr<Row>> rows_;
+    // A deque: deleting or adding rows at either end (clearing lines from the top, appending)
+    // costs the same however many rows there are, where a vector would shift them all.
+    std::deque<std::unique_ptr<Row>> rows_;
     std::vector<std::unique_ptr<Row>> removed_;
     int current_ = -1;
     bool eof_ = true;

@@ -204,14 +204,28 @@ void DatasetModel::viewCurrentRowChanged(const QModelIndex& current) {
     try {
         dataset_->setCurrentRow(current.row());
     } catch (const Abort&) {
-        showCurrentInView(); // the pending edit could not be posted: stay on its row
+        moveViewToCurrent(); // the pending edit could not be posted: stay on its row
     } catch (...) {
-        showCurrentInView();
+        moveViewToCurrent();
         throw;
     }
 }
 
 void DatasetModel::showCurrentInView() {
+    // A shown view lays itself out afresh to select and scroll to a new current row; code that
+    // adds or walks many rows would pay that per row. It follows once, when the event loop runs.
+    if (view_ && view_->isVisible()) {
+        if (!movePending_) {
+            movePending_ = true;
+            QMetaObject::invokeMethod(this, &DatasetModel::moveViewToCurrent, Qt::QueuedConnection);
+        }
+        return;
+    }
+    moveViewToCurrent();
+}
+
+void DatasetModel::moveViewToCurrent() {
+    movePending_ = false;
     if (!view_ || !view_->selectionModel() || view_->model() != this || !dataset_ || columns_.empty())
         return;
     const int row = dataset_->currentRow();

@@ -53,6 +53,7 @@ private:
     // column order, widths and hidden columns survive the close and reopen of its query.
     void rebuildColumns(bool keepWhileClosed = false);
     void showCurrentInView();
+    void moveViewToCurrent();
     void viewCurrentRowChanged(const QModelIndex& current);
 
     QPointer<Dataset> dataset_;
@@ -64,6 +65,7 @@ private:
     bool readOnly_ = false;
     QPointer<QTableView> view_;
     bool datasetChanging_ = false; // rows move under the view: its own current-row moves are not the user's
+    bool movePending_ = false;     // a shown view follows the current record once the event loop runs
 };
 
 } // namespace db

@@ -15,10 +15,13 @@ public:
 
     QString text() const { return text_; }
     QString sql() const { return sql_; }
+    // A value longer than its column or parameter (Firebird's string truncation).
+    bool isStringTruncation() const { return truncation_; }
 
 private:
     QString text_;
     QString sql_;
+    bool truncation_ = false;
 };
 
 // Thrown by dataset events (BeforePost, BeforeDelete, ...) to cancel the operation quietly,

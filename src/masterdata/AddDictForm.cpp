@@ -1,4 +1,5 @@
 #include "masterdata/AddDictForm.h"
+#include "ui/ColumnLength.h"
 
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -37,7 +38,8 @@ void TAddDictForm::buildControls() {
     ui::AcceptDigitsOnly(Et_KeyID, kKeyIdDigits);
     Et_KeyWord = new QLineEdit(this);
     Et_KeyWord->setObjectName(QStringLiteral("Et_KeyWord"));
-    Et_KeyWord->setMaxLength(kKeyWordLength);
+    ui::SetMaxLengthFromColumn(Et_KeyWord, QStringLiteral("wq_dict"), QStringLiteral("key_word"),
+                               kKeyWordLength);
     ui::EnterMovesFocus(Et_KeyID);
     ui::EnterMovesFocus(Et_KeyWord);
     auto* form = new QFormLayout;

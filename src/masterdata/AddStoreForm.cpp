@@ -1,4 +1,5 @@
 #include "masterdata/AddStoreForm.h"
+#include "ui/ColumnLength.h"
 
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -51,10 +52,13 @@ void TAddStoreForm::buildControls() {
     ui::AcceptDigitsOnly(Et_LibNo, store ? kStoreNoDigits : kLibNoDigits);
     Et_LibName = new QLineEdit(this);
     Et_LibName->setObjectName(QStringLiteral("Et_LibName"));
-    Et_LibName->setMaxLength(store ? kStoreNameLength : kLibNameLength);
+    ui::SetMaxLengthFromColumn(Et_LibName, store ? QStringLiteral("wq_store") : QStringLiteral("wq_lib_info"),
+                               store ? QStringLiteral("store_name") : QStringLiteral("lib_name"),
+                               store ? kStoreNameLength : kLibNameLength);
     Et_Remark = new QLineEdit(this);
     Et_Remark->setObjectName(QStringLiteral("Et_Remark"));
-    Et_Remark->setMaxLength(kRemarkLength);
+    ui::SetMaxLengthFromColumn(Et_Remark, store ? QStringLiteral("wq_store") : QStringLiteral("wq_lib_info"),
+                               QStringLiteral("remark"), kRemarkLength);
     for (QLineEdit* edit : {Et_LibNo, Et_LibName, Et_Remark})
         ui::EnterMovesFocus(edit);
     auto* form = new QFormLayout;

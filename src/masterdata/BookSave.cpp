@@ -67,7 +67,7 @@ void SaveBookRecord(db::Dataset& Book, const BookSaveExtras& Extras) {
             if (isNew)
                 throw;
             // A change that found no row: tell who saved the book meanwhile, or that it is gone.
-            QSqlQuery q =
+            db::Query q =
                 wq.exec(QStringLiteral("select last_uptname from wq_bookinfo where store_no=:store_no and "
                                        "id=:id and sts_time is not distinct from :sts_time"),
                         {{QStringLiteral("store_no"), Book.oldValue(QStringLiteral("store_no"))},

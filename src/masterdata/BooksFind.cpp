@@ -217,7 +217,7 @@ MagazineIssueResult CreateMagazineIssues(const MagazineIssueSpec& Spec, int LibN
         const QString isbn = Spec.TwoDigitCode ? barcode + suffix : barcode;
         const QString selfNo = Spec.TwoDigitCode ? issn + suffix : issn;
         // The issue is there when a book has its name and the code this run would write.
-        QSqlQuery& q = exists.exec({{QStringLiteral("name"), issueName}, {QStringLiteral("isbn"), isbn}});
+        db::Query q = exists.exec({{QStringLiteral("name"), issueName}, {QStringLiteral("isbn"), isbn}});
         if (q.next() && q.value(0).toInt() > 0) {
             ++result.Skipped;
             continue;

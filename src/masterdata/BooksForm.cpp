@@ -785,7 +785,7 @@ void TBooksForm::LoadFromBookLib() {
     const QString isbn = CT_ISBN->text().trimmed();
     if (isbn.isEmpty() || !core::WQdata->VaZazeLib.connected())
         return;
-    QSqlQuery q = core::WQdata->VaZazeLib.exec(QStringLiteral("select * from jx_basbooklib where isbn=:isbn"),
+    db::Query q = core::WQdata->VaZazeLib.exec(QStringLiteral("select * from jx_basbooklib where isbn=:isbn"),
                                                {{QStringLiteral("isbn"), isbn}});
     if (!q.next())
         return;

@@ -19,7 +19,7 @@ QString now(const QString& sql) {
 
 // The book row of the store, read inside the merge's transaction when one is open.
 std::optional<MergeBookInfo> readBook(const QString& StoreNo, int Id) {
-    QSqlQuery q =
+    db::Query q =
         core::MainDb().exec(QStringLiteral("select id,name,publish,isbn,price from wq_bookinfo where "
                                            "store_no=:store_no and id=:id"),
                             {{QStringLiteral("store_no"), StoreNo}, {QStringLiteral("id"), Id}});

@@ -124,7 +124,7 @@ int Dictionaries::Bound(const QString& kind) const {
 
 std::vector<DictEntry> Dictionaries::Entries(const QString& kind) const {
     std::vector<DictEntry> entries;
-    QSqlQuery q =
+    db::Query q =
         c_.exec(QStringLiteral("select key_id, key_word from wq_dict where name = :name order by key_id"),
                 {{"name", kind}});
     while (q.next())

@@ -99,7 +99,7 @@ core::SqlCondition BuildRemarkSearch(const RemarkSearch& s) {
 }
 
 MemberFound FindMemberByNo(const QString& MemberNo, const QString& StoreNo) {
-    QSqlQuery q =
+    db::Query q =
         con().exec(QStringLiteral("select id,name,ibdiscount,in_date,sub_money from wq_client "
                                   "where ctype='M' and member_no=:member_no and store_no=:store_no"),
                    {{QStringLiteral("member_no"), MemberNo}, {QStringLiteral("store_no"), StoreNo}});

@@ -30,7 +30,7 @@ const StoreColumn kStoreColumns[] = {
 
 std::vector<StoreRow> StoresAndWarehouses::Stores() const {
     std::vector<StoreRow> rows;
-    QSqlQuery q = c_.exec(QStringLiteral("select store_no, store_name, remark from wq_store order by id"));
+    db::Query q = c_.exec(QStringLiteral("select store_no, store_name, remark from wq_store order by id"));
     while (q.next())
         rows.push_back({q.value(0).toString().trimmed(), q.value(1).toString(), q.value(2).toString()});
     return rows;
@@ -38,7 +38,7 @@ std::vector<StoreRow> StoresAndWarehouses::Stores() const {
 
 std::vector<LibRow> StoresAndWarehouses::Warehouses() const {
     std::vector<LibRow> rows;
-    QSqlQuery q = c_.exec(
+    db::Query q = c_.exec(
         QStringLiteral("select store_no, id, lib_name, remark from wq_lib_info order by store_no, id"));
     while (q.next())
         rows.push_back({q.value(0).toString().trimmed(), q.value(1).toInt(), q.value(2).toString(),
@@ -129,7 +129,7 @@ void StoresAndWarehouses::ChangeLib(const QString& storeNo, int id, const QStrin
 LibContents StoresAndWarehouses::Contents(const QString& storeNo, int id) const {
     LibContents contents;
     const QVariantMap params{{"store_no", storeNo}, {"lib_no", id}};
-    QSqlQuery q = c_.exec(
+    db::Query q = c_.exec(
         QStringLiteral(
             "select count(*), sum(lib) from wq_libup where store_no = :store_no and lib_no = :lib_no"),
         params);

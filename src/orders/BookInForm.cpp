@@ -688,7 +688,7 @@ void TBookInForm::CT_Client_NameSelect() {
     Ii_ClientID = core::GetComboItemId(CT_Client_Name, CT_Client_ID);
     if (Ii_ClientID <= 0)
         return;
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral("select ibdiscount,tot_money from wq_client where store_no=:s and id=:id"),
         {{QStringLiteral("s"), core::G().Gs_StoreNo}, {QStringLiteral("id"), Ii_ClientID}});
     if (q.next()) {
@@ -698,7 +698,7 @@ void TBookInForm::CT_Client_NameSelect() {
 }
 
 void TBookInForm::SetDiscAndSubS() {
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral(
             "select tot_money,ibdiscount from wq_client where store_no=:s and id=:id and ctype='P'"),
         {{QStringLiteral("s"), core::G().Gs_StoreNo}, {QStringLiteral("id"), Ii_ClientID}});

@@ -280,7 +280,7 @@ void TBookInForm::QuantityColumnLeft(const QString& field) {
         ui::ShowMessage(QStringLiteral("注意!此书库存不够"));
     if (Ii_ClientID <= 0)
         return;
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral(
             "select ctype,sum(book_num) from wq_loadmemo where store_no=:s and book_id=:b and client_id=:c "
             "and ctype in ('I','B') group by ctype"),
@@ -456,7 +456,7 @@ void TBookInForm::Btn_UptAllClick() {
 void TBookInForm::Btn_ReSetLibClick() {
     if (TQ_BookInInfo.isEmpty() || cb_LibList->currentIndex() < 0)
         return;
-    QSqlQuery q = core::MainDb().exec(QStringLiteral("select id from wq_lib_info where lib_name=:n"),
+    db::Query q = core::MainDb().exec(QStringLiteral("select id from wq_lib_info where lib_name=:n"),
                                       {{QStringLiteral("n"), cb_LibList->currentText()}});
     if (!q.next())
         return;

@@ -82,7 +82,7 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
     }
     modeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
     if (isNew && Is_Ctype == u"I" && !CT_Allot_no->text().trimmed().isEmpty()) {
-        QSqlQuery q = core::MainDb().exec(
+        db::Query q = core::MainDb().exec(
             QStringLiteral(
                 "select order_no from wq_loading where store_no=:s and client_id=:c and ctype='I' and "
                 "resp_no=:r"),
@@ -337,7 +337,7 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
     Ii_ClientID = Is_Ctype == u"L" ? 2 : client;
     if (Is_Ctype != u"L") {
         CT_Client_ID->setText(QString::number(client));
-        QSqlQuery q =
+        db::Query q =
             core::MainDb().exec(QStringLiteral("select name from wq_client where store_no=:s and id=:id"),
                                 {{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("id"), client}});
         const QString item =
@@ -381,7 +381,7 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
             QVariant name, isbn, publish, price;
         };
         QHash<int, Card> cards;
-        QSqlQuery q = core::MainDb().exec(
+        db::Query q = core::MainDb().exec(
             QStringLiteral("select b.id,b.name,b.isbn,b.publish,b.price,b.in_price from wq_bookinfo b where "
                            "b.store_no=:s and b.id in (select a.book_id from wq_loadmemo a where "
                            "a.store_no=:store_no and a.order_no=:order_no)"),
@@ -551,7 +551,7 @@ void TBookInForm::PrintBtnClick() {
     PurchasePrintInfo info;
     info.kind = Is_Ctype;
     info.orderNo = Is_OrderNO;
-    QSqlQuery h = core::MainDb().exec(
+    db::Query h = core::MainDb().exec(
         QStringLiteral(
             "select order_date,operator,money_no from wq_loading where store_no=:s and order_no=:o"),
         {{QStringLiteral("s"), Is_StoreNO}, {QStringLiteral("o"), Is_OrderNO}});

@@ -323,7 +323,7 @@ void TBookSellForm::GetColPos() {
 // --- partner and money ----------------------------------------------------------------------
 
 void TBookSellForm::SetDiscAndSubS() {
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral(
             "select ff_man,cclass,member_no,ibdiscount from wq_client where store_no=:store_no and id=:id"),
         {{QStringLiteral("store_no"), Is_StoreNo}, {QStringLiteral("id"), Ii_ClientID}});

@@ -54,7 +54,7 @@ void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& ch
         // Table and column names come from the program's own lists, never from input.
         const QString columns =
             check.operatorFields.isEmpty() ? QString() : u',' + check.operatorFields.join(u',');
-        QSqlQuery q = header.connection().exec(
+        db::Query q = header.connection().exec(
             QStringLiteral("select sts_time") + columns + QStringLiteral(" from ") + check.table +
                 QStringLiteral(" where ") + check.storeNoField + QStringLiteral("=:store_no and ") +
                 check.orderNoField + QStringLiteral("=:order_no"),

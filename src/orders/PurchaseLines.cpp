@@ -186,14 +186,14 @@ std::optional<LastPurchase> FindLastPurchase(const QString& kind, const QString&
         params.insert(QStringLiteral("sts_time"), core::G().Gd_LastDiscDate);
     }
     sql += QStringLiteral(" order by sts_time desc");
-    QSqlQuery q = core::MainDb().exec(sql, params);
+    db::Query q = core::MainDb().exec(sql, params);
     if (!q.next())
         return std::nullopt;
     return LastPurchase{q.value(0).toDouble(), q.value(1).isNull() ? 1.0 : q.value(1).toDouble()};
 }
 
 bool GetInPriceClassFlag(const QString& busiClass) {
-    QSqlQuery q =
+    db::Query q =
         core::MainDb().exec(QStringLiteral("select taxrate from wq_busclass where id=10 and name=:name"),
                             {{QStringLiteral("name"), busiClass}});
     return q.next() && q.value(0).toString().trimmed() == u"1";

@@ -298,7 +298,7 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
         const QString sourceTable = fromSale ? QStringLiteral("wq_sell") : QStringLiteral("wq_loading");
         const QVariantMap key{{QStringLiteral("store_no"), conv.sourceStoreNo},
                               {QStringLiteral("order_no"), conv.sourceOrderNo}};
-        QSqlQuery q = c.exec(QStringLiteral("select sts from ") + sourceTable +
+        db::Query q = c.exec(QStringLiteral("select sts from ") + sourceTable +
                                  QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
                              key);
         if (!q.next() || q.value(0).toString().trimmed() == u"2")

@@ -108,7 +108,7 @@ SellConvertResult ConvertSellOrder(const db::Dataset& sourceLines, const SellCon
         const int packNum = at(r, fPackNum).toInt();
         QString position = text(at(r, fPos));
         if (shelf) {
-            QSqlQuery& found = shelf->exec({{QStringLiteral("store_no"), in.storeNo},
+            db::Query found = shelf->exec({{QStringLiteral("store_no"), in.storeNo},
                                             {QStringLiteral("book_id"), c.bookId},
                                             {QStringLiteral("lib_no"), c.libNo}});
             position = found.next() ? text(found.value(0)) : QString();

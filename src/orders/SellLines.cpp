@@ -115,7 +115,7 @@ std::optional<LastSale> FindLastSale(const QString& kind, const QString& storeNo
         params.insert(QStringLiteral("sts_time"), core::G().Gd_LastDiscDate);
     }
     sql += QStringLiteral(" order by sts_time desc");
-    QSqlQuery q = core::MainDb().exec(sql, params);
+    db::Query q = core::MainDb().exec(sql, params);
     if (!q.next())
         return std::nullopt;
     return LastSale{q.value(0).toDouble(), q.value(1).toDouble()};
@@ -240,7 +240,7 @@ SoldReturned FindSoldReturned(const QString& storeNo, int bookId, int clientId, 
     db::Connection& dbc = core::MainDb();
     SoldReturned r;
     if (latestOnly) {
-        QSqlQuery q = dbc.exec(QStringLiteral("select book_num,sts_time ") + base +
+        db::Query q = dbc.exec(QStringLiteral("select book_num,sts_time ") + base +
                                    QStringLiteral("'S' order by sts_time desc"),
                                params);
         if (!q.next())

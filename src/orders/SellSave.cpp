@@ -290,7 +290,7 @@ void SellOrderSave::effects(db::Connection& c) {
             if (source.isEmpty() || checked.contains(source))
                 return;
             checked.insert(source);
-            QSqlQuery& q = isDistribution.exec(
+            db::Query q = isDistribution.exec(
                 {{QStringLiteral("store_no"), store}, {QStringLiteral("order_no"), source}});
             if (q.next() && q.value(0).toInt() > 0)
                 distributionSources.insert(source);

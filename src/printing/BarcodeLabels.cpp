@@ -76,7 +76,7 @@ const QStringList& BarConfNames() {
 
 QHash<QString, QString> LoadBarConf() {
     QHash<QString, QString> values;
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral("select field_name, item_align from wq_prn_dict where name='PRN_BARCONF'"));
     while (q.next())
         values.insert(q.value(0).toString().trimmed().toUpper(), q.value(1).toString().trimmed());

@@ -234,7 +234,7 @@ TEST_F(FM_ChangePassTest, ColumnLayoutsOfTheOperator) {
     ASSERT_TRUE(grid->setData(grid->index(0, 0), 1));
     w.Btn_ModeSave->click();
     const auto row = [this](const QString& name, const QString& field) {
-        QSqlQuery q =
+        db::Query q =
             WQdb().exec("select seq_no,item_len,item_align from wq_prn_dict where name=:n and field_name=:f",
                         {{"n", name}, {"f", field}});
         return q.next() ? QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}

@@ -165,7 +165,7 @@ TEST_F(LoginTest, SuccessfulLoginSetsTheOperatorCaptionStatusAndLog) {
     // The login window returns; the main window shows the operator once the login is done.
     EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统");
 
-    QSqlQuery q = WQdb().exec("select op_type,order_no,op_name,op_date from wq_log");
+    db::Query q = WQdb().exec("select op_type,order_no,op_name,op_date from wq_log");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "登录系统");
     EXPECT_EQ(q.value(1).toString(), G().Gs_MachineCode);
@@ -199,6 +199,9 @@ TEST_F(LoginTest, RefusedLoginsStopWithTheirMessage) {
     };
     const std::vector<Case> cases = {
         {"unknown operator", "0", false, "77", "pw5", "不存在此操作员", "不存在此用户，请重新输入"},
+        // Longer than the operator number column: not found, never a database error.
+        {"operator number too long", "0", false, "05050505050505", "pw5", "不存在此操作员",
+         "不存在此用户，请重新输入"},
         {"wrong password", "0", false, "05", "pw6", "密码不对"},
         {"password of another operator", "0", false, "05", InitialOperatorPassword(), "密码不对"},
         {"allow list on, code missing", "1", false, "05", "pw5", "此机[%1]不允许登录系统"},

@@ -104,7 +104,7 @@ protected:
     }
     QStringList layoutRows(const QString& name) {
         QStringList rows;
-        QSqlQuery q = WQdb().exec("select field_name, seq_no, item_name, item_len, item_type, item_align "
+        db::Query q = WQdb().exec("select field_name, seq_no, item_name, item_len, item_type, item_align "
                                   "from wq_prn_dict where name=:n order by seq_no",
                                   {{"n", name}});
         while (q.next())

@@ -71,7 +71,7 @@ protected:
     }
 
     LineAfter line(const QString& orderNo) {
-        QSqlQuery q = WQdb().exec("select sell_num,pay_num,exch_rate from wq_loadmemo where store_no=:s and "
+        db::Query q = WQdb().exec("select sell_num,pay_num,exch_rate from wq_loadmemo where store_no=:s and "
                                   "order_no=:o",
                                   {{"s", store_}, {"o", orderNo}});
         EXPECT_TRUE(q.next()) << orderNo.toStdString();
@@ -79,7 +79,7 @@ protected:
     }
 
     std::vector<Detail> details() {
-        QSqlQuery q =
+        db::Query q =
             WQdb().exec("select in_order_no,in_book_num,out_book_num,in_discount from jx_moneypfmemo "
                         "order by seq_no");
         std::vector<Detail> rows;
@@ -290,7 +290,7 @@ TEST_F(CostMatchingTest, DetailRowCarriesBothSides) {
     addStockIn({"NEW", 10, 0, 0, 0.5, 2, 9});
     const QDateTime saleDate(QDate(2026, 3, 4), QTime(10, 0));
     MatchSaleCost(store_, "书", kBook, 2, kSalePrice, kSaleDiscount, "S", "OUT01", "S9", 7, saleDate, 42);
-    QSqlQuery q = WQdb().exec("select in_store_no,in_seq_no,in_order_date,in_ctype,in_price,in_client_id,"
+    db::Query q = WQdb().exec("select in_store_no,in_seq_no,in_order_date,in_ctype,in_price,in_client_id,"
                               "out_store_no,out_order_no,out_seq_no,out_order_date,out_ctype,out_price,"
                               "out_discount,out_client_id,cal_time from jx_moneypfmemo");
     ASSERT_TRUE(q.next());
@@ -341,7 +341,7 @@ TEST_F(CostMatchingTest, UpdateMoneyPfMemoFollowsTheLineSide) {
     addStockIn({"NEW", 10, 0, 0, 0.5, 2, 9});
     sale("S", 2);
     UpdateMoneyPfMemo(store_, "S0001", 3, 0.7, 0, "S");
-    QSqlQuery q = WQdb().exec(
+    db::Query q = WQdb().exec(
         "select out_discount,out_client_id,in_discount,in_client_id,upt_date from jx_moneypfmemo");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toDouble(), 0.7);

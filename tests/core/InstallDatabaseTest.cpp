@@ -273,7 +273,7 @@ protected:
     }
     Strings column(const QString& sql, const QVariantMap& params = {}) {
         Strings values;
-        QSqlQuery q = WQdb().exec(sql, params);
+        db::Query q = WQdb().exec(sql, params);
         while (q.next())
             values.push_back(q.value(0).toString().trimmed().toStdString());
         return values;
@@ -282,7 +282,7 @@ protected:
 
 TEST_F(InstallDatabaseTest, TablesHaveExactlyTheUpgradedColumnsInOrder) {
     std::map<QString, QStringList> actual;
-    QSqlQuery q = WQdb().exec(QStringLiteral(
+    db::Query q = WQdb().exec(QStringLiteral(
         "select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_sub_type, "
         "f.rdb$character_length, coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0), "
         "coalesce(rf.rdb$default_source, f.rdb$default_source) "
@@ -329,7 +329,7 @@ TEST_F(InstallDatabaseTest, TablesHaveExactlyTheUpgradedColumnsInOrder) {
 
 TEST_F(InstallDatabaseTest, IndexesServeTheLookups) {
     std::map<QString, QString> actual;
-    QSqlQuery q = WQdb().exec(QStringLiteral(
+    db::Query q = WQdb().exec(QStringLiteral(
         "select lower(trim(i.rdb$index_name)), coalesce(i.rdb$unique_flag, 0), "
         "lower(trim(i.rdb$relation_name)), "
         "lower(trim(s.rdb$field_name)) from rdb$indices i "
@@ -381,7 +381,7 @@ TEST_F(InstallDatabaseTest, SeedRowsOfANewInstallation) {
     EXPECT_EQ(value(QStringLiteral("select count(*) from wq_client")).toInt(), 2);
 
     // The administrator: a salted hash of the initial password, never the password itself.
-    QSqlQuery op = WQdb().exec(
+    db::Query op = WQdb().exec(
         QStringLiteral(
             "select pass, name, department, rank, sts, sts_time from wq_operator where store_no = :s "
             "and id = '01'"),

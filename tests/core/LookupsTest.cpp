@@ -145,6 +145,13 @@ TEST_F(LookupsTest, FindClientWithSeveralMatchesTakesLowestIdAndListsMatchesWhen
     EXPECT_EQ(FindClient("nothing", &client, "C", own, nullptr), 0);
     EXPECT_TRUE(items(client).isEmpty());
     EXPECT_EQ(prompts->texts(), QStringList{"不存在此客户"});
+
+    // Typed text longer than any partner column matches nothing, as any other unknown text.
+    prompts->clear();
+    const QString tooLong = QString(120, u'书');
+    EXPECT_EQ(FindClient(tooLong, &client, "C", own, nullptr), 0);
+    EXPECT_EQ(FindClient(QString(40, u'A'), &client, "C", own, nullptr), 0);
+    EXPECT_EQ(prompts->texts(), (QStringList{"不存在此客户", "不存在此客户"}));
 }
 
 TEST_F(LookupsTest, EmptyInputRefillsTheCombo) {

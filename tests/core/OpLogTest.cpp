@@ -40,7 +40,7 @@ TEST_F(OpLogTest, WriteOpLogStoresQuotedTextsWithServerTime) {
     const QDateTime before = GetServerDateTime();
     WriteOpLog("修改批销单", "S'2025'); delete from wq_log; --");
     WriteOpLog(OpLogType::Login, "A1-B2");
-    QSqlQuery q = WQdb().exec("select op_type, order_no, op_name, op_date from wq_log order by op_type");
+    db::Query q = WQdb().exec("select op_type, order_no, op_name, op_date from wq_log order by op_type");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "修改批销单");
     EXPECT_EQ(q.value(1).toString(), "S'2025'); delete from wq_log; --");

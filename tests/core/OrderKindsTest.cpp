@@ -75,7 +75,7 @@ TEST_F(OrderTablesTest, InstallationTablesHoldTheOrderColumns) {
         "sts",        "sts_time",     "trans_flag", "trans_time", "remark",  "in_mode",   "add_mesg",
         "client_id",  "ctype",        "resp_no",    "sel_sts"};
     const auto columnsOf = [&](const QString& table) {
-        QSqlQuery q =
+        db::Query q =
             WQdb().exec("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name=:t",
                         {{"t", table.toUpper()}});
         QSet<QString> names;
@@ -101,12 +101,12 @@ TEST_F(OrderTablesTest, InstallationTablesHoldTheOrderColumns) {
     WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no) values('00001','T1',1)");
     for (const QString& table :
          {QString("wq_loading"), QString("wq_sell"), QString("wq_loadmemo"), QString("wq_sellmemo")}) {
-        QSqlQuery q = WQdb().exec("select sts,trans_flag from " + table + " where order_no='T1'");
+        db::Query q = WQdb().exec("select sts,trans_flag from " + table + " where order_no='T1'");
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString().trimmed(), "0") << table.toStdString();
         EXPECT_EQ(q.value(1).toString().trimmed(), "0") << table.toStdString();
     }
-    QSqlQuery q = WQdb().exec("select invoice_mno,cal_flag from wq_sell where order_no='T1'");
+    db::Query q = WQdb().exec("select invoice_mno,cal_flag from wq_sell where order_no='T1'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toDouble(), 0.0);
     EXPECT_EQ(q.value(1).toString().trimmed(), "0");

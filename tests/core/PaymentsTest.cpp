@@ -84,7 +84,7 @@ protected:
         QString lineCtype;
     };
     std::vector<Voucher> vouchers(const QString& orderNo) {
-        QSqlQuery q =
+        db::Query q =
             WQdb().exec("select p.order_no,p.ctype,p.money_sum,p.money_pay,p.money_no,m.money_no,p.pay_id,"
                         "p.cflag,m.ctype from wq_paymemo m join wq_pay p on p.store_no=m.store_no and "
                         "p.order_no=m.order_no where m.store_no=:s and m.sub_order_no=:o and m.sts='3'",
@@ -218,7 +218,7 @@ TEST_F(PaymentsTest, VoucherTimesComeFromTheServerAndUpdateWithoutOneDoesNothing
 
     G().Gs_Operator = "王五";
     SyncOrderPayment(store_, "S1", "S", "insert");
-    QSqlQuery q =
+    db::Query q =
         WQdb().exec("select order_date,sts_time,operator,rec_num,print_num,trans_flag,sts from wq_pay");
     ASSERT_TRUE(q.next());
     const QDateTime server = GetServerDateTime();
@@ -293,7 +293,7 @@ TEST_F(PaymentsTest, GetClientSubMoney) {
 
 TEST_F(PaymentsTest, AddPayOtherStoresTheRowAndReturnsTheMemberBalance) {
     EXPECT_EQ(AddPayOther("", 12, "insert", 1, "P", store_, "--12.5", "预付 O'Brien", ""), 0.0);
-    QSqlQuery q = WQdb().exec("select money_m,remark,operator,trans_flag,ctype,log_time from jx_payother");
+    db::Query q = WQdb().exec("select money_m,remark,operator,trans_flag,ctype,log_time from jx_payother");
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 12.5);
     EXPECT_EQ(q.value(1).toString(), "预付 O'Brien");

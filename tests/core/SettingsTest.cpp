@@ -123,3 +123,15 @@ TEST(Scrambler, KeysDifferAndBadInputRaises) {
     EXPECT_THROW(DecryptStr("12a45", "0"), std::invalid_argument);
     EXPECT_EQ(EncryptStr(QString(300, u'y'), "0").size(), 128 * 5) << "texts are cut to 255 bytes";
 }
+
+// A key read without a default is stored as the empty text, never as null: SQL that compares
+// the value (myvalue = '') must find it.
+TEST_F(ConfigTest, NoDefaultIsStoredAsEmptyTextNotNull) {
+    EXPECT_EQ(GetConfigValue("NODEFAULT", QString()), QString(""));
+    SetConfigValue("SETNOTHING", QString());
+    EXPECT_EQ(WQdb()
+                  .scalar("select count(*) from wq_configure where name in ('NODEFAULT','SETNOTHING') and "
+                          "myvalue = ''")
+                  .toInt(),
+              2);
+}

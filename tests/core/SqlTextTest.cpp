@@ -111,7 +111,7 @@ protected:
     QStringList Names(const SqlCondition& condition) {
         const SqlCondition sql = "select name from wq_configure where name starting with 'X_' " + condition +
                                  QStringLiteral(" order by name");
-        QSqlQuery q = WQdb().exec(sql.text, sql.params);
+        db::Query q = WQdb().exec(sql.text, sql.params);
         QStringList out;
         while (q.next())
             out << q.value(0).toString();
@@ -144,7 +144,7 @@ TEST_F(SqlTextDbTest, FullTextFallsBackToContainingOnFirebird) {
     const SqlCondition condition = BuildMatchCondition("t.book_name", "RED chamber", "全文检索", "0");
     const SqlCondition sql =
         "select t.name from (select name, myvalue as book_name from wq_configure) t where 1=1" + condition;
-    QSqlQuery q = WQdb().exec(sql.text, sql.params);
+    db::Query q = WQdb().exec(sql.text, sql.params);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "X_BOOK");
     EXPECT_FALSE(q.next());

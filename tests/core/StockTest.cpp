@@ -23,7 +23,7 @@ struct LibRow {
 class StockTest : public test::DbTest {
 protected:
     LibRow row(int bookId, int libNo, const QString& store = "00001", db::Connection* c = nullptr) {
-        QSqlQuery q =
+        db::Query q =
             (c ? *c : WQdb())
                 .exec("select lib,fst_lib,lib_low,lib_position,sts,trans_flag,sts_time from wq_libup"
                       " where store_no=:s and book_id=:b and lib_no=:l",

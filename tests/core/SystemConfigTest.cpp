@@ -90,7 +90,7 @@ protected:
     }
     QMap<QString, QStringList> allSettings() {
         QMap<QString, QStringList> rows;
-        QSqlQuery q = WQdb().exec("select name, coalesce(myvalue,'') from wq_configure order by 1, 2");
+        db::Query q = WQdb().exec("select name, coalesce(myvalue,'') from wq_configure order by 1, 2");
         while (q.next())
             rows[q.value(0).toString()] << q.value(1).toString();
         return rows;
@@ -270,7 +270,7 @@ TEST_F(SystemConfigTest, LockDatesWithoutOrdersOrStoredDates) {
 TEST_F(SystemConfigTest, BusinessClassesOfListOneSeededOnce) {
     const auto listOne = [&] {
         QStringList rows;
-        QSqlQuery q = WQdb().exec("select name, taxrate from wq_busclass where id=1 order by name");
+        db::Query q = WQdb().exec("select name, taxrate from wq_busclass where id=1 order by name");
         while (q.next())
             rows << q.value(0).toString() + "=" + QString::number(q.value(1).toDouble());
         return rows;

@@ -95,7 +95,7 @@ protected:
     bool hasIndex(const QString& name) { return has("rdb$indices", "rdb$index_name", name); }
     Strings column(const QString& sql) {
         Strings values;
-        QSqlQuery q = WQdb().exec(sql);
+        db::Query q = WQdb().exec(sql);
         while (q.next())
             values.push_back(q.value(0).toString().trimmed().toStdString());
         return values;
@@ -566,3 +566,37 @@ TEST_F(UpgradeTexts, NewTablesOnSqlServer) {
 }
 
 } // namespace
+
+// A current database whose version row was lost (deleted, nulled, or replaced by the "1.1" the
+// settings load inserts for a missing row) takes its version from its schema: no data step runs
+// again, and one version row remains.
+TEST_F(UpgradeTest, ALostVersionOfACurrentDatabaseRepeatsNoDataStep) {
+    const QString lose[] = {
+        QStringLiteral("delete from wq_configure where name='WQVERSION'"),
+        QStringLiteral("update wq_configure set myvalue=null where name='WQVERSION'"),
+        QStringLiteral("update wq_configure set myvalue='1.1' where name='WQVERSION'"),
+    };
+    db::Connection& db = WQdb();
+    db.exec(QStringLiteral("insert into wq_configure(name,myvalue) values('PROFIT_CAL','1')"));
+    db.exec(QStringLiteral(
+        "insert into wq_bookinfo(store_no,id,discount,sale_discount) values('80001',1,0.7,0.85)"));
+    db.exec(QStringLiteral("insert into wq_sell(store_no,order_no,ctype,money_s,money_pf,cal_flag) "
+                           "values('80001','S1','S',100,70,'1')"));
+    const auto data = [&] {
+        return column(QStringLiteral(
+            "select 'book ' || sale_discount from wq_bookinfo union all "
+            "select 'sell ' || cast(money_pf as integer) || ' ' || cal_flag from wq_sell order by 1"));
+    };
+    const Strings before = data();
+    for (const QString& statement : lose) {
+        SCOPED_TRACE(statement.toStdString());
+        db.exec(statement);
+        targets.clear();
+        recordSteps();
+        EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
+        EXPECT_TRUE(targets.empty());
+        EXPECT_EQ(data(), before);
+        EXPECT_EQ(column(QStringLiteral("select myvalue from wq_configure where name='WQVERSION'")),
+                  Strings{"6.6"});
+    }
+}

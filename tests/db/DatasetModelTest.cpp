@@ -4,6 +4,7 @@
 #include "support/DbFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -197,4 +198,26 @@ TEST_F(DatasetModelTest, GridLayoutSurvivesAClosedAndReopenedQuery) {
     ds.open();
     EXPECT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NAME");
+}
+
+// A shown grid follows the current record once the event loop runs, however many records the
+// code moved through before, and then stands on the record the dataset stands on.
+TEST_F(DatasetModelTest, AShownViewFollowsTheCurrentRowOnceTheEventLoopRuns) {
+    QTableView view;
+    DatasetModel model(&ds);
+    model.bindView(&view);
+    ds.open();
+    view.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 20; ++i) {
+        ds.append();
+        ds.setValue(0, ds.valueAt(0, 0));
+        ds.post();
+    }
+    ds.setCurrentRow(5);
+    QApplication::processEvents();
+    EXPECT_EQ(view.selectionModel()->currentIndex().row(), 5);
+    ds.last();
+    QApplication::processEvents();
+    EXPECT_EQ(view.selectionModel()->currentIndex().row(), ds.currentRow());
 }

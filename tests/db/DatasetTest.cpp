@@ -69,7 +69,7 @@ protected:
 
     // "seq:name" of the stored lines of an order, in line order.
     QStringList storedLines(const QString& orderNo = "A1") {
-        QSqlQuery q = WQdb().exec("select seq_no, name from t_line where order_no = :o order by seq_no",
+        db::Query q = WQdb().exec("select seq_no, name from t_line where order_no = :o order by seq_no",
                                   {{"o", orderNo}});
         QStringList out;
         while (q.next())
@@ -298,7 +298,7 @@ TEST_F(DatasetTest, GeneratedTableStatementsFindRowsByOldKeys) {
     ds.setValue("order_no", "B1");
     ds.post();
     ds.applyUpdates();
-    QSqlQuery q =
+    db::Query q =
         WQdb().exec("select trim(store_no) || '/' || order_no || '/' || coalesce(client, '-') from t_head "
                     "order by order_no");
     QStringList rows;
@@ -655,3 +655,26 @@ TEST_F(DatasetTest, DataModuleDatasets) {
 }
 
 } // namespace
+
+// A text longer than its column is refused at the post, naming the field and its limit, and the
+// record stays in its edit so the operator can shorten it; the database never sees it.
+TEST_F(DatasetTest, TextLongerThanItsColumnIsRefusedAtThePost) {
+    Dataset ds;
+    openLines(ds);
+    EXPECT_EQ(ds.maxLength("name"), 40);
+    EXPECT_EQ(ds.maxLength("store_no"), 5);
+    EXPECT_EQ(ds.maxLength("book_num"), 0);
+    ds.setValue("name", QString(41, u'书'));
+    try {
+        ds.post();
+        FAIL() << "a 41-character name was posted";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().contains("NAME") && e.text().contains("40")) << e.text().toStdString();
+    }
+    EXPECT_EQ(ds.state(), Dataset::State::Edit);
+    ds.setValue("name", QString(40, u'书'));
+    ds.post();
+    db::ApplyUpdatesInTransaction({&ds});
+    EXPECT_EQ(WQdb().scalar("select char_length(name) from t_line where order_no='A1' and seq_no=1").toInt(),
+              40);
+}

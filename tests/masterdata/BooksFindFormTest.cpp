@@ -336,7 +336,7 @@ TEST_F(BooksFindFormTest, PeriodicalGeneratorWritesIssuesOnce) {
     EXPECT_EQ(prompts->lastText(), "杂志名录生成完毕!");
     EXPECT_EQ(count("select max_id from wq_maxid where ctype='BOOKINFO'"), before + 12);
 
-    QSqlQuery q =
+    db::Query q =
         WQdb().exec("select id,name,isbn,self_no,publish,price,sale_discount,discount,in_discount,"
                     "fst_price,trans_flag,input_time,busi_class,self_class,store_no from wq_bookinfo "
                     "where publish='读者出版社' order by id");

@@ -80,7 +80,7 @@ protected:
     }
     StockMap stock(const QString& where = "1=1") {
         StockMap m;
-        QSqlQuery q = WQdb().exec("select store_no, lib_no, sum(lib), sum(fst_lib) from wq_libup where " +
+        db::Query q = WQdb().exec("select store_no, lib_no, sum(lib), sum(fst_lib) from wq_libup where " +
                                   where + " group by store_no, lib_no");
         while (q.next())
             m[{q.value(0).toString().trimmed(), q.value(1).toInt()}] = {q.value(2).toInt(),
@@ -198,7 +198,7 @@ TEST_F(DataMergeTest, BookMergeMovesStockAndRewritesEveryReference) {
 
         // Lines name the kept book and keep their prices.
         for (const char* table : {"wq_loadmemo", "wq_sellmemo"}) {
-            QSqlQuery q =
+            db::Query q =
                 WQdb().exec(QString("select book_id, book_name, publish, isbn, price from ") + table);
             ASSERT_TRUE(q.next()) << table;
             EXPECT_EQ(q.value(0).toInt(), 102) << table;

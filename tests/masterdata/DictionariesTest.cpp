@@ -26,7 +26,7 @@ class DictionariesTest : public test::DbTest {
 protected:
     ParamRows paramRows(const QString& word) {
         ParamRows rows;
-        QSqlQuery q = WQdb().exec(QStringLiteral("select id, taxrate from wq_busclass where name = :name"),
+        db::Query q = WQdb().exec(QStringLiteral("select id, taxrate from wq_busclass where name = :name"),
                                   {{"name", word}});
         while (q.next())
             rows[q.value(0).toInt()] = q.value(1).toDouble();

@@ -185,7 +185,7 @@ TEST_F(BookInFormTest, NewStockInBooksLinesStockVoucherAndLog) {
               "client_id=7 and ctype='I' and trans_flag='0'",
               {{"s", store_}, {"o", no}}),
         2);
-    QSqlQuery h =
+    db::Query h =
         db().exec("select money_s,money_no,invoice_mno,book_sum,rec_num,cflag,discount from wq_loading "
                   "where store_no=:s and order_no=:o",
                   {{"s", store_}, {"o", no}});
@@ -226,7 +226,7 @@ TEST_F(BookInFormTest, StockInWritesDiscountsBackToTheBooks) {
     EXPECT_EQ(count("select count(*) from wq_loading"), 0);
     ASSERT_TRUE(setCell(*f, "sell_discount", 0.8));
     save(*f);
-    QSqlQuery b = db().exec("select in_discount,discount,trans_flag,sts from wq_bookinfo where id=101");
+    db::Query b = db().exec("select in_discount,discount,trans_flag,sts from wq_bookinfo where id=101");
     ASSERT_TRUE(b.next());
     EXPECT_DOUBLE_EQ(b.value(0).toDouble(), 0.55);
     EXPECT_DOUBLE_EQ(b.value(1).toDouble(), 0.8);
@@ -384,7 +384,7 @@ TEST_F(BookInFormTest, PurchaseOrderConvertsArrivalsPartlyThenFully) {
     EXPECT_EQ(db().scalar("select sts from wq_loading where order_no=:o", {{"o", xno}}).toString().trimmed(),
               "0");
     const QString ino = lastOrder("I");
-    QSqlQuery h =
+    db::Query h =
         db().exec("select money_s,invoice_mno,book_sum,rate from wq_loading where order_no=:o", {{"o", ino}});
     ASSERT_TRUE(h.next());
     EXPECT_DOUBLE_EQ(h.value(0).toDouble(), 6 * 30.0 + 5 * 24.0);
@@ -455,7 +455,7 @@ TEST_F(BookInFormTest, SalesReturnConvertsIntoPurchaseReturnOnce) {
     EXPECT_EQ(prompts->lastText(), "已经成功转为进货退货单");
     const QString bno = lastOrder("B");
     EXPECT_EQ(stock(101, 1), -3);
-    QSqlQuery s = db().exec("select sts,resp_no from wq_sell where order_no='C0001'");
+    db::Query s = db().exec("select sts,resp_no from wq_sell where order_no='C0001'");
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.value(0).toString().trimmed(), "2");
     EXPECT_EQ(s.value(1).toString().trimmed(), bno);

@@ -155,7 +155,7 @@ TEST_F(SellSaveTest, NewSaleBooksHeaderLinesStockVoucherAndLog) {
     const QString no = newSale(QStringLiteral("现金"));
     ASSERT_FALSE(no.isEmpty());
     const QVariantMap key{{"s", store_}, {"o", no}};
-    QSqlQuery h =
+    db::Query h =
         WQdb().exec("select client_id,ctype,cflag,money_m,money_s,money_no,invoice_mno,money_pf,rec_num,"
                     "book_sum,operator,mode_id,sts,trans_flag from wq_sell where store_no=:s and order_no=:o",
                     key);
@@ -173,7 +173,7 @@ TEST_F(SellSaveTest, NewSaleBooksHeaderLinesStockVoucherAndLog) {
     EXPECT_EQ(h.value(10).toString(), "管理员");
     EXPECT_EQ(h.value(11).toInt(), 4);
     EXPECT_EQ(h.value(12).toString().trimmed(), "0");
-    QSqlQuery l = WQdb().exec(
+    db::Query l = WQdb().exec(
         "select seq_no,book_id,book_num,trans_flag,client_id,ctype,tempnumber,sts from wq_sellmemo "
         "where store_no=:s and order_no=:o order by seq_no",
         key);
@@ -344,7 +344,7 @@ TEST_F(SellSaveTest, WalkInClientWithNonCashMode) {
     chooseMode(*f, QStringLiteral("挂帐"));
     addLine(*f, 1, 2);
     const QString no = save(*f);
-    QSqlQuery h = WQdb().exec("select mode_id,money_no,invoice_mno,client_ono from wq_sell where order_no=:o",
+    db::Query h = WQdb().exec("select mode_id,money_no,invoice_mno,client_ono from wq_sell where order_no=:o",
                               {{"o", no}});
     ASSERT_TRUE(h.next());
     EXPECT_EQ(h.value(0).toInt(), 4);
@@ -442,7 +442,7 @@ TEST_F(SellSaveTest, ConversionsBySourceKind) {
         EXPECT_TRUE(f->Btn_CovOut->isHidden());
         EXPECT_EQ(scalar("select count(*) from wq_sell").toInt(), sellBefore + 1);
         EXPECT_EQ(before - stock(1), c.stockTaken);
-        QSqlQuery h =
+        db::Query h =
             WQdb().exec("select order_no,ctype,rate,cflag,resp_no,money_no,invoice_mno,book_sum from wq_sell "
                         "where resp_no=:r and cflag='C'",
                         {{"r", sourceNo}});

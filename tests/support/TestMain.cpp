@@ -2,11 +2,13 @@
 // an exception escaping an event handler reaches the error box as in the program; the menu's
 // windows registered as the program's composition root registers them; then every test.
 #include "app/MenuWindows.h"
+#include "db/TimeZone.h"
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    db::UseCachedTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);

@@ -72,7 +72,7 @@ protected:
     }
 
     std::vector<LayoutRow> stored(const QString& name) {
-        QSqlQuery q = WQdb().exec("select seq_no, item_name, field_name, item_len, item_type, item_align"
+        db::Query q = WQdb().exec("select seq_no, item_name, field_name, item_len, item_type, item_align"
                                   " from wq_prn_dict where name=:n order by seq_no, field_name",
                                   {{"n", name}});
         std::vector<LayoutRow> rows;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+// The database every case runs on: a fresh installation with generated partners and titles.
+struct BenchData {
+    db::Connection* connection = nullptr;
+    QString storeNo;
+    int partners = 0;
+    int titles = 0;
+};
+
+// One case: the project's path beside the fastest plain SQL doing the same database work on the
+// same data. setup runs once before either path is timed; each path is called once per
+// iteration and must do the whole unit of work (both must leave the data as they found it, or
+// leave it in a state the next iteration can repeat on).
+struct Case {
+    QString name;
+    std::function<void(BenchData&)> setup;
+    std::function<void(BenchData&)> project;
+    std::function<void(BenchData&)> plain;
+    // Frees what setup made (widgets must go before the application object); may be empty.
+    std::function<void()> teardown = {};
+};
+
+// Cases register themselves from their own file: static bench::Registration r{{...}};
+std::vector<Case>& Cases();
+struct Registration {
+    explicit Registration(Case c) { Cases().push_back(std::move(c)); }
+};
+
+} // namespace bench

@@ -2,6 +2,7 @@
 
 #include "core/BookCodes.h"
 #include "core/Dialect.h"
+#include "core/InstallDatabase.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
@@ -9,7 +10,9 @@
 #include "db/Transaction.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -596,7 +599,26 @@ void SetUpgradeStepHook(std::function<void(double target)> hook) {
     stepHook() = std::move(hook);
 }
 
-QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
+namespace {
+
+// Indexes of the installation's schema that a database installed by an earlier release may
+// lack: the windows' lookups rely on them, so every start creates the missing ones. Creating an
+// index changes no data, so this needs no version of its own.
+void ensureBaseIndexes(const db::Connection& c) {
+    QFile script(SchemaFolder() + QStringLiteral("/02-indexes.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return; // a program folder without its schema scripts has nothing to compare with
+    static const QRegularExpression createIndex(QStringLiteral(R"(^create\s+index\s+(\w+)\s+on\s)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const Catalog catalog(c);
+    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script.readAll()))) {
+        const QRegularExpressionMatch m = createIndex.match(statement);
+        if (m.hasMatch() && !catalog.has(Creates::Index, m.captured(1)))
+            c.exec(statement);
+    }
+}
+
+QString upgradeSteps(db::Connection& c, const UpgradeOptions& options) {
     if (c.inTransaction())
         throw db::DbError(QStringLiteral("数据库升级不能在未完成的事务中进行"));
     std::optional<Catalog> catalog;
@@ -684,6 +706,15 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
         }
         version = step.target;
     }
+    return reached;
+}
+
+} // namespace
+
+QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
+    const QString reached = upgradeSteps(c, options);
+    if (sql::IsFirebird())
+        ensureBaseIndexes(c);
     return reached;
 }
 

@@ -215,6 +215,21 @@ TEST_F(UpgradeTest, FromTheBaseVersionEveryStepRunsAndStoresItsVersion) {
     EXPECT_EQ(prompts->shown()[0].buttons, ui::Buttons::YesNoCancel);
 }
 
+// A database installed before an index joined the installation's schema gets it at the next
+// start, even when its version needs no step.
+TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
+    WQdb().execSql(QStringLiteral("drop index wq_bookinfo_publish_idx"));
+    WQdb().execSql(QStringLiteral("drop index wq_remark_date_idx"));
+    ASSERT_FALSE(hasIndex(QStringLiteral("wq_bookinfo_publish_idx")));
+    recordSteps();
+
+    EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
+
+    EXPECT_TRUE(targets.empty());
+    EXPECT_TRUE(hasIndex(QStringLiteral("wq_bookinfo_publish_idx")));
+    EXPECT_TRUE(hasIndex(QStringLiteral("wq_remark_date_idx")));
+}
+
 TEST_F(UpgradeTest, StoredVersionChoosesTheSteps) {
     struct Case {
         QString stored; // empty: no WQVERSION key, read as 1.1

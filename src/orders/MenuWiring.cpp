@@ -2,11 +2,13 @@
 
 #include "core/WindowFactory.h"
 #include "orders/BookSellForm.h"
+#include "orders/ClassOrderForm.h"
 
 namespace orders {
 
 void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TBookSellForm"), [] { return new TBookSellForm; });
+    core::SetWindowFactory(QStringLiteral("TFM_ClassOrder"), [] { return new TFM_ClassOrder; });
 }
 
 } // namespace orders

@@ -2,7 +2,7 @@
 
 #include "core/WindowFactory.h"
 #include "orders/BookSellForm.h"
-#include "orders/ClassOrderForm.h"
+#include "orders/FM_ClassOrder.h"
 
 namespace orders {
 

@@ -1,4 +1,4 @@
-#include "orders/ClassOrderForm.h"
+#include "orders/FM_ClassOrder.h"
 
 #include "core/Lookups.h"
 #include "core/Rights.h"

@@ -333,13 +333,17 @@ void CloseOrderIfDone(const QString& StoreNo, const QString& OrderNo, const QStr
     else
         throw db::DbError(QStringLiteral("未知的订单种类：") + Kind);
     const OrderKind& kind = orderKind(code);
+    // A customer-order line forwarded to a purchase order (sts '1') still owes the customer its
+    // copies, so it keeps the order open as much as an untouched line does.
+    const QString open = code == u'Y' ? QStringLiteral("m.sts in ('0','1')") : QStringLiteral("m.sts='0'");
     MainDb().execSql(
-        QStringLiteral("update ") + kind.headerTable +
-            QStringLiteral(" set sts='2' where store_no=:store_no and order_no=:order_no and ctype=:ctype "
+        QStringLiteral("update ") + kind.headerTable + QStringLiteral(" set sts='2',sts_time=") +
+            sql::ServerClock() +
+            QStringLiteral(" where store_no=:store_no and order_no=:order_no and ctype=:ctype "
                            "and sts='0' and not exists (select 1 from ") +
             kind.lineTable +
-            QStringLiteral(" m where m.store_no=:store_no and m.order_no=:order_no and m.ctype=:ctype "
-                           "and m.sts='0' and m.book_num>0)"),
+            QStringLiteral(" m where m.store_no=:store_no and m.order_no=:order_no and m.ctype=:ctype and ") +
+            open + QStringLiteral(" and m.book_num>0)"),
         {{QStringLiteral("store_no"), StoreNo},
          {QStringLiteral("order_no"), OrderNo},
          {QStringLiteral("ctype"), QString(code)}});

@@ -65,8 +65,9 @@ using ConvertedSources = QList<QList<ConvertedSourceLine>>;
 void MarkConvertedLines(db::Dataset& Lines, const ConvertedSources& Sources, const QString& OrderNo,
                         const QString& TargetKind);
 
-// Closes (sts "2", 此单已转) a customer order (Kind "C": Y in wq_sell) or purchase order (Kind
-// "P": X in wq_loading) once none of its open lines has a quantity above 0.
+// Closes (sts "2", 此单已转, sts_time stamped) a customer order (Kind "C": Y in wq_sell) or
+// purchase order (Kind "P": X in wq_loading) once none of its open lines has a quantity above 0.
+// On a customer order a line forwarded to a purchase order (sts "1") counts as open.
 void CloseOrderIfDone(const QString& StoreNo, const QString& OrderNo, const QString& Kind);
 
 // True when the period may be queried: the from-date is ticked and falls on or after the day of

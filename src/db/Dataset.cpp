@@ -433,6 +433,15 @@ QVariant Dataset::oldValue(const QString& field) const {
     return state_ == State::Edit ? editBackup_.at(f) : r->values.at(f);
 }
 
+QVariant Dataset::oldValueAt(int row, int field) const {
+    const Row* r = rows_.at(size_t(row)).get();
+    if (r->status == RowStatus::Inserted)
+        return QVariant(fields_.at(size_t(field)).type);
+    if (r->status == RowStatus::Modified)
+        return r->old.at(field);
+    return row == current_ && state_ == State::Edit ? editBackup_.at(field) : r->values.at(field);
+}
+
 RowStatus Dataset::rowStatus() const {
     const Row* r = currentRecord();
     return r ? r->status : RowStatus::Unchanged;

@@ -123,6 +123,9 @@ public:
     QVariant valueAt(int row, int field) const { return rows_.at(size_t(row))->values.at(field); }
     RowStatus rowStatus(int row) const { return rows_.at(size_t(row))->status; }
     RowStatus rowStatus() const; // of the current record
+    // The value of any row before the changes not yet committed, as oldValue() gives it for the
+    // current record; null for a row inserted since.
+    QVariant oldValueAt(int row, int field) const;
 
     // How a field's value shows as text in a grid; a field without a formatter shows the value
     // plainly (dates as yyyy/MM/dd, binary data as "(BLOB)").

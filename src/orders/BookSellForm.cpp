@@ -119,6 +119,9 @@ TBookSellForm::~TBookSellForm() = default;
 void TBookSellForm::connectHandlers() {
     connect(AddBtn, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { guard([this] { SaveBtnClick(); }); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
+    connect(Btn_CovOut, &QPushButton::clicked, this, [this] { guard([this] { Btn_CovOutClick(); }); });
     connect(Btn_CalMoneyNoSum, &QPushButton::clicked, this,
             [this] { guard([this] { Btn_CalMoneyNoSumClick(); }); });
     connect(BTN_MDel, &QPushButton::clicked, this, [this] { guard([this] { BTN_MDelClick(); }); });

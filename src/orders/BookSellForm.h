@@ -152,7 +152,18 @@ public:
     // it with saving disabled. The order query calls these after SetStoreNO.
     void OpenSavedOrder(const QString& orderNo, const QString& opType, const QString& covCaption = {});
 
+    // Shows a saved stock-in (I, from wq_loading), sales-return (C) or distribution-return (K)
+    // order of Ps_StoreNO for conversion into this window's kind (S: "转批销", D: "转分发"); the
+    // partner is left for the operator to choose. The order query calls it.
+    void OpenConvertSource(const QString& Ps_FromCtype, const QString& Ps_StoreNO, const QString& Ps_OrderNO);
+
     // --- handlers ---
+    // Saves the order shown (new or changed), then offers printing.
+    void SaveBtnClick();
+    // Converts the source order shown into a new S or D order.
+    void Btn_CovOutClick();
+    // Hands the order shown to the print window.
+    void PrintBtnClick();
     void AddBtnClick();
     void CloseBtnClick();
     void Btn_CalMoneyNoSumClick();
@@ -207,6 +218,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct SaveChecks;
+    bool CheckBeforeSave(SaveChecks& checks);
+    bool CheckCreditLimit();
     void FormCreate();
     void FormShow();
     void buildHeader();

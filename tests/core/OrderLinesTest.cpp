@@ -284,12 +284,19 @@ TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
     EXPECT_EQ(sellSts("Y'2", 2), "0");
     EXPECT_EQ(sellResp("Y'2", 3), "") << "a line ordered before is not marked again";
 
+    // Lines ordered from a supplier still owe the customer their copies: the orders stay open
+    // until nothing is left to deliver.
     CloseOrderIfDone(store_, "Y1", "C");
     CloseOrderIfDone(store_, "Y'2", "C");
-    EXPECT_EQ(headerSts("wq_sell", "Y1"), "2");
+    EXPECT_EQ(headerSts("wq_sell", "Y1"), "0");
     EXPECT_EQ(headerSts("wq_sell", "Y'2"), "0");
     WQdb().execSql("update wq_sellmemo set book_num=0 where order_no='Y''2' and seq_no=2");
     CloseOrderIfDone(store_, "Y'2", "C");
+    EXPECT_EQ(headerSts("wq_sell", "Y'2"), "0");
+    WQdb().execSql("update wq_sellmemo set book_num=0 where order_no in ('Y1','Y''2')");
+    CloseOrderIfDone(store_, "Y1", "C");
+    CloseOrderIfDone(store_, "Y'2", "C");
+    EXPECT_EQ(headerSts("wq_sell", "Y1"), "2");
     EXPECT_EQ(headerSts("wq_sell", "Y'2"), "2");
 
     // Purchase orders close the same way.

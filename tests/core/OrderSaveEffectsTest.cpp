@@ -112,7 +112,8 @@ TEST_F(OrderSaveEffectsTest, AFailingStepLeavesNothingAndTheRepeatedSaveBooksOnc
     EXPECT_EQ(count("select count(*) from wq_pay where ctype='G'"), 1);
     EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='Y1'").toString().trimmed(),
               "X1");
-    EXPECT_EQ(WQdb().scalar("select sts from wq_sell where order_no='Y1'").toString().trimmed(), "2");
+    // Forwarded to a purchase order, the customer's copies are still owed: the order stays open.
+    EXPECT_EQ(WQdb().scalar("select sts from wq_sell where order_no='Y1'").toString().trimmed(), "0");
     EXPECT_EQ(count("select count(*) from jx_payother"), 1);
     ASSERT_EQ(server_.sent.size(), 1);
     EXPECT_TRUE(server_.sent[0].contains(",-64.00,"));

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -79,6 +80,27 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
 
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position) {
+    StockMover(Db).UpdateLib(StoreNo, BookId, LibNo, Qty, Op, Position);
+}
+
+struct StockMover::Statements {
+    explicit Statements(db::Connection& Db) : db(Db) {}
+    PreparedSql& get(const QString& sql) {
+        auto it = bySql.find(sql);
+        if (it == bySql.end())
+            it = bySql.emplace(sql, std::make_unique<PreparedSql>(db, sql)).first;
+        return *it->second;
+    }
+    db::Connection& db;
+    std::map<QString, std::unique_ptr<PreparedSql>> bySql;
+};
+
+StockMover::StockMover(db::Connection& Db) : statements_(std::make_unique<Statements>(Db)) {}
+
+StockMover::~StockMover() = default;
+
+void StockMover::UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
+                           const QString& Position) {
     requireOp(Op);
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);
@@ -90,7 +112,7 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
         params.insert(QStringLiteral("lib_position"), position);
     }
     update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
-    if (execCount(Db.database(), update, params) > 0)
+    if (statements_->get(update).execRows(params) > 0)
         return;
 
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
@@ -101,7 +123,7 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
             "insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
             " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
         QStringLiteral(":sts_time"));
-    db::execOn(Db.database(), insert, values);
+    statements_->get(insert).exec(values);
 }
 
 struct LibMovements::Statements {

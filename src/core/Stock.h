@@ -47,6 +47,23 @@ private:
     std::unique_ptr<Statements> statements_;
 };
 
+// The same movements as UpdateLibOn for a save that moves many rows: the statements are
+// prepared once per connection and kind of movement and run again with new values. Lives no
+// longer than the transaction it works in.
+class StockMover {
+public:
+    explicit StockMover(db::Connection& Db);
+    ~StockMover();
+    StockMover(const StockMover&) = delete;
+    StockMover& operator=(const StockMover&) = delete;
+    void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
+                   const QString& Position);
+
+private:
+    struct Statements;
+    std::unique_ptr<Statements> statements_;
+};
+
 // A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.
 // A created row gets lib 0, sts '1', trans_flag '0' and Position.
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,

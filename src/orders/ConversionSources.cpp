@@ -7,6 +7,7 @@
 #include "core/WQdata.h"
 #include "db/Dataset.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -24,7 +25,8 @@ const QString kRefused = QStringLiteral("来源单据第%1行（单号%2）已�
 
 int AddConversionSummary(ConversionSources& Sources, const ConversionSummary& Summary) {
     for (qsizetype i = 0; i < Sources.size(); ++i)
-        if (Sources[i].SummaryNo == Summary.SummaryNo && Sources[i].SourceKind == Summary.SourceKind)
+        if (Sources[i].SummaryNo == Summary.SummaryNo && Sources[i].SourceKind == Summary.SourceKind &&
+            Sources[i].RowKey == Summary.RowKey)
             return int(i + 1);
     Sources.append(Summary);
     return int(Sources.size());
@@ -72,7 +74,15 @@ void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources
                     t.lowered = true;
         }
     };
+    QSet<QString> marked;     // source lines marked by an earlier line of this save
+    QHash<QString, int> used; // quantities taken off by earlier lines of this save
+    auto sourceKey = [](const QString& store, const QString& order, int seq) {
+        return store + u'\x1f' + order + u'\x1f' + QString::number(seq);
+    };
     auto mark = [&](const QString& sts, const QString& store, const QString& order, int seq, int book) {
+        if (marked.contains(sourceKey(store, order, seq)))
+            return;
+        marked.insert(sourceKey(store, order, seq));
         if (markSell.execRows({{QStringLiteral("mark"), sts},
                                {QStringLiteral("resp_no"), OrderNo},
                                {QStringLiteral("store_no"), store},
@@ -118,9 +128,12 @@ void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources
         for (const ConversionSourceLine& s : summary->Lines) {
             if (remaining <= 0)
                 break;
-            if (s.BookId != book || s.Qty <= 0)
+            const QString key = sourceKey(s.StoreNo, s.OrderNo, s.SeqNo);
+            const int left = s.Qty - used.value(key);
+            if (s.BookId != book || left <= 0)
                 continue;
-            const int take = std::min(remaining, s.Qty);
+            const int take = std::min(remaining, left);
+            used[key] += take;
             if (lower.execRows({{QStringLiteral("qty"), take},
                                 {QStringLiteral("store_no"), s.StoreNo},
                                 {QStringLiteral("order_no"), s.OrderNo},

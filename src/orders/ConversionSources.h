@@ -21,12 +21,13 @@ struct ConversionSourceLine {
     int Qty = 0;
 };
 
-// The source lines behind the rows of one summary of the conversion window, as handed to the
-// target order window with the copied lines. A copied line's tempnumber is the 1-based position
-// of its summary in the target's list; the lines of the row's book are its sources.
+// The source lines behind one row of a summary of the conversion window, as handed to the
+// target order window with the copied line. A copied line's tempnumber is the 1-based position
+// of its row in the target's list; the lines of the line's book are its sources.
 struct ConversionSummary {
     QString SourceKind;   // "Y", "X" or "D"
     qint64 SummaryNo = 0; // which summary of which conversion window, to reuse its position
+    QString RowKey;       // which row of it
     QList<ConversionSourceLine> Lines;
 };
 using ConversionSources = QList<ConversionSummary>;
@@ -38,7 +39,7 @@ public:
     explicit ConversionSourceRefused(const QString& text) : db::DbError(text) {}
 };
 
-// The position (1-based) of the summary in the list, appended when it is not there yet.
+// The position (1-based) of the summary row in the list, appended when it is not there yet.
 int AddConversionSummary(ConversionSources& Sources, const ConversionSummary& Summary);
 
 // Run by the target order's save, in its transaction, for the lines new in this save (lines
@@ -48,8 +49,9 @@ int AddConversionSummary(ConversionSources& Sources, const ConversionSummary& Su
 //  - D -> S: sts '2' and resp_no = OrderNo; a line that carries resp_no and originnumber marks
 //    exactly that distribution line;
 //  - X -> I, Y -> S, Y -> D, D -> D: the line's quantity is taken off its source lines in order
-//    (each at most the quantity it had), and a customer or purchase order with nothing open
-//    left is closed.
+//    (each at most the quantity it had when summarised, less what earlier lines of this save
+//    took; a quantity beyond that takes nothing), and a customer or purchase order with nothing
+//    open left is closed (distribution orders stay open, as with the sales-side conversion).
 // Source headers touched get a new sts_time. A source that is no longer open (converted by
 // another window, or lowered meanwhile) throws ConversionSourceRefused. Other pairs mark nothing.
 void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources, const QString& OrderNo,

@@ -1,5 +1,5 @@
-#include "core/RunState.h"
 #include "orders/FM_ClassOrder.h"
+#include "core/RunState.h"
 #include "orders/ClassOrderWork.h"
 #include "support/DbFixture.h"
 

@@ -2,6 +2,8 @@
 
 #include "core/GridWindow.h"
 #include "db/Dataset.h"
+#include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
 #include "orders/ConversionSources.h"
 #include "orders/OrderConvertQuery.h"
 
@@ -25,9 +27,6 @@ class DatasetModel;
 }
 
 namespace orders {
-
-class TBookInForm;
-class TBookSellForm;
 
 // "收/报订单汇总转报订单": summarises the open lines of customer orders (Y), purchase orders (X) or
 // distributions (D) and turns the summary into lines of a new or open order window. The copied
@@ -160,6 +159,7 @@ private:
     OrderConvertFilter lastFilter_;
     QHash<QString, QList<ConversionSourceLine>> sources_;
     qint64 summaryNo_ = 0;
+    bool layoutLoaded_ = false;
 };
 
 } // namespace orders

@@ -63,8 +63,9 @@ void MatchClassOrderNames(db::Dataset& Lines, const QString& PartnerType);
 // transaction. Returns the new number, empty when no line needed one.
 QString SaveClassOrder(db::Dataset& Lines);
 
-// Deletes the saved lines at the given rows (all listed lines with All) in one transaction,
-// in the current store; unsaved lines only leave the list. A line of another store is refused.
+// Deletes the current line (every listed line with All): saved lines in one transaction, unsaved
+// ones only leave the list. Refused (ClassOrderRefused) for a saved line of another store, and
+// while other changes wait unsaved, which the delete would otherwise write with it.
 void DeleteClassOrderLines(db::Dataset& Lines, bool All);
 
 struct ClassOrderConversion {

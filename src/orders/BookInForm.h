@@ -5,6 +5,7 @@
 #include "core/OrderKinds.h"
 #include "core/OrderLines.h"
 #include "db/Dataset.h"
+#include "orders/ConversionSources.h"
 #include "orders/PurchaseLines.h"
 #include "orders/SellLines.h"
 
@@ -134,7 +135,8 @@ public:
     bool IB_DelUptLog = false;
     bool Ib_TimeLimt_Right = false;
     QPointer<QWidget> IFM_CovertOrder;
-    core::ConvertedSources ITs_CovQuery;
+    // The sources of lines handed over by the conversion window, settled by the save.
+    ConversionSources ITs_CovQuery;
     QPointer<QWidget> IFM_BookHistory;
     bool IB_FMC_Close = false;
     QString Ls_LastCol;

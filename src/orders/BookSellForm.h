@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "db/Dataset.h"
+#include "orders/ConversionSources.h"
 #include "orders/SellLines.h"
 
 #include <QPointer>
@@ -122,7 +123,8 @@ public:
     QString Ls_LastCol;
     int Ii_PackNum = 0;
     QString Is_Cov_FromCtype;
-    QStringList ITs_CovQuery;
+    // The sources of lines handed over by the conversion window, settled by the save.
+    ConversionSources ITs_CovQuery;
     QPointer<QWidget> IFM_CovertOrder;
     QPointer<QWidget> IFM_BookHistory;
     bool IB_FMC_Close = false;

@@ -216,6 +216,7 @@ void TBookSellForm::SaveBtnClick() {
         in.respNo = CT_Allot_no->text().trimmed();
         in.remark = core::StripQuotes(CT_Remark->text().trimmed());
         in.toDate = CT_To_Date->date().startOfDay();
+        in.covSources = ITs_CovQuery;
         in.recNum = t.agg_recnum;
         in.bookSum = t.agg_booknum;
         in.moneyM = t.agg_moneym;

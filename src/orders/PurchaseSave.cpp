@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "orders/ConversionSources.h"
 #include "orders/DocumentWriter.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderAmounts.h"
@@ -166,8 +167,8 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
     save.afterCommit = afterCommit;
     save.effects = [&header, &lines, &o](db::Connection& c) {
         (void)header;
-        if (o.kind == u"X" && !o.covSources.isEmpty())
-            core::MarkConvertedLines(lines, o.covSources, o.orderNo, o.kind);
+        if (!o.covSources.isEmpty())
+            ApplyConversionSources(lines, o.covSources, o.orderNo, o.kind);
         recostChangedDiscounts(lines, o);
         core::LibMovements stock(c);
         for (const PurchaseStockMove& m : PurchaseStockMoves(lines, o.kind, o.isNew))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OrderLines.h"
+#include "orders/ConversionSources.h"
 #include "orders/PurchaseLines.h"
 
 #include <QDateTime>
@@ -51,8 +52,8 @@ struct PurchaseSaveOrder {
     bool oldSettled = false;
     bool newSettled = false;
     bool clearEditMark = false;
-    QDateTime loadedOrderDate;         // of a changed order: recosting before the last costing
-    core::ConvertedSources covSources; // customer-order lines converted into this X order
+    QDateTime loadedOrderDate;    // of a changed order: recosting before the last costing
+    ConversionSources covSources; // sources of lines handed over by the conversion window
     // Generates the distribution pending in the distribution window, after the stock-in's own
     // stock and inside the save's transaction. Empty while no distribution is pending.
     std::function<void(db::Connection&)> pendingDistribution;

@@ -12,6 +12,7 @@
 #include "core/Stock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "orders/ConversionSources.h"
 #include "orders/DatasetEvents.h"
 #include "orders/DocumentWriter.h"
 #include "orders/OrderAmounts.h"
@@ -261,12 +262,15 @@ void SellOrderSave::effects(db::Connection& c) {
     // Lines handed over from distribution orders: their source lines are marked in this same
     // transaction, and the distribution headers stamped as changed.
     QSet<QString> distributionSources;
+    // Customer orders and distributions summarised by the conversion window into a distribution.
+    if (kind == u"D" && !in_.covSources.isEmpty())
+        ApplyConversionSources(lines_, in_.covSources, orderNo, kind);
     if (kind == u"S") {
         bool handedOver = false;
         for (int r = 0; r < lines_.recordCount() && !handedOver; ++r)
             handedOver = !text(lines_.valueAt(r, fCov)).isEmpty() && text(lines_.valueAt(r, fCov)) != u"0";
         if (handedOver) {
-            core::MarkConvertedLines(lines_, {}, orderNo, QStringLiteral("S"));
+            ApplyConversionSources(lines_, in_.covSources, orderNo, QStringLiteral("S"));
             core::PreparedSql stamp(
                 c, QStringLiteral("update wq_sell set sts_time=") + core::sql::ServerClock() +
                        QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
@@ -279,6 +283,8 @@ void SellOrderSave::effects(db::Connection& c) {
                         {{QStringLiteral("store_no"), g.Gs_StoreNo}, {QStringLiteral("order_no"), source}});
                 }
             }
+        } else if (!in_.covSources.isEmpty()) {
+            ApplyConversionSources(lines_, in_.covSources, orderNo, kind);
         }
         // Lines of a distribution order (handed over, or converted with 转批销) never took stock
         // here: the distribution did. Their resp_no names it; covstsnum does not survive a reload.

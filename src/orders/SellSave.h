@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Dataset.h"
+#include "orders/ConversionSources.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,6 +36,7 @@ struct SellSaveInput {
     double moneyS = 0;
     double discount = 0;            // the average discount as shown, 0 without a list value
     bool writeOriginNumber = false; // a changed Y order under ORDERCOVERTONLYAUTHED, still open
+    ConversionSources covSources;   // sources of lines handed over by the conversion window
 };
 
 struct SellSaveResult {

@@ -1,0 +1,350 @@
+#include "orders/Fm_OrderConvert.h"
+#include "core/RunState.h"
+#include "db/Dataset.h"
+#include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
+#include "orders/OrderConvertQuery.h"
+#include "support/DbFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+
+using namespace orders;
+
+namespace {
+
+class OrderConvertTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().Gs_Operator = QStringLiteral("管理员");
+        core::G().Gs_OperatorId = QStringLiteral("01");
+        for (const QString& s : {store_, other_}) {
+            book(s, 11, "9787000000011", QStringLiteral("红楼梦"), 50);
+            book(s, 12, "9787000000012", QStringLiteral("水浒传"), 40);
+            client(s, 31, "C", QStringLiteral("甲单位"));
+            client(s, 32, "C", QStringLiteral("乙's单位"));
+            client(s, 41, "P", QStringLiteral("新华书店"));
+        }
+    }
+    void book(const QString& s, int id, const QString& isbn, const QString& name, double price) {
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
+            "discount,in_discount,busi_class,self_class,pack,cover,in_mode) values(:s,:id,:isbn,'',:n,'',"
+            "'人民',:p,:p,1,0.6,'图书','',10,0,'包销')",
+            {{"s", s}, {"id", id}, {"isbn", isbn}, {"n", name}, {"p", price}});
+    }
+    void client(const QString& s, int id, const QString& type, const QString& name) {
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                       "values(:s,:id,:t,:n,'',1,0,'0')",
+                       {{"s", s}, {"id", id}, {"t", type}, {"n", name}});
+    }
+    // An order of the kind with lines (book, quantity), all open unless sts is given.
+    void order(const QString& s, const QString& kind, const QString& orderNo, int clientId,
+               const QList<QPair<int, int>>& lines, const QString& remark = {},
+               const QString& lineSts = "0") {
+        const bool purchase = kind == u"X";
+        WQdb().execSql(
+            QStringLiteral("insert into ") + (purchase ? "wq_loading" : "wq_sell") +
+                "(store_no,order_no,client_id,ctype,sts,operator,order_date,sts_time) values(:s,:o,:c,:k,"
+                "'0','管理员',current_timestamp,current_timestamp)",
+            {{"s", s}, {"o", orderNo}, {"c", clientId}, {"k", kind}});
+        int seq = 0;
+        for (const auto& [bookId, qty] : lines)
+            WQdb().execSql(
+                QStringLiteral("insert into ") + (purchase ? "wq_loadmemo" : "wq_sellmemo") +
+                    "(store_no,order_no,seq_no,book_id,book_name,isbn,publish,price,discount,book_num,"
+                    "money_m,money_s,lib_no,client_id,ctype,sts,sts_time,remark) values(:s,:o,:q,:b,'书',"
+                    ":isbn,'人民',10,1,:n,:m,:m,1,:c,:k,:st,current_timestamp,:r)",
+                {{"s", s},
+                 {"o", orderNo},
+                 {"q", ++seq},
+                 {"b", bookId},
+                 {"n", qty},
+                 {"m", qty * 10.0},
+                 {"c", clientId},
+                 {"k", kind},
+                 {"st", lineSts},
+                 {"r", remark},
+                 {"isbn", QStringLiteral("97870000000%1").arg(bookId)}});
+    }
+    int count(const QString& sql, const QVariantMap& p = {}) { return WQdb().scalar(sql, p).toInt(); }
+
+    // The summary of the filter as (book, quantity) rows in summary order.
+    QList<QPair<int, int>> summary(const OrderConvertFilter& f) {
+        const OrderConvertStatements s = BuildOrderConvertStatements(f);
+        db::Dataset d;
+        d.setSql(s.summary.text);
+        for (auto it = s.summary.params.cbegin(); it != s.summary.params.cend(); ++it)
+            d.setParam(it.key(), it.value());
+        d.open();
+        QList<QPair<int, int>> rows;
+        for (d.first(); !d.eof(); d.next())
+            rows << qMakePair(d.asInteger("book_id"), d.asInteger("book_num"));
+        return rows;
+    }
+
+    // A conversion window inside an MDI area, as the main window opens it.
+    TFm_OrderConvert* openWindow() {
+        area_ = std::make_unique<QMdiArea>();
+        auto* w = new TFm_OrderConvert;
+        area_->addSubWindow(w);
+        w->FromDateCheck->setChecked(false);
+        w->ToDateCheck->setChecked(false);
+        return w;
+    }
+    void saveIn(TBookInForm& f, bool printQuestion = false) {
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        if (printQuestion) {
+            prompts->answer(ui::Answer::Ok); // 成功保存记录
+            prompts->answer(ui::Answer::No); // 打印单据吗？
+        }
+        f.SaveBtnClick();
+    }
+    QString saveSell(TBookSellForm& f) {
+        prompts->answer(ui::Answer::Yes);
+        prompts->answer(ui::Answer::Ok); // 成功保存记录
+        prompts->answer(ui::Answer::No); // 打印单据吗？
+        f.SaveBtnClick();
+        return f.Is_OrderNO;
+    }
+
+    QString store_;
+    const QString other_ = QStringLiteral("80002");
+    std::unique_ptr<QMdiArea> area_;
+};
+
+TEST_F(OrderConvertTest, SummaryStatementByFilters) {
+    order(store_, "Y", "Y1", 31, {{11, 3}, {12, 2}});
+    order(store_, "Y", "Y2", 32, {{11, 4}}, QStringLiteral("a.O'Neil \"急\""));
+    order(store_, "Y", "Y4", 31, {{12, 5}}, {}, "1"); // already ordered from a supplier
+    order(other_, "Y", "Y3", 31, {{11, 9}});          // another store
+    order(store_, "X", "X1", 41, {{11, 6}});
+    order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
+    order(store_, "D", "D2", 32, {{11, 5}});
+
+    struct Case {
+        const char* name;
+        std::function<void(OrderConvertFilter&)> set;
+        QList<QPair<int, int>> rows;
+    };
+    using R = QList<QPair<int, int>>;
+    const std::vector<Case> cases{
+        {"all open customer-order lines of this store", [](OrderConvertFilter&) {}, R{{11, 7}, {12, 2}}},
+        {"one customer", [](OrderConvertFilter& f) { f.clientChecked = true, f.clientId = 31; },
+         R{{11, 3}, {12, 2}}},
+        {"order number", [](OrderConvertFilter& f) { f.orderNo = "Y2"; }, R{{11, 4}}},
+        {"remark with a. and quotes",
+         [](OrderConvertFilter& f) {
+             f.remark = "a.O'Neil \"急\"";
+             f.matchMode = "精确查询";
+         },
+         R{{11, 4}}},
+        {"partner name with a quote", [](OrderConvertFilter& f) { f.nameSimi = "乙's"; }, R{{11, 4}}},
+        {"injected order number finds nothing", [](OrderConvertFilter& f) { f.orderNo = "x' or '1'='1"; },
+         R{}},
+        {"isbn not equal",
+         [](OrderConvertFilter& f) {
+             f.isbn = "9787000000011";
+             f.matchMode = "精确查询";
+             f.isbnNot = true;
+         },
+         R{{12, 2}}},
+        {"isbn left match",
+         [](OrderConvertFilter& f) {
+             f.isbn = "978700000001";
+             f.matchMode = "左匹配";
+         },
+         R{{11, 7}, {12, 2}}},
+        {"purchase orders", [](OrderConvertFilter& f) { f.sourceKind = "X"; }, R{{11, 6}}},
+        {"distributions per customer and book", [](OrderConvertFilter& f) { f.sourceKind = "D"; },
+         R{{11, 2}, {11, 5}, {12, 1}}},
+        {"distributions of one customer, one row per line",
+         [](OrderConvertFilter& f) {
+             f.sourceKind = "D";
+             f.listNotGroup = true;
+             f.clientChecked = true;
+             f.clientId = 31;
+             f.orderName = "单号";
+         },
+         R{{11, 2}, {12, 1}}},
+        {"distributions grouped, sorted by 购销方式",
+         [](OrderConvertFilter& f) {
+             f.sourceKind = "D";
+             f.orderName = "购销方式";
+             f.clientChecked = true;
+             f.clientId = 32;
+         },
+         R{{11, 5}}},
+    };
+    for (const Case& c : cases) {
+        OrderConvertFilter f;
+        f.orderName = "isbn";
+        c.set(f);
+        QList<QPair<int, int>> rows = summary(f);
+        if (f.sourceKind == u"D" && !f.listNotGroup)
+            std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.rows) << c.name;
+    }
+}
+
+TEST_F(OrderConvertTest, OnlyAuthedTakesHeadersInTheStatusGiven) {
+    order(store_, "Y", "Y1", 31, {{11, 3}});
+    order(store_, "Y", "Y2", 32, {{11, 4}});
+    WQdb().execSql("update wq_sell set sts='8' where order_no='Y2'");
+    OrderConvertFilter f;
+    f.onlyAuthed = "1";
+    f.covertSts = "8";
+    EXPECT_EQ(summary(f), (QList<QPair<int, int>>{{11, 4}}));
+}
+
+TEST_F(OrderConvertTest, CustomerOrdersIntoANewPurchaseOrderAreMarkedOnceBySave) {
+    order(store_, "Y", "Y1", 31, {{11, 3}, {12, 2}});
+    order(store_, "Y", "Y2", 32, {{11, 4}});
+    auto* w = openWindow();
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
+    w->cb_AddRecType->setCurrentText("新开窗口");
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookIn);
+    TBookInForm& x = *w->IFM_BookIn;
+    EXPECT_EQ(x.ReadCtype(), "X");
+    ASSERT_EQ(x.TQ_BookInInfo.recordCount(), 2);
+    EXPECT_FALSE(w->TQ_CovMemo.isOpen()) << "the summary closes after converting all rows";
+    // Nothing is marked before the target is saved.
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where sts<>'0'"), 0);
+
+    // A second window converts the same lines before the first saves.
+    auto* w2 = new TFm_OrderConvert;
+    area_->addSubWindow(w2);
+    w2->FromDateCheck->setChecked(false);
+    w2->ToDateCheck->setChecked(false);
+    w2->Btn_QueryClick();
+    w2->cb_AddRecType->setCurrentText("新开窗口");
+    w2->Btn_ConvertClick();
+    ASSERT_TRUE(w2->IFM_BookIn);
+
+    x.CT_Client_ID->setText("41");
+    x.CT_Client_IDEnter();
+    saveIn(x, true);
+    const QString xNo =
+        WQdb().scalar("select max(order_no) from wq_loading where ctype='X'").toString().trimmed();
+    ASSERT_FALSE(xNo.isEmpty());
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where sts='1' and resp_no=:x", {{"x", xNo}}), 3);
+
+    // The second target's save finds its sources taken and writes nothing.
+    TBookInForm& x2 = *w2->IFM_BookIn;
+    x2.CT_Client_ID->setText("41");
+    x2.CT_Client_IDEnter();
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_THROW(x2.SaveBtnClick(), ConversionSourceRefused);
+    EXPECT_EQ(count("select count(*) from wq_loading where ctype='X'"), 1);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where resp_no=:x", {{"x", xNo}}), 3);
+
+    // A new summary finds nothing open.
+    w->Btn_QueryClick();
+    EXPECT_EQ(w->TQ_CovMemo.recordCount(), 0);
+}
+
+TEST_F(OrderConvertTest, PurchaseOrderRowIntoAnOpenStockInWindowTakesTheQuantityOff) {
+    order(store_, "X", "X1", 41, {{11, 6}, {12, 2}});
+    core::G().Gs_Ctype = "I";
+    auto* open = new TBookInForm;
+    area_ = std::make_unique<QMdiArea>();
+    area_->addSubWindow(open);
+    auto* w = new TFm_OrderConvert;
+    area_->addSubWindow(w);
+    w->FromDateCheck->setChecked(false);
+    w->ToDateCheck->setChecked(false);
+    w->RB_X->setChecked(true);
+    w->RG_OrderSelClick();
+    w->cb_CovList->setCurrentText("转进货单");
+    w->cb_AddRecType->setCurrentText("并到最近窗口");
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
+    w->TQ_CovMemo.locate("book_id", 11);
+    w->DBGrid2DblClick(); // one row
+    ASSERT_EQ(w->IFM_BookIn.data(), open);
+    EXPECT_EQ(w->TQ_CovMemo.recordCount(), 1) << "the converted row leaves the summary";
+    ASSERT_EQ(open->TQ_BookInInfo.recordCount(), 1);
+    open->TQ_BookInInfo.first();
+    open->TQ_BookInInfo.setValue("book_num", 4); // four of the six arrived
+    open->TQ_BookInInfo.post();
+    open->CT_Client_ID->setText("41");
+    open->CT_Client_IDEnter();
+    saveIn(*open);
+    EXPECT_EQ(count("select book_num from wq_loadmemo where order_no='X1' and seq_no=1"), 2);
+    EXPECT_EQ(count("select count(*) from wq_loading where order_no='X1' and sts='0'"), 1) << "still open";
+    EXPECT_EQ(count("select sum(lib) from wq_libup where book_id=11 and store_no=:s", {{"s", store_}}), 4);
+}
+
+TEST_F(OrderConvertTest, MergingWithoutAnOpenWindowOfTheKindIsRefused) {
+    order(store_, "Y", "Y1", 31, {{11, 3}});
+    core::G().Gs_Ctype = "I"; // an open window of another kind does not qualify
+    area_ = std::make_unique<QMdiArea>();
+    area_->addSubWindow(new TBookInForm);
+    auto* w = new TFm_OrderConvert;
+    area_->addSubWindow(w);
+    w->FromDateCheck->setChecked(false);
+    w->ToDateCheck->setChecked(false);
+    w->Btn_QueryClick();
+    w->cb_AddRecType->setCurrentText("并到最近窗口");
+    w->Btn_ConvertClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有要归并的窗口!"));
+    EXPECT_FALSE(w->IFM_BookIn);
+    EXPECT_EQ(w->TQ_CovMemo.recordCount(), 1);
+}
+
+TEST_F(OrderConvertTest, DistributionsIntoAWholesaleOrderNeedOneCustomerAndMarkTheirLines) {
+    order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
+    order(store_, "D", "D2", 32, {{11, 5}});
+    auto* w = openWindow();
+    w->RB_D->setChecked(true);
+    w->RG_OrderSelClick();
+    EXPECT_EQ(w->cb_CovList->currentText(), QStringLiteral("转销售单"));
+    w->Btn_QueryClick();
+    w->Btn_ConvertClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("分发转批销单，必须选中客户查询!"));
+
+    w->CT_Client_ID->setText("31");
+    w->CT_Client_IDEnter();
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& s = *w->IFM_BookSell;
+    EXPECT_EQ(s.Ii_ClientID, 31);
+    const QString sNo = saveSell(s);
+    ASSERT_FALSE(sNo.isEmpty());
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='D1' and sts='2' and resp_no=:s",
+                    {{"s", sNo}}),
+              2);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='D2' and sts='0'"), 1);
+    // The distribution took the stock; the wholesale order made of it takes none.
+    EXPECT_EQ(count("select count(*) from wq_libup where store_no=:s and lib<>0", {{"s", store_}}), 0);
+}
+
+TEST_F(OrderConvertTest, CustomerOrdersIntoADistributionLowerTheirLinesAndClose) {
+    order(store_, "Y", "Y1", 31, {{11, 3}});
+    auto* w = openWindow();
+    w->cb_CovList->setCurrentText("转分发单");
+    w->Btn_QueryClick();
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& d = *w->IFM_BookSell;
+    EXPECT_EQ(d.ReadCtype(), "D");
+    d.CT_Client_ID->setText("31");
+    d.CT_Client_IDEnter();
+    saveSell(d);
+    EXPECT_EQ(count("select book_num from wq_sellmemo where order_no='Y1' and seq_no=1"), 0);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='Y1' and sts='2'"), 1);
+}
+
+} // namespace

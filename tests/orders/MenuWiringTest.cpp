@@ -1,6 +1,7 @@
 #include "orders/MenuWiring.h"
 #include "app/MainMenu.h"
 #include "core/RunState.h"
+#include "core/WindowFactory.h"
 #include "orders/BookSellForm.h"
 #include "support/DbFixture.h"
 

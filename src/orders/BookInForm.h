@@ -1,0 +1,245 @@
+#pragma once
+
+#include "core/BookLookup.h"
+#include "core/GridWindow.h"
+#include "core/OrderKinds.h"
+#include "core/OrderLines.h"
+#include "db/Dataset.h"
+#include "orders/PurchaseLines.h"
+#include "orders/SellLines.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace orders {
+
+class SellLinesModel;
+
+// Hands a saved purchase-side order to the print window, which lives in the printing subsystem
+// above this one and installs the printer at start-up. Title, header lines and the lines (null
+// when the print window reads them itself, 分类打印) as the window shows them.
+struct PurchasePrintJob {
+    QString formOption; // "IN", "CHGLIB", "SELL"
+    QString storeNo, orderNo, kind, operatorName;
+    QString queryB; // "0" print the lines handed over, "1" the print window reads them
+    QString title;
+    QStringList items;
+    db::Dataset* lines = nullptr;
+};
+using PurchaseOrderPrinter = std::function<void(QWidget* owner, const PurchasePrintJob& job)>;
+void SetPurchaseOrderPrinter(PurchaseOrderPrinter printer);
+const PurchaseOrderPrinter& GetPurchaseOrderPrinter();
+
+// The purchase-side order window: stock-in (I), returns to suppliers (B), purchase orders (X) and
+// transfers between warehouses (L). The kind comes from Gs_Ctype when the window is created.
+// Header in TQ_BookIn, lines in TQ_BookInInfo; the save and the conversions are PurchaseSave's.
+class TBookInForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+    Q_OBJECT
+public:
+    explicit TBookInForm(QWidget* parent = nullptr);
+    ~TBookInForm() override;
+
+    // --- header controls ---
+    QLineEdit* CT_Client_ID = nullptr;
+    QComboBox* CT_Client_Name = nullptr;
+    QComboBox* CT_Mode = nullptr;
+    QLineEdit* CT_Discount = nullptr;
+    QLineEdit* CT_Allot_no = nullptr;
+    QLineEdit* CT_Remark = nullptr;
+    QLabel* Lb_ToDate = nullptr;
+    QDateEdit* CT_To_Date = nullptr;
+    QComboBox* cbx_man = nullptr;
+    QLineEdit* Et_OtherFee = nullptr;
+    QComboBox* cb_SendMode = nullptr;
+    QLineEdit* Et_Cash = nullptr;
+    QLineEdit* Et_Change = nullptr;
+    QCheckBox* cbx_DirectDist = nullptr;
+    QComboBox* cb_storeList = nullptr;
+    QLineEdit* Et_BookNum = nullptr;
+    QComboBox* cb_UptType = nullptr;
+    QLineEdit* Et_AddMesg = nullptr;
+    QComboBox* cb_LibList = nullptr;
+    QComboBox* cb_LibType = nullptr;
+    QComboBox* cb_QryItem = nullptr;
+    QComboBox* cb_QrySign = nullptr;
+    QLineEdit* Et_QryStr = nullptr;
+    QComboBox* cb_QryStr = nullptr;
+    QToolButton* Btn_QryAdd = nullptr;
+    QToolButton* Btn_QryDel = nullptr;
+    QCheckBox* cbx_IsFiltered = nullptr;
+    QComboBox* cb_QueryType = nullptr;
+    QLineEdit* CT_ISBN = nullptr;
+    QCheckBox* cbx_jump = nullptr;
+    QCheckBox* cbx_LinkHist = nullptr;
+    QCheckBox* cbx_LineSele = nullptr;
+    QLabel* Img_Kind = nullptr;
+    QGroupBox* GB_Lines = nullptr;
+    QTableView* Grid = nullptr;
+
+    // --- totals ---
+    QLabel* ST_RecNum = nullptr;
+    QLabel* ST_LIB = nullptr;
+    QLabel* ST_BookNum = nullptr;
+    QLabel* ST_MoneyM = nullptr;
+    QLabel* ST_MoneyS = nullptr;
+    QLabel* ST_DiscountSum = nullptr;
+    QLabel* ST_AveDiscount = nullptr;
+    QLabel* Lb_MoneyNo = nullptr;
+    QLabel* ST_MoneyNo = nullptr;
+
+    // --- buttons ---
+    QPushButton* AddBtn = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* SaveBtn2 = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    QPushButton* Btn_Dist = nullptr;
+    QPushButton* Btn_CovIn = nullptr;
+    QPushButton* BTN_MDel = nullptr;
+    QPushButton* BTN_MADD = nullptr;
+    QPushButton* Btn_History = nullptr;
+    QPushButton* Btn_ReSetLib = nullptr;
+    QPushButton* Btn_UptAll = nullptr;
+
+    // --- datasets ---
+    db::Dataset TQ_BookIn;     // header
+    db::Dataset TQ_BookInInfo; // lines
+    db::Dataset TQ_LibNo;      // warehouses
+
+    // --- window state ---
+    QString Is_Ctype;
+    QString Is_OpType; // "insert", "update", "convert"
+    QString Is_StoreNO;
+    QString Is_OrderNO;
+    QString Is_ClientOno;
+    int Ii_ClientID = 0;
+    double If_AddSellDisc = 0;
+    QString Is_DefModeName;
+    core::SqlCondition Is_QryStr;
+    QList<QryCondition> QryConditions;
+    bool Lb_QueryLib = true;
+    bool Ib_PostError = false;
+    bool IB_DelUptLog = false;
+    bool Ib_TimeLimt_Right = false;
+    QPointer<QWidget> IFM_CovertOrder;
+    core::ConvertedSources ITs_CovQuery;
+    QPointer<QWidget> IFM_BookHistory;
+    bool IB_FMC_Close = false;
+    QString Ls_LastCol;
+    PurchaseSettings Settings;
+    // The sales return being converted into a B order (C or K); empty otherwise.
+    QString Is_CovSaleKind, Is_CovSaleOrderNo;
+
+    // --- public methods other windows call ---
+    void AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf_Discount, const QString& Ps_Remark,
+                 const QString& Ps_AddMesg);
+    void CT_ISBNKeyPress();
+    void SetStoreNO(const QString& Ps_StoreNO) { Is_StoreNO = Ps_StoreNO; }
+    void cb_storeListClick();
+    void SetDiscAndSubS();
+    QString ReadCtype() const { return Is_Ctype; }
+    void SetClip() override;
+    void SetMoneyNoDisp();
+    void NewOrder();
+    // Loads a saved order of the window's kind: "update" for change, "convert" (X) for the
+    // conversion of arrived quantities into a stock-in.
+    void OpenSavedOrder(const QString& orderNo, const QString& opType);
+    // Loads a sales return (C or K) of the store for its conversion into a B order.
+    void OpenSalesReturnForConversion(const QString& orderNo);
+
+    // --- handlers ---
+    void AddBtnClick();
+    void SaveBtnClick();
+    void PrintBtnClick();
+    void CloseBtnClick();
+    void Btn_CovInClick();
+    void Btn_DistClick();
+    void BTN_MDelClick();
+    void BTN_MADDClick();
+    void Btn_HistoryClick();
+    void Btn_ReSetLibClick();
+    void Btn_UptAllClick();
+    void CT_Client_IDEnter();
+    void CT_Client_NameSelect();
+    void CT_DiscountEnter();
+    void Et_BookNumEnter();
+    void Et_OtherFeeExit();
+    void Et_CashEnter();
+    void Btn_QryAddClick();
+    void Btn_QryDelClick();
+    void cbx_IsFilteredClick();
+    void GridEnter();
+    void LineScrolled();
+    void QuantityColumnLeft(const QString& field);
+
+    core::OrderLineTotals Totals() const;
+    bool Converting() const { return Is_OpType == u"convert"; }
+    int ColumnOf(const QString& field) const;
+    QString CurrentField() const;
+    void SelectColumn(const QString& field);
+    SellLinesModel* LinesModel() const { return model_; }
+    // The last header lines handed to the printer (for the operator's and the tests' eyes).
+    const QStringList& LastPrintItems() const { return lastPrintItems_; }
+
+    // IGridWindow
+    QTableView* DBGrid1() const override { return Grid; }
+    // IBookReceiver
+    core::BookReceiverKind BookReceiverKindOf() const override {
+        return core::BookReceiverKind::PurchaseOrder;
+    }
+    QWidget* ReceiverWindow() override { return this; }
+    void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
+    void SetLookupCode(const QString& Code) override;
+    void BookSaved(const core::SavedBook& Book) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildButtons();
+    void buildHeader();
+    void buildLines();
+    void buildTotals();
+    void connectHandlers();
+    void FormCreate();
+    void FormShow();
+    void openEmptyLines();
+    void openEmptyHeader();
+    void updateTotals();
+    void lineFieldChanged(int field);
+    void beforeLinePost();
+    void applyFilter();
+    void rebuildConditions();
+    void clearEditMark();
+    void setConversionColumns(bool on);
+    bool saveChecks(int& modeId, bool& newSettled);
+    void prepareLines(const QDateTime& now);
+    void prepareHeader(int modeId, bool newSettled, bool oldSettled, const QDateTime& now);
+    void afterSave();
+    bool filterKey(QWidget* w, int key);
+    int workingQuantity() const;
+
+    SellLinesModel* model_ = nullptr;
+    bool shown_ = false;
+    bool closingConfirmed_ = false;
+    bool amountsBusy_ = false;
+    bool batchRunning_ = false;
+    bool totalsHeld_ = false; // the window itself walks the lines: totals once at the end
+    QStringList lastPrintItems_;
+};
+
+} // namespace orders

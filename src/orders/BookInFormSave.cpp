@@ -1,0 +1,630 @@
+// The purchase-side order window: save, loading a saved order, conversion, printing, closing.
+#include "core/Counters.h"
+#include "core/Dialect.h"
+#include "core/Lookups.h"
+#include "core/OpLog.h"
+#include "core/Payments.h"
+#include "core/Rights.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/SqlText.h"
+#include "core/WQdata.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "orders/BookInForm.h"
+#include "orders/HandlerGuard.h"
+#include "orders/LineAmounts.h"
+#include "orders/OrderAmounts.h"
+#include "orders/PurchaseSave.h"
+#include "orders/SellLinesModel.h"
+#include "ui/GridLayouts.h"
+#include "ui/Prompts.h"
+#include "ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <cmath>
+
+namespace orders {
+
+namespace {
+
+double numberOf(const QLineEdit* e) {
+    bool ok = false;
+    const double v = e->text().trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+QString money(double v) {
+    return QLocale(QLocale::English).toString(v, 'f', 2);
+}
+
+} // namespace
+
+bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
+    const core::RunState& g = core::G();
+    const bool isNew = Is_OpType == u"insert";
+    if (Is_Ctype != u"L" && (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0)) {
+        ui::ShowMessage(QStringLiteral("供货单位不能为空"));
+        CT_Client_ID->setFocus();
+        return false;
+    }
+    if (CT_Mode->currentText().trimmed().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("请选择支付方式"));
+        CT_Mode->setFocus();
+        return false;
+    }
+    if (TQ_BookInInfo.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("请输入书目记录"));
+        return false;
+    }
+    if (Ib_PostError) {
+        Grid->setFocus();
+        return false;
+    }
+    if (!isNew && (Is_Ctype == u"I" || Is_Ctype == u"B") &&
+        TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble() <
+            TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble())
+        SetMoneyNoDisp();
+    if (isNew && g.SYS_UPTORDERDAYSEL != u"0" && !Ib_TimeLimt_Right &&
+        core::GetServerDateTime().date() < g.Gd_UptOrderDate.date()) {
+        ui::ShowMessage(QStringLiteral("系统日期不在可允许做单日期范围内!,可查看修改系统日期"));
+        return false;
+    }
+    modeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
+    if (isNew && Is_Ctype == u"I" && !CT_Allot_no->text().trimmed().isEmpty()) {
+        QSqlQuery q = core::MainDb().exec(
+            QStringLiteral(
+                "select order_no from wq_loading where store_no=:s and client_id=:c and ctype='I' and "
+                "resp_no=:r"),
+            {{QStringLiteral("s"), Is_StoreNO},
+             {QStringLiteral("c"), Ii_ClientID},
+             {QStringLiteral("r"), CT_Allot_no->text().trimmed()}});
+        if (q.next())
+            ui::ShowMessage(QStringLiteral("注意！有相同对方单号,此单可能已录过，请查实。"));
+    }
+    newSettled = core::IsCashPayMode(CT_Mode->currentText().trimmed());
+    if ((Is_Ctype == u"I" || Is_Ctype == u"B") && newSettled &&
+        !core::HasRight(g.Gs_StoreNo, QStringLiteral("PAYMONEY_INPUT"), false)) {
+        ui::ShowMessage(QStringLiteral("注意！没有付款录入权限，支付方式请选挂帐方式。"));
+        return false;
+    }
+    if (!ui::AskYesNo(QStringLiteral("确认保存吗？")))
+        return false;
+    // 12: a distribution pending in the distribution window would be generated inside the save's
+    // transaction (PurchaseSaveOrder::pendingDistribution); that window does not exist yet.
+    if (Is_Ctype == u"I" && g.USECLIENTLIMT == u"1") {
+        const double limit = core::GetClientSubMoney(Is_StoreNO, Ii_ClientID, QStringLiteral("P"));
+        if (limit > 0) {
+            const double open =
+                core::GetClientDebt(QStringLiteral("P"), Ii_ClientID, isNew ? QString() : Is_OrderNO,
+                                    Settings.FstOrderCalFlag, Is_StoreNO);
+            const double net = Totals().moneyS;
+            const double excess = open + net - limit;
+            if (excess > 0 &&
+                !ui::AskYesNo(QStringLiteral("注意：") + CT_Client_Name->currentText() +
+                              QStringLiteral("\r\n 此单：") + money(net) + QStringLiteral("\r\n 未收：") +
+                              money(open) + QStringLiteral("\r\n 限额：") + money(limit) +
+                              QStringLiteral("\r\n 差额：") + money(excess) +
+                              QStringLiteral("\r\n继续操作吗？")))
+                return false;
+        }
+    }
+    return true;
+}
+
+void TBookInForm::prepareLines(const QDateTime& now) {
+    const bool isNew = Is_OpType == u"insert";
+    const QDateTime serverNow = core::GetServerDateTime();
+    const int loadedClient = isNew ? 0 : TQ_BookIn.oldValue(QStringLiteral("client_id")).toInt();
+    const bool partnerChanged = !isNew && loadedClient != Ii_ClientID;
+    int n = isNew ? 0 : core::GetMaxSeqNo(QStringLiteral("wq_loadmemo"), Is_StoreNO, Is_OrderNO);
+    const QVariant orderDate = isNew ? QVariant() : TQ_BookIn.value(QStringLiteral("order_date"));
+    int seq = 0;
+    for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
+        TQ_BookInInfo.setCurrentRow(r);
+        const db::RowStatus st = TQ_BookInInfo.rowStatus();
+        if (isNew) {
+            TQ_BookInInfo.setValue(QStringLiteral("client_id"), Ii_ClientID);
+            TQ_BookInInfo.setValue(QStringLiteral("seq_no"), ++seq);
+            TQ_BookInInfo.setValue(QStringLiteral("ctype"), Is_Ctype);
+            TQ_BookInInfo.setValue(QStringLiteral("order_no"), Is_OrderNO);
+            TQ_BookInInfo.setValue(QStringLiteral("store_no"), Is_StoreNO);
+            TQ_BookInInfo.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
+            TQ_BookInInfo.setValue(QStringLiteral("trans_time"), now);
+            TQ_BookInInfo.setValue(QStringLiteral("sts_time"), serverNow);
+            TQ_BookInInfo.setValue(QStringLiteral("originnumber"),
+                                   (Is_Ctype == u"X" || Is_Ctype == u"L")
+                                       ? TQ_BookInInfo.value(QStringLiteral("book_num"))
+                                       : QVariant(0));
+            TQ_BookInInfo.post();
+            continue;
+        }
+        if (st == db::RowStatus::Unchanged && !partnerChanged)
+            continue;
+        TQ_BookInInfo.setValue(QStringLiteral("client_id"), Ii_ClientID);
+        TQ_BookInInfo.setValue(QStringLiteral("ctype"), Is_Ctype);
+        TQ_BookInInfo.setValue(QStringLiteral("order_no"), Is_OrderNO);
+        if (TQ_BookInInfo.asString(QStringLiteral("trans_flag")).trimmed() == u"1")
+            TQ_BookInInfo.setValue(QStringLiteral("trans_flag"), QStringLiteral("2"));
+        if (st == db::RowStatus::Inserted) {
+            TQ_BookInInfo.setValue(QStringLiteral("store_no"), Is_StoreNO);
+            TQ_BookInInfo.setValue(QStringLiteral("seq_no"), ++n);
+            TQ_BookInInfo.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
+            TQ_BookInInfo.setValue(QStringLiteral("trans_time"), now);
+            TQ_BookInInfo.setValue(QStringLiteral("sts_time"), orderDate);
+        }
+        // the stock moves read the stored originnumber from the change log (its old value)
+        if ((Is_Ctype == u"X" && st == db::RowStatus::Inserted) || Is_Ctype == u"L")
+            TQ_BookInInfo.setValue(QStringLiteral("originnumber"),
+                                   TQ_BookInInfo.value(QStringLiteral("book_num")));
+        TQ_BookInInfo.post();
+    }
+}
+
+void TBookInForm::prepareHeader(int modeId, bool newSettled, bool oldSettled, const QDateTime& now) {
+    const bool isNew = Is_OpType == u"insert";
+    const core::OrderLineTotals t = Totals();
+    const double fee = numberOf(Et_OtherFee);
+    const double total = t.moneyS + fee;
+    OpenAmounts m; // X and L owe nothing
+    if (Is_Ctype == u"I" || Is_Ctype == u"B") {
+        m = isNew ? NewOrderOpenAmounts(total, newSettled, Et_Cash->text())
+                  : ChangedOrderOpenAmounts(total, oldSettled, newSettled,
+                                            TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble(),
+                                            TQ_BookIn.oldValue(QStringLiteral("other_fee")).toDouble(),
+                                            TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble(),
+                                            TQ_BookIn.oldValue(QStringLiteral("invoice_mno")).toDouble());
+        // the modify statement works the amounts out again from the row as stored
+        TQ_BookIn.setParam(QStringLiteral("Pr_OrderTotal"), total);
+        TQ_BookIn.setParam(QStringLiteral("Pr_ZeroIfUnpaid"), newSettled && !oldSettled ? 1 : 0);
+    }
+    if (isNew) {
+        TQ_BookIn.append();
+        TQ_BookIn.setValue(QStringLiteral("store_no"), Is_StoreNO);
+        TQ_BookIn.setValue(QStringLiteral("client_ono"), Is_ClientOno);
+        TQ_BookIn.setValue(QStringLiteral("operator"), core::G().Gs_Operator);
+        TQ_BookIn.setValue(QStringLiteral("print_num"), 0);
+    } else {
+        TQ_BookIn.setValue(QStringLiteral("last_uptname"), core::G().Gs_Operator);
+        TQ_BookIn.setValue(QStringLiteral("sts_time"), now);
+    }
+    TQ_BookIn.setValue(QStringLiteral("order_no"), Is_OrderNO);
+    TQ_BookIn.setValue(QStringLiteral("client_id"), Ii_ClientID);
+    TQ_BookIn.setValue(QStringLiteral("salesman"), cbx_man->currentText());
+    TQ_BookIn.setValue(QStringLiteral("mode_id"), modeId);
+    TQ_BookIn.setValue(QStringLiteral("sent_mode"), cb_SendMode->currentText());
+    TQ_BookIn.setValue(QStringLiteral("other_fee"), fee);
+    TQ_BookIn.setValue(QStringLiteral("rate"), 0);
+    TQ_BookIn.setValue(QStringLiteral("to_date"), QDateTime(CT_To_Date->date(), QTime(0, 0)));
+    TQ_BookIn.setValue(QStringLiteral("discount"),
+                       t.moneyM != 0 ? std::round(t.avgDiscount.toDouble() * 1000.0) / 1000.0 : 0.0);
+    TQ_BookIn.setValue(QStringLiteral("resp_no"), CT_Allot_no->text().trimmed());
+    TQ_BookIn.setValue(QStringLiteral("remark"), core::StripQuotes(CT_Remark->text().trimmed()));
+    TQ_BookIn.setValue(QStringLiteral("book_sum"), t.bookNum);
+    TQ_BookIn.setValue(QStringLiteral("money_no"), m.money_no);
+    TQ_BookIn.setValue(QStringLiteral("invoice_mno"), m.invoice_mno);
+    TQ_BookIn.setValue(QStringLiteral("money_m"), t.moneyM);
+    TQ_BookIn.setValue(QStringLiteral("money_s"), t.moneyS);
+    TQ_BookIn.setValue(QStringLiteral("rec_num"), t.recNum);
+    TQ_BookIn.setValue(QStringLiteral("ctype"), Is_Ctype);
+    TQ_BookIn.setValue(QStringLiteral("cflag"), Is_Ctype == u"X" ? QStringLiteral("A") : QStringLiteral("J"));
+    TQ_BookIn.post();
+}
+
+void TBookInForm::SaveBtnClick() {
+    if (Converting() || !SaveBtn->isEnabled())
+        return;
+    setFocus(); // a cell being edited is stored
+    if (TQ_BookInInfo.state() != db::Dataset::State::Browse) {
+        try {
+            TQ_BookInInfo.post();
+        } catch (const db::Abort&) {
+            Grid->setFocus(); // the line check has said why
+            return;
+        }
+    }
+    if (cbx_IsFiltered->isChecked()) {
+        cbx_IsFiltered->setChecked(false);
+        applyFilter();
+    }
+    int modeId = -1;
+    bool newSettled = false;
+    if (!saveChecks(modeId, newSettled))
+        return;
+    const bool isNew = Is_OpType == u"insert";
+    const core::RunState& g = core::G();
+    ui::WaitCursor wait;
+    Lb_QueryLib = false;
+    bool oldSettled = false;
+    QDateTime loadedDate;
+    if (isNew) {
+        // A header left over from a save that failed is dropped: the order gets a fresh number.
+        TQ_BookIn.cancelUpdates();
+        Is_OrderNO = core::NewOrderNo(Is_Ctype);
+        Is_ClientOno.clear();
+        if (g.USECLIENTONO == u"1" && (Is_Ctype == u"I" || Is_Ctype == u"B"))
+            Is_ClientOno = core::NewClientSubNo(g.Gs_StoreNo, Ii_ClientID, QStringLiteral("P"));
+    } else {
+        Is_OrderNO = TQ_BookIn.oldValue(QStringLiteral("order_no")).toString().trimmed();
+        Is_ClientOno = TQ_BookIn.oldValue(QStringLiteral("client_ono")).toString();
+        oldSettled = core::IsCashPayMode(core::GetDictKeyWord(
+            QStringLiteral("WQ_BOOKOUT"), TQ_BookIn.oldValue(QStringLiteral("mode_id")).toInt()));
+        loadedDate = TQ_BookIn.oldValue(QStringLiteral("order_date")).toDateTime();
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const int loadedClient = isNew ? 0 : TQ_BookIn.oldValue(QStringLiteral("client_id")).toInt();
+    totalsHeld_ = true;
+    try {
+        prepareLines(now);
+        prepareHeader(modeId, newSettled, oldSettled, now);
+    } catch (...) {
+        Lb_QueryLib = true;
+        totalsHeld_ = false;
+        throw;
+    }
+    totalsHeld_ = false;
+    PurchaseSaveOrder o;
+    o.kind = Is_Ctype;
+    o.isNew = isNew;
+    o.storeNo = Is_StoreNO;
+    o.orderNo = Is_OrderNO;
+    o.clientId = Ii_ClientID;
+    o.partnerChanged = !isNew && loadedClient != Ii_ClientID;
+    o.addSellDisc = If_AddSellDisc;
+    o.settings = Settings;
+    o.oldSettled = oldSettled;
+    o.newSettled = newSettled;
+    o.loadedOrderDate = loadedDate;
+    o.clearEditMark = !isNew && g.USEORDERINUPTSTS == u"1" && !IB_DelUptLog;
+    o.covSources = ITs_CovQuery;
+    try {
+        SavePurchaseOrder(TQ_BookIn, TQ_BookInInfo, o, [this] { afterSave(); });
+    } catch (...) {
+        Lb_QueryLib = true;
+        throw;
+    }
+}
+
+void TBookInForm::afterSave() {
+    const bool isNew = Is_OpType == u"insert";
+    ITs_CovQuery.clear();
+    setWindowTitle(PurchaseLookOf(Is_Ctype).name + QStringLiteral(" 单号：") + Is_OrderNO);
+    if (!isNew && core::G().USEORDERINUPTSTS == u"1")
+        IB_DelUptLog = true;
+    ui::ShowMessage(QStringLiteral("成功保存记录"));
+    Lb_QueryLib = true;
+    SaveBtn->setEnabled(false);
+    SaveBtn2->setEnabled(false);
+    BTN_MDel->setEnabled(false);
+    BTN_MADD->setEnabled(false);
+    PrintBtn->setEnabled(true);
+    if (Is_Ctype == u"I" && Settings.PrnInShowMesg != u"1") {
+        NewOrder();
+        return;
+    }
+    if (ui::AskYesNo(QStringLiteral("打印单据吗？")))
+        PrintBtnClick();
+    else
+        NewOrder();
+}
+
+// --- loading a saved order ------------------------------------------------------------------
+
+void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) {
+    const core::RunState& g = core::G();
+    TQ_BookIn.close();
+    TQ_BookIn.setSql(
+        QStringLiteral("select * from wq_loading where store_no=:store_no and order_no=:order_no"));
+    TQ_BookIn.setParam(QStringLiteral("store_no"), Is_StoreNO);
+    TQ_BookIn.setParam(QStringLiteral("order_no"), orderNo);
+    TQ_BookIn.open();
+    if (TQ_BookIn.isEmpty())
+        throw db::DbError(QStringLiteral("找不到单据 %1").arg(orderNo));
+    Is_OpType = opType;
+    Is_OrderNO = orderNo;
+    IB_DelUptLog = false;
+    const int client = TQ_BookIn.asInteger(QStringLiteral("client_id"));
+    Ii_ClientID = Is_Ctype == u"L" ? 2 : client;
+    if (Is_Ctype != u"L") {
+        CT_Client_ID->setText(QString::number(client));
+        QSqlQuery q =
+            core::MainDb().exec(QStringLiteral("select name from wq_client where store_no=:s and id=:id"),
+                                {{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("id"), client}});
+        const QString item =
+            QString::number(client) + u'-' + (q.next() ? q.value(0).toString().trimmed() : QString());
+        int i = CT_Client_Name->findText(item);
+        if (i < 0) {
+            CT_Client_Name->addItem(item);
+            i = CT_Client_Name->count() - 1;
+        }
+        CT_Client_Name->setCurrentIndex(i);
+    }
+    CT_Discount->setText(QString::number(TQ_BookIn.asFloat(QStringLiteral("discount")), 'f', 3));
+    cbx_man->setCurrentIndex(cbx_man->findText(TQ_BookIn.asString(QStringLiteral("salesman")).trimmed()));
+    if (!TQ_BookIn.isNull(QStringLiteral("to_date")))
+        CT_To_Date->setDate(TQ_BookIn.asDateTime(QStringLiteral("to_date")).date());
+    CT_Mode->setCurrentIndex(CT_Mode->findText(
+        core::GetDictKeyWord(QStringLiteral("WQ_BOOKOUT"), TQ_BookIn.asInteger(QStringLiteral("mode_id")))));
+    CT_Allot_no->setText(TQ_BookIn.asString(QStringLiteral("resp_no")).trimmed());
+    CT_Remark->setText(TQ_BookIn.asString(QStringLiteral("remark")).trimmed());
+    cb_SendMode->setCurrentIndex(
+        cb_SendMode->findText(TQ_BookIn.asString(QStringLiteral("sent_mode")).trimmed()));
+    const double fee = TQ_BookIn.asFloat(QStringLiteral("other_fee"));
+    Et_OtherFee->setText(fee != 0 ? QString::number(fee, 'f', 2) : QString());
+    if (Is_Ctype == u"I")
+        SetDiscAndSubS();
+    Lb_QueryLib = false;
+    TQ_BookInInfo.close();
+    const bool converting = opType == u"convert";
+    TQ_BookInInfo.setSql(
+        PurchaseLinesSql(QStringLiteral("and a.store_no=:store_no and a.order_no=:order_no") +
+                         (converting ? QStringLiteral(" and a.book_num>0") : QString())));
+    TQ_BookInInfo.setParam(QStringLiteral("store_no"), Is_StoreNO);
+    TQ_BookInInfo.setParam(QStringLiteral("order_no"), orderNo);
+    TQ_BookInInfo.open();
+    Is_ClientOno = TQ_BookIn.asString(QStringLiteral("client_ono"));
+    setWindowTitle(PurchaseLookOf(Is_Ctype).name + QStringLiteral(" 单号：") + orderNo);
+    if (converting) {
+        // The arrived quantity starts as the outstanding one; prices come from the book card.
+        // The book cards of the whole order in one query.
+        struct Card {
+            QVariant name, isbn, publish, price;
+        };
+        QHash<int, Card> cards;
+        QSqlQuery q = core::MainDb().exec(
+            QStringLiteral("select b.id,b.name,b.isbn,b.publish,b.price,b.in_price from wq_bookinfo b where "
+                           "b.store_no=:s and b.id in (select a.book_id from wq_loadmemo a where "
+                           "a.store_no=:store_no and a.order_no=:order_no)"),
+            {{QStringLiteral("s"), g.Gs_StoreNo},
+             {QStringLiteral("store_no"), Is_StoreNO},
+             {QStringLiteral("order_no"), orderNo}});
+        while (q.next())
+            cards.insert(q.value(0).toInt(), {q.value(1), q.value(2), q.value(3),
+                                              g.BUSI_TYPE != u"图书" ? q.value(5) : q.value(4)});
+        for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
+            TQ_BookInInfo.setCurrentRow(r);
+            amountsBusy_ = true;
+            const auto card = cards.constFind(TQ_BookInInfo.asInteger(QStringLiteral("book_id")));
+            if (card != cards.constEnd()) {
+                TQ_BookInInfo.setValue(QStringLiteral("book_name"), card->name);
+                TQ_BookInInfo.setValue(QStringLiteral("isbn"), card->isbn);
+                TQ_BookInInfo.setValue(QStringLiteral("publish"), card->publish);
+                TQ_BookInInfo.setValue(QStringLiteral("price"), card->price);
+            }
+            const int outstanding = TQ_BookInInfo.asInteger(QStringLiteral("book_num"));
+            TQ_BookInInfo.setValue(QStringLiteral("tempnumber"), outstanding);
+            TQ_BookInInfo.setValue(QStringLiteral("number_c"), 0);
+            SetLineAmounts(TQ_BookInInfo, outstanding);
+            amountsBusy_ = false;
+            TQ_BookInInfo.post();
+        }
+        // These are display values of the conversion, never written back to the X order.
+        TQ_BookInInfo.commitUpdates();
+        TQ_BookInInfo.first();
+        SaveBtn->setEnabled(false);
+        SaveBtn2->setEnabled(false);
+        Btn_CovIn->setText(QStringLiteral("转进货"));
+        Btn_CovIn->setVisible(true);
+        Btn_CovIn->setEnabled(true);
+        setConversionColumns(true);
+    }
+    Lb_QueryLib = true;
+    updateTotals();
+}
+
+void TBookInForm::OpenSalesReturnForConversion(const QString& orderNo) {
+    TQ_BookIn.close();
+    TQ_BookIn.setSql(QStringLiteral("select * from wq_sell where store_no=:store_no and order_no=:order_no"));
+    TQ_BookIn.setParam(QStringLiteral("store_no"), Is_StoreNO);
+    TQ_BookIn.setParam(QStringLiteral("order_no"), orderNo);
+    TQ_BookIn.open();
+    if (TQ_BookIn.isEmpty())
+        throw db::DbError(QStringLiteral("找不到单据 %1").arg(orderNo));
+    Is_CovSaleKind = TQ_BookIn.asString(QStringLiteral("ctype")).trimmed();
+    Is_CovSaleOrderNo = orderNo;
+    Lb_QueryLib = false;
+    TQ_BookInInfo.close();
+    QString sql = PurchaseLinesSql(QStringLiteral("and a.store_no=:store_no and a.order_no=:order_no"));
+    sql.replace(QStringLiteral("from wq_loadmemo a"), QStringLiteral("from wq_sellmemo a"));
+    TQ_BookInInfo.setSql(sql);
+    TQ_BookInInfo.setParam(QStringLiteral("store_no"), Is_StoreNO);
+    TQ_BookInInfo.setParam(QStringLiteral("order_no"), orderNo);
+    TQ_BookInInfo.open();
+    Lb_QueryLib = true;
+    SaveBtn->setEnabled(false);
+    SaveBtn2->setEnabled(false);
+    Btn_CovIn->setText(QStringLiteral("转进货退货"));
+    Btn_CovIn->setVisible(true);
+    Btn_CovIn->setEnabled(true);
+    updateTotals();
+}
+
+// --- conversion -------------------------------------------------------------------------------
+
+void TBookInForm::Btn_CovInClick() {
+    setFocus();
+    if (TQ_BookInInfo.state() != db::Dataset::State::Browse)
+        TQ_BookInInfo.post();
+    if (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0) {
+        ui::ShowMessage(QStringLiteral("供货单位不能为空"));
+        CT_Client_ID->setFocus();
+        return;
+    }
+    if (TQ_BookIn.asString(QStringLiteral("sts")).trimmed() == u"2") {
+        ui::ShowMessage(QStringLiteral("已转为过进货单，不能再转。"));
+        return;
+    }
+    if (TQ_BookInInfo.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("请输入书目记录"));
+        return;
+    }
+    const bool toIn = Btn_CovIn->text() == u"转进货";
+    const QString name = toIn ? QStringLiteral("进货单") : QStringLiteral("进货退货单");
+    if (!ui::AskYesNo(QStringLiteral("确认转为") + name + QStringLiteral("吗？")))
+        return;
+    PurchaseConversion conv;
+    conv.sourceKind = toIn ? QStringLiteral("X") : Is_CovSaleKind;
+    conv.sourceStoreNo = Is_StoreNO;
+    conv.sourceOrderNo = toIn ? Is_OrderNO : Is_CovSaleOrderNo;
+    conv.targetKind = toIn ? QStringLiteral("I") : QStringLiteral("B");
+    conv.storeNo = Is_StoreNO;
+    conv.clientId = Ii_ClientID;
+    conv.sendMode = cb_SendMode->currentText();
+    conv.fee = numberOf(Et_OtherFee);
+    conv.modeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
+    conv.settled = core::IsCashPayMode(CT_Mode->currentText().trimmed());
+    conv.cashText = Et_Cash->text();
+    conv.toDate = QDateTime(CT_To_Date->date(), QTime(0, 0));
+    conv.respNo = CT_Allot_no->text();
+    conv.remark = core::StripQuotes(CT_Remark->text());
+    conv.salesman = cbx_man->currentText();
+    const db::Dataset& l = TQ_BookInInfo;
+    auto f = [&l](const char* n) { return l.fieldIndex(QLatin1String(n)); };
+    for (int r = 0; r < l.recordCount(); ++r) {
+        ConversionLine c;
+        const bool loaded = l.rowStatus(r) != db::RowStatus::Inserted;
+        c.sourceSeqNo = toIn && loaded ? l.valueAt(r, f("seq_no")).toInt() : 0;
+        c.outstanding = toIn && loaded ? l.oldValueAt(r, f("book_num")).toInt() : 0;
+        c.quantity = toIn ? l.valueAt(r, f("tempnumber")).toInt() : l.valueAt(r, f("book_num")).toInt();
+        c.bookId = l.valueAt(r, f("book_id")).toInt();
+        c.libNo = l.valueAt(r, f("lib_no")).toInt();
+        c.libPosition = l.valueAt(r, f("lib_position")).toString();
+        c.price = l.valueAt(r, f("price")).toDouble();
+        c.discount = l.valueAt(r, f("discount")).toDouble();
+        c.exchRate = l.valueAt(r, f("exch_rate")).toDouble();
+        c.isbn = l.valueAt(r, f("isbn")).toString();
+        c.bookName = l.valueAt(r, f("book_name")).toString();
+        c.publish = l.valueAt(r, f("publish")).toString();
+        c.remark = l.valueAt(r, f("remark")).toString();
+        c.addMesg = l.valueAt(r, f("add_mesg")).toString();
+        c.inMode = l.valueAt(r, f("in_mode")).toString();
+        c.packNum = l.valueAt(r, f("pack_num")).toInt();
+        conv.lines << c;
+    }
+    ui::WaitCursor wait;
+    Lb_QueryLib = false;
+    ConversionResult res;
+    try {
+        res = ConvertPurchaseOrder(conv);
+    } catch (...) {
+        Lb_QueryLib = true;
+        throw;
+    }
+    Btn_CovIn->setEnabled(false);
+    Btn_CovIn->setVisible(false);
+    if (!res.excessBooks.isEmpty())
+        ui::ShowMessage(QStringLiteral("以下书目实到数量超过报订未到数量，已按实到数量入库：\r\n") +
+                        res.excessBooks.join(QStringLiteral("\r\n")));
+    ui::ShowMessage(toIn ? QStringLiteral("已经成功转为进货单") : QStringLiteral("已经成功转为进货退货单"));
+    Lb_QueryLib = true;
+}
+
+// --- printing ---------------------------------------------------------------------------------
+
+void TBookInForm::PrintBtnClick() {
+    const core::RunState& g = core::G();
+    const PurchasePrintTitle t = PurchasePrintTitleOf(Is_Ctype);
+    if (g.PRN_ORDERTYPE != 1 && g.PRN_ORDERTYPE != 2) {
+        ui::ShowMessage(
+            QStringLiteral("打印类型为“标准单”，进货类单据不在此窗口打印；请在系统设置的“打印类型”中选择"
+                           "“自定义单”或“分类打印”。"));
+        return;
+    }
+    if (TQ_BookIn.isEmpty())
+        return;
+    PurchasePrintInfo info;
+    info.kind = Is_Ctype;
+    info.orderNo = Is_OrderNO;
+    QSqlQuery h = core::MainDb().exec(
+        QStringLiteral(
+            "select order_date,operator,money_no from wq_loading where store_no=:s and order_no=:o"),
+        {{QStringLiteral("s"), Is_StoreNO}, {QStringLiteral("o"), Is_OrderNO}});
+    QString operatorName;
+    if (h.next()) {
+        info.orderDate = h.value(0).toDateTime();
+        operatorName = h.value(1).toString().trimmed();
+        info.moneyNo = h.value(2).toDouble();
+    }
+    info.now = QDateTime::currentDateTime();
+    info.partnerText = CT_Client_Name->currentText();
+    info.clientOno = Is_ClientOno.trimmed();
+    info.payMode = CT_Mode->currentText();
+    info.sendMode = cb_SendMode->currentText();
+    info.respNo = CT_Allot_no->text();
+    info.feeText = Et_OtherFee->text();
+    const core::OrderLineTotals tot = Totals();
+    info.recNum = tot.recNum;
+    info.bookSum = int(tot.bookNum);
+    info.moneyM = tot.moneyM;
+    info.moneyS = tot.moneyS;
+    info.remark = CT_Remark->text().trimmed();
+    for (int r = 0; r < TQ_LibNo.recordCount(); ++r)
+        info.warehouses
+            << TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))).toString() + u':' +
+                   TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed() +
+                   u' ';
+    if (core::WQdata && core::WQdata->TQ_Corp.isOpen() && !core::WQdata->TQ_Corp.isEmpty()) {
+        info.corpSalesman = core::WQdata->TQ_Corp.asString(QStringLiteral("salesman")).trimmed();
+        info.corpPhone = core::WQdata->TQ_Corp.asString(QStringLiteral("dg_no")).trimmed();
+    }
+    info.printMoneyNo = g.PRNORDERMONEYNO == u"1";
+    info.remarkMax = g.PRN_ORDERREMARKMAX > 0 ? g.PRN_ORDERREMARKMAX : 80;
+    PurchasePrintJob job;
+    job.formOption = t.formOption;
+    job.storeNo = Is_StoreNO;
+    job.orderNo = Is_OrderNO;
+    job.kind = Is_Ctype;
+    job.operatorName = operatorName;
+    job.queryB = g.PRN_ORDERTYPE == 1 ? QStringLiteral("0") : QStringLiteral("1");
+    job.lines = g.PRN_ORDERTYPE == 1 ? &TQ_BookInInfo : nullptr;
+    job.title = core::GetConfigValue(QStringLiteral("PRN_ODRTLE") + t.formOption + Is_Ctype, t.title);
+    job.items = PurchasePrintHeaderLines(info);
+    lastPrintItems_ = job.items;
+    const PurchaseOrderPrinter& print = GetPurchaseOrderPrinter();
+    if (!print) {
+        ui::ShowMessage(QStringLiteral("打印窗口尚未安装，不能打印此单。"));
+        return;
+    }
+    Lb_QueryLib = false;
+    print(this, job);
+    Lb_QueryLib = true;
+    NewOrder();
+}
+
+// --- closing ----------------------------------------------------------------------------------
+
+void TBookInForm::CloseBtnClick() {
+    if (!Btn_CovIn->isHidden() && Btn_CovIn->isEnabled() && !TQ_BookInInfo.isEmpty())
+        ui::ShowMessage(QStringLiteral("注意!还没有") + Btn_CovIn->text() + u'!');
+    close();
+}
+
+void TBookInForm::closeEvent(QCloseEvent* event) {
+    if (!closingConfirmed_ && TQ_BookInInfo.isOpen() && !TQ_BookInInfo.isEmpty() &&
+        !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    closingConfirmed_ = true;
+    guard([this] {
+        ui::SaveGridColumns(Grid, ui::COLPOS_BOOKIN);
+        clearEditMark();
+    });
+    if (IFM_CovertOrder)
+        IFM_CovertOrder->setProperty("IB_FMC_Close", false);
+    if (IFM_BookHistory)
+        IFM_BookHistory->close();
+    event->accept();
+}
+
+} // namespace orders

@@ -1,0 +1,513 @@
+#include "orders/BookInForm.h"
+
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/WQdata.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "orders/DocumentWriter.h"
+#include "orders/PurchaseSave.h"
+#include "orders/SellLinesModel.h"
+#include "support/DbFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+
+using namespace orders;
+
+namespace {
+
+class BookInFormTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().Gs_Operator = QStringLiteral("管理员");
+        core::G().Gs_OperatorId = QStringLiteral("01");
+        db().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'二号仓',:s,'')",
+                     {{"s", store_}});
+        core::G().Gi_LibCnt = 2;
+        addBook(101, "9787000000001", "红楼梦", 50.0);
+        addBook(102, "9787000000002", "水浒传", 40.0);
+        addSupplier(7, "新华书店", 0.6);
+    }
+    db::Connection& db() { return core::MainDb(); }
+
+    void addBook(int id, const QString& isbn, const QString& name, double price, double inDiscount = 0.6,
+                 const QString& busiClass = QStringLiteral("图书")) {
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,:sn,:n,'',:p,:price,:inp,1,"
+            ":ind,:bc,'',10,0)",
+            {{"s", store_},
+             {"id", id},
+             {"isbn", isbn},
+             {"sn", QStringLiteral("S%1").arg(id)},
+             {"n", name},
+             {"p", QStringLiteral("人民")},
+             {"price", price},
+             {"inp", price * inDiscount},
+             {"ind", inDiscount},
+             {"bc", busiClass}});
+    }
+    void addSupplier(int id, const QString& name, double discount) {
+        db().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                     "values(:s,:id,'P',:n,'',:d,0,'0')",
+                     {{"s", store_}, {"id", id}, {"n", name}, {"d", discount}});
+    }
+    int stock(int bookId, int libNo) {
+        return db()
+            .scalar("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l",
+                    {{"s", store_}, {"b", bookId}, {"l", libNo}})
+            .toInt();
+    }
+    int count(const QString& sql, const QVariantMap& p = {}) { return db().scalar(sql, p).toInt(); }
+
+    std::unique_ptr<TBookInForm> open(const QString& kind) {
+        core::G().Gs_Ctype = kind;
+        return std::make_unique<TBookInForm>();
+    }
+    static void enterCode(TBookInForm& f, const QString& code) {
+        f.CT_ISBN->setText(code);
+        f.CT_ISBNKeyPress();
+    }
+    static void choosePartner(TBookInForm& f, int id) {
+        f.CT_Client_ID->setText(QString::number(id));
+        f.CT_Client_IDEnter();
+    }
+    static bool setCell(TBookInForm& f, const QString& field, const QVariant& value) {
+        auto* m = f.LinesModel();
+        return m->setData(m->index(f.TQ_BookInInfo.currentRow(), m->columnOfField(field)), value);
+    }
+    static void chooseMode(TBookInForm& f, const QString& mode) {
+        f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(mode));
+    }
+    // Saves and answers the confirmation; I orders reset afterwards unless PRNINSHOWMESG is "1".
+    void save(TBookInForm& f, bool printQuestion = false) {
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        if (printQuestion) {
+            prompts->answer(ui::Answer::Ok); // 成功保存记录
+            prompts->answer(ui::Answer::No); // 打印单据吗？
+        }
+        f.SaveBtnClick();
+    }
+    QString lastOrder(const QString& kind) {
+        return db()
+            .scalar("select max(order_no) from wq_loading where store_no=:s and ctype=:k",
+                    {{"s", store_}, {"k", kind}})
+            .toString()
+            .trimmed();
+    }
+    // A saved order of one line of book 101, kind and quantity given, by the window.
+    QString saveOneLine(const QString& kind, int qty, int lib = 1, int issuing = 1) {
+        auto f = open(kind);
+        if (kind != u"L")
+            choosePartner(*f, 7);
+        chooseMode(*f, QStringLiteral("挂帐"));
+        enterCode(*f, QStringLiteral("9787000000001"));
+        EXPECT_TRUE(setCell(*f, "book_num", qty));
+        EXPECT_TRUE(setCell(*f, "lib_no", lib));
+        if (kind == u"L") {
+            EXPECT_TRUE(setCell(*f, "tempnumber", issuing));
+        }
+        save(*f, kind != u"I");
+        return lastOrder(kind);
+    }
+
+    QString store_;
+};
+
+// Each kind opens with its own caption, partner rule, columns and defaults.
+TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
+    core::SetConfigValue("DEFMODEIDLOAD", "3");
+    struct Case {
+        const char* kind;
+        const char* caption;
+        const char* group;
+        const char* toDate;
+        int client;
+        bool partnerEnabled;
+        bool issuingShown;
+        const char* mode;
+        const char* libTitle;
+    } cases[] = {
+        {"I", "进货单 (按保存生成单号)", "进货单明细", "结算期限", 0, true, false, "汇款", "仓号"},
+        {"B", "进货退货单 (按保存生成单号)", "进货退货单明细", "结算期限", 0, true, false, "汇款", "仓号"},
+        {"X", "报订单 (按保存生成单号)", "报订单明细", "要书时间", 0, true, false, "挂帐", "仓号"},
+        {"L", "转仓单 (按保存生成单号)", "分发/转仓单明细", "结算期限", 2, false, true, "挂帐", "转入仓"},
+    };
+    for (const Case& c : cases) {
+        auto f = open(c.kind);
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(f->ReadCtype(), QLatin1String(c.kind));
+        EXPECT_EQ(f->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(f->GB_Lines->title(), QString::fromUtf8(c.group));
+        EXPECT_EQ(f->Lb_ToDate->text(), QString::fromUtf8(c.toDate));
+        EXPECT_EQ(f->Ii_ClientID, c.client);
+        EXPECT_EQ(f->CT_Client_ID->isEnabled(), c.partnerEnabled);
+        EXPECT_EQ(!f->Grid->isColumnHidden(f->ColumnOf("tempnumber")), c.issuingShown);
+        EXPECT_EQ(f->CT_Mode->currentText(), QString::fromUtf8(c.mode));
+        EXPECT_EQ(f->LinesModel()->headerData(f->ColumnOf("lib_no"), Qt::Horizontal).toString(),
+                  QString::fromUtf8(c.libTitle));
+        EXPECT_FALSE(f->Btn_Dist->isEnabled()) << "no distribution window yet";
+        EXPECT_FALSE(f->PrintBtn->isEnabled());
+        EXPECT_EQ(f->CT_To_Date->date(), QDate::currentDate().addDays(60));
+    }
+}
+
+// A new stock-in: lines numbered, stock in, the voucher of a cash order, the log; the window resets.
+TEST_F(BookInFormTest, NewStockInBooksLinesStockVoucherAndLog) {
+    auto f = open("I");
+    choosePartner(*f, 7);
+    EXPECT_EQ(f->CT_Discount->text(), "0.6");
+    chooseMode(*f, QStringLiteral("现金"));
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 10));
+    enterCode(*f, "9787000000002");
+    ASSERT_TRUE(setCell(*f, "book_num", 5));
+    ASSERT_TRUE(setCell(*f, "lib_no", 2));
+    EXPECT_EQ(f->ST_MoneyS->text(), "420.00"); // 10*50*0.6 + 5*40*0.6
+    f->Et_OtherFee->setText("10");
+    f->Et_Cash->setText("100");
+    save(*f);
+    EXPECT_EQ(prompts->lastText(), "成功保存记录");
+    const QString no = lastOrder("I");
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(
+        count("select count(*) from wq_loadmemo where store_no=:s and order_no=:o and seq_no in (1,2) and "
+              "client_id=7 and ctype='I' and trans_flag='0'",
+              {{"s", store_}, {"o", no}}),
+        2);
+    QSqlQuery h =
+        db().exec("select money_s,money_no,invoice_mno,book_sum,rec_num,cflag,discount from wq_loading "
+                  "where store_no=:s and order_no=:o",
+                  {{"s", store_}, {"o", no}});
+    ASSERT_TRUE(h.next());
+    EXPECT_DOUBLE_EQ(h.value(0).toDouble(), 420.0);
+    EXPECT_DOUBLE_EQ(h.value(1).toDouble(), 330.0); // 430 - 100 cash
+    EXPECT_DOUBLE_EQ(h.value(2).toDouble(), 430.0);
+    EXPECT_EQ(h.value(3).toInt(), 15);
+    EXPECT_EQ(h.value(4).toInt(), 2);
+    EXPECT_EQ(h.value(5).toString().trimmed(), "J");
+    EXPECT_DOUBLE_EQ(h.value(6).toDouble(), 0.6);
+    EXPECT_EQ(stock(101, 1), 10);
+    EXPECT_EQ(stock(102, 2), 5);
+    EXPECT_EQ(count("select count(*) from wq_paymemo where sub_order_no=:o", {{"o", no}}), 1);
+    EXPECT_EQ(count("select count(*) from wq_log where op_type='新增进货单' and order_no=:o", {{"o", no}}),
+              1);
+    EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "an I order resets after the save";
+}
+
+// A stock-in writes its purchase and sale discounts back to the books of the order's store, in
+// the save's transaction.
+TEST_F(BookInFormTest, StockInWritesDiscountsBackToTheBooks) {
+    core::SetConfigValue("USESAVEINUPTINDISC", "1");
+    core::SetConfigValue("INPUTINDISCSELLDISC", "1");
+    core::SetConfigValue("NETSTORE_QRYSTS", "1");
+    db().execSql("update wq_bookinfo set trans_flag='1' where id=101");
+    auto f = open("I");
+    EXPECT_FALSE(f->Grid->isColumnHidden(f->ColumnOf("sell_discount")));
+    choosePartner(*f, 7);
+    chooseMode(*f, QStringLiteral("挂帐"));
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 2));
+    ASSERT_TRUE(setCell(*f, "discount", 0.55));
+    ASSERT_TRUE(setCell(*f, "sell_discount", 0.8));
+    EXPECT_FALSE(setCell(*f, "sell_discount", 1.2)) << "a discount above 1 is refused";
+    EXPECT_EQ(prompts->lastText(), "折扣不能大于1");
+    f->SaveBtnClick(); // asks nothing: the refused line keeps the save from running
+    EXPECT_EQ(count("select count(*) from wq_loading"), 0);
+    ASSERT_TRUE(setCell(*f, "sell_discount", 0.8));
+    save(*f);
+    QSqlQuery b = db().exec("select in_discount,discount,trans_flag,sts from wq_bookinfo where id=101");
+    ASSERT_TRUE(b.next());
+    EXPECT_DOUBLE_EQ(b.value(0).toDouble(), 0.55);
+    EXPECT_DOUBLE_EQ(b.value(1).toDouble(), 0.8);
+    EXPECT_EQ(b.value(2).toString().trimmed(), "2");
+    EXPECT_EQ(b.value(3).toString().trimmed(), "5");
+    EXPECT_DOUBLE_EQ(db().scalar("select discount from wq_bookinfo where id=102").toDouble(), 1.0);
+}
+
+// The checks refuse in their order and leave the window as it was.
+TEST_F(BookInFormTest, SaveChecksRefuseWithTheirMessages) {
+    auto f = open("B");
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "供货单位不能为空");
+    choosePartner(*f, 7);
+    f->CT_Mode->setCurrentIndex(-1);
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "请选择支付方式");
+    chooseMode(*f, QStringLiteral("挂帐"));
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "请输入书目记录");
+    enterCode(*f, "9787000000001");
+    EXPECT_FALSE(setCell(*f, "discount", QVariant()));
+    EXPECT_EQ(prompts->lastText(), "折扣不能为空");
+    EXPECT_EQ(count("select count(*) from wq_loading"), 0);
+}
+
+// Stock of a changed order: a warehouse change moves the old quantity out of the old warehouse;
+// a transfer moves both warehouses by the differences.
+TEST_F(BookInFormTest, ChangedOrdersMoveStockByTheirDifferences) {
+    struct Case {
+        const char* kind;
+        int qty, lib, issuing;          // saved
+        int newQty, newLib, newIssuing; // changed to
+        int lib1, lib2;                 // stock after the change
+        double moneyNo;                 // open amount after the change
+    } cases[] = {
+        {"I", 10, 1, 0, 12, 2, 0, 0, 12, 360}, // I: warehouse 1 -> 2
+        {"B", 5, 1, 0, 3, 1, 0, -3, 0, 90},    // B: 5 -> 3 gives 2 back
+        {"L", 10, 1, 2, 12, 1, 2, 12, -12, 0}, // L quantity only: 2 more on each side
+        {"L", 10, 1, 2, 12, 2, 1, -12, 12, 0}, // L both warehouses swapped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.newQty));
+        db().execSql("delete from wq_libup");
+        const QString no = saveOneLine(c.kind, c.qty, c.lib, c.issuing);
+        auto f = open(c.kind);
+        f->OpenSavedOrder(no, "update");
+        ASSERT_EQ(f->TQ_BookInInfo.recordCount(), 1);
+        ASSERT_TRUE(setCell(*f, "book_num", c.newQty));
+        ASSERT_TRUE(setCell(*f, "lib_no", c.newLib));
+        if (QLatin1String(c.kind) == QLatin1String("L")) {
+            ASSERT_TRUE(setCell(*f, "tempnumber", c.newIssuing));
+        }
+        save(*f, QLatin1String(c.kind) != QLatin1String("I"));
+        EXPECT_EQ(stock(101, 1), c.lib1);
+        EXPECT_EQ(stock(101, 2), c.lib2);
+        EXPECT_DOUBLE_EQ(
+            db().scalar("select money_no from wq_loading where order_no=:o", {{"o", no}}).toDouble(),
+            c.moneyNo);
+        EXPECT_EQ(
+            count("select count(*) from wq_log where op_type like '修改%' and order_no=:o", {{"o", no}}), 1);
+    }
+}
+
+// Deleting a line of a saved transfer returns its quantity to the issuing warehouse and takes it
+// from the receiving one.
+TEST_F(BookInFormTest, DeletedTransferLineReversesBothWarehouses) {
+    const QString no = saveOneLine("L", 7, 1, 2);
+    EXPECT_EQ(stock(101, 1), 7);
+    EXPECT_EQ(stock(101, 2), -7);
+    auto f = open("L");
+    f->OpenSavedOrder(no, "update");
+    enterCode(*f, "9787000000002"); // a second line keeps the order non-empty
+    ASSERT_TRUE(setCell(*f, "book_num", 1));
+    f->TQ_BookInInfo.first();
+    prompts->answer(ui::Answer::Yes);
+    f->BTN_MDelClick();
+    save(*f, true);
+    EXPECT_EQ(stock(101, 1), 0);
+    EXPECT_EQ(stock(101, 2), 0);
+}
+
+// A failure after header and lines (here the log refuses its row) leaves nothing stored, the
+// window keeps the order, and saving again books it once.
+TEST_F(BookInFormTest, FailureAfterTheLinesStoresNothingAndSavingAgainBooksOnce) {
+    db().execSql("create exception e_test_fail 'log refused'");
+    db().execSql("create trigger t_test_fail for wq_log before insert as begin exception e_test_fail; end");
+    auto f = open("I");
+    choosePartner(*f, 7);
+    chooseMode(*f, QStringLiteral("现金"));
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 4));
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_THROW(f->SaveBtnClick(), db::DbError);
+    EXPECT_EQ(count("select count(*) from wq_loading"), 0);
+    EXPECT_EQ(count("select count(*) from wq_loadmemo"), 0);
+    EXPECT_EQ(count("select count(*) from wq_libup"), 0);
+    EXPECT_EQ(count("select count(*) from wq_pay"), 0);
+    EXPECT_EQ(f->TQ_BookInInfo.recordCount(), 1);
+    EXPECT_TRUE(f->SaveBtn->isEnabled());
+    db().execSql("drop trigger t_test_fail");
+    save(*f);
+    EXPECT_EQ(count("select count(*) from wq_loading"), 1);
+    EXPECT_EQ(count("select count(*) from wq_loadmemo"), 1);
+    EXPECT_EQ(stock(101, 1), 4);
+    EXPECT_EQ(count("select count(*) from wq_pay"), 1);
+}
+
+// A saved order changed on another workstation meanwhile is refused.
+TEST_F(BookInFormTest, ChangeOverAnotherWorkstationsNewerChangeIsRefused) {
+    const QString no = saveOneLine("B", 3);
+    auto f = open("B");
+    f->OpenSavedOrder(no, "update");
+    db().execSql(
+        "update wq_loading set sts_time=dateadd(1 minute to sts_time),last_uptname='张三' where order_no=:o",
+        {{"o", no}});
+    ASSERT_TRUE(setCell(*f, "book_num", 9));
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_THROW(f->SaveBtnClick(), DocumentChangedError);
+    EXPECT_EQ(stock(101, 1), -3);
+}
+
+// X -> I: arrived quantities are booked (above the outstanding one too), the X lines are lowered
+// by at most what is outstanding, and the X order closes when nothing is left.
+TEST_F(BookInFormTest, PurchaseOrderConvertsArrivalsPartlyThenFully) {
+    auto x = open("X");
+    choosePartner(*x, 7);
+    enterCode(*x, "9787000000001");
+    ASSERT_TRUE(setCell(*x, "book_num", 10));
+    enterCode(*x, "9787000000002");
+    ASSERT_TRUE(setCell(*x, "book_num", 4));
+    save(*x, true);
+    const QString xno = lastOrder("X");
+    EXPECT_EQ(count("select sum(originnumber) from wq_loadmemo where order_no=:o", {{"o", xno}}), 14);
+    EXPECT_EQ(stock(101, 1), 0) << "an X order moves no stock";
+
+    auto c = open("X");
+    c->OpenSavedOrder(xno, "convert");
+    choosePartner(*c, 7);
+    ASSERT_TRUE(!c->Btn_CovIn->isHidden());
+    ASSERT_EQ(c->TQ_BookInInfo.recordCount(), 2);
+    c->TQ_BookInInfo.first();
+    ASSERT_TRUE(setCell(*c, "tempnumber", 6)); // partial
+    EXPECT_EQ(c->TQ_BookInInfo.asInteger("number_c"), -4);
+    c->TQ_BookInInfo.next();
+    ASSERT_TRUE(setCell(*c, "tempnumber", 5)); // one above the outstanding 4
+    prompts->answer(ui::Answer::Yes);
+    c->Btn_CovInClick();
+    EXPECT_TRUE(prompts->shown().at(prompts->shown().size() - 2).text.contains("水浒传"));
+    EXPECT_EQ(prompts->lastText(), "已经成功转为进货单");
+    EXPECT_EQ(stock(101, 1), 6);
+    EXPECT_EQ(stock(102, 1), 5);
+    EXPECT_EQ(count("select book_num from wq_loadmemo where order_no=:o and book_id=101", {{"o", xno}}), 4);
+    EXPECT_EQ(count("select book_num from wq_loadmemo where order_no=:o and book_id=102", {{"o", xno}}), 0);
+    EXPECT_EQ(db().scalar("select sts from wq_loading where order_no=:o", {{"o", xno}}).toString().trimmed(),
+              "0");
+    const QString ino = lastOrder("I");
+    QSqlQuery h =
+        db().exec("select money_s,invoice_mno,book_sum,rate from wq_loading where order_no=:o", {{"o", ino}});
+    ASSERT_TRUE(h.next());
+    EXPECT_DOUBLE_EQ(h.value(0).toDouble(), 6 * 30.0 + 5 * 24.0);
+    EXPECT_DOUBLE_EQ(h.value(1).toDouble(), h.value(0).toDouble());
+    EXPECT_EQ(h.value(2).toInt(), 11);
+    EXPECT_EQ(h.value(3).toInt(), 12);
+    EXPECT_EQ(count("select count(*) from wq_log where op_type='新增进货单' and order_no=:o", {{"o", ino}}),
+              1);
+
+    // the rest arrives: the X order closes
+    auto c2 = open("X");
+    c2->OpenSavedOrder(xno, "convert");
+    choosePartner(*c2, 7);
+    ASSERT_EQ(c2->TQ_BookInInfo.recordCount(), 1);
+    prompts->answer(ui::Answer::Yes);
+    c2->Btn_CovInClick();
+    EXPECT_EQ(stock(101, 1), 10);
+    EXPECT_EQ(db().scalar("select sts from wq_loading where order_no=:o", {{"o", xno}}).toString().trimmed(),
+              "2");
+}
+
+// Two conversion windows on one purchase order: the second finds the lines already lowered and
+// stores nothing.
+TEST_F(BookInFormTest, SecondConversionOfTheSameArrivalIsRefused) {
+    auto x = open("X");
+    choosePartner(*x, 7);
+    enterCode(*x, "9787000000001");
+    ASSERT_TRUE(setCell(*x, "book_num", 10));
+    save(*x, true);
+    const QString xno = lastOrder("X");
+    auto a = open("X");
+    a->OpenSavedOrder(xno, "convert");
+    choosePartner(*a, 7);
+    auto b = open("X");
+    b->OpenSavedOrder(xno, "convert");
+    choosePartner(*b, 7);
+    prompts->answer(ui::Answer::Yes);
+    a->Btn_CovInClick();
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_THROW(b->Btn_CovInClick(), db::DbError);
+    EXPECT_EQ(stock(101, 1), 10);
+    EXPECT_EQ(count("select count(*) from wq_loading where ctype='I'"), 1);
+}
+
+// A sales return converts into a stock-in return once; the return is marked in the same
+// transaction, so a second window cannot take it again.
+TEST_F(BookInFormTest, SalesReturnConvertsIntoPurchaseReturnOnce) {
+    db().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sts) values(:s,'C0001',1,'C','0')",
+                 {{"s", store_}});
+    db().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,discount,"
+        "book_num,money_m,money_s,lib_no,ctype,sts,pack_num) "
+        "values(:s,'C0001',1,101,'9787000000001','红楼梦',"
+        "'人民',50,0.7,3,150,105,1,'C','0',10)",
+        {{"s", store_}});
+    auto first = open("B");
+    first->OpenSalesReturnForConversion("C0001");
+    auto second = open("B");
+    second->OpenSalesReturnForConversion("C0001");
+    EXPECT_EQ(first->Btn_CovIn->text(), "转进货退货");
+    EXPECT_FALSE(first->SaveBtn->isEnabled());
+    for (TBookInForm* f : {first.get(), second.get()}) {
+        choosePartner(*f, 7);
+        chooseMode(*f, QStringLiteral("挂帐"));
+    }
+    prompts->answer(ui::Answer::Yes);
+    first->Btn_CovInClick();
+    EXPECT_EQ(prompts->lastText(), "已经成功转为进货退货单");
+    const QString bno = lastOrder("B");
+    EXPECT_EQ(stock(101, 1), -3);
+    QSqlQuery s = db().exec("select sts,resp_no from wq_sell where order_no='C0001'");
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value(0).toString().trimmed(), "2");
+    EXPECT_EQ(s.value(1).toString().trimmed(), bno);
+    prompts->answer(ui::Answer::Yes);
+    try {
+        second->Btn_CovInClick();
+        ADD_FAILURE() << "converted twice";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.text(), "已转为过进货单，不能再转。");
+    }
+    EXPECT_EQ(stock(101, 1), -3);
+    EXPECT_EQ(count("select count(*) from wq_loading where ctype='B'"), 1);
+}
+
+TEST_F(BookInFormTest, PendingDistributionIsGeneratedInsideTheSave) {
+    GTEST_SKIP() << "the distribution window does not exist yet; the save carries the hook "
+                    "PurchaseSaveOrder::pendingDistribution for it";
+}
+
+// Printing: the standard type says where it is printed; the custom type hands the header lines
+// over and resets the window.
+TEST_F(BookInFormTest, PrintingHandsTheHeaderLinesOver) {
+    core::SetConfigValue("PRNINSHOWMESG", "1");
+    auto f = open("I");
+    choosePartner(*f, 7);
+    chooseMode(*f, QStringLiteral("挂帐"));
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 2));
+    f->CT_Remark->setText(QString(100, QChar(u'字')));
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Ok);  // 成功保存记录
+    prompts->answer(ui::Answer::Yes); // 打印单据吗？
+    f->SaveBtnClick();
+    EXPECT_TRUE(prompts->lastText().contains("打印类型")) << prompts->lastText().toStdString();
+    EXPECT_EQ(f->TQ_BookInInfo.recordCount(), 1) << "type 0 keeps the saved order shown";
+
+    core::G().PRN_ORDERTYPE = 1;
+    PurchasePrintJob got;
+    SetPurchaseOrderPrinter([&got](QWidget*, const PurchasePrintJob& job) { got = job; });
+    f->PrintBtnClick();
+    SetPurchaseOrderPrinter({});
+    EXPECT_EQ(got.formOption, "SELL");
+    EXPECT_EQ(got.title, "进货单");
+    EXPECT_EQ(got.queryB, "0");
+    ASSERT_GE(got.items.size(), 7);
+    EXPECT_TRUE(got.items.at(0).startsWith("进货单号：" + lastOrder("I")));
+    EXPECT_EQ(got.items.at(1), "单位名称:新华书店");
+    EXPECT_EQ(got.items.at(3), "品种数:1  总册数:2");
+    EXPECT_EQ(got.items.at(4), "总码洋:100.00  总实洋:60.00");
+    EXPECT_EQ(got.items.at(5), "实洋合计:陆拾元整");
+    EXPECT_EQ(got.items.size(), 8) << "a 100-character remark prints on two lines";
+    EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "printing resets to a new order";
+}
+
+} // namespace

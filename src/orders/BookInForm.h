@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,8 @@ class QToolButton;
 namespace orders {
 
 class SellLinesModel;
+class TFM_DisbtBook;
+class DistGenerate;
 
 // Hands a saved purchase-side order to the print window, which lives in the printing subsystem
 // above this one and installs the printer at start-up. Title, header lines and the lines (null
@@ -136,6 +139,7 @@ public:
     QPointer<QWidget> IFM_CovertOrder;
     core::ConvertedSources ITs_CovQuery;
     QPointer<QWidget> IFM_BookHistory;
+    QPointer<TFM_DisbtBook> IFM_DisbtBook; // the distribution window opened from here
     bool IB_FMC_Close = false;
     QString Ls_LastCol;
     PurchaseSettings Settings;
@@ -226,7 +230,7 @@ private:
     void rebuildConditions();
     void clearEditMark();
     void setConversionColumns(bool on);
-    bool saveChecks(int& modeId, bool& newSettled);
+    bool saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution);
     void prepareLines(const QDateTime& now);
     void prepareHeader(int modeId, bool newSettled, bool oldSettled, const QDateTime& now);
     void afterSave();

@@ -40,7 +40,8 @@ DistGenerate::DistGenerate(DistInput input) : in_(std::move(input)) {}
 QString DistGenerate::LineInsertSql() {
     return core::ReplaceServerTime(
         QStringLiteral(
-            "insert into wq_sellmemo(tempnumber,originnumber,order_no,lib_no,pack,pack_num,seq_no,book_id,isbn,"
+            "insert into "
+            "wq_sellmemo(tempnumber,originnumber,order_no,lib_no,pack,pack_num,seq_no,book_id,isbn,"
             "price,exch_rate,lib_position,publish,in_mode,remark,add_mesg,resp_no,book_name,money_m,money_s,"
             "book_num,discount,store_no,sts,sts_time,trans_flag,client_id,ctype) values(:tempnumber,"
             ":originnumber,:order_no,:lib_no,:pack,:pack_num,:seq_no,:book_id,:isbn,:price,:exch_rate,"
@@ -139,13 +140,13 @@ void DistGenerate::effects(db::Connection& c) {
         for (auto it = served.cbegin(); it != served.cend(); ++it) {
             const auto& [s, o, seq] = it.key();
             const int taken = std::min(it.value().first, it.value().second);
-            if (taken > 0 &&
-                lower.execRows({{QStringLiteral("qty"), taken},
-                                {QStringLiteral("store_no"), s},
-                                {QStringLiteral("order_no"), o},
-                                {QStringLiteral("seq_no"), seq}}) != 1)
-                throw db::DbError(QStringLiteral("收订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
-                                      .arg(o, servedName.value(it.key())));
+            if (taken > 0 && lower.execRows({{QStringLiteral("qty"), taken},
+                                             {QStringLiteral("store_no"), s},
+                                             {QStringLiteral("order_no"), o},
+                                             {QStringLiteral("seq_no"), seq}}) != 1)
+                throw db::DbError(
+                    QStringLiteral("收订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
+                        .arg(o, servedName.value(it.key())));
             if (!orders.contains(std::pair{s, o}))
                 orders << std::pair{s, o};
         }
@@ -186,7 +187,8 @@ void DistGenerate::effects(db::Connection& c) {
             c, QStringLiteral("update wq_loadmemo set book_num=book_num-:qty,book_name=:book_name,isbn=:isbn,"
                               "price=:price,publish=:publish where store_no=:store_no and order_no=:order_no "
                               "and seq_no=:seq_no and book_num>=:qty"));
-        core::PreparedSql stamp(c, QStringLiteral("update wq_loading set sts_time=") + core::sql::ServerClock() +
+        core::PreparedSql stamp(c, QStringLiteral("update wq_loading set sts_time=") +
+                                       core::sql::ServerClock() +
                                        QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
         QList<std::pair<QString, QString>> orders;
         for (const DistReduction& r : byLine) {
@@ -201,8 +203,9 @@ void DistGenerate::effects(db::Connection& c) {
                                 {QStringLiteral("store_no"), r.storeNo},
                                 {QStringLiteral("order_no"), r.orderNo},
                                 {QStringLiteral("seq_no"), r.seqNo}}) != 1)
-                throw db::DbError(QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
-                                      .arg(r.orderNo, r.bookName));
+                throw db::DbError(
+                    QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
+                        .arg(r.orderNo, r.bookName));
             if (!orders.contains(std::pair{r.storeNo, r.orderNo}))
                 orders << std::pair{r.storeNo, r.orderNo};
         }

@@ -266,11 +266,12 @@ void TFM_DisbtBook::buildControls() {
                                           QStringLiteral("remark"), QStringLiteral("add_mesg")},
                                          this);
     libModel_->bindView(DBGrid1);
-    allotModel_ = new EditableColumnsModel(
-        &TQ_BookSInfo,
-        {QStringLiteral("book_num"), QStringLiteral("discount"), QStringLiteral("lib_no"),
-         QStringLiteral("pack_num"), QStringLiteral("pack"), QStringLiteral("add_mesg"), QStringLiteral("remark")},
-        this);
+    allotModel_ = new EditableColumnsModel(&TQ_BookSInfo,
+                                           {QStringLiteral("book_num"), QStringLiteral("discount"),
+                                            QStringLiteral("lib_no"), QStringLiteral("pack_num"),
+                                            QStringLiteral("pack"), QStringLiteral("add_mesg"),
+                                            QStringLiteral("remark")},
+                                           this);
     captions(allotModel_, {{"client_name", "客户名称"},
                            {"book_name", "书名"},
                            {"book_num", "数量"},
@@ -331,10 +332,10 @@ void TFM_DisbtBook::connectHandlers() {
     TQ_Lib.AfterScroll = [this](db::Dataset&) { loadOrderList(); };
     TQ_BookSInfo.BeforePost = [this](db::Dataset&) { allottedBeforePost(); };
     TQ_BookSInfo.OnFieldChange = [this](db::Dataset&, int field) { allottedFieldChanged(field); };
-    for (QWidget* w : {static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2),
-                       static_cast<QWidget*>(Et_BookName), static_cast<QWidget*>(Et_Isbn),
-                       static_cast<QWidget*>(Et_Publish), static_cast<QWidget*>(Et_QryBookName),
-                       static_cast<QWidget*>(Et_QryIsbn)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2), static_cast<QWidget*>(Et_BookName),
+          static_cast<QWidget*>(Et_Isbn), static_cast<QWidget*>(Et_Publish),
+          static_cast<QWidget*>(Et_QryBookName), static_cast<QWidget*>(Et_QryIsbn)})
         w->installEventFilter(this);
 }
 
@@ -350,9 +351,11 @@ void TFM_DisbtBook::FormCreate() {
                              u"1");
     cbx_SelRemark->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SELREMARK"), QStringLiteral("1")));
     cbx_SelAddMesg->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SELADDMESG"), QStringLiteral("0")));
-    cbx_SelOtherInfo->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SELOTHERINFO"), QStringLiteral("1")));
+    cbx_SelOtherInfo->setChecked(
+        core::GetConfigFlag(QStringLiteral("DIST_SELOTHERINFO"), QStringLiteral("1")));
     cbx_SelDiscount->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SELDISCOUNT"), QStringLiteral("0")));
-    cbx_DispAllOrder->setChecked(core::GetConfigFlag(QStringLiteral("DIST_DISPALLORDER"), QStringLiteral("0")));
+    cbx_DispAllOrder->setChecked(
+        core::GetConfigFlag(QStringLiteral("DIST_DISPALLORDER"), QStringLiteral("0")));
     FromDateCheck->setChecked(core::GetConfigFlag(QStringLiteral("DIST_FROMDATECHECK"), QStringLiteral("1")));
     if (core::HasRight(g.Gs_StoreNo, QStringLiteral("SYSTEM_SET"), false)) {
         cbx_DistType->setEnabled(true);
@@ -421,7 +424,8 @@ void TFM_DisbtBook::SetEditValue() {
     lbl_NoDistNum->setText(QString::number(number));
     const int id = TQ_BookInfo->asInteger(QStringLiteral("book_id"));
     QSqlQuery q = core::MainDb().exec(
-        QStringLiteral("select id,name,isbn,publish,price,in_price from wq_bookinfo where store_no=:s and id=:id"),
+        QStringLiteral(
+            "select id,name,isbn,publish,price,in_price from wq_bookinfo where store_no=:s and id=:id"),
         {{QStringLiteral("s"), Is_StoreNo}, {QStringLiteral("id"), id}});
     if (!q.next()) {
         ui::ShowMessage(QStringLiteral("书目编号:") + QString::number(id) + QStringLiteral(",此书已被删除!"));
@@ -523,8 +527,9 @@ void TFM_DisbtBook::buildReceivers(bool fromQuery) {
             " and b.lib_no=1 where a.store_no=:store_no and (a.ctype='U' or a.cclass='分店') order by a.id");
         sql.params.insert(QStringLiteral("book_id"), i_BookID);
     } else {
-        sql += QStringLiteral("select name client_name,id client_id,id-id book_num,id discount from wq_client "
-                              "where store_no=:store_no and ");
+        sql +=
+            QStringLiteral("select name client_name,id client_id,id-id book_num,id discount from wq_client "
+                           "where store_no=:store_no and ");
         if (type == u"会员客户")
             sql += fromQuery ? QStringLiteral("id<>1 and (member_no<>'' or ctype='U')")
                              : QStringLiteral("id<>1 and ((ctype='C' and member_no<>'') or ctype='U')");
@@ -565,10 +570,11 @@ void TFM_DisbtBook::setReceiverColumns() {
     const QString type = distType();
     QList<std::pair<const char*, const char*>> cols{{"client_name", "名称"}, {"book_num", "数量"}};
     if (type == u"收订客户")
-        cols << std::pair{"book_name", "书名"} << std::pair{"price", "单价"} << std::pair{"sts_time", "收订日期"}
-             << std::pair{"publish", "出版社"} << std::pair{"isbn", "ISBN"} << std::pair{"discount", "折扣"}
-             << std::pair{"seq_no", "单序号"} << std::pair{"order_no", "单号"} << std::pair{"lib_no", "仓号"}
-             << std::pair{"remark", "备注"} << std::pair{"add_mesg", "其它信息"};
+        cols << std::pair{"book_name", "书名"} << std::pair{"price", "单价"}
+             << std::pair{"sts_time", "收订日期"} << std::pair{"publish", "出版社"}
+             << std::pair{"isbn", "ISBN"} << std::pair{"discount", "折扣"} << std::pair{"seq_no", "单序号"}
+             << std::pair{"order_no", "单号"} << std::pair{"lib_no", "仓号"} << std::pair{"remark", "备注"}
+             << std::pair{"add_mesg", "其它信息"};
     if (type == u"分店客户")
         cols << std::pair{"lib", "库存"};
     captions(libModel_, cols);
@@ -590,12 +596,13 @@ void TFM_DisbtBook::ReceiverTitleClick(int column) {
 }
 
 void TFM_DisbtBook::loadOrderList() {
-    if (shownType_ != u"收订客户" || !TQ_Lib.isOpen() || TQ_Lib.isEmpty() || !TQ_Lib.hasField(QStringLiteral("book_id")) ||
-        TQ_Lib.isNull(QStringLiteral("book_id"))) {
+    if (shownType_ != u"收订客户" || !TQ_Lib.isOpen() || TQ_Lib.isEmpty() ||
+        !TQ_Lib.hasField(QStringLiteral("book_id")) || TQ_Lib.isNull(QStringLiteral("book_id"))) {
         if (!TQ_OrderList.isOpen()) {
             TQ_OrderList.setSql(QStringLiteral(
                 "select b.name client_name,a.client_id,a.order_no,a.book_num,a.book_num order_num,a.store_no,"
-                "a.seq_no,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo a,wq_client "
+                "a.seq_no,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo "
+                "a,wq_client "
                 "b where 0=1"));
             TQ_OrderList.open();
         }
@@ -644,8 +651,8 @@ void TFM_DisbtBook::CalcTotals() {
     const int pack = TQ_BookInfo && TQ_BookInfo->isOpen() && !TQ_BookInfo->isEmpty()
                          ? TQ_BookInfo->asInteger(QStringLiteral("pack_num"))
                          : 0;
-    Lbl_Pack->setText(pack > 0 ? QString::number(sum / pack) + QStringLiteral("包") + QString::number(sum % pack) +
-                                     QStringLiteral("册")
+    Lbl_Pack->setText(pack > 0 ? QString::number(sum / pack) + QStringLiteral("包") +
+                                     QString::number(sum % pack) + QStringLiteral("册")
                                : QStringLiteral("0包") + QString::number(sum) + QStringLiteral("册"));
 }
 
@@ -658,7 +665,8 @@ int TFM_DisbtBook::NoDistNum() const {
 }
 
 bool TFM_DisbtBook::HasPending() const {
-    return (TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()) || (TQ_BaoList.isOpen() && !TQ_BaoList.isEmpty());
+    return (TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()) ||
+           (TQ_BaoList.isOpen() && !TQ_BaoList.isEmpty());
 }
 
 void TFM_DisbtBook::Btn_SetDefaultClick() {

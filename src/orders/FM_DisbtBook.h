@@ -146,7 +146,9 @@ public:
     int NoDistNum() const;
 
     // IBookReceiver: the card hands a saved book back.
-    core::BookReceiverKind BookReceiverKindOf() const override { return core::BookReceiverKind::Distribution; }
+    core::BookReceiverKind BookReceiverKindOf() const override {
+        return core::BookReceiverKind::Distribution;
+    }
     QWidget* ReceiverWindow() override { return this; }
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void BookSaved(const core::SavedBook& Book) override;

@@ -80,7 +80,8 @@ void TFM_DisbtBook::Btn_ReciveClick() {
                 if (cbx_SelRemark->isChecked())
                     TQ_BookSInfo.setValue(QStringLiteral("remark"), TQ_Lib.value(QStringLiteral("remark")));
                 if (cbx_SelAddMesg->isChecked())
-                    TQ_BookSInfo.setValue(QStringLiteral("add_mesg"), TQ_Lib.value(QStringLiteral("add_mesg")));
+                    TQ_BookSInfo.setValue(QStringLiteral("add_mesg"),
+                                          TQ_Lib.value(QStringLiteral("add_mesg")));
                 if (cbx_SelOtherInfo->isChecked())
                     TQ_BookSInfo.setValue(QStringLiteral("in_mode"), TQ_Lib.value(QStringLiteral("in_mode")));
                 TQ_BookSInfo.setValue(QStringLiteral("store_no"), TQ_Lib.value(QStringLiteral("store_no")));
@@ -309,8 +310,8 @@ void TFM_DisbtBook::BookSaved(const core::SavedBook& Book) {
     SetDbridList(Book.Name, Book.Isbn, Book.Publish, Book.Price, Book.Pack);
 }
 
-void TFM_DisbtBook::SetDbridList(const QString& Ps_BookName, const QString& Ps_Isbn, const QString& Ps_Publish,
-                                 const QString& Ps_Price, const QString& Ps_Pack) {
+void TFM_DisbtBook::SetDbridList(const QString& Ps_BookName, const QString& Ps_Isbn,
+                                 const QString& Ps_Publish, const QString& Ps_Price, const QString& Ps_Pack) {
     if (TQ_BookInfo && TQ_BookInfo->isOpen() && !TQ_BookInfo->isEmpty()) {
         TQ_BookInfo->setValue(QStringLiteral("book_name"), Ps_BookName);
         TQ_BookInfo->setValue(QStringLiteral("isbn"), Ps_Isbn);
@@ -354,7 +355,8 @@ void TFM_DisbtBook::printList(const QString& title) {
     }
     DistListPrintJob job;
     job.title = title;
-    job.items << QStringLiteral("打印日期:") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    job.items << QStringLiteral("打印日期:") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     job.lines = &TQ_BookSInfo;
     Btn_Print->setEnabled(false);
     try {
@@ -437,8 +439,8 @@ std::shared_ptr<DistGenerate> TFM_DisbtBook::PrepareGeneration() {
         return nullptr;
     const QString kind = cbx_DistType->isChecked() ? QStringLiteral("S") : QStringLiteral("D");
     if (core::G().ORDERQRYNEGLIB.trimmed() == u"1" && !TQ_BookSInfo.isEmpty() &&
-        core::CheckOrderLibEnough(TQ_BookSInfo, QStringLiteral("dist"), QStringLiteral("insert"), kind, QString(),
-                                  Is_StoreNo) == u"1") {
+        core::CheckOrderLibEnough(TQ_BookSInfo, QStringLiteral("dist"), QStringLiteral("insert"), kind,
+                                  QString(), Is_StoreNo) == u"1") {
         ui::ShowMessage(QStringLiteral("此书目库存不够"));
         return nullptr;
     }

@@ -156,7 +156,7 @@ TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
         EXPECT_EQ(f->CT_Mode->currentText(), QString::fromUtf8(c.mode));
         EXPECT_EQ(f->LinesModel()->headerData(f->ColumnOf("lib_no"), Qt::Horizontal).toString(),
                   QString::fromUtf8(c.libTitle));
-        EXPECT_FALSE(f->Btn_Dist->isEnabled()) << "no distribution window yet";
+        EXPECT_TRUE(f->Btn_Dist->isEnabled()); // opens the distribution window
         EXPECT_FALSE(f->PrintBtn->isEnabled());
         EXPECT_EQ(f->CT_To_Date->date(), QDate::currentDate().addDays(60));
     }

@@ -467,8 +467,14 @@ void TBookInForm::OpenSalesReturnForConversion(const QString& orderNo) {
 
 void TBookInForm::Btn_CovInClick() {
     setFocus();
-    if (TQ_BookInInfo.state() != db::Dataset::State::Browse)
-        TQ_BookInInfo.post();
+    if (TQ_BookInInfo.state() != db::Dataset::State::Browse) {
+        try {
+            TQ_BookInInfo.post();
+        } catch (const db::Abort&) {
+            Grid->setFocus(); // the line check has said why
+            return;
+        }
+    }
     if (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0) {
         ui::ShowMessage(QStringLiteral("供货单位不能为空"));
         CT_Client_ID->setFocus();

@@ -627,6 +627,7 @@ void TFM_DisbtBook::loadOrderList() {
     TQ_OrderList.setSql(sql.text);
     TQ_OrderList.setParams(sql.params);
     TQ_OrderList.open();
+    DBGrid3->resizeColumnsToContents();
 }
 
 void TFM_DisbtBook::CalcTotals() {

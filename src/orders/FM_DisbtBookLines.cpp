@@ -133,6 +133,8 @@ void TFM_DisbtBook::Btn_ReciveClick() {
     }
     lbl_NoDistNum->setText(QString::number(NoDistNum() - number));
     Is_Cal = QStringLiteral("0");
+    DBGrid2->resizeColumnsToContents();
+    DBGrid4->resizeColumnsToContents();
     if (cbx_DirectBack->isChecked() && owner_) {
         owner_->raise();
         owner_->activateWindow();

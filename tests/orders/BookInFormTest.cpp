@@ -470,11 +470,6 @@ TEST_F(BookInFormTest, SalesReturnConvertsIntoPurchaseReturnOnce) {
     EXPECT_EQ(count("select count(*) from wq_loading where ctype='B'"), 1);
 }
 
-TEST_F(BookInFormTest, PendingDistributionIsGeneratedInsideTheSave) {
-    GTEST_SKIP() << "the distribution window does not exist yet; the save carries the hook "
-                    "PurchaseSaveOrder::pendingDistribution for it";
-}
-
 // Printing: the standard type says where it is printed; the custom type hands the header lines
 // over and resets the window.
 TEST_F(BookInFormTest, PrintingHandsTheHeaderLinesOver) {

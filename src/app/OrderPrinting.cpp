@@ -2,6 +2,7 @@
 
 #include "core/RunState.h"
 #include "orders/BookInForm.h"
+#include "orders/FM_DisbtBook.h"
 #include "printing/FM_PrintOrder.h"
 
 #include <QLineEdit>
@@ -21,7 +22,20 @@ QPointer<printing::TFM_PrintOrder> PreparePurchaseOrderPrint(QWidget* owner,
     return prn;
 }
 
+QPointer<printing::TFM_PrintOrder> PrepareDistListPrint(QWidget* owner, const orders::DistListPrintJob& job) {
+    core::G().Gs_FormOption = QStringLiteral("PRN_BMEMODIST");
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(owner);
+    prn->TQ_Print = job.lines;
+    prn->edtHeaderFont->setText(job.title);
+    prn->Is_Items = job.items;
+    return prn;
+}
+
 void InstallOrderPrinting() {
+    orders::SetDistListPrinter([](QWidget* owner, const orders::DistListPrintJob& job) {
+        QPointer<printing::TFM_PrintOrder> prn = PrepareDistListPrint(owner, job);
+        prn->exec();
+    });
     orders::SetPurchaseOrderPrinter([](QWidget* owner, const orders::PurchasePrintJob& job) {
         QPointer<printing::TFM_PrintOrder> prn = PreparePurchaseOrderPrint(owner, job);
         prn->exec();

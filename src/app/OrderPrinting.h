@@ -6,7 +6,8 @@ class QWidget;
 
 namespace orders {
 struct PurchasePrintJob;
-}
+struct DistListPrintJob;
+} // namespace orders
 namespace printing {
 class TFM_PrintOrder;
 }
@@ -18,7 +19,11 @@ namespace app {
 QPointer<printing::TFM_PrintOrder> PreparePurchaseOrderPrint(QWidget* owner,
                                                              const orders::PurchasePrintJob& job);
 
-// Installs the printer of the purchase-side order window: the print window, modal.
+// The print window set up for the distribution window's allotted lines (PRN_BMEMODIST).
+QPointer<printing::TFM_PrintOrder> PrepareDistListPrint(QWidget* owner, const orders::DistListPrintJob& job);
+
+// Installs the printers of the purchase-side order window and of the distribution window: the
+// print window, modal.
 void InstallOrderPrinting();
 
 } // namespace app

@@ -106,6 +106,11 @@ public:
     virtual void OpenNewBookCard(const QString& Code, IBookReceiver* SavedTo) = 0;
     // The book card showing one book.
     virtual void OpenBookCard(const QString& StoreNo, int BookId) = 0;
+    // The book card showing one book, handing it to SavedTo (may be null) once it is saved there.
+    virtual void OpenBookCardFor(const QString& StoreNo, int BookId, IBookReceiver* SavedTo) {
+        (void)SavedTo;
+        OpenBookCard(StoreNo, BookId);
+    }
 };
 void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();

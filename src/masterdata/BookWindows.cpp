@@ -38,6 +38,12 @@ void BookWindows::OpenBookCard(const QString& StoreNo, int BookId) {
     NewBooksForm()->LoadBook(StoreNo, BookId);
 }
 
+void BookWindows::OpenBookCardFor(const QString& StoreNo, int BookId, core::IBookReceiver* SavedTo) {
+    TBooksForm* BooksForm = NewBooksForm();
+    BooksForm->LoadBook(StoreNo, BookId);
+    BooksForm->SetFMInputOrder(SavedTo);
+}
+
 void InstallBookWindows() {
     static BookWindows windows;
     core::SetBookWindows(&windows);

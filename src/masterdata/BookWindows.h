@@ -12,6 +12,7 @@ public:
     void ShowPickList(core::IBookReceiver& Receiver, db::Dataset& Books) override;
     void OpenNewBookCard(const QString& Code, core::IBookReceiver* SavedTo) override;
     void OpenBookCard(const QString& StoreNo, int BookId) override;
+    void OpenBookCardFor(const QString& StoreNo, int BookId, core::IBookReceiver* SavedTo) override;
 };
 
 // Installs the book windows into core; called with the menu wiring at start-up.

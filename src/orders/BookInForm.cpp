@@ -1,4 +1,5 @@
 #include "orders/BookInForm.h"
+#include "orders/FM_DisbtBook.h"
 
 #include "core/AppPaths.h"
 #include "core/Dialect.h"
@@ -184,9 +185,6 @@ void TBookInForm::buildButtons() {
     button(Btn_UptAll, "Btn_UptAll", QStringLiteral("&A统一"));
     PrintBtn->setEnabled(false);
     Btn_CovIn->setVisible(false);
-    // The distribution window is not part of this program yet: the button stays, disabled.
-    Btn_Dist->setEnabled(false);
-    Btn_Dist->setToolTip(QStringLiteral("分发窗口尚未提供"));
 }
 
 void TBookInForm::buildHeader() {
@@ -778,10 +776,12 @@ void TBookInForm::AddBtnClick() {
 }
 
 void TBookInForm::Btn_DistClick() {
-    // The distribution window is not available; the button is disabled. A click that reaches
-    // here all the same says so rather than doing nothing.
     if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("BOOKDIST_INPUT"), true))
         return;
-    ui::ShowMessage(QStringLiteral("分发窗口尚未提供，不能分发。"));
+    if (!TQ_BookInInfo.isOpen() || TQ_BookInInfo.isEmpty())
+        return;
+    if (!IFM_DisbtBook)
+        IFM_DisbtBook = new TFM_DisbtBook(this);
+    IFM_DisbtBook->OpenFromPurchase();
 }
 } // namespace orders

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -27,6 +28,8 @@ class QToolButton;
 namespace orders {
 
 class SellLinesModel;
+class TFM_DisbtBook;
+class DistGenerate;
 
 // Hands a saved purchase-side order to the print window, which lives in the printing subsystem
 // above this one and installs the printer at start-up. Title, header lines and the lines (null
@@ -138,6 +141,7 @@ public:
     // The sources of lines handed over by the conversion window, settled by the save.
     ConversionSources ITs_CovQuery;
     QPointer<QWidget> IFM_BookHistory;
+    QPointer<TFM_DisbtBook> IFM_DisbtBook; // the distribution window opened from here
     bool IB_FMC_Close = false;
     QString Ls_LastCol;
     PurchaseSettings Settings;
@@ -228,7 +232,7 @@ private:
     void rebuildConditions();
     void clearEditMark();
     void setConversionColumns(bool on);
-    bool saveChecks(int& modeId, bool& newSettled);
+    bool saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution);
     void prepareLines(const QDateTime& now);
     void prepareHeader(int modeId, bool newSettled, bool oldSettled, const QDateTime& now);
     void afterSave();

@@ -12,6 +12,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "orders/BookInForm.h"
+#include "orders/DistGenerate.h"
+#include "orders/FM_DisbtBook.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderAmounts.h"
@@ -50,7 +52,7 @@ QString money(double v) {
 
 } // namespace
 
-bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
+bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution) {
     const core::RunState& g = core::G();
     const bool isNew = Is_OpType == u"insert";
     if (Is_Ctype != u"L" && (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0)) {
@@ -100,8 +102,11 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled) {
     }
     if (!ui::AskYesNo(QStringLiteral("确认保存吗？")))
         return false;
-    // 12: a distribution pending in the distribution window would be generated inside the save's
-    // transaction (PurchaseSaveOrder::pendingDistribution); that window does not exist yet.
+    // A distribution pending in the distribution window asks its questions and takes its numbers
+    // now; it is generated inside this save's transaction, so it stands or falls with the order.
+    distribution.reset();
+    if (IFM_DisbtBook && IFM_DisbtBook->HasPending())
+        distribution = IFM_DisbtBook->PrepareGeneration();
     if (Is_Ctype == u"I" && g.USECLIENTLIMT == u"1") {
         const double limit = core::GetClientSubMoney(Is_StoreNO, Ii_ClientID, QStringLiteral("P"));
         if (limit > 0) {
@@ -239,11 +244,14 @@ void TBookInForm::SaveBtnClick() {
     }
     int modeId = -1;
     bool newSettled = false;
-    if (!saveChecks(modeId, newSettled))
+    std::shared_ptr<DistGenerate> distribution;
+    if (!saveChecks(modeId, newSettled, distribution))
         return;
     const bool isNew = Is_OpType == u"insert";
     const core::RunState& g = core::G();
     ui::WaitCursor wait;
+    if (distribution)
+        distribution->number();
     Lb_QueryLib = false;
     bool oldSettled = false;
     QDateTime loadedDate;
@@ -287,8 +295,14 @@ void TBookInForm::SaveBtnClick() {
     o.loadedOrderDate = loadedDate;
     o.clearEditMark = !isNew && g.USEORDERINUPTSTS == u"1" && !IB_DelUptLog;
     o.covSources = ITs_CovQuery;
+    if (distribution)
+        o.pendingDistribution = [distribution](db::Connection&) { distribution->write(); };
     try {
-        SavePurchaseOrder(TQ_BookIn, TQ_BookInInfo, o, [this] { afterSave(); });
+        SavePurchaseOrder(TQ_BookIn, TQ_BookInInfo, o, [this, distribution] {
+            if (distribution && IFM_DisbtBook)
+                IFM_DisbtBook->AfterGenerated();
+            afterSave();
+        });
     } catch (...) {
         Lb_QueryLib = true;
         throw;
@@ -630,6 +644,8 @@ void TBookInForm::closeEvent(QCloseEvent* event) {
         IFM_CovertOrder->setProperty("IB_FMC_Close", false);
     if (IFM_BookHistory)
         IFM_BookHistory->close();
+    if (IFM_DisbtBook)
+        IFM_DisbtBook->close();
     event->accept();
 }
 

@@ -156,7 +156,7 @@ TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
         EXPECT_EQ(f->CT_Mode->currentText(), QString::fromUtf8(c.mode));
         EXPECT_EQ(f->LinesModel()->headerData(f->ColumnOf("lib_no"), Qt::Horizontal).toString(),
                   QString::fromUtf8(c.libTitle));
-        EXPECT_FALSE(f->Btn_Dist->isEnabled()) << "no distribution window yet";
+        EXPECT_TRUE(f->Btn_Dist->isEnabled()); // opens the distribution window
         EXPECT_FALSE(f->PrintBtn->isEnabled());
         EXPECT_EQ(f->CT_To_Date->date(), QDate::currentDate().addDays(60));
     }
@@ -468,11 +468,6 @@ TEST_F(BookInFormTest, SalesReturnConvertsIntoPurchaseReturnOnce) {
     }
     EXPECT_EQ(stock(101, 1), -3);
     EXPECT_EQ(count("select count(*) from wq_loading where ctype='B'"), 1);
-}
-
-TEST_F(BookInFormTest, PendingDistributionIsGeneratedInsideTheSave) {
-    GTEST_SKIP() << "the distribution window does not exist yet; the save carries the hook "
-                    "PurchaseSaveOrder::pendingDistribution for it";
 }
 
 // Printing: the standard type says where it is printed; the custom type hands the header lines

@@ -1,0 +1,312 @@
+#include "orders/DistGenerate.h"
+
+#include "core/Counters.h"
+#include "core/Dialect.h"
+#include "core/OpLog.h"
+#include "core/OrderLines.h"
+#include "core/Payments.h"
+#include "core/PreparedSql.h"
+#include "core/RunState.h"
+#include "core/Stock.h"
+#include "core/WQdata.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/DbError.h"
+#include "orders/DocumentWriter.h"
+#include "orders/OrderAmounts.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orders {
+
+namespace {
+
+QString trimmed(const QVariant& v) {
+    return v.toString().trimmed();
+}
+
+// A line's key as (store, order, seq).
+using LineKey = std::tuple<QString, QString, int>;
+
+} // namespace
+
+DistGenerate::DistGenerate(DistInput input) : in_(std::move(input)) {}
+
+QString DistGenerate::LineInsertSql() {
+    return core::ReplaceServerTime(
+        QStringLiteral(
+            "insert into "
+            "wq_sellmemo(tempnumber,originnumber,order_no,lib_no,pack,pack_num,seq_no,book_id,isbn,"
+            "price,exch_rate,lib_position,publish,in_mode,remark,add_mesg,resp_no,book_name,money_m,money_s,"
+            "book_num,discount,store_no,sts,sts_time,trans_flag,client_id,ctype) values(:tempnumber,"
+            ":originnumber,:order_no,:lib_no,:pack,:pack_num,:seq_no,:book_id,:isbn,:price,:exch_rate,"
+            ":lib_position,:publish,:in_mode,:remark,:add_mesg,:resp_no,:book_name,:money_m,:money_s,"
+            ":book_num,:discount,:store_no,:sts,:sts_time,:trans_flag,:client_id,:ctype)"),
+        QStringLiteral(":sts_time"));
+}
+
+QString DistGenerate::HeaderInsertSql() {
+    return core::ReplaceServerTime(
+        QStringLiteral("insert into wq_sell (order_no,client_id,order_date,mode_id,sent_mode,other_fee,rate,"
+                       "to_date,discount,remark,book_sum,money_s,money_m,money_no,invoice_mno,rec_num,"
+                       "print_num,operator,salesman,sts,sts_time,ctype,trans_flag,store_no,money_pf,"
+                       "client_ono,cflag) values(:order_no,:client_id,:order_date,:mode_id,:sent_mode,"
+                       ":other_fee,:rate,:to_date,:discount,:remark,:book_sum,:money_s,:money_m,:money_no,"
+                       ":invoice_mno,:rec_num,:print_num,:operator,:salesman,:sts,:sts_time,:ctype,"
+                       ":trans_flag,:store_no,:money_pf,:client_ono,:cflag)"),
+        QStringLiteral(":order_date"));
+}
+
+int DistGenerate::orderIndexOf(int clientId) const {
+    for (int i = 0; i < orders_.size(); ++i)
+        if (orders_[i].clientId == clientId)
+            return i;
+    return -1;
+}
+
+void DistGenerate::number() {
+    const core::RunState& g = core::G();
+    orders_.clear();
+    lineOrders_.clear();
+    lineSeq_.clear();
+    QHash<QString, QString> salesmen; // source store + order -> salesman, read once per order
+    for (const DistLine& l : in_.lines) {
+        if (l.bookId == 0) {
+            lineOrders_ << QString();
+            lineSeq_ << 0;
+            continue;
+        }
+        int i = orderIndexOf(l.clientId);
+        if (i < 0) {
+            DistOrder o;
+            o.clientId = l.clientId;
+            o.orderNo = core::NewOrderNo(in_.kind);
+            if (in_.kind == u"S" && g.USECLIENTONO.trimmed() == u"1")
+                o.clientOno = core::NewClientSubNo(g.Gs_StoreNo, l.clientId, QStringLiteral("C"));
+            if (!l.sourceOrderNo.isEmpty()) {
+                const QString key = l.sourceStoreNo + u'\x1f' + l.sourceOrderNo;
+                if (!salesmen.contains(key)) {
+                    QSqlQuery q = core::MainDb().exec(
+                        QStringLiteral("select salesman from wq_sell where store_no=:s and order_no=:o"),
+                        {{QStringLiteral("s"), l.sourceStoreNo}, {QStringLiteral("o"), l.sourceOrderNo}});
+                    salesmen.insert(key, q.next() ? trimmed(q.value(0)) : g.Gs_Operator);
+                }
+                o.salesman = salesmen.value(key);
+            }
+            orders_ << o;
+            i = int(orders_.size()) - 1;
+        }
+        DistOrder& o = orders_[i];
+        ++o.recNum;
+        o.bookSum += l.bookNum;
+        o.moneyM += l.moneyM;
+        o.moneyS += l.moneyS;
+        lineOrders_ << o.orderNo;
+        lineSeq_ << o.recNum;
+    }
+    numbered_ = true;
+}
+
+void DistGenerate::effects(db::Connection& c) {
+    const QString& store = in_.storeNo;
+    const bool wholesale = in_.kind == u"S";
+
+    // Customer-order lines served: what each line gets in all, never more than it still owes.
+    QMap<LineKey, std::pair<int, int>> served; // -> (distributed, outstanding as read)
+    QMap<LineKey, QString> servedName;
+    for (const DistLine& l : in_.lines) {
+        if (l.bookId == 0 || l.sourceOrderNo.isEmpty())
+            continue;
+        const LineKey k{l.sourceStoreNo, l.sourceOrderNo, l.sourceSeqNo};
+        auto& s = served[k];
+        s.first += l.bookNum;
+        s.second = l.sourceOutstanding;
+        servedName.insert(k, l.bookName);
+    }
+    if (!served.isEmpty()) {
+        core::PreparedSql lower(
+            c, QStringLiteral("update wq_sellmemo set book_num=book_num-:qty,trans_time=") +
+                   core::sql::ServerClock() +
+                   QStringLiteral(" where store_no=:store_no and order_no=:order_no and seq_no=:seq_no and "
+                                  "ctype='Y' and book_num>=:qty"));
+        core::PreparedSql stamp(c, QStringLiteral("update wq_sell set sts_time=") + core::sql::ServerClock() +
+                                       QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
+        QList<std::pair<QString, QString>> orders;
+        for (auto it = served.cbegin(); it != served.cend(); ++it) {
+            const auto& [s, o, seq] = it.key();
+            const int taken = std::min(it.value().first, it.value().second);
+            if (taken > 0 && lower.execRows({{QStringLiteral("qty"), taken},
+                                             {QStringLiteral("store_no"), s},
+                                             {QStringLiteral("order_no"), o},
+                                             {QStringLiteral("seq_no"), seq}}) != 1)
+                throw db::DbError(
+                    QStringLiteral("收订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
+                        .arg(o, servedName.value(it.key())));
+            if (!orders.contains(std::pair{s, o}))
+                orders << std::pair{s, o};
+        }
+        for (const auto& [s, o] : orders) {
+            stamp.exec({{QStringLiteral("store_no"), s}, {QStringLiteral("order_no"), o}});
+            core::CloseOrderIfDone(s, o, QStringLiteral("C"));
+        }
+    }
+
+    core::LibMovements stock(c);
+    for (const DistLine& l : in_.lines)
+        if (l.bookId != 0 && l.bookNum != 0)
+            stock.UpdateLib(store, l.bookId, l.libNo, l.bookNum, QStringLiteral("-"), QString());
+
+    for (const DistOrder& o : orders_) {
+        if (wholesale && in_.settled)
+            core::SyncOrderPayment(store, o.orderNo, QStringLiteral("S"), QStringLiteral("insert"));
+        core::WriteOpLog(wholesale ? core::OpLogType::DistributionMadeWholesale
+                                   : core::OpLogType::DistributionMadeSale,
+                         o.orderNo);
+    }
+
+    if (!in_.reductions.isEmpty()) {
+        // Several rows may lower one X line: each line once, by their sum.
+        QMap<LineKey, DistReduction> byLine;
+        for (const DistReduction& r : in_.reductions) {
+            const LineKey k{r.storeNo, r.orderNo, r.seqNo};
+            auto it = byLine.find(k);
+            if (it == byLine.end()) {
+                byLine.insert(k, r);
+            } else {
+                const int sum = it->bookNum + r.bookNum;
+                *it = r;
+                it->bookNum = sum;
+            }
+        }
+        core::PreparedSql lower(
+            c, QStringLiteral("update wq_loadmemo set book_num=book_num-:qty,book_name=:book_name,isbn=:isbn,"
+                              "price=:price,publish=:publish where store_no=:store_no and order_no=:order_no "
+                              "and seq_no=:seq_no and book_num>=:qty"));
+        core::PreparedSql stamp(c, QStringLiteral("update wq_loading set sts_time=") +
+                                       core::sql::ServerClock() +
+                                       QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
+        QList<std::pair<QString, QString>> orders;
+        for (const DistReduction& r : byLine) {
+            const int taken = std::min(r.bookNum, r.outstanding);
+            if (taken <= 0)
+                continue;
+            if (lower.execRows({{QStringLiteral("qty"), taken},
+                                {QStringLiteral("book_name"), r.bookName},
+                                {QStringLiteral("isbn"), r.isbn},
+                                {QStringLiteral("price"), r.price},
+                                {QStringLiteral("publish"), r.publish},
+                                {QStringLiteral("store_no"), r.storeNo},
+                                {QStringLiteral("order_no"), r.orderNo},
+                                {QStringLiteral("seq_no"), r.seqNo}}) != 1)
+                throw db::DbError(
+                    QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
+                        .arg(r.orderNo, r.bookName));
+            if (!orders.contains(std::pair{r.storeNo, r.orderNo}))
+                orders << std::pair{r.storeNo, r.orderNo};
+        }
+        for (const auto& [s, o] : orders)
+            stamp.exec({{QStringLiteral("store_no"), s}, {QStringLiteral("order_no"), o}});
+    }
+}
+
+void DistGenerate::write() {
+    if (!numbered_)
+        throw db::DbError(QStringLiteral("分发单还没有编号，不能生成。"));
+    const core::RunState& g = core::G();
+    const QDateTime now = QDateTime::currentDateTime();
+
+    db::Dataset headers, lines;
+    headers.setSql(QStringLiteral("select * from wq_sell where 0=1"));
+    headers.setUpdateSql({HeaderInsertSql(), QString(), QString()});
+    headers.open();
+    lines.setSql(QStringLiteral("select * from wq_sellmemo where 0=1"));
+    lines.setUpdateSql({LineInsertSql(), QString(), QString()});
+    lines.open();
+
+    for (int i = 0; i < in_.lines.size(); ++i) {
+        const DistLine& l = in_.lines[i];
+        if (l.bookId == 0)
+            continue;
+        lines.append();
+        lines.setValue(QStringLiteral("tempnumber"), 0);
+        lines.setValue(QStringLiteral("originnumber"), l.sourceOrderNo.isEmpty() ? 0 : l.sourceSeqNo);
+        lines.setValue(QStringLiteral("order_no"), lineOrders_[i]);
+        lines.setValue(QStringLiteral("lib_no"), l.libNo);
+        lines.setValue(QStringLiteral("pack"), l.pack);
+        lines.setValue(QStringLiteral("pack_num"), l.packNum);
+        lines.setValue(QStringLiteral("seq_no"), lineSeq_[i]);
+        lines.setValue(QStringLiteral("book_id"), l.bookId);
+        lines.setValue(QStringLiteral("isbn"), l.isbn);
+        lines.setValue(QStringLiteral("price"), l.price);
+        lines.setValue(QStringLiteral("exch_rate"), 0);
+        lines.setValue(QStringLiteral("lib_position"), l.libPosition);
+        lines.setValue(QStringLiteral("publish"), l.publish);
+        lines.setValue(QStringLiteral("in_mode"), l.inMode);
+        lines.setValue(QStringLiteral("remark"), l.remark);
+        lines.setValue(QStringLiteral("add_mesg"), l.addMesg);
+        lines.setValue(QStringLiteral("resp_no"), l.sourceOrderNo);
+        lines.setValue(QStringLiteral("book_name"), l.bookName);
+        lines.setValue(QStringLiteral("money_m"), l.moneyM);
+        lines.setValue(QStringLiteral("money_s"), l.moneyS);
+        lines.setValue(QStringLiteral("book_num"), l.bookNum);
+        lines.setValue(QStringLiteral("discount"), l.discount);
+        lines.setValue(QStringLiteral("store_no"), in_.storeNo);
+        lines.setValue(QStringLiteral("sts"), QStringLiteral("0"));
+        lines.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
+        lines.setValue(QStringLiteral("client_id"), l.clientId);
+        lines.setValue(QStringLiteral("ctype"), in_.kind);
+        lines.post();
+    }
+    for (const DistOrder& o : orders_) {
+        const OpenAmounts amounts = NewOrderOpenAmounts(o.moneyS, in_.settled, QString());
+        headers.append();
+        headers.setValue(QStringLiteral("order_no"), o.orderNo);
+        headers.setValue(QStringLiteral("client_id"), o.clientId);
+        headers.setValue(QStringLiteral("mode_id"), 1);
+        headers.setValue(QStringLiteral("sent_mode"), in_.sentMode);
+        headers.setValue(QStringLiteral("other_fee"), 0);
+        headers.setValue(QStringLiteral("rate"), 0);
+        headers.setValue(QStringLiteral("to_date"), now.addDays(20));
+        // The discount the lines give, as the order windows show it.
+        headers.setValue(QStringLiteral("discount"),
+                         o.moneyM != 0 ? std::round(o.moneyS / o.moneyM * 1000.0) / 1000.0 : 0.0);
+        headers.setValue(QStringLiteral("remark"), QString());
+        headers.setValue(QStringLiteral("book_sum"), o.bookSum);
+        headers.setValue(QStringLiteral("money_s"), o.moneyS);
+        headers.setValue(QStringLiteral("money_m"), o.moneyM);
+        headers.setValue(QStringLiteral("money_no"), amounts.money_no);
+        headers.setValue(QStringLiteral("invoice_mno"), amounts.invoice_mno);
+        headers.setValue(QStringLiteral("rec_num"), o.recNum);
+        headers.setValue(QStringLiteral("print_num"), 0);
+        headers.setValue(QStringLiteral("operator"), g.Gs_Operator);
+        headers.setValue(QStringLiteral("salesman"), o.salesman);
+        headers.setValue(QStringLiteral("sts"), QStringLiteral("0"));
+        headers.setValue(QStringLiteral("sts_time"), now);
+        headers.setValue(QStringLiteral("ctype"), in_.kind);
+        headers.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
+        headers.setValue(QStringLiteral("store_no"), in_.storeNo);
+        headers.setValue(QStringLiteral("money_pf"), 0);
+        headers.setValue(QStringLiteral("client_ono"), o.clientOno);
+        headers.setValue(QStringLiteral("cflag"), QStringLiteral("J"));
+        headers.post();
+    }
+
+    DocumentSave save;
+    save.header = &headers;
+    save.lines = &lines;
+    save.effects = [this](db::Connection& c) { effects(c); };
+    DocumentWriter().write(save);
+}
+
+void DistGenerate::run() {
+    if (!numbered_)
+        number();
+    write();
+}
+
+} // namespace orders

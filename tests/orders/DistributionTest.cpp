@@ -1,0 +1,415 @@
+#include "app/OrderPrinting.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/WQdata.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "orders/BookInForm.h"
+#include "orders/DistGenerate.h"
+#include "orders/FM_DisbtBook.h"
+#include "orders/SellLinesModel.h"
+#include "printing/FM_PrintOrder.h"
+#include "printing/PdfText.h"
+#include "support/DbFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace orders;
+
+namespace {
+
+class DistributionTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().Gs_Operator = QStringLiteral("管理员");
+        core::G().Gs_OperatorId = QStringLiteral("01");
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,busi_class,self_class,pack,cover) values(:s,101,'9787000000001','S101','红楼梦','',"
+            "'人民',50,30,1,0.6,'图书','',10,0)",
+            {{"s", store_}});
+        addPartner(7, "P", "新华书店");
+        db().execSql("update wq_client set ibdiscount=0.6 where store_no=:s and id=7", {{"s", store_}});
+        addPartner(11, "C", "甲书店");
+        addPartner(12, "C", "乙学校");
+        addPartner(13, "C", "会员丙", "M13");
+        addPartner(14, "C", "东城分店", "B1", "分店");
+        // the branch store's own stock of the title in its warehouse 1
+        db().execSql(
+            "insert into wq_libup(store_no,book_id,lib_no,lib,sts,trans_flag) values('B1',101,1,7,'0','0')");
+        addCustomerOrder("Y1", 11, 3, "张三");
+        addCustomerOrder("Y2", 12, 2, "李四");
+        db().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
+                     "values(:s,'X1',7,'X','0',current_timestamp,current_timestamp)",
+                     {{"s", store_}});
+        db().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                     "book_num,discount,client_id,ctype,sts,sts_time) values(:s,'X1',1,101,'9787000000001',"
+                     "'红楼梦','人民',50,10,0.6,7,'X','0',current_timestamp)",
+                     {{"s", store_}});
+    }
+    db::Connection& db() { return core::MainDb(); }
+    int count(const QString& sql, const QVariantMap& p = {}) { return db().scalar(sql, p).toInt(); }
+    QVariant value(const QString& sql) { return db().scalar(sql, {{"s", store_}}); }
+
+    void addPartner(int id, const char* ctype, const char* name, const char* memberNo = "",
+                    const char* cclass = "") {
+        db().execSql(
+            "insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts,member_no,"
+            "cclass) values(:s,:id,:c,:n,'',1,0,'0',:m,:cc)",
+            {{"s", store_}, {"id", id}, {"c", ctype}, {"n", name}, {"m", memberNo}, {"cc", cclass}});
+    }
+    void addCustomerOrder(const char* orderNo, int client, int qty, const char* salesman) {
+        db().execSql(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,sts,salesman,order_date,sts_time) "
+            "values(:s,:o,:c,'Y','0',:m,current_timestamp,current_timestamp)",
+            {{"s", store_}, {"o", orderNo}, {"c", client}, {"m", salesman}});
+        db().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+            "book_num,discount,client_id,ctype,sts,sts_time,remark) values(:s,:o,1,101,'9787000000001',"
+            "'红楼梦','人民',50,:q,0.9,:c,'Y','0',current_timestamp,'急')",
+            {{"s", store_}, {"o", orderNo}, {"q", qty}, {"c", client}});
+    }
+    int yOutstanding(const char* orderNo) {
+        return count("select book_num from wq_sellmemo where store_no=:s and order_no=:o and seq_no=1",
+                     {{"s", store_}, {"o", orderNo}});
+    }
+    int stock() {
+        return count("select lib from wq_libup where store_no=:s and book_id=101 and lib_no=1",
+                     {{"s", store_}});
+    }
+    int xOutstanding() {
+        return value("select book_num from wq_loadmemo where store_no=:s and order_no='X1'").toInt();
+    }
+
+    // A new stock-in of 5 copies of the title from the supplier, its distribution window open.
+    QPointer<TFM_DisbtBook> openDistribution(TBookInForm& f, int qty = 5) {
+        f.CT_Client_ID->setText("7");
+        f.CT_Client_IDEnter();
+        f.CT_ISBN->setText("9787000000001");
+        f.CT_ISBNKeyPress();
+        auto* m = f.LinesModel();
+        EXPECT_TRUE(m->setData(m->index(0, m->columnOfField("book_num")), qty));
+        f.Btn_DistClick();
+        return f.IFM_DisbtBook;
+    }
+    // Whether the window has gone (it frees itself once closed).
+    static bool gone(const QPointer<TFM_DisbtBook>& d) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return d.isNull();
+    }
+    static void chooseType(TFM_DisbtBook& d, const QString& type) {
+        d.cb_DistType->setCurrentIndex(d.cb_DistType->findText(type));
+        d.cb_DistTypeClick();
+    }
+    static void setQty(TFM_DisbtBook& d, const QString& name, int qty) {
+        ASSERT_TRUE(d.TQ_Lib.locate("client_name", name)) << name.toStdString();
+        d.TQ_Lib.setValue("book_num", qty);
+        d.TQ_Lib.post();
+    }
+    static QStringList receivers(TFM_DisbtBook& d) {
+        QStringList out;
+        for (int r = 0; r < d.TQ_Lib.recordCount(); ++r)
+            out << d.TQ_Lib.valueAt(r, d.TQ_Lib.fieldIndex("client_name")).toString().trimmed() + u'=' +
+                       d.TQ_Lib.valueAt(r, d.TQ_Lib.fieldIndex("book_num")).toString();
+        out.sort();
+        return out;
+    }
+    static QStringList allotted(TFM_DisbtBook& d) {
+        QStringList out;
+        const db::Dataset& a = d.TQ_BookSInfo;
+        for (int r = 0; r < a.recordCount(); ++r)
+            out << QStringLiteral("%1:%2 d%3 lib%4 %5")
+                       .arg(a.valueAt(r, a.fieldIndex("client_id")).toInt())
+                       .arg(a.valueAt(r, a.fieldIndex("book_num")).toInt())
+                       .arg(a.valueAt(r, a.fieldIndex("discount")).toDouble())
+                       .arg(a.valueAt(r, a.fieldIndex("lib_no")).toInt())
+                       .arg(a.valueAt(r, a.fieldIndex("order_no")).toString().trimmed());
+        return out;
+    }
+
+    QString store_;
+};
+
+// Each receiver type lists its receivers, and allotting turns the typed quantities into lines:
+// customer orders keep their order, discount and the purchase line's warehouse; plain customers
+// get discount 1 (a branch store the purchase discount with "折扣"), the default warehouse, and
+// the own company (id 2) counts in the total but gets no line.
+TEST_F(DistributionTest, AllotsAmongTheReceiversOfEachType) {
+    struct Case {
+        const char* type;
+        QStringList listed; // name=starting quantity
+        QList<std::pair<const char*, int>> typed;
+        bool discountBox;
+        QStringList lines;
+        int reductions;
+    } cases[] = {
+        {"收订客户", {"乙学校=2", "甲书店=3"}, {}, false, {"12:2 d0.9 lib1 Y2", "11:3 d0.9 lib1 Y1"}, 2},
+        {"全部客户",
+         {"东城分店=0", "乙学校=0", "会员丙=0", "本店=0", "甲书店=0"},
+         {{"本店", 1}, {"会员丙", 4}},
+         false,
+         {"13:4 d1 lib1 "},
+         0},
+        {"会员客户", {"东城分店=0", "会员丙=0", "本店=0"}, {{"会员丙", 5}}, true, {"13:5 d1 lib1 "}, 0},
+        {"分店客户", {"东城分店=0", "本店=0"}, {{"东城分店", 5}}, true, {"14:5 d0.6 lib1 "}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        core::G().Gs_Ctype = QStringLiteral("I");
+        TBookInForm f;
+        QPointer<TFM_DisbtBook> d = openDistribution(f);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Et_BookName->text(), "红楼梦");
+        EXPECT_EQ(d->Et_Number->text(), "5");
+        chooseType(*d, c.type);
+        EXPECT_EQ(receivers(*d), c.listed);
+        EXPECT_EQ(d->cbx_SelDiscount->isHidden(), QString(c.type) != u"分店客户"); // 折扣 only for branches
+        for (const auto& [name, qty] : c.typed)
+            setQty(*d, name, qty);
+        d->cbx_SelDiscount->setChecked(c.discountBox);
+        d->Btn_ReciveClick();
+        EXPECT_EQ(allotted(*d), c.lines);
+        EXPECT_EQ(d->TQ_BaoList.recordCount(), c.reductions);
+        EXPECT_EQ(d->NoDistNum(), 0);
+        if (QString(c.type) == u"分店客户") {
+            ASSERT_TRUE(d->TQ_Lib.locate("client_name", "东城分店"));
+            EXPECT_EQ(d->TQ_Lib.asInteger("lib"), 7); // the branch's warehouse 1
+        }
+        f.TQ_BookInInfo.cancelUpdates();
+    }
+}
+
+// Quantities that do not add up to the number to distribute are refused; lowering the number
+// to their sum allows a partial distribution, and removing a line gives its copies back together
+// with the purchase-order reduction added for it.
+TEST_F(DistributionTest, RefusesAMismatchAndRemovesALineWithItsReduction) {
+    core::G().Gs_Ctype = QStringLiteral("I");
+    TBookInForm f;
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 6);
+    ASSERT_TRUE(d);
+    d->Btn_ReciveClick();
+    EXPECT_TRUE(prompts->sawText("分发数量与待分数不符!"));
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 0);
+    d->Et_Number->setText("5");
+    d->Btn_ReciveClick();
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+    EXPECT_EQ(d->TQ_BaoList.recordCount(), 2);
+    EXPECT_EQ(d->NoDistNum(), 1);
+    d->TQ_BookSInfo.first();
+    d->Button1Click();
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_EQ(d->TQ_BaoList.recordCount(), 1);
+    EXPECT_EQ(d->NoDistNum(), 1 + 2); // 乙学校's 2 copies are back
+    prompts->answer(ui::Answer::Yes); // 已分发了此种书目,继续分发吗？
+    d->Et_Number->setText("5");
+    d->Btn_ReciveClick();
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 3);
+    f.TQ_BookInInfo.cancelUpdates();
+    prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
+    d->btn_QuitClick();
+    EXPECT_TRUE(gone(d));
+}
+
+// Generation as wholesale orders settled at once: one order per receiver in the order of the
+// allotted lines, customer-order lines lowered and their orders closed, stock taken, an automatic
+// receipt and a log row per order, partner serials, the salesman of the customer order, and the
+// purchase-order line lowered once by what was distributed.
+TEST_F(DistributionTest, GeneratesOneOrderPerReceiverWithItsEffects) {
+    db().execSql("delete from wq_dict where name='WQ_BOOKOUT' and key_word='现金'");
+    db().execSql("update wq_dict set key_word='现金' where name='WQ_BOOKOUT' and key_id=1");
+    core::G().USECLIENTONO = QStringLiteral("1");
+    core::G().Gs_Ctype = QStringLiteral("I");
+    TBookInForm f;
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+    ASSERT_TRUE(d);
+    d->cbx_DistType->setChecked(true); // 存成批销单
+    d->Btn_ReciveClick();              // 乙学校 2, 甲书店 3
+    chooseType(*d, "全部客户");
+    setQty(*d, "会员丙", 4);
+    setQty(*d, "甲书店", 1);
+    d->Et_Number->setText("5");
+    prompts->answer(ui::Answer::Yes); // 已分发了此种书目,继续分发吗？
+    d->Btn_ReciveClick();
+    ASSERT_EQ(d->TQ_BookSInfo.recordCount(), 4);
+    const int before = stock();
+    prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+    prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+    d->Btn_SaveClick();
+    EXPECT_TRUE(gone(d)); // the window closes after generating
+
+    QSqlQuery q =
+        db().exec("select client_id,book_sum,rec_num,money_m,money_s,money_no,invoice_mno,discount,"
+                  "salesman,client_ono,cflag,sts,mode_id from wq_sell where store_no=:s and ctype='S' "
+                  "order by order_no",
+                  {{"s", store_}});
+    QStringList headers;
+    while (q.next())
+        headers << QStringLiteral("%1 n%2 r%3 m%4 s%5 no%6 inv%7 d%8 %9 ono:%10 %11 %12 %13")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toInt())
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(3).toDouble())
+                       .arg(q.value(4).toDouble())
+                       .arg(q.value(5).toDouble())
+                       .arg(q.value(6).toDouble())
+                       .arg(q.value(7).toDouble())
+                       .arg(q.value(8).toString().trimmed())
+                       .arg(!q.value(9).toString().trimmed().isEmpty())
+                       .arg(q.value(10).toString().trimmed(), q.value(11).toString().trimmed())
+                       .arg(q.value(12).toInt());
+    EXPECT_EQ(headers.join(" | ").toStdString(),
+              (QStringList{"12 n2 r1 m100 s90 no0 inv90 d0.9 李四 ono:1 J 0 1",
+                           "11 n4 r2 m200 s185 no0 inv185 d0.925 张三 ono:1 J 0 1",
+                           "13 n4 r1 m200 s200 no0 inv200 d1  ono:1 J 0 1"})
+                  .join(" | ")
+                  .toStdString());
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='S' and resp_no='Y1'",
+                    {{"s", store_}}),
+              1);
+    EXPECT_EQ(count("select max(seq_no) from wq_sellmemo where store_no=:s and ctype='S' and client_id=11",
+                    {{"s", store_}}),
+              2);
+    EXPECT_EQ(yOutstanding("Y1"), 0);
+    EXPECT_EQ(yOutstanding("Y2"), 0);
+    EXPECT_EQ(value("select sts from wq_sell where store_no=:s and order_no='Y1'").toString().trimmed(), "2");
+    EXPECT_EQ(stock(), before - 10);
+    EXPECT_EQ(xOutstanding(), 10 - 5);
+    EXPECT_EQ(count("select count(*) from wq_paymemo where store_no=:s", {{"s", store_}}), 3);
+    EXPECT_EQ(count("select count(*) from wq_log where op_type='新增批销单*'"), 3);
+}
+
+// A failure at the last header rolls the whole generation back: no order, no line, stock, the
+// customer and purchase orders and the log as before; after the cause is gone the same window
+// generates once.
+TEST_F(DistributionTest, FailureAtTheLastHeaderLeavesNothingAndARetryBooksOnce) {
+    core::G().Gs_Ctype = QStringLiteral("I");
+    TBookInForm f;
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+    ASSERT_TRUE(d);
+    d->Btn_ReciveClick();
+    const int before = stock();
+    db().execSql("create exception e_dist_test 'injected failure'");
+    db().execSql("create trigger t_dist_test for wq_sell before insert as begin if (new.client_id=11) then "
+                 "exception e_dist_test; end");
+    prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+    EXPECT_THROW(d->Btn_SaveClick(), db::DbError);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 0);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='D'", {{"s", store_}}), 0);
+    EXPECT_EQ(yOutstanding("Y1"), 3);
+    EXPECT_EQ(yOutstanding("Y2"), 2);
+    EXPECT_EQ(stock(), before);
+    EXPECT_EQ(xOutstanding(), 10);
+    EXPECT_EQ(count("select count(*) from wq_log where op_type='新增分发单*'"), 0);
+
+    db().execSql("drop trigger t_dist_test");
+    prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+    prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+    d->Btn_SaveClick();
+    EXPECT_TRUE(gone(d));
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 2);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='D'", {{"s", store_}}), 2);
+    EXPECT_EQ(yOutstanding("Y1"), 0);
+    EXPECT_EQ(yOutstanding("Y2"), 0);
+    EXPECT_EQ(stock(), before - 5);
+    EXPECT_EQ(xOutstanding(), 5);
+    EXPECT_EQ(count("select count(*) from wq_paymemo where store_no=:s", {{"s", store_}}),
+              0); // D: no receipt
+}
+
+// A distribution pending when the stock-in is saved is generated inside the save: answering No
+// to the save's credit question leaves neither the stock-in nor the distribution; saving again
+// stores both, the arriving copies going in and out of stock together.
+TEST_F(DistributionTest, PendingDistributionIsPartOfThePurchaseSave) {
+    core::G().USECLIENTLIMT = QStringLiteral("1");
+    db().execSql("update wq_client set sub_money=1 where store_no=:s and id=7", {{"s", store_}});
+    core::G().Gs_Ctype = QStringLiteral("I");
+    TBookInForm f;
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+    ASSERT_TRUE(d);
+    d->Btn_ReciveClick();
+    f.CT_Mode->setCurrentIndex(f.CT_Mode->findText("挂帐"));
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+    prompts->answer(ui::Answer::No);  // the credit-limit question
+    f.SaveBtnClick();
+    EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and ctype='I'", {{"s", store_}}), 0);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 0);
+    EXPECT_EQ(yOutstanding("Y1"), 3);
+    EXPECT_EQ(stock(), 0);
+    ASSERT_TRUE(d);
+
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+    prompts->answer(ui::Answer::Yes); // the credit-limit question
+    prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+    f.SaveBtnClick();
+    EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and ctype='I'", {{"s", store_}}), 1);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 2);
+    EXPECT_EQ(yOutstanding("Y1"), 0);
+    EXPECT_EQ(yOutstanding("Y2"), 0);
+    EXPECT_EQ(stock(), 0); // 5 in, 5 out
+    EXPECT_EQ(xOutstanding(), 5);
+    EXPECT_TRUE(gone(d));
+}
+
+// The allotted lines print through the print window with their title and date line.
+TEST_F(DistributionTest, PrintsTheAllottedLinesToPdf) {
+    const char* items[][3] = {
+        {"client_name", "客户名称", "20"}, {"book_name", "书名", "20"}, {"book_num", "数量", "8"}};
+    int seq = 0;
+    for (const auto& it : items)
+        db().execSql(
+            "insert into wq_prn_dict(name,seq_no,item_name,field_name,item_len,item_type,item_align) "
+            "values('PRN_BMEMODIST',:q,:n,:f,:l,'C','居左')",
+            {{"q", ++seq}, {"n", it[1]}, {"f", it[0]}, {"l", QString(it[2]).toInt()}});
+    const QString pdf = tempPath("dist.pdf");
+    SetDistListPrinter([&pdf](QWidget* owner, const DistListPrintJob& job) {
+        QPointer<printing::TFM_PrintOrder> prn = app::PrepareDistListPrint(owner, job);
+        ASSERT_TRUE(prn);
+        EXPECT_TRUE(prn->PrintToPdf(pdf));
+        if (prn)
+            prn->Btn_quitClick();
+    });
+    core::G().Gs_Ctype = QStringLiteral("I");
+    TBookInForm f;
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+    ASSERT_TRUE(d);
+    d->Btn_ReciveClick();
+    d->Btn_PrintClick();
+    SetDistListPrinter({});
+    EXPECT_TRUE(d->Btn_Print->isEnabled());
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    const QString text = test::PdfPages(pdf).join('\n');
+    EXPECT_TRUE(text.contains("分发列表(生成单前历史)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("甲书店")) << text.toStdString();
+    EXPECT_TRUE(text.contains("打印日期:")) << text.toStdString();
+    f.TQ_BookInInfo.cancelUpdates();
+}
+
+// A stored sort text goes into the statement only as a list of known receiver columns.
+TEST(DistributionSort, StoredSortMustNameKnownColumns) {
+    struct Case {
+        const char* text;
+        bool known;
+    } cases[] = {{"b.name,a.sts_time", true},
+                 {"a.book_num desc", true},
+                 {"a.order_no, b.name asc", true},
+                 {"", false},
+                 {"a.sts_time;delete from wq_sell", false},
+                 {"a.nosuch", false},
+                 {"(select 1 from rdb$database)", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TFM_DisbtBook::IsKnownOrderBy(c.text), c.known) << c.text;
+}
+
+} // namespace

@@ -91,7 +91,7 @@ void DistGenerate::number() {
             if (!l.sourceOrderNo.isEmpty()) {
                 const QString key = l.sourceStoreNo + u'\x1f' + l.sourceOrderNo;
                 if (!salesmen.contains(key)) {
-                    QSqlQuery q = core::MainDb().exec(
+                    db::Query q = core::MainDb().exec(
                         QStringLiteral("select salesman from wq_sell where store_no=:s and order_no=:o"),
                         {{QStringLiteral("s"), l.sourceStoreNo}, {QStringLiteral("o"), l.sourceOrderNo}});
                     salesmen.insert(key, q.next() ? trimmed(q.value(0)) : g.Gs_Operator);

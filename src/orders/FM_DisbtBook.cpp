@@ -423,7 +423,7 @@ void TFM_DisbtBook::SetEditValue() {
     Et_Number->setText(QString::number(number));
     lbl_NoDistNum->setText(QString::number(number));
     const int id = TQ_BookInfo->asInteger(QStringLiteral("book_id"));
-    QSqlQuery q = core::MainDb().exec(
+    db::Query q = core::MainDb().exec(
         QStringLiteral(
             "select id,name,isbn,publish,price,in_price from wq_bookinfo where store_no=:s and id=:id"),
         {{QStringLiteral("s"), Is_StoreNo}, {QStringLiteral("id"), id}});

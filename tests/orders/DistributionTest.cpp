@@ -246,7 +246,7 @@ TEST_F(DistributionTest, GeneratesOneOrderPerReceiverWithItsEffects) {
     d->Btn_SaveClick();
     EXPECT_TRUE(gone(d)); // the window closes after generating
 
-    QSqlQuery q =
+    db::Query q =
         db().exec("select client_id,book_sum,rec_num,money_m,money_s,money_no,invoice_mno,discount,"
                   "salesman,client_ono,cflag,sts,mode_id from wq_sell where store_no=:s and ctype='S' "
                   "order by order_no",

@@ -267,3 +267,79 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SALE', 2, '数量', 'book_num', 8, 'N', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SALE', 3, '单价', 'price', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SALE', 4, '金额', 'money_s', 14, 'F', '居右');
+
+-- Standard print layouts of the other orders and of the lists; widths in millimetres fill
+-- an A4 portrait page between the default margins (188 mm). Field names are columns of the
+-- rows each window hands to the print window.
+-- Purchase and customer orders (X, Y): the same lines as a wholesale order, with the ordered quantity.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 1, '序号', 'seq_no', 8, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 2, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 3, '书名', 'book_name', 58, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 4, '出版社', 'publish', 22, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 5, '定价', 'price', 14, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 6, '订数', 'book_num', 12, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 7, '折扣', 'discount', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 8, '码洋', 'money_m', 18, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 9, '实洋', 'money_s', 18, 'F', '居右');
+-- Transfers (L): tempnumber holds the warehouse the copies leave, lib_no the one they enter.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 1, '序号', 'seq_no', 8, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 2, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 3, '书名', 'book_name', 56, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 4, '出版社', 'publish', 22, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 5, '定价', 'price', 14, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 6, '数量', 'book_num', 12, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 7, '转出仓', 'tempnumber', 14, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 8, '转入仓', 'lib_no', 14, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 9, '码洋', 'money_m', 22, 'F', '居右');
+-- The book search list.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 1, 'ISBN', 'isbn', 28, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 2, '书名', 'name', 62, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 3, '作者', 'author', 24, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 4, '出版社', 'publish', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 5, '定价', 'price', 14, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 6, '折扣', 'discount', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 7, '自编码', 'self_no', 18, 'C', '居左');
+-- The partner query list (suppliers, customers, members).
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 1, '编号', 'id', 12, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 2, '名称', 'name', 50, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 3, '联系人', 'contact', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 4, '电话', 'phone', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 5, '地址', 'address', 56, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 6, '邮编', 'postcode', 20, 'C', '居左');
+-- The partner analysis.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 1, '编号', 'id', 12, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 2, '名称', 'name', 50, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 3, '电话', 'phone', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 4, '实发数量', 'tsubbook_num', 18, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 5, '实发码洋', 'tsubmoney_m', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 6, '实发实洋', 'tsubmoney_s', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 7, '未结款合计', 'tsubmoney_no', 20, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 8, '已结款', 'tsubmoneypay', 18, 'F', '居右');
+-- The allotted lines of the distribution window.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 1, '客户名称', 'client_name', 40, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 2, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 3, '书名', 'book_name', 50, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 4, '出版社', 'publish', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 5, '单价', 'price', 14, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 6, '数量', 'book_num', 12, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 7, '折扣', 'discount', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 8, '仓号', 'lib_no', 14, 'N', '居中');
+-- The conversion summary.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 1, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 2, '书名', 'book_name', 56, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 3, '出版社', 'publish', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 4, '作者', 'author', 18, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 5, '定价', 'price', 14, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 6, '数量', 'book_num', 12, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 7, '码洋', 'money_m', 18, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 8, '实洋', 'money_s', 18, 'F', '居右');
+-- Temporary orders.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 1, '序号', 'seq_no', 8, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 2, '单位名称', 'class_name', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 3, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 4, '书名', 'book_name', 48, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 5, '出版社', 'publish', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 6, '单价', 'price', 14, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 7, '数量', 'book_num', 12, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 8, '折扣', 'discount', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 9, '实洋', 'money_s', 18, 'F', '居右');

@@ -371,16 +371,20 @@ void TFM_DisbtBook::FormCreate() {
     openReductions();
 }
 
-void TFM_DisbtBook::openAllotted() {
-    TQ_BookSInfo.close();
+QString DistAllottedLinesSql() {
     // dist_id ties a line to the purchase-order reduction added with it; y_num is the
     // customer-order line's outstanding quantity as read. Neither is ever written.
-    TQ_BookSInfo.setSql(QStringLiteral(
+    return QStringLiteral(
         "select a.tempnumber,a.originnumber,a.order_no,a.lib_no,a.pack,a.pack_num,a.seq_no,a.book_id,a.isbn,"
         "a.price,a.exch_rate,a.lib_position,a.publish,a.in_mode,a.remark,a.add_mesg,a.resp_no,a.book_name,"
         "a.money_m,a.money_s,a.book_num,a.discount,a.store_no,a.sts,a.sts_time,a.trans_flag,a.client_id,"
         "a.ctype,b.name client_name,cast(0 as integer) y_num,cast(0 as integer) dist_id from wq_sellmemo a,"
-        "wq_client b where a.store_no=b.store_no and a.client_id=b.id and 0=1"));
+        "wq_client b where a.store_no=b.store_no and a.client_id=b.id and 0=1");
+}
+
+void TFM_DisbtBook::openAllotted() {
+    TQ_BookSInfo.close();
+    TQ_BookSInfo.setSql(DistAllottedLinesSql());
     TQ_BookSInfo.open();
 }
 

@@ -34,6 +34,9 @@ struct DistListPrintJob {
     db::Dataset* lines = nullptr;
 };
 using DistListPrinter = std::function<void(QWidget* owner, const DistListPrintJob& job)>;
+// The statement of the allotted lines (no rows: the window appends them), whose columns the list
+// layout names.
+QString DistAllottedLinesSql();
 void SetDistListPrinter(DistListPrinter printer);
 const DistListPrinter& GetDistListPrinter();
 

@@ -434,7 +434,8 @@ TEST_F(BooksFindFormTest, ShowStateAndCoverUseTheListedRowsStore) {
 }
 
 TEST_F(BooksFindFormTest, PrintsTheList) {
-    // The operator's list layout: name and price.
+    // The operator's list layout, in place of the standard one: name and price.
+    WQdb().execSql("delete from wq_prn_dict where name='PRN_BOOKINFO'");
     WQdb().execSql("insert into wq_prn_dict values('PRN_BOOKINFO',1,'名称','name',60,'C','居左')");
     WQdb().execSql("insert into wq_prn_dict values('PRN_BOOKINFO',2,'定价','price',20,'F','居右')");
     open();

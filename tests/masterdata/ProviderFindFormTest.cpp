@@ -264,7 +264,8 @@ TEST_F(ProviderFindFormTest, MemberPointsChangeIsLoggedMarkedAndQueued) {
 }
 
 TEST_F(ProviderFindFormTest, ListPrintsWithItsTitle) {
-    // The operator's layout of the partner list.
+    // The operator's layout of the partner list, in place of the standard one.
+    WQdb().execSql("delete from wq_prn_dict where name='PRN_CLIENT'");
     WQdb().execSql(
         "insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) "
         "values ('PRN_CLIENT', 1, '全称', 'name', 30, 'C', '居左')");

@@ -367,6 +367,7 @@ TEST_F(DistributionTest, PrintsTheAllottedLinesToPdf) {
     const char* items[][3] = {
         {"client_name", "客户名称", "20"}, {"book_name", "书名", "20"}, {"book_num", "数量", "8"}};
     int seq = 0;
+    db().execSql("delete from wq_prn_dict where name='PRN_BMEMODIST'"); // the operator's own layout
     for (const auto& it : items)
         db().execSql(
             "insert into wq_prn_dict(name,seq_no,item_name,field_name,item_len,item_type,item_align) "

@@ -45,11 +45,6 @@ namespace orders {
 
 namespace {
 
-PurchaseOrderPrinter& printer() {
-    static PurchaseOrderPrinter p;
-    return p;
-}
-
 // "#,###,##0.00"
 QString grouped(double v) {
     return QLocale(QLocale::English).toString(v, 'f', 2);
@@ -85,14 +80,6 @@ private:
 };
 
 } // namespace
-
-void SetPurchaseOrderPrinter(PurchaseOrderPrinter p) {
-    printer() = std::move(p);
-}
-
-const PurchaseOrderPrinter& GetPurchaseOrderPrinter() {
-    return printer();
-}
 
 // The grid's columns in their standard order: field, title.
 static const QList<std::pair<QString, QString>>& lineColumns() {

@@ -8,7 +8,9 @@
 #include "orders/DocumentWriter.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
+#include "printing/FM_PrintOrder.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -493,20 +495,30 @@ TEST_F(BookInFormTest, PrintingHandsTheHeaderLinesOver) {
     EXPECT_EQ(f->TQ_BookInInfo.recordCount(), 1) << "type 0 keeps the saved order shown";
 
     core::G().PRN_ORDERTYPE = 1;
-    PurchasePrintJob got;
-    SetPurchaseOrderPrinter([&got](QWidget*, const PurchasePrintJob& job) { got = job; });
-    f->PrintBtnClick();
-    SetPurchaseOrderPrinter({});
-    EXPECT_EQ(got.formOption, "SELL");
-    EXPECT_EQ(got.title, "进货单");
-    EXPECT_EQ(got.queryB, "0");
-    ASSERT_GE(got.items.size(), 7);
-    EXPECT_TRUE(got.items.at(0).startsWith("进货单号：" + lastOrder("I")));
-    EXPECT_EQ(got.items.at(1), "单位名称:新华书店");
-    EXPECT_EQ(got.items.at(3), "品种数:1  总册数:2");
-    EXPECT_EQ(got.items.at(4), "总码洋:100.00  总实洋:60.00");
-    EXPECT_EQ(got.items.at(5), "实洋合计:陆拾元整");
-    EXPECT_EQ(got.items.size(), 8) << "a 100-character remark prints on two lines";
+    QString type, title, queryB;
+    QStringList items;
+    const bool shown =
+        test::DriveModal<printing::TFM_PrintOrder>([&] { f->PrintBtnClick(); },
+                                                   [&](printing::TFM_PrintOrder& prn) {
+                                                       type = prn.Is_Type;
+                                                       title = prn.edtHeaderFont->text();
+                                                       queryB = prn.Is_QueryB;
+                                                       items = prn.Is_Items;
+                                                       EXPECT_EQ(prn.TQ_Print.data(), &f->TQ_BookInInfo)
+                                                           << "自定义单 prints the window's lines";
+                                                       prn.Btn_quitClick();
+                                                   });
+    ASSERT_TRUE(shown) << "the print window shows modally";
+    EXPECT_EQ(type, "SELL");
+    EXPECT_EQ(title, "进货单");
+    EXPECT_EQ(queryB, "0");
+    ASSERT_GE(items.size(), 7);
+    EXPECT_TRUE(items.at(0).startsWith("进货单号：" + lastOrder("I")));
+    EXPECT_EQ(items.at(1), "单位名称:新华书店");
+    EXPECT_EQ(items.at(3), "品种数:1  总册数:2");
+    EXPECT_EQ(items.at(4), "总码洋:100.00  总实洋:60.00");
+    EXPECT_EQ(items.at(5), "实洋合计:陆拾元整");
+    EXPECT_EQ(items.size(), 8) << "a 100-character remark prints on two lines";
     EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "printing resets to a new order";
 }
 

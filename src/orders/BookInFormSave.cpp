@@ -304,6 +304,8 @@ void TBookInForm::afterSave() {
         IB_DelUptLog = true;
     ui::ShowMessage(QStringLiteral("成功保存记录"));
     Lb_QueryLib = true;
+    // The save has moved the stock: the stock figure shows the current line's stock now.
+    LineScrolled();
     SaveBtn->setEnabled(false);
     SaveBtn2->setEnabled(false);
     BTN_MDel->setEnabled(false);

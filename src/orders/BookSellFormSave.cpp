@@ -232,6 +232,8 @@ void TBookSellForm::SaveBtnClick() {
     Is_ClientOno = result.clientOno;
     ITs_CovQuery.clear();
     updateTotals();
+    // The save has moved the stock: the figure beside the code shows the current line's stock now.
+    LineScrolled();
     setWindowTitle(result.logText + QStringLiteral(" 单号：") + Is_OrderNO);
     if (!isNew && g.USEORDERINUPTSTS.trimmed() == u"1")
         IB_DelUptLog = true; // cleared with the save

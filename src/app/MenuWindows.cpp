@@ -3,7 +3,6 @@
 #include "app/AboutForm.h"
 #include "app/FM_ChangePass.h"
 #include "app/MainForm.h"
-#include "app/OrderPrinting.h"
 #include "core/WindowFactory.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/MenuWiring.h"
@@ -17,7 +16,6 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
     orders::RegisterMenuWindows();
-    InstallOrderPrinting();
     // Windows that the master data open by themselves (the book card from a lookup) go into
     // the main window like the menu's.
     const auto shower = [](QWidget* window) {

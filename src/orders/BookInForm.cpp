@@ -1,5 +1,6 @@
 #include "orders/BookInForm.h"
 #include "orders/FM_DisbtBook.h"
+#include "orders/TotalsFigures.h"
 
 #include "core/AppPaths.h"
 #include "core/Dialect.h"
@@ -46,11 +47,6 @@ namespace orders {
 
 namespace {
 
-PurchaseOrderPrinter& printer() {
-    static PurchaseOrderPrinter p;
-    return p;
-}
-
 // "#,###,##0.00"
 QString grouped(double v) {
     return QLocale(QLocale::English).toString(v, 'f', 2);
@@ -86,14 +82,6 @@ private:
 };
 
 } // namespace
-
-void SetPurchaseOrderPrinter(PurchaseOrderPrinter p) {
-    printer() = std::move(p);
-}
-
-const PurchaseOrderPrinter& GetPurchaseOrderPrinter() {
-    return printer();
-}
 
 // The grid's columns in their standard order: field, title.
 static const QList<std::pair<QString, QString>>& lineColumns() {
@@ -368,55 +356,64 @@ void TBookInForm::buildLines() {
 }
 
 void TBookInForm::buildTotals() {
+    // Two rows: the order's figures above, the money paid and the second save button below. On
+    // one row they outgrow a 1024-pixel screen as soon as an order reaches a million.
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("TotalsPanel"));
     panel->setAutoFillBackground(true);
-    auto* h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    auto figure = [panel, h](QLabel*& l, const char* name, const QString& caption) {
-        h->addWidget(new QLabel(caption, panel));
-        l = new QLabel(panel);
-        l->setObjectName(QLatin1String(name));
-        l->setMinimumWidth(40);
-        l->setStyleSheet(QStringLiteral("color: #0000A0; font-weight: bold"));
-        h->addWidget(l);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(4);
+    auto* payment = new QHBoxLayout;
+    payment->setSpacing(4);
+    v->addLayout(figures);
+    v->addLayout(payment);
+    auto figure = [panel, figures](QLabel*& l, const char* name, const QString& caption,
+                                   const QString& widest) {
+        figures->addWidget(new QLabel(caption, panel));
+        l = MakeTotalsFigure(panel, name, widest);
+        figures->addWidget(l);
+        figures->addSpacing(8);
     };
-    figure(ST_RecNum, "ST_RecNum", QStringLiteral("品种数"));
-    figure(ST_LIB, "ST_LIB", QStringLiteral("库存"));
-    figure(ST_BookNum, "ST_BookNum", QStringLiteral("总数量"));
-    figure(ST_MoneyM, "ST_MoneyM", QStringLiteral("总码洋"));
-    figure(ST_MoneyS, "ST_MoneyS", QStringLiteral("总实洋"));
-    figure(ST_DiscountSum, "ST_DiscountSum", QStringLiteral("总折扣"));
-    figure(ST_AveDiscount, "ST_AveDiscount", QStringLiteral("平均折扣"));
-    h->addStretch();
+    const QString& money = WidestMoneyFigure();
+    figure(ST_RecNum, "ST_RecNum", QStringLiteral("品种数"), QStringLiteral("99999"));
+    figure(ST_LIB, "ST_LIB", QStringLiteral("库存"), QStringLiteral("999999/999999"));
+    figure(ST_BookNum, "ST_BookNum", QStringLiteral("总数量"), QStringLiteral("9999999"));
+    figure(ST_MoneyM, "ST_MoneyM", QStringLiteral("总码洋"), money);
+    figure(ST_MoneyS, "ST_MoneyS", QStringLiteral("总实洋"), money);
+    figure(ST_DiscountSum, "ST_DiscountSum", QStringLiteral("总折扣"), money);
+    figure(ST_AveDiscount, "ST_AveDiscount", QStringLiteral("平均折扣"), QStringLiteral("0.000"));
+    figures->addStretch();
+
     Lb_MoneyNo = new QLabel(QStringLiteral("应结款:"), panel);
-    ST_MoneyNo = new QLabel(QStringLiteral("0.00"), panel);
-    ST_MoneyNo->setObjectName(QStringLiteral("ST_MoneyNo"));
-    ST_MoneyNo->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    h->addWidget(Lb_MoneyNo);
-    h->addWidget(ST_MoneyNo);
+    ST_MoneyNo = MakeTotalsFigure(panel, "ST_MoneyNo", money, QStringLiteral("red"));
+    ST_MoneyNo->setText(QStringLiteral("0.00"));
+    payment->addWidget(Lb_MoneyNo);
+    payment->addWidget(ST_MoneyNo);
     Lb_MoneyNo->setVisible(false);
     ST_MoneyNo->setVisible(false);
-    h->addWidget(new QLabel(QStringLiteral("付出"), panel));
+    payment->addStretch();
+    payment->addWidget(new QLabel(QStringLiteral("付出"), panel));
     Et_Cash = new QLineEdit(panel);
     Et_Cash->setObjectName(QStringLiteral("Et_Cash"));
-    Et_Cash->setMaximumWidth(80);
+    Et_Cash->setMaximumWidth(100);
     Et_Cash->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
-    h->addWidget(Et_Cash);
-    h->addWidget(new QLabel(QStringLiteral("找赊"), panel));
+    payment->addWidget(Et_Cash);
+    payment->addWidget(new QLabel(QStringLiteral("找赊"), panel));
     Et_Change = new QLineEdit(panel);
     Et_Change->setObjectName(QStringLiteral("Et_Change"));
-    Et_Change->setMaximumWidth(80);
+    Et_Change->setMaximumWidth(100);
     Et_Change->setReadOnly(true);
     Et_Change->setFocusPolicy(Qt::ClickFocus);
-    h->addWidget(Et_Change);
+    payment->addWidget(Et_Change);
     SaveBtn2 = new QPushButton(QStringLiteral("&S保存"), panel);
     SaveBtn2->setObjectName(QStringLiteral("SaveBtn2"));
     SaveBtn2->setAutoDefault(false);
     SaveBtn2->setFocusPolicy(Qt::TabFocus);
-    h->addWidget(SaveBtn2);
+    payment->addWidget(SaveBtn2);
 }
 
 void TBookInForm::connectHandlers() {

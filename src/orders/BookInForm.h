@@ -31,21 +31,6 @@ class SellLinesModel;
 class TFM_DisbtBook;
 class DistGenerate;
 
-// Hands a saved purchase-side order to the print window, which lives in the printing subsystem
-// above this one and installs the printer at start-up. Title, header lines and the lines (null
-// when the print window reads them itself, 分类打印) as the window shows them.
-struct PurchasePrintJob {
-    QString formOption; // "IN", "CHGLIB", "SELL"
-    QString storeNo, orderNo, kind, operatorName;
-    QString queryB; // "0" print the lines handed over, "1" the print window reads them
-    QString title;
-    QStringList items;
-    db::Dataset* lines = nullptr;
-};
-using PurchaseOrderPrinter = std::function<void(QWidget* owner, const PurchasePrintJob& job)>;
-void SetPurchaseOrderPrinter(PurchaseOrderPrinter printer);
-const PurchaseOrderPrinter& GetPurchaseOrderPrinter();
-
 // The purchase-side order window: stock-in (I), returns to suppliers (B), purchase orders (X) and
 // transfers between warehouses (L). The kind comes from Gs_Ctype when the window is created.
 // Header in TQ_BookIn, lines in TQ_BookInInfo; the save and the conversions are PurchaseSave's.
@@ -197,7 +182,6 @@ public:
     void SelectColumn(const QString& field);
     SellLinesModel* LinesModel() const { return model_; }
     // The last header lines handed to the printer (for the operator's and the tests' eyes).
-    const QStringList& LastPrintItems() const { return lastPrintItems_; }
 
     // IGridWindow
     QTableView* DBGrid1() const override { return Grid; }
@@ -245,7 +229,6 @@ private:
     bool amountsBusy_ = false;
     bool batchRunning_ = false;
     bool totalsHeld_ = false; // the window itself walks the lines: totals once at the end
-    QStringList lastPrintItems_;
 };
 
 } // namespace orders

@@ -17,6 +17,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderAmounts.h"
+#include "orders/OrderPrint.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GridLayouts.h"
@@ -317,6 +318,8 @@ void TBookInForm::afterSave() {
         IB_DelUptLog = true;
     ui::ShowMessage(QStringLiteral("成功保存记录"));
     Lb_QueryLib = true;
+    // The save has moved the stock: the stock figure shows the current line's stock now.
+    LineScrolled();
     SaveBtn->setEnabled(false);
     SaveBtn2->setEnabled(false);
     BTN_MDel->setEnabled(false);
@@ -599,24 +602,18 @@ void TBookInForm::PrintBtnClick() {
     }
     info.printMoneyNo = g.PRNORDERMONEYNO == u"1";
     info.remarkMax = g.PRN_ORDERREMARKMAX > 0 ? g.PRN_ORDERREMARKMAX : 80;
-    PurchasePrintJob job;
+    OrderPrintJob job;
     job.formOption = t.formOption;
+    job.tableName = QStringLiteral("wq_loading");
     job.storeNo = Is_StoreNO;
     job.orderNo = Is_OrderNO;
     job.kind = Is_Ctype;
     job.operatorName = operatorName;
-    job.queryB = g.PRN_ORDERTYPE == 1 ? QStringLiteral("0") : QStringLiteral("1");
     job.lines = g.PRN_ORDERTYPE == 1 ? &TQ_BookInInfo : nullptr;
     job.title = core::GetConfigValue(QStringLiteral("PRN_ODRTLE") + t.formOption + Is_Ctype, t.title);
     job.items = PurchasePrintHeaderLines(info);
-    lastPrintItems_ = job.items;
-    const PurchaseOrderPrinter& print = GetPurchaseOrderPrinter();
-    if (!print) {
-        ui::ShowMessage(QStringLiteral("打印窗口尚未安装，不能打印此单。"));
-        return;
-    }
     Lb_QueryLib = false;
-    print(this, job);
+    PrintSavedOrder(this, job);
     Lb_QueryLib = true;
     NewOrder();
 }

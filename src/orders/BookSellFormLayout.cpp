@@ -2,6 +2,7 @@
 // and the totals panel, with the lines dataset the grid shows.
 #include "orders/BookSellForm.h"
 #include "orders/SellLinesModel.h"
+#include "orders/TotalsFigures.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -287,55 +288,64 @@ void TBookSellForm::buildLines() {
 }
 
 void TBookSellForm::buildTotals() {
+    // Two rows: the order's figures above, the money to collect below. On one row they outgrow
+    // a 1024-pixel screen as soon as an order reaches a million.
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("TotalsPanel"));
-    auto* h = new QHBoxLayout(panel);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    auto figure = [panel, h](QLabel*& l, const char* name, const QString& caption) {
-        h->addWidget(new QLabel(caption, panel));
-        l = new QLabel(panel);
-        l->setObjectName(QLatin1String(name));
-        l->setMinimumWidth(40);
-        l->setStyleSheet(QStringLiteral("color: #0000A0; font-weight: bold"));
-        h->addWidget(l);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(4);
+    auto* payment = new QHBoxLayout;
+    payment->setSpacing(4);
+    v->addLayout(figures);
+    v->addLayout(payment);
+    auto figure = [panel, figures](QLabel*& l, const char* name, const QString& caption,
+                                   const QString& widest) {
+        figures->addWidget(new QLabel(caption, panel));
+        l = MakeTotalsFigure(panel, name, widest);
+        figures->addWidget(l);
+        figures->addSpacing(8);
     };
-    figure(ST_RecNum, "ST_RecNum", QStringLiteral("品种数"));
-    figure(ST_BookNum, "ST_BookNum", QStringLiteral("总数量"));
-    figure(ST_MoneyM, "ST_MoneyM", QStringLiteral("总码洋"));
-    figure(ST_MoneyS, "ST_MoneyS", QStringLiteral("总实洋"));
-    figure(ST_DiscountSum, "ST_DiscountSum", QStringLiteral("总折扣"));
-    figure(ST_AveDiscount, "ST_AveDiscount", QStringLiteral("平均折扣"));
-    h->addStretch();
+    const QString& money = WidestMoneyFigure();
+    figure(ST_RecNum, "ST_RecNum", QStringLiteral("品种数"), QStringLiteral("99999"));
+    figure(ST_BookNum, "ST_BookNum", QStringLiteral("总数量"), QStringLiteral("9999999"));
+    figure(ST_MoneyM, "ST_MoneyM", QStringLiteral("总码洋"), money);
+    figure(ST_MoneyS, "ST_MoneyS", QStringLiteral("总实洋"), money);
+    figure(ST_DiscountSum, "ST_DiscountSum", QStringLiteral("总折扣"), money);
+    figure(ST_AveDiscount, "ST_AveDiscount", QStringLiteral("平均折扣"), QStringLiteral("0.000"));
+    figures->addStretch();
+
     Lb_MoneyNo = new QLabel(QStringLiteral("应结款"), panel);
-    h->addWidget(Lb_MoneyNo);
-    ST_MoneyNo = new QLabel(QStringLiteral("0.00"), panel);
-    ST_MoneyNo->setObjectName(QStringLiteral("ST_MoneyNo"));
-    ST_MoneyNo->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    h->addWidget(ST_MoneyNo);
+    payment->addWidget(Lb_MoneyNo);
+    ST_MoneyNo = MakeTotalsFigure(panel, "ST_MoneyNo", money, QStringLiteral("red"));
+    ST_MoneyNo->setText(QStringLiteral("0.00"));
+    payment->addWidget(ST_MoneyNo);
     Lb_MoneyNo->setVisible(false);
     ST_MoneyNo->setVisible(false);
-    h->addWidget(new QLabel(QStringLiteral("总未结款"), panel));
+    payment->addWidget(new QLabel(QStringLiteral("总未结款"), panel));
     ST_MoneyNo_Sum = new QLabel(panel);
     ST_MoneyNo_Sum->setObjectName(QStringLiteral("ST_MoneyNo_Sum"));
-    ST_MoneyNo_Sum->setMinimumWidth(50);
-    h->addWidget(ST_MoneyNo_Sum);
+    ST_MoneyNo_Sum->setMinimumWidth(QFontMetrics(ST_MoneyNo_Sum->font()).horizontalAdvance(money) + 4);
+    payment->addWidget(ST_MoneyNo_Sum);
     Btn_CalMoneyNoSum->setParent(panel);
-    h->addWidget(Btn_CalMoneyNoSum);
-    h->addWidget(new QLabel(QStringLiteral("收取"), panel));
+    payment->addWidget(Btn_CalMoneyNoSum);
+    payment->addStretch();
+    payment->addWidget(new QLabel(QStringLiteral("收取"), panel));
     Et_Cash = new QLineEdit(panel);
     Et_Cash->setObjectName(QStringLiteral("Et_Cash"));
-    Et_Cash->setMaximumWidth(80);
+    Et_Cash->setMaximumWidth(100);
     Et_Cash->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
-    h->addWidget(Et_Cash);
-    h->addWidget(new QLabel(QStringLiteral("找赊"), panel));
+    payment->addWidget(Et_Cash);
+    payment->addWidget(new QLabel(QStringLiteral("找赊"), panel));
     Et_Change = new QLineEdit(panel);
     Et_Change->setObjectName(QStringLiteral("Et_Change"));
-    Et_Change->setMaximumWidth(80);
+    Et_Change->setMaximumWidth(100);
     Et_Change->setReadOnly(true);
     Et_Change->setFocusPolicy(Qt::ClickFocus);
-    h->addWidget(Et_Change);
+    payment->addWidget(Et_Change);
 }
 
 void TBookSellForm::setupLinesDataset() {

@@ -11,10 +11,10 @@
 #include "core/SqlText.h"
 #include "core/Stock.h"
 #include "orders/BookSellForm.h"
+#include "orders/OrderPrint.h"
 #include "orders/SellConvert.h"
 #include "orders/SellLinesModel.h"
 #include "orders/SellSave.h"
-#include "printing/FM_PrintOrder.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
@@ -233,6 +233,8 @@ void TBookSellForm::SaveBtnClick() {
     Is_ClientOno = result.clientOno;
     ITs_CovQuery.clear();
     updateTotals();
+    // The save has moved the stock: the figure beside the code shows the current line's stock now.
+    LineScrolled();
     setWindowTitle(result.logText + QStringLiteral(" 单号：") + Is_OrderNO);
     if (!isNew && g.USEORDERINUPTSTS.trimmed() == u"1")
         IB_DelUptLog = true; // cleared with the save
@@ -360,7 +362,7 @@ void TBookSellForm::Btn_CovOutClick() {
 }
 
 void TBookSellForm::PrintBtnClick() {
-    core::RunState& g = core::G();
+    const core::RunState& g = core::G();
     const PrintTexts texts = printTextsOf(Is_Ctype);
     if (g.PRN_ORDERTYPE != 1 && g.PRN_ORDERTYPE != 2) {
         ui::ShowMessage(
@@ -370,18 +372,20 @@ void TBookSellForm::PrintBtnClick() {
     }
     if (!TQ_BookSell.isOpen() || TQ_BookSell.isEmpty())
         return;
-    g.Gs_FormOption = Is_Ctype == u"Y" ? QStringLiteral("IN") : QStringLiteral("SELL");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
-    printing::FM_PrintOrder = prn;
-    if (g.PRN_ORDERTYPE == 1)
-        prn->TQ_Print = &TQ_BookSInfo;
-    const QString queryFlag = g.PRN_ORDERTYPE == 1 ? QStringLiteral("0") : QStringLiteral("1");
+    OrderPrintJob job;
+    job.formOption = Is_Ctype == u"Y" ? QStringLiteral("IN") : QStringLiteral("SELL");
+    job.tableName = QStringLiteral("wq_sell");
+    job.storeNo = Is_StoreNo;
+    job.orderNo = Is_OrderNO;
+    job.kind = Is_Ctype;
     db::Dataset& h = TQ_BookSell;
-    prn->SetOrderInfo(QStringLiteral("wq_sell"), Is_StoreNo, Is_OrderNO, Is_Ctype, queryFlag,
-                      h.asString(QStringLiteral("operator")).trimmed(), Is_Cclass, Is_SaleMan);
-    prn->SetSaleMemberNo(h.asString(QStringLiteral("client_ono")).trimmed());
-    prn->edtHeaderFont->setText(
-        core::GetConfigValue(QStringLiteral("PRN_ODRTLE") + g.Gs_FormOption + Is_Ctype, texts.title));
+    job.operatorName = h.asString(QStringLiteral("operator")).trimmed();
+    job.clientClass = Is_Cclass;
+    job.salesman = Is_SaleMan;
+    job.memberNo = h.asString(QStringLiteral("client_ono")).trimmed();
+    job.lines = g.PRN_ORDERTYPE == 1 ? &TQ_BookSInfo : nullptr;
+    job.title = core::GetConfigValue(QStringLiteral("PRN_ODRTLE") + job.formOption + Is_Ctype, texts.title);
+    job.printAtOnce = Settings.PrnSellAuto.trimmed() != u"0";
 
     QStringList items;
     items << texts.numberLabel + Is_OrderNO + u' ' + texts.dateLabel +
@@ -420,15 +424,8 @@ void TBookSellForm::PrintBtnClick() {
         for (int i = 0; i < pieces.size(); ++i)
             items << (i == 0 ? QStringLiteral("本单备注:") : QString()) + pieces.at(i);
     }
-    prn->Is_Items = items;
-
-    if (Settings.PrnSellAuto.trimmed() != u"0") {
-        prn->Btn_NewPrintClick();
-        if (prn)
-            prn->Btn_quitClick();
-    } else {
-        prn->exec();
-    }
+    job.items = items;
+    PrintSavedOrder(this, job);
     NewOrder();
 }
 

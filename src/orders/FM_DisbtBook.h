@@ -26,19 +26,9 @@ namespace orders {
 
 class TBookInForm;
 
-// Prints the allotted lines of the distribution window (print type PRN_BMEMODIST). The print
-// window lives in the printing subsystem above this one; the app installs the printer.
-struct DistListPrintJob {
-    QString title;
-    QStringList items; // header lines
-    db::Dataset* lines = nullptr;
-};
-using DistListPrinter = std::function<void(QWidget* owner, const DistListPrintJob& job)>;
 // The statement of the allotted lines (no rows: the window appends them), whose columns the list
 // layout names.
 QString DistAllottedLinesSql();
-void SetDistListPrinter(DistListPrinter printer);
-const DistListPrinter& GetDistListPrinter();
 
 // The distribution window ("分发窗口"): shares the copies arriving on the purchase window's
 // current line among receivers (customers waiting on customer orders, any customers, members or

@@ -10,6 +10,7 @@
 #include "orders/BookInForm.h"
 #include "orders/FM_DisbtBook.h"
 #include "orders/LineAmounts.h"
+#include "printing/FM_PrintOrder.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -18,27 +19,11 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
 namespace orders {
-
-namespace {
-
-DistListPrinter& printerSlot() {
-    static DistListPrinter printer;
-    return printer;
-}
-
-} // namespace
-
-void SetDistListPrinter(DistListPrinter printer) {
-    printerSlot() = std::move(printer);
-}
-
-const DistListPrinter& GetDistListPrinter() {
-    return printerSlot();
-}
 
 // --- allotting ---------------------------------------------------------------------------------
 
@@ -350,19 +335,16 @@ void TFM_DisbtBook::SetDbridList(const QString& Ps_BookName, const QString& Ps_I
 // --- printing ------------------------------------------------------------------------------------
 
 void TFM_DisbtBook::printList(const QString& title) {
-    const DistListPrinter& printer = GetDistListPrinter();
-    if (!printer) {
-        ui::ShowMessage(QStringLiteral("打印窗口不可用，不能打印。"));
-        return;
-    }
-    DistListPrintJob job;
-    job.title = title;
-    job.items << QStringLiteral("打印日期:") +
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    job.lines = &TQ_BookSInfo;
+    // The print window reads its print type when it is created.
+    core::G().Gs_FormOption = QStringLiteral("PRN_BMEMODIST");
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    prn->TQ_Print = &TQ_BookSInfo;
+    prn->edtHeaderFont->setText(title);
+    prn->Is_Items = {QStringLiteral("打印日期:") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
     Btn_Print->setEnabled(false);
     try {
-        printer(this, job);
+        prn->exec();
     } catch (...) {
         Btn_Print->setEnabled(true);
         throw;

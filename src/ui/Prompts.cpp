@@ -39,7 +39,9 @@ public:
         for (const auto& [which, label] : labels)
             if (QAbstractButton* button = box.button(which))
                 button->setText(label);
-        switch (box.exec()) {
+        const int result = box.exec();
+        giveBackKeyboard(box.parentWidget());
+        switch (result) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -60,12 +62,22 @@ public:
         dialog.setTextValue(defaultValue);
         dialog.setOkButtonText(QStringLiteral("确定"));
         dialog.setCancelButtonText(QStringLiteral("取消"));
-        if (dialog.exec() != QDialog::Accepted)
+        const int result = dialog.exec();
+        giveBackKeyboard(dialog.parentWidget());
+        if (result != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();
     }
 
 private:
+    // The window the box came from takes the keyboard back, so the next key lands where it did
+    // before the box. Without this, a desktop without a window manager leaves the keyboard with
+    // no window once the box is gone, and the clerk's next Enter does nothing.
+    static void giveBackKeyboard(QWidget* owner) {
+        if (owner && owner->isVisible() && !owner->isActiveWindow())
+            owner->activateWindow();
+    }
+
     static QMessageBox::Icon toQtIcon(Icon icon) {
         switch (icon) {
         case Icon::Information:

@@ -8,8 +8,11 @@
 #include "orders/DocumentWriter.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
+#include "printing/FM_PrintOrder.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 
 using namespace orders;
 
@@ -488,21 +492,83 @@ TEST_F(BookInFormTest, PrintingHandsTheHeaderLinesOver) {
     EXPECT_EQ(f->TQ_BookInInfo.recordCount(), 1) << "type 0 keeps the saved order shown";
 
     core::G().PRN_ORDERTYPE = 1;
-    PurchasePrintJob got;
-    SetPurchaseOrderPrinter([&got](QWidget*, const PurchasePrintJob& job) { got = job; });
-    f->PrintBtnClick();
-    SetPurchaseOrderPrinter({});
-    EXPECT_EQ(got.formOption, "SELL");
-    EXPECT_EQ(got.title, "进货单");
-    EXPECT_EQ(got.queryB, "0");
-    ASSERT_GE(got.items.size(), 7);
-    EXPECT_TRUE(got.items.at(0).startsWith("进货单号：" + lastOrder("I")));
-    EXPECT_EQ(got.items.at(1), "单位名称:新华书店");
-    EXPECT_EQ(got.items.at(3), "品种数:1  总册数:2");
-    EXPECT_EQ(got.items.at(4), "总码洋:100.00  总实洋:60.00");
-    EXPECT_EQ(got.items.at(5), "实洋合计:陆拾元整");
-    EXPECT_EQ(got.items.size(), 8) << "a 100-character remark prints on two lines";
+    QString type, title, queryB;
+    QStringList items;
+    const bool shown =
+        test::DriveModal<printing::TFM_PrintOrder>([&] { f->PrintBtnClick(); },
+                                                   [&](printing::TFM_PrintOrder& prn) {
+                                                       type = prn.Is_Type;
+                                                       title = prn.edtHeaderFont->text();
+                                                       queryB = prn.Is_QueryB;
+                                                       items = prn.Is_Items;
+                                                       EXPECT_EQ(prn.TQ_Print.data(), &f->TQ_BookInInfo)
+                                                           << "自定义单 prints the window's lines";
+                                                       prn.Btn_quitClick();
+                                                   });
+    ASSERT_TRUE(shown) << "the print window shows modally";
+    EXPECT_EQ(type, "SELL");
+    EXPECT_EQ(title, "进货单");
+    EXPECT_EQ(queryB, "0");
+    ASSERT_GE(items.size(), 7);
+    EXPECT_TRUE(items.at(0).startsWith("进货单号：" + lastOrder("I")));
+    EXPECT_EQ(items.at(1), "单位名称:新华书店");
+    EXPECT_EQ(items.at(3), "品种数:1  总册数:2");
+    EXPECT_EQ(items.at(4), "总码洋:100.00  总实洋:60.00");
+    EXPECT_EQ(items.at(5), "实洋合计:陆拾元整");
+    EXPECT_EQ(items.size(), 8) << "a 100-character remark prints on two lines";
     EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "printing resets to a new order";
+}
+
+// The clerk's keys go wherever the keyboard focus is. Code and Enter lead to the quantity, its
+// Enter to the discount; the discount's Enter goes to 货位号 when shelves are kept, else back to the
+// code, and 货位号's Enter to the code.
+TEST_F(BookInFormTest, EnterAfterTheDiscountMovesOn) {
+    auto type = [](const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); };
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    for (const char* shelves : {"0", "1"}) {
+        SCOPED_TRACE(shelves);
+        core::G().LIB_POSITION = QLatin1String(shelves);
+        auto f = open("I");
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        choosePartner(*f, 7);
+        f->CT_ISBN->setFocus();
+        type("9787000000001");
+        enter();
+        ASSERT_EQ(f->TQ_BookInInfo.recordCount(), 1);
+        EXPECT_TRUE(f->Grid->hasFocus());
+        EXPECT_EQ(f->CurrentField(), "book_num");
+        type("3");
+        enter();
+        EXPECT_EQ(f->TQ_BookInInfo.asInteger("book_num"), 3);
+        EXPECT_EQ(f->CurrentField(), "discount");
+        enter();
+        if (QLatin1String(shelves) == u"1") {
+            EXPECT_TRUE(f->Grid->hasFocus());
+            EXPECT_EQ(f->CurrentField(), "lib_position");
+            enter();
+        }
+        EXPECT_TRUE(f->CT_ISBN->hasFocus()) << "back to the code for the next book";
+        prompts->answer(ui::Answer::Yes); // 确认退出吗？
+        f->close();
+    }
+}
+
+// After a save the stock figure shows the current line's stock as the save left it.
+TEST_F(BookInFormTest, StockFigureFollowsTheSave) {
+    core::SetConfigValue("PRNINSHOWMESG", "1");
+    core::G().PRN_ORDERTYPE = 0; // printing only says so: the saved order stays shown
+    auto f = open("I");
+    choosePartner(*f, 7);
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 4));
+    EXPECT_TRUE(f->ST_LIB->text().startsWith("0")) << f->ST_LIB->text().toStdString();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Ok);  // 成功保存记录
+    prompts->answer(ui::Answer::Yes); // 打印单据吗？
+    f->SaveBtnClick();
+    ASSERT_EQ(stock(101, 1), 4);
+    EXPECT_TRUE(f->ST_LIB->text().startsWith("4")) << f->ST_LIB->text().toStdString();
 }
 
 } // namespace

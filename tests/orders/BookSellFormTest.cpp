@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "orders/SellLinesModel.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -554,4 +556,77 @@ TEST_F(BookSellFormTest, EditMarkGoesWithTheOrderOpenedForChange) {
     change->AddBtnClick();
     EXPECT_EQ(marks(), 0);
     EXPECT_EQ(change->Is_OpType, "insert");
+}
+
+// The clerk's keys go wherever the keyboard focus is, as on a real keyboard, and the stock warning
+// is a real box closed with Enter. After code, quantity and Enter the discount is current; a
+// further Enter goes back to the code with 跳转模式 ticked, and to the quantity of the next line
+// without it.
+TEST_F(BookSellFormTest, EnterAfterTheDiscountMovesOn) {
+    addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    addBook(2, "9787000000002", QStringLiteral("水浒传"), 20);
+    addStock(1, 1, 2);
+    addStock(2, 1, 20);
+    auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+    auto type = [](const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); };
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    for (const bool jump : {true, false}) {
+        SCOPED_TRACE(jump);
+        auto f = open("S");
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        f->cbx_jump->setChecked(jump);
+        f->CT_ISBN->setFocus();
+        for (const char* code : {"9787000000001", "9787000000002"}) {
+            type(code);
+            enter();
+            EXPECT_EQ(f->Grid->hasFocus(), jump) << "跳转模式 takes the grid to the quantity";
+            f->CT_ISBN->setFocus();
+        }
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+        f->TQ_BookSInfo.first();
+        f->SelectColumn("book_num");
+        f->Grid->setFocus();
+        type("3");
+        QString warning;
+        EXPECT_TRUE(test::DriveModal<QMessageBox>(enter, [&](QMessageBox& box) {
+            warning = box.text();
+            QTest::keyClick(&box, Qt::Key_Return);
+        }));
+        EXPECT_EQ(warning, "注意!此书库存不够"); // 2 in stock
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f->TQ_BookSInfo.asInteger("book_num"), 3);
+        EXPECT_TRUE(f->Grid->hasFocus());
+        EXPECT_EQ(f->CurrentField(), "discount");
+        enter();
+        if (jump) {
+            EXPECT_TRUE(f->CT_ISBN->hasFocus()) << "跳转模式: back to the code for the next book";
+        } else {
+            EXPECT_TRUE(f->Grid->hasFocus());
+            EXPECT_EQ(f->TQ_BookSInfo.recNo(), 2);
+            EXPECT_EQ(f->CurrentField(), "book_num");
+        }
+    }
+    ui::setPromptService(std::move(scripted));
+}
+
+// After a save the stock figure beside the code shows the current line's stock as the save left
+// it; a new order shows 0.
+TEST_F(BookSellFormTest, StockFigureFollowsTheSave) {
+    addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    addStock(1, 1, 20);
+    addClient(1001, QStringLiteral("新华书店"), 0.75);
+    core::SetConfigValue("PRNSELLAUTO", "1");
+    core::G().PRN_ORDERTYPE = 0; // the print step only says so: the saved order stays shown
+    auto f = open("S");
+    choosePartner(*f, 1001);
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 3));
+    EXPECT_TRUE(f->ST_LIB->text().startsWith("20")) << f->ST_LIB->text().toStdString();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    f->SaveBtnClick();
+    ASSERT_TRUE(prompts->sawText("成功保存记录"));
+    EXPECT_TRUE(f->ST_LIB->text().startsWith("17")) << f->ST_LIB->text().toStdString();
+    f->NewOrder();
+    EXPECT_EQ(f->ST_LIB->text(), "0");
 }

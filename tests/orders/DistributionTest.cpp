@@ -1,4 +1,3 @@
-#include "app/OrderPrinting.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -11,6 +10,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
 
@@ -374,20 +375,21 @@ TEST_F(DistributionTest, PrintsTheAllottedLinesToPdf) {
             "values('PRN_BMEMODIST',:q,:n,:f,:l,'C','居左')",
             {{"q", ++seq}, {"n", it[1]}, {"f", it[0]}, {"l", QString(it[2]).toInt()}});
     const QString pdf = tempPath("dist.pdf");
-    SetDistListPrinter([&pdf](QWidget* owner, const DistListPrintJob& job) {
-        QPointer<printing::TFM_PrintOrder> prn = app::PrepareDistListPrint(owner, job);
-        ASSERT_TRUE(prn);
-        EXPECT_TRUE(prn->PrintToPdf(pdf));
-        if (prn)
-            prn->Btn_quitClick();
+    auto previous = printing::TFM_PrintOrder::SetPrinterChooser([pdf](QWidget*) {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        return p;
     });
     core::G().Gs_Ctype = QStringLiteral("I");
     TBookInForm f;
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
     d->Btn_ReciveClick();
-    d->Btn_PrintClick();
-    SetDistListPrinter({});
+    const bool shown = test::DriveModal<printing::TFM_PrintOrder>(
+        [&] { d->Btn_PrintClick(); }, [](printing::TFM_PrintOrder& prn) { prn.Btn_NewPrint->click(); });
+    printing::TFM_PrintOrder::SetPrinterChooser(previous);
+    ASSERT_TRUE(shown);
     EXPECT_TRUE(d->Btn_Print->isEnabled());
     ASSERT_GT(QFileInfo(pdf).size(), 0);
     const QString text = test::PdfPages(pdf).join('\n');

@@ -91,3 +91,18 @@ TEST(QtTexts, StandardButtonsAreChinese) {
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text().remove('&'), "确定");
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), "取消");
 }
+
+// Once a box is gone the window it came from has the keyboard again, with the focus where it was,
+// so the clerk's next key lands there.
+TEST_F(PromptsTest, TheKeyboardReturnsToTheWindowAfterABox) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    ASSERT_TRUE(window.isActiveWindow());
+    buttonsOf([] { ui::ShowMessage("注意!此书库存不够"); }, QMessageBox::Ok);
+    QCoreApplication::processEvents(); // the next key comes through the event loop
+    EXPECT_TRUE(window.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+}

@@ -130,8 +130,8 @@ void MatchClassOrderNames(db::Dataset& Lines, const QString& PartnerType) {
         Lines.setCurrentRow(row);
         if (Lines.asInteger(QStringLiteral("book_id")) == 0) {
             db::Query q = book.exec({{QStringLiteral("store_no"), store},
-                                      {QStringLiteral("name"), Lines.asString(QStringLiteral("book_name"))},
-                                      {QStringLiteral("price"), Lines.asFloat(QStringLiteral("price"))}});
+                                     {QStringLiteral("name"), Lines.asString(QStringLiteral("book_name"))},
+                                     {QStringLiteral("price"), Lines.asFloat(QStringLiteral("price"))}});
             if (q.next()) {
                 Lines.setValue(QStringLiteral("book_id"), q.value(0));
                 Lines.setValue(QStringLiteral("price"), q.value(1));

@@ -109,8 +109,8 @@ SellConvertResult ConvertSellOrder(const db::Dataset& sourceLines, const SellCon
         QString position = text(at(r, fPos));
         if (shelf) {
             db::Query found = shelf->exec({{QStringLiteral("store_no"), in.storeNo},
-                                            {QStringLiteral("book_id"), c.bookId},
-                                            {QStringLiteral("lib_no"), c.libNo}});
+                                           {QStringLiteral("book_id"), c.bookId},
+                                           {QStringLiteral("lib_no"), c.libNo}});
             position = found.next() ? text(found.value(0)) : QString();
         }
         lines.append();

@@ -234,13 +234,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "data: %d partners, %d titles with stock generated in %.1f s\n", d.partners,
                  d.titles, timer.elapsed() / 1000.0);
 
-    for (bench::Case& c : bench::Cases()) {
-        if (c.setup)
-            c.setup(d);
-        auto path = [&c, &d](const std::function<void(bench::BenchData&)>& work,
-                             const std::function<void(bench::BenchData&)>& prepare) {
-            return [&c, &d, work, prepare](benchmark::State& state) {
-                (void)c;
+    // A case is set up when the first of its paths runs, so a filtered run sets up only what it
+    // times.
+    std::vector<bool> setUp(bench::Cases().size(), false);
+    for (size_t i = 0; i < bench::Cases().size(); ++i) {
+        bench::Case& c = bench::Cases()[i];
+        auto path = [&c, &d, &setUp, i](const std::function<void(bench::BenchData&)>& work,
+                                        const std::function<void(bench::BenchData&)>& prepare) {
+            return [&c, &d, &setUp, i, work, prepare](benchmark::State& state) {
+                if (!setUp[i]) {
+                    setUp[i] = true;
+                    if (c.setup)
+                        c.setup(d);
+                }
                 for (auto _ : state) {
                     if (prepare) {
                         state.PauseTiming();
@@ -265,9 +271,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (bench::Case& c : bench::Cases())
-        if (c.teardown)
-            c.teardown();
+    for (size_t i = 0; i < bench::Cases().size(); ++i)
+        if (setUp[i] && bench::Cases()[i].teardown)
+            bench::Cases()[i].teardown();
 
     // Best of the repetitions (--benchmark_repetitions=N); spread: how far the slowest repetition
     // of either path lay above its best.

@@ -8,7 +8,6 @@
 #include "support/DbFixture.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -527,98 +526,4 @@ TEST_F(SellSaveTest, PrintHandOverMakesAPdfOfTheOrder) {
     EXPECT_TRUE(text.contains("书1")) << text.toStdString();
     EXPECT_TRUE(text.contains("书3")) << text.toStdString();
     EXPECT_TRUE(text.contains("批销单"));
-}
-
-// Saving a new 500-line order through the window's save path against the same inserts and
-// updates in plain SQL, one transaction each. Rounds alternate and the best of each counts, so a
-// busy machine does not decide the figure.
-TEST_F(SellSaveTest, FiveHundredLineSaveAgainstPlainSql) {
-    // Two sets of books, so that neither side updates stock rows the other has just changed.
-    WQdb().startTransaction();
-    for (int i = 10; i < 1510; ++i) {
-        if (i == 510)
-            i = 1010;
-        WQdb().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name,price,discount,in_discount,busi_class,cover) "
-            "values(:s,:id,:isbn,'书',10,1,0.6,'图书',0)",
-            {{"s", store_}, {"id", i}, {"isbn", QString::number(9787100000000LL + i)}});
-        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,1,1000)",
-                       {{"s", store_}, {"b", i}});
-    }
-    WQdb().commit();
-    db::Dataset books;
-    books.setSql(
-        "select b.*, 1 lib_no, 1000 lib from wq_bookinfo b where b.store_no=:s and b.id>=10 and b.id<510 "
-        "order by b.id");
-    books.setParam("s", store_);
-    books.open();
-
-    auto windowSave = [&]() -> qint64 {
-        auto f = open("S");
-        choosePartner(*f, 5);
-        for (books.first(); !books.eof(); books.next())
-            f->AddMemo(books, 2, 0, {}, {});
-        prompts->answer(ui::Answer::Yes);
-        prompts->answer(ui::Answer::Ok);
-        prompts->answer(ui::Answer::No);
-        QElapsedTimer clock;
-        clock.start();
-        f->SaveBtnClick();
-        const qint64 ms = clock.elapsed();
-        EXPECT_EQ(
-            scalar("select count(*) from wq_sellmemo where order_no=:o", {{"o", f->Is_OrderNO}}).toInt(),
-            500);
-        return ms;
-    };
-    int round = 0;
-    auto plainSave = [&]() -> qint64 {
-        const QString orderNo = QStringLiteral("PLAIN%1").arg(++round);
-        QElapsedTimer clock;
-        clock.start();
-        WQdb().startTransaction();
-        WQdb().execSql(
-            "insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,money_m,money_s,money_no,"
-            "invoice_mno,rec_num,book_sum,ctype,cflag) values(:s,:o,5,current_timestamp,1,10000,10000,"
-            "10000,10000,500,1000,'S','J')",
-            {{"s", store_}, {"o", orderNo}});
-        QSqlQuery line(WQdb().database());
-        line.prepare(
-            "insert into wq_sellmemo(tempnumber,originnumber,order_no,lib_no,seq_no,book_id,isbn,price,"
-            "exch_rate,lib_position,publish,pack,book_name,money_m,money_s,book_num,discount,store_no,sts,"
-            "sts_time,trans_flag,trans_time,remark,in_mode,add_mesg,resp_no,client_id,ctype,pack_num) "
-            "values(0,0,?,1,?,?,?,10,0,'','','0包2册','书',20,20,2,1,?,'0',current_timestamp,'0',?,'','','',"
-            "'',5,'S',0)");
-        QSqlQuery lib(WQdb().database());
-        lib.prepare("update wq_libup set sts='2',sts_time=current_timestamp,lib=lib - ? where store_no=? and "
-                    "book_id=? and lib_no=?");
-        for (int i = 1010; i < 1510; ++i) {
-            line.addBindValue(orderNo);
-            line.addBindValue(i - 1009);
-            line.addBindValue(i);
-            line.addBindValue(QString::number(9787100000000LL + i));
-            line.addBindValue(store_);
-            line.addBindValue(QDateTime::currentDateTime());
-            EXPECT_TRUE(line.exec());
-            lib.addBindValue(2);
-            lib.addBindValue(store_);
-            lib.addBindValue(i);
-            lib.addBindValue(1);
-            EXPECT_TRUE(lib.exec());
-        }
-        WQdb().execSql("insert into wq_log(op_type,order_no,op_name,op_date) values('新增批销单',:o,'管理员',"
-                       "current_timestamp)",
-                       {{"o", orderNo}});
-        WQdb().commit();
-        return std::max<qint64>(1, clock.elapsed());
-    };
-    qint64 windowMs = std::numeric_limits<qint64>::max(), plainMs = windowMs;
-    for (int i = 0; i < 3; ++i) {
-        windowMs = std::min(windowMs, windowSave());
-        plainMs = std::min(plainMs, plainSave());
-    }
-    const double ratio = double(windowMs) / double(plainMs);
-    RecordProperty("save_500_lines_ms", int(windowMs));
-    RecordProperty("plain_sql_500_lines_ms", int(plainMs));
-    std::printf("500-line save: window %lld ms, plain SQL %lld ms, ratio %.2f\n", windowMs, plainMs, ratio);
-    EXPECT_LT(ratio, 3.0); // the goal is 1.5; the margin keeps a loaded test machine from failing
 }

@@ -8,10 +8,15 @@
 
 namespace bench {
 
-// The database every case runs on: a fresh installation with generated partners and titles.
+// The database every case runs on: a fresh installation with generated partners, titles and
+// stock. Every title has stock in warehouse 1 of the store; every tenth (ids divisible by 10) in
+// warehouse 2 too; every second (even ids) also in warehouse 1 of the other store. Own barcodes
+// are "5" and the id in 12 digits, ISBNs "978" and the id in 10 digits. Every fifth partner
+// (ids 105, 110, ...) is a supplier, the others customers.
 struct BenchData {
     db::Connection* connection = nullptr;
     QString storeNo;
+    QString otherStoreNo;
     int partners = 0;
     int titles = 0;
 };
@@ -27,6 +32,9 @@ struct Case {
     std::function<void(BenchData&)> plain;
     // Frees what setup made (widgets must go before the application object); may be empty.
     std::function<void()> teardown = {};
+    // Untimed work before every iteration of a path (a window filled with lines, ready to save).
+    std::function<void(BenchData&)> prepareProject = {};
+    std::function<void(BenchData&)> preparePlain = {};
 };
 
 // Cases register themselves from their own file: static bench::Registration r{{...}};

@@ -82,45 +82,62 @@ Deletion& deletion() {
 constexpr int kLoaded = 20000;
 constexpr int kDeleted = 5000;
 
-// Deleting the first quarter of a long list and saving, in a transaction that is then rolled
-// back so that every iteration finds the same rows.
+void openTitles(BenchData& d) {
+    Deletion& x = deletion();
+    x.titles = std::make_unique<db::Dataset>();
+    x.titles->setSql(QStringLiteral("select store_no, id, name, price from wq_bookinfo where store_no = "
+                                    ":store_no and id <= :n order by id"));
+    x.titles->setParam(QStringLiteral("store_no"), d.storeNo);
+    x.titles->setParam(QStringLiteral("n"), kLoaded);
+    x.titles->setUpdateTable(QStringLiteral("wq_bookinfo"),
+                             {QStringLiteral("store_no"), QStringLiteral("id")});
+    x.titles->open();
+    x.plain = std::make_unique<QSqlQuery>(d.connection->database());
+}
+
+// Deletes kDeleted rows from row First on and saves, in a transaction that is then rolled back so
+// that every iteration finds the same rows.
+void deleteAndSave(BenchData& d, int first) {
+    db::Dataset& titles = *deletion().titles;
+    titles.setCurrentRow(first);
+    for (int i = 0; i < kDeleted; ++i)
+        titles.remove();
+    d.connection->startTransaction();
+    db::ApplyUpdatesInTransaction({&titles});
+    d.connection->rollback();
+    titles.cancelUpdates();
+}
+
+// The same deletes in plain SQL: ids First + 1 on (ids count from 1, rows from 0).
+void deletePlain(BenchData& d, int first) {
+    d.connection->startTransaction();
+    QSqlQuery& q = *deletion().plain;
+    if (!q.prepare(QStringLiteral("delete from wq_bookinfo where store_no = ? and id = ?")))
+        qFatal("prepare failed");
+    for (int id = first + 1; id <= first + kDeleted; ++id) {
+        q.bindValue(0, d.storeNo);
+        q.bindValue(1, id);
+        if (!q.exec() || q.numRowsAffected() != 1)
+            qFatal("plain delete failed");
+    }
+    d.connection->rollback();
+}
+
+// The first quarter of a long list.
 Registration deleteMany{{
     QStringLiteral("Delete 5000 of 20000 rows and save"),
-    [](BenchData& d) {
-        Deletion& x = deletion();
-        x.titles = std::make_unique<db::Dataset>();
-        x.titles->setSql(QStringLiteral("select store_no, id, name, price from wq_bookinfo where store_no = "
-                                        ":store_no and id <= :n order by id"));
-        x.titles->setParam(QStringLiteral("store_no"), d.storeNo);
-        x.titles->setParam(QStringLiteral("n"), kLoaded);
-        x.titles->setUpdateTable(QStringLiteral("wq_bookinfo"),
-                                 {QStringLiteral("store_no"), QStringLiteral("id")});
-        x.titles->open();
-        x.plain = std::make_unique<QSqlQuery>(d.connection->database());
-    },
-    [](BenchData& d) {
-        db::Dataset& titles = *deletion().titles;
-        titles.first();
-        for (int i = 0; i < kDeleted; ++i)
-            titles.remove();
-        d.connection->startTransaction();
-        db::ApplyUpdatesInTransaction({&titles});
-        d.connection->rollback();
-        titles.cancelUpdates();
-    },
-    [](BenchData& d) {
-        d.connection->startTransaction();
-        QSqlQuery& q = *deletion().plain;
-        if (!q.prepare(QStringLiteral("delete from wq_bookinfo where store_no = ? and id = ?")))
-            qFatal("prepare failed");
-        for (int id = 1; id <= kDeleted; ++id) {
-            q.bindValue(0, d.storeNo);
-            q.bindValue(1, id);
-            if (!q.exec() || q.numRowsAffected() != 1)
-                qFatal("plain delete failed");
-        }
-        d.connection->rollback();
-    },
+    [](BenchData& d) { openTitles(d); },
+    [](BenchData& d) { deleteAndSave(d, 0); },
+    [](BenchData& d) { deletePlain(d, 0); },
+    [] { deletion() = {}; },
+}};
+
+// A quarter from the middle of the list, where every delete used to move the rows below it.
+Registration deleteMiddle{{
+    QStringLiteral("Delete 5000 of 20000 rows mid-list and save"),
+    [](BenchData& d) { openTitles(d); },
+    [](BenchData& d) { deleteAndSave(d, kLoaded / 2 - kDeleted / 2); },
+    [](BenchData& d) { deletePlain(d, kLoaded / 2 - kDeleted / 2); },
     [] { deletion() = {}; },
 }};
 

@@ -1,14 +1,15 @@
 // The benchmark program: makes a fresh installation database with generated data, then times
 // every registered case twice (the project's path and plain SQL) and prints their ratio.
 #include "BenchCase.h"
+#include "BenchPrompts.h"
 
 #include "core/InstallDatabase.h"
+#include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
 #include "db/TimeZone.h"
 #include "ui/Prompts.h"
-#include "ui/StderrPromptService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -25,6 +27,16 @@ namespace bench {
 std::vector<Case>& Cases() {
     static std::vector<Case> cases;
     return cases;
+}
+
+namespace {
+BenchPrompts* g_prompts = nullptr;
+}
+void SetPrompts(BenchPrompts* p) {
+    g_prompts = p;
+}
+BenchPrompts& Prompts() {
+    return *g_prompts;
 }
 
 namespace {
@@ -38,14 +50,48 @@ int envInt(const char* name, int fallback) {
 // Rows are made by the server in one statement each, so a million titles take seconds.
 void run(db::Connection& c, const QString& sql) {
     // The block's own variables carry a colon, which named parameters would take for theirs.
+    QElapsedTimer t;
+    t.start();
     QSqlQuery q(c.database());
     if (!q.exec(sql))
         throw db::DbError(q.lastError(), sql);
+    if (qEnvironmentVariableIsSet("CORVEX_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%.1f s: %s\n", t.elapsed() / 1000.0, qPrintable(sql.left(60)));
+}
+
+// The indexes of the generated tables that no constraint needs: a bulk load keeps them off and
+// builds them once at the end, which is many times faster than a million index inserts each.
+QStringList plainIndexes(db::Connection& c) {
+    QStringList names;
+    QSqlQuery q(c.database());
+    if (!q.exec(QStringLiteral(
+            "select trim(i.rdb$index_name) from rdb$indices i where i.rdb$relation_name in "
+            "('WQ_BOOKINFO', 'WQ_LIBUP', 'WQ_CLIENT') and coalesce(i.rdb$system_flag, 0) = 0 and not exists "
+            "(select 1 from rdb$relation_constraints r where r.rdb$index_name = i.rdb$index_name)")))
+        throw db::DbError(q.lastError(), q.lastQuery());
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+void setIndexes(db::Connection& c, const QStringList& names, bool active) {
+    QElapsedTimer t;
+    t.start();
+    c.startTransaction();
+    for (const QString& name : names)
+        run(c, QStringLiteral("alter index %1 %2")
+                   .arg(name, active ? QStringLiteral("active") : QStringLiteral("inactive")));
+    c.commit();
+    if (qEnvironmentVariableIsSet("CORVEX_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%.1f s: indexes %s\n", t.elapsed() / 1000.0, active ? "built" : "off");
 }
 
 void generate(BenchData& d) {
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
+    const QString other = db::QuoteLiteral(d.otherStoreNo);
+    const QStringList indexes = plainIndexes(c);
+    setIndexes(c, indexes, false);
     c.startTransaction();
     run(c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -55,18 +101,65 @@ void generate(BenchData& d) {
                "i = i + 1; end end")
                .arg(d.partners)
                .arg(store));
-    run(c, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                          "insert into wq_bookinfo (store_no, id, isbn, name, name_jp, price) values "
-                          "(%2, :i, '978' || lpad(:i, 10, '0'), '书名' || :i, 'SM' || :i, mod(:i, 90) + 10); "
-                          "i = i + 1; end end")
-               .arg(d.titles)
+    run(c,
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                       "insert into wq_bookinfo (store_no, id, isbn, self_no, name, name_jp, publish, price, "
+                       "in_price, discount, in_discount, busi_class, self_class, pack, cover) values "
+                       "(%2, :i, '978' || lpad(:i, 10, '0'), '5' || lpad(:i, 12, '0'), '书名' || :i, "
+                       "'SM' || :i, '人民', mod(:i, 90) + 10, (mod(:i, 90) + 10) * 0.6, 1, 0.6, '图书', '', "
+                       "10, 0); "
+                       "i = i + 1; end end")
+            .arg(d.titles)
+            .arg(store));
+    // Stock in several warehouses and stores, so that lookups and stock checks meet more than one
+    // row per title.
+    run(c, QStringLiteral(
+               "insert into wq_lib_info (id, lib_name, store_no, remark) values (2, '二号仓', %1, '')")
                .arg(store));
+    run(c, QStringLiteral("insert into wq_store (store_no, store_name, remark) values (%1, '分店', '')")
+               .arg(other));
+    run(c, QStringLiteral(
+               "insert into wq_lib_info (id, lib_name, store_no, remark) values (1, '一号仓', %1, '')")
+               .arg(other));
+    run(c, QStringLiteral(
+               "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+               "insert into wq_libup (store_no, book_id, lib_no, lib, lib_low, lib_position, sts, "
+               "trans_flag) values (%2, :i, 1, 100000, 0, 'A-' || mod(:i, 50), '0', '0'); "
+               "if (mod(:i, 10) = 0) then insert into wq_libup (store_no, book_id, lib_no, lib, "
+               "lib_low, lib_position, sts, trans_flag) values (%2, :i, 2, 100000, 0, 'B-1', '0', '0'); "
+               "if (mod(:i, 2) = 0) then insert into wq_libup (store_no, book_id, lib_no, lib, "
+               "lib_low, lib_position, sts, trans_flag) values (%3, :i, 1, 100000, 0, 'C-1', '0', '0'); "
+               "i = i + 1; end end")
+               .arg(d.titles)
+               .arg(store, other));
+    c.commit();
+    setIndexes(c, indexes, true);
+    // The key indexes stayed on: their statistics still describe the empty tables of the
+    // installation, which would lead the optimiser to read a whole store for one title.
+    c.startTransaction();
+    QSqlQuery keys(c.database());
+    if (!keys.exec(QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name in "
+                                  "('WQ_BOOKINFO', 'WQ_LIBUP', 'WQ_CLIENT')")))
+        throw db::DbError(keys.lastError(), keys.lastQuery());
+    QStringList all;
+    while (keys.next())
+        all << keys.value(0).toString();
+    keys.finish();
+    for (const QString& name : all)
+        run(c, QStringLiteral("set statistics index %1").arg(name));
     c.commit();
 }
 
+// The best time of each path over the repetitions, and how far the slowest lay above it.
 struct Result {
     double project = 0;
     double plain = 0;
+    double projectWorst = 0;
+    double plainWorst = 0;
+    double spread() const {
+        const auto of = [](double best, double worst) { return best > 0 ? (worst - best) / best : 0.0; };
+        return std::max(of(project, projectWorst), of(plain, plainWorst));
+    }
 };
 
 // Collects the times of both paths of every case for the closing table.
@@ -77,14 +170,18 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred)
                 continue;
-            const QString name = QString::fromStdString(r.benchmark_name());
+            const QString name = QString::fromStdString(r.run_name.function_name);
             const double perIteration = r.GetAdjustedRealTime(); // in the run's time unit
             const double us = perIteration * (r.time_unit == benchmark::kMillisecond  ? 1000.0
                                               : r.time_unit == benchmark::kNanosecond ? 0.001
                                                                                       : 1.0);
             const qsizetype slash = name.lastIndexOf(u'/');
             Result& result = results[name.left(slash)];
-            (name.mid(slash + 1) == u"project" ? result.project : result.plain) = us;
+            const bool project = name.mid(slash + 1) == u"project";
+            double& best = project ? result.project : result.plain;
+            double& worst = project ? result.projectWorst : result.plainWorst;
+            best = best > 0 ? std::min(best, us) : us;
+            worst = std::max(worst, us);
         }
     }
     std::map<QString, Result> results;
@@ -99,14 +196,21 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    // A message box would wait for a click that never comes: messages go to stderr.
-    ui::setPromptService(std::make_unique<ui::StderrPromptService>());
+    // A message box would wait for a click that never comes: the benchmark answers for itself.
+    auto prompts = std::make_unique<bench::BenchPrompts>();
+    bench::BenchPrompts& installed = *prompts;
+    ui::setPromptService(std::move(prompts));
+    bench::SetPrompts(&installed);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));
     core::CreateInstallationDatabase(path);
     // Generated data needs no sync per page; the cases run on what the cache holds either way.
     QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), path,
+                                               QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+    // A page cache that holds the generated tables and their indexes, as a server would give a
+    // catalogue of this size.
+    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QStringLiteral("65536"), path,
                                                QStringLiteral("-user"), QStringLiteral("SYSDBA")});
     core::TWQdata data;
     core::WQdata = &data;
@@ -118,42 +222,65 @@ int main(int argc, char** argv) {
     d.connection = &data.WQdb;
     d.storeNo =
         data.WQdb.scalar(QStringLiteral("select first 1 store_no from wq_store")).toString().trimmed();
+    d.otherStoreNo = d.storeNo == u"B0002" ? QStringLiteral("B0003") : QStringLiteral("B0002");
+    core::G().Gs_StoreNo = d.storeNo;
+    core::G().Gs_Operator = QStringLiteral("管理员");
+    core::G().Gs_OperatorId = QStringLiteral("01");
     d.partners = bench::envInt("CORVEX_BENCH_PARTNERS", 100000);
     d.titles = bench::envInt("CORVEX_BENCH_TITLES", 1000000);
     QElapsedTimer timer;
     timer.start();
     bench::generate(d);
-    std::fprintf(stderr, "data: %d partners, %d titles generated in %.1f s\n", d.partners, d.titles,
-                 timer.elapsed() / 1000.0);
+    std::fprintf(stderr, "data: %d partners, %d titles with stock generated in %.1f s\n", d.partners,
+                 d.titles, timer.elapsed() / 1000.0);
 
-    for (bench::Case& c : bench::Cases()) {
-        if (c.setup)
-            c.setup(d);
+    // A case is set up when the first of its paths runs, so a filtered run sets up only what it
+    // times.
+    std::vector<bool> setUp(bench::Cases().size(), false);
+    for (size_t i = 0; i < bench::Cases().size(); ++i) {
+        bench::Case& c = bench::Cases()[i];
+        auto path = [&c, &d, &setUp, i](const std::function<void(bench::BenchData&)>& work,
+                                        const std::function<void(bench::BenchData&)>& prepare) {
+            return [&c, &d, &setUp, i, work, prepare](benchmark::State& state) {
+                if (!setUp[i]) {
+                    setUp[i] = true;
+                    if (c.setup)
+                        c.setup(d);
+                }
+                for (auto _ : state) {
+                    if (prepare) {
+                        state.PauseTiming();
+                        prepare(d);
+                        state.ResumeTiming();
+                    }
+                    work(d);
+                }
+            };
+        };
+        // Database work waits on the disk and the engine's threads: wall time is what counts.
         benchmark::RegisterBenchmark((c.name + QStringLiteral("/project")).toStdString().c_str(),
-                                     [&c, &d](benchmark::State& state) {
-                                         for (auto _ : state)
-                                             c.project(d);
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+                                     path(c.project, c.prepareProject))
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark((c.name + QStringLiteral("/plain")).toStdString().c_str(),
-                                     [&c, &d](benchmark::State& state) {
-                                         for (auto _ : state)
-                                             c.plain(d);
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+                                     path(c.plain, c.preparePlain))
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     }
     bench::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (bench::Case& c : bench::Cases())
-        if (c.teardown)
-            c.teardown();
+    for (size_t i = 0; i < bench::Cases().size(); ++i)
+        if (setUp[i] && bench::Cases()[i].teardown)
+            bench::Cases()[i].teardown();
 
-    std::printf("\n%-34s %14s %14s %8s\n", "case", "project (us)", "plain (us)", "ratio");
+    // Best of the repetitions (--benchmark_repetitions=N); spread: how far the slowest repetition
+    // of either path lay above its best.
+    std::printf("\n%-44s %14s %14s %8s %8s\n", "case", "project (us)", "plain (us)", "ratio", "spread");
     for (const auto& [name, r] : reporter.results)
-        std::printf("%-34s %14.1f %14.1f %8.2f\n", qPrintable(name), r.project, r.plain,
-                    r.plain > 0 ? r.project / r.plain : 0.0);
+        std::printf("%-44s %14.1f %14.1f %8.2f %7.0f%%\n", qPrintable(name), r.project, r.plain,
+                    r.plain > 0 ? r.project / r.plain : 0.0, 100.0 * r.spread());
     std::fflush(stdout);
     data.WQdb.close();
     core::WQdata = nullptr;

@@ -90,7 +90,9 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
         params.insert(QStringLiteral("lib_position"), position);
     }
     update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
-    if (execCount(Db.database(), update, params) > 0)
+    // Through the connection, whose prepared statements callers moving many books one call at a
+    // time in their transaction reuse.
+    if (Db.execSql(update, params) > 0)
         return;
 
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
@@ -101,7 +103,7 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
             "insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
             " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
         QStringLiteral(":sts_time"));
-    db::execOn(Db.database(), insert, values);
+    Db.execSql(insert, values);
 }
 
 struct LibMovements::Statements {
@@ -157,7 +159,7 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
     const QString update = ReplaceServerTime(QStringLiteral("update wq_libup set sts_time=:sts_time,") +
                                                  assignment(QStringLiteral("fst_lib"), Op) + kKeyCondition,
                                              QStringLiteral(":sts_time"));
-    if (execCount(Db.database(), update, params) > 0)
+    if (Db.execSql(update, params) > 0)
         return;
 
     // Opening stock is kept apart from the current figure: the created row starts with lib 0.
@@ -169,7 +171,7 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
             "insert into wq_libup(book_id,lib,fst_lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,"
             "lib_position) values(:book_id,0,:fst_lib,0,:store_no,:lib_no,'1',:sts_time,'0',:lib_position)"),
         QStringLiteral(":sts_time"));
-    db::execOn(Db.database(), insert, values);
+    Db.execSql(insert, values);
 }
 
 void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const QString& StoreNo, int BookId,

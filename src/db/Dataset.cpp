@@ -263,7 +263,7 @@ void Dataset::load(int keepRow) {
         if (sqlType == kFirebirdChar)
             charFields.append(i);
     }
-    std::deque<std::unique_ptr<Row>> rows;
+    std::vector<std::unique_ptr<Row>> rows;
     while (q.next()) {
         auto row = std::make_unique<Row>();
         row->values.reserve(n);
@@ -292,7 +292,7 @@ void Dataset::replaceRows(const QStringList& columns, const QList<QVariantList>&
     QList<int> fieldOf;
     for (const QString& c : columns)
         fieldOf.append(fieldIndex(c));
-    std::deque<std::unique_ptr<Row>> loaded;
+    std::vector<std::unique_ptr<Row>> loaded;
     for (const QVariantList& values : rows) {
         auto row = std::make_unique<Row>();
         for (int f = 0; f < fieldCount(); ++f)
@@ -313,8 +313,8 @@ void Dataset::replaceRows(const QStringList& columns, const QList<QVariantList>&
     takeRows(std::move(loaded), 0);
 }
 
-void Dataset::takeRows(std::deque<std::unique_ptr<Row>> rows, int keepRow) {
-    rows_ = std::move(rows);
+void Dataset::takeRows(std::vector<std::unique_ptr<Row>> rows, int keepRow) {
+    rows_.assign(std::move(rows));
     removed_.clear();
     editBackup_.clear();
     nextSeq_ = 1;
@@ -589,7 +589,7 @@ void Dataset::addRecord(int row) {
     record->status = RowStatus::Inserted;
     returnRow_ = current_;
     emit rowAboutToBeInserted(row);
-    rows_.insert(rows_.begin() + row, std::move(record));
+    rows_.insert(size_t(row), std::move(record));
     emit rowInserted(row);
     current_ = row;
     bof_ = eof_ = false;
@@ -613,7 +613,7 @@ void Dataset::discardEdit() {
     } else if (state_ == State::Insert) {
         const int row = current_;
         emit rowAboutToBeRemoved(row);
-        rows_.erase(rows_.begin() + row);
+        rows_.take(size_t(row));
         emit rowRemoved(row);
         // The row that was current before the insert is back at its old position.
         current_ = rows_.empty() ? -1 : std::clamp(returnRow_, 0, int(rows_.size()) - 1);
@@ -721,8 +721,7 @@ void Dataset::remove() {
         setState(State::Browse);
     }
     emit rowAboutToBeRemoved(row);
-    std::unique_ptr<Row> taken = std::move(rows_[size_t(row)]);
-    rows_.erase(rows_.begin() + row);
+    std::unique_ptr<Row> taken = rows_.take(size_t(row));
     // A row inserted since the last commit never reached the database: it just goes.
     if (cachedUpdates_ && taken->status != RowStatus::Inserted) {
         markChanged(*taken, RowStatus::Deleted, taken->values);
@@ -753,12 +752,13 @@ void Dataset::cancelUpdates() {
     requireOpen();
     discardEdit();
     emit aboutToReset();
-    std::erase_if(rows_, [](const auto& r) { return r->changeSeq != 0 && r->status == RowStatus::Inserted; });
+    std::vector<std::unique_ptr<Row>>& rows = rows_.contiguous();
+    std::erase_if(rows, [](const auto& r) { return r->changeSeq != 0 && r->status == RowStatus::Inserted; });
     const bool restoreDeleted = !removed_.empty();
     for (auto& r : removed_)
-        rows_.push_back(std::move(r));
+        rows.push_back(std::move(r));
     removed_.clear();
-    for (auto& r : rows_) {
+    for (auto& r : rows) {
         if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted)
             r->values = r->old;
         r->status = RowStatus::Unchanged;
@@ -768,7 +768,7 @@ void Dataset::cancelUpdates() {
     // Loaded rows never change places, so their order only needs mending where deleted rows
     // come back.
     if (restoreDeleted)
-        std::stable_sort(rows_.begin(), rows_.end(),
+        std::stable_sort(rows.begin(), rows.end(),
                          [](const auto& a, const auto& b) { return a->baseOrder < b->baseOrder; });
     current_ = rows_.empty() ? -1 : std::clamp(current_, 0, int(rows_.size()) - 1);
     bof_ = eof_ = rows_.empty();

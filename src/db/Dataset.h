@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DatasetRows.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -9,7 +11,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -228,7 +229,7 @@ private:
     void checkBrowseMode();
     void setState(State state);
     void load(int keepRow);
-    void takeRows(std::deque<std::unique_ptr<Row>> rows, int keepRow);
+    void takeRows(std::vector<std::unique_ptr<Row>> rows, int keepRow);
     void scrollTo(int row);
     void addRecord(int row);
     void discardEdit();
@@ -258,9 +259,9 @@ private:
     QHash<QString, int> fieldByName_;             // upper-case name -> index
     QHash<QString, DisplayFormatter> formatters_; // upper-case field name -> formatter
 
-    // A deque: deleting or adding rows at either end (clearing lines from the top, appending)
-    // costs the same however many rows there are, where a vector would shift them all.
-    std::deque<std::unique_ptr<Row>> rows_;
+    // Deleting a run of rows, in the middle as at the top, costs the same per row however many
+    // rows there are (see DatasetRows).
+    DatasetRows<std::unique_ptr<Row>> rows_;
     std::vector<std::unique_ptr<Row>> removed_;
     int current_ = -1;
     bool eof_ = true;

@@ -503,6 +503,60 @@ TEST_F(DatasetTest, AggregatesFollowEditsAndDeletes) {
     EXPECT_TRUE(empty.aggregate("agg").isNull());
 }
 
+// Deleting a run of rows in the middle of a long list, with rows added between: the rows left,
+// the current row, the change log written back and a cancel that brings every row back in its
+// place.
+TEST_F(DatasetTest, ManyRowsDeletedFromTheMiddle) {
+    WQdb().startTransaction();
+    for (int seq = 4; seq <= 300; ++seq)
+        WQdb().execSql("insert into t_line (store_no, order_no, seq_no, name) values ('801', 'A1', :s, :n)",
+                       {{"s", seq}, {"n", QStringLiteral("n%1").arg(seq)}});
+    WQdb().commit();
+    Dataset ds;
+    openLines(ds);
+    ASSERT_EQ(ds.recordCount(), 300);
+    const QStringList loaded = rowsOf(ds);
+
+    ds.setCurrentRow(100); // seq 101
+    for (int i = 0; i < 100; ++i)
+        ds.remove(); // seq 101 .. 200
+    EXPECT_EQ(ds.currentRow(), 100);
+    EXPECT_EQ(ds.asInteger("seq_no"), 201);
+    ds.insert(); // before seq 201
+    ds.setValue("store_no", "801");
+    ds.setValue("order_no", "A1");
+    ds.setValue("seq_no", 1000);
+    ds.setValue("name", "new");
+    ds.post();
+    ds.setCurrentRow(10); // seq 11, then back down the list
+    ds.remove();
+    ds.setCurrentRow(150);
+    ds.remove();
+    ASSERT_EQ(ds.recordCount(), 199);
+    EXPECT_EQ(ds.deletedCount(), 102);
+
+    QStringList expected = loaded;
+    expected.erase(expected.begin() + 100, expected.begin() + 200);
+    expected.insert(100, "1000:new");
+    expected.removeAt(10);
+    expected.removeAt(150);
+    EXPECT_EQ(rowsOf(ds), expected);
+
+    db::ApplyUpdatesInTransaction({&ds});
+    QStringList stored = expected;
+    stored.removeOne("1000:new");
+    stored.append("1000:new"); // stored in seq_no order
+    EXPECT_EQ(storedLines(), stored);
+    EXPECT_EQ(ds.deletedCount(), 0);
+
+    // After the commit, a cancel goes back to the committed rows, not to the loaded ones.
+    ds.setCurrentRow(0);
+    for (int i = 0; i < 50; ++i)
+        ds.remove();
+    ds.cancelUpdates();
+    EXPECT_EQ(rowsOf(ds), expected);
+}
+
 TEST_F(DatasetTest, EventsCanRefuseAnOperation) {
     Dataset ds;
     int posted = 0, deleted = 0;

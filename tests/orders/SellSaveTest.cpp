@@ -8,7 +8,6 @@
 #include "support/DbFixture.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPdfWriter>

@@ -30,9 +30,21 @@ const QDate& baseDate() {
 
 // The error the status vector holds, worded the way Qt's driver words it (the server's messages
 // joined by " - ", then what was being done), so callers see one text whichever path ran.
-[[noreturn]] void throwStatus(const ISC_STATUS* status, const char* doing, const QString& sql) {
+bool holds(const ISC_STATUS* status, ISC_STATUS code) {
+    for (const ISC_STATUS* a = status; *a != isc_arg_end; a += a[0] == isc_arg_cstring ? 3 : 2)
+        if (a[0] == isc_arg_gds && a[1] == code)
+            return true;
+    return false;
+}
+
+// lockWaitExpired: the failure came at the end of a wait for a row lock as long as the
+// transaction's lock timeout. Firebird reports that as an update conflict, the same words as a
+// conflict with a transaction that committed meanwhile (which a retry gets past); the text then
+// starts with the server's own words for an expired lock wait, so callers can tell the two apart.
+[[noreturn]] void throwStatus(const ISC_STATUS* status, const char* doing, const QString& sql,
+                              bool lockWaitExpired = false) {
     const ISC_LONG sqlcode = isc_sqlcode(status);
-    QString text;
+    QString text = lockWaitExpired ? QStringLiteral("lock time-out on wait transaction") : QString();
     char buf[512];
     const ISC_STATUS* p = status;
     while (fb_interpret(buf, sizeof buf, &p)) {
@@ -41,8 +53,10 @@ const QDate& baseDate() {
         text += QString::fromUtf8(buf);
     }
     text += u' ' + QString::fromLatin1(doing);
-    // SQLCODE -802 covers arithmetic errors too; only the text names a truncation.
-    const bool truncation = sqlcode == -802 && text.contains(u"truncation", Qt::CaseInsensitive);
+    // A text longer than its parameter is refused while binding (SQLCODE -303) rather than while
+    // assigning (-802, which covers other arithmetic errors too): the code in the vector tells.
+    const bool truncation = (sqlcode == -802 && text.contains(u"truncation", Qt::CaseInsensitive)) ||
+                            holds(status, isc_string_truncation);
     throw DbError(text, sql, truncation);
 }
 
@@ -109,7 +123,8 @@ Handle attachmentOf(const QSqlDatabase& database) {
 
 // --- Transaction ---
 
-Transaction::Transaction(Handle attachment, Kind kind, int lockTimeoutSeconds) {
+Transaction::Transaction(Handle attachment, Kind kind, int lockTimeoutSeconds)
+    : lockTimeoutMs_(kind == Kind::SnapshotWithLockTimeout ? qint64(lockTimeoutSeconds) * 1000 : 0) {
     QByteArray tpb;
     tpb.append(char(isc_tpb_version3));
     if (kind == Kind::ReadCommittedReadOnly) {
@@ -432,8 +447,15 @@ void Statement::execute(Transaction& transaction, const QVariantList& values) {
         active_ = true;
         return;
     }
+    QElapsedTimer waited;
+    waited.start();
     isc_dsql_execute(status, transaction_, &statement_, kDialect, in->sqld ? in : nullptr);
-    check(status, "Unable to execute query", shownSql_);
+    if (failed(status)) {
+        // A little less than the timeout: the server's clock for the wait started before ours.
+        const bool expired = transaction.lockTimeoutMs() > 0 && holds(status, isc_update_conflict) &&
+                             waited.elapsed() >= transaction.lockTimeoutMs() - 100;
+        throwStatus(status, "Unable to execute query", shownSql_, expired);
+    }
     cursorOpen_ = type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
     active_ = true;
 }

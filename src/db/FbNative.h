@@ -43,9 +43,11 @@ public:
     bool active() const { return handle_ != 0; }
     Handle* handle() { return &handle_; }
     qint64 ageMs() const { return started_.elapsed(); }
+    qint64 lockTimeoutMs() const { return lockTimeoutMs_; }
 
 private:
     Handle handle_ = 0;
+    qint64 lockTimeoutMs_ = 0;
     QElapsedTimer started_;
 };
 

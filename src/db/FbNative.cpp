@@ -218,6 +218,32 @@ struct Statement::Area {
     }
 };
 
+// After an update conflict in a transaction with a lock timeout: whether the wait ended because
+// the row's holder is still at work (the timeout expired) rather than because it finished. The
+// server's lock timer ticks in whole seconds, so the time waited alone cannot tell; the holder's
+// transaction, which the conflict names, is looked up in the monitoring tables in a fresh
+// transaction (their contents stay fixed for the life of the one that reads them).
+bool Statement::lockStillHeld(const ISC_STATUS* status, qint64 waitedMs, qint64 timeoutMs) const {
+    qint64 holder = -1;
+    for (const ISC_STATUS* a = status; *a != isc_arg_end; a += a[0] == isc_arg_cstring ? 3 : 2)
+        if (a[0] == isc_arg_gds && a[1] == isc_concurrent_transaction && a[2] == isc_arg_number)
+            holder = a[3];
+    if (holder >= 0) {
+        try {
+            Transaction look(attachment_, Transaction::Kind::ReadCommittedReadOnly);
+            Statement active(
+                attachment_, look,
+                QStringLiteral("select count(*) from mon$transactions where mon$transaction_id=?"), {});
+            active.execute(look, {holder});
+            if (active.fetch())
+                return active.value(0).toInt() > 0;
+        } catch (const DbError&) {
+            // Monitoring not readable for this user: fall back on the time waited.
+        }
+    }
+    return waitedMs >= timeoutMs / 2;
+}
+
 Statement::Statement(Handle attachment, Transaction& transaction, const QString& sql, const QString& shownSql)
     : attachment_(attachment), shownSql_(shownSql), in_(std::make_unique<Area>(8)),
       out_(std::make_unique<Area>(16)) {
@@ -289,6 +315,7 @@ bool Statement::isPlainSelect() const {
 
 void Statement::closeCursor() {
     active_ = false;
+    onRow_ = false;
     procedureRowPending_ = false;
     if (!cursorOpen_)
         return;
@@ -451,9 +478,8 @@ void Statement::execute(Transaction& transaction, const QVariantList& values) {
     waited.start();
     isc_dsql_execute(status, transaction_, &statement_, kDialect, in->sqld ? in : nullptr);
     if (failed(status)) {
-        // A little less than the timeout: the server's clock for the wait started before ours.
         const bool expired = transaction.lockTimeoutMs() > 0 && holds(status, isc_update_conflict) &&
-                             waited.elapsed() >= transaction.lockTimeoutMs() - 100;
+                             lockStillHeld(status, waited.elapsed(), transaction.lockTimeoutMs());
         throwStatus(status, "Unable to execute query", shownSql_, expired);
     }
     cursorOpen_ = type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
@@ -465,10 +491,12 @@ bool Statement::fetch() {
         // A procedure's one row was read by execute; it is shown once.
         const bool pending = procedureRowPending_;
         procedureRowPending_ = false;
+        onRow_ = pending;
         return pending;
     }
     ISC_STATUS_ARRAY status;
     const ISC_STATUS rc = isc_dsql_fetch(status, &statement_, kDialect, out_->da());
+    onRow_ = false;
     if (rc == 100) {
         closeCursor();
         active_ = true;
@@ -480,6 +508,7 @@ bool Statement::fetch() {
     }
     for (int i = 0; i < int(columns_.size()); ++i)
         row_[i] = read(i);
+    onRow_ = true;
     return true;
 }
 
@@ -593,6 +622,8 @@ QSqlRecord Statement::record() const {
         f.setPrecision(-c.scale);
         f.setRequiredStatus(c.nullable ? QSqlField::Optional : QSqlField::Required);
         f.setSqlType(c.sqltype | (c.nullable ? 1 : 0));
+        if (onRow_) // as Qt's driver does: positioned on a row, the record carries its values
+            f.setValue(row_[record.count()]);
         record.append(f);
     }
     return record;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,7 @@ public:
 private:
     struct Column;
     QVariant read(int column) const;
+    bool lockStillHeld(const intptr_t* status, qint64 waitedMs, qint64 timeoutMs) const;
     void bind(int index, const QVariant& value, Transaction& transaction);
 
     Handle attachment_ = 0;
@@ -101,6 +103,7 @@ private:
     QVariantList row_;
     bool cursorOpen_ = false;
     bool procedureRowPending_ = false;
+    bool onRow_ = false;
     bool active_ = false;
 };
 

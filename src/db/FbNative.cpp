@@ -226,8 +226,13 @@ struct Statement::Area {
 bool Statement::lockStillHeld(const ISC_STATUS* status, qint64 waitedMs, qint64 timeoutMs) const {
     qint64 holder = -1;
     for (const ISC_STATUS* a = status; *a != isc_arg_end; a += a[0] == isc_arg_cstring ? 3 : 2)
-        if (a[0] == isc_arg_gds && a[1] == isc_concurrent_transaction && a[2] == isc_arg_number)
-            holder = a[3];
+        if (a[0] == isc_arg_gds && a[1] == isc_concurrent_transaction) {
+            // The server sends the number as a number or, as Firebird 3 does, as a text.
+            if (a[2] == isc_arg_number)
+                holder = a[3];
+            else if (a[2] == isc_arg_string)
+                holder = QByteArray(reinterpret_cast<const char*>(a[3])).toLongLong();
+        }
     if (holder >= 0) {
         try {
             Transaction look(attachment_, Transaction::Kind::ReadCommittedReadOnly);

@@ -261,8 +261,9 @@ TEST_F(CountersTest, TwoConnectionsDrawDistinctNumbersConcurrently) {
 // after the lock timeout with a message naming what is locked, instead of blocking the window;
 // once the caller's transaction ends the counter works again.
 TEST_F(CountersTest, ARowHeldByTheCallersTransactionFailsAfterTheLockTimeout) {
-    RegValue("CounterLockTimeout", "1", "1");
-    ASSERT_EQ(CounterLockTimeoutSeconds(), 1);
+    // The server's lock timer ticks in whole seconds: two seconds wait between one and two.
+    RegValue("CounterLockTimeout", "2", "1");
+    ASSERT_EQ(CounterLockTimeoutSeconds(), 2);
     const QString store = G().Gs_StoreNo;
     WQdb().execSql("insert into wq_client(store_no,id,ctype,name,sub_lib) values(:s,31,'C','书店',4)",
                    {{"s", store}});
@@ -294,7 +295,7 @@ TEST_F(CountersTest, ARowHeldByTheCallersTransactionFailsAfterTheLockTimeout) {
             EXPECT_TRUE(e.text().contains(c.named)) << e.text().toStdString();
         }
         EXPECT_GE(timer.elapsed(), 900) << "it waits for the lock a while";
-        EXPECT_LT(timer.elapsed(), 4000) << "and then gives up, without retrying";
+        EXPECT_LT(timer.elapsed(), 5000) << "and then gives up, without retrying";
         WQdb().rollback();
         EXPECT_NO_THROW(c.draw()) << "free again once the caller's transaction ended";
     }

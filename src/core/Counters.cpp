@@ -46,25 +46,6 @@ db::Connection& counterTarget() {
     return main.inTransaction() ? CounterConnection() : main;
 }
 
-// Failures that another workstation's concurrent work on the same counter row causes; the
-// next attempt, in a fresh transaction, sees its committed value. Firebird reports them as
-// update conflicts, deadlocks or lock conflicts; a concurrent first insert as a key violation.
-bool isConcurrencyConflict(const db::DbError& error) {
-    static const QStringList marks{
-        QStringLiteral("update conflicts with concurrent update"),
-        QStringLiteral("deadlock"),
-        QStringLiteral("lock conflict"),
-        QStringLiteral("violation of primary or unique key constraint"),
-        QStringLiteral("attempt to store duplicate value"),
-        QStringLiteral("duplicate key"),
-    };
-    const QString text = error.text();
-    for (const QString& mark : marks)
-        if (text.contains(mark, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 void rollbackQuietly(db::Connection& c) {
     try {
         c.rollback();
@@ -75,17 +56,29 @@ void rollbackQuietly(db::Connection& c) {
 
 // Runs work in a short transaction of its own on c and commits it; a concurrency conflict
 // starts over after a short random pause, any other failure rolls back and propagates.
-template <typename Work> auto inCounterTransaction(db::Connection& c, Work&& work) -> decltype(work()) {
+//
+// The transaction waits for a locked counter row only CounterLockTimeoutSeconds(): the row may be
+// held by a transaction that will not end while we wait (the caller's own, on the other
+// connection, or a clerk's save stopped at a question), and a window blocked without end is
+// worse than a clear refusal. lockedRow names the row for that message.
+template <typename Work>
+auto inCounterTransaction(db::Connection& c, const QString& lockedRow, Work&& work) -> decltype(work()) {
     constexpr int kAttempts = 60;
+    const int timeout = CounterLockTimeoutSeconds();
     for (int attempt = 1;; ++attempt) {
-        c.startTransaction();
+        c.startTransactionWithLockTimeout(timeout);
         try {
             auto result = work();
             c.commit();
             return result;
         } catch (const db::DbError& e) {
             rollbackQuietly(c);
-            if (attempt >= kAttempts || !isConcurrencyConflict(e))
+            if (e.isLockTimeout())
+                throw db::DbError(QStringLiteral("单号计数器被占用：%1正被另一个未完成的事务锁定，等了 %2 "
+                                                 "秒仍未释放。请先完成或取消那边的操作，再试一次。")
+                                      .arg(lockedRow)
+                                      .arg(timeout));
+            if (attempt >= kAttempts || !db::IsConcurrentWriteConflict(e))
                 throw;
         } catch (...) {
             rollbackQuietly(c);
@@ -93,6 +86,10 @@ template <typename Work> auto inCounterTransaction(db::Connection& c, Work&& wor
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(2, 25)));
     }
+}
+
+QString maxIdRow(const QString& CType) {
+    return QStringLiteral("计数器“%1”").arg(CType);
 }
 
 // A counter value given as text; the column is an integer, so anything else is refused here
@@ -106,6 +103,13 @@ int counterValue(const QString& text) {
 }
 
 } // namespace
+
+int CounterLockTimeoutSeconds() {
+    bool ok = false;
+    const int seconds =
+        RegValue(QStringLiteral("CounterLockTimeout"), QStringLiteral("*"), QStringLiteral("0")).toInt(&ok);
+    return ok && seconds > 0 ? seconds : 5;
+}
 
 db::Connection& CounterConnection() {
     db::Connection& main = mainConnection();
@@ -128,7 +132,7 @@ void CloseCounterConnection() {
 
 int NewMaxIdOn(db::Connection& c, const QString& CType) {
     const QVariantMap key{{QStringLiteral("ctype"), CType}};
-    return inCounterTransaction(c, [&] {
+    return inCounterTransaction(c, maxIdRow(CType), [&] {
         if (c.execSql(QStringLiteral("update wq_maxid set max_id=max_id+1 where ctype=:ctype"), key) == 0) {
             c.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,1)"), key);
             return 1;
@@ -143,7 +147,7 @@ int NewMaxId(const QString& CType) {
 
 QString GetMaxId(const QString& CType, const QString& Default) {
     db::Connection& c = counterTarget();
-    return inCounterTransaction(c, [&]() -> QString {
+    return inCounterTransaction(c, maxIdRow(CType), [&]() -> QString {
         const QVariant stored = c.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"),
                                          {{QStringLiteral("ctype"), CType}});
         if (!stored.isNull())
@@ -158,7 +162,7 @@ void SetMaxId(const QString& CType, const QString& Value) {
     const int value = counterValue(Value.trimmed().isEmpty() ? QStringLiteral("0") : Value);
     const QVariantMap params{{QStringLiteral("ctype"), CType}, {QStringLiteral("max_id"), value}};
     db::Connection& c = counterTarget();
-    inCounterTransaction(c, [&] {
+    inCounterTransaction(c, maxIdRow(CType), [&] {
         if (c.execSql(QStringLiteral("update wq_maxid set max_id=:max_id where ctype=:ctype"), params) == 0)
             c.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,:max_id)"), params);
         return 0;
@@ -195,7 +199,10 @@ OrderCounterKey OrderCounterFor(const QString& CType, const QString& DatePart) {
 int NextOrderSeqOn(db::Connection& c, const OrderCounterKey& key) {
     const QVariantMap params{{QStringLiteral("ctype"), key.name},
                              {QStringLiteral("order_date"), key.datePart}};
-    return inCounterTransaction(c, [&] {
+    const QString row = key.datePart.isEmpty()
+                            ? QStringLiteral("单号计数器“%1”").arg(key.name)
+                            : QStringLiteral("单号计数器“%1”（%2）").arg(key.name, key.datePart);
+    return inCounterTransaction(c, row, [&] {
         if (c.execSql(QStringLiteral("update wq_ordermaxid set max_id=max_id+1 "
                                      "where ctype=:ctype and order_date=:order_date"),
                       params) == 0) {
@@ -258,7 +265,7 @@ QString NewClientSubNo(const QString& StoreNo, int ClientId, const QString& Part
                           {QStringLiteral("id"), ClientId},
                           {QStringLiteral("ctype"), PartnerType}};
     db::Connection& c = counterTarget();
-    const int serial = inCounterTransaction(c, [&] {
+    const int serial = inCounterTransaction(c, QStringLiteral("往来单位 %1 的单号计数").arg(ClientId), [&] {
         // A partner that never had a serial holds null, which would stay null when raised.
         c.execSql(QStringLiteral("update wq_client set sub_lib=") + sql::IfNull(QStringLiteral("sub_lib")) +
                       QStringLiteral("+1 where store_no=:store_no and id=:id and ctype=:ctype"),

@@ -20,7 +20,12 @@ namespace core {
 //
 // One rule for callers that hold a transaction: take the number before writing to the counter
 // row (or, for NewClientSubNo, to the partner row) in that transaction. The counter connection
-// would otherwise wait for a lock that the caller itself holds.
+// would otherwise wait for a lock that the caller itself holds; it waits at most
+// CounterLockTimeoutSeconds() and then fails with a DbError naming the locked counter.
+
+// How long a counter waits for a row that another transaction holds: the machine's registry
+// value CounterLockTimeout, in seconds (5 when missing or not a positive number).
+int CounterLockTimeoutSeconds();
 
 // The next value of the named counter of wq_maxid (BOOKINFO, CLIENT, REMARK, PAYOTHER, ...);
 // a missing counter is created with 1.

@@ -1,10 +1,12 @@
 #include "db/Connection.h"
 
 #include "db/DbError.h"
+#include "db/FbNative.h"
 #include "db/SqlParams.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 
 namespace db {
@@ -25,7 +27,71 @@ QString odbcValue(const QString& v) {
     return u'{' + QString(v).replace(u'}', QStringLiteral("}}")) + u'}';
 }
 
+// Statements that change the metadata: statements kept prepared on the tables they change would
+// hold those tables in use.
+bool isDefinition(const QString& sql) {
+    static const QRegularExpression ddl(QStringLiteral(R"(^\s*(create|alter|drop|recreate|comment)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+// Only a select can run in the shared read-only transaction; the server's description decides
+// in the end (a select "with lock" writes), this only spares preparing the rest twice.
+bool mayBeRead(const QString& sql) {
+    qsizetype i = 0;
+    while (i < sql.size() && (sql.at(i).isSpace() || sql.at(i) == u'('))
+        ++i;
+    return sql.mid(i, 6).compare(u"select", Qt::CaseInsensitive) == 0 ||
+           sql.mid(i, 4).compare(u"with", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+// The client library's side of a Firebird connection.
+//
+// Reads outside a transaction of the caller run in one read-committed, read-only transaction that
+// the connection keeps open, on statements prepared once: read committed, each statement sees what
+// was committed when it runs, as a statement of its own transaction would. Firebird starts such a
+// transaction as already committed, so keeping it open holds back no garbage collection; it is
+// still replaced after kReadTransactionLifetimeMs (at the next read with no cursor open on it), so
+// that the server never sees one transaction living for the whole working day and whatever it
+// keeps per transaction is let go now and then. Statements prepared here stay valid in any
+// transaction, so replacing it costs one transaction start.
+//
+// writes is a transaction started by startTransactionWithLockTimeout; every statement of the
+// connection runs in it while it is open.
+struct Connection::Native {
+    fb::Handle attachment = 0;
+    std::unique_ptr<fb::Transaction> reads;
+    std::unique_ptr<fb::Transaction> writes;
+    QHash<QString, std::shared_ptr<PreparedStatement>> statements; // by positional SQL text
+    QSet<QString> notReads; // texts that turned out to be no plain select
+    std::shared_ptr<int> openReads = std::make_shared<int>(0);
+
+    fb::Transaction& readTransaction() {
+        if (reads && reads->ageMs() > kReadTransactionLifetimeMs && *openReads == 0) {
+            try {
+                reads->commit();
+            } catch (const DbError&) {
+                // Nothing was written in it; a new one is started all the same.
+            }
+            reads.reset();
+        }
+        if (!reads)
+            reads =
+                std::make_unique<fb::Transaction>(attachment, fb::Transaction::Kind::ReadCommittedReadOnly);
+        return *reads;
+    }
+    void forgetStatements() {
+        for (auto& s : statements)
+            s->cached = false;
+        statements.clear();
+        notReads.clear();
+    }
+};
+
+PreparedStatement::PreparedStatement() = default;
+PreparedStatement::~PreparedStatement() = default;
 
 QString paramListValue(const QStringList& params, const QString& key) {
     for (const QString& p : params) {
@@ -117,6 +183,13 @@ void Connection::open() {
 
 void Connection::close() {
     dropStatements();
+    if (native_) {
+        // Statements and transactions of the attachment go before it does.
+        native_->forgetStatements();
+        native_->writes.reset();
+        native_->reads.reset();
+        native_.reset();
+    }
     if (!QSqlDatabase::contains(name_))
         return;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -147,12 +220,30 @@ void Connection::startTransaction() {
     ++transactionSerial_;
 }
 
+void Connection::startTransactionWithLockTimeout(int seconds) {
+    Native* n = native();
+    if (!n || seconds <= 0) {
+        startTransaction();
+        return;
+    }
+    if (inTransaction_)
+        throw DbError(QStringLiteral("事务已经开始"));
+    n->writes = std::make_unique<fb::Transaction>(n->attachment,
+                                                  fb::Transaction::Kind::SnapshotWithLockTimeout, seconds);
+    inTransaction_ = true;
+    ++transactionSerial_;
+}
+
 void Connection::commit() {
     QSqlDatabase db = database();
     if (!inTransaction_)
         return;
-    if (!db.commit())
+    if (native_ && native_->writes) {
+        native_->writes->commit(); // a failed commit leaves the transaction to roll back
+        native_->writes.reset();
+    } else if (!db.commit()) {
         throw DbError(db.lastError(), QStringLiteral("commit"));
+    }
     inTransaction_ = false;
     dropStatements(transactionSerial_);
     const auto actions = std::move(afterCommit_);
@@ -167,6 +258,11 @@ void Connection::rollback() {
     inTransaction_ = false;
     afterCommit_.clear();
     dropStatements(transactionSerial_);
+    if (native_ && native_->writes) {
+        auto writes = std::move(native_->writes);
+        writes->rollback();
+        return;
+    }
     QSqlDatabase db = database();
     if (!db.rollback())
         throw DbError(db.lastError(), QStringLiteral("rollback"));
@@ -192,6 +288,12 @@ Query Connection::exec(const QString& sql, const QVariantMap& params) const {
         nulls << isSqlNull(values.constLast());
         anyNull = anyNull || nulls.constLast();
     }
+    if (std::optional<Query> q = execNative(parsed, values, sql))
+        return std::move(*q);
+    if (native_ && !inTransaction_ && isDefinition(parsed.sql)) {
+        native_->forgetStatements();
+        native_->reads.reset(); // rolled back: it never wrote
+    }
     std::shared_ptr<PreparedStatement> s =
         prepared(anyNull ? withNullLiterals(parsed, nulls) : parsed.sql, sql);
     QSqlQuery& q = s->query;
@@ -216,6 +318,61 @@ Query Connection::exec(const QString& sql, const QVariantMap& params) const {
         statements_.remove(statements_.key(s));
         s->cached = false;
     }
+    return result;
+}
+
+Connection::Native* Connection::native() const {
+    if (!native_) {
+        const fb::Handle attachment = fb::attachmentOf(database());
+        if (!attachment)
+            return nullptr;
+        native_ = std::make_unique<Native>();
+        native_->attachment = attachment;
+    }
+    return native_.get();
+}
+
+int Connection::cachedStatementCount() const {
+    return int(statements_.size()) + (native_ ? int(native_->statements.size()) : 0);
+}
+
+std::optional<Query> Connection::execNative(const ParsedSql& parsed, const QVariantList& values,
+                                            const QString& sql) const {
+    const bool inOwnTransaction = native_ && native_->writes;
+    if (inTransaction_ && !inOwnTransaction)
+        return std::nullopt; // the caller's transaction is Qt's: its reads must see its writes
+    if (!inTransaction_ && !mayBeRead(parsed.sql))
+        return std::nullopt;
+    Native* n = native();
+    if (!n || (!inTransaction_ && n->notReads.contains(parsed.sql)))
+        return std::nullopt;
+    fb::Transaction& transaction = inOwnTransaction ? *n->writes : n->readTransaction();
+
+    std::shared_ptr<PreparedStatement> s;
+    auto it = n->statements.find(parsed.sql);
+    if (it != n->statements.end() && !(*it)->busy) {
+        s = *it;
+    } else {
+        s = std::make_shared<PreparedStatement>();
+        s->native = std::make_unique<fb::Statement>(n->attachment, transaction, parsed.sql, sql);
+        if (!inTransaction_ && !s->native->isPlainSelect()) {
+            n->notReads.insert(parsed.sql);
+            return std::nullopt;
+        }
+        if (it == n->statements.end()) {
+            if (n->statements.size() >= kMaxCachedStatements)
+                n->forgetStatements();
+            s->cached = true;
+            n->statements.insert(parsed.sql, s);
+        }
+    }
+    s->busy = true;
+    if (!inTransaction_) {
+        s->openReads = n->openReads;
+        ++*s->openReads;
+    }
+    Query result(s, sql); // gives the statement back also when it fails
+    s->native->execute(transaction, values);
     return result;
 }
 
@@ -307,6 +464,12 @@ Query& Query::operator=(Query&& other) noexcept {
 void Query::release() {
     if (!statement_)
         return;
+    if (statement_->native)
+        statement_->native->closeCursor();
+    if (statement_->openReads) {
+        --*statement_->openReads;
+        statement_->openReads.reset();
+    }
     statement_->busy = false;
     statement_.reset();
 }
@@ -315,6 +478,8 @@ bool Query::next() {
     if (!statement_)
         return false;
     try {
+        if (statement_->native)
+            return statement_->native->fetch();
         return nextRow(statement_->query, sql_);
     } catch (const DbError& e) {
         if (truncationFindsNothing_ && e.isStringTruncation())
@@ -324,23 +489,35 @@ bool Query::next() {
 }
 
 QVariant Query::value(int column) const {
-    return statement_ ? statement_->query.value(column) : QVariant();
+    if (!statement_)
+        return {};
+    return statement_->native ? statement_->native->value(column) : statement_->query.value(column);
 }
 
 QVariant Query::value(const QString& column) const {
-    return statement_ ? statement_->query.value(column) : QVariant();
+    if (!statement_)
+        return {};
+    if (statement_->native)
+        return statement_->native->value(statement_->native->indexOf(column));
+    return statement_->query.value(column);
 }
 
 QSqlRecord Query::record() const {
-    return statement_ ? statement_->query.record() : QSqlRecord();
+    if (!statement_)
+        return {};
+    return statement_->native ? statement_->native->record() : statement_->query.record();
 }
 
 int Query::numRowsAffected() const {
-    return statement_ ? statement_->query.numRowsAffected() : -1;
+    if (!statement_)
+        return -1;
+    return statement_->native ? statement_->native->rowsAffected() : statement_->query.numRowsAffected();
 }
 
 bool Query::isActive() const {
-    return statement_ && statement_->query.isActive();
+    if (!statement_)
+        return false;
+    return statement_->native ? statement_->native->active() : statement_->query.isActive();
 }
 
 bool nextRow(QSqlQuery& query, const QString& sql) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlParams.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,17 +12,27 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
 
 class Connection;
+namespace fb {
+class Statement;
+}
 
 // One prepared statement of a connection, kept for reuse while the connection stays open.
+// Either Qt's (query) or, for the reads outside a transaction and the transactions the project
+// starts itself on Firebird, the client library's own (native).
 struct PreparedStatement {
+    PreparedStatement();
+    ~PreparedStatement();
     QSqlQuery query;
-    bool busy = false;   // a Query still reads its result
-    bool cached = false; // owned by the connection's statement cache
+    std::unique_ptr<fb::Statement> native;
+    std::shared_ptr<int> openReads; // the connection's count of native reads being read
+    bool busy = false;              // a Query still reads its result
+    bool cached = false;            // owned by the connection's statement cache
     // The transaction the statement has run in (0: none of the caller's). The driver ties a
     // prepared statement to the transaction it first runs in, so it may be reused only there.
     quint64 transaction = 0;
@@ -102,6 +114,10 @@ public:
     DriverSettings settings() const { return mapConnectionParams(params_); }
 
     void startTransaction();
+    // A transaction that waits for a row lock at most the given seconds and then fails with a
+    // lock time-out (DbError::isLockTimeout) instead of waiting without end. On Firebird it runs
+    // on the client library directly, every statement of it too; other drivers start a plain one.
+    void startTransactionWithLockTimeout(int seconds);
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }
@@ -121,9 +137,17 @@ public:
     Query lookup(const QString& sql, const QVariantMap& params = {}) const;
 
     // How many prepared statements the connection keeps (for tests and the benchmark).
-    int cachedStatementCount() const { return int(statements_.size()); }
+    int cachedStatementCount() const;
+
+    // How long the shared read transaction serves before the next read starts a fresh one.
+    static constexpr qint64 kReadTransactionLifetimeMs = 60'000;
 
 private:
+    struct Native;
+    Native* native() const; // null unless the connection is an open Firebird one
+    std::optional<Query> execNative(const ParsedSql& parsed, const QVariantList& values,
+                                    const QString& sql) const;
+
     std::shared_ptr<PreparedStatement> prepared(const QString& text, const QString& sql) const;
     // Forgets the statements (those run in the given transaction only, when one is given).
     void dropStatements(quint64 transaction = 0) const;
@@ -134,6 +158,7 @@ private:
     quint64 transactionSerial_ = 0; // counts the transactions started, to tell them apart
     std::vector<std::function<void()>> afterCommit_;
     mutable QHash<QString, std::shared_ptr<PreparedStatement>> statements_; // by final SQL text
+    mutable std::unique_ptr<Native> native_;
 };
 
 // Runs SQL on an open QSqlDatabase with bound named parameters, prepared afresh; throws DbError.

@@ -1,6 +1,7 @@
 #include "db/DbError.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace db {
 
@@ -12,6 +13,31 @@ DbError::DbError(const QSqlError& error, const QString& sql)
     // SQLCODE -802 covers arithmetic errors too; only the text names a truncation.
     truncation_ =
         error.nativeErrorCode() == u"-802" && error.text().contains(u"truncation", Qt::CaseInsensitive);
+}
+
+DbError::DbError(const QString& text, const QString& sql, bool truncation) : DbError(text, sql) {
+    truncation_ = truncation;
+}
+
+bool DbError::isLockTimeout() const {
+    return text_.contains(u"lock time-out", Qt::CaseInsensitive);
+}
+
+bool IsConcurrentWriteConflict(const DbError& error) {
+    static const QStringList marks{
+        QStringLiteral("update conflicts with concurrent update"),
+        QStringLiteral("deadlock"),
+        QStringLiteral("lock conflict"),
+        QStringLiteral("lock time-out"),
+        QStringLiteral("violation of primary or unique key constraint"),
+        QStringLiteral("attempt to store duplicate value"),
+        QStringLiteral("duplicate key"),
+    };
+    const QString text = error.text();
+    for (const QString& mark : marks)
+        if (text.contains(mark, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 } // namespace db

@@ -83,7 +83,7 @@ void applyDocument(const DocumentSave& save, db::Connection& c) {
         try {
             save.header->applyUpdates();
         } catch (const db::DbError& e) {
-            if (!IsConcurrentWriteConflict(e))
+            if (!db::IsConcurrentWriteConflict(e))
                 explainHeaderFailure(*save.header, save.headerCheck);
             throw;
         }
@@ -123,23 +123,6 @@ db::Connection& connectionOf(const DocumentSave& save) {
 
 } // namespace
 
-bool IsConcurrentWriteConflict(const db::DbError& error) {
-    static const QStringList marks{
-        QStringLiteral("update conflicts with concurrent update"),
-        QStringLiteral("deadlock"),
-        QStringLiteral("lock conflict"),
-        QStringLiteral("lock time-out"),
-        QStringLiteral("violation of primary or unique key constraint"),
-        QStringLiteral("attempt to store duplicate value"),
-        QStringLiteral("duplicate key"),
-    };
-    const QString text = error.text();
-    for (const QString& mark : marks)
-        if (text.contains(mark, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 QString StsTimeUnchangedCondition() {
     if (core::sql::IsFirebird())
         return QStringLiteral("sts_time is not distinct from :OLD_sts_time");
@@ -157,7 +140,7 @@ int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work
             return attempt;
         } catch (const db::DbError& e) {
             rollbackQuietly(c);
-            if (attempt >= attempts || !IsConcurrentWriteConflict(e))
+            if (attempt >= attempts || !db::IsConcurrentWriteConflict(e))
                 throw;
         } catch (...) {
             rollbackQuietly(c);

@@ -21,10 +21,6 @@ public:
     explicit DocumentChangedError(const QString& text) : db::DbError(text) {}
 };
 
-// Failures that another workstation's concurrent writing causes and that a fresh attempt gets
-// past: update conflicts, deadlocks, lock conflicts, and key violations of two first inserts.
-bool IsConcurrentWriteConflict(const db::DbError& error);
-
 // The condition of a header's modify statement that finds the row only while its sts_time is
 // still the loaded one, nulls equal: append it with " and " to the key condition.
 QString StsTimeUnchangedCondition();
@@ -56,7 +52,7 @@ struct DocumentSave {
 //
 // A failure rolls everything back and leaves the datasets' change logs as they were, so the
 // operator can save again and the document is booked once. A conflict with another workstation
-// writing at the same moment (IsConcurrentWriteConflict) starts the whole save over after a short
+// writing at the same moment (db::IsConcurrentWriteConflict) starts the whole save over after a short
 // random pause, up to the attempts given, before the error reaches the operator. A header
 // changed elsewhere since it was loaded throws DocumentChangedError.
 //

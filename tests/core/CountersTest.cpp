@@ -5,7 +5,10 @@
 #include "db/DbError.h"
 #include "support/DbFixture.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <barrier>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -252,4 +255,90 @@ TEST_F(CountersTest, TwoConnectionsDrawDistinctNumbersConcurrently) {
         EXPECT_EQ(*std::max_element(all.begin(), all.end()), 2 * kPerThread);
     }
     EXPECT_EQ(maxIdOf("X_RACE").toInt(), 2 * kPerThread);
+}
+
+// A counter row that the caller's own open transaction holds: the counters' connection gives up
+// after the lock timeout with a message naming what is locked, instead of blocking the window;
+// once the caller's transaction ends the counter works again.
+TEST_F(CountersTest, ARowHeldByTheCallersTransactionFailsAfterTheLockTimeout) {
+    // The server's lock timer ticks in whole seconds: two seconds wait between one and two.
+    RegValue("CounterLockTimeout", "2", "1");
+    ASSERT_EQ(CounterLockTimeoutSeconds(), 2);
+    const QString store = G().Gs_StoreNo;
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,name,sub_lib) values(:s,31,'C','书店',4)",
+                   {{"s", store}});
+    NewMaxId("X_HELD");
+    NextOrderSeqOn(WQdb(), {"ORDERHEAD01", "20250401"});
+
+    struct Case {
+        const char* hold;
+        std::function<void()> draw;
+        QString named;
+    };
+    const std::vector<Case> cases{
+        {"update wq_maxid set max_id=max_id where ctype='X_HELD'", [] { NewMaxId("X_HELD"); }, "“X_HELD”"},
+        {"update wq_ordermaxid set max_id=max_id where ctype='ORDERHEAD01' and order_date='20250401'",
+         [] { NextOrderSeq("S", "20250401"); }, "“ORDERHEAD01”（20250401）"},
+        {"update wq_client set name=name where id=31", [store] { NewClientSubNo(store, 31, "C"); },
+         "往来单位 31"},
+    };
+    for (const Case& c : cases) {
+        WQdb().startTransaction();
+        WQdb().execSql(c.hold);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            c.draw();
+            ADD_FAILURE() << "a held row gave a number: " << c.hold;
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.text().startsWith("单号计数器被占用")) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(c.named)) << e.text().toStdString();
+        }
+        EXPECT_GE(timer.elapsed(), 900) << "it waits for the lock a while";
+        EXPECT_LT(timer.elapsed(), 5000) << "and then gives up, without retrying";
+        WQdb().rollback();
+        EXPECT_NO_THROW(c.draw()) << "free again once the caller's transaction ended";
+    }
+    EXPECT_EQ(maxIdOf("X_HELD").toInt(), 2);
+}
+
+// The first number of a new day drawn by two workstations at the same moment: both insert the
+// day's row, the later one meets the key and is retried in a fresh transaction.
+TEST_F(CountersTest, FirstNumberOfANewDayDrawnByTwoAtOnce) {
+    constexpr int kDays = 15;
+    const QStringList params = WQdb().params();
+    std::mutex registryLock;
+    std::barrier sync(2);
+    std::vector<int> drawn[2];
+    QString errors[2];
+    auto draw = [&](int slot) {
+        std::unique_ptr<db::Connection> c;
+        {
+            std::lock_guard lock(registryLock);
+            c = std::make_unique<db::Connection>(QString("WS_DAY%1").arg(slot));
+            c->params() = params;
+        }
+        try {
+            c->open();
+            for (int day = 1; day <= kDays; ++day) {
+                sync.arrive_and_wait();
+                drawn[slot].push_back(
+                    NextOrderSeqOn(*c, {"ORDERHEAD01", QString("202506%1").arg(day, 2, 10, QChar('0'))}));
+            }
+        } catch (const db::DbError& e) {
+            errors[slot] = e.text();
+            for (int rest = int(drawn[slot].size()) + 1; rest <= kDays; ++rest)
+                sync.arrive_and_drop();
+        }
+        std::lock_guard lock(registryLock);
+        c.reset();
+    };
+    std::thread a(draw, 0), b(draw, 1);
+    a.join();
+    b.join();
+    ASSERT_TRUE(errors[0].isEmpty()) << errors[0].toStdString();
+    ASSERT_TRUE(errors[1].isEmpty()) << errors[1].toStdString();
+    for (int day = 0; day < kDays; ++day)
+        EXPECT_EQ(QSet<int>({drawn[0][size_t(day)], drawn[1][size_t(day)]}), QSet<int>({1, 2}))
+            << "day " << day + 1;
 }

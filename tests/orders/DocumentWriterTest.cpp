@@ -229,13 +229,13 @@ TEST_F(DocumentWriterTest, JoinsTheCallersTransaction) {
 }
 
 TEST(DocumentWriterConflicts, WhatCountsAsAConcurrentWrite) {
-    EXPECT_TRUE(IsConcurrentWriteConflict(db::DbError("deadlock update conflicts with concurrent update "
-                                                      "concurrent transaction number is 42")));
-    EXPECT_TRUE(IsConcurrentWriteConflict(
+    EXPECT_TRUE(db::IsConcurrentWriteConflict(db::DbError("deadlock update conflicts with concurrent update "
+                                                          "concurrent transaction number is 42")));
+    EXPECT_TRUE(db::IsConcurrentWriteConflict(
         db::DbError("violation of PRIMARY or UNIQUE KEY constraint \"PK_WQ_LIBUP\" on table \"WQ_LIBUP\"")));
-    EXPECT_TRUE(IsConcurrentWriteConflict(db::DbError("lock conflict on no wait transaction")));
-    EXPECT_FALSE(IsConcurrentWriteConflict(db::DbError("arithmetic exception, numeric overflow")));
-    EXPECT_FALSE(IsConcurrentWriteConflict(db::DbError("要修改的记录在数据库中已不存在或已被他人修改")));
+    EXPECT_TRUE(db::IsConcurrentWriteConflict(db::DbError("lock conflict on no wait transaction")));
+    EXPECT_FALSE(db::IsConcurrentWriteConflict(db::DbError("arithmetic exception, numeric overflow")));
+    EXPECT_FALSE(db::IsConcurrentWriteConflict(db::DbError("要修改的记录在数据库中已不存在或已被他人修改")));
 }
 
 // Two workstations, each a thread with its own connection to the same database (a connection

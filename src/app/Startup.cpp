@@ -17,6 +17,7 @@
 #include "exchange/MembDM.h"
 #include "ui/Application.h"
 #include "ui/Prompts.h"
+#include "ui/StderrPromptService.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -197,18 +198,24 @@ StartupModules::~StartupModules() {
 }
 
 void EndOnSignal() {
-    // During the login the program ends as when the login is given up; afterwards as the exit
-    // command ends it. Either way main() returns and the data module closes the database.
+    // A termination signal is not a request that someone at the screen can refuse: from now on
+    // every question takes its safe answer without waiting, and a question already open is left.
+    // During the login the program ends as when the login is given up; afterwards the exit
+    // command closes the windows, and the program ends even when one of them stays open (its
+    // unsaved entry is lost; saved orders are whole, since every save is one transaction). Either
+    // way main() returns and the data module closes the database, rolling back what is open.
+    // The service it replaces stays alive: one of its dialogs may be open further up the stack.
+    static std::unique_ptr<ui::PromptService> interrupted;
+    interrupted = ui::setPromptService(std::make_unique<ui::StderrPromptService>());
     if (LoginForm) {
         LoginForm->reject();
         return;
     }
-    if (MainForm) {
+    if (MainForm)
         MainForm->N82Click();
-        if (MainForm->isVisible())
-            return; // a child window kept it open; a second signal ends the process
-    }
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks the top-level windows to close, and a window that
+    // declines would cancel it.
+    QCoreApplication::exit(0);
 }
 
 std::optional<int> RunStartup(StartupModules& m) {

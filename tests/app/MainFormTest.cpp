@@ -2,12 +2,15 @@
 #include "app/AboutForm.h"
 #include "app/FM_QuickRunDisp.h"
 #include "app/MainMenu.h"
+#include "app/Startup.h"
 #include "core/AppPaths.h"
 #include "core/GridWindow.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "support/DbFixture.h"
+#include "support/ScriptedPrompts.h"
+#include "ui/Prompts.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -26,6 +29,7 @@
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -356,6 +360,32 @@ TEST_F(MainFormTest, ExitClosesTheChildrenWithoutAQuestionOfItsOwn) {
     EXPECT_FALSE(form_->isVisible());
     EXPECT_FALSE(stubborn);
     EXPECT_FALSE(child);
+}
+
+// A termination signal ends the program without waiting for anybody: a child window whose close
+// question would keep it open gets the question's safe answer, and the message loop ends anyway.
+TEST_F(MainFormTest, TerminationSignalEndsTheLoopWhateverAChildAsks) {
+    makeForm();
+    class AskingChild : public QWidget {
+    public:
+        AskingChild() { setObjectName("BookSellForm"); }
+        void closeEvent(QCloseEvent* e) override {
+            e->setAccepted(ui::AskYesNo(QStringLiteral("确认退出吗？"), QStringLiteral("提示")));
+        }
+    };
+    QPointer<QWidget> child = new AskingChild;
+    form_->ShowChildWindow(child);
+    // The signal puts a non-waiting prompt service in place; the fixture's comes back afterwards.
+    std::unique_ptr<ui::PromptService> fixturePrompts =
+        ui::setPromptService(std::make_unique<test::ScriptedPrompts>());
+    QTimer::singleShot(0, [] { app::EndOnSignal(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    const int exitCode = QApplication::exec();
+    ui::setPromptService(std::move(fixturePrompts));
+    EXPECT_EQ(exitCode, 0) << "the signal left the message loop running";
 }
 
 TEST_F(MainFormTest, WindowMenuClosesAllChildren) {

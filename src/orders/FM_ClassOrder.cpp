@@ -10,6 +10,7 @@
 #include "orders/BookPicker.h"
 #include "orders/ClassOrderWork.h"
 #include "orders/HandlerGuard.h"
+#include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -85,26 +86,6 @@ QString decimalText(const QVariant& v, int minDecimals, int maxDecimals) {
     while (s.count(u'.') && s.size() - s.indexOf(u'.') - 1 > minDecimals && s.endsWith(u'0'))
         s.chop(1);
     return s;
-}
-
-// Readable widths: names wide, figures narrow.
-void setColumnWidths(QTableView* grid, const db::DatasetModel* model) {
-    static const QHash<QString, int> widths{
-        {QStringLiteral("BOOK_NAME"), 170},  {QStringLiteral("NAME"), 120},
-        {QStringLiteral("CLASS_NAME"), 120}, {QStringLiteral("PUBLISH"), 110},
-        {QStringLiteral("ISBN"), 120},       {QStringLiteral("SEQ_NO"), 45},
-        {QStringLiteral("PRICE"), 65},       {QStringLiteral("BOOK_NUM"), 55},
-        {QStringLiteral("DISCOUNT"), 60},    {QStringLiteral("MONEY_M"), 75},
-        {QStringLiteral("MONEY_S"), 75},     {QStringLiteral("STS"), 60},
-        {QStringLiteral("STS_TIME"), 125},   {QStringLiteral("ORDER_NO"), 120},
-        {QStringLiteral("AUTHOR"), 80},      {QStringLiteral("PACK"), 60},
-        {QStringLiteral("BOOK_ID"), 70}};
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const int field = model->fieldOfColumn(column);
-        const QString name = field >= 0 ? model->dataset()->fieldName(field).toUpper() : QString();
-        if (widths.contains(name))
-            grid->setColumnWidth(column, widths.value(name));
-    }
 }
 
 } // namespace
@@ -373,7 +354,7 @@ void TFM_ClassOrder::openLines(const QString& sql, const QVariantMap& params) {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         TQ_ClassOrder.setParam(it.key(), it.value());
     TQ_ClassOrder.open();
-    setColumnWidths(Grid, model_);
+    SetOrderColumnWidths(Grid, model_);
 }
 
 void TFM_ClassOrder::selectFifthColumn() {

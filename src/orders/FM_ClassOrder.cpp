@@ -79,15 +79,6 @@ public:
     }
 };
 
-QString decimalText(const QVariant& v, int minDecimals, int maxDecimals) {
-    if (v.isNull())
-        return {};
-    QString s = QLocale::c().toString(v.toDouble(), 'f', maxDecimals);
-    while (s.count(u'.') && s.size() - s.indexOf(u'.') - 1 > minDecimals && s.endsWith(u'0'))
-        s.chop(1);
-    return s;
-}
-
 } // namespace
 
 TFM_ClassOrder::TFM_ClassOrder(QWidget* parent) : QWidget(parent) {
@@ -229,11 +220,9 @@ void TFM_ClassOrder::buildControls() {
     Grid->horizontalHeader()->setSectionsClickable(true);
     Grid->verticalHeader()->setDefaultSectionSize(22);
     Grid->setStyleSheet(QStringLiteral("QTableView { background-color: #A6CAF0; }"));
-    TQ_ClassOrder.setDisplayFormatter(QStringLiteral("discount"),
-                                      [](const QVariant& v) { return decimalText(v, 2, 3); });
+    TQ_ClassOrder.setDisplayFormatter(QStringLiteral("discount"), DecimalFormatter(2, 3));
     for (const char* f : {"price", "money_m", "money_s"})
-        TQ_ClassOrder.setDisplayFormatter(QString::fromLatin1(f),
-                                          [](const QVariant& v) { return decimalText(v, 2, 2); });
+        TQ_ClassOrder.setDisplayFormatter(QString::fromLatin1(f), DecimalFormatter(2, 2));
     TQ_ClassOrder.setDisplayFormatter(QStringLiteral("sts_time"), [](const QVariant& v) {
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     });

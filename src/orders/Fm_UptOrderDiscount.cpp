@@ -58,16 +58,6 @@ QString fixed(double v, int decimals) {
     return QLocale::c().toString(v, 'f', decimals);
 }
 
-// "0.00####"
-QString discountText(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    QString s = fixed(v.toDouble(), 6);
-    while (s.size() - s.indexOf(u'.') - 1 > 2 && s.endsWith(u'0'))
-        s.chop(1);
-    return s;
-}
-
 } // namespace
 
 TFm_UptOrderDiscount::TFm_UptOrderDiscount(QWidget* parent) : QWidget(parent) {
@@ -90,7 +80,7 @@ TFm_UptOrderDiscount::TFm_UptOrderDiscount(QWidget* parent) : QWidget(parent) {
         }
     };
     TQ_BookSInfo.AfterPost = [this](db::Dataset&) { updateTotals(); };
-    TQ_BookSInfo.setDisplayFormatter(QStringLiteral("discount"), discountText);
+    TQ_BookSInfo.setDisplayFormatter(QStringLiteral("discount"), DecimalFormatter(2, 6));
     for (const char* f : {"price", "money_m", "money_s"})
         TQ_BookSInfo.setDisplayFormatter(QString::fromLatin1(f), [](const QVariant& v) {
             return v.isNull() ? QString() : fixed(v.toDouble(), 2);

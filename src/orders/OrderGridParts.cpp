@@ -4,9 +4,23 @@
 #include "db/DatasetModel.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QTableView>
 
 namespace orders {
+
+QString DecimalText(const QVariant& v, int minDecimals, int maxDecimals) {
+    if (v.isNull())
+        return {};
+    QString s = QLocale::c().toString(v.toDouble(), 'f', maxDecimals);
+    while (s.contains(u'.') && s.size() - s.indexOf(u'.') - 1 > minDecimals && s.endsWith(u'0'))
+        s.chop(1);
+    return s;
+}
+
+db::Dataset::DisplayFormatter DecimalFormatter(int minDecimals, int maxDecimals) {
+    return [minDecimals, maxDecimals](const QVariant& v) { return DecimalText(v, minDecimals, maxDecimals); };
+}
 
 void SetOrderColumnWidths(QTableView* grid, const db::DatasetModel* model) {
     static const QHash<QString, int> widths{

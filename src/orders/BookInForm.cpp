@@ -306,16 +306,7 @@ void TBookInForm::connectHandlers() {
     on(Btn_ReSetLib, &TBookInForm::Btn_ReSetLibClick);
     on(Btn_UptAll, &TBookInForm::Btn_UptAllClick);
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
-    connect(Btn_QryAdd, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryAddClick(); }); });
-    connect(Btn_QryDel, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryDelClick(); }); });
-    connect(cbx_IsFiltered, &QCheckBox::clicked, this, [this] { guard([this] { cbx_IsFilteredClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { CT_Client_NameSelect(); }); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
-    connect(Et_OtherFee, &QLineEdit::editingFinished, this, [this] {
-        if (!Et_OtherFee->hasFocus())
-            guard([this] { Et_OtherFeeExit(); });
-    });
+    ConnectOrderHeader(this);
     ConnectOrderLinesGrid(this, Grid, model_, TQ_BookInInfo, Ls_LastCol, cbx_LineSele,
                           [this](const QString& field) { guard([&] { QuantityColumnLeft(field); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -365,21 +365,11 @@ void TBookInForm::BTN_MDelClick() {
 }
 
 void TBookInForm::BTN_MADDClick() {
-    const StockQueryOpener& open = GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("库存查询窗口不可用，请用书号查找书目"));
-        return;
-    }
-    core::G().Gs_Ctype = QStringLiteral("0");
-    open(this, this, Ii_ClientID, CT_Client_Name->currentText());
+    OpenOrderBookPicker(this, this, Ii_ClientID, CT_Client_Name->currentText());
 }
 
 void TBookInForm::Btn_HistoryClick() {
-    const int bookId = TQ_BookInInfo.isOpen() && !TQ_BookInInfo.isEmpty()
-                           ? TQ_BookInInfo.asInteger(QStringLiteral("book_id"))
-                           : 0;
-    const bool withPartner = Ii_ClientID > 0 && !CT_Client_Name->currentText().trimmed().isEmpty();
-    core::OpenBookHistory(this, withPartner ? 3 : 0, bookId);
+    OpenOrderBookHistory(this, TQ_BookInInfo, Ii_ClientID, CT_Client_Name->currentText());
     IB_FMC_Close = true;
 }
 

@@ -117,16 +117,7 @@ void TBookSellForm::connectHandlers() {
     connect(Btn_History, &QPushButton::clicked, this, [this] { guard([this] { Btn_HistoryClick(); }); });
     connect(Btn_ReSetLib, &QPushButton::clicked, this, [this] { guard([this] { Btn_ReSetLibClick(); }); });
     connect(Btn_UptAll, &QPushButton::clicked, this, [this] { guard([this] { Btn_UptAllClick(); }); });
-    connect(Btn_QryAdd, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryAddClick(); }); });
-    connect(Btn_QryDel, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryDelClick(); }); });
-    connect(cbx_IsFiltered, &QCheckBox::clicked, this, [this] { guard([this] { cbx_IsFilteredClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { CT_Client_NameSelect(); }); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
-    connect(Et_OtherFee, &QLineEdit::editingFinished, this, [this] {
-        if (!Et_OtherFee->hasFocus())
-            guard([this] { Et_OtherFeeExit(); });
-    });
+    ConnectOrderHeader(this);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { GetColPos(); });
     ConnectOrderLinesGrid(this, Grid, model_, TQ_BookSInfo, Ls_LastCol, cbx_LineSele,
                           [this](const QString& field) { guard([&] { QuantityColumnLeft(field); }); });

@@ -485,21 +485,11 @@ void TBookSellForm::Btn_ReSetLibClick() {
 // --- picker and history -----------------------------------------------------------------------
 
 void TBookSellForm::BTN_MADDClick() {
-    const StockQueryOpener& open = GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("库存查询窗口不可用，请用书号查找书目"));
-        return;
-    }
-    core::G().Gs_Ctype = QStringLiteral("0");
-    open(this, this, Ii_ClientID, CT_Client_Name->currentText());
+    OpenOrderBookPicker(this, this, Ii_ClientID, CT_Client_Name->currentText());
 }
 
 void TBookSellForm::Btn_HistoryClick() {
-    const int bookId = TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()
-                           ? TQ_BookSInfo.asInteger(QStringLiteral("book_id"))
-                           : 0;
-    const bool withPartner = Ii_ClientID > 0 && !CT_Client_Name->currentText().trimmed().isEmpty();
-    core::OpenBookHistory(this, withPartner ? 3 : 0, bookId);
+    OpenOrderBookHistory(this, TQ_BookSInfo, Ii_ClientID, CT_Client_Name->currentText());
     IB_FMC_Close = true;
 }
 

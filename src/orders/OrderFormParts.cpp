@@ -1,5 +1,8 @@
 #include "orders/OrderFormParts.h"
 
+#include "core/BookLookup.h"
+#include "core/RunState.h"
+#include "orders/BookPicker.h"
 #include "orders/SellLinesModel.h"
 #include "orders/TotalsFigures.h"
 #include "ui/Prompts.h"
@@ -19,6 +22,24 @@
 #include <QVBoxLayout>
 
 namespace orders {
+
+void OpenOrderBookPicker(QWidget* window, core::IBookReceiver* receiver, int clientId,
+                         const QString& clientName) {
+    const StockQueryOpener& open = GetStockQueryOpener();
+    if (!open) {
+        ui::ShowMessage(QStringLiteral("库存查询窗口不可用，请用书号查找书目"));
+        return;
+    }
+    core::G().Gs_Ctype = QStringLiteral("0");
+    open(window, receiver, clientId, clientName);
+}
+
+void OpenOrderBookHistory(QWidget* window, const db::Dataset& lines, int clientId,
+                          const QString& clientName) {
+    const int bookId = lines.isOpen() && !lines.isEmpty() ? lines.asInteger(QStringLiteral("book_id")) : 0;
+    const bool withPartner = clientId > 0 && !clientName.trimmed().isEmpty();
+    core::OpenBookHistory(window, withPartner ? 3 : 0, bookId);
+}
 
 QPushButton* MakeOrderButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);

@@ -4,7 +4,13 @@
 // the toolbar, the lines grid with its Enter key, the totals rows and the 查书指定 row.
 
 #include "db/Dataset.h"
+#include "orders/HandlerGuard.h"
 #include "orders/SellLines.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <QList>
 #include <QString>
@@ -13,19 +19,26 @@
 #include <initializer_list>
 #include <utility>
 
-class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTableView;
-class QToolButton;
+
+namespace core {
+class IBookReceiver;
+}
 
 namespace orders {
 
 class SellLinesModel;
+
+// "&B选书": the stock query, adding its books to `receiver`, the partner preset for its history.
+void OpenOrderBookPicker(QWidget* window, core::IBookReceiver* receiver, int clientId,
+                         const QString& clientName);
+
+// "&H进销史": the history of the current line's book, narrowed to the partner when there is one.
+void OpenOrderBookHistory(QWidget* window, const db::Dataset& lines, int clientId, const QString& clientName);
 
 // A toolbar button: taken by Tab, never the default button, so Enter stays with the fields.
 QPushButton* MakeOrderButton(QWidget* parent, const char* name, const QString& caption);
@@ -62,6 +75,22 @@ void OnOrderLinesChanged(db::Dataset& lines, QObject* context, const std::functi
 void ConnectOrderLinesGrid(QObject* context, QTableView* grid, SellLinesModel* model,
                            const db::Dataset& lines, QString& lastCol, QCheckBox* lineSele,
                            std::function<void(const QString&)> columnLeft);
+
+// The header wiring both order windows share: the 查书指定 buttons, the partner chosen by name,
+// the store list and leaving the fee.
+template <class Form> void ConnectOrderHeader(Form* f) {
+    QObject::connect(f->Btn_QryAdd, &QToolButton::clicked, f, [f] { guard([f] { f->Btn_QryAddClick(); }); });
+    QObject::connect(f->Btn_QryDel, &QToolButton::clicked, f, [f] { guard([f] { f->Btn_QryDelClick(); }); });
+    QObject::connect(f->cbx_IsFiltered, &QCheckBox::clicked, f,
+                     [f] { guard([f] { f->cbx_IsFilteredClick(); }); });
+    QObject::connect(f->CT_Client_Name, &QComboBox::activated, f,
+                     [f] { guard([f] { f->CT_Client_NameSelect(); }); });
+    QObject::connect(f->cb_storeList, &QComboBox::activated, f, [f] { f->cb_storeListClick(); });
+    QObject::connect(f->Et_OtherFee, &QLineEdit::editingFinished, f, [f] {
+        if (!f->Et_OtherFee->hasFocus())
+            guard([f] { f->Et_OtherFeeExit(); });
+    });
+}
 
 // The totals panel (object name TotalsPanel): the order's figures above, the payment below.
 struct OrderTotalsRows {

@@ -14,6 +14,7 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "orders/HandlerGuard.h"
+#include "orders/OrderFormParts.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GridLayouts.h"
@@ -57,29 +58,6 @@ double feeOf(const QLineEdit* e) {
     const double v = e->text().trimmed().toDouble(&ok);
     return ok ? v : 0.0;
 }
-
-class LinesDelegate : public QStyledItemDelegate {
-public:
-    explicit LinesDelegate(TBookInForm* form) : QStyledItemDelegate(form), form_(form) {}
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto* editor = qobject_cast<QWidget*>(object);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                guard([this] { form_->GridEnter(); });
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    TBookInForm* form_;
-};
 
 } // namespace
 
@@ -130,23 +108,11 @@ TBookInForm::TBookInForm(QWidget* parent) : QWidget(parent) {
     buildHeader();
     buildLines();
     buildTotals();
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(4, 4, 4, 4);
-    top->setSpacing(3);
-    auto* bar = new QHBoxLayout;
-    Img_Kind = new QLabel(this);
-    Img_Kind->setObjectName(QStringLiteral("Img_Kind"));
-    Img_Kind->setMaximumSize(64, 40);
-    Img_Kind->setScaledContents(true);
-    bar->addWidget(Img_Kind);
-    for (QPushButton* b : {AddBtn, SaveBtn, PrintBtn, BTN_MADD, BTN_MDel, Btn_History, Btn_Dist, Btn_CovIn,
-                           Btn_UptAll, Btn_ReSetLib, CloseBtn})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
-    top->addWidget(findChild<QWidget*>(QStringLiteral("HeaderPanel")));
-    top->addWidget(GB_Lines, 1);
-    top->addWidget(findChild<QWidget*>(QStringLiteral("TotalsPanel")));
+    LayOutOrderWindow(this, Img_Kind,
+                      {AddBtn, SaveBtn, PrintBtn, BTN_MADD, BTN_MDel, Btn_History, Btn_Dist, Btn_CovIn,
+                       Btn_UptAll, Btn_ReSetLib, CloseBtn},
+                      findChild<QWidget*>(QStringLiteral("HeaderPanel")), GB_Lines,
+                      findChild<QWidget*>(QStringLiteral("TotalsPanel")));
     connectHandlers();
     FormCreate();
 }
@@ -155,10 +121,7 @@ TBookInForm::~TBookInForm() = default;
 
 void TBookInForm::buildButtons() {
     auto button = [this](QPushButton*& b, const char* name, const QString& caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::TabFocus);
+        b = MakeOrderButton(this, name, caption);
     };
     button(AddBtn, "AddBtn", QStringLiteral("&N新单"));
     button(SaveBtn, "SaveBtn", QStringLiteral("&S保存"));
@@ -227,35 +190,15 @@ void TBookInForm::buildHeader() {
     cb_storeList->setVisible(false);
     edit(Et_BookNum, "Et_BookNum", 50, "[0-9+\\-%]*");
     combo(cb_UptType, "cb_UptType", 80);
-    cb_UptType->addItems({QStringLiteral("其它信息"), QStringLiteral("备注"), QStringLiteral("购销方式"),
-                          QStringLiteral("货位号")});
+    cb_UptType->addItems(OrderUptTypes());
     edit(Et_AddMesg, "Et_AddMesg", 100);
     combo(cb_LibList, "cb_LibList", 80);
     combo(cb_LibType, "cb_LibType", 70);
     cb_LibType->addItems({QStringLiteral("转入仓"), QStringLiteral("转出仓")});
     cb_LibType->setVisible(false);
-    combo(cb_QryItem, "cb_QryItem", 80);
-    cb_QryItem->addItems({QStringLiteral("书名"), QStringLiteral("出版社"), QStringLiteral("ISBN"),
-                          QStringLiteral("自编号"), QStringLiteral("自定类别"), QStringLiteral("单价"),
-                          QStringLiteral("备注"), QStringLiteral("其它信息"), QStringLiteral("购销方式"),
-                          QStringLiteral("录入日期"), QStringLiteral("库存")});
-    combo(cb_QrySign, "cb_QrySign", 60);
-    cb_QrySign->addItems({QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="),
-                          QStringLiteral("<>"), QStringLiteral("包含"), QStringLiteral("左匹配"),
-                          QStringLiteral("右匹配")});
-    edit(Et_QryStr, "Et_QryStr", 80);
-    Btn_QryAdd = new QToolButton(panel);
-    Btn_QryAdd->setObjectName(QStringLiteral("Btn_QryAdd"));
-    Btn_QryAdd->setText(QStringLiteral("+"));
-    Btn_QryDel = new QToolButton(panel);
-    Btn_QryDel->setObjectName(QStringLiteral("Btn_QryDel"));
-    Btn_QryDel->setText(QStringLiteral("-"));
-    combo(cb_QryStr, "cb_QryStr", 160);
-    cbx_IsFiltered = new QCheckBox(QStringLiteral("筛选条件"), panel);
-    cbx_IsFiltered->setObjectName(QStringLiteral("cbx_IsFiltered"));
+    QHBoxLayout* qryRow = QryBar.Build(panel);
     combo(cb_QueryType, "cb_QueryType", 70);
-    cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
-                            QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
+    cb_QueryType->addItems(OrderBookCodeKinds());
     edit(CT_ISBN, "CT_ISBN", 140);
     cbx_jump = new QCheckBox(QStringLiteral("跳转"), panel);
     cbx_jump->setObjectName(QStringLiteral("cbx_jump"));
@@ -293,8 +236,7 @@ void TBookInForm::buildHeader() {
                  1, 5);
     g->addWidget(cbx_DirectDist, 2, 8);
     g->addWidget(label(QStringLiteral("查书指定")), 3, 0);
-    g->addLayout(row({cb_QryItem, cb_QrySign, Et_QryStr, Btn_QryAdd, Btn_QryDel, cb_QryStr, cbx_IsFiltered}),
-                 3, 1, 1, 9);
+    g->addLayout(qryRow, 3, 1, 1, 9);
     g->addWidget(label(QStringLiteral("书号")), 4, 0);
     g->addLayout(row({cb_QueryType, CT_ISBN, cbx_jump, cbx_LinkHist, cbx_LineSele}), 4, 1, 1, 9);
     g->setColumnStretch(3, 1);
@@ -312,31 +254,13 @@ void TBookInForm::buildHeader() {
 }
 
 void TBookInForm::buildLines() {
-    GB_Lines = new QGroupBox(this);
-    GB_Lines->setObjectName(QStringLiteral("GB_Lines"));
-    auto* v = new QVBoxLayout(GB_Lines);
-    v->setContentsMargins(2, 2, 2, 2);
-    Grid = new QTableView(GB_Lines);
-    Grid->setObjectName(QStringLiteral("DBGrid1"));
-    Grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                          QAbstractItemView::EditKeyPressed);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->horizontalHeader()->setSectionsMovable(true);
-    Grid->verticalHeader()->setDefaultSectionSize(22);
-    Grid->setItemDelegate(new LinesDelegate(this));
-    v->addWidget(Grid);
+    Grid = MakeOrderLinesGrid(this, GB_Lines, [this] { guard([this] { GridEnter(); }); });
 
     SetupPurchaseLines(TQ_BookInInfo);
     model_ = new SellLinesModel(&TQ_BookInInfo, this);
-    QStringList fields;
-    for (const auto& [field, title] : lineColumns()) {
-        fields << field;
-        model_->setCaption(field, title);
-    }
-    model_->setVisibleFields(fields);
-    for (const char* f : {"seq_no", "publish", "book_name", "price", "money_m", "money_s", "isbn", "self_no",
-                          "author", "pub_no", "publish_date", "media", "book_id"})
-        model_->setFieldReadOnly(QLatin1String(f), true);
+    ShowOrderLineColumns(model_, lineColumns(),
+                         {"seq_no", "publish", "book_name", "price", "money_m", "money_s", "isbn", "self_no",
+                          "author", "pub_no", "publish_date", "media", "book_id"});
     model_->bindView(Grid);
     TQ_BookInInfo.OnFieldChange = [this](db::Dataset&, int field) { lineFieldChanged(field); };
     TQ_BookInInfo.BeforePost = [this](db::Dataset&) { beforeLinePost(); };
@@ -345,75 +269,24 @@ void TBookInForm::buildLines() {
         if (Lb_QueryLib)
             guard([this] { LineScrolled(); });
     };
-    auto totals = [this] {
+    OnOrderLinesChanged(TQ_BookInInfo, this, [this] {
         if (!totalsHeld_)
             updateTotals();
-    };
-    connect(&TQ_BookInInfo, &db::Dataset::rowChanged, this, totals);
-    connect(&TQ_BookInInfo, &db::Dataset::rowInserted, this, totals);
-    connect(&TQ_BookInInfo, &db::Dataset::rowRemoved, this, totals);
-    connect(&TQ_BookInInfo, &db::Dataset::reset, this, totals);
+    });
 }
 
 void TBookInForm::buildTotals() {
     // Two rows: the order's figures above, the money paid and the second save button below. On
     // one row they outgrow a 1024-pixel screen as soon as an order reaches a million.
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("TotalsPanel"));
-    panel->setAutoFillBackground(true);
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(4);
-    auto* payment = new QHBoxLayout;
-    payment->setSpacing(4);
-    v->addLayout(figures);
-    v->addLayout(payment);
-    auto figure = [panel, figures](QLabel*& l, const char* name, const QString& caption,
-                                   const QString& widest) {
-        figures->addWidget(new QLabel(caption, panel));
-        l = MakeTotalsFigure(panel, name, widest);
-        figures->addWidget(l);
-        figures->addSpacing(8);
-    };
-    const QString& money = WidestMoneyFigure();
-    figure(ST_RecNum, "ST_RecNum", QStringLiteral("品种数"), QStringLiteral("99999"));
-    figure(ST_LIB, "ST_LIB", QStringLiteral("库存"), QStringLiteral("999999/999999"));
-    figure(ST_BookNum, "ST_BookNum", QStringLiteral("总数量"), QStringLiteral("9999999"));
-    figure(ST_MoneyM, "ST_MoneyM", QStringLiteral("总码洋"), money);
-    figure(ST_MoneyS, "ST_MoneyS", QStringLiteral("总实洋"), money);
-    figure(ST_DiscountSum, "ST_DiscountSum", QStringLiteral("总折扣"), money);
-    figure(ST_AveDiscount, "ST_AveDiscount", QStringLiteral("平均折扣"), QStringLiteral("0.000"));
-    figures->addStretch();
-
-    Lb_MoneyNo = new QLabel(QStringLiteral("应结款:"), panel);
-    ST_MoneyNo = MakeTotalsFigure(panel, "ST_MoneyNo", money, QStringLiteral("red"));
-    ST_MoneyNo->setText(QStringLiteral("0.00"));
-    payment->addWidget(Lb_MoneyNo);
-    payment->addWidget(ST_MoneyNo);
-    Lb_MoneyNo->setVisible(false);
-    ST_MoneyNo->setVisible(false);
-    payment->addStretch();
-    payment->addWidget(new QLabel(QStringLiteral("付出"), panel));
-    Et_Cash = new QLineEdit(panel);
-    Et_Cash->setObjectName(QStringLiteral("Et_Cash"));
-    Et_Cash->setMaximumWidth(100);
-    Et_Cash->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
-    payment->addWidget(Et_Cash);
-    payment->addWidget(new QLabel(QStringLiteral("找赊"), panel));
-    Et_Change = new QLineEdit(panel);
-    Et_Change->setObjectName(QStringLiteral("Et_Change"));
-    Et_Change->setMaximumWidth(100);
-    Et_Change->setReadOnly(true);
-    Et_Change->setFocusPolicy(Qt::ClickFocus);
-    payment->addWidget(Et_Change);
-    SaveBtn2 = new QPushButton(QStringLiteral("&S保存"), panel);
-    SaveBtn2->setObjectName(QStringLiteral("SaveBtn2"));
-    SaveBtn2->setAutoDefault(false);
-    SaveBtn2->setFocusPolicy(Qt::TabFocus);
-    payment->addWidget(SaveBtn2);
+    const OrderTotalsRows rows = MakeOrderTotalsRows(this);
+    rows.panel->setAutoFillBackground(true);
+    AddOrderFigures(rows, ST_RecNum, &ST_LIB, ST_BookNum, ST_MoneyM, ST_MoneyS, ST_DiscountSum,
+                    ST_AveDiscount);
+    AddOrderMoneyNo(rows, QStringLiteral("应结款:"), Lb_MoneyNo, ST_MoneyNo);
+    rows.payment->addStretch();
+    AddOrderCash(rows, QStringLiteral("付出"), Et_Cash, Et_Change);
+    SaveBtn2 = MakeOrderButton(rows.panel, "SaveBtn2", QStringLiteral("&S保存"));
+    rows.payment->addWidget(SaveBtn2);
 }
 
 void TBookInForm::connectHandlers() {
@@ -433,37 +306,9 @@ void TBookInForm::connectHandlers() {
     on(Btn_ReSetLib, &TBookInForm::Btn_ReSetLibClick);
     on(Btn_UptAll, &TBookInForm::Btn_UptAllClick);
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
-    connect(Btn_QryAdd, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryAddClick(); }); });
-    connect(Btn_QryDel, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryDelClick(); }); });
-    connect(cbx_IsFiltered, &QCheckBox::clicked, this, [this] { guard([this] { cbx_IsFilteredClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { CT_Client_NameSelect(); }); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
-    connect(Et_OtherFee, &QLineEdit::editingFinished, this, [this] {
-        if (!Et_OtherFee->hasFocus())
-            guard([this] { Et_OtherFeeExit(); });
-    });
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (previous.isValid() && current.column() != previous.column() &&
-                    previous.row() == current.row()) {
-                    const int field = model_->fieldOfColumn(previous.column());
-                    if (field >= 0)
-                        guard([&] { QuantityColumnLeft(TQ_BookInInfo.fieldName(field).toLower()); });
-                }
-                if (current.isValid())
-                    Ls_LastCol = model_->headerData(current.column(), Qt::Horizontal).toString();
-            });
-    connect(Grid, &QTableView::doubleClicked, this, [this] {
-        if (Grid->selectionBehavior() == QAbstractItemView::SelectRows) {
-            Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-            Grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                                  QAbstractItemView::EditKeyPressed);
-        } else if (cbx_LineSele->isChecked()) {
-            Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-            Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        }
-    });
+    ConnectOrderHeader(this);
+    ConnectOrderLinesGrid(this, Grid, model_, TQ_BookInInfo, Ls_LastCol, cbx_LineSele,
+                          [this](const QString& field) { guard([&] { QuantityColumnLeft(field); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{
              CT_Client_ID, CT_Client_Name, CT_Mode,      cb_SendMode, cbx_man,   cb_QueryType,
              cb_LibList,   cb_LibType,     cb_QryItem,   cb_QrySign,  cb_QryStr, CT_ISBN,

@@ -6,6 +6,7 @@
 #include "core/OrderLines.h"
 #include "db/Dataset.h"
 #include "orders/ConversionSources.h"
+#include "orders/OrderFormParts.h"
 #include "orders/PurchaseLines.h"
 #include "orders/SellLines.h"
 
@@ -118,6 +119,8 @@ public:
     QString Is_DefModeName;
     core::SqlCondition Is_QryStr;
     QList<QryCondition> QryConditions;
+    QryFilterBar QryBar{cb_QryItem, cb_QrySign, Et_QryStr,      Btn_QryAdd,
+                        Btn_QryDel, cb_QryStr,  cbx_IsFiltered, QryConditions};
     bool Lb_QueryLib = true;
     bool Ib_PostError = false;
     bool IB_DelUptLog = false;

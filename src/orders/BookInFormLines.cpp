@@ -365,21 +365,11 @@ void TBookInForm::BTN_MDelClick() {
 }
 
 void TBookInForm::BTN_MADDClick() {
-    const StockQueryOpener& open = GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("库存查询窗口不可用，请用书号查找书目"));
-        return;
-    }
-    core::G().Gs_Ctype = QStringLiteral("0");
-    open(this, this, Ii_ClientID, CT_Client_Name->currentText());
+    OpenOrderBookPicker(this, this, Ii_ClientID, CT_Client_Name->currentText());
 }
 
 void TBookInForm::Btn_HistoryClick() {
-    const int bookId = TQ_BookInInfo.isOpen() && !TQ_BookInInfo.isEmpty()
-                           ? TQ_BookInInfo.asInteger(QStringLiteral("book_id"))
-                           : 0;
-    const bool withPartner = Ii_ClientID > 0 && !CT_Client_Name->currentText().trimmed().isEmpty();
-    core::OpenBookHistory(this, withPartner ? 3 : 0, bookId);
+    OpenOrderBookHistory(this, TQ_BookInInfo, Ii_ClientID, CT_Client_Name->currentText());
     IB_FMC_Close = true;
 }
 
@@ -480,49 +470,27 @@ void TBookInForm::Btn_ReSetLibClick() {
 // --- 查书指定 -----------------------------------------------------------------------------------
 
 void TBookInForm::Btn_QryAddClick() {
-    QString error;
-    const QryCondition c = MakeQryCondition(cb_QryItem->currentText(), cb_QrySign->currentText(),
-                                            Et_QryStr->text(), cbx_IsFiltered->isChecked(), error);
-    if (!error.isEmpty()) {
-        ui::ShowMessage(error);
-        return;
-    }
-    QryConditions << c;
-    cb_QryStr->addItem(c.text);
-    cb_QryStr->setCurrentIndex(cb_QryStr->count() - 1);
-    rebuildConditions();
+    if (QryBar.Add())
+        rebuildConditions();
 }
 
 void TBookInForm::Btn_QryDelClick() {
-    const int index = cb_QryStr->currentIndex();
-    if (index < 0 || index >= QryConditions.size())
-        return;
-    QryConditions.removeAt(index);
-    cb_QryStr->removeItem(index);
-    cb_QryStr->setCurrentIndex(cb_QryStr->count() > 0 ? 0 : -1);
-    rebuildConditions();
+    if (QryBar.Remove())
+        rebuildConditions();
 }
 
 void TBookInForm::cbx_IsFilteredClick() {
-    const bool on = cbx_IsFiltered->isChecked();
-    if (Settings.OnlyUseOrderFilter == u"1")
-        Btn_QryAdd->setEnabled(on);
-    if (!on && !QryConditions.isEmpty() && ui::AskYesNo(QStringLiteral("筛选条件同时清除吗？"))) {
-        QryConditions.clear();
-        cb_QryStr->clear();
-    }
+    QryBar.FilteredClicked(Settings.OnlyUseOrderFilter == u"1");
     rebuildConditions();
 }
 
 void TBookInForm::rebuildConditions() {
-    Is_QryStr = cbx_IsFiltered->isChecked() ? core::SqlCondition{} : QryLookupCondition(QryConditions);
+    Is_QryStr = QryBar.LookupCondition();
     applyFilter();
 }
 
 void TBookInForm::applyFilter() {
-    const bool filtered = cbx_IsFiltered->isChecked() && !QryConditions.isEmpty();
-    for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r)
-        Grid->setRowHidden(r, filtered && !LineMatches(TQ_BookInInfo, r, QryConditions));
+    QryBar.HideUnmatched(Grid, TQ_BookInInfo);
 }
 
 // --- keys -------------------------------------------------------------------------------------

@@ -93,23 +93,11 @@ TBookSellForm::TBookSellForm(QWidget* parent) : QWidget(parent) {
     buildLines();
     buildTotals();
 
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(4, 4, 4, 4);
-    top->setSpacing(3);
-    auto* bar = new QHBoxLayout;
-    Img_Kind = new QLabel(this);
-    Img_Kind->setObjectName(QStringLiteral("Img_Kind"));
-    Img_Kind->setMaximumSize(64, 40);
-    Img_Kind->setScaledContents(true);
-    bar->addWidget(Img_Kind);
-    for (QPushButton* b : {AddBtn, SaveBtn, PrintBtn, BTN_MADD, BTN_MDel, Btn_History, Btn_CovOut, Btn_UptAll,
-                           Btn_ReSetLib, CloseBtn})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
-    top->addWidget(findChild<QWidget*>(QStringLiteral("HeaderPanel")));
-    top->addWidget(GB_Lines, 1);
-    top->addWidget(findChild<QWidget*>(QStringLiteral("TotalsPanel")));
+    LayOutOrderWindow(this, Img_Kind,
+                      {AddBtn, SaveBtn, PrintBtn, BTN_MADD, BTN_MDel, Btn_History, Btn_CovOut, Btn_UptAll,
+                       Btn_ReSetLib, CloseBtn},
+                      findChild<QWidget*>(QStringLiteral("HeaderPanel")), GB_Lines,
+                      findChild<QWidget*>(QStringLiteral("TotalsPanel")));
     connectHandlers();
     FormCreate();
 }
@@ -129,38 +117,10 @@ void TBookSellForm::connectHandlers() {
     connect(Btn_History, &QPushButton::clicked, this, [this] { guard([this] { Btn_HistoryClick(); }); });
     connect(Btn_ReSetLib, &QPushButton::clicked, this, [this] { guard([this] { Btn_ReSetLibClick(); }); });
     connect(Btn_UptAll, &QPushButton::clicked, this, [this] { guard([this] { Btn_UptAllClick(); }); });
-    connect(Btn_QryAdd, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryAddClick(); }); });
-    connect(Btn_QryDel, &QToolButton::clicked, this, [this] { guard([this] { Btn_QryDelClick(); }); });
-    connect(cbx_IsFiltered, &QCheckBox::clicked, this, [this] { guard([this] { cbx_IsFilteredClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { CT_Client_NameSelect(); }); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
-    connect(Et_OtherFee, &QLineEdit::editingFinished, this, [this] {
-        if (!Et_OtherFee->hasFocus())
-            guard([this] { Et_OtherFeeExit(); });
-    });
+    ConnectOrderHeader(this);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { GetColPos(); });
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (previous.isValid() && current.column() != previous.column() &&
-                    previous.row() == current.row()) {
-                    const int field = model_->fieldOfColumn(previous.column());
-                    if (field >= 0)
-                        guard([&] { QuantityColumnLeft(TQ_BookSInfo.fieldName(field).toLower()); });
-                }
-                if (current.isValid())
-                    Ls_LastCol = model_->headerData(current.column(), Qt::Horizontal).toString();
-            });
-    connect(Grid, &QTableView::doubleClicked, this, [this] {
-        if (Grid->selectionBehavior() == QAbstractItemView::SelectRows) {
-            Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-            Grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                                  QAbstractItemView::EditKeyPressed);
-        } else if (cbx_LineSele->isChecked()) {
-            Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-            Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        }
-    });
+    ConnectOrderLinesGrid(this, Grid, model_, TQ_BookSInfo, Ls_LastCol, cbx_LineSele,
+                          [this](const QString& field) { guard([&] { QuantityColumnLeft(field); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{
              CT_Client_ID, CT_Client_Name, CT_Mode,      cb_SendMode, cbx_man,   cb_QueryType,
              cb_LibList,   cb_QryItem,     cb_QrySign,   cb_QryStr,   CT_ISBN,   CT_Discount,

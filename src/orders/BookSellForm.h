@@ -4,6 +4,7 @@
 #include "core/GridWindow.h"
 #include "db/Dataset.h"
 #include "orders/ConversionSources.h"
+#include "orders/OrderFormParts.h"
 #include "orders/SellLines.h"
 
 #include <QPointer>
@@ -134,6 +135,8 @@ public:
     // The lookup condition of 查书指定 and its bound values.
     core::SqlCondition Is_QryStr;
     QList<QryCondition> QryConditions; // the entries of cb_QryStr, in order
+    QryFilterBar QryBar{cb_QryItem, cb_QrySign, Et_QryStr,      Btn_QryAdd,
+                        Btn_QryDel, cb_QryStr,  cbx_IsFiltered, QryConditions};
 
     // --- public methods other windows call ---
     // Appends one line for the book on the current record of Qry_Temp (the book lookup's row).

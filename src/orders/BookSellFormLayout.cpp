@@ -1,6 +1,7 @@
 // How the sales-side order window is laid out: the toolbar, the header controls, the lines grid
 // and the totals panel, with the lines dataset the grid shows.
 #include "orders/BookSellForm.h"
+#include "orders/OrderFormParts.h"
 #include "orders/SellLinesModel.h"
 #include "orders/TotalsFigures.h"
 #include <QCheckBox>
@@ -58,40 +59,13 @@ const QList<std::pair<QString, QString>>& lineColumns() {
     return columns;
 }
 
-// Enter in a cell editor commits the value and then moves on as Enter in the grid does.
-class LinesDelegate : public QStyledItemDelegate {
-public:
-    LinesDelegate(TBookSellForm* form) : QStyledItemDelegate(form), form_(form) {}
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto* editor = qobject_cast<QWidget*>(object);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                form_->GridEnter();
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    TBookSellForm* form_;
-};
-
 } // namespace
 
 // --- construction -------------------------------------------------------------------------
 
 void TBookSellForm::buildButtons() {
     auto button = [this](QPushButton*& b, const char* name, const QString& caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::TabFocus);
+        b = MakeOrderButton(this, name, caption);
     };
     button(AddBtn, "AddBtn", QStringLiteral("&N新单"));
     button(SaveBtn, "SaveBtn", QStringLiteral("&S保存"));
@@ -160,34 +134,14 @@ void TBookSellForm::buildHeader() {
     Et_BookNum->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-%]*")), Et_BookNum));
     combo(cb_UptType, "cb_UptType", 80);
-    cb_UptType->addItems({QStringLiteral("其它信息"), QStringLiteral("备注"), QStringLiteral("购销方式"),
-                          QStringLiteral("货位号")});
+    cb_UptType->addItems(OrderUptTypes());
     edit(Et_AddMesg, "Et_AddMesg", 100);
     Et_AddMesg->setMaxLength(80);
-    combo(cb_QryItem, "cb_QryItem", 80);
-    cb_QryItem->addItems({QStringLiteral("书名"), QStringLiteral("出版社"), QStringLiteral("ISBN"),
-                          QStringLiteral("自编号"), QStringLiteral("自定类别"), QStringLiteral("单价"),
-                          QStringLiteral("备注"), QStringLiteral("其它信息"), QStringLiteral("购销方式"),
-                          QStringLiteral("录入日期"), QStringLiteral("库存")});
-    combo(cb_QrySign, "cb_QrySign", 60);
-    cb_QrySign->addItems({QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="),
-                          QStringLiteral("<>"), QStringLiteral("包含"), QStringLiteral("左匹配"),
-                          QStringLiteral("右匹配")});
-    edit(Et_QryStr, "Et_QryStr", 80);
-    Btn_QryAdd = new QToolButton(panel);
-    Btn_QryAdd->setObjectName(QStringLiteral("Btn_QryAdd"));
-    Btn_QryAdd->setText(QStringLiteral("+"));
-    Btn_QryDel = new QToolButton(panel);
-    Btn_QryDel->setObjectName(QStringLiteral("Btn_QryDel"));
-    Btn_QryDel->setText(QStringLiteral("-"));
-    combo(cb_QryStr, "cb_QryStr", 160);
-    cbx_IsFiltered = new QCheckBox(QStringLiteral("筛选条件"), panel);
-    cbx_IsFiltered->setObjectName(QStringLiteral("cbx_IsFiltered"));
+    QHBoxLayout* qryRow = QryBar.Build(panel);
     combo(cb_storeList, "cb_storeList", 100);
     cb_storeList->setVisible(false);
     combo(cb_QueryType, "cb_QueryType", 70);
-    cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
-                            QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
+    cb_QueryType->addItems(OrderBookCodeKinds());
     edit(CT_ISBN, "CT_ISBN", 140);
     combo(cb_LibList, "cb_LibList", 80);
     cb_LibList->setVisible(false);
@@ -245,8 +199,7 @@ void TBookSellForm::buildHeader() {
     g->addLayout(row({cb_UptType, Et_AddMesg}), 2, 7, 1, 3);
     // Row 3: 查书指定.
     g->addWidget(label(QStringLiteral("查书指定")), 3, 0);
-    g->addLayout(row({cb_QryItem, cb_QrySign, Et_QryStr, Btn_QryAdd, Btn_QryDel, cb_QryStr, cbx_IsFiltered}),
-                 3, 1, 1, 9);
+    g->addLayout(qryRow, 3, 1, 1, 9);
     // Row 4: the book code, the stock of the current line, the warehouses and the switches.
     g->addWidget(label(QStringLiteral("书号")), 4, 0);
     auto* stockLabel = label(QStringLiteral("库存"));
@@ -270,97 +223,36 @@ void TBookSellForm::buildHeader() {
 }
 
 void TBookSellForm::buildLines() {
-    GB_Lines = new QGroupBox(this);
-    GB_Lines->setObjectName(QStringLiteral("GB_Lines"));
-    auto* v = new QVBoxLayout(GB_Lines);
-    v->setContentsMargins(2, 2, 2, 2);
-    Grid = new QTableView(GB_Lines);
-    Grid->setObjectName(QStringLiteral("DBGrid1"));
-    Grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                          QAbstractItemView::EditKeyPressed);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    Grid->horizontalHeader()->setSectionsMovable(true);
-    Grid->verticalHeader()->setDefaultSectionSize(22);
-    Grid->setItemDelegate(new LinesDelegate(this));
-    v->addWidget(Grid);
+    Grid = MakeOrderLinesGrid(this, GB_Lines, [this] { GridEnter(); });
     setupLinesDataset();
 }
 
 void TBookSellForm::buildTotals() {
     // Two rows: the order's figures above, the money to collect below. On one row they outgrow
     // a 1024-pixel screen as soon as an order reaches a million.
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("TotalsPanel"));
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(4);
-    auto* payment = new QHBoxLayout;
-    payment->setSpacing(4);
-    v->addLayout(figures);
-    v->addLayout(payment);
-    auto figure = [panel, figures](QLabel*& l, const char* name, const QString& caption,
-                                   const QString& widest) {
-        figures->addWidget(new QLabel(caption, panel));
-        l = MakeTotalsFigure(panel, name, widest);
-        figures->addWidget(l);
-        figures->addSpacing(8);
-    };
-    const QString& money = WidestMoneyFigure();
-    figure(ST_RecNum, "ST_RecNum", QStringLiteral("品种数"), QStringLiteral("99999"));
-    figure(ST_BookNum, "ST_BookNum", QStringLiteral("总数量"), QStringLiteral("9999999"));
-    figure(ST_MoneyM, "ST_MoneyM", QStringLiteral("总码洋"), money);
-    figure(ST_MoneyS, "ST_MoneyS", QStringLiteral("总实洋"), money);
-    figure(ST_DiscountSum, "ST_DiscountSum", QStringLiteral("总折扣"), money);
-    figure(ST_AveDiscount, "ST_AveDiscount", QStringLiteral("平均折扣"), QStringLiteral("0.000"));
-    figures->addStretch();
-
-    Lb_MoneyNo = new QLabel(QStringLiteral("应结款"), panel);
-    payment->addWidget(Lb_MoneyNo);
-    ST_MoneyNo = MakeTotalsFigure(panel, "ST_MoneyNo", money, QStringLiteral("red"));
-    ST_MoneyNo->setText(QStringLiteral("0.00"));
-    payment->addWidget(ST_MoneyNo);
-    Lb_MoneyNo->setVisible(false);
-    ST_MoneyNo->setVisible(false);
-    payment->addWidget(new QLabel(QStringLiteral("总未结款"), panel));
-    ST_MoneyNo_Sum = new QLabel(panel);
+    const OrderTotalsRows rows = MakeOrderTotalsRows(this);
+    AddOrderFigures(rows, ST_RecNum, nullptr, ST_BookNum, ST_MoneyM, ST_MoneyS, ST_DiscountSum,
+                    ST_AveDiscount);
+    AddOrderMoneyNo(rows, QStringLiteral("应结款"), Lb_MoneyNo, ST_MoneyNo);
+    rows.payment->addWidget(new QLabel(QStringLiteral("总未结款"), rows.panel));
+    ST_MoneyNo_Sum = new QLabel(rows.panel);
     ST_MoneyNo_Sum->setObjectName(QStringLiteral("ST_MoneyNo_Sum"));
-    ST_MoneyNo_Sum->setMinimumWidth(QFontMetrics(ST_MoneyNo_Sum->font()).horizontalAdvance(money) + 4);
-    payment->addWidget(ST_MoneyNo_Sum);
-    Btn_CalMoneyNoSum->setParent(panel);
-    payment->addWidget(Btn_CalMoneyNoSum);
-    payment->addStretch();
-    payment->addWidget(new QLabel(QStringLiteral("收取"), panel));
-    Et_Cash = new QLineEdit(panel);
-    Et_Cash->setObjectName(QStringLiteral("Et_Cash"));
-    Et_Cash->setMaximumWidth(100);
-    Et_Cash->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Et_Cash));
-    payment->addWidget(Et_Cash);
-    payment->addWidget(new QLabel(QStringLiteral("找赊"), panel));
-    Et_Change = new QLineEdit(panel);
-    Et_Change->setObjectName(QStringLiteral("Et_Change"));
-    Et_Change->setMaximumWidth(100);
-    Et_Change->setReadOnly(true);
-    Et_Change->setFocusPolicy(Qt::ClickFocus);
-    payment->addWidget(Et_Change);
+    ST_MoneyNo_Sum->setMinimumWidth(
+        QFontMetrics(ST_MoneyNo_Sum->font()).horizontalAdvance(WidestMoneyFigure()) + 4);
+    rows.payment->addWidget(ST_MoneyNo_Sum);
+    Btn_CalMoneyNoSum->setParent(rows.panel);
+    rows.payment->addWidget(Btn_CalMoneyNoSum);
+    rows.payment->addStretch();
+    AddOrderCash(rows, QStringLiteral("收取"), Et_Cash, Et_Change);
 }
 
 void TBookSellForm::setupLinesDataset() {
     SetupSellLines(TQ_BookSInfo);
     model_ = new SellLinesModel(&TQ_BookSInfo, this);
-    QStringList fields;
-    for (const auto& [field, title] : lineColumns()) {
-        fields << field;
-        model_->setCaption(field, title);
-    }
-    model_->setVisibleFields(fields);
-    for (const char* f : {"seq_no", "money_m", "money_s", "isbn", "self_no", "author", "book_id", "number_c",
+    ShowOrderLineColumns(model_, lineColumns(),
+                         {"seq_no", "money_m", "money_s", "isbn", "self_no", "author", "book_id", "number_c",
                           "discount_price", "publish", "book_name", "price", "self_class", "pub_no",
-                          "publish_date", "pub_time", "media", "originnumber", "pack"})
-        model_->setFieldReadOnly(QLatin1String(f), true);
+                          "publish_date", "pub_time", "media", "originnumber", "pack"});
     model_->bindView(Grid);
 
     TQ_BookSInfo.OnFieldChange = [this](db::Dataset&, int field) { lineFieldChanged(field); };
@@ -369,11 +261,7 @@ void TBookSellForm::setupLinesDataset() {
         if (Lb_QueryLib)
             LineScrolled();
     };
-    auto totals = [this] { updateTotals(); };
-    connect(&TQ_BookSInfo, &db::Dataset::rowChanged, this, totals);
-    connect(&TQ_BookSInfo, &db::Dataset::rowInserted, this, totals);
-    connect(&TQ_BookSInfo, &db::Dataset::rowRemoved, this, totals);
-    connect(&TQ_BookSInfo, &db::Dataset::reset, this, totals);
+    OnOrderLinesChanged(TQ_BookSInfo, this, [this] { updateTotals(); });
 }
 
 void TBookSellForm::openEmptyLines() {

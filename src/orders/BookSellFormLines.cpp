@@ -61,7 +61,7 @@ void TBookSellForm::SelectColumn(const QString& field) {
 }
 
 bool TBookSellForm::IsFiltered() const {
-    return cbx_IsFiltered->isChecked() && !QryConditions.isEmpty();
+    return QryBar.IsFiltered();
 }
 
 QString TBookSellForm::showStock(const QString& storeNo, int bookId, int libNo, const QString& branch,
@@ -485,74 +485,38 @@ void TBookSellForm::Btn_ReSetLibClick() {
 // --- picker and history -----------------------------------------------------------------------
 
 void TBookSellForm::BTN_MADDClick() {
-    const StockQueryOpener& open = GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("库存查询窗口不可用，请用书号查找书目"));
-        return;
-    }
-    core::G().Gs_Ctype = QStringLiteral("0");
-    open(this, this, Ii_ClientID, CT_Client_Name->currentText());
+    OpenOrderBookPicker(this, this, Ii_ClientID, CT_Client_Name->currentText());
 }
 
 void TBookSellForm::Btn_HistoryClick() {
-    const int bookId = TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()
-                           ? TQ_BookSInfo.asInteger(QStringLiteral("book_id"))
-                           : 0;
-    const bool withPartner = Ii_ClientID > 0 && !CT_Client_Name->currentText().trimmed().isEmpty();
-    core::OpenBookHistory(this, withPartner ? 3 : 0, bookId);
+    OpenOrderBookHistory(this, TQ_BookSInfo, Ii_ClientID, CT_Client_Name->currentText());
     IB_FMC_Close = true;
 }
 
 // --- 查书指定 -------------------------------------------------------------------------------
 
 void TBookSellForm::Btn_QryAddClick() {
-    QString error;
-    const QryCondition c = MakeQryCondition(cb_QryItem->currentText(), cb_QrySign->currentText(),
-                                            Et_QryStr->text(), cbx_IsFiltered->isChecked(), error);
-    if (!error.isEmpty()) {
-        ui::ShowMessage(error);
-        return;
-    }
-    QryConditions << c;
-    cb_QryStr->addItem(c.text);
-    cb_QryStr->setCurrentIndex(cb_QryStr->count() - 1);
-    rebuildConditions();
+    if (QryBar.Add())
+        rebuildConditions();
 }
 
 void TBookSellForm::Btn_QryDelClick() {
-    const int index = cb_QryStr->currentIndex();
-    if (index < 0 || index >= QryConditions.size())
-        return;
-    QryConditions.removeAt(index);
-    cb_QryStr->removeItem(index);
-    cb_QryStr->setCurrentIndex(cb_QryStr->count() > 0 ? 0 : -1);
-    rebuildConditions();
+    if (QryBar.Remove())
+        rebuildConditions();
 }
 
 void TBookSellForm::cbx_IsFilteredClick() {
-    const bool on = cbx_IsFiltered->isChecked();
-    if (Settings.OnlyUseOrderFilter == u"1")
-        Btn_QryAdd->setEnabled(on);
-    if (!on && !QryConditions.isEmpty() && ui::AskYesNo(QStringLiteral("筛选条件同时清除吗？"))) {
-        QryConditions.clear();
-        cb_QryStr->clear();
-    }
+    QryBar.FilteredClicked(Settings.OnlyUseOrderFilter == u"1");
     rebuildConditions();
 }
 
 void TBookSellForm::rebuildConditions() {
-    if (cbx_IsFiltered->isChecked()) {
-        Is_QryStr = {};
-    } else {
-        Is_QryStr = QryLookupCondition(QryConditions);
-    }
+    Is_QryStr = QryBar.LookupCondition();
     applyFilter();
 }
 
 void TBookSellForm::applyFilter() {
-    const bool filtered = IsFiltered();
-    for (int r = 0; r < TQ_BookSInfo.recordCount(); ++r)
-        Grid->setRowHidden(r, filtered && !LineMatches(TQ_BookSInfo, r, QryConditions));
+    QryBar.HideUnmatched(Grid, TQ_BookSInfo);
 }
 
 } // namespace orders

@@ -11,6 +11,7 @@
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/HandlerGuard.h"
+#include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -106,26 +107,6 @@ QString money(double v) {
 }
 
 std::atomic<qint64> g_summaryCounter{0};
-
-// Readable widths: names wide, figures narrow.
-void setColumnWidths(QTableView* grid, const db::DatasetModel* model) {
-    static const QHash<QString, int> widths{
-        {QStringLiteral("BOOK_NAME"), 170},  {QStringLiteral("NAME"), 120},
-        {QStringLiteral("CLASS_NAME"), 120}, {QStringLiteral("PUBLISH"), 110},
-        {QStringLiteral("ISBN"), 120},       {QStringLiteral("SEQ_NO"), 45},
-        {QStringLiteral("PRICE"), 65},       {QStringLiteral("BOOK_NUM"), 55},
-        {QStringLiteral("DISCOUNT"), 60},    {QStringLiteral("MONEY_M"), 75},
-        {QStringLiteral("MONEY_S"), 75},     {QStringLiteral("STS"), 60},
-        {QStringLiteral("STS_TIME"), 125},   {QStringLiteral("ORDER_NO"), 120},
-        {QStringLiteral("AUTHOR"), 80},      {QStringLiteral("PACK"), 60},
-        {QStringLiteral("BOOK_ID"), 70}};
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const int field = model->fieldOfColumn(column);
-        const QString name = field >= 0 ? model->dataset()->fieldName(field).toUpper() : QString();
-        if (widths.contains(name))
-            grid->setColumnWidth(column, widths.value(name));
-    }
-}
 
 } // namespace
 
@@ -647,7 +628,7 @@ void TFm_OrderConvert::Btn_QueryClick() {
     if (!layoutLoaded_) {
         // The grid has its columns once the first summary is open: defaults, then the saved layout.
         layoutLoaded_ = true;
-        setColumnWidths(DBGrid2, model_);
+        SetOrderColumnWidths(DBGrid2, model_);
         ui::LoadGridColumns(DBGrid2, ui::COLPOS_ORDERCONVERT);
     }
     setColumns();

@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderDiscountWork.h"
+#include "orders/OrderGridParts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -57,36 +58,6 @@ QString fixed(double v, int decimals) {
     return QLocale::c().toString(v, 'f', decimals);
 }
 
-// "0.00####"
-QString discountText(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    QString s = fixed(v.toDouble(), 6);
-    while (s.size() - s.indexOf(u'.') - 1 > 2 && s.endsWith(u'0'))
-        s.chop(1);
-    return s;
-}
-
-// Readable widths: names wide, figures narrow.
-void setColumnWidths(QTableView* grid, const db::DatasetModel* model) {
-    static const QHash<QString, int> widths{
-        {QStringLiteral("BOOK_NAME"), 170},  {QStringLiteral("NAME"), 120},
-        {QStringLiteral("CLASS_NAME"), 120}, {QStringLiteral("PUBLISH"), 110},
-        {QStringLiteral("ISBN"), 120},       {QStringLiteral("SEQ_NO"), 45},
-        {QStringLiteral("PRICE"), 65},       {QStringLiteral("BOOK_NUM"), 55},
-        {QStringLiteral("DISCOUNT"), 60},    {QStringLiteral("MONEY_M"), 75},
-        {QStringLiteral("MONEY_S"), 75},     {QStringLiteral("STS"), 60},
-        {QStringLiteral("STS_TIME"), 125},   {QStringLiteral("ORDER_NO"), 120},
-        {QStringLiteral("AUTHOR"), 80},      {QStringLiteral("PACK"), 60},
-        {QStringLiteral("BOOK_ID"), 70}};
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const int field = model->fieldOfColumn(column);
-        const QString name = field >= 0 ? model->dataset()->fieldName(field).toUpper() : QString();
-        if (widths.contains(name))
-            grid->setColumnWidth(column, widths.value(name));
-    }
-}
-
 } // namespace
 
 TFm_UptOrderDiscount::TFm_UptOrderDiscount(QWidget* parent) : QWidget(parent) {
@@ -109,7 +80,7 @@ TFm_UptOrderDiscount::TFm_UptOrderDiscount(QWidget* parent) : QWidget(parent) {
         }
     };
     TQ_BookSInfo.AfterPost = [this](db::Dataset&) { updateTotals(); };
-    TQ_BookSInfo.setDisplayFormatter(QStringLiteral("discount"), discountText);
+    TQ_BookSInfo.setDisplayFormatter(QStringLiteral("discount"), DecimalFormatter(2, 6));
     for (const char* f : {"price", "money_m", "money_s"})
         TQ_BookSInfo.setDisplayFormatter(QString::fromLatin1(f), [](const QVariant& v) {
             return v.isNull() ? QString() : fixed(v.toDouble(), 2);
@@ -267,7 +238,7 @@ void TFm_UptOrderDiscount::QryOrderMemo(const QString& Ps_OrderNo) {
     for (auto it = key.cbegin(); it != key.cend(); ++it)
         TQ_BookSInfo.setParam(it.key(), it.value());
     TQ_BookSInfo.open();
-    setColumnWidths(DBGrid1, model_);
+    SetOrderColumnWidths(DBGrid1, model_);
     updateTotals();
 }
 

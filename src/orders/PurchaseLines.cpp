@@ -9,6 +9,7 @@
 #include "db/Dataset.h"
 #include "orders/DocumentWriter.h"
 #include "orders/OrderAmounts.h"
+#include "orders/OrderGridParts.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -95,22 +96,12 @@ QString PurchaseLinesSql(const QString& condition) {
 
 void SetupPurchaseLines(db::Dataset& lines) {
     lines.setObjectName(QStringLiteral("TQ_BookInInfo"));
-    auto number = [](int decimalsMin, int decimalsMax) {
-        return [decimalsMin, decimalsMax](const QVariant& v) -> QString {
-            if (v.isNull())
-                return {};
-            QString s = QLocale::c().toString(v.toDouble(), 'f', decimalsMax);
-            while (s.endsWith(u'0') && s.length() - s.indexOf(u'.') - 1 > decimalsMin)
-                s.chop(1);
-            return s;
-        };
-    };
-    lines.setDisplayFormatter(QStringLiteral("price"), number(2, 3));
-    lines.setDisplayFormatter(QStringLiteral("discount"), number(2, 6));
-    lines.setDisplayFormatter(QStringLiteral("sell_discount"), number(2, 6));
-    lines.setDisplayFormatter(QStringLiteral("money_m"), number(2, 2));
-    lines.setDisplayFormatter(QStringLiteral("money_s"), number(2, 2));
-    lines.setDisplayFormatter(QStringLiteral("discount_price"), number(2, 2));
+    lines.setDisplayFormatter(QStringLiteral("price"), DecimalFormatter(2, 3));
+    lines.setDisplayFormatter(QStringLiteral("discount"), DecimalFormatter(2, 6));
+    lines.setDisplayFormatter(QStringLiteral("sell_discount"), DecimalFormatter(2, 6));
+    lines.setDisplayFormatter(QStringLiteral("money_m"), DecimalFormatter(2, 2));
+    lines.setDisplayFormatter(QStringLiteral("money_s"), DecimalFormatter(2, 2));
+    lines.setDisplayFormatter(QStringLiteral("discount_price"), DecimalFormatter(2, 2));
     lines.setUpdateSql(PurchaseLineUpdateSql());
 }
 

@@ -6,6 +6,7 @@
 #include "core/WQdata.h"
 #include "db/Dataset.h"
 #include "orders/LineAmounts.h"
+#include "orders/OrderGridParts.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -179,22 +180,11 @@ QString SellLinesSql(const QString& condition) {
 
 void SetupSellLines(db::Dataset& lines) {
     lines.setObjectName(QStringLiteral("TQ_BookSInfo"));
-    auto money = [](int decimalsMin, int decimalsMax) {
-        return [decimalsMin, decimalsMax](const QVariant& v) -> QString {
-            if (v.isNull())
-                return {};
-            QString s = QLocale::c().toString(v.toDouble(), 'f', decimalsMax);
-            // trailing optional decimals as the formats "0.00##" show them
-            while (s.endsWith(u'0') && s.length() - s.indexOf(u'.') - 1 > decimalsMin)
-                s.chop(1);
-            return s;
-        };
-    };
-    lines.setDisplayFormatter(QStringLiteral("price"), money(2, 4));
-    lines.setDisplayFormatter(QStringLiteral("discount"), money(2, 6));
-    lines.setDisplayFormatter(QStringLiteral("money_m"), money(2, 2));
-    lines.setDisplayFormatter(QStringLiteral("money_s"), money(2, 2));
-    lines.setDisplayFormatter(QStringLiteral("discount_price"), money(2, 2));
+    lines.setDisplayFormatter(QStringLiteral("price"), DecimalFormatter(2, 4));
+    lines.setDisplayFormatter(QStringLiteral("discount"), DecimalFormatter(2, 6));
+    lines.setDisplayFormatter(QStringLiteral("money_m"), DecimalFormatter(2, 2));
+    lines.setDisplayFormatter(QStringLiteral("money_s"), DecimalFormatter(2, 2));
+    lines.setDisplayFormatter(QStringLiteral("discount_price"), DecimalFormatter(2, 2));
 }
 
 SellTotals ComputeSellTotals(const db::Dataset& lines, bool tempNumberIsQuantity) {

@@ -17,6 +17,7 @@
 #include "masterdata/BookSave.h"
 #include "masterdata/BooksFindForm.h"
 #include "printing/FM_PrnBarCode.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -109,22 +110,17 @@ TBooksForm::~TBooksForm() = default;
 void TBooksForm::buildControls() {
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto button = [&](QPushButton*& b, const QString& caption, const QString& name) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    };
-    button(AddBtn, QStringLiteral("&A增加"), QStringLiteral("AddBtn"));
-    button(ModifyBtn, QStringLiteral("&U修改"), QStringLiteral("ModifyBtn"));
-    button(DeleteBtn, QStringLiteral("&D删除"), QStringLiteral("DeleteBtn"));
-    button(SaveBtn, QStringLiteral("&S保存"), QStringLiteral("SaveBtn"));
-    button(CancelBtn, QStringLiteral("&C取消"), QStringLiteral("CancelBtn"));
-    button(SearchBtn, QStringLiteral("&F查找"), QStringLiteral("SearchBtn"));
-    button(Btn_CreBarCode, QStringLiteral("&M生成条码"), QStringLiteral("Btn_CreBarCode"));
-    button(Btn_BarCode, QStringLiteral("&B打印条码"), QStringLiteral("Btn_BarCode"));
-    button(Btn_Copy, QStringLiteral("&P复制"), QStringLiteral("Btn_Copy"));
-    button(CloseBtn, QStringLiteral("&O退出"), QStringLiteral("CloseBtn"));
+    bar->addWidget(ui::NewButton(this, AddBtn, "AddBtn", QStringLiteral("&A增加"), false));
+    bar->addWidget(ui::NewButton(this, ModifyBtn, "ModifyBtn", QStringLiteral("&U修改"), false));
+    bar->addWidget(ui::NewButton(this, DeleteBtn, "DeleteBtn", QStringLiteral("&D删除"), false));
+    bar->addWidget(ui::NewButton(this, SaveBtn, "SaveBtn", QStringLiteral("&S保存"), false));
+    bar->addWidget(ui::NewButton(this, CancelBtn, "CancelBtn", QStringLiteral("&C取消"), false));
+    bar->addWidget(ui::NewButton(this, SearchBtn, "SearchBtn", QStringLiteral("&F查找"), false));
+    bar->addWidget(
+        ui::NewButton(this, Btn_CreBarCode, "Btn_CreBarCode", QStringLiteral("&M生成条码"), false));
+    bar->addWidget(ui::NewButton(this, Btn_BarCode, "Btn_BarCode", QStringLiteral("&B打印条码"), false));
+    bar->addWidget(ui::NewButton(this, Btn_Copy, "Btn_Copy", QStringLiteral("&P复制"), false));
+    bar->addWidget(ui::NewButton(this, CloseBtn, "CloseBtn", QStringLiteral("&O退出"), false));
     bar->addStretch();
     root->addLayout(bar);
 

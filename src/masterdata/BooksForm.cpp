@@ -569,12 +569,18 @@ void TBooksForm::focusAfterIsbn() {
     (Is_IsbnPos == QLatin1String("0") ? static_cast<QWidget*>(ct_selfno) : ct_name)->setFocus();
 }
 
-void TBooksForm::showSameBooks(const QString& sql, const QVariantMap& params) {
+bool TBooksForm::showSameBooks(const QString& sql, const QVariantMap& params) {
     TQ_SameBookList.close();
     TQ_SameBookList.setSql(sql);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         TQ_SameBookList.setParam(it.key(), it.value());
     TQ_SameBookList.open();
+    if (TQ_SameBookList.isEmpty())
+        return false;
+    DBGrid1->show();
+    Btn_Copy->show();
+    DBGrid1->setFocus();
+    return true;
 }
 
 void TBooksForm::CT_ISBNKeyPress() {
@@ -625,14 +631,10 @@ void TBooksForm::CT_ISBNKeyPress() {
         }
     }
     if (Is_QryIsbn == QLatin1String("1")) {
-        showSameBooks(QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and isbn = :isbn"),
-                      {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("isbn"), code}});
-        if (!TQ_SameBookList.isEmpty()) {
-            DBGrid1->show();
-            Btn_Copy->show();
-            DBGrid1->setFocus();
+        if (showSameBooks(
+                QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and isbn = :isbn"),
+                {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("isbn"), code}}))
             return;
-        }
     }
     if (cbx_UseVaZazeLib->isChecked())
         LoadFromBookLib();
@@ -642,15 +644,10 @@ void TBooksForm::CT_ISBNKeyPress() {
 void TBooksForm::ct_selfnoKeyPress() {
     const QString self = ct_selfno->text().trimmed();
     if (!self.isEmpty() && Is_QryIsbn == QLatin1String("1")) {
-        showSameBooks(
-            QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and self_no = :self_no"),
-            {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("self_no"), self}});
-        if (!TQ_SameBookList.isEmpty()) {
-            DBGrid1->show();
-            Btn_Copy->show();
-            DBGrid1->setFocus();
+        if (showSameBooks(
+                QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and self_no = :self_no"),
+                {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("self_no"), self}}))
             return;
-        }
     }
     if (cbx_UseVaZazeLib->isChecked())
         LoadFromBookLib();
@@ -667,13 +664,8 @@ void TBooksForm::ct_nameKeyPress() {
         sql += QStringLiteral(" and id <> :book_id");
         p.insert(QStringLiteral("book_id"), TQ_BooksFind.value(QStringLiteral("id")));
     }
-    showSameBooks(sql, p);
-    if (!TQ_SameBookList.isEmpty()) {
-        DBGrid1->show();
-        Btn_Copy->show();
-        DBGrid1->setFocus();
+    if (showSameBooks(sql, p))
         return;
-    }
     focusNextChild();
 }
 

@@ -117,11 +117,6 @@ QWidget* TBooksFindForm::buildPage1() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
     g->setVerticalSpacing(4);
-    auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
-        auto* l = new QLabel(text, page);
-        l->setBuddy(buddy);
-        g->addWidget(l, row, col);
-    };
     ui::NewEdit(page, NameFind, "NameFind");
     ui::NewCombo(page, PublishFind, "PublishFind", true);
     ui::NewEdit(page, ISBNFind, "ISBNFind");
@@ -143,38 +138,26 @@ QWidget* TBooksFindForm::buildPage1() {
                             QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
 
     // Four columns of label and field.
-    label(QStringLiteral("名称"), NameFind, 0, 0);
-    g->addWidget(NameFind, 0, 1, 1, 3);
-    label(QStringLiteral("出版社"), PublishFind, 0, 4);
-    g->addWidget(PublishFind, 0, 5);
-    label(QStringLiteral("ISBN/ISRC"), ISBNFind, 1, 0);
-    g->addWidget(ISBNFind, 1, 1);
-    label(QStringLiteral("作者"), AuthorFind, 1, 2);
-    g->addWidget(AuthorFind, 1, 3);
-    label(QStringLiteral("营业类别"), BCFind, 1, 4);
-    g->addWidget(BCFind, 1, 5);
-    label(QStringLiteral("自定类别"), SDFind, 2, 0);
-    g->addWidget(SDFind, 2, 1);
-    label(QStringLiteral("二级分类"), cb_BookSecClass, 2, 2);
-    g->addWidget(cb_BookSecClass, 2, 3);
-    label(QStringLiteral("ISBN分类"), ISBNClassFind, 2, 4);
-    g->addWidget(ISBNClassFind, 2, 5);
-    label(QStringLiteral("书名简拼"), Et_Name_Jp, 3, 0);
-    g->addWidget(Et_Name_Jp, 3, 1);
-    label(QStringLiteral("条形/自编码"), Et_SelfNo, 3, 2);
-    g->addWidget(Et_SelfNo, 3, 3);
-    label(QStringLiteral("书目编号"), Et_BookID, 3, 4);
-    g->addWidget(Et_BookID, 3, 5);
+    ui::AddField(g, QStringLiteral("名称"), NameFind, 0, 0, 1);
+    ui::AddField(g, QStringLiteral("出版社"), PublishFind, 0, 4);
+    ui::AddField(g, QStringLiteral("ISBN/ISRC"), ISBNFind, 1, 0);
+    ui::AddField(g, QStringLiteral("作者"), AuthorFind, 1, 2);
+    ui::AddField(g, QStringLiteral("营业类别"), BCFind, 1, 4);
+    ui::AddField(g, QStringLiteral("自定类别"), SDFind, 2, 0);
+    ui::AddField(g, QStringLiteral("二级分类"), cb_BookSecClass, 2, 2);
+    ui::AddField(g, QStringLiteral("ISBN分类"), ISBNClassFind, 2, 4);
+    ui::AddField(g, QStringLiteral("书名简拼"), Et_Name_Jp, 3, 0);
+    ui::AddField(g, QStringLiteral("条形/自编码"), Et_SelfNo, 3, 2);
+    ui::AddField(g, QStringLiteral("书目编号"), Et_BookID, 3, 4);
 
     auto* price = new QHBoxLayout;
     price->addWidget(new QLabel(QStringLiteral(">="), page));
     price->addWidget(PriceFind_L);
     price->addWidget(new QLabel(QStringLiteral("<="), page));
     price->addWidget(PriceFind_S);
-    label(QStringLiteral("定价"), PriceFind_L, 4, 0);
+    ui::AddBuddyLabel(g, QStringLiteral("定价"), PriceFind_L, 4, 0);
     g->addLayout(price, 4, 1);
-    label(QStringLiteral("匹配方式"), cb_QueryType, 4, 2);
-    g->addWidget(cb_QueryType, 4, 3);
+    ui::AddField(g, QStringLiteral("匹配方式"), cb_QueryType, 4, 2);
     cbx_store = new QCheckBox(QStringLiteral("分部"), page);
     cbx_store->setObjectName(QStringLiteral("cbx_store"));
     ui::NewCombo(page, cb_storeList, "cb_storeList", false);
@@ -205,11 +188,6 @@ QWidget* TBooksFindForm::buildPage2() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
     g->setVerticalSpacing(4);
-    auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
-        auto* l = new QLabel(text, page);
-        l->setBuddy(buddy);
-        g->addWidget(l, row, col);
-    };
     cbx_StsTime = new QCheckBox(QStringLiteral("状态时间"), page);
     cbx_StsTime->setObjectName(QStringLiteral("cbx_StsTime"));
     ui::NewDate(page, DateTimePicker2, "DateTimePicker2", QStringLiteral("yyyy/MM/dd"));
@@ -219,24 +197,18 @@ QWidget* TBooksFindForm::buildPage2() {
     g->addWidget(cbx_StsTime, 0, 0);
     g->addLayout(sts, 0, 1);
     ui::NewCombo(page, cb_InMode, "cb_InMode", true);
-    label(QStringLiteral("购销方式"), cb_InMode, 0, 2);
-    g->addWidget(cb_InMode, 0, 3);
+    ui::AddField(g, QStringLiteral("购销方式"), cb_InMode, 0, 2);
     ui::NewCombo(page, cb_Media, "cb_Media", true);
-    label(QStringLiteral("介质"), cb_Media, 0, 4);
-    g->addWidget(cb_Media, 0, 5);
+    ui::AddField(g, QStringLiteral("介质"), cb_Media, 0, 4);
 
     ui::NewEdit(page, Et_SeriName, "Et_SeriName");
     ui::NewEdit(page, Et_Translator, "Et_Translator");
     ui::NewEdit(page, Iss_No, "Iss_No");
     ui::NewEdit(page, Et_SeqNo, "Et_SeqNo");
-    label(QStringLiteral("丛书"), Et_SeriName, 1, 0);
-    g->addWidget(Et_SeriName, 1, 1);
-    label(QStringLiteral("译者"), Et_Translator, 1, 2);
-    g->addWidget(Et_Translator, 1, 3);
-    label(QStringLiteral("期号"), Iss_No, 1, 4);
-    g->addWidget(Iss_No, 1, 5);
-    label(QStringLiteral("刊号"), Et_SeqNo, 2, 0);
-    g->addWidget(Et_SeqNo, 2, 1);
+    ui::AddField(g, QStringLiteral("丛书"), Et_SeriName, 1, 0);
+    ui::AddField(g, QStringLiteral("译者"), Et_Translator, 1, 2);
+    ui::AddField(g, QStringLiteral("期号"), Iss_No, 1, 4);
+    ui::AddField(g, QStringLiteral("刊号"), Et_SeqNo, 2, 0);
     cbx_booksts = new QCheckBox(QStringLiteral("非普通状态"), page);
     cbx_booksts->setObjectName(QStringLiteral("cbx_booksts"));
     g->addWidget(cbx_booksts, 2, 2);

@@ -136,10 +136,7 @@ void TBooksForm::buildControls() {
             ++row;
             col = 0;
         }
-        auto* l = new QLabel(label, basic);
-        l->setBuddy(w);
-        grid->addWidget(l, row, col * 2);
-        grid->addWidget(w, row, col * 2 + 1, 1, span * 2 - 1);
+        ui::AddField(grid, label, w, row, col * 2, span * 2 - 1);
         col += span;
     };
     auto edit = [&](QLineEdit*& e, const QString& name, const QString& label, const QString& column,
@@ -219,10 +216,7 @@ void TBooksForm::buildControls() {
     auto dedit = [&](QLineEdit*& e, const QString& name, const QString& label, const QString& column) {
         e = new QLineEdit(detail);
         e->setObjectName(name);
-        auto* l = new QLabel(label, detail);
-        l->setBuddy(e);
-        dgrid->addWidget(l, drow, 0);
-        dgrid->addWidget(e, drow++, 1);
+        ui::AddField(dgrid, label, e, drow++, 0);
         bound_.emplace_back(e, column);
     };
     dedit(CT_PAPER_COUNT, QStringLiteral("CT_PAPER_COUNT"), QStringLiteral("印张"),

@@ -86,10 +86,7 @@ void TProviderFindForm::buildControls() {
     auto* g = new QGridLayout;
     int r = 0, col = 0;
     auto add = [&](const QString& text, QWidget* w) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(w);
-        g->addWidget(l, r, col * 2, Qt::AlignRight);
-        g->addWidget(w, r, col * 2 + 1);
+        ui::AddField(g, text, w, r, col * 2, 1, Qt::AlignRight);
         if (++col == 4) {
             col = 0;
             ++r;

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -50,6 +52,20 @@ QPushButton* NewButton(QWidget* parent, QPushButton*& button, const char* name, 
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(autoDefault);
     return button;
+}
+
+QLabel* AddBuddyLabel(QGridLayout* grid, const QString& caption, QWidget* buddy, int row, int column,
+                      Qt::Alignment alignment) {
+    auto* label = new QLabel(caption, buddy->parentWidget());
+    label->setBuddy(buddy);
+    grid->addWidget(label, row, column, alignment);
+    return label;
+}
+
+void AddField(QGridLayout* grid, const QString& caption, QWidget* field, int row, int column, int columnSpan,
+              Qt::Alignment captionAlignment) {
+    AddBuddyLabel(grid, caption, field, row, column, captionAlignment);
+    grid->addWidget(field, row, column + 1, 1, columnSpan);
 }
 
 db::DatasetModel* BindRowListGrid(QTableView* grid, db::Dataset* dataset, std::span<const GridColumn> columns,

@@ -7,6 +7,8 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -34,6 +36,13 @@ QCheckBox* NewCheck(QWidget* parent, QCheckBox*& box, const char* name, const QS
 // A push button; autoDefault lets Enter on the focused button press it.
 QPushButton* NewButton(QWidget* parent, QPushButton*& button, const char* name, const QString& text,
                        bool autoDefault);
+
+// A caption at (row, column) of the grid whose mnemonic and click lead to buddy.
+QLabel* AddBuddyLabel(QGridLayout* grid, const QString& caption, QWidget* buddy, int row, int column,
+                      Qt::Alignment alignment = {});
+// The caption at (row, column) and its field beside it, across columnSpan grid columns.
+void AddField(QGridLayout* grid, const QString& caption, QWidget* field, int row, int column,
+              int columnSpan = 1, Qt::Alignment captionAlignment = {});
 
 // A grid column: the dataset's field and its title.
 struct GridColumn {

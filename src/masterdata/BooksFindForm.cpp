@@ -13,6 +13,7 @@
 #include "masterdata/Fm_BookImg.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/FM_PrnBarCode.h"
+#include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
@@ -44,55 +45,30 @@ QPointer<TBooksFindForm> BooksFindForm;
 namespace {
 
 // The result columns: field and title, in the order the grid shows them.
-const std::pair<const char*, const char*> kColumns[] = {{"id", "书目编号"},
-                                                        {"name", "名称"},
-                                                        {"isbn", "ISBN 号"},
-                                                        {"self_no", "自编号"},
-                                                        {"publish", "出版社"},
-                                                        {"price", "定价"},
-                                                        {"author", "作者"},
-                                                        {"in_discount", "进货折扣"},
-                                                        {"discount", "批销折扣"},
-                                                        {"sale_discount", "零售折扣"},
-                                                        {"fst_price", "零售会员折扣"},
-                                                        {"self_class", "自定类别"},
-                                                        {"book_class", "二级分类"},
-                                                        {"isbn_class", "ISBN类别"},
-                                                        {"seq_no", "刊号"},
-                                                        {"issue_no", "期号"},
-                                                        {"pub_time", "版次"},
-                                                        {"pack", "每包册数"},
-                                                        {"input_time", "录入日期"},
-                                                        {"remark", "备注"},
-                                                        {"sts", "状态"},
-                                                        {"sts_time", "状态时间"},
-                                                        {"last_uptname", "最后修改"},
-                                                        {"publish_date", "出版日期"}};
-
-QComboBox* NewCombo(QWidget* parent, const QString& name, bool editable) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(editable);
-    if (editable)
-        c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumContentsLength(8);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const QString& name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QDateEdit* NewDate(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
+const ui::GridColumn kColumns[] = {{"id", "书目编号"},
+                                   {"name", "名称"},
+                                   {"isbn", "ISBN 号"},
+                                   {"self_no", "自编号"},
+                                   {"publish", "出版社"},
+                                   {"price", "定价"},
+                                   {"author", "作者"},
+                                   {"in_discount", "进货折扣"},
+                                   {"discount", "批销折扣"},
+                                   {"sale_discount", "零售折扣"},
+                                   {"fst_price", "零售会员折扣"},
+                                   {"self_class", "自定类别"},
+                                   {"book_class", "二级分类"},
+                                   {"isbn_class", "ISBN类别"},
+                                   {"seq_no", "刊号"},
+                                   {"issue_no", "期号"},
+                                   {"pub_time", "版次"},
+                                   {"pack", "每包册数"},
+                                   {"input_time", "录入日期"},
+                                   {"remark", "备注"},
+                                   {"sts", "状态"},
+                                   {"sts_time", "状态时间"},
+                                   {"last_uptname", "最后修改"},
+                                   {"publish_date", "出版日期"}};
 
 // A ">" / "<" choice beside a date.
 QWidget* NewCompare(QWidget* parent, QButtonGroup*& group, const QString& name) {
@@ -141,86 +117,67 @@ QWidget* TBooksFindForm::buildPage1() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
     g->setVerticalSpacing(4);
-    auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
-        auto* l = new QLabel(text, page);
-        l->setBuddy(buddy);
-        g->addWidget(l, row, col);
-    };
-    NameFind = NewEdit(page, QStringLiteral("NameFind"));
-    PublishFind = NewCombo(page, QStringLiteral("PublishFind"), true);
-    ISBNFind = NewEdit(page, QStringLiteral("ISBNFind"));
-    AuthorFind = NewEdit(page, QStringLiteral("AuthorFind"));
-    BCFind = NewCombo(page, QStringLiteral("BCFind"), true);
-    ISBNClassFind = NewCombo(page, QStringLiteral("ISBNClassFind"), true);
-    SDFind = NewCombo(page, QStringLiteral("SDFind"), true);
-    cb_BookSecClass = NewCombo(page, QStringLiteral("cb_BookSecClass"), true);
-    Et_Name_Jp = NewEdit(page, QStringLiteral("Et_Name_Jp"));
-    Et_SelfNo = NewEdit(page, QStringLiteral("Et_SelfNo"));
-    Et_BookID = NewEdit(page, QStringLiteral("Et_BookID"));
+    ui::NewEdit(page, NameFind, "NameFind");
+    ui::NewCombo(page, PublishFind, "PublishFind", true);
+    ui::NewEdit(page, ISBNFind, "ISBNFind");
+    ui::NewEdit(page, AuthorFind, "AuthorFind");
+    ui::NewCombo(page, BCFind, "BCFind", true);
+    ui::NewCombo(page, ISBNClassFind, "ISBNClassFind", true);
+    ui::NewCombo(page, SDFind, "SDFind", true);
+    ui::NewCombo(page, cb_BookSecClass, "cb_BookSecClass", true);
+    ui::NewEdit(page, Et_Name_Jp, "Et_Name_Jp");
+    ui::NewEdit(page, Et_SelfNo, "Et_SelfNo");
+    ui::NewEdit(page, Et_BookID, "Et_BookID");
     NumbersOnly(Et_BookID, true);
-    PriceFind_L = NewEdit(page, QStringLiteral("PriceFind_L"));
-    PriceFind_S = NewEdit(page, QStringLiteral("PriceFind_S"));
+    ui::NewEdit(page, PriceFind_L, "PriceFind_L");
+    ui::NewEdit(page, PriceFind_S, "PriceFind_S");
     NumbersOnly(PriceFind_L, true);
     NumbersOnly(PriceFind_S, true);
-    cb_QueryType = NewCombo(page, QStringLiteral("cb_QueryType"), false);
+    ui::NewCombo(page, cb_QueryType, "cb_QueryType", false);
     cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
                             QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
 
     // Four columns of label and field.
-    label(QStringLiteral("名称"), NameFind, 0, 0);
-    g->addWidget(NameFind, 0, 1, 1, 3);
-    label(QStringLiteral("出版社"), PublishFind, 0, 4);
-    g->addWidget(PublishFind, 0, 5);
-    label(QStringLiteral("ISBN/ISRC"), ISBNFind, 1, 0);
-    g->addWidget(ISBNFind, 1, 1);
-    label(QStringLiteral("作者"), AuthorFind, 1, 2);
-    g->addWidget(AuthorFind, 1, 3);
-    label(QStringLiteral("营业类别"), BCFind, 1, 4);
-    g->addWidget(BCFind, 1, 5);
-    label(QStringLiteral("自定类别"), SDFind, 2, 0);
-    g->addWidget(SDFind, 2, 1);
-    label(QStringLiteral("二级分类"), cb_BookSecClass, 2, 2);
-    g->addWidget(cb_BookSecClass, 2, 3);
-    label(QStringLiteral("ISBN分类"), ISBNClassFind, 2, 4);
-    g->addWidget(ISBNClassFind, 2, 5);
-    label(QStringLiteral("书名简拼"), Et_Name_Jp, 3, 0);
-    g->addWidget(Et_Name_Jp, 3, 1);
-    label(QStringLiteral("条形/自编码"), Et_SelfNo, 3, 2);
-    g->addWidget(Et_SelfNo, 3, 3);
-    label(QStringLiteral("书目编号"), Et_BookID, 3, 4);
-    g->addWidget(Et_BookID, 3, 5);
+    ui::AddField(g, QStringLiteral("名称"), NameFind, 0, 0, 1);
+    ui::AddField(g, QStringLiteral("出版社"), PublishFind, 0, 4);
+    ui::AddField(g, QStringLiteral("ISBN/ISRC"), ISBNFind, 1, 0);
+    ui::AddField(g, QStringLiteral("作者"), AuthorFind, 1, 2);
+    ui::AddField(g, QStringLiteral("营业类别"), BCFind, 1, 4);
+    ui::AddField(g, QStringLiteral("自定类别"), SDFind, 2, 0);
+    ui::AddField(g, QStringLiteral("二级分类"), cb_BookSecClass, 2, 2);
+    ui::AddField(g, QStringLiteral("ISBN分类"), ISBNClassFind, 2, 4);
+    ui::AddField(g, QStringLiteral("书名简拼"), Et_Name_Jp, 3, 0);
+    ui::AddField(g, QStringLiteral("条形/自编码"), Et_SelfNo, 3, 2);
+    ui::AddField(g, QStringLiteral("书目编号"), Et_BookID, 3, 4);
 
     auto* price = new QHBoxLayout;
     price->addWidget(new QLabel(QStringLiteral(">="), page));
     price->addWidget(PriceFind_L);
     price->addWidget(new QLabel(QStringLiteral("<="), page));
     price->addWidget(PriceFind_S);
-    label(QStringLiteral("定价"), PriceFind_L, 4, 0);
+    ui::AddBuddyLabel(g, QStringLiteral("定价"), PriceFind_L, 4, 0);
     g->addLayout(price, 4, 1);
-    label(QStringLiteral("匹配方式"), cb_QueryType, 4, 2);
-    g->addWidget(cb_QueryType, 4, 3);
+    ui::AddField(g, QStringLiteral("匹配方式"), cb_QueryType, 4, 2);
     cbx_store = new QCheckBox(QStringLiteral("分部"), page);
     cbx_store->setObjectName(QStringLiteral("cbx_store"));
-    cb_storeList = NewCombo(page, QStringLiteral("cb_storeList"), false);
+    ui::NewCombo(page, cb_storeList, "cb_storeList", false);
     g->addWidget(cbx_store, 4, 4);
     g->addWidget(cb_storeList, 4, 5);
 
-    auto dateRow = [&](QCheckBox*& box, const QString& caption, const QString& boxName, QButtonGroup*& group,
-                       const QString& groupName, QDateEdit*& date, const QString& dateName, int row,
-                       int col) {
-        box = new QCheckBox(caption, page);
-        box->setObjectName(boxName);
-        date = NewDate(page, dateName);
+    auto dateRow = [&](QCheckBox*& box, const QString& caption, const char* boxName, QButtonGroup*& group,
+                       const QString& groupName, QDateEdit*& date, const char* dateName, int row, int col) {
+        ui::NewCheck(page, box, boxName, caption);
+        ui::NewDate(page, date, dateName, QStringLiteral("yyyy/MM/dd"));
         auto* l = new QHBoxLayout;
         l->addWidget(NewCompare(page, group, groupName));
         l->addWidget(date, 1);
         g->addWidget(box, row, col);
         g->addLayout(l, row, col + 1);
     };
-    dateRow(cbx_InputDate, QStringLiteral("录入日期"), QStringLiteral("cbx_InputDate"), RG_InputDate,
-            QStringLiteral("RG_InputDate"), DTP_InputDate, QStringLiteral("DTP_InputDate"), 5, 0);
-    dateRow(cbx_PubDate, QStringLiteral("出版日期"), QStringLiteral("cbx_PubDate"), RG_PubDate,
-            QStringLiteral("RG_PubDate"), DTP_PubDate, QStringLiteral("DTP_PubDate"), 5, 2);
+    dateRow(cbx_InputDate, QStringLiteral("录入日期"), "cbx_InputDate", RG_InputDate,
+            QStringLiteral("RG_InputDate"), DTP_InputDate, "DTP_InputDate", 5, 0);
+    dateRow(cbx_PubDate, QStringLiteral("出版日期"), "cbx_PubDate", RG_PubDate, QStringLiteral("RG_PubDate"),
+            DTP_PubDate, "DTP_PubDate", 5, 2);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
     g->setRowStretch(6, 1);
@@ -231,42 +188,31 @@ QWidget* TBooksFindForm::buildPage2() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
     g->setVerticalSpacing(4);
-    auto label = [&](const QString& text, QWidget* buddy, int row, int col) {
-        auto* l = new QLabel(text, page);
-        l->setBuddy(buddy);
-        g->addWidget(l, row, col);
-    };
     cbx_StsTime = new QCheckBox(QStringLiteral("状态时间"), page);
     cbx_StsTime->setObjectName(QStringLiteral("cbx_StsTime"));
-    DateTimePicker2 = NewDate(page, QStringLiteral("DateTimePicker2"));
+    ui::NewDate(page, DateTimePicker2, "DateTimePicker2", QStringLiteral("yyyy/MM/dd"));
     auto* sts = new QHBoxLayout;
     sts->addWidget(NewCompare(page, RG_StsTime, QStringLiteral("RG_StsTime")));
     sts->addWidget(DateTimePicker2, 1);
     g->addWidget(cbx_StsTime, 0, 0);
     g->addLayout(sts, 0, 1);
-    cb_InMode = NewCombo(page, QStringLiteral("cb_InMode"), true);
-    label(QStringLiteral("购销方式"), cb_InMode, 0, 2);
-    g->addWidget(cb_InMode, 0, 3);
-    cb_Media = NewCombo(page, QStringLiteral("cb_Media"), true);
-    label(QStringLiteral("介质"), cb_Media, 0, 4);
-    g->addWidget(cb_Media, 0, 5);
+    ui::NewCombo(page, cb_InMode, "cb_InMode", true);
+    ui::AddField(g, QStringLiteral("购销方式"), cb_InMode, 0, 2);
+    ui::NewCombo(page, cb_Media, "cb_Media", true);
+    ui::AddField(g, QStringLiteral("介质"), cb_Media, 0, 4);
 
-    Et_SeriName = NewEdit(page, QStringLiteral("Et_SeriName"));
-    Et_Translator = NewEdit(page, QStringLiteral("Et_Translator"));
-    Iss_No = NewEdit(page, QStringLiteral("Iss_No"));
-    Et_SeqNo = NewEdit(page, QStringLiteral("Et_SeqNo"));
-    label(QStringLiteral("丛书"), Et_SeriName, 1, 0);
-    g->addWidget(Et_SeriName, 1, 1);
-    label(QStringLiteral("译者"), Et_Translator, 1, 2);
-    g->addWidget(Et_Translator, 1, 3);
-    label(QStringLiteral("期号"), Iss_No, 1, 4);
-    g->addWidget(Iss_No, 1, 5);
-    label(QStringLiteral("刊号"), Et_SeqNo, 2, 0);
-    g->addWidget(Et_SeqNo, 2, 1);
+    ui::NewEdit(page, Et_SeriName, "Et_SeriName");
+    ui::NewEdit(page, Et_Translator, "Et_Translator");
+    ui::NewEdit(page, Iss_No, "Iss_No");
+    ui::NewEdit(page, Et_SeqNo, "Et_SeqNo");
+    ui::AddField(g, QStringLiteral("丛书"), Et_SeriName, 1, 0);
+    ui::AddField(g, QStringLiteral("译者"), Et_Translator, 1, 2);
+    ui::AddField(g, QStringLiteral("期号"), Iss_No, 1, 4);
+    ui::AddField(g, QStringLiteral("刊号"), Et_SeqNo, 2, 0);
     cbx_booksts = new QCheckBox(QStringLiteral("非普通状态"), page);
     cbx_booksts->setObjectName(QStringLiteral("cbx_booksts"));
     g->addWidget(cbx_booksts, 2, 2);
-    cb_ShowType = NewCombo(page, QStringLiteral("cb_ShowType"), false);
+    ui::NewCombo(page, cb_ShowType, "cb_ShowType", false);
     cb_ShowType->addItems({QStringLiteral("全部"), QStringLiteral("在用目录"), QStringLiteral("不显目录")});
     Btn_ShowType = new QPushButton(QStringLiteral("设置显示"), page);
     Btn_ShowType->setObjectName(QStringLiteral("Btn_ShowType"));
@@ -275,7 +221,7 @@ QWidget* TBooksFindForm::buildPage2() {
 
     cbx_SameBook = new QCheckBox(QStringLiteral("书目查重"), page);
     cbx_SameBook->setObjectName(QStringLiteral("cbx_SameBook"));
-    Et_SameNameNum = NewEdit(page, QStringLiteral("Et_SameNameNum"));
+    ui::NewEdit(page, Et_SameNameNum, "Et_SameNameNum");
     Et_SameNameNum->setText(QStringLiteral("0"));
     NumbersOnly(Et_SameNameNum, false);
     Et_SameNameNum->setMaxLength(3);
@@ -287,10 +233,10 @@ QWidget* TBooksFindForm::buildPage2() {
     same->addStretch();
     g->addLayout(same, 3, 1);
 
-    cb_MagzNum = NewCombo(page, QStringLiteral("cb_MagzNum"), false);
+    ui::NewCombo(page, cb_MagzNum, "cb_MagzNum", false);
     cb_MagzNum->addItems({QStringLiteral("月刊"), QStringLiteral("半月刊"), QStringLiteral("旬刊"),
                           QStringLiteral("周刊"), QStringLiteral("双月刊")});
-    Et_YearNum = NewEdit(page, QStringLiteral("Et_YearNum"));
+    ui::NewEdit(page, Et_YearNum, "Et_YearNum");
     Et_YearNum->setText(QStringLiteral("12"));
     NumbersOnly(Et_YearNum, false);
     Et_YearNum->setMaxLength(3);
@@ -325,40 +271,24 @@ void TBooksFindForm::buildControls() {
     root->addWidget(PageControl1);
 
     auto* bar = new QHBoxLayout;
-    auto button = [&](QPushButton*& b, const QString& caption, const QString& name) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    };
-    button(BitBtn2, QStringLiteral("&Q查询"), QStringLiteral("BitBtn2"));
-    button(SelectBtn, QStringLiteral("&S选中"), QStringLiteral("SelectBtn"));
-    button(BitBtn5, QStringLiteral("&P打印"), QStringLiteral("BitBtn5"));
-    button(Button1, QStringLiteral("&B打印条码"), QStringLiteral("Button1"));
-    button(Btn_img, QStringLiteral("&I图片处理"), QStringLiteral("Btn_img"));
-    button(BitBtn1, QStringLiteral("&C清除"), QStringLiteral("BitBtn1"));
-    button(BitBtn4, QStringLiteral("&O退出"), QStringLiteral("BitBtn4"));
+    bar->addWidget(ui::NewButton(this, BitBtn2, "BitBtn2", QStringLiteral("&Q查询"), false));
+    bar->addWidget(ui::NewButton(this, SelectBtn, "SelectBtn", QStringLiteral("&S选中"), false));
+    bar->addWidget(ui::NewButton(this, BitBtn5, "BitBtn5", QStringLiteral("&P打印"), false));
+    bar->addWidget(ui::NewButton(this, Button1, "Button1", QStringLiteral("&B打印条码"), false));
+    bar->addWidget(ui::NewButton(this, Btn_img, "Btn_img", QStringLiteral("&I图片处理"), false));
+    bar->addWidget(ui::NewButton(this, BitBtn1, "BitBtn1", QStringLiteral("&C清除"), false));
+    bar->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), false));
     bar->addStretch();
     root->addLayout(bar);
 
     DBGrid1_ = new QTableView(this);
     DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    model_ = new db::DatasetModel(&TQ_BooksFind, this);
-    model_->setReadOnly(true);
-    QStringList fields;
-    for (auto [field, title] : kColumns) {
-        fields << QString::fromLatin1(field);
-        model_->setCaption(QString::fromLatin1(field), QString::fromUtf8(title));
-    }
-    model_->setVisibleFields(fields);
-    model_->bindView(DBGrid1_);
-    DBGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = ui::BindRowListGrid(DBGrid1_, &TQ_BooksFind, kColumns, QAbstractItemView::ExtendedSelection);
     DBGrid1_->verticalHeader()->setDefaultSectionSize(DBGrid1_->fontMetrics().height() + 6);
     root->addWidget(DBGrid1_, 1);
 
     auto* foot = new QHBoxLayout;
-    cb_OrderBy = NewCombo(this, QStringLiteral("cb_OrderBy"), false);
+    ui::NewCombo(this, cb_OrderBy, "cb_OrderBy", false);
     cb_OrderBy->addItems(BookFindSortEntries());
     auto* sortLabel = new QLabel(QStringLiteral("排序："), this);
     sortLabel->setBuddy(cb_OrderBy);

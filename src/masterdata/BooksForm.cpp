@@ -17,6 +17,7 @@
 #include "masterdata/BookSave.h"
 #include "masterdata/BooksFindForm.h"
 #include "printing/FM_PrnBarCode.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -109,22 +110,17 @@ TBooksForm::~TBooksForm() = default;
 void TBooksForm::buildControls() {
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto button = [&](QPushButton*& b, const QString& caption, const QString& name) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    };
-    button(AddBtn, QStringLiteral("&A增加"), QStringLiteral("AddBtn"));
-    button(ModifyBtn, QStringLiteral("&U修改"), QStringLiteral("ModifyBtn"));
-    button(DeleteBtn, QStringLiteral("&D删除"), QStringLiteral("DeleteBtn"));
-    button(SaveBtn, QStringLiteral("&S保存"), QStringLiteral("SaveBtn"));
-    button(CancelBtn, QStringLiteral("&C取消"), QStringLiteral("CancelBtn"));
-    button(SearchBtn, QStringLiteral("&F查找"), QStringLiteral("SearchBtn"));
-    button(Btn_CreBarCode, QStringLiteral("&M生成条码"), QStringLiteral("Btn_CreBarCode"));
-    button(Btn_BarCode, QStringLiteral("&B打印条码"), QStringLiteral("Btn_BarCode"));
-    button(Btn_Copy, QStringLiteral("&P复制"), QStringLiteral("Btn_Copy"));
-    button(CloseBtn, QStringLiteral("&O退出"), QStringLiteral("CloseBtn"));
+    bar->addWidget(ui::NewButton(this, AddBtn, "AddBtn", QStringLiteral("&A增加"), false));
+    bar->addWidget(ui::NewButton(this, ModifyBtn, "ModifyBtn", QStringLiteral("&U修改"), false));
+    bar->addWidget(ui::NewButton(this, DeleteBtn, "DeleteBtn", QStringLiteral("&D删除"), false));
+    bar->addWidget(ui::NewButton(this, SaveBtn, "SaveBtn", QStringLiteral("&S保存"), false));
+    bar->addWidget(ui::NewButton(this, CancelBtn, "CancelBtn", QStringLiteral("&C取消"), false));
+    bar->addWidget(ui::NewButton(this, SearchBtn, "SearchBtn", QStringLiteral("&F查找"), false));
+    bar->addWidget(
+        ui::NewButton(this, Btn_CreBarCode, "Btn_CreBarCode", QStringLiteral("&M生成条码"), false));
+    bar->addWidget(ui::NewButton(this, Btn_BarCode, "Btn_BarCode", QStringLiteral("&B打印条码"), false));
+    bar->addWidget(ui::NewButton(this, Btn_Copy, "Btn_Copy", QStringLiteral("&P复制"), false));
+    bar->addWidget(ui::NewButton(this, CloseBtn, "CloseBtn", QStringLiteral("&O退出"), false));
     bar->addStretch();
     root->addLayout(bar);
 
@@ -140,10 +136,7 @@ void TBooksForm::buildControls() {
             ++row;
             col = 0;
         }
-        auto* l = new QLabel(label, basic);
-        l->setBuddy(w);
-        grid->addWidget(l, row, col * 2);
-        grid->addWidget(w, row, col * 2 + 1, 1, span * 2 - 1);
+        ui::AddField(grid, label, w, row, col * 2, span * 2 - 1);
         col += span;
     };
     auto edit = [&](QLineEdit*& e, const QString& name, const QString& label, const QString& column,
@@ -223,10 +216,7 @@ void TBooksForm::buildControls() {
     auto dedit = [&](QLineEdit*& e, const QString& name, const QString& label, const QString& column) {
         e = new QLineEdit(detail);
         e->setObjectName(name);
-        auto* l = new QLabel(label, detail);
-        l->setBuddy(e);
-        dgrid->addWidget(l, drow, 0);
-        dgrid->addWidget(e, drow++, 1);
+        ui::AddField(dgrid, label, e, drow++, 0);
         bound_.emplace_back(e, column);
     };
     dedit(CT_PAPER_COUNT, QStringLiteral("CT_PAPER_COUNT"), QStringLiteral("印张"),
@@ -573,12 +563,18 @@ void TBooksForm::focusAfterIsbn() {
     (Is_IsbnPos == QLatin1String("0") ? static_cast<QWidget*>(ct_selfno) : ct_name)->setFocus();
 }
 
-void TBooksForm::showSameBooks(const QString& sql, const QVariantMap& params) {
+bool TBooksForm::showSameBooks(const QString& sql, const QVariantMap& params) {
     TQ_SameBookList.close();
     TQ_SameBookList.setSql(sql);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         TQ_SameBookList.setParam(it.key(), it.value());
     TQ_SameBookList.open();
+    if (TQ_SameBookList.isEmpty())
+        return false;
+    DBGrid1->show();
+    Btn_Copy->show();
+    DBGrid1->setFocus();
+    return true;
 }
 
 void TBooksForm::CT_ISBNKeyPress() {
@@ -629,14 +625,10 @@ void TBooksForm::CT_ISBNKeyPress() {
         }
     }
     if (Is_QryIsbn == QLatin1String("1")) {
-        showSameBooks(QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and isbn = :isbn"),
-                      {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("isbn"), code}});
-        if (!TQ_SameBookList.isEmpty()) {
-            DBGrid1->show();
-            Btn_Copy->show();
-            DBGrid1->setFocus();
+        if (showSameBooks(
+                QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and isbn = :isbn"),
+                {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("isbn"), code}}))
             return;
-        }
     }
     if (cbx_UseVaZazeLib->isChecked())
         LoadFromBookLib();
@@ -646,15 +638,10 @@ void TBooksForm::CT_ISBNKeyPress() {
 void TBooksForm::ct_selfnoKeyPress() {
     const QString self = ct_selfno->text().trimmed();
     if (!self.isEmpty() && Is_QryIsbn == QLatin1String("1")) {
-        showSameBooks(
-            QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and self_no = :self_no"),
-            {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("self_no"), self}});
-        if (!TQ_SameBookList.isEmpty()) {
-            DBGrid1->show();
-            Btn_Copy->show();
-            DBGrid1->setFocus();
+        if (showSameBooks(
+                QStringLiteral("SELECT * FROM wq_bookinfo WHERE store_no=:store_no and self_no = :self_no"),
+                {{QStringLiteral("store_no"), core::G().Gs_StoreNo}, {QStringLiteral("self_no"), self}}))
             return;
-        }
     }
     if (cbx_UseVaZazeLib->isChecked())
         LoadFromBookLib();
@@ -671,13 +658,8 @@ void TBooksForm::ct_nameKeyPress() {
         sql += QStringLiteral(" and id <> :book_id");
         p.insert(QStringLiteral("book_id"), TQ_BooksFind.value(QStringLiteral("id")));
     }
-    showSameBooks(sql, p);
-    if (!TQ_SameBookList.isEmpty()) {
-        DBGrid1->show();
-        Btn_Copy->show();
-        DBGrid1->setFocus();
+    if (showSameBooks(sql, p))
         return;
-    }
     focusNextChild();
 }
 

@@ -145,7 +145,8 @@ private:
     void FormCreate();
     void showRecord();         // controls from the record
     bool recordFromControls(); // the record from the controls; false after a refusal
-    void showSameBooks(const QString& sql, const QVariantMap& params);
+    // Lists the books the query finds; when there are any, the list takes the focus (true).
+    bool showSameBooks(const QString& sql, const QVariantMap& params);
     void copyRowIntoRecord();
     void loadTexts();
     void loadCover();

@@ -5,6 +5,7 @@
 #include "db/DatasetModel.h"
 #include "masterdata/ClientAnalysis.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -29,10 +30,7 @@ TClient_AForm* Client_AForm = nullptr;
 namespace {
 
 // Grid position: field, title.
-const struct {
-    const char* field;
-    const char* title;
-} kColumns[] = {
+const ui::GridColumn kColumns[] = {
     {"ID", "编号"},
     {"NAME", "名称"},
     {"TMONEY_M", "码洋"},
@@ -94,71 +92,43 @@ void TClient_AForm::buildControls() {
     LB_ItemSel->setMaximumHeight(LB_ItemSel->sizeHintForRow(0) * 6 + 8);
     connect(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
 
-    auto combo = [this](QComboBox*& c, const char* name, bool editable) {
-        c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(editable);
-        if (editable)
-            c->setInsertPolicy(QComboBox::NoInsert);
-        c->setMinimumContentsLength(8);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        return c;
-    };
-    auto edit = [this](QLineEdit*& e, const char* name) {
-        e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto check = [this](QCheckBox*& c, const char* name, const QString& text) {
-        c = new QCheckBox(text, this);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    auto date = [this](QDateEdit*& d, const char* name) {
-        d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        return d;
-    };
-
     auto* g = new QGridLayout;
     int r = 0;
     auto label = [this](const QString& text) { return new QLabel(text, this); };
-    g->addWidget(check(FromDateCheck, "FromDateCheck", QStringLiteral("起始日期")), r, 0);
-    g->addWidget(date(FromDate, "FromDate"), r, 1);
-    g->addWidget(check(ToDateCheck, "ToDateCheck", QStringLiteral("终止日期")), r, 2);
-    g->addWidget(date(ToDate, "ToDate"), r, 3);
+    g->addWidget(ui::NewCheck(this, FromDateCheck, "FromDateCheck", QStringLiteral("起始日期")), r, 0);
+    g->addWidget(ui::NewDate(this, FromDate, "FromDate", QStringLiteral("yyyy-MM-dd")), r, 1);
+    g->addWidget(ui::NewCheck(this, ToDateCheck, "ToDateCheck", QStringLiteral("终止日期")), r, 2);
+    g->addWidget(ui::NewDate(this, ToDate, "ToDate", QStringLiteral("yyyy-MM-dd")), r, 3);
     g->addWidget(label(QStringLiteral("地区")), r, 4);
-    g->addWidget(combo(CB_Province, "CB_Province", true), r, 5);
+    g->addWidget(ui::NewCombo(this, CB_Province, "CB_Province", true), r, 5);
     ++r;
     g->addWidget(label(QStringLiteral("单位名称模糊查询")), r, 0);
-    g->addWidget(edit(Et_CName_Simi, "Et_CName_Simi"), r, 1);
+    g->addWidget(ui::NewEdit(this, Et_CName_Simi, "Et_CName_Simi"), r, 1);
     g->addWidget(label(QStringLiteral("单据状态")), r, 2);
-    g->addWidget(combo(cb_OrderSts, "cb_OrderSts", true), r, 3);
+    g->addWidget(ui::NewCombo(this, cb_OrderSts, "cb_OrderSts", true), r, 3);
     g->addWidget(label(QStringLiteral("发货方式")), r, 4);
-    g->addWidget(combo(cb_SendList, "cb_SendList", true), r, 5);
+    g->addWidget(ui::NewCombo(this, cb_SendList, "cb_SendList", true), r, 5);
     ++r;
     g->addWidget(label(QStringLiteral("业务部")), r, 0);
-    g->addWidget(combo(cb_MemberClass, "cb_MemberClass", true), r, 1);
+    g->addWidget(ui::NewCombo(this, cb_MemberClass, "cb_MemberClass", true), r, 1);
     g->addWidget(label(QStringLiteral("事业部")), r, 2);
-    g->addWidget(combo(cb_Department, "cb_Department", true), r, 3);
+    g->addWidget(ui::NewCombo(this, cb_Department, "cb_Department", true), r, 3);
     g->addWidget(label(QStringLiteral("客服")), r, 4);
-    g->addWidget(edit(Et_FFMan, "Et_FFMan"), r, 5);
+    g->addWidget(ui::NewEdit(this, Et_FFMan, "Et_FFMan"), r, 5);
     ++r;
     g->addWidget(label(QStringLiteral("业务经理")), r, 0);
-    g->addWidget(edit(Et_BusiMan, "Et_BusiMan"), r, 1);
-    g->addWidget(check(cbx_store, "cbx_store", QStringLiteral("分店")), r, 2);
-    g->addWidget(combo(cb_storeList, "cb_storeList", false), r, 3);
+    g->addWidget(ui::NewEdit(this, Et_BusiMan, "Et_BusiMan"), r, 1);
+    g->addWidget(ui::NewCheck(this, cbx_store, "cbx_store", QStringLiteral("分店")), r, 2);
+    g->addWidget(ui::NewCombo(this, cb_storeList, "cb_storeList", false), r, 3);
     auto* ticks = new QHBoxLayout;
-    ticks->addWidget(check(cbx_NoComeList, "cbx_NoComeList", QStringLiteral("未到书")));
-    ticks->addWidget(check(cbx_DistBack, "cbx_DistBack", QStringLiteral("使用分发退货单")));
+    ticks->addWidget(ui::NewCheck(this, cbx_NoComeList, "cbx_NoComeList", QStringLiteral("未到书")));
+    ticks->addWidget(ui::NewCheck(this, cbx_DistBack, "cbx_DistBack", QStringLiteral("使用分发退货单")));
     ticks->addStretch();
     g->addLayout(ticks, r, 4, 1, 2);
     ++r;
     g->addWidget(label(QStringLiteral("排序")), r, 0);
-    g->addWidget(combo(cb_Order, "cb_Order", false), r, 1);
-    g->addWidget(check(cbx_OrderSel, "cbx_OrderSel", QStringLiteral("升序")), r, 2);
+    g->addWidget(ui::NewCombo(this, cb_Order, "cb_Order", false), r, 1);
+    g->addWidget(ui::NewCheck(this, cbx_OrderSel, "cbx_OrderSel", QStringLiteral("升序")), r, 2);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
     cb_Order->addItems({QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("会员编号"),
@@ -170,17 +140,11 @@ void TClient_AForm::buildControls() {
     connect(cbx_NoComeList, &QCheckBox::clicked, this, [this] { cbx_NoComeListClick(); });
     connect(cbx_DistBack, &QCheckBox::clicked, this, [this] { cbx_DistBackClick(); });
 
-    auto button = [this](QPushButton*& b, const char* name, const QString& text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(true);
-        return b;
-    };
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(button(BitBtn5, "BitBtn5", QStringLiteral("&Q查询")));
-    buttons->addWidget(button(BitBtn3, "BitBtn3", QStringLiteral("&P打印")));
-    buttons->addWidget(button(Btn_History, "Btn_History", QStringLiteral("&H进销史")));
-    buttons->addWidget(button(BitBtn4, "BitBtn4", QStringLiteral("&O退出")));
+    buttons->addWidget(ui::NewButton(this, BitBtn5, "BitBtn5", QStringLiteral("&Q查询"), true));
+    buttons->addWidget(ui::NewButton(this, BitBtn3, "BitBtn3", QStringLiteral("&P打印"), true));
+    buttons->addWidget(ui::NewButton(this, Btn_History, "Btn_History", QStringLiteral("&H进销史"), true));
+    buttons->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), true));
     buttons->addStretch();
     // The trading history is a window this program does not have yet.
     Btn_History->setEnabled(false);
@@ -192,18 +156,7 @@ void TClient_AForm::buildControls() {
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    model_ = new db::DatasetModel(&TQ_Client, this);
-    QStringList fields;
-    for (const auto& c : kColumns) {
-        fields << QLatin1String(c.field);
-        model_->setCaption(QLatin1String(c.field), QString::fromUtf8(c.title));
-    }
-    model_->setVisibleFields(fields);
-    model_->setReadOnly(true);
-    model_->bindView(DBGrid1);
+    model_ = ui::BindRowListGrid(DBGrid1, &TQ_Client, kColumns);
     LbL_Footer = new QLabel(this);
     LbL_Footer->setObjectName(QStringLiteral("LbL_Footer"));
 

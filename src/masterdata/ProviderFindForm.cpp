@@ -11,6 +11,7 @@
 #include "masterdata/PartnerFind.h"
 #include "masterdata/ProviderForm.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -41,10 +42,7 @@ namespace {
 const QString kEmptyQuery = QStringLiteral("SELECT * FROM wq_client where 0=1");
 
 // Field, title; the order is the grid's order before any stored layout.
-const struct {
-    const char* field;
-    const char* title;
-} kColumns[] = {
+const ui::GridColumn kColumns[] = {
     {"ID", "编号"},         {"NAME", "全称"},         {"CONTACT", "联系人"},      {"PHONE", "电话"},
     {"IBDISCOUNT", "折扣"}, {"PROVINCE", "地区"},     {"CITY", "城市"},           {"ADDRESS", "地址"},
     {"EMAIL", "邮箱"},      {"CCLASS", "类别"},       {"BANK_NAME", "户名"},      {"BANK", "开户行"},
@@ -85,54 +83,36 @@ void TProviderFindForm::buildControls() {
     RB_Provider->setChecked(true);
     connect(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
 
-    auto edit = [this](QLineEdit*& e, const char* name) {
-        e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto combo = [this](QComboBox*& c, const char* name, bool editable) {
-        c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(editable);
-        if (editable)
-            c->setInsertPolicy(QComboBox::NoInsert);
-        c->setMinimumContentsLength(8);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        return c;
-    };
     auto* g = new QGridLayout;
     int r = 0, col = 0;
     auto add = [&](const QString& text, QWidget* w) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(w);
-        g->addWidget(l, r, col * 2, Qt::AlignRight);
-        g->addWidget(w, r, col * 2 + 1);
+        ui::AddField(g, text, w, r, col * 2, 1, Qt::AlignRight);
         if (++col == 4) {
             col = 0;
             ++r;
         }
     };
-    add(QStringLiteral("编号"), edit(Et_Code, "Et_Code"));
-    add(QStringLiteral("名称"), edit(NameEdit, "NameEdit"));
-    add(QStringLiteral("名称简拼"), edit(Et_Name_jp, "Et_Name_jp"));
-    add(QStringLiteral("地区"), edit(ProvinceEdit, "ProvinceEdit"));
-    add(QStringLiteral("城市"), edit(Et_City, "Et_City"));
-    add(QStringLiteral("联系人"), edit(Et_Contact, "Et_Contact"));
-    add(QStringLiteral("电话"), edit(Et_Tel, "Et_Tel"));
-    add(QStringLiteral("业务员"), combo(cbx_man, "cbx_man", true));
-    add(QStringLiteral("类别"), combo(TypeCombo, "TypeCombo", true));
-    add(QStringLiteral("事业部"), combo(cb_Department, "cb_Department", true));
-    add(QStringLiteral("业务部"), combo(cb_UserGrade, "cb_UserGrade", true));
-    add(QStringLiteral("客服"), edit(Et_FFMan, "Et_FFMan"));
-    add(QStringLiteral("业务经理"), edit(Et_BusiMan, "Et_BusiMan"));
-    add(QStringLiteral("会员编号"), edit(Et_MemberNo, "Et_MemberNo"));
-    add(QStringLiteral("购书金额>="), edit(Et_BuyMoneyMin, "Et_BuyMoneyMin"));
-    add(QStringLiteral("购书金额<="), edit(Et_BuyMoneyMax, "Et_BuyMoneyMax"));
-    add(QStringLiteral("查询方式"), combo(cb_QueryType, "cb_QueryType", false));
-    add(QStringLiteral("排序"), combo(ComboBox_Order, "ComboBox_Order", false));
+    add(QStringLiteral("编号"), ui::NewEdit(this, Et_Code, "Et_Code"));
+    add(QStringLiteral("名称"), ui::NewEdit(this, NameEdit, "NameEdit"));
+    add(QStringLiteral("名称简拼"), ui::NewEdit(this, Et_Name_jp, "Et_Name_jp"));
+    add(QStringLiteral("地区"), ui::NewEdit(this, ProvinceEdit, "ProvinceEdit"));
+    add(QStringLiteral("城市"), ui::NewEdit(this, Et_City, "Et_City"));
+    add(QStringLiteral("联系人"), ui::NewEdit(this, Et_Contact, "Et_Contact"));
+    add(QStringLiteral("电话"), ui::NewEdit(this, Et_Tel, "Et_Tel"));
+    add(QStringLiteral("业务员"), ui::NewCombo(this, cbx_man, "cbx_man", true));
+    add(QStringLiteral("类别"), ui::NewCombo(this, TypeCombo, "TypeCombo", true));
+    add(QStringLiteral("事业部"), ui::NewCombo(this, cb_Department, "cb_Department", true));
+    add(QStringLiteral("业务部"), ui::NewCombo(this, cb_UserGrade, "cb_UserGrade", true));
+    add(QStringLiteral("客服"), ui::NewEdit(this, Et_FFMan, "Et_FFMan"));
+    add(QStringLiteral("业务经理"), ui::NewEdit(this, Et_BusiMan, "Et_BusiMan"));
+    add(QStringLiteral("会员编号"), ui::NewEdit(this, Et_MemberNo, "Et_MemberNo"));
+    add(QStringLiteral("购书金额>="), ui::NewEdit(this, Et_BuyMoneyMin, "Et_BuyMoneyMin"));
+    add(QStringLiteral("购书金额<="), ui::NewEdit(this, Et_BuyMoneyMax, "Et_BuyMoneyMax"));
+    add(QStringLiteral("查询方式"), ui::NewCombo(this, cb_QueryType, "cb_QueryType", false));
+    add(QStringLiteral("排序"), ui::NewCombo(this, ComboBox_Order, "ComboBox_Order", false));
     cbx_store = new QCheckBox(QStringLiteral("分部"), this);
     cbx_store->setObjectName(QStringLiteral("cbx_store"));
-    combo(cb_storeList, "cb_storeList", false);
+    ui::NewCombo(this, cb_storeList, "cb_storeList", false);
     g->addWidget(cbx_store, r, col * 2, Qt::AlignRight);
     g->addWidget(cb_storeList, r, col * 2 + 1);
     for (int c = 1; c < 8; c += 2)
@@ -149,21 +129,16 @@ void TProviderFindForm::buildControls() {
                               QStringLiteral("购书金额")});
     ComboBox_Order->setCurrentIndex(3);
 
-    auto button = [this](QPushButton*& b, const char* name, const QString& text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(true); // Enter on a focused button presses it
-        return b;
-    };
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(button(BitBtn2, "BitBtn2", QStringLiteral("&Q查询")));
-    buttons->addWidget(button(BitBtn1, "BitBtn1", QStringLiteral("&C清除")));
-    buttons->addWidget(button(SelectBtn, "SelectBtn", QStringLiteral("选中")));
-    buttons->addWidget(button(BitBtn3, "BitBtn3", QStringLiteral("列表打印")));
-    buttons->addWidget(button(Btn_PreEnv, "Btn_PreEnv", QStringLiteral("打印信封")));
-    buttons->addWidget(button(Btn_ClearMoney, "Btn_ClearMoney", QStringLiteral("修改会员积分")));
+    buttons->addWidget(ui::NewButton(this, BitBtn2, "BitBtn2", QStringLiteral("&Q查询"), true));
+    buttons->addWidget(ui::NewButton(this, BitBtn1, "BitBtn1", QStringLiteral("&C清除"), true));
+    buttons->addWidget(ui::NewButton(this, SelectBtn, "SelectBtn", QStringLiteral("选中"), true));
+    buttons->addWidget(ui::NewButton(this, BitBtn3, "BitBtn3", QStringLiteral("列表打印"), true));
+    buttons->addWidget(ui::NewButton(this, Btn_PreEnv, "Btn_PreEnv", QStringLiteral("打印信封"), true));
+    buttons->addWidget(
+        ui::NewButton(this, Btn_ClearMoney, "Btn_ClearMoney", QStringLiteral("修改会员积分"), true));
     buttons->addStretch();
-    buttons->addWidget(button(BitBtn4, "BitBtn4", QStringLiteral("&O退出")));
+    buttons->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), true));
     SelectBtn->setEnabled(false);
     // Envelopes print through a window of their own that this program does not have yet.
     Btn_PreEnv->setEnabled(false);
@@ -177,18 +152,7 @@ void TProviderFindForm::buildControls() {
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    model_ = new db::DatasetModel(&TQ_ClientFind, this);
-    QStringList fields;
-    for (const auto& c : kColumns) {
-        fields << QLatin1String(c.field);
-        model_->setCaption(QLatin1String(c.field), QString::fromUtf8(c.title));
-    }
-    model_->setVisibleFields(fields);
-    model_->setReadOnly(true);
-    model_->bindView(DBGrid1);
+    model_ = ui::BindRowListGrid(DBGrid1, &TQ_ClientFind, kColumns);
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { SelectBtnClick(); });
     Label25 = new QLabel(this);
     Label25->setObjectName(QStringLiteral("Label25"));

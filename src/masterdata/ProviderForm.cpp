@@ -12,6 +12,7 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "masterdata/PartnerSave.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 
 #include <QClipboard>
@@ -122,17 +123,15 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr) 
 }
 } // namespace
 
+QLineEdit* TProviderForm::dataEdit(QWidget* page, QLineEdit*& edit, const char* name, int maxLength) {
+    dataControls_ << ui::NewEdit(page, edit, name, maxLength);
+    return edit;
+}
+
 QWidget* TProviderForm::buildBasicTab() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* g = new QGridLayout(page);
-    auto edit = [&](QLineEdit*& e, const char* name, int maxLength) {
-        e = new QLineEdit(page);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        dataControls_ << e;
-        return e;
-    };
     auto combo = [&](QComboBox*& c, const char* name) {
         c = new QComboBox(page);
         c->setObjectName(QLatin1String(name));
@@ -153,50 +152,50 @@ QWidget* TProviderForm::buildBasicTab() {
     g->addWidget(combo(CT_CLASS, "CT_CLASS"), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("名称")), r, 0);
-    g->addWidget(edit(CT_NAME, "CT_NAME", 50), r, 1, 1, 3);
+    g->addWidget(dataEdit(page, CT_NAME, "CT_NAME", 50), r, 1, 1, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("联系人")), r, 0);
-    g->addWidget(edit(CT_CONTACT, "CT_CONTACT", 50), r, 1);
+    g->addWidget(dataEdit(page, CT_CONTACT, "CT_CONTACT", 50), r, 1);
     g->addWidget(label(page, QStringLiteral("地区")), r, 2);
     g->addWidget(combo(CT_PROVINCE, "CT_PROVINCE"), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("城市")), r, 0);
-    g->addWidget(edit(CT_CITY, "CT_CITY", 30), r, 1);
+    g->addWidget(dataEdit(page, CT_CITY, "CT_CITY", 30), r, 1);
     g->addWidget(label(page, QStringLiteral("邮编")), r, 2);
-    g->addWidget(edit(CT_POSTCODE, "CT_POSTCODE", 10), r, 3);
+    g->addWidget(dataEdit(page, CT_POSTCODE, "CT_POSTCODE", 10), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("电话")), r, 0);
-    g->addWidget(edit(CT_PHONE, "CT_PHONE", 50), r, 1);
+    g->addWidget(dataEdit(page, CT_PHONE, "CT_PHONE", 50), r, 1);
     g->addWidget(label(page, QStringLiteral("传真")), r, 2);
-    g->addWidget(edit(CT_FAX, "CT_FAX", 50), r, 3);
+    g->addWidget(dataEdit(page, CT_FAX, "CT_FAX", 50), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("E_mail")), r, 0);
-    g->addWidget(edit(CT_EMAIL, "CT_EMAIL", 50), r, 1, 1, 3);
+    g->addWidget(dataEdit(page, CT_EMAIL, "CT_EMAIL", 50), r, 1, 1, 3);
     CT_EMAIL->setToolTip(QStringLiteral("(qq,msn)"));
     CT_EMAIL->setPlaceholderText(QStringLiteral("(qq,msn)"));
     ++r;
     g->addWidget(label(page, QStringLiteral("地址")), r, 0);
-    g->addWidget(edit(CT_ADDRESS, "CT_ADDRESS", 100), r, 1, 1, 3);
+    g->addWidget(dataEdit(page, CT_ADDRESS, "CT_ADDRESS", 100), r, 1, 1, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("到站")), r, 0);
-    g->addWidget(edit(CT_Station, "CT_Station", 30), r, 1);
+    g->addWidget(dataEdit(page, CT_Station, "CT_Station", 30), r, 1);
     g->addWidget(label(page, QStringLiteral("业务员")), r, 2);
-    g->addWidget(edit(CT_salesman, "CT_salesman", 50), r, 3);
+    g->addWidget(dataEdit(page, CT_salesman, "CT_salesman", 50), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("折扣")), r, 0);
-    g->addWidget(edit(CT_IBDiscount, "CT_IBDiscount", 20), r, 1);
+    g->addWidget(dataEdit(page, CT_IBDiscount, "CT_IBDiscount", 20), r, 1);
     Lbl_SubMoney = label(page, QStringLiteral("限额"), "Lbl_SubMoney");
     g->addWidget(Lbl_SubMoney, r, 2);
-    g->addWidget(edit(CT_MoneyMax, "CT_MoneyMax", 20), r, 3);
+    g->addWidget(dataEdit(page, CT_MoneyMax, "CT_MoneyMax", 20), r, 3);
     ++r;
     LbL_ForeGift = label(page, QStringLiteral("押金"), "LbL_ForeGift");
     g->addWidget(LbL_ForeGift, r, 0);
-    g->addWidget(edit(CT_ForeGift, "CT_ForeGift", 20), r, 1);
+    g->addWidget(dataEdit(page, CT_ForeGift, "CT_ForeGift", 20), r, 1);
     LbL_ForeGift->hide();
     CT_ForeGift->hide();
     ++r;
     g->addWidget(label(page, QStringLiteral("备注")), r, 0);
-    g->addWidget(edit(CT_REMARK, "CT_REMARK", 100), r, 1, 1, 3);
+    g->addWidget(dataEdit(page, CT_REMARK, "CT_REMARK", 100), r, 1, 1, 3);
     g->setRowStretch(r + 1, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
@@ -208,13 +207,6 @@ QWidget* TProviderForm::buildDetailTab() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabSheet2"));
     auto* g = new QGridLayout(page);
-    auto edit = [&](QLineEdit*& e, const char* name, int maxLength) {
-        e = new QLineEdit(page);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        dataControls_ << e;
-        return e;
-    };
     auto listCombo = [&](QComboBox*& c, const char* name) {
         // Chosen from the list only: no typed keys.
         c = new QComboBox(page);
@@ -223,68 +215,58 @@ QWidget* TProviderForm::buildDetailTab() {
         dataControls_ << c;
         return c;
     };
-    auto date = [&](QDateEdit*& d, const char* name) {
-        d = new QDateEdit(page);
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        d->setCalendarPopup(true);
-        return d;
-    };
 
     int r = 0;
     g->addWidget(label(page, QStringLiteral("会员编号")), r, 0);
-    g->addWidget(edit(CT_Member_No, "CT_Member_No", 30), r, 1);
+    g->addWidget(dataEdit(page, CT_Member_No, "CT_Member_No", 30), r, 1);
     Label_MemberClass = label(page, QStringLiteral("业务部"), "Label_MemberClass");
     g->addWidget(Label_MemberClass, r, 2);
     g->addWidget(listCombo(CT_Member_Class, "CT_Member_Class"), r, 3);
     ++r;
     lbl_AlonePass = label(page, QStringLiteral("客户编号"), "lbl_AlonePass");
     g->addWidget(lbl_AlonePass, r, 0);
-    g->addWidget(edit(CT_dg_no, "CT_dg_no", 30), r, 1);
+    g->addWidget(dataEdit(page, CT_dg_no, "CT_dg_no", 30), r, 1);
     LbL_Limt0 = label(page, QStringLiteral("会员期限"), "LbL_Limt0");
     g->addWidget(LbL_Limt0, r, 2);
-    g->addWidget(date(DT_In_Date, "DT_In_Date"), r, 3);
+    g->addWidget(ui::NewDate(page, DT_In_Date, "DT_In_Date", QStringLiteral("yyyy/MM/dd")), r, 3);
     DT_In_Date->setDate(QDate(2040, 1, 1));
     LbL_Limt0->hide();
     DT_In_Date->hide();
     ++r;
     g->addWidget(label(page, QStringLiteral("成立日期")), r, 0);
-    g->addWidget(date(CT_Build_Date, "CT_Build_Date"), r, 1);
+    g->addWidget(ui::NewDate(page, CT_Build_Date, "CT_Build_Date", QStringLiteral("yyyy/MM/dd")), r, 1);
     dataControls_ << CT_Build_Date;
     Label_ZZMoney = label(page, QStringLiteral("注册资金"), "Label_ZZMoney");
     g->addWidget(Label_ZZMoney, r, 2);
-    g->addWidget(edit(CT_zz_money, "CT_zz_money", 30), r, 3);
+    g->addWidget(dataEdit(page, CT_zz_money, "CT_zz_money", 30), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("客服")), r, 0);
-    g->addWidget(edit(CT_ff_man, "CT_ff_man", 30), r, 1);
+    g->addWidget(dataEdit(page, CT_ff_man, "CT_ff_man", 30), r, 1);
     g->addWidget(label(page, QStringLiteral("税号")), r, 2);
-    g->addWidget(edit(CT_TAX_NO, "CT_TAX_NO", 30), r, 3);
+    g->addWidget(dataEdit(page, CT_TAX_NO, "CT_TAX_NO", 30), r, 3);
     ++r;
     Label_Bank = label(page, QStringLiteral("开户行"), "Label_Bank");
     g->addWidget(Label_Bank, r, 0);
-    g->addWidget(edit(CT_BANK, "CT_BANK", 50), r, 1);
+    g->addWidget(dataEdit(page, CT_BANK, "CT_BANK", 50), r, 1);
     Label_BankName = label(page, QStringLiteral("户名"), "Label_BankName");
     g->addWidget(Label_BankName, r, 2);
-    g->addWidget(edit(CT_BANK_NAME, "CT_BANK_NAME", 50), r, 3);
+    g->addWidget(dataEdit(page, CT_BANK_NAME, "CT_BANK_NAME", 50), r, 3);
     ++r;
     Label_BankNO = label(page, QStringLiteral("帐号"), "Label_BankNO");
     g->addWidget(Label_BankNO, r, 0);
-    g->addWidget(edit(CT_BANK_NO, "CT_BANK_NO", 50), r, 1);
+    g->addWidget(dataEdit(page, CT_BANK_NO, "CT_BANK_NO", 50), r, 1);
     Label_Web = label(page, QStringLiteral("网址"), "Label_Web");
     g->addWidget(Label_Web, r, 2);
-    g->addWidget(edit(CT_WEB, "CT_WEB", 50), r, 3);
+    g->addWidget(dataEdit(page, CT_WEB, "CT_WEB", 50), r, 3);
     ++r;
     g->addWidget(label(page, QStringLiteral("事业部")), r, 0);
     g->addWidget(listCombo(cb_Department, "cb_Department"), r, 1);
     g->addWidget(label(page, QStringLiteral("业务经理")), r, 2);
-    g->addWidget(edit(CT_BUSIMAN, "CT_BUSIMAN", 50), r, 3);
+    g->addWidget(dataEdit(page, CT_BUSIMAN, "CT_BUSIMAN", 50), r, 3);
     ++r;
     Label_Money = label(page, QStringLiteral("备用"), "Label_Money");
     g->addWidget(Label_Money, r, 0);
-    CT_Money = new QLineEdit(page);
-    CT_Money->setObjectName(QStringLiteral("CT_Money"));
-    CT_Money->setMaxLength(50);
-    CT_Money->installEventFilter(this);
+    ui::NewEdit(page, CT_Money, "CT_Money", 50)->installEventFilter(this);
     g->addWidget(CT_Money, r, 1);
     Btn_UptPass = new QToolButton(page);
     Btn_UptPass->setObjectName(QStringLiteral("Btn_UptPass"));
@@ -296,7 +278,7 @@ QWidget* TProviderForm::buildDetailTab() {
     ++r;
     Label_Blurb = label(page, QStringLiteral("企业简介"), "Label_Blurb");
     g->addWidget(Label_Blurb, r, 0);
-    g->addWidget(edit(CT_blurb, "CT_blurb", 100), r, 1, 1, 3);
+    g->addWidget(dataEdit(page, CT_blurb, "CT_blurb", 100), r, 1, 1, 3);
     g->setRowStretch(r + 1, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
@@ -413,25 +395,26 @@ void TProviderForm::ShowUptPassBtn() {
 // ---------------------------------------------------------------------------------------------
 // Showing and editing
 
+std::vector<TProviderForm::TextBox> TProviderForm::textBoxes() const {
+    return {
+        {CT_NAME, "name"},           {CT_CONTACT, "contact"},   {CT_CITY, "city"},
+        {CT_PHONE, "phone"},         {CT_FAX, "fax"},           {CT_POSTCODE, "postcode"},
+        {CT_EMAIL, "email"},         {CT_ADDRESS, "address"},   {CT_REMARK, "remark"},
+        {CT_Station, "station"},     {CT_salesman, "salesman"}, {CT_dg_no, "dg_no"},
+        {CT_zz_money, "zz_money"},   {CT_ff_man, "ff_man"},     {CT_blurb, "blurb"},
+        {CT_Member_No, "member_no"}, {CT_TAX_NO, "tax_no"},     {CT_BANK, "bank"},
+        {CT_BANK_NAME, "bank_name"}, {CT_BANK_NO, "bank_no"},   {CT_WEB, "web"},
+        {CT_Money, "money"},         {CT_BUSIMAN, "busiman"},
+    };
+}
+
 void TProviderForm::ShowRecord() {
     const bool has = TQ_Provider->isOpen() && !TQ_Provider->isEmpty();
     auto value = [&](const char* field) {
         return has ? TQ_Provider->asString(QLatin1String(field)).trimmed() : QString();
     };
-    const struct {
-        QLineEdit* edit;
-        const char* field;
-    } edits[] = {
-        {DBEdit1, "id"},           {CT_NAME, "name"},           {CT_CONTACT, "contact"},
-        {CT_CITY, "city"},         {CT_PHONE, "phone"},         {CT_FAX, "fax"},
-        {CT_POSTCODE, "postcode"}, {CT_EMAIL, "email"},         {CT_ADDRESS, "address"},
-        {CT_REMARK, "remark"},     {CT_Station, "station"},     {CT_salesman, "salesman"},
-        {CT_dg_no, "dg_no"},       {CT_zz_money, "zz_money"},   {CT_ff_man, "ff_man"},
-        {CT_blurb, "blurb"},       {CT_Member_No, "member_no"}, {CT_TAX_NO, "tax_no"},
-        {CT_BANK, "bank"},         {CT_BANK_NAME, "bank_name"}, {CT_BANK_NO, "bank_no"},
-        {CT_WEB, "web"},           {CT_Money, "money"},         {CT_BUSIMAN, "busiman"},
-    };
-    for (const auto& e : edits)
+    DBEdit1->setText(value("id"));
+    for (const TextBox& e : textBoxes())
         e.edit->setText(value(e.field));
     // Numbers show as plain decimals; an empty box stays empty.
     auto numberText = [&](const char* field) {
@@ -460,20 +443,7 @@ void TProviderForm::ShowRecord() {
 
 void TProviderForm::storeBoxes() {
     db::Dataset& d = *TQ_Provider;
-    const struct {
-        QLineEdit* edit;
-        const char* field;
-    } edits[] = {
-        {CT_NAME, "name"},           {CT_CONTACT, "contact"},   {CT_CITY, "city"},
-        {CT_PHONE, "phone"},         {CT_FAX, "fax"},           {CT_POSTCODE, "postcode"},
-        {CT_EMAIL, "email"},         {CT_ADDRESS, "address"},   {CT_REMARK, "remark"},
-        {CT_Station, "station"},     {CT_salesman, "salesman"}, {CT_dg_no, "dg_no"},
-        {CT_zz_money, "zz_money"},   {CT_ff_man, "ff_man"},     {CT_blurb, "blurb"},
-        {CT_Member_No, "member_no"}, {CT_TAX_NO, "tax_no"},     {CT_BANK, "bank"},
-        {CT_BANK_NAME, "bank_name"}, {CT_BANK_NO, "bank_no"},   {CT_WEB, "web"},
-        {CT_Money, "money"},         {CT_BUSIMAN, "busiman"},
-    };
-    for (const auto& e : edits)
+    for (const TextBox& e : textBoxes())
         d.setValue(QLatin1String(e.field), e.edit->text().trimmed());
     d.setValue(QStringLiteral("cclass"), CT_CLASS->currentText().trimmed());
     d.setValue(QStringLiteral("province"), CT_PROVINCE->currentText().trimmed());

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -131,12 +132,20 @@ private:
     void buildControls();
     QWidget* buildBasicTab();
     QWidget* buildDetailTab();
+    // A box of the partner's data: enabled only while editing, Enter moves on from it.
+    QLineEdit* dataEdit(QWidget* page, QLineEdit*& edit, const char* name, int maxLength);
     void applyKind();
     void applyLabelSettings();
     void loadLists();
     void readSharedStoreNo();
     bool hasPartner() const;
     void storeBoxes();
+    // The text boxes and the fields they show and save: one list, so none is shown but not saved.
+    struct TextBox {
+        QLineEdit* edit;
+        const char* field;
+    };
+    std::vector<TextBox> textBoxes() const;
     bool checkNumber(QLineEdit* edit, const QString& label, double* value);
     std::optional<QString> askPassword(const QString& prompt);
     bool saveShared(bool isChange, int id);

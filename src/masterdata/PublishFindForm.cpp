@@ -3,6 +3,7 @@
 #include "core/Lookups.h"
 #include "db/DatasetModel.h"
 #include "masterdata/PublishForm.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -32,10 +33,7 @@ TPublishFindForm::TPublishFindForm(TPublishForm* Card) : QDialog(Card), card_(Ca
     auto edit = [&](QLineEdit*& e, const QString& name, const QString& label, int row) {
         e = new QLineEdit(criteria);
         e->setObjectName(name);
-        auto* l = new QLabel(label, criteria);
-        l->setBuddy(e);
-        g->addWidget(l, row, 0);
-        g->addWidget(e, row, 1);
+        ui::AddField(g, label, e, row, 0);
     };
     edit(NameEdit, QStringLiteral("NameEdit"), QStringLiteral("名称"), 0);
     edit(Pub_No, QStringLiteral("Pub_No"), QStringLiteral("版别代号"), 1);

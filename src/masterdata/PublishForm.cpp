@@ -4,6 +4,7 @@
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "masterdata/PublishFindForm.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -30,19 +31,13 @@ TPublishForm::TPublishForm(QWidget* parent) : QWidget(parent) {
     TQ_PublishFind.setUpdateTable(QStringLiteral("wq_publish"), {QStringLiteral("pub_no")});
 
     auto* bar = new QHBoxLayout;
-    auto button = [&](QPushButton*& b, const QString& caption, const QString& name) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    };
-    button(AddBtn, QStringLiteral("&A增加"), QStringLiteral("AddBtn"));
-    button(ModifyBtn, QStringLiteral("&U修改"), QStringLiteral("ModifyBtn"));
-    button(DeleteBtn, QStringLiteral("&D删除"), QStringLiteral("DeleteBtn"));
-    button(SaveBtn, QStringLiteral("&S保存"), QStringLiteral("SaveBtn"));
-    button(CancelBtn, QStringLiteral("&C取消"), QStringLiteral("CancelBtn"));
-    button(SearchBtn, QStringLiteral("&F查找"), QStringLiteral("SearchBtn"));
-    button(ExitBtn, QStringLiteral("&X退出"), QStringLiteral("ExitBtn"));
+    bar->addWidget(ui::NewButton(this, AddBtn, "AddBtn", QStringLiteral("&A增加"), false));
+    bar->addWidget(ui::NewButton(this, ModifyBtn, "ModifyBtn", QStringLiteral("&U修改"), false));
+    bar->addWidget(ui::NewButton(this, DeleteBtn, "DeleteBtn", QStringLiteral("&D删除"), false));
+    bar->addWidget(ui::NewButton(this, SaveBtn, "SaveBtn", QStringLiteral("&S保存"), false));
+    bar->addWidget(ui::NewButton(this, CancelBtn, "CancelBtn", QStringLiteral("&C取消"), false));
+    bar->addWidget(ui::NewButton(this, SearchBtn, "SearchBtn", QStringLiteral("&F查找"), false));
+    bar->addWidget(ui::NewButton(this, ExitBtn, "ExitBtn", QStringLiteral("&X退出"), false));
     bar->addStretch();
 
     // The blue and white rules under the tool bar.

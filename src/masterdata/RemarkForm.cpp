@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "db/DatasetModel.h"
 #include "masterdata/Remarks.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -61,24 +62,6 @@ void TRemarkForm::buildControls() {
     RG_ClientType->button(0)->setChecked(true);
     connect(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
 
-    auto edit = [this](QLineEdit*& e, const char* name, int maxLength) {
-        e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        return e;
-    };
-    auto check = [this](QCheckBox*& c, const char* name, const QString& text) {
-        c = new QCheckBox(text, this);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
-    auto date = [this](QDateEdit*& d, const char* name) {
-        d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        return d;
-    };
     CT_Client_Name = new QComboBox(this);
     CT_Client_Name->setObjectName(QStringLiteral("CT_Client_Name"));
     CT_Client_Name->setMinimumContentsLength(16);
@@ -98,49 +81,43 @@ void TRemarkForm::buildControls() {
     auto* g = new QGridLayout;
     int r = 0;
     g->addWidget(kinds, r, 0, 1, 4);
-    g->addWidget(check(cbx_AllDisp, "cbx_AllDisp", QStringLiteral("全部显示")), r, 4);
-    g->addWidget(check(cbx_store, "cbx_store", QStringLiteral("分店")), r, 5);
+    g->addWidget(ui::NewCheck(this, cbx_AllDisp, "cbx_AllDisp", QStringLiteral("全部显示")), r, 4);
+    g->addWidget(ui::NewCheck(this, cbx_store, "cbx_store", QStringLiteral("分店")), r, 5);
     g->addWidget(cb_storeList, r, 6, 1, 2);
     ++r;
     g->addWidget(LbL_CTypeName, r, 0);
-    g->addWidget(edit(CT_Client_ID, "CT_Client_ID", 30), r, 1);
+    g->addWidget(ui::NewEdit(this, CT_Client_ID, "CT_Client_ID", 30), r, 1);
     g->addWidget(CT_Client_Name, r, 2, 1, 3);
-    g->addWidget(check(cbx_SelClient, "cbx_SelClient", QStringLiteral("只查此单位")), r, 5);
+    g->addWidget(ui::NewCheck(this, cbx_SelClient, "cbx_SelClient", QStringLiteral("只查此单位")), r, 5);
     g->addWidget(new QLabel(QStringLiteral("处理状态"), this), r, 6);
     g->addWidget(cb_RemarkSts, r, 7);
     ++r;
     g->addWidget(new QLabel(QStringLiteral("标题"), this), r, 0);
-    g->addWidget(edit(Et_Title, "Et_Title", 50), r, 1, 1, 4);
+    g->addWidget(ui::NewEdit(this, Et_Title, "Et_Title", 50), r, 1, 1, 4);
     g->addWidget(new QLabel(QStringLiteral("留言人"), this), r, 5);
-    g->addWidget(edit(Et_RemarkMan, "Et_RemarkMan", 20), r, 6, 1, 2);
+    g->addWidget(ui::NewEdit(this, Et_RemarkMan, "Et_RemarkMan", 20), r, 6, 1, 2);
     ++r;
     g->addWidget(new QLabel(QStringLiteral("内容"), this), r, 0, Qt::AlignTop);
     g->addWidget(MM_Content, r, 1, 1, 7);
     ++r;
-    g->addWidget(check(FromDateCheck, "FromDateCheck", QStringLiteral("起始日期")), r, 0);
-    g->addWidget(date(DateTimePicker1, "DateTimePicker1"), r, 1);
-    g->addWidget(check(ToDateCheck, "ToDateCheck", QStringLiteral("终止日期")), r, 2);
-    g->addWidget(date(DateTimePicker2, "DateTimePicker2"), r, 3);
+    g->addWidget(ui::NewCheck(this, FromDateCheck, "FromDateCheck", QStringLiteral("起始日期")), r, 0);
+    g->addWidget(ui::NewDate(this, DateTimePicker1, "DateTimePicker1", QStringLiteral("yyyy-MM-dd")), r, 1);
+    g->addWidget(ui::NewCheck(this, ToDateCheck, "ToDateCheck", QStringLiteral("终止日期")), r, 2);
+    g->addWidget(ui::NewDate(this, DateTimePicker2, "DateTimePicker2", QStringLiteral("yyyy-MM-dd")), r, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     g->setColumnStretch(7, 1);
     connect(cbx_store, &QCheckBox::clicked, this, [this] { cbx_storeClick(); });
 
-    auto button = [this](QPushButton*& b, const char* name, const QString& text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(true);
-        return b;
-    };
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(button(AddBtn, "AddBtn", QStringLiteral("&A新增")));
-    buttons->addWidget(button(SaveBtn, "SaveBtn", QStringLiteral("&S保存")));
-    buttons->addWidget(button(DeleteBtn, "DeleteBtn", QStringLiteral("&D删除")));
-    buttons->addWidget(button(Btn_Query, "Btn_Query", QStringLiteral("&Q检索")));
-    buttons->addWidget(button(Btn_SetSts, "Btn_SetSts", QStringLiteral("设置状态")));
-    buttons->addWidget(button(Btn_Clear, "Btn_Clear", QStringLiteral("&C清除")));
+    buttons->addWidget(ui::NewButton(this, AddBtn, "AddBtn", QStringLiteral("&A新增"), true));
+    buttons->addWidget(ui::NewButton(this, SaveBtn, "SaveBtn", QStringLiteral("&S保存"), true));
+    buttons->addWidget(ui::NewButton(this, DeleteBtn, "DeleteBtn", QStringLiteral("&D删除"), true));
+    buttons->addWidget(ui::NewButton(this, Btn_Query, "Btn_Query", QStringLiteral("&Q检索"), true));
+    buttons->addWidget(ui::NewButton(this, Btn_SetSts, "Btn_SetSts", QStringLiteral("设置状态"), true));
+    buttons->addWidget(ui::NewButton(this, Btn_Clear, "Btn_Clear", QStringLiteral("&C清除"), true));
     buttons->addStretch();
-    buttons->addWidget(button(BitBtn1, "BitBtn1", QStringLiteral("&O退出")));
+    buttons->addWidget(ui::NewButton(this, BitBtn1, "BitBtn1", QStringLiteral("&O退出"), true));
     connect(AddBtn, &QPushButton::clicked, this, &TRemarkForm::AddBtnClick);
     connect(Btn_Clear, &QPushButton::clicked, this, &TRemarkForm::AddBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TRemarkForm::SaveBtnClick);
@@ -151,24 +128,10 @@ void TRemarkForm::buildControls() {
 
     CT_Grid = new QTableView(this);
     CT_Grid->setObjectName(QStringLiteral("CT_Grid"));
-    CT_Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    CT_Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    CT_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    model_ = new db::DatasetModel(&TQ_Remark, this);
-    const struct {
-        const char* field;
-        const char* title;
-    } columns[] = {{"NAME", "单位名称"},    {"TITLE", "标题"},         {"MARKMAN", "留言人"},
-                   {"REMARKDATE", "时间"},  {"MEMBER_NO", "会员编号"}, {"STS_DICT", "处理状态"},
-                   {"STS_TIME", "状态时间"}};
-    QStringList fields;
-    for (const auto& c : columns) {
-        fields << QLatin1String(c.field);
-        model_->setCaption(QLatin1String(c.field), QString::fromUtf8(c.title));
-    }
-    model_->setVisibleFields(fields);
-    model_->setReadOnly(true);
-    model_->bindView(CT_Grid);
+    const ui::GridColumn columns[] = {
+        {"NAME", "单位名称"},      {"TITLE", "标题"},        {"MARKMAN", "留言人"},   {"REMARKDATE", "时间"},
+        {"MEMBER_NO", "会员编号"}, {"STS_DICT", "处理状态"}, {"STS_TIME", "状态时间"}};
+    model_ = ui::BindRowListGrid(CT_Grid, &TQ_Remark, columns);
     connect(&TQ_Remark, &db::Dataset::currentChanged, this, [this] { TQ_RemarkAfterScroll(); });
     Label25 = new QLabel(this);
     Label25->setObjectName(QStringLiteral("Label25"));

@@ -8,6 +8,7 @@
 #include "db/Transaction.h"
 #include "printing/EanBarcode.h"
 #include "printing/PageBuilder.h"
+#include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -130,18 +131,12 @@ void TFM_PrnBarCode::BuildControls() {
 
     // The book: code, ISBN, title; the list's quantity, a stock-in order and a free text.
     auto* book = new QGridLayout;
-    auto pair = [&](QGridLayout* grid, int row, int col, const QString& caption, QLineEdit* edit) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, col * 2);
-        grid->addWidget(edit, row, col * 2 + 1);
-    };
-    pair(book, 0, 0, QStringLiteral("条码"), Et_BarCode);
-    pair(book, 0, 1, QStringLiteral("ISBN"), Et_Isbn);
-    pair(book, 0, 2, QStringLiteral("名称"), Et_BookName);
-    pair(book, 1, 0, QStringLiteral("统一数量"), Et_BookNum);
-    pair(book, 1, 1, QStringLiteral("进货单号"), Et_OrderNo);
-    pair(book, 1, 2, QStringLiteral("文字"), Et_TextLable);
+    ui::AddField(book, QStringLiteral("条码"), Et_BarCode, 0, 0);
+    ui::AddField(book, QStringLiteral("ISBN"), Et_Isbn, 0, 2);
+    ui::AddField(book, QStringLiteral("名称"), Et_BookName, 0, 4);
+    ui::AddField(book, QStringLiteral("统一数量"), Et_BookNum, 1, 0);
+    ui::AddField(book, QStringLiteral("进货单号"), Et_OrderNo, 1, 2);
+    ui::AddField(book, QStringLiteral("文字"), Et_TextLable, 1, 4);
     for (int c : {1, 3, 5})
         book->setColumnStretch(c, 1);
     root->addLayout(book);
@@ -170,7 +165,7 @@ void TFM_PrnBarCode::BuildControls() {
         {QStringLiteral("页宽"), Et_PageWidth}};
     int i = 0;
     for (const auto& [caption, edit] : pageBoxes) {
-        pair(page, i / 4, i % 4, caption, edit);
+        ui::AddField(page, caption, edit, i / 4, i % 4 * 2);
         ++i;
     }
     root->addWidget(pageBox);

@@ -567,16 +567,7 @@ TEST_F(SharedMemberTest, CreateChangeRightAfterAndChangePasswordOnTheServer) {
 }
 
 TEST_F(SharedMemberTest, SlowOrMissingServerSavesNothing) {
-    struct Case {
-        const char* name;
-        std::function<void(test::MembShareServer&)> setUp;
-        const char* says;
-    };
-    const std::vector<Case> cases{
-        {"slow", [](test::MembShareServer& s) { s.setHang(true); }, "秒内没有应答"},
-        {"down", [](test::MembShareServer& s) { s.stop(); }, "无法连接会员共享服务器"},
-    };
-    for (const Case& c : cases) {
+    for (const test::ServerOutage& c : test::ServerOutages()) {
         SCOPED_TRACE(c.name);
         auto f = open("M");
         f->AddBtn->click();

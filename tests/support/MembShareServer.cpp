@@ -228,4 +228,12 @@ QJsonValue MembShareServer::run(const QString& command, QJsonArray& params) {
     throw std::runtime_error("unknown command");
 }
 
+const std::vector<ServerOutage>& ServerOutages() {
+    static const std::vector<ServerOutage> outages{
+        {"slow", [](MembShareServer& s) { s.setHang(true); }, "秒内没有应答"},
+        {"down", [](MembShareServer& s) { s.stop(); }, "无法连接会员共享服务器"},
+    };
+    return outages;
+}
+
 } // namespace test

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace test {
 
@@ -65,5 +67,15 @@ private:
     QString failMethod_;
     int failStatus_ = 0;
 };
+
+// The ways the server can fail a caller without answering: too slow for the configured timeout,
+// or gone. Each names the case, puts the server into it and gives a piece of the message the
+// caller must show.
+struct ServerOutage {
+    const char* name;
+    std::function<void(MembShareServer&)> setUp;
+    const char* says; // UTF-8
+};
+const std::vector<ServerOutage>& ServerOutages();
 
 } // namespace test

@@ -388,6 +388,24 @@ TEST_F(MainFormTest, TerminationSignalEndsTheLoopWhateverAChildAsks) {
     EXPECT_EQ(exitCode, 0) << "the signal left the message loop running";
 }
 
+// A child that closes itself (Esc, its own 退出 button) leaves no empty frame behind.
+TEST_F(MainFormTest, AChildClosingItselfTakesItsFrame) {
+    makeForm();
+    const qsizetype before = form_->MdiArea->subWindowList().size();
+    QPointer<QWidget> child = open("BookSellForm");
+    QPointer<QWidget> other = open("BookInForm");
+    child->close();
+    settle();
+    settle();
+    EXPECT_FALSE(child);
+    QList<QWidget*> shown;
+    for (QMdiSubWindow* sub : form_->MdiArea->subWindowList())
+        shown << sub->widget();
+    EXPECT_EQ(shown.size(), before + 1);
+    EXPECT_TRUE(shown.contains(other.data()));
+    EXPECT_FALSE(shown.contains(nullptr)) << "an empty frame was left";
+}
+
 TEST_F(MainFormTest, WindowMenuClosesAllChildren) {
     makeForm();
     QPointer<QWidget> a = open("BookSellForm");

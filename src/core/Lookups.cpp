@@ -75,32 +75,94 @@ bool isLetter(QChar c) {
     return c >= u'A' && c <= u'z';
 }
 
-// The condition on what the operator typed, by its first and last characters.
-QString typedInputCondition(const QString& input, QVariantMap& params) {
+// What the operator typed is told apart by its first and last characters.
+enum class TypedInput { Id, Initials, MemberNo, Name };
+constexpr int kTypedInputKinds = 4;
+
+TypedInput typedInputKind(const QString& input) {
     const QChar first = input.front();
     const QChar last = input.back();
-    if (isDigit(first)) {
+    if (isDigit(first))
+        return TypedInput::Id;
+    if (isLetter(first) && isLetter(last))
+        return TypedInput::Initials;
+    if (isLetter(first) && isDigit(last))
+        return TypedInput::MemberNo;
+    return TypedInput::Name;
+}
+
+// The condition on what the operator typed; its value goes into params.
+QString typedInputCondition(TypedInput kind) {
+    switch (kind) {
+    case TypedInput::Id:
+        return QStringLiteral(" id=:id");
+    case TypedInput::Initials:
+        return QStringLiteral(" name_jp like :name_jp");
+    case TypedInput::MemberNo:
+        return QStringLiteral(" member_no = :member_no");
+    case TypedInput::Name:
+        break;
+    }
+    return QStringLiteral(" name like :name");
+}
+
+void bindTypedInput(TypedInput kind, const QString& input, QVariantMap& params) {
+    switch (kind) {
+    case TypedInput::Id: {
         // Text that only starts like an id matches no partner (a null id never equals one).
         bool ok = false;
         const int id = input.toInt(&ok);
         params.insert(QStringLiteral("id"), ok ? QVariant(id) : QVariant(QMetaType::fromType<int>()));
-        return QStringLiteral(" id=:id");
+        return;
     }
-    if (isLetter(first) && isLetter(last)) {
+    case TypedInput::Initials:
         params.insert(QStringLiteral("name_jp"), likeContaining(input.toUpper()));
-        return QStringLiteral(" name_jp like :name_jp");
-    }
-    if (isLetter(first) && isDigit(last)) {
+        return;
+    case TypedInput::MemberNo:
         params.insert(QStringLiteral("member_no"), input);
-        return QStringLiteral(" member_no = :member_no");
+        return;
+    case TypedInput::Name:
+        params.insert(QStringLiteral("name"), likeContaining(input));
+        return;
     }
-    params.insert(QStringLiteral("name"), likeContaining(input));
-    return QStringLiteral(" name like :name");
+}
+
+const QString& ownPartnersCondition() {
+    static const QString condition = QStringLiteral(" and salesman like :salesman");
+    return condition;
 }
 
 QString ownPartnersCondition(QVariantMap& params) {
     params.insert(QStringLiteral("salesman"), likeContaining(G().Gs_Operator));
-    return QStringLiteral(" and salesman like :salesman");
+    return ownPartnersCondition();
+}
+
+// The texts of a partner lookup: the matches (what the combo lists) and the first match in key
+// order. They depend only on which conditions apply, so each form is built once; a partner is
+// looked up at every keystroke that ends a code.
+struct PartnerLookupTexts {
+    QString matches;
+    QString firstMatch;
+};
+
+const PartnerLookupTexts& partnerLookupTexts(bool scoped, TypedInput kind, bool own) {
+    static PartnerLookupTexts texts[2][kTypedInputKinds][2];
+    PartnerLookupTexts& t = texts[scoped][int(kind)][own];
+    if (t.matches.isEmpty()) {
+        QString sql = QStringLiteral("select id,name,ibdiscount from  wq_client where ");
+        if (scoped)
+            sql += QStringLiteral(" store_no=:store_no and ");
+        sql += QStringLiteral(" ctype =:ctype and") + typedInputCondition(kind);
+        if (own)
+            sql += ownPartnersCondition();
+        // Of several matches the first in key order wins, so the same typing always gives the
+        // same partner. Walking the key index stops at that match; sorting by id alone would read
+        // and sort every match of a common code first.
+        t.firstMatch = QStringLiteral("select first 1 ") + sql.mid(int(qstrlen("select "))) +
+                       QStringLiteral(" order by store_no, id");
+        t.matches = std::move(sql);
+    }
+    return t;
 }
 
 QVariant firstValue(const QString& sql, const QVariantMap& params) {
@@ -135,21 +197,20 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
         return 0;
     }
     QVariantMap params;
-    QString sql = QStringLiteral("select id,name,ibdiscount from  wq_client where ") +
-                  partnerScope(StoreNo, params) + QStringLiteral(" ctype =:ctype and");
+    partnerScope(StoreNo, params);
     params.insert(QStringLiteral("ctype"), CType);
-    sql += typedInputCondition(Input, params);
-    if (onlyOwnPartners() && CType == u"C")
-        sql += ownPartnersCondition(params);
+    const TypedInput kind = typedInputKind(Input);
+    bindTypedInput(kind, Input, params);
+    const bool own = onlyOwnPartners() && CType == u"C";
+    if (own)
+        ownPartnersCondition(params);
+    const PartnerLookupTexts& texts =
+        partnerLookupTexts(params.contains(QStringLiteral("store_no")), kind, own);
 
     if (G().ORDERALLCLIENT == u"0")
-        FillClientCombo(Combo, CType, StoreNo, sql, params);
+        FillClientCombo(Combo, CType, StoreNo, texts.matches, params);
 
-    // Of several matches the first in key order wins, so the same typing always gives the same
-    // partner. Walking the key index stops at that match; sorting by id alone would read and
-    // sort every match of a common code first.
-    const QString first = QStringLiteral("select first 1 ") + sql.mid(int(qstrlen("select ")));
-    db::Query q = MainDb().lookup(first + QStringLiteral(" order by store_no, id"), params);
+    db::Query q = MainDb().lookup(texts.firstMatch, params);
     if (!q.next()) {
         ui::ShowMessage(CType == u"P" ? QStringLiteral("不存在此供应商") : QStringLiteral("不存在此客户"));
         chooseNothing(Combo);
@@ -164,8 +225,11 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
     if (index >= 0) {
         Combo->setCurrentIndex(index);
     } else {
-        Combo->setCurrentIndex(-1);
-        if (Combo->isEditable())
+        // Setting a text lays it out again even when it stays the same, which costs more than
+        // the lookup itself; the partner found again keeps the text it already shows.
+        if (Combo->currentIndex() != -1)
+            Combo->setCurrentIndex(-1);
+        if (Combo->isEditable() && Combo->currentText() != item)
             Combo->setEditText(item);
     }
     return id;

@@ -276,10 +276,34 @@ void Connection::afterCommit(std::function<void()> action) {
     afterCommit_.push_back(std::move(action));
 }
 
+// The positional form and the kind of a text: worked out once, since the same few texts run
+// again and again.
+struct Connection::TextInfo {
+    ParsedSql parsed;
+    bool mayBeRead = false;
+    bool definition = false;
+    mutable std::weak_ptr<PreparedStatement> native; // the native statement it ran on last
+};
+
+std::shared_ptr<const Connection::TextInfo> Connection::textInfo(const QString& sql) const {
+    auto it = texts_.constFind(sql);
+    if (it != texts_.constEnd())
+        return *it;
+    if (texts_.size() >= kMaxCachedStatements)
+        texts_.clear();
+    auto info = std::make_shared<TextInfo>();
+    info->parsed = parseNamedParams(sql);
+    info->mayBeRead = mayBeRead(info->parsed.sql);
+    info->definition = isDefinition(info->parsed.sql);
+    texts_.insert(sql, info);
+    return info;
+}
+
 Query Connection::exec(const QString& sql, const QVariantMap& params) const {
     if (!connected())
         throw DbError(QStringLiteral("数据库未连接"), sql);
-    const ParsedSql parsed = parseNamedParams(sql);
+    const std::shared_ptr<const TextInfo> info = textInfo(sql);
+    const ParsedSql& parsed = info->parsed;
     QVariantList values;
     QList<bool> nulls;
     bool anyNull = false;
@@ -288,9 +312,9 @@ Query Connection::exec(const QString& sql, const QVariantMap& params) const {
         nulls << isSqlNull(values.constLast());
         anyNull = anyNull || nulls.constLast();
     }
-    if (std::optional<Query> q = execNative(parsed, values, sql))
+    if (std::optional<Query> q = execNative(*info, values, sql))
         return std::move(*q);
-    if (native_ && !inTransaction_ && isDefinition(parsed.sql)) {
+    if (native_ && !inTransaction_ && info->definition) {
         native_->forgetStatements();
         native_->reads.reset(); // rolled back: it never wrote
     }
@@ -336,35 +360,46 @@ int Connection::cachedStatementCount() const {
     return int(statements_.size()) + (native_ ? int(native_->statements.size()) : 0);
 }
 
-std::optional<Query> Connection::execNative(const ParsedSql& parsed, const QVariantList& values,
+std::optional<Query> Connection::execNative(const TextInfo& info, const QVariantList& values,
                                             const QString& sql) const {
+    const ParsedSql& parsed = info.parsed;
     const bool inOwnTransaction = native_ && native_->writes;
     if (inTransaction_ && !inOwnTransaction)
         return std::nullopt; // the caller's transaction is Qt's: its reads must see its writes
-    if (!inTransaction_ && !mayBeRead(parsed.sql))
+    if (!inTransaction_ && !info.mayBeRead)
         return std::nullopt;
     Native* n = native();
-    if (!n || (!inTransaction_ && n->notReads.contains(parsed.sql)))
+    if (!n)
+        return std::nullopt;
+    // The statement this text ran on last time, while the cache still holds it and it is free:
+    // found without hashing the text again.
+    std::shared_ptr<PreparedStatement> s = info.native.lock();
+    if (s && (!s->cached || s->busy))
+        s.reset();
+    if (!s && !inTransaction_ && n->notReads.contains(parsed.sql))
         return std::nullopt;
     fb::Transaction& transaction = inOwnTransaction ? *n->writes : n->readTransaction();
 
-    std::shared_ptr<PreparedStatement> s;
-    auto it = n->statements.find(parsed.sql);
-    if (it != n->statements.end() && !(*it)->busy) {
-        s = *it;
-    } else {
-        s = std::make_shared<PreparedStatement>();
-        s->native = std::make_unique<fb::Statement>(n->attachment, transaction, parsed.sql, sql);
-        if (!inTransaction_ && !s->native->isPlainSelect()) {
-            n->notReads.insert(parsed.sql);
-            return std::nullopt;
+    if (!s) {
+        auto it = n->statements.find(parsed.sql);
+        if (it != n->statements.end() && !(*it)->busy) {
+            s = *it;
+        } else {
+            s = std::make_shared<PreparedStatement>();
+            s->native = std::make_unique<fb::Statement>(n->attachment, transaction, parsed.sql, sql);
+            if (!inTransaction_ && !s->native->isPlainSelect()) {
+                n->notReads.insert(parsed.sql);
+                return std::nullopt;
+            }
+            if (it == n->statements.end()) {
+                if (n->statements.size() >= kMaxCachedStatements)
+                    n->forgetStatements();
+                s->cached = true;
+                n->statements.insert(parsed.sql, s);
+            }
         }
-        if (it == n->statements.end()) {
-            if (n->statements.size() >= kMaxCachedStatements)
-                n->forgetStatements();
-            s->cached = true;
-            n->statements.insert(parsed.sql, s);
-        }
+        if (s->cached)
+            info.native = s;
     }
     s->busy = true;
     if (!inTransaction_) {

@@ -144,8 +144,11 @@ public:
 
 private:
     struct Native;
+    // What exec works out from a text before running it, kept by the text as callers give it.
+    struct TextInfo;
+    std::shared_ptr<const TextInfo> textInfo(const QString& sql) const;
     Native* native() const; // null unless the connection is an open Firebird one
-    std::optional<Query> execNative(const ParsedSql& parsed, const QVariantList& values,
+    std::optional<Query> execNative(const TextInfo& info, const QVariantList& values,
                                     const QString& sql) const;
 
     std::shared_ptr<PreparedStatement> prepared(const QString& text, const QString& sql) const;
@@ -158,6 +161,7 @@ private:
     quint64 transactionSerial_ = 0; // counts the transactions started, to tell them apart
     std::vector<std::function<void()>> afterCommit_;
     mutable QHash<QString, std::shared_ptr<PreparedStatement>> statements_; // by final SQL text
+    mutable QHash<QString, std::shared_ptr<const TextInfo>> texts_;
     mutable std::unique_ptr<Native> native_;
 };
 

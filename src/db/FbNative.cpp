@@ -362,11 +362,19 @@ void Statement::bind(int index, const QVariant& value, Transaction& transaction)
     auto putText = [&](const QByteArray& bytes, short charset) {
         if (bytes.size() > 32765)
             throw DbError(QStringLiteral("参数值过长"), shownSql_);
-        std::vector<char> area(sizeof(short) + size_t(bytes.size()));
+        // Written straight into the parameter's own buffer, which keeps its size between runs.
         const short n = short(bytes.size());
-        std::memcpy(area.data(), &n, sizeof n);
-        std::memcpy(area.data() + sizeof n, bytes.constData(), size_t(bytes.size()));
-        put(SQL_VARYING, area.data(), area.size(), n, 0, charset);
+        const size_t size = sizeof n + size_t(n);
+        if (buffer.size() < size)
+            buffer.resize(size);
+        std::memcpy(buffer.data(), &n, sizeof n);
+        std::memcpy(buffer.data() + sizeof n, bytes.constData(), size_t(n));
+        v.sqltype = short(SQL_VARYING | 1);
+        v.sqllen = n;
+        v.sqlscale = 0;
+        v.sqlsubtype = charset;
+        v.sqldata = buffer.data();
+        v.sqlind = &in_->nulls[size_t(index)];
     };
     const bool scaledTarget =
         scale < 0 && (described == SQL_SHORT || described == SQL_LONG || described == SQL_INT64);

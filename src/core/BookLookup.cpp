@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace core {
 
@@ -205,7 +207,8 @@ QString BookSortColumn(const QString& FieldName) {
     return {};
 }
 
-QString SafeBookOrderBy(const QString& OrderBy) {
+namespace {
+QString checkedBookOrderBy(const QString& OrderBy) {
     static const QRegularExpression item(QStringLiteral("^\\s*([ab])\\.([a-z_]+)(\\s+(asc|desc))?\\s*$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QStringList parts = OrderBy.split(QLatin1Char(','));
@@ -222,6 +225,16 @@ QString SafeBookOrderBy(const QString& OrderBy) {
             return DefaultBookOrderBy();
     }
     return OrderBy.trimmed();
+}
+} // namespace
+
+QString SafeBookOrderBy(const QString& OrderBy) {
+    // The setting stays the same while a window looks up book after book: the last answer is
+    // kept rather than matched again item by item.
+    thread_local std::optional<std::pair<QString, QString>> last;
+    if (!last || last->first != OrderBy)
+        last.emplace(OrderBy, checkedBookOrderBy(OrderBy));
+    return last->second;
 }
 
 QString PeriodicalBarcodeToIssn(const QString& Code) {

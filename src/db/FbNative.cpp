@@ -628,17 +628,22 @@ int Statement::indexOf(const QString& column) const {
 }
 
 QSqlRecord Statement::record() const {
-    QSqlRecord record;
-    for (const Column& c : columns_) {
-        QSqlField f(c.name, QMetaType(metaTypeOf(c.sqltype, c.scale, c.subtype)), c.table);
-        f.setLength(c.length);
-        f.setPrecision(-c.scale);
-        f.setRequiredStatus(c.nullable ? QSqlField::Optional : QSqlField::Required);
-        f.setSqlType(c.sqltype | (c.nullable ? 1 : 0));
-        if (onRow_) // as Qt's driver does: positioned on a row, the record carries its values
-            f.setValue(row_[record.count()]);
-        record.append(f);
+    // The columns stay as prepared: their description is built once and shared by every copy.
+    if (shape_.isEmpty() && !columns_.empty()) {
+        for (const Column& c : columns_) {
+            QSqlField f(c.name, QMetaType(metaTypeOf(c.sqltype, c.scale, c.subtype)), c.table);
+            f.setLength(c.length);
+            f.setPrecision(-c.scale);
+            f.setRequiredStatus(c.nullable ? QSqlField::Optional : QSqlField::Required);
+            f.setSqlType(c.sqltype | (c.nullable ? 1 : 0));
+            shape_.append(f);
+        }
     }
+    if (!onRow_)
+        return shape_;
+    QSqlRecord record = shape_; // as Qt's driver does: positioned on a row, the record carries its values
+    for (int i = 0; i < record.count(); ++i)
+        record.setValue(i, row_[i]);
     return record;
 }
 

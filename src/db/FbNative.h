@@ -101,6 +101,7 @@ private:
     std::unique_ptr<Area> out_;
     std::vector<Column> columns_;
     QVariantList row_;
+    mutable QSqlRecord shape_; // the columns without values, built on first use
     bool cursorOpen_ = false;
     bool procedureRowPending_ = false;
     bool onRow_ = false;

@@ -293,7 +293,14 @@ void Connection::afterCommit(std::function<void()> action) {
 Query Connection::exec(const QString& sql, const QVariantMap& params) const {
     if (!connected())
         throw DbError(QStringLiteral("数据库未连接"), sql);
-    const ParsedSql parsed = parseNamedParams(sql);
+    // Shared routines run the same few texts row after row: each is parsed once.
+    auto known = parsedTexts_.constFind(sql);
+    if (known == parsedTexts_.constEnd()) {
+        if (parsedTexts_.size() >= kMaxCachedStatements)
+            parsedTexts_.clear();
+        known = parsedTexts_.insert(sql, parseNamedParams(sql));
+    }
+    const ParsedSql parsed = *known;
     QVariantList values;
     QList<bool> nulls;
     bool anyNull = false;

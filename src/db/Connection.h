@@ -172,6 +172,7 @@ private:
     quint64 transactionSerial_ = 0; // counts the transactions started, to tell them apart
     std::vector<std::function<void()>> afterCommit_;
     mutable QHash<QString, std::shared_ptr<PreparedStatement>> statements_; // by final SQL text
+    mutable QHash<QString, ParsedSql> parsedTexts_;                         // by the text as given
     mutable std::unique_ptr<Native> native_;
 };
 

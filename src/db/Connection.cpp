@@ -90,6 +90,20 @@ struct Connection::Native {
     }
 };
 
+void RepeatedBinds::bind(QSqlQuery& query, int position, const QVariant& value) {
+    if (position < last_.size()) {
+        QVariant& last = last_[position];
+        // The same type as well as the same value: the driver converts by the value's type.
+        if (last.typeId() == value.typeId() && last.isNull() == value.isNull() && last == value)
+            return;
+        last = value;
+    } else {
+        last_.resize(position + 1);
+        last_[position] = value;
+    }
+    query.bindValue(position, value);
+}
+
 PreparedStatement::PreparedStatement() = default;
 PreparedStatement::~PreparedStatement() = default;
 
@@ -324,7 +338,7 @@ Query Connection::exec(const QString& sql, const QVariantMap& params) const {
     int bound = 0;
     for (qsizetype i = 0; i < values.size(); ++i)
         if (!nulls[i])
-            q.bindValue(bound++, values[i]);
+            s->binds.bind(q, bound++, values[i]);
     if (inTransaction_)
         s->transaction = transactionSerial_;
     Query result(s, sql); // gives the statement back also when it fails

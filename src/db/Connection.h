@@ -22,6 +22,19 @@ namespace fb {
 class Statement;
 }
 
+// Binds a prepared query's values run after run, skipping the positions whose value is the one
+// bound for the previous run: Qt keeps bound values from one run to the next, and each bind costs
+// a formatted placeholder name and a hash lookup in Qt's layer. Rows written one after another
+// repeat most of their values (order number, store, partner), so this spares most of that work.
+class RepeatedBinds {
+public:
+    void bind(QSqlQuery& query, int position, const QVariant& value);
+    void forget() { last_.clear(); } // the next run binds every value
+
+private:
+    QList<QVariant> last_;
+};
+
 // One prepared statement of a connection, kept for reuse while the connection stays open.
 // Either Qt's (query) or, for the reads outside a transaction and the transactions the project
 // starts itself on Firebird, the client library's own (native).
@@ -36,6 +49,7 @@ struct PreparedStatement {
     // The transaction the statement has run in (0: none of the caller's). The driver ties a
     // prepared statement to the transaction it first runs in, so it may be reused only there.
     quint64 transaction = 0;
+    RepeatedBinds binds; // of query
 };
 
 // The result of one statement run through a Connection. Reading goes through next(), which also

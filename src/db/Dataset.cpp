@@ -114,7 +114,8 @@ public:
             if (nulls[i])
                 pattern[i] = '1';
         }
-        std::unique_ptr<QSqlQuery>& query = s.prepared[pattern];
+        Prepared& prepared = s.prepared[pattern];
+        std::unique_ptr<QSqlQuery>& query = prepared.query;
         if (!query) {
             query = std::make_unique<QSqlQuery>(database_);
             query->setForwardOnly(true);
@@ -127,7 +128,7 @@ public:
         int position = 0;
         for (qsizetype i = 0; i < n; ++i)
             if (!nulls[i])
-                query->bindValue(position++, bound[i]);
+                prepared.binds.bind(*query, position++, bound[i]);
         if (!query->exec())
             throw DbError(query->lastError(), s.text);
         if (kind != RowStatus::Inserted && query->numRowsAffected() == 0)
@@ -143,12 +144,16 @@ private:
         int field = -1;
         QVariant value;
     };
+    struct Prepared {
+        std::unique_ptr<QSqlQuery> query;
+        RepeatedBinds binds;
+    };
     struct Statement {
         QString text;
         ParsedSql parsed;
         QList<Param> params;
         bool compiled = false;
-        std::map<QByteArray, std::unique_ptr<QSqlQuery>> prepared; // by null pattern
+        std::map<QByteArray, Prepared> prepared; // by null pattern
     };
 
     Statement& statement(RowStatus kind) {

@@ -405,14 +405,18 @@ void TBookInForm::FormCreate() {
 
 void TBookInForm::openEmptyHeader() {
     TQ_BookIn.close();
-    TQ_BookIn.setSql(QStringLiteral("select * from wq_loading where 0=1"));
+    // No order has an empty number: the key index finds no row at once, where a constant false
+    // condition still reads every stored row.
+    TQ_BookIn.setSql(QStringLiteral("select * from wq_loading where store_no='' and order_no=''"));
     TQ_BookIn.setUpdateSql(PurchaseHeaderUpdateSql(Is_Ctype));
     TQ_BookIn.open();
 }
 
 void TBookInForm::openEmptyLines() {
     TQ_BookInInfo.close();
-    TQ_BookInInfo.setSql(PurchaseLinesSql(QStringLiteral("and 0=1")));
+    // No order has an empty number: the key index finds no row at once, where a constant false
+    // condition still reads every stored row.
+    TQ_BookInInfo.setSql(PurchaseLinesSql(QStringLiteral("and a.store_no='' and a.order_no=''")));
     TQ_BookInInfo.open();
 }
 

@@ -135,44 +135,53 @@ void TBookInForm::prepareLines(const QDateTime& now) {
     const bool partnerChanged = !isNew && loadedClient != Ii_ClientID;
     int n = isNew ? 0 : core::GetMaxSeqNo(QStringLiteral("wq_loadmemo"), Is_StoreNO, Is_OrderNO);
     const QVariant orderDate = isNew ? QVariant() : TQ_BookIn.value(QStringLiteral("order_date"));
+    // The fields are found once, not per line.
+    db::Dataset& d = TQ_BookInInfo;
+    auto field = [&d](const char* name) {
+        const int f = d.fieldIndex(QLatin1String(name));
+        if (f < 0)
+            throw db::DbError(QStringLiteral("数据集中没有字段 %1").arg(QLatin1String(name)), d.sql());
+        return f;
+    };
+    const int fClient = field("client_id"), fSeq = field("seq_no"), fCtype = field("ctype"),
+              fOrder = field("order_no"), fStore = field("store_no"), fTransFlag = field("trans_flag"),
+              fTransTime = field("trans_time"), fStsTime = field("sts_time"), fOrigin = field("originnumber"),
+              fNum = field("book_num");
     int seq = 0;
     for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
         TQ_BookInInfo.setCurrentRow(r);
         const db::RowStatus st = TQ_BookInInfo.rowStatus();
         if (isNew) {
-            TQ_BookInInfo.setValue(QStringLiteral("client_id"), Ii_ClientID);
-            TQ_BookInInfo.setValue(QStringLiteral("seq_no"), ++seq);
-            TQ_BookInInfo.setValue(QStringLiteral("ctype"), Is_Ctype);
-            TQ_BookInInfo.setValue(QStringLiteral("order_no"), Is_OrderNO);
-            TQ_BookInInfo.setValue(QStringLiteral("store_no"), Is_StoreNO);
-            TQ_BookInInfo.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
-            TQ_BookInInfo.setValue(QStringLiteral("trans_time"), now);
-            TQ_BookInInfo.setValue(QStringLiteral("sts_time"), serverNow);
-            TQ_BookInInfo.setValue(QStringLiteral("originnumber"),
-                                   (Is_Ctype == u"X" || Is_Ctype == u"L")
-                                       ? TQ_BookInInfo.value(QStringLiteral("book_num"))
-                                       : QVariant(0));
+            TQ_BookInInfo.setValue(fClient, Ii_ClientID);
+            TQ_BookInInfo.setValue(fSeq, ++seq);
+            TQ_BookInInfo.setValue(fCtype, Is_Ctype);
+            TQ_BookInInfo.setValue(fOrder, Is_OrderNO);
+            TQ_BookInInfo.setValue(fStore, Is_StoreNO);
+            TQ_BookInInfo.setValue(fTransFlag, QStringLiteral("0"));
+            TQ_BookInInfo.setValue(fTransTime, now);
+            TQ_BookInInfo.setValue(fStsTime, serverNow);
+            TQ_BookInInfo.setValue(fOrigin, (Is_Ctype == u"X" || Is_Ctype == u"L") ? TQ_BookInInfo.value(fNum)
+                                                                                   : QVariant(0));
             TQ_BookInInfo.post();
             continue;
         }
         if (st == db::RowStatus::Unchanged && !partnerChanged)
             continue;
-        TQ_BookInInfo.setValue(QStringLiteral("client_id"), Ii_ClientID);
-        TQ_BookInInfo.setValue(QStringLiteral("ctype"), Is_Ctype);
-        TQ_BookInInfo.setValue(QStringLiteral("order_no"), Is_OrderNO);
-        if (TQ_BookInInfo.asString(QStringLiteral("trans_flag")).trimmed() == u"1")
-            TQ_BookInInfo.setValue(QStringLiteral("trans_flag"), QStringLiteral("2"));
+        TQ_BookInInfo.setValue(fClient, Ii_ClientID);
+        TQ_BookInInfo.setValue(fCtype, Is_Ctype);
+        TQ_BookInInfo.setValue(fOrder, Is_OrderNO);
+        if (TQ_BookInInfo.value(fTransFlag).toString().trimmed() == u"1")
+            TQ_BookInInfo.setValue(fTransFlag, QStringLiteral("2"));
         if (st == db::RowStatus::Inserted) {
-            TQ_BookInInfo.setValue(QStringLiteral("store_no"), Is_StoreNO);
-            TQ_BookInInfo.setValue(QStringLiteral("seq_no"), ++n);
-            TQ_BookInInfo.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
-            TQ_BookInInfo.setValue(QStringLiteral("trans_time"), now);
-            TQ_BookInInfo.setValue(QStringLiteral("sts_time"), orderDate);
+            TQ_BookInInfo.setValue(fStore, Is_StoreNO);
+            TQ_BookInInfo.setValue(fSeq, ++n);
+            TQ_BookInInfo.setValue(fTransFlag, QStringLiteral("0"));
+            TQ_BookInInfo.setValue(fTransTime, now);
+            TQ_BookInInfo.setValue(fStsTime, orderDate);
         }
         // the stock moves read the stored originnumber from the change log (its old value)
         if ((Is_Ctype == u"X" && st == db::RowStatus::Inserted) || Is_Ctype == u"L")
-            TQ_BookInInfo.setValue(QStringLiteral("originnumber"),
-                                   TQ_BookInInfo.value(QStringLiteral("book_num")));
+            TQ_BookInInfo.setValue(fOrigin, TQ_BookInInfo.value(fNum));
         TQ_BookInInfo.post();
     }
 }

@@ -204,7 +204,9 @@ void TBookSellForm::FormCreate() {
     Ii_ClientID = 0;
     Is_ClientOno.clear();
     Is_QryStr = {};
-    TQ_BookSell.setSql(QStringLiteral("select * from wq_sell where 0=1"));
+    // No order has an empty number: the key index finds no row at once, where a constant false
+    // condition still reads every stored row.
+    TQ_BookSell.setSql(QStringLiteral("select * from wq_sell where store_no='' and order_no=''"));
     TQ_BookSell.open();
     openEmptyLines();
     for (const char* f : {"tempnumber", "number_c", "originnumber"})

@@ -266,7 +266,9 @@ void TBookSellForm::setupLinesDataset() {
 
 void TBookSellForm::openEmptyLines() {
     TQ_BookSInfo.close();
-    TQ_BookSInfo.setSql(SellLinesSql(QStringLiteral("and 0=1")));
+    // No order has an empty number: the key index finds no row at once, where a constant false
+    // condition still reads every stored row.
+    TQ_BookSInfo.setSql(SellLinesSql(QStringLiteral("and a.store_no='' and a.order_no=''")));
     TQ_BookSInfo.open();
 }
 

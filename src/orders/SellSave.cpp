@@ -126,40 +126,52 @@ void SellOrderSave::stampLines() {
     const QDateTime now = QDateTime::currentDateTime();
     const bool y = in_.kind == u"Y";
     int nextSeq = isNew() ? 0 : maxSeqNo_;
+    // Every line of a new order is stamped: the fields are found once, not per line.
+    auto field = [this](const char* name) {
+        const int f = lines_.fieldIndex(QLatin1String(name));
+        if (f < 0)
+            throw db::DbError(QStringLiteral("数据集中没有字段 %1").arg(QLatin1String(name)), lines_.sql());
+        return f;
+    };
+    const int fClient = field("client_id"), fCtype = field("ctype"), fOrder = field("order_no"),
+              fStore = field("store_no"), fSeq = field("seq_no"), fTransFlag = field("trans_flag"),
+              fTransTime = field("trans_time"), fStsTime = field("sts_time"), fSts = field("sts"),
+              fExch = field("exch_rate"), fTemp = field("tempnumber"), fOrigin = field("originnumber"),
+              fNum = field("book_num");
+    const QVariant client(in_.clientId), kind(in_.kind), orderNo(result_.orderNo), store(in_.storeNo);
+    const QVariant lineTime = isNew() ? QVariant(now) : header_.oldValue(QStringLiteral("order_date"));
     for (int r = 0; r < lines_.recordCount(); ++r) {
         const db::RowStatus status = lines_.rowStatus(r);
         if (!isNew() && !partnerChanged_ && status == db::RowStatus::Unchanged)
             continue;
         lines_.setCurrentRow(r);
-        lines_.setValue(QStringLiteral("client_id"), in_.clientId);
-        lines_.setValue(QStringLiteral("ctype"), in_.kind);
-        lines_.setValue(QStringLiteral("order_no"), result_.orderNo);
-        lines_.setValue(QStringLiteral("store_no"), in_.storeNo);
+        lines_.setValue(fClient, client);
+        lines_.setValue(fCtype, kind);
+        lines_.setValue(fOrder, orderNo);
+        lines_.setValue(fStore, store);
         if (status == db::RowStatus::Inserted) {
-            lines_.setValue(QStringLiteral("seq_no"), ++nextSeq);
-            lines_.setValue(QStringLiteral("trans_flag"), QStringLiteral("0"));
-            lines_.setValue(QStringLiteral("trans_time"), now);
+            lines_.setValue(fSeq, ++nextSeq);
+            lines_.setValue(fTransFlag, QStringLiteral("0"));
+            lines_.setValue(fTransTime, now);
             // A line added to a saved order is as old as the order; a new order's lines take the
             // server clock through the insert statement.
-            lines_.setValue(QStringLiteral("sts_time"),
-                            isNew() ? QVariant(now) : header_.oldValue(QStringLiteral("order_date")));
-            if (lines_.isNull(QStringLiteral("sts")))
-                lines_.setValue(QStringLiteral("sts"), QStringLiteral("0"));
-            if (lines_.isNull(QStringLiteral("exch_rate")))
-                lines_.setValue(QStringLiteral("exch_rate"), 0.0);
-            if (lines_.isNull(QStringLiteral("tempnumber")))
-                lines_.setValue(QStringLiteral("tempnumber"), 0);
+            lines_.setValue(fStsTime, lineTime);
+            if (lines_.valueAt(r, fSts).isNull())
+                lines_.setValue(fSts, QStringLiteral("0"));
+            if (lines_.valueAt(r, fExch).isNull())
+                lines_.setValue(fExch, 0.0);
+            if (lines_.valueAt(r, fTemp).isNull())
+                lines_.setValue(fTemp, 0);
             if (y)
-                lines_.setValue(QStringLiteral("originnumber"), lines_.value(QStringLiteral("book_num")));
-            else if (lines_.isNull(QStringLiteral("originnumber")))
-                lines_.setValue(QStringLiteral("originnumber"), 0);
+                lines_.setValue(fOrigin, lines_.valueAt(r, fNum));
+            else if (lines_.valueAt(r, fOrigin).isNull())
+                lines_.setValue(fOrigin, 0);
         } else {
-            if (text(lines_.value(QStringLiteral("trans_flag"))) == u"1")
-                lines_.setValue(QStringLiteral("trans_flag"), QStringLiteral("2"));
+            if (text(lines_.valueAt(r, fTransFlag)) == u"1")
+                lines_.setValue(fTransFlag, QStringLiteral("2"));
             if (in_.writeOriginNumber && lines_.rowStatus() == db::RowStatus::Modified &&
-                lines_.asInteger(QStringLiteral("originnumber")) !=
-                    lines_.asInteger(QStringLiteral("book_num")))
-                lines_.setValue(QStringLiteral("originnumber"), lines_.value(QStringLiteral("book_num")));
+                lines_.valueAt(r, fOrigin).toInt() != lines_.valueAt(r, fNum).toInt())
+                lines_.setValue(fOrigin, lines_.valueAt(r, fNum));
         }
         if (lines_.state() != db::Dataset::State::Browse)
             lines_.post();

@@ -261,6 +261,50 @@ TEST_F(DatasetTest, EditsReachTheDatabaseThroughTheUpdateStatements) {
     EXPECT_EQ(ds.recordCount(), 4);
 }
 
+// Rows written one after another repeat most of their values, which the prepared statements keep
+// bound from run to run: each row must still arrive with its own values, a value repeated after
+// a different one, an equal number of another type and a null among them.
+TEST_F(DatasetTest, RowsWithRepeatedValuesArriveWithTheirOwnValues) {
+    Dataset ds;
+    openLines(ds, "B1");
+    struct Line {
+        int seq;
+        QString name;
+        QVariant bookNum;
+        QVariant moneyM;
+    };
+    const Line lines[] = {
+        {1, "same", 2, 10.5}, {2, "same", 2, 10.5},  {3, "other", 3, 10.5},
+        {4, "same", 2, 7},    {5, "same", {}, 10.5}, {6, "same", 2, 10.5},
+    };
+    for (const Line& l : lines) {
+        ds.append();
+        ds.setValue("store_no", "801");
+        ds.setValue("order_no", "B1");
+        ds.setValue("seq_no", l.seq);
+        ds.setValue("name", l.name);
+        ds.setValue("book_num", l.bookNum);
+        ds.setValue("money_m", l.moneyM);
+        ds.post();
+    }
+    ds.applyUpdates();
+    db::Query q = WQdb().exec(
+        "select seq_no, name, book_num, money_m from t_line where order_no = 'B1' order by seq_no");
+    QStringList stored;
+    while (q.next())
+        stored << QStringList{q.value(0).toString(), q.value(1).toString(),
+                              q.value(2).isNull() ? "null" : q.value(2).toString(), q.value(3).toString()}
+                      .join(u'/');
+    EXPECT_EQ(stored, (QStringList{"1/same/2/10.5", "2/same/2/10.5", "3/other/3/10.5", "4/same/2/7",
+                                   "5/same/null/10.5", "6/same/2/10.5"}));
+
+    // The connection's own statements keep their values the same way.
+    for (int seq : {1, 2, 3})
+        WQdb().execSql("update t_line set name = :name where order_no = 'B1' and seq_no = :seq",
+                       {{"name", seq == 2 ? "middle" : "end"}, {"seq", seq}});
+    EXPECT_EQ(storedLines("B1").mid(0, 3), (QStringList{"1:end", "2:middle", "3:end"}));
+}
+
 // The Firebird driver would send a null bound to a NOT NULL column (or compared with a key) as
 // an empty text or zero; a null must arrive as null everywhere.
 TEST_F(DatasetTest, NullValuesReachTheDatabaseAsNull) {

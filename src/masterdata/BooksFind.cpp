@@ -179,17 +179,17 @@ core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c) {
     return sql;
 }
 
-MagazineIssueResult CreateMagazineIssues(const MagazineIssueSpec& Spec, int LibNo) {
+MagazineIssueResult CreateMagazineIssues(const MagazineIssueRequest& Request, int LibNo) {
     const core::RunState& g = core::G();
-    const QString barcode = Spec.Barcode.trimmed().left(13);
+    const QString barcode = Request.Barcode.trimmed().left(13);
     QString issn;
     if (barcode.startsWith(QLatin1String("977")) && barcode.length() == 13)
         issn = barcode.mid(3, 7) + core::IssnCheckDigit(barcode.mid(3, 7));
-    const QString name = Spec.Name.trimmed();
+    const QString name = Request.Name.trimmed();
 
     // Numbers first, each committed at once: a failed generation leaves a gap, never a duplicate.
     std::vector<int> ids;
-    for (int i = 0; i < Spec.Count; ++i)
+    for (int i = 0; i < Request.Count; ++i)
         ids.push_back(core::NewMaxId(QStringLiteral("BOOKINFO")));
 
     db::Connection& wq = core::MainDb();
@@ -211,11 +211,11 @@ MagazineIssueResult CreateMagazineIssues(const MagazineIssueSpec& Spec, int LibN
                             QStringLiteral("insert into wq_libup(book_id,lib,lib_low,fst_lib,store_no,lib_no,"
                                            "sts,sts_time,trans_flag) values(:book_id,0,0,0,:store_no,:lib_no,"
                                            "'0',:sts_time,'0')"));
-    for (int i = 1; i <= Spec.Count; ++i) {
+    for (int i = 1; i <= Request.Count; ++i) {
         const QString suffix = QString::number(i).rightJustified(2, QLatin1Char('0'));
         const QString issueName = name + suffix;
-        const QString isbn = Spec.TwoDigitCode ? barcode + suffix : barcode;
-        const QString selfNo = Spec.TwoDigitCode ? issn + suffix : issn;
+        const QString isbn = Request.TwoDigitCode ? barcode + suffix : barcode;
+        const QString selfNo = Request.TwoDigitCode ? issn + suffix : issn;
         // The issue is there when a book has its name and the code this run would write.
         db::Query q = exists.exec({{QStringLiteral("name"), issueName}, {QStringLiteral("isbn"), isbn}});
         if (q.next() && q.value(0).toInt() > 0) {
@@ -229,9 +229,9 @@ MagazineIssueResult CreateMagazineIssues(const MagazineIssueSpec& Spec, int LibN
                    {QStringLiteral("name_jp"), core::GetPinyinInitials(issueName)},
                    {QStringLiteral("self_no"), selfNo},
                    {QStringLiteral("isbn"), isbn},
-                   {QStringLiteral("publish"), Spec.Publish.trimmed()},
-                   {QStringLiteral("price"), Spec.Price},
-                   {QStringLiteral("sale_discount"), Spec.SaleDiscount},
+                   {QStringLiteral("publish"), Request.Publish.trimmed()},
+                   {QStringLiteral("price"), Request.Price},
+                   {QStringLiteral("sale_discount"), Request.SaleDiscount},
                    {QStringLiteral("now"), now},
                    {QStringLiteral("operator"), g.Gs_Operator}});
         stock.exec({{QStringLiteral("book_id"), id},

@@ -51,7 +51,7 @@ bool HasBookFindCondition(const BookFindCriteria& c);
 QString SameBookViewSql(int SameNameNum);
 
 // The periodical issues of one year, as the generator makes them.
-struct MagazineIssueSpec {
+struct MagazineIssueRequest {
     QString Name;    // the periodical's name; the issues add 01, 02, ...
     QString Barcode; // the typed self code; its first 13 characters are used
     QString Publish;
@@ -69,7 +69,7 @@ struct MagazineIssueResult {
 // transaction writes each issue that is not in the catalogue yet (same name and code in any
 // store) with its stock row in warehouse LibNo of the current store. Rolls back and throws on
 // any failure.
-MagazineIssueResult CreateMagazineIssues(const MagazineIssueSpec& Spec, int LibNo);
+MagazineIssueResult CreateMagazineIssues(const MagazineIssueRequest& Request, int LibNo);
 
 // Shows a hidden book (cover -1) or hides a shown one, in the book's own store; with several
 // stores the change is queued for the others in the same transaction. Returns the new cover.

@@ -546,10 +546,10 @@ void TBooksFindForm::Btn_CreMagzNumClick() {
                            "单价输在>=右边,折扣输在<=右边"));
         return;
     }
-    MagazineIssueSpec spec;
+    MagazineIssueRequest request;
     bool priceOk = false, discountOk = false;
-    spec.Price = price.toDouble(&priceOk);
-    spec.SaleDiscount = discount.toDouble(&discountOk);
+    request.Price = price.toDouble(&priceOk);
+    request.SaleDiscount = discount.toDouble(&discountOk);
     if (!priceOk) {
         ui::ShowMessage(QStringLiteral("单价不是有效的数字"));
         PriceFind_L->setFocus();
@@ -560,26 +560,26 @@ void TBooksFindForm::Btn_CreMagzNumClick() {
         PriceFind_S->setFocus();
         return;
     }
-    if (spec.SaleDiscount > 1) {
+    if (request.SaleDiscount > 1) {
         ui::ShowMessage(QStringLiteral("零售折扣不能大于1"));
         PriceFind_S->setFocus();
         return;
     }
     if (Et_YearNum->text().trimmed().isEmpty())
         Et_YearNum->setText(QStringLiteral("0"));
-    spec.Count = Et_YearNum->text().trimmed().toInt();
-    if (spec.Count == 0) {
+    request.Count = Et_YearNum->text().trimmed().toInt();
+    if (request.Count == 0) {
         ui::ShowMessage(QStringLiteral("全年期数不能为0"));
         Et_YearNum->setFocus();
         return;
     }
-    spec.Name = name;
-    spec.Barcode = code;
-    spec.Publish = publish;
-    spec.TwoDigitCode = cbx_Usemagz2No->isChecked();
+    request.Name = name;
+    request.Barcode = code;
+    request.Publish = publish;
+    request.TwoDigitCode = cbx_Usemagz2No->isChecked();
     try {
         ui::WaitCursor wait;
-        CreateMagazineIssues(spec, core::G().Gi_LibNo);
+        CreateMagazineIssues(request, core::G().Gi_LibNo);
     } catch (const std::invalid_argument&) {
         ui::ShowMessage(QStringLiteral("条形码不正确"));
         Et_SelfNo->setFocus();

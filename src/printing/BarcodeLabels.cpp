@@ -21,9 +21,9 @@ double Mm(double inches) {
 }
 
 QFont LabelFont(int points) {
-    FontSpec spec;
-    spec.size = QString::number(std::max(1, points));
-    return PrintFont(spec);
+    FontChoice choice;
+    choice.size = QString::number(std::max(1, points));
+    return PrintFont(choice);
 }
 
 } // namespace

@@ -714,10 +714,10 @@ void TFM_PrintOrder::btnHeaderFontClick() {
     if (!ok)
         return;
     if (titleFont) {
-        titleFont_ = SpecOfFont(chosen);
+        titleFont_ = ChoiceOfFont(chosen);
         edtHeaderFont->setFont(PrintFont(titleFont_));
     } else {
-        bodyFont_ = SpecOfFont(chosen);
+        bodyFont_ = ChoiceOfFont(chosen);
         Et_FontTest->setFont(PrintFont(bodyFont_));
     }
 }

@@ -152,7 +152,7 @@ private:
 
     db::Dataset TQ_OrderLines; // the window's own line query
     db::DatasetModel* model_ = nullptr;
-    FontSpec titleFont_, bodyFont_;
+    FontChoice titleFont_, bodyFont_;
     bool linesLoaded_ = false;
 };
 

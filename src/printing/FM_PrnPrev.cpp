@@ -21,9 +21,9 @@ QPointer<TFM_PrnPrev> FM_PrnPrev;
 namespace {
 
 QFont DesignFont(double points) {
-    FontSpec spec;
-    spec.size = QString::number(points);
-    return PrintFont(spec);
+    FontChoice choice;
+    choice.size = QString::number(points);
+    return PrintFont(choice);
 }
 
 ReportItemPtr MakeLabel(const QString& name, double top, double left, double width, double height,

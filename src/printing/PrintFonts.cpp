@@ -27,29 +27,29 @@ QString InstalledFamily(const QString& storedName) {
     return name;
 }
 
-QFont PrintFont(const FontSpec& spec) {
-    QFont font(InstalledFamily(spec.name));
+QFont PrintFont(const FontChoice& choice) {
+    QFont font(InstalledFamily(choice.name));
     // Without shaping, digits after a letter keep their plain glyphs: shaped, the CJK fonts pick
     // alternates that the PDF's text layer cannot map back, and order numbers vanish from
     // searches and copies of the file.
     font.setStyleStrategy(QFont::PreferNoShaping);
     bool ok = false;
-    const int height = spec.height.trimmed().toInt(&ok);
+    const int height = choice.height.trimmed().toInt(&ok);
     if (ok && height != 0)
         font.setPixelSize(std::abs(height));
-    const double size = spec.size.trimmed().toDouble(&ok);
+    const double size = choice.size.trimmed().toDouble(&ok);
     font.setPointSizeF(ok && size > 0 ? size : 10);
     return font;
 }
 
-FontSpec SpecOfFont(const QFont& font) {
-    FontSpec spec;
-    spec.name = font.family();
+FontChoice ChoiceOfFont(const QFont& font) {
+    FontChoice choice;
+    choice.name = font.family();
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
     // The pixel height at the screen's 96 dpi, negative as the stored keys hold it.
-    spec.height = QString::number(-int(std::lround(points * 96.0 / 72.0)));
-    spec.size = QString::number(int(std::lround(points)));
-    return spec;
+    choice.height = QString::number(-int(std::lround(points * 96.0 / 72.0)));
+    choice.size = QString::number(int(std::lround(points)));
+    return choice;
 }
 
 } // namespace printing

@@ -7,7 +7,7 @@ namespace printing {
 
 // A print font as the settings keep it: name, height (the toolkit's pixel height, negative for
 // the character height) and point size. The point size is applied last and decides.
-struct FontSpec {
+struct FontChoice {
     QString name = QStringLiteral("宋体");
     QString height = QStringLiteral("-19");
     QString size = QStringLiteral("10");
@@ -17,8 +17,8 @@ struct FontSpec {
 // installed CJK family (Noto Serif CJK for the serif "宋体" family of names, Noto Sans CJK for the
 // rest), so Chinese text never prints as empty boxes and layouts measure alike on machines alike.
 QString InstalledFamily(const QString& storedName);
-QFont PrintFont(const FontSpec& spec);
-// The spec of a font chosen in the font dialog: its family, pixel height and point size.
-FontSpec SpecOfFont(const QFont& font);
+QFont PrintFont(const FontChoice& choice);
+// What the font dialog chose: its family, pixel height and point size.
+FontChoice ChoiceOfFont(const QFont& font);
 
 } // namespace printing

@@ -12,15 +12,15 @@ QString Reg(const core::RegistryKey& key, const char* name, const QString& missi
     return v.isEmpty() ? missing : v;
 }
 
-FontSpec LoadFont(const QString& prefix, const QString& size) {
-    FontSpec f;
+FontChoice LoadFont(const QString& prefix, const QString& size) {
+    FontChoice f;
     f.name = core::GetConfigValue(prefix + QStringLiteral("FONTNAME"), QStringLiteral("宋体"));
     f.height = core::GetConfigValue(prefix + QStringLiteral("FONTHEIGHT"), QStringLiteral("-19"));
     f.size = core::GetConfigValue(prefix + QStringLiteral("FONTSIZE"), size);
     return f;
 }
 
-void StoreFont(const QString& prefix, const FontSpec& f) {
+void StoreFont(const QString& prefix, const FontChoice& f) {
     core::SetConfigValue(prefix + QStringLiteral("FONTNAME"), f.name);
     core::SetConfigValue(prefix + QStringLiteral("FONTHEIGHT"), f.height);
     core::SetConfigValue(prefix + QStringLiteral("FONTSIZE"), f.size);
@@ -37,7 +37,7 @@ QString Flag(bool on) {
 
 } // namespace
 
-FontSpec LoadBodyFont(bool ticket) {
+FontChoice LoadBodyFont(bool ticket) {
     return LoadFont(ticket ? QStringLiteral("PASALE_") : QStringLiteral("PA_"), QStringLiteral("10"));
 }
 

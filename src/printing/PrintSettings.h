@@ -27,8 +27,8 @@ struct PrintSettings {
     QString LineHeight = QStringLiteral("0.3"); // 横线粗度, not stored
     // wq_configure
     QString FormatType = QStringLiteral("标准单"); // 类型
-    FontSpec TitleFont{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("14")};
-    FontSpec BodyFont{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("10")};
+    FontChoice TitleFont{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("14")};
+    FontChoice BodyFont{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("10")};
     bool PrnTitle = true;                       // 打印题头
     bool PrnLine = true;                        // 打印横线
     bool MutiColumn = false;                    // 单头分两列 / 分两列打印
@@ -42,7 +42,7 @@ struct PrintSettings {
 };
 
 // The body font of the ticket (PASALE_) or of normal pages (PA_).
-FontSpec LoadBodyFont(bool ticket);
+FontChoice LoadBodyFont(bool ticket);
 // Registry part: paper, margins, positions, switches; an unreadable key leaves s alone.
 void LoadRegistrySettings(PrintSettings& s);
 // wq_configure part: address form, fonts, switches and wrap widths (missing keys are inserted

@@ -62,7 +62,8 @@ TEST(PrintFonts, MissingStoredFontFallsBackToAnInstalledCjkFamily) {
     const QString family = InstalledFamily(QStringLiteral("宋体"));
     EXPECT_TRUE(QFontDatabase::families().contains(family)) << family.toStdString();
     EXPECT_TRUE(family.contains(QStringLiteral("CJK"))) << family.toStdString();
-    const QFont f = PrintFont(FontSpec{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("12")});
+    const QFont f =
+        PrintFont(FontChoice{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("12")});
     EXPECT_EQ(f.pointSize(), 12); // the point size decides
 }
 
@@ -108,7 +109,7 @@ TEST(PrintFonts, ChineseTitleRendersAsGlyphsNotBoxes) {
     QTemporaryDir dir;
     const QString text = QStringLiteral("图书批销");
     const QFont font =
-        PrintFont(FontSpec{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("36")});
+        PrintFont(FontChoice{QStringLiteral("宋体"), QStringLiteral("-19"), QStringLiteral("36")});
     TFM_PrnPrev page;
     page.FMF_AddLabel(0, 0, font, text, QStringLiteral("0"), QStringLiteral("0"));
     page.QRL_JXMark->text.clear();

@@ -44,7 +44,7 @@ PlainMovement& plainMovement() {
 // Sold books: each line's stock goes down by 2, committed as a save commits it. Stock may go
 // negative over many iterations; nothing refuses that.
 Registration updateLib{{
-    QStringLiteral("UpdateLib 500 lines (LibMovements)"),
+    QStringLiteral("UpdateLib 500 lines in one transaction"),
     [](BenchData& d) {
         PlainMovement& m = plainMovement();
         m.update = std::make_unique<QSqlQuery>(d.connection->database());
@@ -52,9 +52,9 @@ Registration updateLib{{
     },
     [](BenchData& d) {
         d.connection->startTransaction();
-        core::LibMovements stock(*d.connection);
         for (int line = 0; line < kLines; ++line)
-            stock.UpdateLib(d.storeNo, bookOf(line), warehouseOf(line), 2, QStringLiteral("-"), QString());
+            core::UpdateLibOn(*d.connection, d.storeNo, bookOf(line), warehouseOf(line), 2,
+                              QStringLiteral("-"), QString());
         d.connection->commit();
     },
     [](BenchData& d) {
@@ -83,44 +83,6 @@ Registration updateLib{{
             m.insert->bindValue(3, warehouseOf(line));
             m.insert->bindValue(4, QString());
             exec(*m.insert);
-        }
-        d.connection->commit();
-    },
-    [] { plainMovement() = {}; },
-}};
-
-// The same movements through the routine with no statement kept between lines (UpdateLib as a
-// single call makes them), for comparison with the save's path above.
-Registration updateLibSingle{{
-    QStringLiteral("UpdateLib 500 lines (single calls)"),
-    [](BenchData& d) {
-        PlainMovement& m = plainMovement();
-        if (!m.update)
-            m.update = std::make_unique<QSqlQuery>(d.connection->database());
-        if (!m.insert)
-            m.insert = std::make_unique<QSqlQuery>(d.connection->database());
-    },
-    [](BenchData& d) {
-        d.connection->startTransaction();
-        for (int line = 0; line < kLines; ++line)
-            core::UpdateLibOn(*d.connection, d.storeNo, bookOf(line), warehouseOf(line), 2,
-                              QStringLiteral("+"), QString());
-        d.connection->commit();
-    },
-    [](BenchData& d) {
-        QSqlQuery q(d.connection->database());
-        d.connection->startTransaction();
-        if (!q.prepare(QStringLiteral("update wq_libup set sts='2',sts_time=current_timestamp,lib=lib + ? "
-                                      "where store_no=? and book_id=? and lib_no=?")))
-            qFatal("prepare failed");
-        for (int line = 0; line < kLines; ++line) {
-            q.bindValue(0, 2);
-            q.bindValue(1, d.storeNo);
-            q.bindValue(2, bookOf(line));
-            q.bindValue(3, warehouseOf(line));
-            exec(q);
-            if (q.numRowsAffected() == 0)
-                qFatal("plain movement found no stock row");
         }
         d.connection->commit();
     },

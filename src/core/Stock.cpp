@@ -90,8 +90,8 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
         params.insert(QStringLiteral("lib_position"), position);
     }
     update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
-    // Through the connection, whose prepared statements callers moving many books one call at a
-    // time in their transaction reuse.
+    // Through the connection, which keeps each statement prepared for the rest of the caller's
+    // transaction: a save moving hundreds of books prepares it once.
     if (Db.execSql(update, params) > 0)
         return;
 
@@ -104,46 +104,6 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
             " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
         QStringLiteral(":sts_time"));
     Db.execSql(insert, values);
-}
-
-struct LibMovements::Statements {
-    QHash<QString, std::shared_ptr<PreparedSql>> byText;
-    PreparedSql& get(db::Connection& Db, const QString& sql) {
-        std::shared_ptr<PreparedSql>& s = byText[sql];
-        if (!s)
-            s = std::make_shared<PreparedSql>(Db, sql);
-        return *s;
-    }
-};
-
-LibMovements::LibMovements(db::Connection& Db) : db_(Db), statements_(std::make_unique<Statements>()) {}
-LibMovements::~LibMovements() = default;
-
-void LibMovements::UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
-                             const QString& Position) {
-    // The same statements as UpdateLibOn, prepared once per shape.
-    requireOp(Op);
-    QVariantMap params = keyParams(StoreNo, BookId, LibNo);
-    params.insert(QStringLiteral("qty"), Qty);
-    QString update = QStringLiteral("update wq_libup set sts='2',sts_time=:sts_time,") +
-                     assignment(QStringLiteral("lib"), Op);
-    const QString position = positionForUpdate(Op, Position);
-    if (!position.isEmpty()) {
-        update += QStringLiteral(",lib_position=:lib_position");
-        params.insert(QStringLiteral("lib_position"), position);
-    }
-    update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
-    if (statements_->get(db_, update).execRows(params) > 0)
-        return;
-    QVariantMap values = keyParams(StoreNo, BookId, LibNo);
-    values.insert(QStringLiteral("lib"), createdFigure(Qty, Op));
-    values.insert(QStringLiteral("lib_position"), Position);
-    const QString insert = ReplaceServerTime(
-        QStringLiteral(
-            "insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
-            " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
-        QStringLiteral(":sts_time"));
-    statements_->get(db_, insert).exec(values);
 }
 
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,

@@ -29,24 +29,6 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position);
 
-// UpdateLibOn for the many lines of one document: the same movements, with each statement
-// prepared once and reused for every line (a save of hundreds of lines runs as fast as plain SQL).
-// Lives as long as the caller's transaction.
-class LibMovements {
-public:
-    explicit LibMovements(db::Connection& Db);
-    ~LibMovements();
-    LibMovements(const LibMovements&) = delete;
-    LibMovements& operator=(const LibMovements&) = delete;
-    void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
-                   const QString& Position);
-
-private:
-    struct Statements;
-    db::Connection& db_;
-    std::unique_ptr<Statements> statements_;
-};
-
 // A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.
 // A created row gets lib 0, sts '1', trans_flag '0' and Position.
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,

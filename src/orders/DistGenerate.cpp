@@ -155,11 +155,9 @@ void DistGenerate::effects(db::Connection& c) {
             core::CloseOrderIfDone(s, o, QStringLiteral("C"));
         }
     }
-
-    core::LibMovements stock(c);
     for (const DistLine& l : in_.lines)
         if (l.bookId != 0 && l.bookNum != 0)
-            stock.UpdateLib(store, l.bookId, l.libNo, l.bookNum, QStringLiteral("-"), QString());
+            core::UpdateLibOn(c, store, l.bookId, l.libNo, l.bookNum, QStringLiteral("-"), QString());
 
     for (const DistOrder& o : orders_) {
         if (wholesale && in_.settled)

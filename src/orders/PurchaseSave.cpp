@@ -170,9 +170,8 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         if (!o.covSources.isEmpty())
             ApplyConversionSources(lines, o.covSources, o.orderNo, o.kind);
         recostChangedDiscounts(lines, o);
-        core::LibMovements stock(c);
         for (const PurchaseStockMove& m : PurchaseStockMoves(lines, o.kind, o.isNew))
-            stock.UpdateLib(o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
+            core::UpdateLibOn(c, o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
         if (o.pendingDistribution)
             o.pendingDistribution(c);
         writeBackBookDiscounts(c, lines, o);
@@ -305,10 +304,9 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
         if (!q.next() || q.value(0).toString().trimmed() == u"2")
             throw db::DbError(kConvertedTwice);
         const QString sign = conv.targetKind == u"I" ? QStringLiteral("+") : QStringLiteral("-");
-        core::LibMovements stock(c);
         for (const ConversionLine& l : conv.lines)
             if (l.quantity != 0)
-                stock.UpdateLib(conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);
+                core::UpdateLibOn(c, conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);
         if (!fromSale) {
             core::PreparedSql lower(
                 c,

@@ -331,10 +331,9 @@ void SellOrderSave::effects(db::Connection& c) {
     core::PreparedSql addCost(c,
                               QStringLiteral("update wq_sellmemo set exch_rate=exch_rate+:cost where "
                                              "store_no=:store_no and order_no=:order_no and seq_no=:seq_no"));
-    core::LibMovements stock(c);
     auto move = [&](int book, int lib, int q, const QString& sign, const QString& position) {
         if (q != 0)
-            stock.UpdateLib(store, book, lib, q, sign, position);
+            core::UpdateLibOn(c, store, book, lib, q, sign, position);
     };
     auto cost = [&](int row, int q) {
         if (!costing || q == 0)

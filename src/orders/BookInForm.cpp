@@ -159,13 +159,6 @@ void TBookInForm::buildHeader() {
         c->setMinimumWidth(width);
     };
     auto label = [panel](const QString& t) { return new QLabel(t, panel); };
-    auto row = [](std::initializer_list<QWidget*> ws) {
-        auto* h = new QHBoxLayout;
-        h->setSpacing(4);
-        for (QWidget* w : ws)
-            h->addWidget(w);
-        return h;
-    };
     edit(CT_Client_ID, "CT_Client_ID", 60);
     CT_Client_ID->setMaximumWidth(90);
     combo(CT_Client_Name, "CT_Client_Name", 180);
@@ -210,15 +203,7 @@ void TBookInForm::buildHeader() {
     for (QCheckBox* c : {cbx_jump, cbx_LinkHist, cbx_LineSele, cbx_IsFiltered, cbx_DirectDist})
         c->setFocusPolicy(Qt::ClickFocus);
 
-    g->addWidget(label(QStringLiteral("供货单位")), 0, 0);
-    g->addLayout(row({CT_Client_ID, CT_Client_Name}), 0, 1, 1, 3);
-    g->addWidget(label(QStringLiteral("支付方式")), 0, 4);
-    g->addWidget(CT_Mode, 0, 5);
-    g->addWidget(label(QStringLiteral("统一折扣")), 0, 6);
-    g->addWidget(CT_Discount, 0, 7);
-    g->addWidget(Lb_ToDate, 0, 8);
-    g->addWidget(CT_To_Date, 0, 9);
-    g->addWidget(cb_storeList, 0, 10);
+    AddOrderTermsRow(this, panel, g, QStringLiteral("供货单位"));
     g->addWidget(label(QStringLiteral("对方单号")), 1, 0);
     g->addWidget(CT_Allot_no, 1, 1);
     g->addWidget(label(QStringLiteral("备注")), 1, 2);
@@ -232,13 +217,14 @@ void TBookInForm::buildHeader() {
     g->addWidget(label(QStringLiteral("统一数量")), 2, 0);
     g->addWidget(Et_BookNum, 2, 1);
     g->addWidget(label(QStringLiteral("统一")), 2, 2);
-    g->addLayout(row({cb_UptType, Et_AddMesg, label(QStringLiteral("仓库")), cb_LibType, cb_LibList}), 2, 3,
-                 1, 5);
+    g->addLayout(
+        OrderWidgetRow({cb_UptType, Et_AddMesg, label(QStringLiteral("仓库")), cb_LibType, cb_LibList}), 2, 3,
+        1, 5);
     g->addWidget(cbx_DirectDist, 2, 8);
     g->addWidget(label(QStringLiteral("查书指定")), 3, 0);
     g->addLayout(qryRow, 3, 1, 1, 9);
     g->addWidget(label(QStringLiteral("书号")), 4, 0);
-    g->addLayout(row({cb_QueryType, CT_ISBN, cbx_jump, cbx_LinkHist, cbx_LineSele}), 4, 1, 1, 9);
+    g->addLayout(OrderWidgetRow({cb_QueryType, CT_ISBN, cbx_jump, cbx_LinkHist, cbx_LineSele}), 4, 1, 1, 9);
     g->setColumnStretch(3, 1);
 
     setTabOrder(CT_Client_ID, CT_Client_Name);

@@ -162,23 +162,8 @@ void TBookSellForm::buildHeader() {
     for (QCheckBox* c : {cbx_jump, cbx_LinkHist, cbx_LineSele, cbx_QryLibNum, cbx_IsFiltered})
         c->setFocusPolicy(Qt::ClickFocus);
 
-    auto row = [](std::initializer_list<QWidget*> widgets) {
-        auto* h = new QHBoxLayout;
-        h->setSpacing(4);
-        for (QWidget* w : widgets)
-            h->addWidget(w);
-        return h;
-    };
     // Row 0: the partner and the terms.
-    g->addWidget(label(QStringLiteral("购货单位")), 0, 0);
-    g->addLayout(row({CT_Client_ID, CT_Client_Name}), 0, 1, 1, 3);
-    g->addWidget(label(QStringLiteral("支付方式")), 0, 4);
-    g->addWidget(CT_Mode, 0, 5);
-    g->addWidget(label(QStringLiteral("统一折扣")), 0, 6);
-    g->addWidget(CT_Discount, 0, 7);
-    g->addWidget(Lb_ToDate, 0, 8);
-    g->addWidget(CT_To_Date, 0, 9);
-    g->addWidget(cb_storeList, 0, 10);
+    AddOrderTermsRow(this, panel, g, QStringLiteral("购货单位"));
     // Row 1: remark, fee, shipping, salesman.
     g->addWidget(label(QStringLiteral("备注")), 1, 0);
     g->addWidget(CT_Remark, 1, 1, 1, 3);
@@ -196,15 +181,15 @@ void TBookSellForm::buildHeader() {
     g->addWidget(label(QStringLiteral("统一数量")), 2, 4);
     g->addWidget(Et_BookNum, 2, 5);
     g->addWidget(label(QStringLiteral("其它信息")), 2, 6);
-    g->addLayout(row({cb_UptType, Et_AddMesg}), 2, 7, 1, 3);
+    g->addLayout(OrderWidgetRow({cb_UptType, Et_AddMesg}), 2, 7, 1, 3);
     // Row 3: 查书指定.
     g->addWidget(label(QStringLiteral("查书指定")), 3, 0);
     g->addLayout(qryRow, 3, 1, 1, 9);
     // Row 4: the book code, the stock of the current line, the warehouses and the switches.
     g->addWidget(label(QStringLiteral("书号")), 4, 0);
     auto* stockLabel = label(QStringLiteral("库存"));
-    g->addLayout(row({cb_QueryType, CT_ISBN, stockLabel, ST_LIB, cb_LibList, cbx_jump, cbx_LinkHist,
-                      cbx_LineSele, cbx_QryLibNum}),
+    g->addLayout(OrderWidgetRow({cb_QueryType, CT_ISBN, stockLabel, ST_LIB, cb_LibList, cbx_jump,
+                                 cbx_LinkHist, cbx_LineSele, cbx_QryLibNum}),
                  4, 1, 1, 9);
     g->setColumnStretch(3, 1);
 

@@ -309,4 +309,12 @@ void QryFilterBar::HideUnmatched(QTableView* grid, const db::Dataset& lines) con
         grid->setRowHidden(r, filtered && !LineMatches(lines, r, Conditions));
 }
 
+QHBoxLayout* OrderWidgetRow(std::initializer_list<QWidget*> widgets) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(4);
+    for (QWidget* w : widgets)
+        h->addWidget(w);
+    return h;
+}
+
 } // namespace orders

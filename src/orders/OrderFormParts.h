@@ -9,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -75,6 +78,24 @@ void OnOrderLinesChanged(db::Dataset& lines, QObject* context, const std::functi
 void ConnectOrderLinesGrid(QObject* context, QTableView* grid, SellLinesModel* model,
                            const db::Dataset& lines, QString& lastCol, QCheckBox* lineSele,
                            std::function<void(const QString&)> columnLeft);
+
+// Widgets side by side with the order windows' spacing, as one cell of the header grid.
+QHBoxLayout* OrderWidgetRow(std::initializer_list<QWidget*> widgets);
+
+// The first header row both order windows share: the partner (captioned 供货单位 or 购货单位),
+// the payment mode, the unified discount, the due date and the store list.
+template <class Form>
+void AddOrderTermsRow(Form* f, QWidget* panel, QGridLayout* g, const QString& partnerCaption) {
+    g->addWidget(new QLabel(partnerCaption, panel), 0, 0);
+    g->addLayout(OrderWidgetRow({f->CT_Client_ID, f->CT_Client_Name}), 0, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("支付方式"), panel), 0, 4);
+    g->addWidget(f->CT_Mode, 0, 5);
+    g->addWidget(new QLabel(QStringLiteral("统一折扣"), panel), 0, 6);
+    g->addWidget(f->CT_Discount, 0, 7);
+    g->addWidget(f->Lb_ToDate, 0, 8);
+    g->addWidget(f->CT_To_Date, 0, 9);
+    g->addWidget(f->cb_storeList, 0, 10);
+}
 
 // The header wiring both order windows share: the 查书指定 buttons, the partner chosen by name,
 // the store list and leaving the fee.

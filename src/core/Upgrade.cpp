@@ -603,14 +603,14 @@ namespace {
 
 // Indexes of the installation's schema that a database installed by an earlier release may
 // lack: the windows' lookups rely on them, so every start creates the missing ones. Creating an
-// index changes no data, so this needs no version of its own.
-void ensureBaseIndexes(const db::Connection& c) {
+// index changes no data, so this needs no version of its own. The catalog read at the start of
+// the upgrade serves: the steps create none of these indexes.
+void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog) {
     QFile script(SchemaFolder() + QStringLiteral("/02-indexes.sql"));
     if (!script.open(QIODevice::ReadOnly))
         return; // a program folder without its schema scripts has nothing to compare with
     static const QRegularExpression createIndex(QStringLiteral(R"(^create\s+index\s+(\w+)\s+on\s)"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    const Catalog catalog(c);
     for (const QString& statement : SplitSqlScript(QString::fromUtf8(script.readAll()))) {
         const QRegularExpressionMatch m = createIndex.match(statement);
         if (m.hasMatch() && !catalog.has(Creates::Index, m.captured(1)))
@@ -618,12 +618,8 @@ void ensureBaseIndexes(const db::Connection& c) {
     }
 }
 
-QString upgradeSteps(db::Connection& c, const UpgradeOptions& options) {
-    if (c.inTransaction())
-        throw db::DbError(QStringLiteral("数据库升级不能在未完成的事务中进行"));
-    std::optional<Catalog> catalog;
-    if (sql::IsFirebird())
-        catalog.emplace(c);
+QString upgradeSteps(db::Connection& c, const UpgradeOptions& options,
+                     const std::optional<Catalog>& catalog) {
     const std::vector<Step> steps = buildSteps();
 
     std::optional<double> known = storedVersion(c);
@@ -712,9 +708,14 @@ QString upgradeSteps(db::Connection& c, const UpgradeOptions& options) {
 } // namespace
 
 QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
-    const QString reached = upgradeSteps(c, options);
+    if (c.inTransaction())
+        throw db::DbError(QStringLiteral("数据库升级不能在未完成的事务中进行"));
+    std::optional<Catalog> catalog;
     if (sql::IsFirebird())
-        ensureBaseIndexes(c);
+        catalog.emplace(c);
+    const QString reached = upgradeSteps(c, options, catalog);
+    if (catalog)
+        ensureBaseIndexes(c, *catalog);
     return reached;
 }
 

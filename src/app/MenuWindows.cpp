@@ -1,13 +1,18 @@
 #include "app/MenuWindows.h"
 
+#include "accounts/MenuWiring.h"
+#include "admin/MenuWiring.h"
 #include "app/AboutForm.h"
 #include "app/FM_ChangePass.h"
 #include "app/MainForm.h"
 #include "core/WindowFactory.h"
+#include "exchange/MenuWiring.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/MenuWiring.h"
 #include "orders/MenuWiring.h"
 #include "printing/FM_PrnBarCode.h"
+#include "retail/MenuWiring.h"
+#include "stock/MenuWiring.h"
 
 namespace app {
 
@@ -16,6 +21,11 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TFM_ChangePass"), [] { return new TFM_ChangePass; });
     masterdata::RegisterMenuWindows();
     orders::RegisterMenuWindows();
+    exchange::RegisterMenuWindows();
+    retail::RegisterMenuWindows();
+    stock::RegisterMenuWindows();
+    accounts::RegisterMenuWindows();
+    admin::RegisterMenuWindows();
     // Windows that the master data open by themselves (the book card from a lookup) go into
     // the main window like the menu's.
     const auto shower = [](QWidget* window) {

@@ -2,12 +2,13 @@
 
 #include "core/Counters.h"
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
+#include "db/RetriedTransaction.h"
 #include "db/Transaction.h"
-#include "orders/DocumentWriter.h"
 
 #include <QHash>
 #include <QSet>
@@ -277,7 +278,7 @@ ClassOrderConversion ConvertClassOrderToY(db::Dataset& Lines) {
 
     db::Connection& c = core::MainDb();
     const QString clock = core::sql::ServerClock();
-    RunInRetriedTransaction(c, [&] {
+    db::RunInRetriedTransaction(c, [&] {
         core::PreparedSql insertLine(
             c,
             QStringLiteral("insert into wq_sellmemo(seq_no,store_no,order_no,isbn,book_name,publish,book_num,"

@@ -2,6 +2,7 @@
 
 #include "core/Counters.h"
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/OpLog.h"
 #include "core/OrderLines.h"
 #include "core/Payments.h"
@@ -12,7 +13,6 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
-#include "orders/DocumentWriter.h"
 #include "orders/OrderAmounts.h"
 
 #include <QHash>
@@ -294,11 +294,11 @@ void DistGenerate::write() {
         headers.post();
     }
 
-    DocumentSave save;
+    core::DocumentSave save;
     save.header = &headers;
     save.lines = &lines;
     save.effects = [this](db::Connection& c) { effects(c); };
-    DocumentWriter().write(save);
+    core::DocumentWriter().write(save);
 }
 
 void DistGenerate::run() {

@@ -1,12 +1,12 @@
 #include "orders/OrderDiscountWork.h"
 
 #include "core/CostMatching.h"
+#include "core/DocumentWriter.h"
 #include "core/OpLog.h"
 #include "core/OrderKinds.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
-#include "orders/DocumentWriter.h"
 
 #include <QLocale>
 #include <cmath>
@@ -87,7 +87,7 @@ db::UpdateSql RediscountHeaderSql(const QString& HeaderTable) {
                        "invoice_mno+:money_s-money_s end,"
                        "sts_time=:sts_time,last_uptname=:last_uptname "
                        "where store_no=:OLD_store_no and order_no=:OLD_order_no and ") +
-        StsTimeUnchangedCondition();
+        core::StsTimeUnchangedCondition();
     return s;
 }
 
@@ -130,7 +130,7 @@ void SaveRediscount(db::Dataset& Header, db::Dataset& Lines, const QString& Line
     Header.post();
 
     const bool purchase = LineTable == u"wq_loadmemo";
-    DocumentSave save;
+    core::DocumentSave save;
     save.header = &Header;
     save.lines = &Lines;
     save.headerCheck.table = purchase ? QStringLiteral("wq_loading") : QStringLiteral("wq_sell");
@@ -148,7 +148,7 @@ void SaveRediscount(db::Dataset& Header, db::Dataset& Lines, const QString& Line
         core::ClearEditingLog(kind, orderNo, QStringLiteral("0"));
     };
     try {
-        DocumentWriter().write(save);
+        core::DocumentWriter().write(save);
     } catch (...) {
         Header.cancelUpdates();
         throw;

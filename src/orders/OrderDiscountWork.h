@@ -39,7 +39,7 @@ void RecalcDiscountLine(db::Dataset& Lines);
 // shown to 3 places, 0 without a list value), header and changed lines, the cost detail rows of
 // each changed line, the log "修改折扣" and the clearing of the order's edit mark, all in one
 // transaction (retried on a conflict). A header changed elsewhere since it was loaded throws
-// DocumentChangedError; any failure leaves the datasets' change logs as they were.
+// core::DocumentChangedError; any failure leaves the datasets' change logs as they were.
 void SaveRediscount(db::Dataset& Header, db::Dataset& Lines, const QString& LineTable);
 
 } // namespace orders

@@ -1,13 +1,13 @@
 #include "orders/PurchaseLines.h"
 
 #include "core/ChineseText.h"
+#include "core/DocumentWriter.h"
 #include "core/NonBookPrice.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
-#include "orders/DocumentWriter.h"
 #include "orders/OrderAmounts.h"
 #include "orders/OrderGridParts.h"
 
@@ -150,7 +150,7 @@ db::UpdateSql PurchaseHeaderUpdateSql(const QString& kind) {
         QStringLiteral(",rec_num=:rec_num,salesman=:salesman,sts_time=:sts_time,ctype=:ctype,"
                        "last_uptname=:last_uptname,cflag='J' where store_no=:OLD_store_no and "
                        "order_no=:OLD_order_no and ") +
-        StsTimeUnchangedCondition();
+        core::StsTimeUnchangedCondition();
     u.deleteSql =
         QStringLiteral("delete from wq_loading where store_no=:OLD_store_no and order_no=:OLD_order_no");
     return u;

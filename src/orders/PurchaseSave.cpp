@@ -3,6 +3,7 @@
 #include "core/CostMatching.h"
 #include "core/Counters.h"
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/OpLog.h"
 #include "core/OrderLines.h"
 #include "core/Payments.h"
@@ -14,7 +15,6 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "orders/ConversionSources.h"
-#include "orders/DocumentWriter.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderAmounts.h"
 
@@ -160,7 +160,7 @@ std::vector<PurchaseStockMove> PurchaseStockMoves(const db::Dataset& lines, cons
 
 void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSaveOrder& o,
                        const std::function<void()>& afterCommit) {
-    DocumentSave save;
+    core::DocumentSave save;
     save.header = &header;
     save.lines = &lines;
     save.headerCheck.table = QStringLiteral("wq_loading");
@@ -187,7 +187,7 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         if (o.clearEditMark)
             core::ClearEditingLog(o.kind, o.orderNo, QStringLiteral("0"));
     };
-    DocumentWriter().write(save);
+    core::DocumentWriter().write(save);
 }
 
 namespace {
@@ -289,7 +289,7 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
     header.setValue(QStringLiteral("ctype"), conv.targetKind);
     header.post();
 
-    DocumentSave save;
+    core::DocumentSave save;
     save.header = &header;
     save.lines = &lines;
     save.effects = [&](db::Connection& c) {
@@ -345,7 +345,7 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
         if (conv.settled)
             core::SyncOrderPayment(conv.storeNo, result.orderNo, conv.targetKind, QStringLiteral("insert"));
     };
-    DocumentWriter().write(save);
+    core::DocumentWriter().write(save);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Counters.h"
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/OpLog.h"
 #include "core/OrderKinds.h"
 #include "core/OrderLines.h"
@@ -12,7 +13,6 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
-#include "orders/DocumentWriter.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderAmounts.h"
 #include "orders/SellSave.h"
@@ -241,11 +241,11 @@ SellConvertResult ConvertSellOrder(const db::Dataset& sourceLines, const SellCon
         core::WriteOpLog(SellOrderSave::LogText(target, true), result.orderNo);
     };
 
-    DocumentSave save;
+    core::DocumentSave save;
     save.header = &header;
     save.lines = &lines;
     save.effects = effects;
-    DocumentWriter().write(save);
+    core::DocumentWriter().write(save);
     return result;
 }
 

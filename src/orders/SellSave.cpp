@@ -3,6 +3,7 @@
 #include "core/CostMatching.h"
 #include "core/Counters.h"
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/OpLog.h"
 #include "core/OrderKinds.h"
 #include "core/OrderLines.h"
@@ -11,10 +12,9 @@
 #include "core/RunState.h"
 #include "core/Stock.h"
 #include "db/Connection.h"
+#include "db/DatasetEvents.h"
 #include "db/DbError.h"
 #include "orders/ConversionSources.h"
-#include "orders/DatasetEvents.h"
-#include "orders/DocumentWriter.h"
 #include "orders/OrderAmounts.h"
 
 #include <QSet>
@@ -68,7 +68,7 @@ db::UpdateSql SellOrderSave::HeaderUpdateSql(const QString& kind) {
         QStringLiteral(",rec_num=:rec_num,salesman=:salesman,sts_time=:sts_time,ctype=:ctype,"
                        "last_uptname=:last_uptname where store_no=:OLD_store_no and "
                        "order_no=:OLD_order_no and ") +
-        StsTimeUnchangedCondition();
+        core::StsTimeUnchangedCondition();
     s.deleteSql =
         QStringLiteral("delete from wq_sell where store_no=:OLD_store_no and order_no=:OLD_order_no");
     return s;
@@ -121,7 +121,7 @@ void SellOrderSave::numberOrder() {
 }
 
 void SellOrderSave::stampLines() {
-    DatasetEventsPaused paused(lines_);
+    db::DatasetEventsPaused paused(lines_);
     const int keep = lines_.currentRow();
     const QDateTime now = QDateTime::currentDateTime();
     const bool y = in_.kind == u"Y";
@@ -423,12 +423,12 @@ SellSaveResult SellOrderSave::run(const std::function<void()>& afterCommit) {
     header_.setUpdateSql(HeaderUpdateSql(in_.kind));
     lines_.setUpdateSql(LineUpdateSql(in_.kind, isNew(), in_.writeOriginNumber));
 
-    DocumentSave save;
+    core::DocumentSave save;
     save.header = &header_;
     save.lines = &lines_;
     save.effects = [this](db::Connection& c) { effects(c); };
     save.headerCheck.table = QStringLiteral("wq_sell");
-    DocumentWriter().write(save);
+    core::DocumentWriter().write(save);
 
     // The header as stored: the server's order date, the open amount worked out by the
     // statement, the sts_time a later change compares with.

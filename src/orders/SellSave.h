@@ -53,7 +53,7 @@ struct SellSaveResult {
 //
 // On failure the datasets keep the order as the operator typed it (their change logs stay), and
 // the next save books it once. A saved order changed by another workstation since it was loaded
-// is refused (DocumentChangedError naming who changed it).
+// is refused (core::DocumentChangedError naming who changed it).
 class SellOrderSave {
 public:
     SellOrderSave(db::Dataset& header, db::Dataset& lines, const SellSaveInput& input);

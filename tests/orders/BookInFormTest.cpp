@@ -1,11 +1,11 @@
 #include "orders/BookInForm.h"
 
+#include "core/DocumentWriter.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "orders/DocumentWriter.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
@@ -349,7 +349,7 @@ TEST_F(BookInFormTest, ChangeOverAnotherWorkstationsNewerChangeIsRefused) {
         {{"o", no}});
     ASSERT_TRUE(setCell(*f, "book_num", 9));
     prompts->answer(ui::Answer::Yes);
-    EXPECT_THROW(f->SaveBtnClick(), DocumentChangedError);
+    EXPECT_THROW(f->SaveBtnClick(), core::DocumentChangedError);
     EXPECT_EQ(stock(101, 1), -3);
 }
 

@@ -1,7 +1,7 @@
 #include "core/CostMatching.h"
+#include "core/DocumentWriter.h"
 #include "core/RunState.h"
 #include "db/Dataset.h"
-#include "orders/DocumentWriter.h"
 #include "support/DbFixture.h"
 
 using namespace core;
@@ -33,7 +33,7 @@ TEST_F(CostMatchingRetryTest, CopiesTakenByAnotherSaveAreCostedOnceAfterTheRetry
     auto otherDesk = secondConnection("otherDesk");
     int runs = 0;
     double cost = 0;
-    orders::DocumentSave save;
+    core::DocumentSave save;
     save.header = &header;
     save.effects = [&](db::Connection& c) {
         if (++runs == 1) {
@@ -44,7 +44,7 @@ TEST_F(CostMatchingRetryTest, CopiesTakenByAnotherSaveAreCostedOnceAfterTheRetry
         c.execSql("update wq_sell set money_pf=:c where store_no=:s and order_no='S1'",
                   {{"c", cost}, {"s", store}});
     };
-    orders::DocumentWriter writer;
+    core::DocumentWriter writer;
     writer.write(save);
 
     EXPECT_EQ(writer.lastAttempts(), 2);

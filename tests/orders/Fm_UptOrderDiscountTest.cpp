@@ -1,6 +1,6 @@
 #include "orders/Fm_UptOrderDiscount.h"
+#include "core/DocumentWriter.h"
 #include "core/RunState.h"
-#include "orders/DocumentWriter.h"
 #include "support/DbFixture.h"
 
 #include <QLabel>
@@ -179,7 +179,7 @@ TEST_F(UptOrderDiscountTest, HeaderChangedElsewhereIsRefusedAndNothingWritten) {
     w->TQ_BookSInfo.first();
     w->TQ_BookSInfo.setValue("discount", 0.5);
     w->TQ_BookSInfo.post();
-    EXPECT_THROW(w->Btn_SaveClick(), DocumentChangedError);
+    EXPECT_THROW(w->Btn_SaveClick(), core::DocumentChangedError);
     EXPECT_DOUBLE_EQ(
         WQdb().scalar("select discount from wq_sellmemo where order_no='S1' and seq_no=1").toDouble(), 0.8);
     EXPECT_DOUBLE_EQ(header("wq_sell", "S1", "money_s").toDouble(), 44.0);

@@ -1,7 +1,7 @@
+#include "core/DocumentWriter.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "orders/BookSellForm.h"
-#include "orders/DocumentWriter.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
@@ -369,7 +369,7 @@ TEST_F(SellSaveTest, ConcurrentChangeIsRefusedAndPaymentsSurvive) {
         try {
             f->SaveBtnClick();
             ADD_FAILURE() << "saved over another workstation's change";
-        } catch (const DocumentChangedError& e) {
+        } catch (const core::DocumentChangedError& e) {
             EXPECT_TRUE(e.text().contains("张三")) << e.text().toStdString();
         }
         EXPECT_EQ(stock(1), before);

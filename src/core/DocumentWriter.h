@@ -12,7 +12,7 @@ class Connection;
 class Dataset;
 } // namespace db
 
-namespace orders {
+namespace core {
 
 // A header that another workstation changed (or deleted) since this one loaded it: its modify
 // statement, guarded by the loaded sts_time, found no row. The text names who changed it.
@@ -59,7 +59,7 @@ struct DocumentSave {
 // When the connection already has a transaction open, the document joins it: nothing is
 // committed or retried here, and the datasets take the saved state (and afterCommit runs) when
 // that transaction commits. Saves that write several documents at once run them inside
-// RunInRetriedTransaction.
+// db::RunInRetriedTransaction (db/RetriedTransaction.h).
 class DocumentWriter {
 public:
     explicit DocumentWriter(int attempts = 5) : attempts_(attempts) {}
@@ -74,10 +74,4 @@ private:
     int lastAttempts_ = 0;
 };
 
-// Runs work in a transaction of its own on c and commits it; on a concurrent-write conflict the
-// transaction is rolled back and the work runs again after a short random pause, up to attempts
-// times. Other failures roll back and propagate. Returns the number of attempts taken. Must not
-// be called with a transaction open on c.
-int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts = 5);
-
-} // namespace orders
+} // namespace core

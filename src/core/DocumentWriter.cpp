@@ -1,4 +1,6 @@
-#include "orders/DocumentWriter.h"
+#include "core/DocumentWriter.h"
+
+#include "db/RetriedTransaction.h"
 
 #include "core/Dialect.h"
 #include "db/Connection.h"
@@ -6,30 +8,12 @@
 #include "ui/Prompts.h"
 
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QSqlQuery>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
-namespace orders {
+namespace core {
 
 namespace {
-
-void rollbackQuietly(db::Connection& c) {
-    try {
-        c.rollback();
-    } catch (const db::DbError&) {
-        // The failure that led here is the one worth reporting.
-    }
-}
-
-// Pauses grow with the attempt and are random, so two workstations that met once do not meet
-// again in step.
-void pauseBeforeRetry(int attempt) {
-    const int upper = 40 * attempt + 40;
-    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(10, upper)));
-}
 
 bool sameTime(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull())
@@ -124,30 +108,9 @@ db::Connection& connectionOf(const DocumentSave& save) {
 } // namespace
 
 QString StsTimeUnchangedCondition() {
-    if (core::sql::IsFirebird())
+    if (sql::IsFirebird())
         return QStringLiteral("sts_time is not distinct from :OLD_sts_time");
     return QStringLiteral("(sts_time=:OLD_sts_time or (sts_time is null and :OLD_sts_time is null))");
-}
-
-int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts) {
-    if (c.inTransaction())
-        throw std::logic_error("RunInRetriedTransaction needs a connection without an open transaction");
-    for (int attempt = 1;; ++attempt) {
-        c.startTransaction();
-        try {
-            work();
-            c.commit();
-            return attempt;
-        } catch (const db::DbError& e) {
-            rollbackQuietly(c);
-            if (attempt >= attempts || !db::IsConcurrentWriteConflict(e))
-                throw;
-        } catch (...) {
-            rollbackQuietly(c);
-            throw;
-        }
-        pauseBeforeRetry(attempt);
-    }
 }
 
 void DocumentWriter::write(const DocumentSave& save) {
@@ -160,9 +123,9 @@ void DocumentWriter::write(const DocumentSave& save) {
                        after = save.afterCommit] { settle(header.data(), lines.data(), after); });
         return;
     }
-    lastAttempts_ = RunInRetriedTransaction(
+    lastAttempts_ = db::RunInRetriedTransaction(
         c, [&] { applyDocument(save, c); }, attempts_);
     settle(save.header, save.lines, save.afterCommit);
 }
 
-} // namespace orders
+} // namespace core

@@ -1,7 +1,8 @@
-#include "orders/DocumentWriter.h"
+#include "core/DocumentWriter.h"
 #include "core/Stock.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/RetriedTransaction.h"
 #include "support/DbFixture.h"
 
 #include <QDateTime>
@@ -10,8 +11,6 @@
 #include <latch>
 #include <mutex>
 #include <thread>
-
-using namespace orders;
 
 namespace {
 
@@ -32,7 +31,7 @@ struct Order {
              " values(:store_no,:order_no,:client_id,:ctype,:operator,:book_sum,current_timestamp)",
              "update wq_sell set client_id=:client_id,book_sum=:book_sum,last_uptname=:last_uptname,"
              "sts_time=:sts_time where store_no=:OLD_store_no and order_no=:OLD_order_no and " +
-                 StsTimeUnchangedCondition(),
+                 core::StsTimeUnchangedCondition(),
              "delete from wq_sell where store_no=:OLD_store_no and order_no=:OLD_order_no"});
         header->open();
         lines = std::make_unique<db::Dataset>(connection);
@@ -82,7 +81,7 @@ struct Order {
         };
     }
 
-    DocumentSave save(std::function<void(db::Connection&)> effects) const {
+    core::DocumentSave save(std::function<void(db::Connection&)> effects) const {
         return {header.get(), lines.get(), std::move(effects), {}, {"wq_sell"}};
     }
 };
@@ -98,9 +97,9 @@ protected:
 TEST_F(DocumentWriterTest, SavesHeaderLinesAndEffectsThenSettlesTheDatasets) {
     Order order("WQbase", "S0001");
     order.fillNew({{900, 3}, {901, 2}});
-    DocumentWriter writer;
+    core::DocumentWriter writer;
     bool settledBeforeAfterCommit = false;
-    DocumentSave save = order.save(order.sellEffects());
+    core::DocumentSave save = order.save(order.sellEffects());
     save.afterCommit = [&] {
         settledBeforeAfterCommit = !order.header->updatesPending() && !order.lines->updatesPending();
     };
@@ -117,11 +116,11 @@ TEST_F(DocumentWriterTest, SavesHeaderLinesAndEffectsThenSettlesTheDatasets) {
 TEST_F(DocumentWriterTest, FailureLeavesNothingAndTheNextSaveBooksOnce) {
     Order order("WQbase", "S0002");
     order.fillNew({{910, 4}});
-    DocumentWriter writer;
+    core::DocumentWriter writer;
     auto failing = order.sellEffects();
     for (int kind = 0; kind < 2; ++kind) {
         SCOPED_TRACE(kind);
-        DocumentSave save = order.save([&](db::Connection& c) {
+        core::DocumentSave save = order.save([&](db::Connection& c) {
             failing(c);
             if (kind == 0)
                 throw db::DbError("注入的失败");
@@ -152,9 +151,9 @@ TEST_F(DocumentWriterTest, FailureLeavesNothingAndTheNextSaveBooksOnce) {
 TEST_F(DocumentWriterTest, AfterCommitFailureIsToldAndUndoesNothing) {
     Order order("WQbase", "S0003");
     order.fillNew({{920, 1}});
-    DocumentSave save = order.save(order.sellEffects());
+    core::DocumentSave save = order.save(order.sellEffects());
     save.afterCommit = [] { throw db::DbError("打印机没有准备好"); };
-    DocumentWriter().write(save);
+    core::DocumentWriter().write(save);
     EXPECT_TRUE(prompts->sawText("打印机没有准备好"));
     EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0003'"), 1);
     EXPECT_EQ(stock(920), -1);
@@ -174,11 +173,11 @@ TEST_F(DocumentWriterTest, HeaderChangedElsewhereNamesWhoChangedIt) {
     changed.header->setValue("last_uptname", "王五");
     changed.header->setValue("sts_time", QDateTime::currentDateTime());
     changed.header->post();
-    DocumentWriter writer;
+    core::DocumentWriter writer;
     try {
         writer.write(changed.save({}));
         FAIL() << "the save went through over another workstation's change";
-    } catch (const DocumentChangedError& e) {
+    } catch (const core::DocumentChangedError& e) {
         EXPECT_TRUE(e.text().contains("李四")) << e.text().toStdString();
     }
     EXPECT_TRUE(changed.header->updatesPending());
@@ -200,7 +199,7 @@ TEST_F(DocumentWriterTest, HeaderChangedElsewhereNamesWhoChangedIt) {
     try {
         writer.write(deleted.save({}));
         FAIL() << "saved a header that no longer exists";
-    } catch (const DocumentChangedError& e) {
+    } catch (const core::DocumentChangedError& e) {
         EXPECT_TRUE(e.text().contains("删除")) << e.text().toStdString();
     }
 }
@@ -209,7 +208,7 @@ TEST_F(DocumentWriterTest, JoinsTheCallersTransaction) {
     Order first("WQbase", "S0020"), second("WQbase", "S0021");
     first.fillNew({{930, 2}});
     second.fillNew({{930, 5}});
-    DocumentWriter writer;
+    core::DocumentWriter writer;
     WQdb().startTransaction();
     writer.write(first.save(first.sellEffects()));
     writer.write(second.save(second.sellEffects()));
@@ -218,7 +217,7 @@ TEST_F(DocumentWriterTest, JoinsTheCallersTransaction) {
     EXPECT_EQ(count("select count(*) from wq_sell where order_no in ('S0020','S0021')"), 0);
     EXPECT_TRUE(second.lines->updatesPending());
 
-    const int attempts = RunInRetriedTransaction(WQdb(), [&] {
+    const int attempts = db::RunInRetriedTransaction(WQdb(), [&] {
         writer.write(first.save(first.sellEffects()));
         writer.write(second.save(second.sellEffects()));
     });
@@ -288,7 +287,7 @@ TEST_F(ConcurrentSalesTest, OverlappingSavesOfTheSameStockRowBothLand) {
         runTwo([&](int slot, Workstation& ws) {
             Order order(ws.connection->name(), QString("R%1-%2").arg(round).arg(slot));
             order.fillNew({{940, slot == 0 ? 3 : 2}});
-            DocumentWriter writer;
+            core::DocumentWriter writer;
             if (slot == 0) {
                 bool held = false;
                 writer.write(order.save(order.sellEffects([&] {
@@ -316,7 +315,7 @@ TEST_F(ConcurrentSalesTest, ManySavesAtOnceSumUp) {
     constexpr int kOrders = 12;
     runTwo([&](int slot, Workstation& ws) {
         // Many saves on one row back to back collide far more often than two clerks do.
-        DocumentWriter writer(30);
+        core::DocumentWriter writer(30);
         for (int i = 0; i < kOrders; ++i) {
             Order order(ws.connection->name(), QString("M%1-%2").arg(slot).arg(i));
             order.fillNew({{950, 1 + slot}, {951, 1}});
@@ -341,7 +340,7 @@ TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst
         order.header->setValue("last_uptname", slot == 0 ? "甲" : "乙");
         order.header->setValue("sts_time", QDateTime::currentDateTime().addSecs(slot));
         order.header->post();
-        DocumentWriter writer;
+        core::DocumentWriter writer;
         if (slot == 0) {
             writer.write(order.save([&](db::Connection&) {
                 firstHoldsTheHeader.count_down();
@@ -352,7 +351,7 @@ TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst
         firstHoldsTheHeader.wait();
         try {
             writer.write(order.save({}));
-        } catch (const DocumentChangedError& e) {
+        } catch (const core::DocumentChangedError& e) {
             secondError = e.text();
         }
     });

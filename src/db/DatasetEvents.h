@@ -2,14 +2,14 @@
 
 #include "db/Dataset.h"
 
-namespace orders {
+namespace db {
 
 // Silences a dataset's events for a scope: the saves stamp and copy rows in code, where the
 // window's reactions to typing (amounts, stock figures per scrolled line, post checks) would
 // only cost time or refuse what the save itself sets. Restored when the scope ends.
 class DatasetEventsPaused {
 public:
-    explicit DatasetEventsPaused(db::Dataset& d)
+    explicit DatasetEventsPaused(Dataset& d)
         : d_(d), beforePost_(d.BeforePost), afterPost_(d.AfterPost), beforeScroll_(d.BeforeScroll),
           afterScroll_(d.AfterScroll), onNewRecord_(d.OnNewRecord), onFieldChange_(d.OnFieldChange) {
         d.BeforePost = d.AfterPost = d.BeforeScroll = d.AfterScroll = d.OnNewRecord = nullptr;
@@ -27,9 +27,9 @@ public:
     DatasetEventsPaused& operator=(const DatasetEventsPaused&) = delete;
 
 private:
-    db::Dataset& d_;
-    db::Dataset::Event beforePost_, afterPost_, beforeScroll_, afterScroll_, onNewRecord_;
-    decltype(db::Dataset::OnFieldChange) onFieldChange_;
+    Dataset& d_;
+    Dataset::Event beforePost_, afterPost_, beforeScroll_, afterScroll_, onNewRecord_;
+    decltype(Dataset::OnFieldChange) onFieldChange_;
 };
 
-} // namespace orders
+} // namespace db

@@ -1,0 +1,9 @@
+#include "accounts/MenuWiring.h"
+
+#include "core/WindowFactory.h"
+
+namespace accounts {
+
+void RegisterMenuWindows() {}
+
+} // namespace accounts

@@ -243,8 +243,10 @@ void TFM_PayOther::BuildControls() {
     connect(cb_QryKind, &QComboBox::activated, this, [this] { guard([this] { cb_QryKindChange(); }); });
     connect(RG_InUType, &QButtonGroup::idClicked, this, [this] { guard([this] { RG_InUTypeClick(); }); });
     connect(RG_QUType, &QButtonGroup::idClicked, this, [this] {
-        cb_QClient->clear();
-        Et_CName->clear();
+        guard([this] {
+            Et_CName->clear();
+            FillPartnerCombo(cb_QClient, PartnerKindOf(QStringLiteral("U"), RG_QUType->checkedId()));
+        });
     });
     connect(CT_Client, &QComboBox::activated, this, [this] {
         guard([this] {
@@ -394,8 +396,8 @@ void TFM_PayOther::RG_InUTypeClick() {
 
 void TFM_PayOther::cb_QryKindChange() {
     const QString kind = QryKind();
-    cb_QClient->clear();
     Et_CName->clear();
+    FillPartnerCombo(cb_QClient, PartnerKindOf(kind, RG_QUType->checkedId()));
     const bool member = kind == u"M";
     Lbl_QName->setText(member ? QStringLiteral("会员编号") : QStringLiteral("单位名称"));
     cb_QClient->setEnabled(!member);

@@ -685,8 +685,13 @@ bool TPayForm::eventFilter(QObject* watched, QEvent* event) {
         guard([this] { SpeedButton1Click(); });
         return true;
     }
-    if (watched == DBGrid2)
-        return QWidget::eventFilter(watched, event);
+    if (watched == DBGrid2) {
+        // Enter moves down to the next line's amount; the last line stays the last.
+        const QModelIndex at = DBGrid2->currentIndex();
+        if (at.isValid() && at.row() + 1 < DBGrid2->model()->rowCount())
+            DBGrid2->setCurrentIndex(DBGrid2->model()->index(at.row() + 1, at.column()));
+        return true;
+    }
     if (watched == Et_MoneyPay || watched == Et_SubPreMoney || watched == Et_SubPayother) {
         guard([this] { DeductionsExit(); });
         focusNextChild();

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -343,8 +344,12 @@ void TPayForm::FormCreate() {
         if (column >= 0)
             DBGrid1->setColumnHidden(column, false);
     }
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    DBGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fit their contents, judged by the rows near the top: a partner may have thousands
+    // of open orders, and measuring every one would hold up each pick.
+    for (QTableView* grid : {DBGrid1, DBGrid2}) {
+        grid->horizontalHeader()->setResizeContentsPrecision(100);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
     BtnPrint->setEnabled(false);
     Lbl_OrderNoCaption->setVisible(false);
     Lbl_OrderNo->setVisible(false);
@@ -464,7 +469,16 @@ void TPayForm::Btn_AllClick() {
     if (!MoneyOf(Et_MoneyPay, QStringLiteral("本次预计总额"), planned))
         return;
     ui::WaitCursor wait;
-    lines_->pickAll(TQ_left, planned);
+    // The grids hear of the picks once, when they are all made: told row by row, ten thousand
+    // picks cost the grids more than the picks themselves.
+    emit TQ_right.aboutToReset();
+    {
+        const QSignalBlocker quietLines(TQ_right);
+        const QSignalBlocker quietOrders(TQ_left);
+        lines_->pickAll(TQ_left, planned);
+    }
+    emit TQ_right.reset();
+    emit TQ_left.currentChanged(TQ_left.currentRow());
     RefreshTotals();
 }
 

@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -682,6 +684,17 @@ void TPayForm::Btn_SubQueryClick() {
 }
 
 bool TPayForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CT_Client && event->type() == QEvent::FocusIn) {
+        // Entering the partner list by keyboard drops it down.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            QTimer::singleShot(0, CT_Client, [combo = QPointer<QComboBox>(CT_Client)] {
+                if (combo && combo->hasFocus())
+                    combo->showPopup();
+            });
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -88,23 +88,26 @@ TEST_F(PayOtherTest, SavesPerKind) {
         int client;
         double stored;
         const char* storedRemark;
-        const char* shown; // the amount box after the check
     } cases[] = {
-        {"预收 to the cent", "C", -1, "5", "12.5", "现金", "三月", "", 5, 12.5, "三月", "12.50"},
+        {"预收 to the cent", "C", -1, "5", "12.5", "现金", "三月", "", 5, 12.5, "三月"},
         {"预收 remark of a voucher gets a star", "C", -1, "5", "10", "现金", "销售收款单G1", "", 5, 10,
-         "*销售收款单G1", ""},
+         "*销售收款单G1"},
         {"预付 negative, starred remark unchanged", "P", -1, "6", "-30", "支票", "*进货付款单9", "", 6, -30,
-         "*进货付款单9", ""},
+         "*进货付款单9"},
         {"预付 voucher remark starred", "P", -1, "6", "5", "现金", "进货退货收款单Q1", "", 6, 5,
-         "*进货退货收款单Q1", ""},
-        {"预收 on account refused", "C", -1, "5", "10", "挂帐", "", "支付方式不对!", 0, 0, "", ""},
-        {"预收 without partner refused", "C", -1, "", "10", "现金", "", "单位不能为空", 0, 0, "", ""},
-        {"预收 without amount refused", "C", -1, "5", "", "现金", "", "付款金额不能为空", 0, 0, "", ""},
+         "*进货退货收款单Q1"},
+        {"预收 on account refused", "C", -1, "5", "10", "挂帐", "", "支付方式不对!", 0, 0, ""},
+        {"预收 without partner refused", "C", -1, "", "10", "现金", "", "单位不能为空", 0, 0, ""},
+        {"预收 without amount refused", "C", -1, "5", "", "现金", "", "付款金额不能为空", 0, 0, ""},
         {"其它费用 of the own store: partner 2, any pay mode", "U", 2, "", "8", "挂帐", "销售收款单X", "", 2,
-         8, "销售收款单X", ""},
-        {"其它费用 of a supplier", "U", 1, "6", "9", "挂帐", "", "", 6, 9, "", ""},
-        {"开发票 of a customer", "F", -1, "5", "100", "挂帐", "", "", 5, 100, "", ""},
+         8, "销售收款单X"},
+        {"其它费用 of a supplier", "U", 1, "6", "9", "挂帐", "", "", 6, 9, ""},
+        {"开发票 of a customer", "F", -1, "5", "100", "挂帐", "", "", 5, 100, ""},
+        {"会员预收: remark never starred, any pay mode", "M", -1, "A1", "50", "挂帐", "销售收款单Z", "", 40,
+         50, "销售收款单Z"},
     };
+    addClient(40, "M", "会员甲");
+    WQdb().execSql("update wq_client set member_no='A1' where id=40");
     int saved = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -552,3 +552,47 @@ TEST_F(PayFormTest, OtherFeeBalanceLessesTheFeeLinesOfVouchers) {
     EXPECT_DOUBLE_EQ(OtherFeeBalance(store_, 5), 50);
     EXPECT_DOUBLE_EQ(OtherFeeBalance(store_, 5, {{}, QDateTime(QDate(2026, 1, 31), QTime(0, 0))}), 80);
 }
+
+// The deduction and fee lines as the boxes leave them, deleting lines, and the partner's lines
+// kept or dropped when the partner is chosen again.
+TEST_F(PayFormTest, DeductionLinesAndPartnerChanges) {
+    addPrepayment(5, "C", 100);
+    addOrders(5, {{"S1", "S", 60}});
+    addClient(7, "C", "另一书店");
+    auto f = open("G", 5);
+    setDeduction(*f, "40", "");
+    EXPECT_EQ(f->Et_SubPayother->text(), "0.00");
+    ASSERT_EQ(linePays(*f), (std::vector<double>{-40}));
+    // 0 leaves the written line alone; a new amount replaces it.
+    setDeduction(*f, "0.00");
+    EXPECT_EQ(linePays(*f), (std::vector<double>{-40}));
+    setDeduction(*f, "30", "5");
+    EXPECT_EQ(linePays(*f), (std::vector<double>{-30, 5}));
+    f->TQ_right.first();
+    f->SpeedButton2Click();
+    EXPECT_EQ(f->Et_SubPreMoney->text(), "0.00");
+    EXPECT_EQ(linePays(*f), (std::vector<double>{5}));
+    f->SpeedButton2Click();
+    EXPECT_EQ(f->Et_SubPayother->text(), "0.00");
+    f->SpeedButton2Click(); // nothing left: nothing happens
+    EXPECT_EQ(f->TQ_right.recordCount(), 0);
+
+    f->SpeedButton1Click();
+    ASSERT_EQ(f->TQ_right.recordCount(), 1);
+    f->CT_ClientID->setText("5");
+    f->CT_ClientIDEnter();
+    EXPECT_EQ(f->TQ_right.recordCount(), 1);
+    f->CT_ClientID->setText("7");
+    f->CT_ClientIDEnter();
+    EXPECT_EQ(f->TQ_right.recordCount(), 0);
+    EXPECT_EQ(f->Lbl_MoneyPaySum->text(), "0.00");
+
+    // A voucher of a prepayment line alone: its total is negative and the balance drops.
+    f->CT_ClientID->setText("5");
+    f->CT_ClientIDEnter();
+    setDeduction(*f, "25");
+    const QString no = save(*f);
+    EXPECT_DOUBLE_EQ(scalar("select money_pay from wq_pay where order_no=:o", {{"o", no}}).toDouble(), -25);
+    EXPECT_DOUBLE_EQ(PrepaidBalance(store_, 5, "C"), 75);
+    EXPECT_DOUBLE_EQ(scalar("select money_no from wq_sell where order_no='S1'").toDouble(), 60);
+}

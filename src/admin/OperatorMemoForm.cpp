@@ -67,6 +67,8 @@ TOperatorMemoForm::TOperatorMemoForm(QWidget* parent) : QDialog(parent) {
             item->setData(kCodeRole, QLatin1String(r.code));
         }
         box->setMinimumWidth(box->sizeHintForColumn(0) + 40);
+        // Most of a list in sight: the longest one scrolls only a little.
+        box->setMinimumHeight(box->sizeHintForRow(0) * 18 + 2 * box->frameWidth());
         allow = new QRadioButton(allowText, group);
         allow->setObjectName(QLatin1String(radioName));
         auto* layout = new QVBoxLayout(group);

@@ -46,16 +46,26 @@ void makeLog(BenchData& d) {
     made = true;
     db::Connection& c = *d.connection;
     c.execSql(QStringLiteral("delete from wq_log"));
-    c.execSql(QStringLiteral("execute block as declare i integer = 0; begin "
-                             "while (i < %1) do begin "
-                             "insert into wq_log (op_type,order_no,op_name,op_date) values ("
-                             "iif(mod(i,3)=0,'新增批销单',iif(mod(i,3)=1,'登录系统','修改进货单')), 'S' || "
-                             "i, '操作员' || mod(i,50), "
-                             "iif(i < %2, dateadd(i * 30 second to timestamp '2020-06-01'), "
-                             "dateadd(i second to timestamp '2021-01-01'))); "
-                             "i = i + 1; end end")
-                  .arg(kLogRows)
-                  .arg(kWeekRows));
+    // The block's own variables carry colons, which the project's statements would take for
+    // parameters: it goes to the driver as it stands.
+    // Its own transaction, committed before the copy below reads what it wrote.
+    QSqlDatabase database = c.database();
+    database.transaction();
+    QSqlQuery block(database);
+    block.exec(QStringLiteral("execute block as declare i integer = 0; begin "
+                              "while (i < %1) do begin "
+                              "insert into wq_log (op_type,order_no,op_name,op_date) values ("
+                              "iif(mod(:i,3)=0,'新增批销单',iif(mod(:i,3)=1,'登录系统','修改进货单')), "
+                              "'S' || :i, '操作员' || mod(:i,50), "
+                              "iif(:i < %2, dateadd(:i * 30 second to timestamp '2020-06-01'), "
+                              "dateadd(:i second to timestamp '2021-01-01'))); "
+                              "i = i + 1; end end")
+                   .arg(kLogRows)
+                   .arg(kWeekRows));
+    if (block.lastError().isValid())
+        throw db::DbError(block.lastError(), block.lastQuery());
+    block.finish();
+    database.commit();
     try {
         c.execSql(QStringLiteral("drop table wq_log_week"));
     } catch (const db::DbError&) {
@@ -108,25 +118,29 @@ Registration listWeek{{
 
 Registration deleteWeek{{
     QStringLiteral("Operation log: delete the listed week (全删)"),
+    [](BenchData& d) { makeLog(d); },
+    [](BenchData&) {
+        const int n = admin::DeleteListedOpLog(week(), core::GetServerDateTime());
+        if (n != kWeekRows)
+            qFatal("the delete missed rows: %d", n);
+    },
     [](BenchData& d) {
-        makeLog(d);
-        plain() = std::make_unique<QSqlQuery>(d.connection->database());
-        if (!plain()->prepare(QStringLiteral("delete from wq_log where op_date>=? and op_date<=?")))
+        // Prepared in the transaction it runs in and committed as the project's delete commits: a
+        // statement prepared earlier keeps the snapshot of the transaction it was prepared in.
+        d.connection->startTransaction();
+        QSqlQuery q(d.connection->database());
+        if (!q.prepare(QStringLiteral("delete from wq_log where op_date>=? and op_date<=?")))
             qFatal("prepare failed");
-    },
-    [](BenchData&) {
-        if (admin::DeleteListedOpLog(week(), core::GetServerDateTime()) != kWeekRows)
-            qFatal("the delete missed rows");
-    },
-    [](BenchData&) {
-        QSqlQuery& q = *plain();
         q.bindValue(0, week().begin);
         q.bindValue(1, week().end);
         exec(q);
-        if (q.numRowsAffected() != kWeekRows)
+        const int n = q.numRowsAffected();
+        q.finish();
+        d.connection->commit();
+        if (n != kWeekRows)
             qFatal("the plain delete missed rows");
     },
-    [] { plain().reset(); },
+    {},
     restoreWeek,
     restoreWeek,
 }};

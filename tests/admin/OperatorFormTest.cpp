@@ -9,11 +9,14 @@
 #include "db/DbError.h"
 #include "support/DbFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace admin;
 
@@ -367,6 +370,28 @@ TEST_F(OperatorFormTest, SingleWarehouseWithoutAChoiceIsRefused) {
     prompts->answer(ui::Answer::No);
     editor->BitBtn1Click();
     EXPECT_EQ(rows(QStringLiteral("wq_operatormemo"), store_, "02"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OperatorFormTest, EnterInTheConfirmationChecksThePasswords) {
+    TOperatorForm w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.AddBtnClick();
+    w.CT_Password->setText("pw");
+    w.CT_Inform->setText("px");
+    QTest::keyClick(w.CT_Inform, Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("密码前后不一致，请重新输入"));
+    EXPECT_TRUE(w.CT_Password->text().isEmpty());
+    EXPECT_TRUE(w.CT_Inform->text().isEmpty());
+    w.CT_Password->setText("pw");
+    w.CT_Inform->setText("pw");
+    QTest::keyClick(w.CT_Inform, Qt::Key_Return);
+    EXPECT_EQ(prompts->shown().size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), w.SaveBtn);
 }
 
 } // namespace

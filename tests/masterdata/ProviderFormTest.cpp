@@ -288,6 +288,33 @@ TEST_F(ProviderFormTest, MemberChangeRenamesPrepaymentsLogsAndQueues) {
     EXPECT_EQ(count("select count(*) from jx_uptbooklist where book_id=71"), 0);
 }
 
+// Points and spending written elsewhere while the card is open survive a save of other fields;
+// what the operator types in the card is written.
+TEST_F(ProviderFormTest, SaveWritesOnlyWhatTheCardChanged) {
+    const QString own = core::G().Gs_StoreNo;
+    addClient(own, 90, "M", "M090");
+    WQdb().execSql("update wq_client set sub_money=100, tot_money=500, phone='111' where id=90");
+    auto f = open("M");
+    load(*f, own, 90);
+    f->ModifyBtn->click();
+    // The partner query sets the points meanwhile; the till adds to the spending.
+    WQdb().execSql("update wq_client set sub_money=300, tot_money=tot_money+20 where id=90");
+    f->CT_PHONE->setText("13800000000");
+    f->SaveBtn->click();
+    ASSERT_FALSE(f->Editing());
+    EXPECT_EQ(clientValue("phone", 90).toString(), "13800000000");
+    EXPECT_DOUBLE_EQ(clientValue("sub_money", 90).toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(clientValue("tot_money", 90).toDouble(), 520.0);
+
+    load(*f, own, 90);
+    f->ModifyBtn->click();
+    f->CT_MoneyMax->setText("150");
+    f->SaveBtn->click();
+    EXPECT_DOUBLE_EQ(clientValue("sub_money", 90).toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(clientValue("tot_money", 90).toDouble(), 520.0);
+    EXPECT_EQ(clientValue("phone", 90).toString(), "13800000000");
+}
+
 TEST_F(ProviderFormTest, FailedSaveWritesNothingAndKeepsWhatWasTyped) {
     const QString own = core::G().Gs_StoreNo;
     addClient(own, 80, "M", "M080");

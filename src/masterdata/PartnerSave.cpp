@@ -287,9 +287,16 @@ QString SharedMemberUpdateSql(const db::Dataset& d, const QString& Is_StoreNo, i
         {"department", text(d, QStringLiteral("department"))},
         {"busiman", text(d, QStringLiteral("busiman"))},
     };
+    // A changed member sends only what the card changed, as the local save writes it.
+    const bool changed = d.isOpen() && !d.isEmpty() && d.rowStatus() == db::RowStatus::Modified;
     QStringList set;
-    for (const Item& i : items)
-        set << u' ' + QLatin1String(i.column) + u'=' + i.value;
+    for (const Item& i : items) {
+        const QString column = QLatin1String(i.column);
+        if (!changed || !unchanged(d.value(column), d.oldValue(column)))
+            set << u' ' + column + u'=' + i.value;
+    }
+    if (set.isEmpty())
+        set << QStringLiteral(" name=") + text(d, QStringLiteral("name"));
     return QStringLiteral("update wq_client set ") + set.join(u',') + QStringLiteral(" where store_no=") +
            db::QuoteLiteral(Is_StoreNo) + QStringLiteral(" and id=") + QString::number(Id);
 }

@@ -557,6 +557,8 @@ TEST_F(SharedMemberTest, CreateChangeRightAfterAndChangePasswordOnTheServer) {
         "insert into jx_payother (store_no, rec_no, client_id, ctype, money_m, member_no) "
         "values ('80009', 1, :id, 'M', 5, 'S001')",
         {{"id", id}});
+    // Points set on the server meanwhile survive the change.
+    server_->database().execSql("update wq_client set sub_money=300 where id=:id", {{"id", id}});
     f->ModifyBtn->click();
     ASSERT_TRUE(f->Editing());
     EXPECT_EQ(f->DBEdit1->text(), QString::number(id));
@@ -567,6 +569,8 @@ TEST_F(SharedMemberTest, CreateChangeRightAfterAndChangePasswordOnTheServer) {
     EXPECT_EQ(serverValue("select member_no from wq_client where id=" + QString::number(id)).toString(),
               "S002");
     EXPECT_EQ(serverValue("select city from wq_client where id=" + QString::number(id)).toString(), "苏州");
+    EXPECT_DOUBLE_EQ(
+        serverValue("select sub_money from wq_client where id=" + QString::number(id)).toDouble(), 300);
     EXPECT_EQ(serverValue("select count(*) from wq_client where ctype='M'").toInt(), 1)
         << "changed, not added";
     EXPECT_EQ(serverValue("select member_no from jx_payother where rec_no=1").toString(), "S002");

@@ -199,6 +199,19 @@ void ResultList::setDisplayFormatter(const QString& field, DisplayFormatter form
     formatters_.insert(field.toUpper(), std::move(formatter));
 }
 
+void ResultList::setAlignment(const QString& field, Qt::Alignment alignment) {
+    alignments_.insert(field.toUpper(), alignment & Qt::AlignHorizontal_Mask);
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1),
+                         {Qt::TextAlignmentRole});
+}
+
+Qt::Alignment ResultList::alignment(int column) const {
+    if (column < 0 || column >= shape_.count())
+        return {};
+    return alignments_.value(shape_.fieldName(column).toUpper());
+}
+
 QString ResultList::displayText(int row, int field) const {
     const QVariant v = value(row, field);
     auto it = formatters_.find(shape_.fieldName(field).toUpper());
@@ -229,9 +242,12 @@ QVariant ResultList::data(const QModelIndex& index, int role) const {
         return displayText(index.row(), index.column());
     case Qt::EditRole:
         return value(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant((isNumber(value(index.row(), index.column())) ? Qt::AlignRight : Qt::AlignLeft) |
-                        Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment a = alignment(index.column());
+        if (!a)
+            a = isNumber(value(index.row(), index.column())) ? Qt::AlignRight : Qt::AlignLeft;
+        return QVariant(a | Qt::AlignVCenter);
+    }
     case MarkRole:
         return rows_[size_t(index.row())].mark;
     default:

@@ -74,6 +74,9 @@ public:
     // --- display ---
     void setCaption(const QString& field, const QString& caption);
     void setDisplayFormatter(const QString& field, DisplayFormatter formatter);
+    // The horizontal alignment of a field's cells; without one numbers align right, the rest left.
+    void setAlignment(const QString& field, Qt::Alignment alignment);
+    Qt::Alignment alignment(int column) const; // horizontal part, as set (0 when none is set)
     QString displayText(int row, int field) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -102,6 +105,7 @@ private:
     std::vector<Row> rows_;
     QHash<QString, QString> captions_; // upper-case field name -> caption
     QHash<QString, DisplayFormatter> formatters_;
+    QHash<QString, Qt::Alignment> alignments_; // upper-case field name -> horizontal alignment
     int pageSize_ = kDefaultPageSize;
     bool open_ = false;
 };

@@ -116,9 +116,11 @@ void TCheckForm::buildControls() {
     root->addLayout(scope);
 
     auto* batch = new QHBoxLayout;
+    batch->addWidget(new QLabel(QStringLiteral("修改项目"), this));
     batch->addWidget(ui::NewCombo(this, cb_BatItemSel, "cb_BatItemSel", false));
     batch->addWidget(ui::NewEdit(this, CT_PRICE, "CT_PRICE"));
     batch->addWidget(ui::NewButton(this, BTN_MPrice, "BTN_MPrice", QStringLiteral("批量修改资料"), true));
+    batch->addWidget(new QLabel(QStringLiteral("图书状态"), this));
     batch->addWidget(ui::NewCombo(this, cb_BooKSts, "cb_BooKSts", false));
     batch->addWidget(ui::NewButton(this, Btn_SetSts, "Btn_SetSts", QStringLiteral("设置状态"), true));
     batch->addStretch();
@@ -165,6 +167,9 @@ void TCheckForm::FormCreate() {
         {"SELF_NO", "自编号"}, {"ISBN", "ISBN"}};
     for (const auto& [f, c] : captions)
         model_->setCaption(f, c);
+    TQ_Check.setDisplayFormatter(QStringLiteral("PRICE"), [](const QVariant& v) {
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    });
     model_->bindView(Grid);
     const bool oneLib = g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0;
     model->setEditableFields(oneLib ? QStringList{"LIB_LOW", "LIB_POSITION"}
@@ -293,6 +298,8 @@ void TCheckForm::appendRow(const QVariantMap& values) {
                                         : it.value());
     Is_AppendFlag = QStringLiteral("0");
     TQ_Check.post();
+    // Long titles and codes stay readable as the list grows.
+    Grid->resizeColumnsToContents();
 }
 
 void TCheckForm::fieldChanged(int field) {

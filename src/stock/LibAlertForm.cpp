@@ -150,6 +150,7 @@ void TLibAlertForm::AddMemo(const db::Dataset& Qry_Temp) {
     TQ_LibAlertSet.setValue(QStringLiteral("LIB"), fieldOr(Qry_Temp, "lib", 0).toInt());
     TQ_LibAlertSet.setValue(QStringLiteral("LIB_LOW"), fieldOr(Qry_Temp, "lib_low", 0).toInt());
     TQ_LibAlertSet.post();
+    DBGrid1->resizeColumnsToContents();
 }
 
 void TLibAlertForm::CT_ISBNKeyPress() {
@@ -213,6 +214,7 @@ void TLibAlertForm::ReadAlertList() {
                        " and a.id=b.book_id where b.lib<b.lib_low"));
     for (const char* hidden : {"STORE_NO", "BOOK_ID"})
         DBGrid2->setColumnHidden(TQ_LibAlertList.fieldIndex(QLatin1String(hidden)), true);
+    DBGrid2->resizeColumnsToContents();
 }
 
 void TLibAlertForm::keyPressEvent(QKeyEvent* event) {

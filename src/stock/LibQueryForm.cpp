@@ -281,7 +281,8 @@ QWidget* TLibQueryForm::buildBookPage() {
     auto* rec = new QHBoxLayout;
     rec->addWidget(ui::NewCombo(page, cb_CheckRecType, "cb_CheckRecType", false));
     rec->addWidget(newDateTime(page, DateTimePicker2, "DateTimePicker2"));
-    rec->addWidget(new QLabel(QStringLiteral("至"), page));
+    auto* until = new QLabel(QStringLiteral("至"), page);
+    rec->addWidget(until);
     rec->addWidget(newDateTime(page, DateTimePicker3, "DateTimePicker3"));
     Lbl_Operator = new QLabel(QStringLiteral("操作员"), page);
     rec->addWidget(Lbl_Operator);
@@ -293,8 +294,8 @@ QWidget* TLibQueryForm::buildBookPage() {
     g->addLayout(rec, r, 0, 1, 8);
     const bool on = records_;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{cb_CheckRecType, DateTimePicker2, DateTimePicker3, Lbl_Operator,
-                                         combx_Operator, cbx_CheckSum, cbx_DelLibHist})
+         std::initializer_list<QWidget*>{cb_CheckRecType, DateTimePicker2, until, DateTimePicker3,
+                                         Lbl_Operator, combx_Operator, cbx_CheckSum, cbx_DelLibHist})
         w->setVisible(on);
     for (QLineEdit* e : {NameFind, Et_Name_Jp, ISBNFind, Et_SelfNo, AuthorFind, Et_BookID, PriceFind_L,
                          PriceFind_S, Et_LibL, Et_LibS, Et_LibLowL, Et_LibLowS, Et_LibPosition})
@@ -512,6 +513,8 @@ bool TLibQueryForm::BitBtn2Click() {
     lastQuery_ = c;
     if (!layoutApplied_) {
         layoutApplied_ = true;
+        // Widths from the first rows; a saved layout then sets its own.
+        DBGrid1_->resizeColumnsToContents();
         ui::LoadGridColumns(DBGrid1_, records_ ? ui::COLPOS_LIBUPHISTORY : ui::COLPOS_LIBUP);
     }
     const core::RunState& g = core::G();

@@ -80,11 +80,12 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
     src.addBindValue(d.storeNo);
     src.addBindValue(kBackupTitles);
     exec(src);
-    QSqlDatabase target = second().c->database();
-    QSqlQuery insert(target);
-    target.transaction();
+    db::Connection& target = *second().c;
+    QSqlQuery insert(target.database());
+    target.startTransaction();
     int n = 0;
     bool prepared = false;
+    QString insertSql;
     while (src.next()) {
         const QSqlRecord r = src.record();
         if (!prepared) {
@@ -94,9 +95,9 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
                 names << r.fieldName(i);
                 holders << QStringLiteral("?");
             }
-            if (!insert.prepare(QStringLiteral("insert into ") + table + QStringLiteral(" (") +
-                                names.join(u',') + QStringLiteral(") values (") + holders.join(u',') +
-                                QLatin1Char(')')))
+            insertSql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(u',') +
+                        QStringLiteral(") values (") + holders.join(u',') + QLatin1Char(')');
+            if (!insert.prepare(insertSql))
                 qFatal("prepare failed");
             prepared = true;
         }
@@ -105,7 +106,10 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
         exec(insert);
         if (++n % kCommitEvery == 0) {
             target.commit();
-            target.transaction();
+            target.startTransaction();
+            // The driver ties a prepared statement to the transaction it first ran in.
+            if (!insert.prepare(insertSql))
+                qFatal("prepare failed");
         }
     }
     target.commit();
@@ -182,7 +186,7 @@ Registration restore{{
         src.addBindValue(kFirstRestored);
         exec(src);
         QSqlDatabase main = d.connection->database();
-        main.transaction();
+        d.connection->startTransaction();
         const QStringList columns = kCards.split(u',');
         QStringList holders;
         for (qsizetype i = 0; i < columns.size(); ++i)
@@ -215,7 +219,7 @@ Registration restore{{
             stock.bindValue(1, r.value(QStringLiteral("id")));
             exec(stock);
         }
-        main.commit();
+        d.connection->commit();
     },
     {},
     dropRestored,

@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace admin {
@@ -215,8 +216,11 @@ QWidget* TFM_Backup::buildMaintenanceBox() {
     cbb_ProcessData->setEditable(true);
     cbb_ProcessData->setInsertPolicy(QComboBox::NoInsert);
     cbb_ProcessData->addItems(ProcessDataItems());
-    cbb_ProcessData->setMinimumContentsLength(16);
-    cbb_ProcessData->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Wide enough for the longest routine name, typed or picked.
+    int widest = cbb_ProcessData->fontMetrics().horizontalAdvance(ProcessDataPlaceholder());
+    for (const MaintenanceEntry& e : MaintenanceTable())
+        widest = std::max(widest, cbb_ProcessData->fontMetrics().horizontalAdvance(e.name));
+    cbb_ProcessData->setMinimumWidth(widest + 48);
     cbb_ProcessData->setCurrentIndex(-1);
     cbb_ProcessData->setEditText(ProcessDataPlaceholder());
     cb_ClassType = new QComboBox(box);

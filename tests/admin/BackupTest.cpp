@@ -255,6 +255,45 @@ TEST_F(BackupTest, SplitPassesBooksChangesAndDistributionsAndMarksThem) {
     EXPECT_EQ(count("select count(*) from jx_uptbooklist where store_no='80004' and trans_flag='1'"), 1);
 }
 
+TEST_F(BackupTest, SplitRemovesDeletedAndMergedBooksWithTheirStock) {
+    const QString collecting = makeSecond();
+    {
+        db::Connection c("split_setup");
+        c.params() = test::EmbeddedParams(tempPath(collecting));
+        c.open();
+        c.execSql("insert into wq_configure (name, myvalue) values ('TRANS_TMPMODE', '1')");
+        for (int id : {5, 6})
+            addBook(c, store_, id, "978750000000" + QString::number(id));
+        c.execSql("insert into wq_libup (store_no, book_id, lib_no, lib) values (:s, 5, 1, 4)",
+                  {{"s", store_}});
+        c.execSql("insert into wq_libup (store_no, book_id, lib_no, lib) values (:s, 5, 2, 1)",
+                  {{"s", store_}});
+    }
+    WQdb().execSql("insert into jx_uptbooklist (store_no, book_id, repl_book_id, ctype, trans_flag) values "
+                   "(:s, 5, 6, '4', '0')",
+                   {{"s", store_}});
+    window().Et_SetupPath->setText(collecting);
+    ASSERT_TRUE(window().Btn_TempBackClick());
+    db::Connection c("split_check");
+    c.params() = test::EmbeddedParams(tempPath(collecting));
+    c.open();
+    EXPECT_EQ(count(c, "select count(*) from wq_bookinfo where id=5"), 0);
+    EXPECT_EQ(count(c, "select count(*) from wq_libup where book_id=5"), 0);
+    EXPECT_EQ(count(c, "select count(*) from wq_bookinfo where id=6"), 1);
+}
+
+TEST_F(BackupTest, SpecialProcessingCopiesOnlyThePartnersTheConditionNames) {
+    addPartner(WQdb(), store_, 3, "P");
+    addPartner(WQdb(), store_, 4, "C");
+    db::Connection& second = connectedSecond();
+    admin::BackupOptions o = options({BackupGroup::Client});
+    o.processData = "特别处理";
+    o.condition = "ctype='P'";
+    admin::BackupData(WQdb(), second, o, {});
+    EXPECT_EQ(count(second, "select count(*) from wq_client where id=3"), 1);
+    EXPECT_EQ(count(second, "select count(*) from wq_client where id=4"), 0);
+}
+
 TEST_F(BackupTest, FullBackupWritesAFileGbakRestoresWithTheSameRows) {
     fillMain();
     window().Et_SetupPath->setText("full.fbk");

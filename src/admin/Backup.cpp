@@ -85,6 +85,9 @@ public:
         : source_(source), target_(target), o_(o), status_(status), copier_(source, target, o.commitEvery) {}
 
     void run() {
+        // A condition that cannot be used is refused before anything is copied.
+        special("备份书目");
+        special("特别处理");
         say(q("开始备份数据..."));
         QStringList stores{o_.storeNo};
         if (o_.allStores) {
@@ -165,7 +168,14 @@ private:
     }
     CopyMode updatingMode() const { return o_.destEmpty ? CopyMode::Append : CopyMode::AppendOrUpdate; }
     bool special(const char* name) const {
-        return o_.processData == QString::fromUtf8(name) && !o_.condition.trimmed().isEmpty();
+        if (o_.processData != QString::fromUtf8(name) || o_.condition.trimmed().isEmpty())
+            return false;
+        // The condition stays inside its parentheses, so the selection stays a plain select,
+        // which the data layer reads in a read-only transaction.
+        for (const char* cut : {";", "--", "/*"})
+            if (o_.condition.contains(QLatin1String(cut)))
+                throw std::invalid_argument(("条件中不能有分号或注释：" + o_.condition).toStdString());
+        return true;
     }
     void copy(const CopyStep& step) { copier_.copy(step); }
     void whole(const QString& table, CopyMode mode, const QStringList& prelude = {}) {

@@ -170,6 +170,9 @@ TEST_F(BackupTest, TheBookConditionTypedAsSpecialProcessingSelectsTheBooks) {
     o.condition = "id>=2";
     admin::BackupData(WQdb(), second, o, {});
     EXPECT_EQ(count(second, "select count(*) from wq_bookinfo"), 2);
+
+    o.condition = "1=1) order by id --";
+    EXPECT_THROW(admin::BackupData(WQdb(), second, o, {}), std::invalid_argument);
 }
 
 TEST_F(BackupTest, ARefusedRowStopsTheCopyNamingTableAndKeyAndKeepsTheCommittedBatches) {

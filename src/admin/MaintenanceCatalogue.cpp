@@ -167,6 +167,7 @@ MaintenanceResult MergeDuplicateBooks(const MaintenanceInputs&) {
     const QString cal =
         core::GetConfigValue(QStringLiteral("CAL_MONEYPFUSESTORENO"), QStringLiteral("0")).trimmed();
     const int stores = core::G().Gi_StoreCnt;
+    const QString idType = core::G().MULTIBOOKIDTYPE.trimmed();
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] {
         // Every book of the store that has a twin of the same ISBN, publisher and price; the
@@ -197,7 +198,7 @@ MaintenanceResult MergeDuplicateBooks(const MaintenanceInputs&) {
                 r.BookId = ids.first();
                 r.ReplBookId = ids[i];
                 r.DeleteMerged = true;
-                r.CurrentStoreOnly = masterdata::MergeInCurrentStoreOnly(stores, cal);
+                r.CurrentStoreOnly = masterdata::MergeInCurrentStoreOnly(stores, idType, cal);
                 r.QueueForStores = stores > 1 && cal == u"0";
                 r.QueueKind = QStringLiteral("2");
                 r.WriteLog = false;

@@ -198,34 +198,43 @@ TEST_F(MaintenanceTest, PublisherCodesWithoutAPublisherGoToTheListFile) {
 TEST_F(MaintenanceTest, MergeKeepsTheHighestIdAndEveryCopyInEveryStore) {
     addStore("B0002");
     core::G().Gi_StoreCnt = 2;
-    for (int id : {5, 9, 12})
-        addBook(store_, id, "9787536600010");
-    addBook(store_, 20, "9787536600010", {{"price", 12.0}}); // another price: not a twin
-    addBook("B0002", 5, "9787000000000", {{"n", "别店的书"}});
-    setStock(store_, 5, 1, 2);
-    setStock(store_, 9, 1, 3);
-    setStock(store_, 9, 2, 1);
-    setStock(store_, 12, 1, 1);
-    setStock("B0002", 5, 1, 7);
-    setStock("B0002", 9, 1, 4);
-    addOrder("wq_sell", "wq_sellmemo", store_, "S1", "S", 4, {5, 9}, QDateTime::currentDateTime());
-    const int logBefore = count("select count(*) from wq_log");
+    // Ids per store: the other store's rows of the same ids are other books and stay as they
+    // are. Shared ids: the other store's copies move to the surviving book too.
+    for (const char* idType : {"0", "1"}) {
+        for (const char* t : {"wq_bookinfo", "wq_libup", "wq_sell", "wq_sellmemo", "jx_uptbooklist"})
+            WQdb().execSql(QString("delete from ") + t);
+        core::G().MULTIBOOKIDTYPE = idType;
+        const bool shared = QString(idType) == "1";
+        for (int id : {5, 9, 12})
+            addBook(store_, id, "9787536600010");
+        addBook(store_, 20, "9787536600010", {{"price", 12.0}}); // another price: not a twin
+        addBook("B0002", 5, "9787000000000", {{"n", "别店的书"}});
+        setStock(store_, 5, 1, 2);
+        setStock(store_, 9, 1, 3);
+        setStock(store_, 9, 2, 1);
+        setStock(store_, 12, 1, 1);
+        setStock("B0002", 5, 1, 7);
+        setStock("B0002", 9, 1, 4);
+        addOrder("wq_sell", "wq_sellmemo", store_, "S1", "S", 4, {5, 9}, QDateTime::currentDateTime());
+        const int logBefore = count("select count(*) from wq_log");
 
-    run("按ISBN单价出版社合并书目");
-    EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-    EXPECT_FALSE(hasBook(store_, 5));
-    EXPECT_FALSE(hasBook(store_, 9));
-    EXPECT_TRUE(hasBook(store_, 12));
-    EXPECT_TRUE(hasBook(store_, 20));
-    EXPECT_EQ(WQdb().scalar("select name from wq_bookinfo where store_no='B0002' and id=5").toString(),
-              "别店的书");
-    EXPECT_EQ(stock(store_, 12, 1), 6);
-    EXPECT_EQ(stock(store_, 12, 2), 1);
-    // Chain-wide costing: the other store's copies move too, none is lost.
-    EXPECT_EQ(count("select sum(lib) from wq_libup where store_no='B0002'"), 11);
-    EXPECT_EQ(count("select count(*) from wq_sellmemo where book_id<>12"), 0);
-    EXPECT_EQ(count("select count(*) from jx_uptbooklist where ctype='2'"), 2 * 2);
-    EXPECT_EQ(count("select count(*) from wq_log"), logBefore);
+        run("按ISBN单价出版社合并书目");
+        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+        EXPECT_FALSE(hasBook(store_, 5));
+        EXPECT_FALSE(hasBook(store_, 9));
+        EXPECT_TRUE(hasBook(store_, 12));
+        EXPECT_TRUE(hasBook(store_, 20));
+        EXPECT_EQ(WQdb().scalar("select name from wq_bookinfo where store_no='B0002' and id=5").toString(),
+                  "别店的书");
+        EXPECT_EQ(stock(store_, 12, 1), 6) << idType;
+        EXPECT_EQ(stock(store_, 12, 2), 1) << idType;
+        // No copy is lost in either store.
+        EXPECT_EQ(count("select sum(lib) from wq_libup where store_no='B0002'"), 11) << idType;
+        EXPECT_EQ(stock("B0002", 5, 1), shared ? 0 : 7) << idType;
+        EXPECT_EQ(count("select count(*) from wq_sellmemo where book_id<>12"), 0);
+        EXPECT_EQ(count("select count(*) from jx_uptbooklist where ctype='2'"), 2 * 2);
+        EXPECT_EQ(count("select count(*) from wq_log"), logBefore);
+    }
 }
 
 TEST_F(MaintenanceTest, MergeInOneStoreQueuesNothing) {

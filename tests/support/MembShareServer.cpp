@@ -44,14 +44,13 @@ MembShareServer::MembShareServer(const QString& databasePath, const QString& sto
     db_->open();
     db_->execSql(QStringLiteral("update wq_configure set myvalue=:v where name='STORE_NO'"),
                  {{QStringLiteral("v"), storeNo}});
-    connect(&server_, &QTcpServer::newConnection, this, &MembShareServer::onConnection);
-    if (!server_.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = server_.serverPort();
+    server_ = std::make_unique<LoopbackHttpServer>(
+        [this](QTcpSocket* socket, const HttpRequest& request) { onRequest(socket, request); });
+    port_ = server_->port();
 }
 
 MembShareServer::~MembShareServer() {
-    server_.close();
+    server_.reset();
     db_.reset();
 }
 
@@ -79,7 +78,7 @@ void MembShareServer::failNext(const QString& method, int status) {
 }
 
 void MembShareServer::stop() {
-    server_.close();
+    server_->stop();
 }
 
 QString MembShareServer::OutsideQuotes(const QString& sql) {
@@ -103,48 +102,16 @@ QString MembShareServer::OutsideQuotes(const QString& sql) {
     return quoted ? out + QStringLiteral("<unterminated literal>") : out;
 }
 
-void MembShareServer::onConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-}
-
 void MembShareServer::answer(QTcpSocket* socket, int status, const QByteArray& body) {
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\nConnection: close\r\n\r\n";
-    socket->write(head + body);
-    socket->disconnectFromHost();
+    LoopbackHttpServer::Answer(socket, status, body);
 }
 
-void MembShareServer::onReadyRead(QTcpSocket* socket) {
-    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-    socket->setProperty("buffer", buffer);
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return;
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    qsizetype contentLength = 0;
-    QByteArray auth;
-    for (const QByteArray& line : lines.mid(1)) {
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length")
-            contentLength = value.toLongLong();
-        else if (name == "authorization")
-            auth = value;
-    }
-    if (buffer.size() < headEnd + 4 + contentLength)
-        return;
+void MembShareServer::onRequest(QTcpSocket* socket, const HttpRequest& request) {
     if (hang_)
         return;
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    const QByteArray method = requestLine.value(0);
-    const QUrl url(QString::fromLatin1(requestLine.value(1)));
+    const QByteArray method = request.method;
+    const QUrl url = request.url;
+    const QByteArray auth = request.headers.value("authorization");
 
     if (auth != "Basic " + (user_ + u':' + password_).toUtf8().toBase64())
         return answer(socket, 401, R"({"error":"unauthorized"})");
@@ -152,7 +119,7 @@ void MembShareServer::onReadyRead(QTcpSocket* socket) {
     QString command;
     QJsonArray params;
     if (method == "POST") {
-        const QJsonObject body = QJsonDocument::fromJson(buffer.mid(headEnd + 4, contentLength)).object();
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         command = body.value(QStringLiteral("command")).toString();
         params = body.value(QStringLiteral("params")).toArray();
     } else {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,13 +51,12 @@ public:
     static QString OutsideQuotes(const QString& sql);
 
 private:
-    void onConnection();
-    void onReadyRead(class QTcpSocket* socket);
+    void onRequest(QTcpSocket* socket, const HttpRequest& request);
     void answer(QTcpSocket* socket, int status, const QByteArray& body);
     QJsonValue run(const QString& command, QJsonArray& params);
 
     std::unique_ptr<db::Connection> db_;
-    QTcpServer server_;
+    std::unique_ptr<LoopbackHttpServer> server_;
     quint16 port_ = 0;
     QString user_;
     QString password_;

@@ -139,16 +139,21 @@ void TFm_NetTrans::buildControls() {
     cbx_Config->setVisible(false);
     cbx_Config->setEnabled(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ui::NewButton(this, Btn_Trans, "Btn_Trans", QStringLiteral("传送(&T)"), true));
-    buttons->addWidget(ui::NewButton(this, Btn_NoTrans, "Btn_NoTrans", QStringLiteral("未传数据"), true));
-    buttons->addWidget(ui::NewButton(this, Button1, "Button1", QStringLiteral("最近传送时间"), true));
-    buttons->addWidget(ui::NewButton(this, Btn_SetDef, "Btn_SetDef", QStringLiteral("设为默认"), true));
-    buttons->addWidget(ui::NewButton(this, Btn_GetIP, "Btn_GetIP", QStringLiteral("获取服务器IP"), true));
-    buttons->addWidget(ui::NewButton(this, Btn_UptIP, "Btn_UptIP", QStringLiteral("更新IP"), true));
-    buttons->addWidget(ui::NewButton(this, Btn_Quit, "Btn_Quit", QStringLiteral("退出(&O)"), true));
+    // Two rows, so that no caption is cut off in the window's smallest size.
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(ui::NewButton(this, Btn_Trans, "Btn_Trans", QStringLiteral("传送(&T)"), true), 0, 0);
+    buttons->addWidget(ui::NewButton(this, Btn_NoTrans, "Btn_NoTrans", QStringLiteral("未传数据"), true), 0,
+                       1);
+    buttons->addWidget(ui::NewButton(this, Button1, "Button1", QStringLiteral("最近传送时间"), true), 0, 2);
+    buttons->addWidget(ui::NewButton(this, Btn_SetDef, "Btn_SetDef", QStringLiteral("设为默认"), true), 0, 3);
+    buttons->addWidget(ui::NewButton(this, Btn_GetIP, "Btn_GetIP", QStringLiteral("获取服务器IP"), true), 1,
+                       0);
+    buttons->addWidget(ui::NewButton(this, Btn_UptIP, "Btn_UptIP", QStringLiteral("更新IP"), true), 1, 1);
+    buttons->addWidget(ui::NewButton(this, Btn_Quit, "Btn_Quit", QStringLiteral("退出(&O)"), true), 1, 3);
     Btn_GetIP->setVisible(false);
     Btn_UptIP->setVisible(false);
+    for (QPushButton* b : {Btn_Trans, Btn_NoTrans, Button1, Btn_SetDef, Btn_GetIP, Btn_UptIP, Btn_Quit})
+        b->setMinimumWidth(b->sizeHint().width() + fontMetrics().horizontalAdvance(u'中'));
 
     Report = new QPlainTextEdit(this);
     Report->setObjectName(QStringLiteral("Report"));

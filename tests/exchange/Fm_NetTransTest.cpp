@@ -34,6 +34,7 @@ public:
     QStringList connectLines;
     QString failAt; // the call that raises
     bool realStock = false;
+    bool realConnect = false; // connect by the lines as built
     QStringList stockSources; // the source side each stock call read
 
     void TransBookInfo(const QString& s, const QString& m, int, int) override { note("TransBookInfo", s, m); }
@@ -61,6 +62,8 @@ public:
 protected:
     void ConnectDesc() override {
         connectLines << Database_Desc.params().join(u'|');
+        if (realConnect)
+            return exchange::TFm_NetTrans::ConnectDesc();
         Database_Desc.params() = peer_->params();
         Database_Desc.open();
     }
@@ -237,6 +240,37 @@ TEST_F(Fm_NetTransTest, StockReachesTheOtherSiteThroughTheWindow) {
     w.Btn_TransClick();
     EXPECT_EQ(peer_->db().scalar("select lib from wq_libup where book_id=1").toInt(), 4);
     EXPECT_TRUE(reportLines().contains("库存表新增记录： 1 条"));
+}
+
+TEST_F(Fm_NetTransTest, AKindWithoutADriverFailsIntoTheMemo) {
+    core::SetConfigValue("DATABASETYPE", "Oracle");
+    RecordingNetTrans& w = open();
+    w.realConnect = true;
+    w.Btn_TransClick();
+    EXPECT_TRUE(w.connectLines.value(0).startsWith("User_Name="));
+    EXPECT_TRUE(w.Report->toPlainText().contains("未知的数据库驱动"));
+    EXPECT_TRUE(w.calls.isEmpty());
+    EXPECT_FALSE(w.Database_Desc.connected());
+}
+
+TEST_F(Fm_NetTransTest, AddressButtonsByTheSetting) {
+    struct Case {
+        const char* setting;
+        const char* store;
+        bool get, update;
+    };
+    const Case cases[] = {
+        {"0", "00001", false, false}, {"1", "00001", true, false}, {"2", "00001", false, true},
+        {"3", "00001", true, true},   {"0", "90001", true, true},
+    };
+    for (const Case& c : cases) {
+        core::SetConfigValue("USEJXINTERNETLIB", c.setting);
+        G().Gs_StoreNo = c.store;
+        RecordingNetTrans& w = open();
+        EXPECT_EQ(!w.Btn_GetIP->isHidden(), c.get) << c.setting << " " << c.store;
+        EXPECT_EQ(!w.Btn_UptIP->isHidden(), c.update) << c.setting << " " << c.store;
+    }
+    G().Gs_StoreNo = own_;
 }
 
 TEST_F(Fm_NetTransTest, EmptyAddressIsRefused) {

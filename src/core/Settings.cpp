@@ -156,7 +156,7 @@ QString DecryptStr(const QString& text, const QString& key) {
 bool IsScrambledText(const QString& text) {
     if (text.size() < 25 || text.size() % 5 != 0)
         return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace core

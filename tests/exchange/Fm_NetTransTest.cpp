@@ -1,7 +1,9 @@
 #include "exchange/Fm_NetTrans.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/WindowFactory.h"
 #include "exchange/FM_NetTransSet.h"
+#include "exchange/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PeerSite.h"
@@ -446,4 +448,14 @@ TEST_F(Fm_NetTransTest, AddressLookupOnLoopback) {
     RecordingNetTrans& unset = open();
     unset.Btn_GetIPClick();
     EXPECT_TRUE(prompts->lastText().contains("TRANSSEL_JXNETURL"));
+}
+
+TEST_F(Fm_NetTransTest, MenuOpensBothWindowsByClassName) {
+    exchange::RegisterMenuWindows();
+    for (const char* name : {"TFm_NetTrans", "TFM_NetTransSet"}) {
+        const core::WindowFactory factory = core::FindWindowFactory(name);
+        ASSERT_TRUE(factory) << name;
+        std::unique_ptr<QWidget> w(factory());
+        EXPECT_TRUE(w->windowTitle() == "数据上传" || w->windowTitle() == "数据传送参数设置") << name;
+    }
 }

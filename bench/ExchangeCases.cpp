@@ -120,15 +120,16 @@ Registration stockUpload{{
                            "order by sts_time"));
         rows.addBindValue(kUpStore);
         exec(rows);
+        // The driver ties a prepared statement to its transaction: each batch prepares its own.
         QSqlQuery insert(desc.database());
-        insert.prepare(
+        const QString insertSql =
             QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
                            "trans_flag,sts_time,trans_time) values(?,?,?,?,?,?,?,'0',"
-                           "cast(cast(? as varchar(24)) as timestamp),current_timestamp)"));
+                           "cast(cast(? as varchar(24)) as timestamp),current_timestamp)");
         QSqlQuery flag(src.database());
-        flag.prepare(
+        const QString flagSql =
             QStringLiteral("update wq_libup set trans_flag='1' where store_no=? and book_id=? and lib_no=? "
-                           "and trans_flag='0' and sts_time=cast(cast(? as varchar(24)) as timestamp)"));
+                           "and trans_flag='0' and sts_time=cast(cast(? as varchar(24)) as timestamp)");
         struct Key {
             QVariant store, book, lib;
             QString time;
@@ -137,6 +138,7 @@ Registration stockUpload{{
         const auto flush = [&] {
             desc.commit();
             src.startTransaction();
+            flag.prepare(flagSql);
             for (const Key& k : batch) {
                 flag.bindValue(0, k.store);
                 flag.bindValue(1, k.book);
@@ -148,8 +150,10 @@ Registration stockUpload{{
             batch.clear();
         };
         while (rows.next()) {
-            if (!desc.inTransaction())
+            if (!desc.inTransaction()) {
                 desc.startTransaction();
+                insert.prepare(insertSql);
+            }
             for (int i = 0; i < 7; ++i)
                 insert.bindValue(i, rows.value(i));
             insert.bindValue(7, rows.value(7));
@@ -183,19 +187,20 @@ Registration stockDownload{{
         rows.addBindValue(kDownStore);
         exec(rows);
         QSqlQuery update(desc.database());
-        update.prepare(
-            QStringLiteral("update wq_libup set sts='0',lib=?,lib_position=?,"
-                           "sts_time=cast(cast(? as varchar(24)) as timestamp) where store_no=? and "
-                           "book_id=? and lib_no=3"));
         QSqlQuery insert(desc.database());
-        insert.prepare(
-            QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
-                           "sts_time,trans_flag) values(?,?,0,?,?,3,'0',"
-                           "cast(cast(? as varchar(24)) as timestamp),'3')"));
         int n = 0;
         while (rows.next()) {
-            if (!desc.inTransaction())
+            if (!desc.inTransaction()) {
                 desc.startTransaction();
+                update.prepare(
+                    QStringLiteral("update wq_libup set sts='0',lib=?,lib_position=?,"
+                                   "sts_time=cast(cast(? as varchar(24)) as timestamp) where store_no=? "
+                                   "and book_id=? and lib_no=3"));
+                insert.prepare(
+                    QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,"
+                                   "lib_no,sts,sts_time,trans_flag) values(?,?,0,?,?,3,'0',"
+                                   "cast(cast(? as varchar(24)) as timestamp),'3')"));
+            }
             update.bindValue(0, rows.value(1));
             update.bindValue(1, rows.value(2));
             update.bindValue(2, rows.value(3));

@@ -1,6 +1,7 @@
 #include "exchange/StockExchange.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/TimeBound.h"
 #include "exchange/RowCopy.h"
 
@@ -108,16 +109,12 @@ void uploadStock(const TransContext& ctx, const QString& store, const QString& m
         QStringLiteral("update ") + table + QStringLiteral(" set lib=:lib,sts_time=") + descTime +
         QStringLiteral(",trans_time=:trans_time,lib_position=:lib_position,trans_flag=:flag where ") +
         kLibKey;
-    const QString columns =
-        QStringLiteral("book_id,lib,lib_low,lib_position,store_no,lib_no,sts,trans_flag,sts_time,trans_time");
-    const QString values =
-        QStringLiteral("cast(:book_id as integer),cast(:lib as integer),cast(:lib_low as integer),"
-                       "cast(:lib_position as varchar(40)),cast(:store_no as char(5)),"
-                       "cast(:lib_no as smallint),cast(:sts as char(1)),cast(:flag as char(1)),") +
-        descTime + QStringLiteral(",cast(:trans_time as timestamp)");
-    // The flag the destination row carries: new rows arrive as "0", changes as "2", whichever
-    // statement writes them (a new row the destination already holds from a stopped run is
-    // updated, a changed one it lacks is inserted).
+    const QString insert =
+        QStringLiteral("insert into ") + table +
+        QStringLiteral("(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,trans_flag,sts_time,"
+                       "trans_time) values(:book_id,:lib,:lib_low,:lib_position,:store_no,:lib_no,"
+                       ":sts,:flag,") +
+        descTime + QStringLiteral(",:trans_time)");
     const QString flag = mode == u"2" ? QStringLiteral("2") : QStringLiteral("0");
 
     // The flags are set on this side's own table: in publisher mode too, wq_libup.
@@ -131,18 +128,22 @@ void uploadStock(const TransContext& ctx, const QString& store, const QString& m
         v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, time));
         v.insert(QStringLiteral("trans_time"), QDateTime::currentDateTime());
         v.insert(QStringLiteral("flag"), flag);
+        v.insert(QStringLiteral("lib_low"), rows.value(2).isNull() ? QVariant(0) : rows.value(2));
+        v.insert(QStringLiteral("sts"), rows.value(6));
         batches.beforeWrite();
-        bool done = false;
-        if (mode == u"2")
-            done = desc.execSql(update, v) > 0;
-        if (!done) {
-            QVariantMap ins = v;
-            ins.insert(QStringLiteral("lib_low"), rows.value(2).isNull() ? QVariant(0) : rows.value(2));
-            ins.insert(QStringLiteral("sts"), rows.value(6));
-            done = InsertIfMissing(desc, table, columns, values, kLibKey, ins);
+        if (mode == u"2") {
+            if (desc.execSql(update, v) == 0)
+                desc.execSql(insert, v);
+        } else {
+            try {
+                desc.execSql(insert, v);
+            } catch (const db::DbError& e) {
+                // Sent before by a run that stopped ahead of its flags.
+                if (!e.isKeyViolation())
+                    throw;
+                desc.execSql(update, v);
+            }
         }
-        if (!done)
-            desc.execSql(update, v);
         batches.written(libKey(v.value(QStringLiteral("store_no")), v.value(QStringLiteral("book_id")),
                                v.value(QStringLiteral("lib_no"))),
                         time);
@@ -202,12 +203,11 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
         QStringLiteral("update wq_libup set sts='0',lib=:lib,lib_position=:lib_position,sts_time=") + time +
         QStringLiteral(" where ") + kLibKey + QStringLiteral(" and (sts_time is null or sts_time<>") + time +
         QStringLiteral(")");
-    const QString columns =
-        QStringLiteral("book_id,lib,lib_low,lib_position,store_no,lib_no,sts,sts_time,trans_flag");
-    const QString values =
-        QStringLiteral("cast(:book_id as integer),cast(:lib as integer),0,cast(:lib_position as varchar(40)),"
-                       "cast(:store_no as char(5)),cast(:lib_no as smallint),'0',") +
-        time + QStringLiteral(",'3'");
+    const QString insert =
+        QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
+                       "sts_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
+                       ":lib_no,'0',") +
+        time + QStringLiteral(",'3')");
     const QString hasBook =
         QStringLiteral("select count(*) from wq_bookinfo where store_no=:store_no and id=:book_id");
 
@@ -221,11 +221,18 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
         v.insert(QStringLiteral("lib_position"), rows.value(2));
         v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, rows.value(3).toString()));
         batches.beforeWrite();
-        if (desc.execSql(update, v) > 0 ||
-            InsertIfMissing(desc, QStringLiteral("wq_libup"), columns, values, kLibKey, v)) {
-            batches.written({}, {});
-            ++count;
+        if (desc.execSql(update, v) == 0) {
+            try {
+                desc.execSql(insert, v);
+            } catch (const db::DbError& e) {
+                // The row is here with this very time: taken by an earlier call already.
+                if (!e.isKeyViolation())
+                    throw;
+                continue;
+            }
         }
+        batches.written({}, {});
+        ++count;
     }
     batches.flush();
     Summary(ctx, QStringLiteral("库存表下取"), count);

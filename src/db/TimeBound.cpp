@@ -5,7 +5,10 @@
 namespace db {
 
 TimeKind TimeKindOf(const Connection& connection) {
-    const QString driver = connection.settings().driver;
+    // Called for every row copied: an open connection knows its driver without parsing its
+    // parameter lines again.
+    const QString driver =
+        connection.connected() ? connection.database().driverName() : connection.settings().driver;
     if (driver == u"QIBASE")
         return TimeKind::Firebird;
     if (driver == u"QMYSQL")

@@ -18,15 +18,18 @@ QString MaxTimeText(const db::Connection& c, const QString& expression, const QS
         .trimmed();
 }
 
-void FlagSentRow(const db::Connection& c, const QString& table, const QString& keyCondition,
-                 const QVariantMap& keyParams, const QString& fromFlag, const QString& timeText) {
-    QVariantMap params = keyParams;
-    params.insert(QStringLiteral("sent_flag"), fromFlag);
-    params.insert(QStringLiteral("sent_time"), db::TimeTextFor(c, timeText));
-    c.execSql(QStringLiteral("update %1 set trans_flag=case when sts_time=%2 then '1' else '2' end where %3 "
-                             "and trans_flag=:sent_flag")
-                  .arg(table, db::TimeParamSql(c, QStringLiteral("sent_time")), keyCondition),
-              params);
+SentRowFlags::SentRowFlags(const db::Connection& c, const QString& table, const QString& keyCondition,
+                           QString fromFlag)
+    : c_(c),
+      sql_(QStringLiteral("update %1 set trans_flag=case when sts_time=%2 then '1' else '2' end where %3 "
+                          "and trans_flag=:sent_flag")
+               .arg(table, db::TimeParamSql(c, QStringLiteral("sent_time")), keyCondition)),
+      fromFlag_(std::move(fromFlag)) {}
+
+void SentRowFlags::flag(QVariantMap keyParams, const QString& timeText) const {
+    keyParams.insert(QStringLiteral("sent_flag"), fromFlag_);
+    keyParams.insert(QStringLiteral("sent_time"), db::TimeTextFor(c_, timeText));
+    c_.execSql(sql_, keyParams);
 }
 
 namespace {

@@ -20,10 +20,19 @@ int CountRows(const db::Connection& c, const QString& fromWhere, const QVariantM
 // The latest sts_time-like expression of "from ..." as full-precision text; empty when none.
 QString MaxTimeText(const db::Connection& c, const QString& expression, const QString& fromWhere,
                     const QVariantMap& params);
-// Marks one sent row: "1" when its time is still timeText, else "2". keyCondition names the
-// key's parameters, which keyParams holds; only rows whose flag is still fromFlag change.
-void FlagSentRow(const db::Connection& c, const QString& table, const QString& keyCondition,
-                 const QVariantMap& keyParams, const QString& fromFlag, const QString& timeText);
+// Marks sent rows: "1" when a row's time is still the one read, else "2". keyCondition names
+// the key's parameters; only rows whose flag is still fromFlag change.
+class SentRowFlags {
+public:
+    SentRowFlags(const db::Connection& c, const QString& table, const QString& keyCondition,
+                 QString fromFlag);
+    void flag(QVariantMap keyParams, const QString& timeText) const;
+
+private:
+    const db::Connection& c_;
+    QString sql_;
+    QString fromFlag_;
+};
 // Inserts the row when no row satisfies the key condition; true when it did. The values are
 // given as SQL expressions over bound parameters ("cast(:book_id as integer)", ...).
 bool InsertIfMissing(const db::Connection& c, const QString& table, const QString& columns,

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace exchange {
@@ -20,8 +21,10 @@ class Batches {
 public:
     Batches(const TransContext& ctx, db::Connection* source, QString table, QString keyCondition,
             QString fromFlag)
-        : ctx_(ctx), desc_(*ctx.sides.desc), source_(source), table_(std::move(table)),
-          key_(std::move(keyCondition)), fromFlag_(std::move(fromFlag)) {}
+        : ctx_(ctx), desc_(*ctx.sides.desc), source_(source) {
+        if (source_)
+            flags_.emplace(*source_, table, keyCondition, std::move(fromFlag));
+    }
     ~Batches() {
         if (desc_.inTransaction())
             desc_.rollback();
@@ -51,7 +54,7 @@ public:
             return;
         source_->startTransaction();
         for (const Sent& s : pending_)
-            FlagSentRow(*source_, table_, key_, s.key, fromFlag_, s.time);
+            flags_->flag(s.key, s.time);
         source_->commit();
         pending_.clear();
     }
@@ -64,7 +67,7 @@ private:
     const TransContext& ctx_;
     db::Connection& desc_;
     db::Connection* source_;
-    QString table_, key_, fromFlag_;
+    std::optional<SentRowFlags> flags_;
     std::vector<Sent> pending_;
     int rows_ = 0;
 };

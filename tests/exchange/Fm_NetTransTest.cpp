@@ -382,21 +382,13 @@ TEST_F(Fm_NetTransTest, SettingsDialogRefusesABookCounterBelowTheHighestId) {
 }
 
 namespace {
-// The address service: answers each request after the given delay with a status and body.
+// The address service: answers each path with a status, a body and a delay.
 struct AddressService {
-    struct Seen {
-        QByteArray path;
-        QByteArray body;
-    };
-    std::vector<Seen> seen;
-    std::map<QByteArray, std::tuple<int, QByteArray, int>> answers; // path -> status, body, delay ms
-    test::LoopbackHttpServer server{[this](QTcpSocket* socket, const test::HttpRequest& r) {
-        seen.push_back({r.url.path().toLatin1(), r.body});
-        const auto [status, body, delay] = answers[r.url.path().toLatin1()];
-        QTimer::singleShot(delay, socket, [socket, status, body] {
-            test::LoopbackHttpServer::Answer(socket, status, body, "text/plain");
-        });
-    }};
+    std::map<QString, test::LoopbackHttpServer::Response> answers;
+    test::LoopbackHttpServer server;
+    AddressService() {
+        server.setHandler([this](const test::LoopbackHttpServer::Request& r) { return answers[r.path]; });
+    }
 };
 bool waitFor(const std::function<bool()>& done) {
     QElapsedTimer t;
@@ -411,8 +403,8 @@ TEST_F(Fm_NetTransTest, AddressLookupOnLoopback) {
     AddressService service;
     core::SetConfigValue("TRANSSEL_JXNETURL", QStringLiteral("127.0.0.1:%1").arg(service.server.port()));
     core::SetConfigValue("INTERNETIPCNAME", "书店 A&B=1+2");
-    service.answers["/bookip/readcip.php"] = {200, "10.7.7.7\n", 300};
-    service.answers["/bookip/getcipnew.php"] = {200, "1.2.3.4", 0};
+    service.answers["/bookip/readcip.php"] = {200, "text/plain", "10.7.7.7\n", 300};
+    service.answers["/bookip/getcipnew.php"] = {200, "text/plain", "1.2.3.4", 0};
     RecordingNetTrans& w = open();
 
     // Two requests, the replies in reverse order: each is read by its own kind.
@@ -420,8 +412,8 @@ TEST_F(Fm_NetTransTest, AddressLookupOnLoopback) {
     w.Btn_UptIPClick();
     ASSERT_TRUE(waitFor([&] { return w.Et_ServerIP->text() == "10.7.7.7"; }));
     EXPECT_TRUE(reportLines().contains("已更新服务器IP: 1.2.3.4"));
-    ASSERT_EQ(service.seen.size(), 2u);
-    const QByteArray body = service.seen[0].body;
+    ASSERT_EQ(service.server.requests().size(), 2);
+    const QByteArray body = service.server.requests().at(0).body;
     ASSERT_TRUE(body.startsWith("client_name="));
     QStringDecoder gbk("GBK");
     const QString name = gbk.decode(QByteArray::fromPercentEncoding(body.mid(12)));
@@ -429,11 +421,11 @@ TEST_F(Fm_NetTransTest, AddressLookupOnLoopback) {
     EXPECT_FALSE(body.mid(12).contains('&'));
 
     // An error status leaves the box as it was; an empty reply empties it.
-    service.answers["/bookip/readcip.php"] = {500, "<html>error</html>", 0};
+    service.answers["/bookip/readcip.php"] = {500, "text/html", "<html>error</html>", 0};
     w.Btn_GetIPClick();
     ASSERT_TRUE(waitFor([&] { return w.Report->toPlainText().contains("获取服务器IP失败"); }));
     EXPECT_EQ(w.Et_ServerIP->text(), "10.7.7.7");
-    service.answers["/bookip/readcip.php"] = {200, "", 0};
+    service.answers["/bookip/readcip.php"] = {200, "text/plain", "", 0};
     w.Btn_GetIPClick();
     ASSERT_TRUE(waitFor([&] { return w.Et_ServerIP->text().isEmpty(); }));
 

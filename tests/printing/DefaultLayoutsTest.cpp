@@ -14,6 +14,7 @@
 #include "orders/SellLines.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
+#include "printing/PrintSettings.h"
 #include "support/DbFixture.h"
 
 #include <QLineEdit>
@@ -87,6 +88,8 @@ protected:
              "book_name,isbn,publish,price,book_num,discount,sts) values(:s,'T1',1,'文学院','新华书店',5,1,"
              ":n,'9787100000011','商务社',20,3,0.8,'0')",
              {{"n", kBookName}});
+        exec("insert into wq_log (op_type,order_no,op_name,op_date) values ('新增批销单','S0001','王五',"
+             "current_timestamp)");
         tx.commit();
     }
 
@@ -192,6 +195,16 @@ protected:
              {},
              kBookName},
             {"conversion summary of D", "PRN_COVMEMOLIST", "PRN_COVMEMOLIST", summary("D"), {}, {}, {}, {}},
+            {"operation log",
+             "PRN_LOG",
+             "PRN_LOG",
+             [](db::Dataset& ds) {
+                 OpenSql(ds, {QStringLiteral("select * from wq_log order by op_date"), {}});
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",
@@ -228,10 +241,13 @@ TEST_F(DefaultLayoutsTest, EveryCallerFindsItsColumnsAndThePageShowsTheirCaption
         ASSERT_EQ(LayoutNameOf(c.printType), c.layout);
         const std::vector<PrnItem> layout = Layout(c.layout);
         ASSERT_GE(layout.size(), 4u) << "the new installation has no layout " << c.layout.toStdString();
-        int width = 0;
+        // Columns stand 1 mm apart; the page is A4 between the print window's default margins.
+        int width = -1;
         for (const PrnItem& item : layout)
-            width += item.item_len;
-        EXPECT_LE(width, 188) << "wider than an A4 page between the default margins";
+            width += item.item_len + 1;
+        const PrintSettings defaults;
+        EXPECT_LE(width, 210 - defaults.LeftWidth.toInt() - defaults.RightWidth.toInt())
+            << "the last column runs past the rules";
 
         db::Dataset rows;
         c.open(rows);

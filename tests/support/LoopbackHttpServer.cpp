@@ -1,11 +1,33 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <stdexcept>
 
 namespace test {
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+QByteArray LoopbackHttpServer::Request::header(const QByteArray& name) const {
+    for (const auto& [n, v] : headers)
+        if (n == name.toLower())
+            return v;
+    return {};
+}
+
+QUrlQuery LoopbackHttpServer::Request::form() const {
+    QUrlQuery q;
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        auto decode = [](QByteArray part) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(part.replace('+', ' ')));
+        };
+        q.addQueryItem(decode(pair.left(eq)), decode(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
+    }
+    return q;
+}
+
+LoopbackHttpServer::LoopbackHttpServer() {
     connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
     if (!server_.listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("cannot listen on 127.0.0.1");
@@ -13,10 +35,6 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(han
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
-    server_.close();
-}
-
-void LoopbackHttpServer::stop() {
     server_.close();
 }
 
@@ -28,16 +46,6 @@ void LoopbackHttpServer::onConnection() {
     }
 }
 
-void LoopbackHttpServer::Answer(QTcpSocket* socket, int status, const QByteArray& body,
-                                const QByteArray& contentType) {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-                      "\r\nContent-Type: " + contentType +
-                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                      "\r\nConnection: close\r\n\r\n";
-    socket->write(head + body);
-    socket->disconnectFromHost();
-}
-
 void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     socket->setProperty("buffer", buffer);
@@ -45,26 +53,39 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     if (headEnd < 0)
         return;
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    HttpRequest request;
+    Request request;
     qsizetype contentLength = 0;
     for (const QByteArray& line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.insert(name, value);
+        request.headers.append({name, value});
         if (name == "content-length")
             contentLength = value.toLongLong();
     }
     if (buffer.size() < headEnd + 4 + contentLength)
         return;
-    if (socket->property("taken").toBool())
-        return;
-    socket->setProperty("taken", true);
+    socket->setProperty("buffer", QByteArray());
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     request.method = requestLine.value(0);
-    request.url = QUrl(QString::fromLatin1(requestLine.value(1)));
+    request.path = QString::fromLatin1(requestLine.value(1));
     request.body = buffer.mid(headEnd + 4, contentLength);
-    handler_(socket, request);
+    requests_.append(request);
+    if (hang_)
+        return;
+    const Response response = handler_ ? handler_(request) : Response{};
+    const QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + (response.status == 200 ? " OK" : " Error") +
+        "\r\nContent-Type: " + response.contentType +
+        "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const auto send = [socket, reply = head + response.body] {
+        socket->write(reply);
+        socket->disconnectFromHost();
+    };
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, socket, send);
+    else
+        send();
 }
 
 } // namespace test

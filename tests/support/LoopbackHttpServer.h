@@ -1,48 +1,62 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QTcpServer>
-#include <QUrl>
+#include <QUrlQuery>
 #include <functional>
 
 class QTcpSocket;
 
 namespace test {
 
-// One HTTP request as a test server sees it; header names lower-case.
-struct HttpRequest {
-    QByteArray method;
-    QUrl url;
-    QHash<QByteArray, QByteArray> headers;
-    QByteArray body;
-};
-
-// A small HTTP server on 127.0.0.1 (a free port) for the services the program talks to. It
-// runs in the test's thread: the program's waiting loop serves its sockets. The handler answers
-// through Answer, now or later, or not at all (a server that hangs).
+// A plain HTTP server on 127.0.0.1 (a free port) for the clients of web services. It runs in
+// the test's thread: the client's waiting loop serves its sockets. Every request is recorded;
+// the handler gives the answer.
 class LoopbackHttpServer : public QObject {
 public:
-    using Handler = std::function<void(QTcpSocket* socket, const HttpRequest& request)>;
+    struct Request {
+        QByteArray method;
+        QString path;
+        QList<QPair<QByteArray, QByteArray>> headers; // names lower case
+        QByteArray body;
+        QByteArray header(const QByteArray& name) const;
+        // The body's form fields (application/x-www-form-urlencoded), decoded as UTF-8.
+        QUrlQuery form() const;
+    };
+    struct Response {
+        int status = 200;
+        QByteArray contentType = "text/html";
+        QByteArray body;
+        int delayMs = 0; // answered this much later (replies that overtake each other)
+    };
+    using Handler = std::function<Response(const Request&)>;
 
-    explicit LoopbackHttpServer(Handler handler);
+    LoopbackHttpServer();
     ~LoopbackHttpServer() override;
 
     quint16 port() const { return port_; }
-    // Stops listening: the port refuses connections from now on.
-    void stop();
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    const QList<Request>& requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
 
-    static void Answer(QTcpSocket* socket, int status, const QByteArray& body,
-                       const QByteArray& contentType = "application/json");
+    // Requests are read but never answered.
+    void setHang(bool on) { hang_ = on; }
+    // Stops listening: the port refuses connections from now on.
+    void stop() { server_.close(); }
 
 private:
     void onConnection();
     void onReadyRead(QTcpSocket* socket);
 
-    Handler handler_;
     QTcpServer server_;
     quint16 port_ = 0;
+    Handler handler_;
+    QList<Request> requests_;
+    bool hang_ = false;
 };
 
 } // namespace test

@@ -10,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -44,13 +43,11 @@ MembShareServer::MembShareServer(const QString& databasePath, const QString& sto
     db_->open();
     db_->execSql(QStringLiteral("update wq_configure set myvalue=:v where name='STORE_NO'"),
                  {{QStringLiteral("v"), storeNo}});
-    server_ = std::make_unique<LoopbackHttpServer>(
-        [this](QTcpSocket* socket, const HttpRequest& request) { onRequest(socket, request); });
-    port_ = server_->port();
+    http_.setHandler([this](const LoopbackHttpServer::Request& r) { return handle(r); });
 }
 
 MembShareServer::~MembShareServer() {
-    server_.reset();
+    http_.stop();
     db_.reset();
 }
 
@@ -61,7 +58,7 @@ void MembShareServer::writeNetworkIni(int timeoutSeconds, const QString& checkco
     f.write(
         QStringLiteral("[network]\nmembshare=1\n[membshare]\nserver name= 127.0.0.1 \nserver httpport=%1\n"
                        "checkcode=%2\ntimeout=%3\n")
-            .arg(port_)
+            .arg(http_.port())
             .arg(checkcode.isEmpty() ? password_ : checkcode)
             .arg(timeoutSeconds)
             .toUtf8());
@@ -78,7 +75,7 @@ void MembShareServer::failNext(const QString& method, int status) {
 }
 
 void MembShareServer::stop() {
-    server_->stop();
+    http_.stop();
 }
 
 QString MembShareServer::OutsideQuotes(const QString& sql) {
@@ -102,28 +99,21 @@ QString MembShareServer::OutsideQuotes(const QString& sql) {
     return quoted ? out + QStringLiteral("<unterminated literal>") : out;
 }
 
-void MembShareServer::answer(QTcpSocket* socket, int status, const QByteArray& body) {
-    LoopbackHttpServer::Answer(socket, status, body);
-}
-
-void MembShareServer::onRequest(QTcpSocket* socket, const HttpRequest& request) {
-    if (hang_)
-        return;
-    const QByteArray method = request.method;
-    const QUrl url = request.url;
-    const QByteArray auth = request.headers.value("authorization");
-
-    if (auth != "Basic " + (user_ + u':' + password_).toUtf8().toBase64())
-        return answer(socket, 401, R"({"error":"unauthorized"})");
+LoopbackHttpServer::Response MembShareServer::handle(const LoopbackHttpServer::Request& request) {
+    auto reply = [](int status, const QByteArray& body) {
+        return LoopbackHttpServer::Response{status, "application/json", body};
+    };
+    if (request.header("authorization") != "Basic " + (user_ + u':' + password_).toUtf8().toBase64())
+        return reply(401, R"({"error":"unauthorized"})");
 
     QString command;
     QJsonArray params;
-    if (method == "POST") {
+    if (request.method == "POST") {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         command = body.value(QStringLiteral("command")).toString();
         params = body.value(QStringLiteral("params")).toArray();
     } else {
-        const QUrlQuery query(url);
+        const QUrlQuery query{QUrl(request.path)};
         command = query.queryItemValue(QStringLiteral("command"), QUrl::FullyDecoded);
         params = QJsonDocument::fromJson(
                      query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toUtf8())
@@ -133,15 +123,15 @@ void MembShareServer::onRequest(QTcpSocket* socket, const HttpRequest& request) 
     if (!failMethod_.isEmpty() && command.endsWith(failMethod_)) {
         const int status = failStatus_;
         failMethod_.clear();
-        return answer(socket, status, R"({"error":"refused"})");
+        return reply(status, R"({"error":"refused"})");
     }
     try {
         const QJsonValue result = run(command, params);
-        const QJsonObject reply{{QStringLiteral("result"), result}, {QStringLiteral("params"), params}};
-        answer(socket, 200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        const QJsonObject answer{{QStringLiteral("result"), result}, {QStringLiteral("params"), params}};
+        return reply(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
     } catch (const std::exception& e) {
-        answer(socket, 500,
-               QJsonDocument(QJsonObject{{QStringLiteral("error"), QString::fromUtf8(e.what())}}).toJson());
+        return reply(
+            500, QJsonDocument(QJsonObject{{QStringLiteral("error"), QString::fromUtf8(e.what())}}).toJson());
     }
 }
 

@@ -19,7 +19,8 @@ IBookWindows::~IBookWindows() = default;
 namespace {
 
 IBookWindows* g_bookWindows = nullptr;
-BookHistoryOpener g_historyOpener = nullptr;
+BookHistoryOpener g_historyOpener;
+TillOpener g_tillOpener;
 
 // The candidate columns: the book's under b, the stock row's under a. pub_no is b.seq_no.
 const QStringList& BookColumns() {
@@ -181,7 +182,18 @@ IBookWindows* BookWindows() {
     return g_bookWindows;
 }
 void SetBookHistoryOpener(BookHistoryOpener Opener) {
-    g_historyOpener = Opener;
+    g_historyOpener = std::move(Opener);
+}
+void SetTillOpener(TillOpener Opener) {
+    g_tillOpener = std::move(Opener);
+}
+
+QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType) {
+    if (!g_tillOpener) {
+        ui::ShowMessage(QStringLiteral("零售窗口不可用"));
+        return nullptr;
+    }
+    return g_tillOpener(Owner, StoreNo, OrderNo, OpType);
 }
 
 QString BookSelectColumns() {
@@ -342,11 +354,20 @@ void OpenBookCard(const QString& StoreNo, int BookId) {
 }
 
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId) {
+    BookHistoryRequest r;
+    r.Owner = Owner;
+    r.SelType = SelType;
+    r.BookId = BookId;
+    r.RunQuery = true;
+    OpenBookHistory(r);
+}
+
+QWidget* OpenBookHistory(const BookHistoryRequest& Request) {
     if (!g_historyOpener) {
         ui::ShowMessage(QStringLiteral("图书交易历史窗口不可用"));
-        return;
+        return nullptr;
     }
-    g_historyOpener(Owner, SelType, BookId);
+    return g_historyOpener(Request);
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/SqlText.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -115,9 +116,35 @@ public:
 void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();
 
-// The trading history of a book lives in the stock subsystem, which installs its opener.
-using BookHistoryOpener = void (*)(QWidget* Owner, int SelType, int BookId);
+// What a window hands the trading history when it opens it. The history lives in the stock
+// subsystem, which installs its opener; the opener creates the window, applies the presets and
+// returns it, so that an opener may keep it.
+struct BookHistoryRequest {
+    QWidget* Owner = nullptr;
+    IBookReceiver* Receiver = nullptr; // takes the picked lines; null for none
+    int SelType = -1;                  // history kind; -1 leaves the window's own
+    int BookId = 0;                    // 0 for none
+    QString BookName;
+    QString Isbn;
+    int ClientId = 0; // partner preset (ticked) when above 0
+    QString ClientName;
+    QString MemberNo;         // member number preset (CT_Client_ID)
+    QString OrderNo;          // order number preset (OrderNoFind)
+    bool FromDateOff = false; // the from-date box unticked
+    bool SelBookNum = false;  // 选取数量 ticked
+    bool SelDiscount = false; // 折扣 ticked
+    bool RunQuery = false;    // the query runs at once
+};
+using BookHistoryOpener = std::function<QWidget*(const BookHistoryRequest& Request)>;
 void SetBookHistoryOpener(BookHistoryOpener Opener);
+
+// The retail till lives in the retail subsystem, which installs its opener: it reopens a saved
+// sale (OpType "view" or "update") in a new till owned by Owner and returns the till.
+using TillOpener = std::function<QWidget*(QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
+                                          const QString& OpType)>;
+void SetTillOpener(TillOpener Opener);
+// The saved sale in a till; "零售窗口不可用" and none when no opener is installed.
+QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType);
 
 // The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
 QString BookSelectColumns();
@@ -160,5 +187,8 @@ void OpenBookCard(const QString& StoreNo, int BookId);
 
 // The trading history of a book (0 for none), history kind SelType, for Owner.
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId);
+// The trading history with the request's presets; "图书交易历史窗口不可用" and none when no
+// opener is installed.
+QWidget* OpenBookHistory(const BookHistoryRequest& Request);
 
 } // namespace core

@@ -351,17 +351,6 @@ void TBookSaleForm::FormCreate() {
     Et_AddPreMoney->setVisible(topUp);
     Et_AddPreMoney->setEnabled(topUp);
 
-    const int inMode = ColumnOf(QStringLiteral("in_mode"));
-    Grid->setColumnHidden(inMode, g.USEBOOKINFOINMODE.trimmed() != u"1");
-    if (g.USEBOOKINFOINMODE.trimmed() == u"1")
-        Grid->setColumnWidth(inMode, 64);
-    model_->setFieldReadOnly(QStringLiteral("lib_no"), g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0);
-    model_->setFieldReadOnly(QStringLiteral("price"),
-                             !(g.BUSI_TYPE.trimmed() == u"图书" && g.Gs_OutUpdatePrice.trimmed() == u"1"));
-    if (g.BUSI_TYPE.trimmed() == u"图书" && Is_UptDiscount == u"0")
-        model_->setFieldReadOnly(QStringLiteral("discount"), true);
-    Grid->setColumnHidden(ColumnOf(QStringLiteral("media")), g.BOOK_MEDIA.trimmed() != u"1");
-    Grid->setColumnHidden(ColumnOf(QStringLiteral("lib_position")), g.LIB_POSITION.trimmed() != u"1");
     ui::ResetIme(CT_ISBN);
     AddBtn->setEnabled(Is_NotUseDele != u"1");
 
@@ -382,7 +371,7 @@ void TBookSaleForm::FormCreate() {
     CT_Mode->setCurrentIndex(CT_Mode->findText(QStringLiteral("现金")));
     IB_Saving = false;
     const QList<std::pair<const char*, int>> widths{
-        {"publish", 90},  {"book_name", 220}, {"price", 70},   {"lib_no", 40},       {"book_num", 50},
+        {"publish", 110}, {"book_name", 300}, {"price", 70},   {"lib_no", 40},       {"book_num", 50},
         {"discount", 55}, {"money_s", 80},    {"money_m", 80}, {"lib_position", 65}, {"media", 64}};
     for (const auto& [field, width] : widths)
         Grid->setColumnWidth(ColumnOf(QLatin1String(field)), width);
@@ -391,6 +380,8 @@ void TBookSaleForm::FormCreate() {
 }
 
 void TBookSaleForm::openLines(const QString& storeNo, const QString& orderNo) {
+    // Opening again resets the grid's columns: the widths and order the clerk sees stay.
+    const QByteArray columns = TQ_BookSInfo.isOpen() ? Grid->horizontalHeader()->saveState() : QByteArray();
     TQ_BookSInfo.close();
     // The line keeps the price it was sold at; a title deleted since still shows its line.
     const QString select = core::AppendBookInfoJoin(QStringLiteral(
@@ -404,6 +395,24 @@ void TBookSaleForm::openLines(const QString& storeNo, const QString& orderNo) {
     // A new sale has no number: the key finds no row at once.
     TQ_BookSInfo.setParams({{QStringLiteral("store_no"), storeNo}, {QStringLiteral("order_no"), orderNo}});
     TQ_BookSInfo.open();
+    if (!columns.isEmpty())
+        Grid->horizontalHeader()->restoreState(columns);
+    applyColumnLook();
+}
+
+void TBookSaleForm::applyColumnLook() {
+    const core::RunState& g = core::G();
+    const int inMode = ColumnOf(QStringLiteral("in_mode"));
+    Grid->setColumnHidden(inMode, g.USEBOOKINFOINMODE.trimmed() != u"1");
+    if (g.USEBOOKINFOINMODE.trimmed() == u"1")
+        Grid->setColumnWidth(inMode, 64);
+    model_->setFieldReadOnly(QStringLiteral("lib_no"), g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0);
+    model_->setFieldReadOnly(QStringLiteral("price"),
+                             !(g.BUSI_TYPE.trimmed() == u"图书" && g.Gs_OutUpdatePrice.trimmed() == u"1"));
+    if (g.BUSI_TYPE.trimmed() == u"图书" && Is_UptDiscount == u"0")
+        model_->setFieldReadOnly(QStringLiteral("discount"), true);
+    Grid->setColumnHidden(ColumnOf(QStringLiteral("media")), g.BOOK_MEDIA.trimmed() != u"1");
+    Grid->setColumnHidden(ColumnOf(QStringLiteral("lib_position")), g.LIB_POSITION.trimmed() != u"1");
 }
 
 // --- a new sale -----------------------------------------------------------------------------
@@ -527,8 +536,12 @@ void TBookSaleForm::updateFigures() {
     ST_MoneyS->setText(money(s));
     ST_DiscountSum->setText(money(m - s));
     ST_AveDiscount->setText(m != 0 ? QLocale::c().toString(s / m, 'f', 3) : QString());
-    DB_ISBN->setText(open && !TQ_BookSInfo.isEmpty() ? TQ_BookSInfo.asString(QStringLiteral("isbn")).trimmed()
-                                                     : QString());
+    // Called while a row is being removed too, when the current row may already be gone.
+    const int row = open ? TQ_BookSInfo.currentRow() : -1;
+    DB_ISBN->setText(
+        row >= 0 && row < TQ_BookSInfo.recordCount()
+            ? TQ_BookSInfo.valueAt(row, TQ_BookSInfo.fieldIndex(QStringLiteral("isbn"))).toString().trimmed()
+            : QString());
 }
 
 void TBookSaleForm::SetMoneyNoDisp() {

@@ -187,6 +187,7 @@ private:
     void connectHandlers();
     void readSettings();
     void openLines(const QString& storeNo, const QString& orderNo);
+    void applyColumnLook();
     void lineFieldChanged(int field);
     void beforeLinePost();
     void lineScrolled();

@@ -4,6 +4,7 @@
 
 #include "core/BookLookup.h"
 #include "db/DbError.h"
+#include "db/SqlParams.h"
 #include "retail/BookSaleForm.h"
 #include "retail/TillMembers.h"
 
@@ -38,17 +39,22 @@ int memberOfRound(int round) {
 void addMembers(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
-    c.execSql(
-        QStringLiteral("execute block (s char(5) = :s, first_id integer = :first, n integer = :n) as "
-                       "declare i integer = 1; begin while (i <= n) do begin "
+    // The bench's own numbers and store, spliced as the data generator does; the block's own
+    // variables would read as parameters through the connection's binding.
+    QSqlQuery q(c.database());
+    const QString block =
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                        "insert into wq_client (store_no, id, ctype, name, member_no, phone, ibdiscount, "
-                       "sub_money) values (:s, :first_id + :i, 'M', '会员' || :i, 'V' || :i, "
-                       "'13' || lpad(:i, 9, '0'), 0.95, 0); i = i + 1; end end"),
-        {{QStringLiteral("s"), d.storeNo},
-         {QStringLiteral("first"), kFirstMemberId},
-         {QStringLiteral("n"), kMembers}});
+                       "sub_money) values (%2, %3 + :i, 'M', '会员' || :i, 'V' || :i, "
+                       "'13' || lpad(:i, 9, '0'), 0.95, 0); i = i + 1; end end")
+            .arg(kMembers)
+            .arg(db::QuoteLiteral(d.storeNo))
+            .arg(kFirstMemberId);
+    if (!q.exec(block))
+        throw db::DbError(q.lastError(), block);
+    q.finish();
     c.commit();
-    c.exec(QStringLiteral("set statistics index wq_client_memberno_idx"));
+    c.execSql(QStringLiteral("set statistics index wq_client_memberno_idx"));
 }
 
 void removeMembers(BenchData& d) {

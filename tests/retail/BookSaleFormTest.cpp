@@ -6,8 +6,13 @@
 #include "core/Password.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/WindowFactory.h"
+#include "exchange/MembDM.h"
+#include "masterdata/BooksForm.h"
 #include "orders/SellLinesModel.h"
+#include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
+#include "support/MembShareServer.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -533,4 +538,71 @@ TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
     EXPECT_LT(t.elapsed(), 250) << "later commands do not wait for the dead display";
     EXPECT_EQ(prompts->texts().size(), 1);
     EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+}
+
+TEST_F(BookSaleFormTest, MenuWiringRegistersTheTillAndItsOpener) {
+    core::SetTillOpener(nullptr);
+    core::SetWindowFactory("TBookSaleForm", {});
+    retail::RegisterMenuWindows();
+    const core::WindowFactory make = core::FindWindowFactory("TBookSaleForm");
+    ASSERT_TRUE(make);
+    std::unique_ptr<QWidget> w(make());
+    EXPECT_TRUE(qobject_cast<TBookSaleForm*>(w.get()));
+    EXPECT_EQ(w->windowTitle(), "零售单 (按保存生成单号)");
+
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,other_fee,ctype) "
+                   "values(:s,'A0007',1,current_timestamp,1,0,'S')",
+                   {{"s", store_}});
+    masterdata::SetChildWindowShower([](QWidget*) {});
+    std::unique_ptr<QWidget> till(core::OpenTill(nullptr, store_, "A0007", "update"));
+    masterdata::SetChildWindowShower({});
+    auto* f = qobject_cast<TBookSaleForm*>(till.get());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Is_OpType, "update");
+    EXPECT_EQ(f->windowTitle(), "零售单(修改)：A0007");
+    core::SetTillOpener(nullptr);
+}
+
+namespace {
+
+class SharedTillTest : public BookSaleFormTest {
+protected:
+    void SetUp() override {
+        BookSaleFormTest::SetUp();
+        server_ =
+            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
+        server_->writeNetworkIni(2);
+        dm_ = std::make_unique<exchange::TMembDM>();
+        core::G().USESALEMONEYPRESHARE = "1";
+        core::G().SALEUSEPREMONEY = "1";
+    }
+    void TearDown() override {
+        dm_.reset();
+        server_.reset();
+        BookSaleFormTest::TearDown();
+    }
+    std::unique_ptr<test::MembShareServer> server_;
+    std::unique_ptr<exchange::TMembDM> dm_;
+};
+
+} // namespace
+
+TEST_F(SharedTillTest, SharedMemberToppedUpShowsTheSharedBalance) {
+    server_->database().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,"
+                                "in_date) values('80009',30,'M','M001','远方会员',0.85,0,'2099-01-01')");
+    server_->database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                "member_no) values(1,30,1,'M','80009',50,'M001')");
+    auto f = open();
+    f->Et_MemberNo->setText("M001");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(f->lbl_MemberName->text(), "远方会员");
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "50.00");
+    f->Et_AddPreMoney->setText("20");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "70.00") << "the shared balance, not this database's 20";
+    EXPECT_DOUBLE_EQ(server_->database().scalar("select sum(money_m) from jx_payother").toDouble(), 70);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 20);
+    for (const QString& sql : server_->statements())
+        EXPECT_FALSE(test::MembShareServer::OutsideQuotes(sql).contains("M001")) << sql.toStdString();
 }

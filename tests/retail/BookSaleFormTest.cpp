@@ -14,12 +14,15 @@
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -605,4 +608,29 @@ TEST_F(SharedTillTest, SharedMemberToppedUpShowsTheSharedBalance) {
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 20);
     for (const QString& sql : server_->statements())
         EXPECT_FALSE(test::MembShareServer::OutsideQuotes(sql).contains("M001")) << sql.toStdString();
+}
+
+TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
+    addBook(1, "9787000000001", 10);
+    auto f = open();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    f->cbx_jump->setChecked(false);
+    f->CT_ISBN->setFocus();
+    QTest::keyClicks(f->CT_ISBN, "9787000000001");
+    QTest::keyClick(f->CT_ISBN, Qt::Key_Return);
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_EQ(f->CT_ISBN->text(), "");
+    QTest::keyClick(f->Grid, Qt::Key_Down); // no empty line below the last
+    EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    QTest::keyClick(f->CT_ISBN, Qt::Key_Return); // the empty code box closes the entry
+    EXPECT_EQ(QApplication::focusWidget(), f->Et_Cash);
+    QTest::keyClicks(f->Et_Cash, "20");
+    QTest::keyClick(f->Et_Cash, Qt::Key_Return);
+    EXPECT_EQ(f->Et_Change->text(), "10.00");
+    QTest::keyClicks(f->cb_QueryType, "x"); // chosen from the list only
+    EXPECT_EQ(f->cb_QueryType->currentText(), "ISBN");
+    prompts->answer(ui::Answer::Yes); // 确认退出吗？
+    QTest::keyClick(f->Et_Cash, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
 }

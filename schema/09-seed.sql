@@ -343,3 +343,8 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 7, '数量', 'book_num', 12, 'N', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 8, '折扣', 'discount', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 9, '实洋', 'money_s', 18, 'F', '居右');
+-- The operation log.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 1, '操作类型', 'op_type', 40, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 2, '操作员姓名', 'op_name', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 3, '相关单号', 'order_no', 60, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 4, '操作时间', 'op_date', 44, 'C', '居左');

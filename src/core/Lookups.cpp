@@ -366,10 +366,11 @@ int GetComboItemId(QComboBox* Combo, QLineEdit* Edit) {
     return id;
 }
 
-int GetComboLibId(QComboBox* Combo) {
+int GetComboLibId(QComboBox* Combo, const QString& StoreNo) {
     const QVariant id = firstValue(
         QStringLiteral("select id from wq_lib_info where store_no=:store_no and lib_name=:lib_name"),
-        {{QStringLiteral("store_no"), G().Gs_StoreNo}, {QStringLiteral("lib_name"), Combo->currentText()}});
+        {{QStringLiteral("store_no"), StoreNo.isEmpty() ? G().Gs_StoreNo : StoreNo},
+         {QStringLiteral("lib_name"), Combo->currentText()}});
     return id.isNull() ? -1 : id.toInt();
 }
 

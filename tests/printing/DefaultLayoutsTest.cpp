@@ -87,6 +87,8 @@ protected:
              "book_name,isbn,publish,price,book_num,discount,sts) values(:s,'T1',1,'文学院','新华书店',5,1,"
              ":n,'9787100000011','商务社',20,3,0.8,'0')",
              {{"n", kBookName}});
+        exec("insert into wq_log (op_type,order_no,op_name,op_date) values ('新增批销单','S0001','王五',"
+             "current_timestamp)");
         tx.commit();
     }
 
@@ -192,6 +194,16 @@ protected:
              {},
              kBookName},
             {"conversion summary of D", "PRN_COVMEMOLIST", "PRN_COVMEMOLIST", summary("D"), {}, {}, {}, {}},
+            {"operation log",
+             "PRN_LOG",
+             "PRN_LOG",
+             [](db::Dataset& ds) {
+                 OpenSql(ds, {QStringLiteral("select * from wq_log order by op_date"), {}});
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",

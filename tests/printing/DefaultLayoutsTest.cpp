@@ -14,6 +14,7 @@
 #include "orders/SellLines.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
+#include "printing/PrintSettings.h"
 #include "support/DbFixture.h"
 
 #include <QLineEdit>
@@ -240,10 +241,13 @@ TEST_F(DefaultLayoutsTest, EveryCallerFindsItsColumnsAndThePageShowsTheirCaption
         ASSERT_EQ(LayoutNameOf(c.printType), c.layout);
         const std::vector<PrnItem> layout = Layout(c.layout);
         ASSERT_GE(layout.size(), 4u) << "the new installation has no layout " << c.layout.toStdString();
-        int width = 0;
+        // Columns stand 1 mm apart; the page is A4 between the print window's default margins.
+        int width = -1;
         for (const PrnItem& item : layout)
-            width += item.item_len;
-        EXPECT_LE(width, 188) << "wider than an A4 page between the default margins";
+            width += item.item_len + 1;
+        const PrintSettings defaults;
+        EXPECT_LE(width, 210 - defaults.LeftWidth.toInt() - defaults.RightWidth.toInt())
+            << "the last column runs past the rules";
 
         db::Dataset rows;
         c.open(rows);

@@ -348,3 +348,18 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 2, '操作员姓名', 'op_name', 30, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 3, '相关单号', 'order_no', 60, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 4, '操作时间', 'op_date', 44, 'C', '居左');
+
+-- Vouchers (print type MONEY) and the list of prepayments and other fees.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 1, '序号', 'seq_no', 10, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 2, '单号', 'sub_order_no', 42, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 3, '单据日期', 'order_date', 24, 'C', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 4, '码洋', 'money_m', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 5, '实洋', 'money_sum', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 6, '本次金额', 'money_pay', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 7, '未结金额', 'money_no', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 1, '单位名称', 'name', 44, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 2, '支付日期', 'log_time', 24, 'C', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 3, '支付方式', 'pay_name', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 4, '金额', 'money_m', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 5, '备注', 'remark', 48, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 6, '操作员', 'operator', 20, 'C', '居左');

@@ -354,20 +354,18 @@ void OpenBookCard(const QString& StoreNo, int BookId) {
 }
 
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId) {
-    BookHistoryRequest r;
-    r.Owner = Owner;
-    r.SelType = SelType;
-    r.BookId = BookId;
-    r.RunQuery = true;
-    OpenBookHistory(r);
+    BookHistoryRequest request;
+    request.selType = SelType;
+    request.bookId = BookId;
+    OpenBookHistory(Owner, request);
 }
 
-QWidget* OpenBookHistory(const BookHistoryRequest& Request) {
+QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing) {
     if (!g_historyOpener) {
         ui::ShowMessage(QStringLiteral("图书交易历史窗口不可用"));
         return nullptr;
     }
-    return g_historyOpener(Request);
+    return g_historyOpener(Owner, Request, Existing);
 }
 
 } // namespace core

@@ -116,26 +116,29 @@ public:
 void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();
 
-// What a window hands the trading history when it opens it. The history lives in the stock
-// subsystem, which installs its opener; the opener creates the window, applies the presets and
-// returns it, so that an opener may keep it.
+// What a window asks of the trading history when it opens it: the history kind to select, the
+// book (0 for none) with its name and ISBN, the order number box, the member number box, whether
+// the start-date limit stays ticked, whether 选取数量 and 折扣 are ticked, the window that takes
+// the picked lines (none when null) and whether the query runs at once.
 struct BookHistoryRequest {
-    QWidget* Owner = nullptr;
-    IBookReceiver* Receiver = nullptr; // takes the picked lines; null for none
-    int SelType = -1;                  // history kind; -1 leaves the window's own
-    int BookId = 0;                    // 0 for none
-    QString BookName;
-    QString Isbn;
-    int ClientId = 0; // partner preset (ticked) when above 0
-    QString ClientName;
-    QString MemberNo;         // member number preset (CT_Client_ID)
-    QString OrderNo;          // order number preset (OrderNoFind)
-    bool FromDateOff = false; // the from-date box unticked
-    bool SelBookNum = false;  // 选取数量 ticked
-    bool SelDiscount = false; // 折扣 ticked
-    bool RunQuery = false;    // the query runs at once
+    int selType = 0;
+    int bookId = 0;
+    QString bookName;
+    QString isbn;
+    QString orderNo;
+    QString memberNo;
+    bool useStartDate = true;
+    bool selBookNum = false;
+    bool selDiscount = false;
+    IBookReceiver* receiver = nullptr;
+    bool run = false;
 };
-using BookHistoryOpener = std::function<QWidget*(const BookHistoryRequest& Request)>;
+
+// The trading history lives in the stock subsystem, which installs its opener. The opener shows
+// the history for Owner and returns it; given Existing (a history window it returned before, still
+// open), it sets that one to the request and queries it again instead of making another.
+using BookHistoryOpener =
+    std::function<QWidget*(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing)>;
 void SetBookHistoryOpener(BookHistoryOpener Opener);
 
 // The retail till lives in the retail subsystem, which installs its opener: it reopens a saved
@@ -187,8 +190,8 @@ void OpenBookCard(const QString& StoreNo, int BookId);
 
 // The trading history of a book (0 for none), history kind SelType, for Owner.
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId);
-// The trading history with the request's presets; "图书交易历史窗口不可用" and none when no
-// opener is installed.
-QWidget* OpenBookHistory(const BookHistoryRequest& Request);
+// The trading history set to the request (Existing: see BookHistoryOpener). Without an opener it
+// says the window is not available and gives null.
+QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing = nullptr);
 
 } // namespace core

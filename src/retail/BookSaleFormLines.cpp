@@ -106,15 +106,14 @@ void TBookSaleForm::BTN_MADDClick() {
 
 void TBookSaleForm::QryHistBtnClick() {
     core::BookHistoryRequest r;
-    r.Owner = this;
-    r.Receiver = this;
-    r.SelType = 8;
+    r.receiver = this;
+    r.selType = 8;
     if (TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()) {
-        r.BookId = TQ_BookSInfo.asInteger(QStringLiteral("book_id"));
-        r.BookName = TQ_BookSInfo.asString(QStringLiteral("book_name")).trimmed();
-        r.Isbn = TQ_BookSInfo.asString(QStringLiteral("isbn")).trimmed();
+        r.bookId = TQ_BookSInfo.asInteger(QStringLiteral("book_id"));
+        r.bookName = TQ_BookSInfo.asString(QStringLiteral("book_name")).trimmed();
+        r.isbn = TQ_BookSInfo.asString(QStringLiteral("isbn")).trimmed();
     }
-    core::OpenBookHistory(r);
+    core::OpenBookHistory(this, r);
 }
 
 // --- adding a book --------------------------------------------------------------------------

@@ -123,14 +123,13 @@ void TBookSaleForm::openGroupPurchases() {
     if (top.isEmpty())
         return;
     core::BookHistoryRequest r;
-    r.Owner = this;
-    r.Receiver = this;
-    r.SelType = 8;
-    r.MemberNo = top;
-    r.SelBookNum = true;
-    r.SelDiscount = true;
-    r.RunQuery = true;
-    core::OpenBookHistory(r);
+    r.receiver = this;
+    r.selType = 8;
+    r.memberNo = top;
+    r.selBookNum = true;
+    r.selDiscount = true;
+    r.run = true;
+    core::OpenBookHistory(this, r);
 }
 
 void TBookSaleForm::Et_MemberNoExit() {

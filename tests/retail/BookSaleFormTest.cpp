@@ -449,28 +449,28 @@ TEST_F(BookSaleFormTest, HistoryHandOvers) {
     EXPECT_EQ(prompts->lastText(), "图书交易历史窗口不可用");
 
     std::vector<core::BookHistoryRequest> requests;
-    core::SetBookHistoryOpener([&](const core::BookHistoryRequest& r) -> QWidget* {
+    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r, QWidget*) -> QWidget* {
         requests.push_back(r);
         return nullptr;
     });
     scan(*f, "9787000000001");
     f->QryHistBtnClick();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].SelType, 8);
-    EXPECT_EQ(requests[0].BookId, 1);
-    EXPECT_EQ(requests[0].BookName, "书1");
-    EXPECT_EQ(requests[0].Isbn, "9787000000001");
-    EXPECT_FALSE(requests[0].RunQuery);
-    EXPECT_EQ(requests[0].Receiver, f.get());
+    EXPECT_EQ(requests[0].selType, 8);
+    EXPECT_EQ(requests[0].bookId, 1);
+    EXPECT_EQ(requests[0].bookName, "书1");
+    EXPECT_EQ(requests[0].isbn, "9787000000001");
+    EXPECT_FALSE(requests[0].run);
+    EXPECT_EQ(requests[0].receiver, f.get());
 
     core::SetConfigValue("SALESAMECLASSQUERY", "1");
     auto g = open();
     g->Et_MemberNo->setText("M001");
     g->Et_MemberNoKeyPress();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].MemberNo, "M002");
-    EXPECT_EQ(requests[1].SelType, 8);
-    EXPECT_TRUE(requests[1].SelBookNum && requests[1].SelDiscount && requests[1].RunQuery);
+    EXPECT_EQ(requests[1].memberNo, "M002");
+    EXPECT_EQ(requests[1].selType, 8);
+    EXPECT_TRUE(requests[1].selBookNum && requests[1].selDiscount && requests[1].run);
     core::SetBookHistoryOpener(nullptr);
 }
 

@@ -186,6 +186,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_bookinfo_busiclass_idx", "wq_bookinfo (busi_class)"},
     {"wq_client_memberno_idx", "wq_client (ctype, member_no)"},
     {"wq_client_name_idx", "wq_client (store_no, ctype, name)"},
+    {"wq_client_ctypename_idx", "wq_client (ctype, name)"},
     {"wq_client_trans_idx", "wq_client (store_no, trans_flag)"},
     {"wq_configure_name_idx", "wq_configure (name)"},
     {"wq_dict_word_uidx", "unique wq_dict (name, key_word)"},

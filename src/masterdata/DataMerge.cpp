@@ -44,8 +44,9 @@ std::optional<MergeBookInfo> FindMergeBook(const QString& StoreNo, const QString
     return readBook(StoreNo, id);
 }
 
-bool MergeInCurrentStoreOnly(int StoreCnt, const QString& CalMoneyPfUseStoreNo) {
-    return StoreCnt == 1 || CalMoneyPfUseStoreNo.trimmed() == u"1";
+bool MergeInCurrentStoreOnly(int StoreCnt, const QString& MultiBookIdType,
+                             const QString& CalMoneyPfUseStoreNo) {
+    return StoreCnt == 1 || MultiBookIdType.trimmed() == u"0" || CalMoneyPfUseStoreNo.trimmed() == u"1";
 }
 
 bool MergeBooks(const BookMergeRequest& Request) {
@@ -154,11 +155,11 @@ bool MergeBooks(const BookMergeRequest& Request) {
                    key);
     }
     if (Request.QueueForStores)
-        core::QueueBookChange(Request.StoreNo, Request.ReplBookId, core::ChangeQueueKind::BooksMerged,
-                              Request.BookId);
-    core::WriteOpLog(core::OpLogType::MergeRecords,
-                     QStringLiteral("书目:") + QString::number(Request.ReplBookId) + QStringLiteral("->") +
-                         QString::number(Request.BookId));
+        core::QueueBookChangeCode(Request.StoreNo, Request.ReplBookId, Request.QueueKind, Request.BookId);
+    if (Request.WriteLog)
+        core::WriteOpLog(core::OpLogType::MergeRecords,
+                         QStringLiteral("书目:") + QString::number(Request.ReplBookId) +
+                             QStringLiteral("->") + QString::number(Request.BookId));
     transaction.commit();
     return true;
 }

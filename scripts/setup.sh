@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
+  libquazip1-qt6-dev libxlsxwriter-dev libminizip-dev libfreexl-dev python3-xlwt
 )
 
 # One query for every package: a machine that has them all is ready in a blink.

@@ -224,6 +224,10 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
     const int index = Combo->findText(item, Qt::MatchExactly);
     if (index >= 0) {
         Combo->setCurrentIndex(index);
+    } else if (!Combo->isEditable()) {
+        // A list not filled yet (or filled with other partners) still shows the partner found.
+        Combo->addItem(item);
+        Combo->setCurrentIndex(Combo->count() - 1);
     } else {
         // Setting a text lays it out again even when it stays the same, which costs more than
         // the lookup itself; the partner found again keeps the text it already shows.

@@ -1,6 +1,7 @@
 #include "core/Upgrade.h"
 
 #include "core/BookCodes.h"
+#include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/InstallDatabase.h"
 #include "core/RunState.h"
@@ -716,6 +717,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
     const QString reached = upgradeSteps(c, options, catalog);
     if (catalog)
         ensureBaseIndexes(c, *catalog);
+    SeedPayOtherCounter(c);
     return reached;
 }
 

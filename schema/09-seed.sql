@@ -388,6 +388,14 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADLIBUPCHK', 5, '自编号', 'self_no', 0, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADLIBUPCHK', 6, '书目编号', 'book_id', 0, 'N', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADLIBUPCHK', 7, '仓号', 'lib_no', 0, 'N', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 1, '班级名称', 'class_name', 1, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 2, '院系', 'department', 2, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 3, '书名', 'book_name', 3, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 4, 'ISBN', 'isbn', 4, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 5, '定价', 'price', 5, 'F', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 6, '作者', 'author', 6, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 7, '数量', 'book_num', 7, 'N', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADCLASS', 8, '课程名称', 'course_name', 0, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADDISTCHK', 1, '单号', 'order_no', 1, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADDISTCHK', 2, '序号', 'seq_no', 2, 'N', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('DATALOADDISTCHK', 3, '数量', 'book_num', 3, 'N', '居左');

@@ -93,6 +93,14 @@ const StdRow kStandard[] = {
     {"DATALOADLIBUPCHK", "自编号", "self_no", 0, "C"},
     {"DATALOADLIBUPCHK", "书目编号", "book_id", 0, "N"},
     {"DATALOADLIBUPCHK", "仓号", "lib_no", 0, "N"},
+    {"DATALOADCLASS", "班级名称", "class_name", 1, "C"},
+    {"DATALOADCLASS", "院系", "department", 2, "C"},
+    {"DATALOADCLASS", "书名", "book_name", 3, "C"},
+    {"DATALOADCLASS", "ISBN", "isbn", 4, "C"},
+    {"DATALOADCLASS", "定价", "price", 5, "F"},
+    {"DATALOADCLASS", "作者", "author", 6, "C"},
+    {"DATALOADCLASS", "数量", "book_num", 7, "N"},
+    {"DATALOADCLASS", "课程名称", "course_name", 0, "C"},
     {"DATALOADDISTCHK", "单号", "order_no", 1, "C"},
     {"DATALOADDISTCHK", "序号", "seq_no", 2, "N"},
     {"DATALOADDISTCHK", "数量", "book_num", 3, "N"},
@@ -1236,6 +1244,159 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
     for (UnmatchedRow& u : listed)
         if (!r.Stopped || u.row + 1 < r.FailedRow)
             unmatched.push_back(std::move(u));
+    return r;
+}
+
+LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
+    LoadResult r;
+    db::Connection& c = Db();
+    const QString& store = o_.StoreNo;
+    const TemplateItem *bookCol = nullptr, *classCol = nullptr, *priceCol = nullptr, *isbnCol = nullptr;
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"book_name")
+            bookCol = &t;
+        else if (t.field_name == u"class_name")
+            classCol = &t;
+        else if (t.field_name == u"price")
+            priceCol = &t;
+        else if (t.field_name == u"isbn")
+            isbnCol = &t;
+    }
+    auto stop = [&](const QString& text) {
+        r.Stopped = true;
+        r.Message = text;
+        return r;
+    };
+    if (!bookCol || !classCol)
+        return stop(QStringLiteral("书名/班级名称 列数不能为0!"));
+    const QSet<QString> columns = TableColumns(QStringLiteral("jx_classorder"));
+    static const QSet<QString> ownColumns{"sts_time", "store_no", "class_id", "book_id",
+                                          "order_no", "seq_no",   "ctype"};
+    QStringList insertCols{QStringLiteral("store_no")};
+    for (const TemplateItem& t : items_) {
+        if (!columns.contains(t.field_name) || ownColumns.contains(t.field_name))
+            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
+                        QStringLiteral(")不能导入临时订单"));
+        insertCols << t.field_name;
+    }
+    if (!priceCol)
+        insertCols << QStringLiteral("price");
+    if (!isbnCol)
+        insertCols << QStringLiteral("isbn");
+    insertCols << QStringLiteral("class_id") << QStringLiteral("book_id") << QStringLiteral("order_no")
+               << QStringLiteral("seq_no");
+    QStringList marks;
+    for (int i = 0; i < insertCols.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    const QString insertSql = QStringLiteral("insert into jx_classorder (sts_time,") + insertCols.join(u',') +
+                              QStringLiteral(",ctype) values (current_timestamp,") + marks.join(u',') +
+                              QStringLiteral(",'Y')");
+    const QString orderNo = core::NewOrderNo(QStringLiteral("TEMP"));
+    int seq = 0;
+    int row = first;
+    QString department;
+    c.startTransaction();
+    try {
+        for (; row <= last; ++row) {
+            book_.Row(row);
+            auto cell = [&](const TemplateItem* t) {
+                const WorkbookCell& w = book_.Cell(t->item_len - 1);
+                if (!w.unsupportedFormat.isEmpty())
+                    throw BadCell{BadCellText(row, *t, w.text,
+                                              QStringLiteral("的单元格格式(") + w.unsupportedFormat +
+                                                  QStringLiteral(")不能导入"))};
+                return w.text.trimmed();
+            };
+            const QString bookName = cell(bookCol);
+            if (bookName.isEmpty())
+                continue;
+            QVariantMap p{{QStringLiteral("v0"), store}};
+            int n = 1;
+            QVariant sheetPrice = 0.0;
+            for (const TemplateItem& t : items_) {
+                QString v = cell(&t);
+                QVariant bound;
+                if (t.field_name == u"department") {
+                    if (v.isEmpty())
+                        v = department;
+                    else
+                        department = v;
+                }
+                if (t.item_type == u"D") {
+                    QDateTime d(QDate(2007, 1, 1), QTime(1, 0));
+                    if (!v.isEmpty()) {
+                        QString text = v;
+                        if (text.size() == 4)
+                            text += QStringLiteral("/03/01");
+                        else if (text.size() < 8)
+                            text = text.replace(u'.', u'/') + QStringLiteral("/01");
+                        d = ParseDateTime(text + QStringLiteral(" 01:00:00"));
+                        if (!d.isValid())
+                            throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
+                    }
+                    bound = d;
+                } else if (t.item_type == u"F" || t.item_type == u"N") {
+                    bool ok = true;
+                    const bool factor =
+                        t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ||
+                        t.field_name.compare(QStringLiteral("in_discount"), Qt::CaseInsensitive) == 0;
+                    const double d = v.isEmpty() ? (factor ? 1.0 : 0.0) : v.toDouble(&ok);
+                    if (!ok)
+                        throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
+                    bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+                    if (&t == priceCol)
+                        sheetPrice = d;
+                } else {
+                    bound = v;
+                }
+                p.insert(QStringLiteral("v%1").arg(n++), bound);
+            }
+            // The title and the class are this store's.
+            QString find =
+                QStringLiteral("select first 1 id,price,isbn from wq_bookinfo where store_no=:s and name=:n");
+            QVariantMap q{{QStringLiteral("s"), store}, {QStringLiteral("n"), bookName}};
+            if (priceCol) {
+                find += QStringLiteral(" and price=:p");
+                q.insert(QStringLiteral("p"), sheetPrice);
+            }
+            int bookId = 0;
+            QVariant price = sheetPrice;
+            QString isbn = QStringLiteral("*");
+            db::Query hit = c.lookup(find, q);
+            if (hit.next()) {
+                bookId = hit.value(0).toInt();
+                price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
+                isbn = hit.value(2).toString().trimmed();
+            }
+            hit.finish();
+            if (!priceCol)
+                p.insert(QStringLiteral("v%1").arg(n++), price);
+            if (!isbnCol)
+                p.insert(QStringLiteral("v%1").arg(n++), isbn);
+            const QVariant classId =
+                c.scalar(QStringLiteral(
+                             "select first 1 id from wq_client where store_no=:s and name=:n and ctype='C'"),
+                         {{QStringLiteral("s"), store}, {QStringLiteral("n"), cell(classCol)}});
+            p.insert(QStringLiteral("v%1").arg(n++), classId.isNull() ? 0 : classId.toInt());
+            p.insert(QStringLiteral("v%1").arg(n++), bookId);
+            p.insert(QStringLiteral("v%1").arg(n++), orderNo);
+            p.insert(QStringLiteral("v%1").arg(n++), seq);
+            c.execSql(insertSql, p);
+            ++seq;
+        }
+        c.commit();
+        r.Written = seq;
+    } catch (const BadCell& e) {
+        c.rollback();
+        return stop(e.text + QStringLiteral("，本次没有导入任何数据"));
+    } catch (const db::DbError& e) {
+        c.rollback();
+        return stop(QStringLiteral("第") + QString::number(row + 1) +
+                    QStringLiteral("行导入出错，本次没有导入任何数据:") + e.text());
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
     return r;
 }
 

@@ -95,6 +95,9 @@ public:
     // Rows whose title is not found are logged in GBK to errorFile (appended to).
     LoadResult LoadCounts(int first, int last, bool check, const QString& errorFile);
     LoadResult LoadDistCheck(int first, int last, std::vector<UnmatchedRow>& unmatched);
+    // 导入临时订单: the whole range becomes one temporary order in one transaction; a failing
+    // row writes nothing.
+    LoadResult LoadClassOrders(int first, int last);
 
     // Publisher name of an ISBN of the mainland's ranges, from its publisher code.
     static QString GetPublisherByIsbn(const QString& isbn);

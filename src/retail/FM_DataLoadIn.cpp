@@ -469,9 +469,9 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         return;
     }
     const QString code = QString::fromLatin1(kind->code);
-    static const QStringList built{
-        "DATALOADBOOK",     "DATALOADCLIENT",   "DATALOADMPREMONEY", "DATALOADDELEBOOK",
-        "DATALOADLIBUPHIS", "DATALOADLIBUPCHK", "DATALOADDISTCHK",   ""};
+    static const QStringList built{"DATALOADBOOK",     "DATALOADCLIENT",   "DATALOADMPREMONEY",
+                                   "DATALOADDELEBOOK", "DATALOADLIBUPHIS", "DATALOADLIBUPCHK",
+                                   "DATALOADDISTCHK",  "DATALOADCLASS",    ""};
     if (!built.contains(code)) {
         ui::ShowMessage(kindText + QStringLiteral("在本系统中不能使用"));
         return;
@@ -521,7 +521,9 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         const QString log = QFileInfo(file).dir().filePath(check ? QStringLiteral("校验库存导入异常记录.txt")
                                                                  : QStringLiteral("盘点导入异常记录.txt"));
         r = work.LoadCounts(first, last, check, log);
-    } else if (code == u"DATALOADDISTCHK")
+    } else if (code == u"DATALOADCLASS")
+        r = work.LoadClassOrders(first, last);
+    else if (code == u"DATALOADDISTCHK")
         r = work.LoadDistCheck(first, last, Unmatched);
     else
         r = work.DeleteBooks(first, last, Unmatched);

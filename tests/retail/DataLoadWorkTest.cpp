@@ -55,6 +55,8 @@ protected:
             return work.LoadClients(first, last);
         if (k == u"count" || k == u"check")
             return work.LoadCounts(first, last, k == u"check", errorFile());
+        if (k == u"class")
+            return work.LoadClassOrders(first, last);
         if (k == u"dist")
             return work.LoadDistCheck(first, last, unmatched);
         return work.LoadPreMoney(first, last, unmatched);
@@ -421,4 +423,60 @@ TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
     ASSERT_EQ(unmatched.size(), 2u);
     EXPECT_EQ(unmatched[0].name, "D001:1仓号改变"); // warehouse and quantity differ: listed once
     EXPECT_EQ(unmatched[1].name, "D002:3没有记录");
+}
+
+TEST_F(DataLoadWorkTest, ClassOrdersBecomeOneTemporaryOrderOrNothing) {
+    AddBook(1, "9787111213147", "数据库"); // price 10
+    AddBook(2, "9787111213148", "网络", "", "99999");
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,300,'C','一班')",
+                   {{"s", store()}});
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values ('99999',301,'C','二班')");
+    auto tpl = Tpl({{"class_name", 1}, {"department", 2}, {"book_name", 3}, {"price", 4}, {"remark", 5}});
+    const LoadResult r = Run("class",
+                             {{"班级"},
+                              {"一班", "计算机系", "数据库", 10, "'%;--"},
+                              {"一班", XCell(), "数据库", 12},     // another price: not matched
+                              {"二班", XCell(), XCell(), 1},       // no title name: skipped
+                              {"二班", XCell(), "网络", XCell()}}, // another store's title and class
+                             tpl);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 3);
+    db::Query q = WQdb().exec("select seq_no,department,book_id,price,isbn,class_id,ctype,remark,order_no "
+                              "from jx_classorder order by seq_no");
+    struct Line {
+        int seq;
+        const char* department;
+        int bookId;
+        double price;
+        const char* isbn;
+        int classId;
+    } expected[] = {
+        {0, "计算机系", 1, 10, "9787111213147", 300},
+        {1, "计算机系", 0, 12, "*", 300},
+        {2, "计算机系", 0, 0, "*", 0},
+    };
+    QString orderNo;
+    for (const Line& e : expected) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), e.seq);
+        EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(e.department));
+        EXPECT_EQ(q.value(2).toInt(), e.bookId) << e.seq;
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), e.price);
+        EXPECT_EQ(q.value(4).toString().trimmed(), QString::fromUtf8(e.isbn));
+        EXPECT_EQ(q.value(5).toInt(), e.classId) << e.seq;
+        EXPECT_EQ(q.value(6).toString().trimmed(), "Y");
+        if (orderNo.isEmpty())
+            orderNo = q.value(8).toString();
+        EXPECT_EQ(q.value(8).toString(), orderNo);
+    }
+    q.finish();
+    EXPECT_EQ(WQdb().scalar("select remark from jx_classorder where seq_no=0").toString(), "'%;--");
+
+    // A failing row writes nothing of the run.
+    const LoadResult bad =
+        Run("class", {{"班级"}, {"一班", "系", "数据库", 10}, {"一班", "系", "网络", "十元"}}, tpl);
+    EXPECT_TRUE(bad.Stopped);
+    EXPECT_TRUE(bad.Message.contains("第3行")) << bad.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from jx_classorder"), 3);
+    EXPECT_EQ(Run("class", {{"x"}}, Tpl({{"class_name", 1}})).Message, "书名/班级名称 列数不能为0!");
 }

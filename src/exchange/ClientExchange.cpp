@@ -208,8 +208,9 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
     if (mode == u"4") {
         // The queue names a partner's store as a number: 12 is store "00012".
         select += u',' + ColumnSelect(src, QStringLiteral("c."), clientColumns());
-        from += QStringLiteral(" join wq_client c on c.id=q.book_id and c.store_no=lpad(cast(q.repl_book_id "
-                               "as varchar(10)),5,'0')");
+        from +=
+            QStringLiteral(" join wq_client c on c.id=q.book_id and c.store_no=lpad(trim(cast(q.repl_book_id "
+                           "as char(10))),5,'0')");
         if (options.downClientType == u"2") {
             where += QStringLiteral(" and c.ctype='M'");
         } else {

@@ -86,8 +86,8 @@ TEST_F(BookExchangeTest, NewTitlesGoUpWithTheirValuesAndAreFlagged) {
     EXPECT_EQ(report_, QStringList{"书目信息表上传新增记录： 2 条"});
     EXPECT_EQ(value(peer_->db(), "select name from wq_bookinfo where id=1").toString(), "红楼梦");
     EXPECT_EQ(value(peer_->db(), "select publish from wq_bookinfo where id=1").toString(), "人民'社");
-    EXPECT_EQ(value(peer_->db(), "select author from wq_bookinfo where id=2").toString(), "作者一")
-        << "the author loses its quotes, backslash included";
+    EXPECT_EQ(value(peer_->db(), "select author from wq_bookinfo where id=2").toString(), "作者\\一")
+        << "the author loses its quotes; a backslash is no quote";
     EXPECT_EQ(value(peer_->db(), "select trans_flag||store_no from wq_bookinfo where id=2").toString(),
               "000001");
     EXPECT_EQ(

@@ -18,6 +18,8 @@ protected:
         test::DbTest::SetUp();
         core::G().Gs_StoreNo = kOwn;
         peer_ = test::PeerSite::Firebird(tempPath("centre.fdb"), kCentre);
+        // Both sites come from one template: its own partners are everywhere already.
+        WQdb().execSql("update wq_client set trans_flag='1'");
     }
     void TearDown() override {
         peer_.reset();
@@ -79,7 +81,7 @@ TEST_F(ClientExchangeTest, PartnersGoUpNewThenChanged) {
     EXPECT_EQ(report_,
               QStringList({"客户/供应商/会员表上传新增记录： 1 条", "客户/供应商/会员表修改记录： 1 条"}));
     EXPECT_EQ(text(peer_->db(), "select name||trans_flag from wq_client where id=5"), "张'三0");
-    EXPECT_EQ(text(peer_->db(), "select address from wq_client where id=5"), "北京路1号");
+    EXPECT_EQ(text(peer_->db(), "select address from wq_client where id=5"), "北京路\\1号");
     EXPECT_EQ(text(peer_->db(), "select name||trans_flag from wq_client where id=6"), "供应商1")
         << "a partner of the sending store counts as sent";
     EXPECT_EQ(text(WQdb(),

@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
+  libxlsxwriter-dev libminizip-dev
 )
 
 # One query for every package: a machine that has them all is ready in a blink.

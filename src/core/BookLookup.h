@@ -117,13 +117,20 @@ void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();
 
 // What a window asks of the trading history when it opens it: the history kind to select, the
-// book (0 for none), the order number box, whether the start-date limit stays ticked and whether
-// the query runs at once.
+// book (0 for none) with its name and ISBN, the order number box, the member number box, whether
+// the start-date limit stays ticked, whether 选取数量 and 折扣 are ticked, the window that takes
+// the picked lines (none when null) and whether the query runs at once.
 struct BookHistoryRequest {
     int selType = 0;
     int bookId = 0;
+    QString bookName;
+    QString isbn;
     QString orderNo;
+    QString memberNo;
     bool useStartDate = true;
+    bool selBookNum = false;
+    bool selDiscount = false;
+    IBookReceiver* receiver = nullptr;
     bool run = false;
 };
 
@@ -133,6 +140,14 @@ struct BookHistoryRequest {
 using BookHistoryOpener =
     std::function<QWidget*(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing)>;
 void SetBookHistoryOpener(BookHistoryOpener Opener);
+
+// The retail till lives in the retail subsystem, which installs its opener: it reopens a saved
+// sale (OpType "view" or "update") in a new till owned by Owner and returns the till.
+using TillOpener = std::function<QWidget*(QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
+                                          const QString& OpType)>;
+void SetTillOpener(TillOpener Opener);
+// The saved sale in a till; "零售窗口不可用" and none when no opener is installed.
+QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType);
 
 // The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
 QString BookSelectColumns();

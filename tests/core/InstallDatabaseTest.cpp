@@ -186,6 +186,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_bookinfo_busiclass_idx", "wq_bookinfo (busi_class)"},
     {"wq_client_memberno_idx", "wq_client (ctype, member_no)"},
     {"wq_client_name_idx", "wq_client (store_no, ctype, name)"},
+    {"wq_client_ctypename_idx", "wq_client (ctype, name)"},
     {"wq_client_trans_idx", "wq_client (store_no, trans_flag)"},
     {"wq_configure_name_idx", "wq_configure (name)"},
     {"wq_dict_word_uidx", "unique wq_dict (name, key_word)"},
@@ -456,8 +457,8 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
                                     "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
                                     "between 1 and 188 order by name")),
               (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO", "PRN_CHGLIB",
-                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY",
-                       "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_ENVCLIST", "PRN_LIBUP", "PRN_LIBUPSUM",
+                       "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

@@ -134,6 +134,14 @@ using BookHistoryOpener =
     std::function<QWidget*(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing)>;
 void SetBookHistoryOpener(BookHistoryOpener Opener);
 
+// The retail till lives in the retail subsystem, which installs its opener: it reopens a saved
+// sale (OpType "view" or "update") in a new till owned by Owner and returns the till.
+using TillOpener = std::function<QWidget*(QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
+                                          const QString& OpType)>;
+void SetTillOpener(TillOpener Opener);
+// The saved sale in a till; "零售窗口不可用" and none when no opener is installed.
+QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType);
+
 // The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
 QString BookSelectColumns();
 

@@ -977,7 +977,7 @@ void TBookInFindForm::editBtnClick() {
     const db::ResultList& h = TQ_BookInFind;
     const QString store = h.asString(row, QStringLiteral("store_no")).trimmed();
     const QString orderNo = h.asString(row, QStringLiteral("order_no")).trimmed();
-    const bool converting = cbx_convert->isVisible() && cbx_convert->isChecked();
+    const bool converting = cbx_convert->isVisibleTo(this) && cbx_convert->isChecked();
     if (h.asString(row, QStringLiteral("trans_flag")).trimmed() == u"1" &&
         !core::HasRight(g.Gs_StoreNo, QStringLiteral("TRANSORDER_MODI"), true))
         return;
@@ -1038,7 +1038,7 @@ void TBookInFindForm::editBtnClick() {
     if (a == ui::Answer::Cancel)
         return;
     const bool view = a == ui::Answer::Yes;
-    const bool marks = core::GetConfigValue(QStringLiteral("USEORDERINUPTSTS"), QStringLiteral("0")) == u"1";
+    const bool marks = g.USEORDERINUPTSTS.trimmed() == u"1";
     const QString mark = QStringLiteral("在改") + OrderFindKindOf(kind).caption;
     if (!view) {
         if (h.asString(row, QStringLiteral("sts")).trimmed() == u"8") {
@@ -1091,7 +1091,7 @@ QWidget* TBookInFindForm::openOrder(int row, bool view) {
         auto* w = new orders::TBookInForm;
         w->SetStoreNO(store);
         w->OpenSavedOrder(orderNo, opType);
-        if (cbx_store->isVisible() && cbx_store->isChecked()) {
+        if (cbx_store->isVisibleTo(this) && cbx_store->isChecked()) {
             w->cb_storeList->setCurrentText(cb_storeList->currentText());
             w->cb_storeListClick();
             w->cb_storeList->setEnabled(false);
@@ -1103,7 +1103,7 @@ QWidget* TBookInFindForm::openOrder(int row, bool view) {
     w->OpenSavedOrder(orderNo, opType);
     w->Is_Cclass = h.asString(row, QStringLiteral("cclass")).trimmed();
     w->Is_SaleMan = h.asString(row, QStringLiteral("tax_no")).trimmed();
-    if (cbx_store->isVisible() && cbx_store->isChecked()) {
+    if (cbx_store->isVisibleTo(this) && cbx_store->isChecked()) {
         w->cb_storeList->setCurrentText(cb_storeList->currentText());
         w->cb_storeListClick();
     }

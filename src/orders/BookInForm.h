@@ -147,8 +147,8 @@ public:
     void SetClip() override;
     void SetMoneyNoDisp();
     void NewOrder();
-    // Loads a saved order of the window's kind: "update" for change, "convert" (X) for the
-    // conversion of arrived quantities into a stock-in.
+    // Loads a saved order of the window's kind: "update" for change, "view" to look at it with
+    // saving disabled, "convert" (X) for the conversion of arrived quantities into a stock-in.
     void OpenSavedOrder(const QString& orderNo, const QString& opType);
     // Loads a sales return (C or K) of the store for its conversion into a B order.
     void OpenSalesReturnForConversion(const QString& orderNo);

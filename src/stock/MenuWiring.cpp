@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
 #include "orders/BookPicker.h"
+#include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
@@ -16,6 +17,8 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TCheckForm"), [] { return new TCheckForm; });
     core::SetWindowFactory(QStringLiteral("TLibAlertForm"), [] { return new TLibAlertForm; });
     orders::SetStockQueryOpener(&OpenStockPicker);
+    core::SetWindowFactory(QStringLiteral("TBookInFindForm"), [] { return new TBookInFindForm; });
+    core::SetOrderQueryOpener(&OpenOrderQueryFor);
 }
 
 } // namespace stock

@@ -196,18 +196,6 @@ QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo
     return g_tillOpener(Owner, StoreNo, OrderNo, OpType);
 }
 
-void SetTillOpener(TillOpener Opener) {
-    g_tillOpener = std::move(Opener);
-}
-
-QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType) {
-    if (!g_tillOpener) {
-        ui::ShowMessage(QStringLiteral("零售窗口不可用"));
-        return nullptr;
-    }
-    return g_tillOpener(Owner, StoreNo, OrderNo, OpType);
-}
-
 QString BookSelectColumns() {
     return QStringLiteral(
         "b.trans_flag,b.input_time,b.author,b.pack,b.price,b.in_price,b.discount,b.in_discount,"

@@ -476,8 +476,8 @@ bool TBooksFindForm::BitBtn2Click() {
         TQ_BooksFind.open();
     }
     if (!layoutApplied_) {
-        // The operator's stored widths override these; other columns fit their first rows.
-        DBGrid1_->resizeColumnsToContents();
+        // Under the operator's grid font: the operator's stored widths, other columns fit their
+        // titles and first rows.
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
         layoutApplied_ = true;
     }

@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QSet>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <stdexcept>
@@ -133,12 +135,25 @@ void DeleteGridColumns(const QString& LayoutName) {
     store().DeleteLayout(LayoutName);
 }
 
-void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
+void LoadGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples) {
     applyPersonalSettings(Grid, store().Look());
     db::DatasetModel& model = gridModel(Grid);
     QHeaderView* header = Grid->horizontalHeader();
     const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
+    QSet<QString> stored;
+    for (const GridColumnRow& row : rows)
+        stored.insert(row.fieldName.toLower());
+    // The operator's own widths are kept; every other column is made wide enough for its title
+    // and its rows under the grid's font, which is only now final.
+    for (int column = 0; column < count; ++column) {
+        const QString field = fieldOfColumn(model, column);
+        if (header->isSectionHidden(column) || stored.contains(field))
+            continue;
+        const int needed = FittedColumnWidth(Grid, column, samples.value(field));
+        if (needed > header->sectionSize(column))
+            header->resizeSection(column, needed);
+    }
     for (int i = 0; i < int(rows.size()) && i < count; ++i) {
         const GridColumnRow& row = rows[size_t(i)];
         // Positions before i are settled by the earlier rows.
@@ -158,6 +173,20 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
         }
     }
     selectFirstColumn(Grid, model);
+}
+
+int FittedColumnWidth(QTableView* Grid, int column, const QString& sample) {
+    QHeaderView* header = Grid->horizontalHeader();
+    // The view's public face of its column hint (the table view keeps its own override protected).
+    const QAbstractItemView* view = Grid;
+    int width = std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+    if (!sample.isEmpty()) {
+        // Cell padding as the style draws it: the frame margin on both sides, and a little air.
+        const int padding =
+            2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 8;
+        width = std::max(width, QFontMetrics(Grid->font()).horizontalAdvance(sample) + padding);
+    }
+    return std::min(width, kWidestFittedColumn);
 }
 
 void GridStopAtLast(db::Dataset& Query, int& Key) {

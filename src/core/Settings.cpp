@@ -7,6 +7,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -150,6 +151,12 @@ QString DecryptStr(const QString& text, const QString& key) {
     const int n = buffer[0];
     const QByteArray bytes(reinterpret_cast<const char*>(buffer.data()) + 1, n);
     return QStringDecoder("GBK").decode(bytes);
+}
+
+bool IsScrambledText(const QString& text) {
+    if (text.size() < 25 || text.size() % 5 != 0)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace core

@@ -19,5 +19,8 @@ QString RegValue(const QString& name, const QString& value, const QString& mode)
 // The reversible scrambler of stored database passwords: groups of five decimal digits.
 QString EncryptStr(const QString& text, const QString& key);
 QString DecryptStr(const QString& text, const QString& key);
+// Whether a stored text is in the scrambled form (at least 25 digits, in whole groups of five);
+// an older value typed in plain is used as it stands.
+bool IsScrambledText(const QString& text);
 
 } // namespace core

@@ -56,14 +56,19 @@ QString GetMacAddress() {
     return address;
 }
 
-QString WorkstationCode(const QString& macAddress) {
+QString WorkstationCodeFor(const QString& macAddress, bool useMachineNo, const QString& machineNo) {
     const QString addressPart = md5Hex(macAddress).mid(9, 15);
     const QString userPart = md5Hex(machineUserNo()).mid(9, 10);
     QString code = userPart + addressPart;
-    if (GetConfigValue(QStringLiteral("USELOGINMACHINENO"), QStringLiteral("0")) == u"1" &&
-        G().MACHINE_NO.size() < 5)
-        code = G().MACHINE_NO + u':' + code;
+    if (useMachineNo && machineNo.size() < 5)
+        code = machineNo + u':' + code;
     return code;
+}
+
+QString WorkstationCode(const QString& macAddress) {
+    return WorkstationCodeFor(
+        macAddress, GetConfigValue(QStringLiteral("USELOGINMACHINENO"), QStringLiteral("0")) == u"1",
+        G().MACHINE_NO);
 }
 
 QString GetMachineCode() {

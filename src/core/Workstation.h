@@ -13,6 +13,9 @@ QString GetMacAddress();
 // MD5 of the address; with USELOGINMACHINENO "1" and a machine number (MACHINE_NO) shorter than
 // five characters, that number and ":" come first.
 QString WorkstationCode(const QString& macAddress);
+// The same code under the given login flag and machine number instead of the stored ones: what
+// the code will be once a change of them is saved.
+QString WorkstationCodeFor(const QString& macAddress, bool useMachineNo, const QString& machineNo);
 
 // The workstation code of this machine: WorkstationCode(GetMacAddress()). The allow list of
 // workstations that may log in holds these codes.

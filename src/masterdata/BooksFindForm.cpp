@@ -480,6 +480,9 @@ bool TBooksFindForm::BitBtn2Click() {
         // titles and first rows.
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
         layoutApplied_ = true;
+    } else {
+        // The new rows may be wider than the last ones: columns without a stored width follow.
+        ui::FitGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
     }
     Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.recordCount()));
     if (BookLibSel == QLatin1String("UseBookQuery"))

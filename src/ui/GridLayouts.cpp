@@ -52,6 +52,24 @@ Qt::Alignment alignmentOf(const QString& word) {
     return Qt::AlignLeft;
 }
 
+// Widens every shown column without a stored width to what its title, rows and sample need
+// under the grid's font; the operator's own widths are kept.
+void fitColumns(QTableView* grid, const db::DatasetModel& model, const std::vector<GridColumnRow>& rows,
+                const QHash<QString, QString>& samples) {
+    QSet<QString> stored;
+    for (const GridColumnRow& row : rows)
+        stored.insert(row.fieldName.toLower());
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        const QString field = fieldOfColumn(model, column);
+        if (header->isSectionHidden(column) || stored.contains(field))
+            continue;
+        const int needed = FittedColumnWidth(grid, column, samples.value(field));
+        if (needed > header->sectionSize(column))
+            header->resizeSection(column, needed);
+    }
+}
+
 IGridLayoutStore* installedStore = nullptr;
 
 IGridLayoutStore& store() {
@@ -141,19 +159,7 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QS
     QHeaderView* header = Grid->horizontalHeader();
     const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
-    QSet<QString> stored;
-    for (const GridColumnRow& row : rows)
-        stored.insert(row.fieldName.toLower());
-    // The operator's own widths are kept; every other column is made wide enough for its title
-    // and its rows under the grid's font, which is only now final.
-    for (int column = 0; column < count; ++column) {
-        const QString field = fieldOfColumn(model, column);
-        if (header->isSectionHidden(column) || stored.contains(field))
-            continue;
-        const int needed = FittedColumnWidth(Grid, column, samples.value(field));
-        if (needed > header->sectionSize(column))
-            header->resizeSection(column, needed);
-    }
+    fitColumns(Grid, model, rows, samples);
     for (int i = 0; i < int(rows.size()) && i < count; ++i) {
         const GridColumnRow& row = rows[size_t(i)];
         // Positions before i are settled by the earlier rows.
@@ -187,6 +193,10 @@ int FittedColumnWidth(QTableView* Grid, int column, const QString& sample) {
         width = std::max(width, QFontMetrics(Grid->font()).horizontalAdvance(sample) + padding);
     }
     return std::min(width, kWidestFittedColumn);
+}
+
+void FitGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples) {
+    fitColumns(Grid, gridModel(Grid), store().ReadLayout(LayoutName), samples);
 }
 
 void GridStopAtLast(db::Dataset& Query, int& Key) {

@@ -96,6 +96,8 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName,
 // most kWidestFittedColumn: a long remark must not push every other column off the screen.
 inline constexpr int kWidestFittedColumn = 360;
 int FittedColumnWidth(QTableView* Grid, int column, const QString& sample = {});
+// The widening LoadGridColumns does, again: for a list whose rows a new search replaced.
+void FitGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples = {});
 
 // Drops the operator's stored layout LayoutName: the grid shows the window's own arrangement
 // the next time it opens.

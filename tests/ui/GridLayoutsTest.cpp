@@ -297,6 +297,14 @@ TEST_F(GridLayoutsTest, ColumnsFitTitleAndRowsUnderTheGridsFont) {
     EXPECT_EQ(grid.header().sectionSize(grid.column("code")), 60) << "the operator's width, even if narrow";
     EXPECT_EQ(grid.header().sectionSize(grid.column("price")), 500);
 
+    // A new search brings longer rows: the columns follow, the stored one stays.
+    WQdb().exec("update t_book set remark='备注备注备注备注备注备注备注' where code='B'");
+    ds.refresh();
+    ui::FitGridColumns(&grid.view, "COLPOS_FIT");
+    EXPECT_GE(grid.header().sectionSize(grid.column("remark")),
+              rows.horizontalAdvance("备注备注备注备注备注备注备注"));
+    EXPECT_EQ(grid.header().sectionSize(grid.column("code")), 60);
+
     WQdb().exec("update t_book set name=:n where code='A'", {{"n", QString(40, QChar(u'书'))}});
     ds.refresh();
     Grid longer(ds);

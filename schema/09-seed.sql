@@ -256,7 +256,7 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 -- Standard print layouts of wholesale orders and of the retail receipt.
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 1, '序号', 'seq_no', 8, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 2, 'ISBN', 'isbn', 26, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 3, '书名', 'book_name', 58, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 3, '书名', 'book_name', 57, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 4, '出版社', 'publish', 22, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 5, '定价', 'price', 14, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_SELL', 6, '数量', 'book_num', 12, 'N', '居右');
@@ -274,7 +274,7 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 -- Purchase and customer orders (X, Y): the same lines as a wholesale order, with the ordered quantity.
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 1, '序号', 'seq_no', 8, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 2, 'ISBN', 'isbn', 26, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 3, '书名', 'book_name', 58, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 3, '书名', 'book_name', 57, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 4, '出版社', 'publish', 22, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 5, '定价', 'price', 14, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ORDER', 6, '订数', 'book_num', 12, 'N', '居右');
@@ -284,7 +284,7 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 -- Transfers (L): tempnumber holds the warehouse the copies leave, lib_no the one they enter.
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 1, '序号', 'seq_no', 8, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 2, 'ISBN', 'isbn', 26, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 3, '书名', 'book_name', 56, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 3, '书名', 'book_name', 55, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 4, '出版社', 'publish', 22, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 5, '定价', 'price', 14, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CHGLIB', 6, '数量', 'book_num', 12, 'N', '居右');
@@ -337,9 +337,29 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 1, '序号', 'seq_no', 8, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 2, '单位名称', 'class_name', 30, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 3, 'ISBN', 'isbn', 26, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 4, '书名', 'book_name', 48, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 4, '书名', 'book_name', 47, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 5, '出版社', 'publish', 20, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 6, '单价', 'price', 14, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 7, '数量', 'book_num', 12, 'N', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 8, '折扣', 'discount', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('CLASSORDER', 9, '实洋', 'money_s', 18, 'F', '居右');
+-- The operation log.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 1, '操作类型', 'op_type', 40, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 2, '操作员姓名', 'op_name', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 3, '相关单号', 'order_no', 60, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LOG', 4, '操作时间', 'op_date', 44, 'C', '居左');
+
+-- Vouchers (print type MONEY) and the list of prepayments and other fees.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 1, '序号', 'seq_no', 10, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 2, '单号', 'sub_order_no', 42, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 3, '单据日期', 'order_date', 24, 'C', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 4, '码洋', 'money_m', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 5, '实洋', 'money_sum', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 6, '本次金额', 'money_pay', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_MONEY', 7, '未结金额', 'money_no', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 1, '单位名称', 'name', 44, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 2, '支付日期', 'log_time', 24, 'C', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 3, '支付方式', 'pay_name', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 4, '金额', 'money_m', 22, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 5, '备注', 'remark', 48, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_PAYOTHER', 6, '操作员', 'operator', 20, 'C', '居左');

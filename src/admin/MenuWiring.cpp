@@ -1,5 +1,8 @@
 #include "admin/MenuWiring.h"
 
+#include "admin/FM_OpLog.h"
+#include "admin/Fm_JxInetHelp.h"
+#include "admin/OperatorForm.h"
 #include "admin/UserForm.h"
 #include "core/WindowFactory.h"
 
@@ -7,6 +10,9 @@ namespace admin {
 
 void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TUserForm"), [] { return new TUserForm; });
+    core::SetWindowFactory(QStringLiteral("TOperatorForm"), [] { return new TOperatorForm; });
+    core::SetWindowFactory(QStringLiteral("TFM_OpLog"), [] { return new TFM_OpLog; });
+    core::SetWindowFactory(QStringLiteral("TFm_JxInetHelp"), [] { return new TFm_JxInetHelp; });
 }
 
 } // namespace admin

@@ -19,7 +19,7 @@ IBookWindows::~IBookWindows() = default;
 namespace {
 
 IBookWindows* g_bookWindows = nullptr;
-BookHistoryOpener g_historyOpener = nullptr;
+BookHistoryOpener g_historyOpener;
 
 // The candidate columns: the book's under b, the stock row's under a. pub_no is b.seq_no.
 const QStringList& BookColumns() {
@@ -181,7 +181,7 @@ IBookWindows* BookWindows() {
     return g_bookWindows;
 }
 void SetBookHistoryOpener(BookHistoryOpener Opener) {
-    g_historyOpener = Opener;
+    g_historyOpener = std::move(Opener);
 }
 
 QString BookSelectColumns() {
@@ -342,11 +342,18 @@ void OpenBookCard(const QString& StoreNo, int BookId) {
 }
 
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId) {
+    BookHistoryRequest request;
+    request.selType = SelType;
+    request.bookId = BookId;
+    OpenBookHistory(Owner, request);
+}
+
+QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing) {
     if (!g_historyOpener) {
         ui::ShowMessage(QStringLiteral("图书交易历史窗口不可用"));
-        return;
+        return nullptr;
     }
-    g_historyOpener(Owner, SelType, BookId);
+    return g_historyOpener(Owner, Request, Existing);
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/SqlText.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -115,8 +116,22 @@ public:
 void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();
 
-// The trading history of a book lives in the stock subsystem, which installs its opener.
-using BookHistoryOpener = void (*)(QWidget* Owner, int SelType, int BookId);
+// What a window asks of the trading history when it opens it: the history kind to select, the
+// book (0 for none), the order number box, whether the start-date limit stays ticked and whether
+// the query runs at once.
+struct BookHistoryRequest {
+    int selType = 0;
+    int bookId = 0;
+    QString orderNo;
+    bool useStartDate = true;
+    bool run = false;
+};
+
+// The trading history lives in the stock subsystem, which installs its opener. The opener shows
+// the history for Owner and returns it; given Existing (a history window it returned before, still
+// open), it sets that one to the request and queries it again instead of making another.
+using BookHistoryOpener =
+    std::function<QWidget*(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing)>;
 void SetBookHistoryOpener(BookHistoryOpener Opener);
 
 // The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
@@ -160,5 +175,8 @@ void OpenBookCard(const QString& StoreNo, int BookId);
 
 // The trading history of a book (0 for none), history kind SelType, for Owner.
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId);
+// The trading history set to the request (Existing: see BookHistoryOpener). Without an opener it
+// says the window is not available and gives null.
+QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing = nullptr);
 
 } // namespace core

@@ -1,5 +1,6 @@
 #include "core/ChineseText.h"
 
+#include <QHash>
 #include <QStringEncoder>
 #include <array>
 #include <cmath>
@@ -45,7 +46,33 @@ QByteArray ToGbk(const QString& text) {
     return bytes;
 }
 
+// Level-2 characters whose generated initial follows a rare reading: the initial of the reading
+// in everyday use, so titles are found by the initials their readers type.
+char EverydayInitialOf(int lead, int trail) {
+    static const QHash<int, char> table = [] {
+        const std::pair<const char16_t*, char> readings[] = {
+            {u"芎", 'X'}, // 川芎
+            {u"丬", 'P'}, // as 爿
+            {u"碡", 'Z'}, // 碌碡
+            {u"蚵", 'K'}, // 蚵仔煎
+            {u"豉", 'C'}, // 豆豉
+            {u"蹒", 'P'}, // 蹒跚
+        };
+        QHash<int, char> t;
+        for (const auto& [character, letter] : readings) {
+            QStringEncoder gbk("GBK");
+            const QByteArray b = gbk(QString::fromUtf16(character));
+            if (b.size() == 2)
+                t.insert(static_cast<unsigned char>(b[0]) << 8 | static_cast<unsigned char>(b[1]), letter);
+        }
+        return t;
+    }();
+    return table.value(lead << 8 | trail, 0);
+}
+
 char InitialOf(int lead, int trail) {
+    if (const char everyday = EverydayInitialOf(lead, trail))
+        return everyday;
     if (lead < 0xB0)
         return ' '; // symbols and full-width signs
     const int n = lead * 94 + trail - 16704;

@@ -38,8 +38,9 @@ void MatchReturnCost(const QString& StoreNo, const QString& BookName, int BookId
                      const QString& OutOrderNo, int OutSeqNo, const QDateTime& OutOrderDate, int OutClientId);
 
 // Brings the detail rows of a costed line in step with its new discount (and partner, when
-// ClientId > 0): Kind "I" for a stock-in line (in_ columns), any other for a sales-side line
-// (out_ columns). upt_date takes the server time. Missing rows are simply not changed.
+// ClientId > 0): Kind "I" for a stock-in line (in_ columns), any other for a line matched
+// against stock-ins, a sale, customer return or return to the supplier (out_ columns).
+// upt_date takes the server time. Missing rows are simply not changed.
 void UpdateMoneyPfMemo(const QString& StoreNo, const QString& OrderNo, int SeqNo, double Discount,
                        int ClientId, const QString& Kind);
 

@@ -291,4 +291,11 @@ int GetMaxSeqNo(const QString& TableName, const QString& StoreNo, const QString&
         .toInt();
 }
 
+void SeedPayOtherCounter(db::Connection& connection) {
+    // One statement, so a second workstation starting at the same moment finds the row there.
+    connection.execSql(QStringLiteral(
+        "insert into wq_maxid (ctype,max_id) select 'PAYOTHER',max_id from wq_maxid where ctype='REMARK' "
+        "and not exists (select 1 from wq_maxid where ctype='PAYOTHER')"));
+}
+
 } // namespace core

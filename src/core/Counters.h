@@ -39,6 +39,12 @@ QString GetMaxId(const QString& CType, const QString& Default);
 // like every counter write, so it never waits on or for a caller's transaction.
 void SetMaxId(const QString& CType, const QString& Value);
 
+// The PAYOTHER counter of an older database, whose jx_payother rows were numbered from REMARK:
+// when PAYOTHER is missing and REMARK is there, PAYOTHER starts at REMARK's value, so new rows
+// continue after the old ones. Runs at every start and when the prepayment window opens; a
+// database that has PAYOTHER is left alone.
+void SeedPayOtherCounter(db::Connection& connection);
+
 // The next serial of an order type (or own-barcode prefix, 7 characters or more) for a date
 // part; serials restart at 1 for every new date part.
 int NextOrderSeq(const QString& CType, const QString& DatePart);

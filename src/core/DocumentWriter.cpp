@@ -15,12 +15,6 @@ namespace core {
 
 namespace {
 
-bool sameTime(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    return a.toDateTime() == b.toDateTime();
-}
-
 // Turns a failed modify of the header into the reason the operator can act on, when the row is
 // gone or carries another sts_time than the one loaded. Runs in the save's transaction, which
 // still sees the state the modify saw. Returns quietly when it finds no such reason, so the
@@ -31,7 +25,7 @@ void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& ch
         return;
     const QVariant storeNo = header.oldValue(check.storeNoField);
     const QVariant orderNo = header.oldValue(check.orderNoField);
-    QVariant stsTime;
+    bool unchanged = false;
     QString who;
     bool found = false;
     try {
@@ -39,13 +33,16 @@ void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& ch
         const QString columns =
             check.operatorFields.isEmpty() ? QString() : u',' + check.operatorFields.join(u',');
         db::Query q = header.connection().exec(
-            QStringLiteral("select sts_time") + columns + QStringLiteral(" from ") + check.table +
+            QStringLiteral("select case when ") + StsTimeUnchangedCondition() +
+                QStringLiteral(" then 1 else 0 end") + columns + QStringLiteral(" from ") + check.table +
                 QStringLiteral(" where ") + check.storeNoField + QStringLiteral("=:store_no and ") +
                 check.orderNoField + QStringLiteral("=:order_no"),
-            {{QStringLiteral("store_no"), storeNo}, {QStringLiteral("order_no"), orderNo}});
+            {{QStringLiteral("store_no"), storeNo},
+             {QStringLiteral("order_no"), orderNo},
+             {QStringLiteral("OLD_sts_time"), header.oldValue(QStringLiteral("sts_time"))}});
         found = q.next();
         if (found) {
-            stsTime = q.value(0);
+            unchanged = q.value(0).toInt() == 1;
             for (int i = 1; i <= check.operatorFields.size() && who.isEmpty(); ++i)
                 who = q.value(i).toString().trimmed();
         }
@@ -55,7 +52,7 @@ void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& ch
     if (!found)
         throw DocumentChangedError(
             QStringLiteral("单据 %1 已被其他工作站删除，不能保存。").arg(orderNo.toString().trimmed()));
-    if (sameTime(stsTime, header.oldValue(QStringLiteral("sts_time"))))
+    if (unchanged)
         return;
     throw DocumentChangedError(
         QStringLiteral("单据 %1 已被操作员“%2”在其他工作站修改过，请重新打开此单后再修改。")
@@ -107,10 +104,13 @@ db::Connection& connectionOf(const DocumentSave& save) {
 
 } // namespace
 
-QString StsTimeUnchangedCondition() {
-    if (sql::IsFirebird())
-        return QStringLiteral("sts_time is not distinct from :OLD_sts_time");
-    return QStringLiteral("(sts_time=:OLD_sts_time or (sts_time is null and :OLD_sts_time is null))");
+QString StsTimeUnchangedCondition(const QString& column, const QString& param) {
+    if (sql::IsFirebird()) {
+        const QString loaded = QStringLiteral("cast(:%1 as timestamp)").arg(param);
+        return QStringLiteral("((%1 is null and %2 is null) or (%1>=%2 and %1<dateadd(1 millisecond to %2)))")
+            .arg(column, loaded);
+    }
+    return QStringLiteral("(%1=:%2 or (%1 is null and :%2 is null))").arg(column, param);
 }
 
 void DocumentWriter::write(const DocumentSave& save) {

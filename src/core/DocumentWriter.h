@@ -21,9 +21,13 @@ public:
     explicit DocumentChangedError(const QString& text) : db::DbError(text) {}
 };
 
-// The condition of a header's modify statement that finds the row only while its sts_time is
-// still the loaded one, nulls equal: append it with " and " to the key condition.
-QString StsTimeUnchangedCondition();
+// The condition of a modify statement that finds the row only while its sts_time is still the
+// loaded one, nulls equal: append it with " and " to the key condition. Firebird keeps the time to
+// 1/10 000 s, while both read paths (Qt's driver and our own statements) hand over whole
+// milliseconds, cut off; so the stored time counts as unchanged while it lies within the loaded
+// millisecond. Every check of a loaded sts_time (order headers, book card, conversions) uses it.
+QString StsTimeUnchangedCondition(const QString& column = QStringLiteral("sts_time"),
+                                  const QString& param = QStringLiteral("OLD_sts_time"));
 
 // Which header row a save changes, for naming who changed it meanwhile.
 struct HeaderChangeCheck {

@@ -224,6 +224,10 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
     const int index = Combo->findText(item, Qt::MatchExactly);
     if (index >= 0) {
         Combo->setCurrentIndex(index);
+    } else if (!Combo->isEditable()) {
+        // A list not filled yet (or filled with other partners) still shows the partner found.
+        Combo->addItem(item);
+        Combo->setCurrentIndex(Combo->count() - 1);
     } else {
         // Setting a text lays it out again even when it stays the same, which costs more than
         // the lookup itself; the partner found again keeps the text it already shows.
@@ -366,10 +370,11 @@ int GetComboItemId(QComboBox* Combo, QLineEdit* Edit) {
     return id;
 }
 
-int GetComboLibId(QComboBox* Combo) {
+int GetComboLibId(QComboBox* Combo, const QString& StoreNo) {
     const QVariant id = firstValue(
         QStringLiteral("select id from wq_lib_info where store_no=:store_no and lib_name=:lib_name"),
-        {{QStringLiteral("store_no"), G().Gs_StoreNo}, {QStringLiteral("lib_name"), Combo->currentText()}});
+        {{QStringLiteral("store_no"), StoreNo.isEmpty() ? G().Gs_StoreNo : StoreNo},
+         {QStringLiteral("lib_name"), Combo->currentText()}});
     return id.isNull() ? -1 : id.toInt();
 }
 

@@ -69,8 +69,9 @@ void FillLibComboFromSql(QComboBox* Combo, const QString& Sql, int LibId, const 
 // empty text clears Edit and gives 0. A text without a numeric id part throws
 // std::invalid_argument.
 int GetComboItemId(QComboBox* Combo, QLineEdit* Edit);
-// The id of the current store's warehouse named as the combo's text; -1 when there is none.
-int GetComboLibId(QComboBox* Combo);
+// The id of the warehouse of StoreNo (the current store when empty) named as the combo's text; -1
+// when there is none.
+int GetComboLibId(QComboBox* Combo, const QString& StoreNo = {});
 
 // With second-level classes in use and an own class chosen in ClassCombo, refills SecondCombo
 // with that class's second-level classes (dictionary JX_BOOKCLASS + the class's key_id), nothing

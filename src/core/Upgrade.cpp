@@ -1,6 +1,7 @@
 #include "core/Upgrade.h"
 
 #include "core/BookCodes.h"
+#include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/InstallDatabase.h"
 #include "core/RunState.h"
@@ -749,6 +750,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
         writeConfigRow(c, kIndexScriptSumName, scriptSum);
         t.commit();
     }
+    SeedPayOtherCounter(c);
     return reached;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/BookChanges.h"
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/OpLog.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
@@ -49,7 +50,8 @@ void SetBookUpdateSql(db::Dataset& Book) {
     sql.modifySql =
         QStringLiteral("update wq_bookinfo set ") + SetList(columns) +
         QStringLiteral(",last_uptname=:last_uptname,sts_time=:sts_time where store_no=:OLD_store_no "
-                       "and id=:OLD_id and sts_time is not distinct from :OLD_sts_time");
+                       "and id=:OLD_id and ") +
+        core::StsTimeUnchangedCondition();
     sql.deleteSql = QStringLiteral("delete from wq_bookinfo where store_no=:OLD_store_no and id=:OLD_id");
     Book.setUpdateSql(sql);
 }
@@ -67,12 +69,13 @@ void SaveBookRecord(db::Dataset& Book, const BookSaveExtras& Extras) {
             if (isNew)
                 throw;
             // A change that found no row: tell who saved the book meanwhile, or that it is gone.
-            db::Query q =
-                wq.exec(QStringLiteral("select last_uptname from wq_bookinfo where store_no=:store_no and "
-                                       "id=:id and sts_time is not distinct from :sts_time"),
-                        {{QStringLiteral("store_no"), Book.oldValue(QStringLiteral("store_no"))},
-                         {QStringLiteral("id"), Book.oldValue(QStringLiteral("id"))},
-                         {QStringLiteral("sts_time"), Book.oldValue(QStringLiteral("sts_time"))}});
+            db::Query q = wq.exec(
+                QStringLiteral("select last_uptname from wq_bookinfo where store_no=:store_no and "
+                               "id=:id and ") +
+                    core::StsTimeUnchangedCondition(QStringLiteral("sts_time"), QStringLiteral("sts_time")),
+                {{QStringLiteral("store_no"), Book.oldValue(QStringLiteral("store_no"))},
+                 {QStringLiteral("id"), Book.oldValue(QStringLiteral("id"))},
+                 {QStringLiteral("sts_time"), Book.oldValue(QStringLiteral("sts_time"))}});
             if (q.next())
                 throw; // the row is unchanged: the error was something else
             const QVariant who = wq.scalar(

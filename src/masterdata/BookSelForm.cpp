@@ -107,7 +107,7 @@ TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWid
     }
     Is_FieldName = core::SafeBookOrderBy(g.BOOKSELDEFORDERBY);
     cbx_OrderBy->setChecked(Is_FieldName.toLower().contains(QLatin1String("desc")));
-    ui::LoadGridColumns(DBGrid1, QStringLiteral("COLPOS_BOOKSEL") + g.Gs_OperatorId);
+    ui::LoadGridColumns(DBGrid1, ui::COLPOS_BOOKSEL);
 
     connect(Btn_Quit, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_SelAll, &QPushButton::clicked, this, &TBookSelForm::Btn_SelAllClick);
@@ -194,7 +194,7 @@ void TBookSelForm::Btn_SetDefClick() {
 }
 
 void TBookSelForm::Btn_PosSetClick() {
-    ui::SaveGridColumns(DBGrid1, QStringLiteral("COLPOS_BOOKSEL") + core::G().Gs_OperatorId);
+    ui::SaveGridColumns(DBGrid1, ui::COLPOS_BOOKSEL);
 }
 
 void TBookSelForm::SortByField(const QString& FieldName) {

@@ -44,8 +44,9 @@ std::optional<MergeBookInfo> FindMergeBook(const QString& StoreNo, const QString
     return readBook(StoreNo, id);
 }
 
-bool MergeInCurrentStoreOnly(int StoreCnt, const QString& CalMoneyPfUseStoreNo) {
-    return StoreCnt == 1 || CalMoneyPfUseStoreNo.trimmed() == u"1";
+bool MergeInCurrentStoreOnly(int StoreCnt, const QString& MultiBookIdType,
+                             const QString& CalMoneyPfUseStoreNo) {
+    return StoreCnt == 1 || MultiBookIdType.trimmed() == u"0" || CalMoneyPfUseStoreNo.trimmed() == u"1";
 }
 
 bool MergeBooks(const BookMergeRequest& Request) {

@@ -28,15 +28,18 @@ struct BookMergeRequest {
     int ReplBookId = 0; // the merged book
     int BookId = 0;     // the kept book
     bool DeleteMerged = true;
-    // Lines, stock and pictures of the current store only (one store, or costing per store,
-    // CAL_MONEYPFUSESTORENO "1"); otherwise those of every store.
+    // Lines, stock and pictures of the current store only (one store, book ids per store, or
+    // costing per store); otherwise those of every store.
     bool CurrentStoreOnly = true;
-    // Queue the merge for the other stores (several stores with chain-wide costing).
+    // Queue the merge for the other stores (several stores sharing book ids, chain-wide costing).
     bool QueueForStores = false;
 };
 
-// Whether the lines and stock of one store only are rewritten: one store, or CAL "1".
-bool MergeInCurrentStoreOnly(int StoreCnt, const QString& CalMoneyPfUseStoreNo);
+// Whether the lines and stock of one store only are rewritten: one store, book ids per store
+// (MULTIBOOKIDTYPE "0": another store's book of the same id is another book), or costing per
+// store (CAL_MONEYPFUSESTORENO "1").
+bool MergeInCurrentStoreOnly(int StoreCnt, const QString& MultiBookIdType,
+                             const QString& CalMoneyPfUseStoreNo);
 
 // Folds the merged book into the kept one. The merged book's stock moves to the kept book,
 // store by store and warehouse by warehouse, before any stock row is deleted: added to the kept

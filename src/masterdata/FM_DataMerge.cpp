@@ -431,8 +431,8 @@ void TFM_DataMerge::Btn_BookInfoClick() {
     request.ReplBookId = Ii_ReplBookID;
     request.BookId = Ii_BookID;
     request.DeleteMerged = cbx_DelBookInfo->isChecked();
-    request.CurrentStoreOnly = MergeInCurrentStoreOnly(g.Gi_StoreCnt, calUseStoreNo);
-    request.QueueForStores = g.Gi_StoreCnt > 1 && calUseStoreNo.trimmed() != u"1";
+    request.CurrentStoreOnly = MergeInCurrentStoreOnly(g.Gi_StoreCnt, g.MULTIBOOKIDTYPE, calUseStoreNo);
+    request.QueueForStores = g.Gi_StoreCnt > 1 && !request.CurrentStoreOnly;
     bool merged = false;
     try {
         ui::WaitCursor wait;

@@ -10,6 +10,7 @@
 #include "db/Transaction.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace masterdata {
 
@@ -29,6 +30,54 @@ QString dateTime(const db::Dataset& d, const QString& field) {
 }
 
 void queuePartner(int id, core::ChangeQueueKind kind, const QString& partnerStoreNo);
+
+// The columns the card writes back when it changes a partner, in the order of its statement.
+const QStringList& cardColumns() {
+    static const QStringList columns =
+        QStringLiteral("name,cclass,province,city,phone,fax,postcode,address,contact,email,"
+                       "web,remark,money,sub_money,bank,bank_name,bank_no,tax_no,salesman,"
+                       "station,member_no,member_class,build_date,in_date,dg_no,zz_money,"
+                       "ff_man,blurb,seekmark,sts,trans_flag,ibdiscount,tot_money,name_jp,"
+                       "department,busiman")
+            .split(u',');
+    return columns;
+}
+
+// Whether the card left a column as it was loaded: texts without their CHAR padding, numbers by
+// value, an empty box the same as a null.
+bool unchanged(const QVariant& now, const QVariant& loaded) {
+    auto blank = [](const QVariant& v) {
+        if (v.isNull())
+            return true;
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().trimmed().isEmpty();
+        if (v.canConvert<double>() && v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate)
+            return v.toDouble() == 0.0;
+        return false;
+    };
+    if (blank(now) || blank(loaded))
+        return blank(now) && blank(loaded);
+    switch (loaded.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return now.toDateTime() == loaded.toDateTime();
+    case QMetaType::QString:
+        return now.toString().trimmed() == loaded.toString().trimmed();
+    default:
+        return std::abs(now.toDouble() - loaded.toDouble()) < 1e-9;
+    }
+}
+
+// The statement that writes back only what the card changed, so that what others wrote to the
+// partner meanwhile (member points and spending from the partner query or the till) stays.
+QString changedColumnsModifySql(const db::Dataset& d) {
+    QStringList set{QStringLiteral("id=:id")};
+    for (const QString& column : cardColumns())
+        if (d.fieldIndex(column) >= 0 && !unchanged(d.value(column), d.oldValue(column)))
+            set << column + QStringLiteral("=:") + column;
+    return QStringLiteral("update wq_client set ") + set.join(u',') +
+           QStringLiteral(" where store_no=:OLD_store_no and id=:OLD_id");
+}
 
 } // namespace
 
@@ -120,6 +169,12 @@ PartnerUse FindPartnerUse(const QString& PartnerType, const QString& StoreNo, in
 
 void SavePartnerLocal(db::Dataset& TQ_Provider, const PartnerFollowUp& FollowUp) {
     db::Connection& WQdb = core::MainDb();
+    if (TQ_Provider.isOpen() && !TQ_Provider.isEmpty() &&
+        TQ_Provider.rowStatus() == db::RowStatus::Modified) {
+        db::UpdateSql sql = TQ_Provider.updateSql();
+        sql.modifySql = changedColumnsModifySql(TQ_Provider);
+        TQ_Provider.setUpdateSql(sql);
+    }
     db::Transaction trans(WQdb);
     TQ_Provider.applyUpdates();
     if (!FollowUp.memberNoOld.isEmpty() && FollowUp.memberNoOld != FollowUp.memberNoNew) {
@@ -232,9 +287,16 @@ QString SharedMemberUpdateSql(const db::Dataset& d, const QString& Is_StoreNo, i
         {"department", text(d, QStringLiteral("department"))},
         {"busiman", text(d, QStringLiteral("busiman"))},
     };
+    // A changed member sends only what the card changed, as the local save writes it.
+    const bool changed = d.isOpen() && !d.isEmpty() && d.rowStatus() == db::RowStatus::Modified;
     QStringList set;
-    for (const Item& i : items)
-        set << u' ' + QLatin1String(i.column) + u'=' + i.value;
+    for (const Item& i : items) {
+        const QString column = QLatin1String(i.column);
+        if (!changed || !unchanged(d.value(column), d.oldValue(column)))
+            set << u' ' + column + u'=' + i.value;
+    }
+    if (set.isEmpty())
+        set << QStringLiteral(" name=") + text(d, QStringLiteral("name"));
     return QStringLiteral("update wq_client set ") + set.join(u',') + QStringLiteral(" where store_no=") +
            db::QuoteLiteral(Is_StoreNo) + QStringLiteral(" and id=") + QString::number(Id);
 }

@@ -107,7 +107,7 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
     // now; it is generated inside this save's transaction, so it stands or falls with the order.
     distribution.reset();
     if (IFM_DisbtBook && IFM_DisbtBook->HasPending())
-        distribution = IFM_DisbtBook->PrepareGeneration();
+        distribution = IFM_DisbtBook->PrepareGeneration(true);
     if (Is_Ctype == u"I" && g.USECLIENTLIMT == u"1") {
         const double limit = core::GetClientSubMoney(Is_StoreNO, Ii_ClientID, QStringLiteral("P"));
         if (limit > 0) {

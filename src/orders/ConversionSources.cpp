@@ -32,10 +32,11 @@ int AddConversionSummary(ConversionSources& Sources, const ConversionSummary& Su
     return int(Sources.size());
 }
 
-void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources, const QString& OrderNo,
-                            const QString& TargetKind) {
+QHash<int, int> ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources,
+                                       const QString& OrderNo, const QString& TargetKind) {
+    QHash<int, int> fromDistribution;
     if (!Lines.isOpen())
-        return;
+        return fromDistribution;
     const QString target = TargetKind.trimmed();
     db::Connection& c = core::MainDb();
     const QString clock = core::sql::ServerClock();
@@ -43,7 +44,7 @@ void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources
     const int fBook = field("book_id"), fQty = field("book_num"), fIndex = field("tempnumber"),
               fCov = field("covstsnum"), fResp = field("resp_no"), fOrigin = field("originnumber");
     if (fBook < 0 || fQty < 0)
-        return;
+        return fromDistribution;
 
     core::PreparedSql markSell(c,
                                QStringLiteral("update wq_sellmemo set sts=:mark,resp_no=:resp_no where "
@@ -141,12 +142,14 @@ void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources
                                 {QStringLiteral("book_id"), book}}) != 1)
                 throw ConversionSourceRefused(kRefused.arg(s.SeqNo).arg(s.OrderNo));
             remaining -= take;
+            if (pair == u"D>D")
+                fromDistribution[row] += take;
             touch(s.StoreNo, s.OrderNo, summary->SourceKind, true);
         }
     }
 
     if (touched.isEmpty())
-        return;
+        return fromDistribution;
     core::PreparedSql stampSell(c, QStringLiteral("update wq_sell set sts_time=") + clock +
                                        QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
     core::PreparedSql stampLoad(c, QStringLiteral("update wq_loading set sts_time=") + clock +
@@ -162,6 +165,7 @@ void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources
         else if (t.kind == u"X")
             core::CloseOrderIfDone(t.storeNo, t.orderNo, QStringLiteral("P"));
     }
+    return fromDistribution;
 }
 
 } // namespace orders

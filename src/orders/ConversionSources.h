@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -54,7 +55,9 @@ int AddConversionSummary(ConversionSources& Sources, const ConversionSummary& Su
 //    open left is closed (distribution orders stay open, as with the sales-side conversion).
 // Source headers touched get a new sts_time. A source that is no longer open (converted by
 // another window, or lowered meanwhile) throws ConversionSourceRefused. Other pairs mark nothing.
-void ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources, const QString& OrderNo,
-                            const QString& TargetKind);
+// Returns, by row, the copies taken off distribution lines (D -> D): the distribution took them
+// from stock already, so the new order must not take them again.
+QHash<int, int> ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources,
+                                       const QString& OrderNo, const QString& TargetKind);
 
 } // namespace orders

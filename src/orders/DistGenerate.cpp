@@ -155,6 +155,8 @@ void DistGenerate::effects(db::Connection& c) {
             core::CloseOrderIfDone(s, o, QStringLiteral("C"));
         }
     }
+    if (in_.checkStock)
+        checkStock(c);
     for (const DistLine& l : in_.lines)
         if (l.bookId != 0 && l.bookNum != 0)
             core::UpdateLibOn(c, store, l.bookId, l.libNo, l.bookNum, QStringLiteral("-"), QString());
@@ -209,6 +211,36 @@ void DistGenerate::effects(db::Connection& c) {
         }
         for (const auto& [s, o] : orders)
             stamp.exec({{QStringLiteral("store_no"), s}, {QStringLiteral("order_no"), o}});
+    }
+}
+
+void DistGenerate::checkStock(db::Connection& c) const {
+    // What the lines take, by book and warehouse, in the order they first appear.
+    QList<std::pair<int, int>> order;
+    QHash<std::pair<int, int>, std::pair<qint64, QString>> demand; // -> (copies, book name)
+    for (const DistLine& l : in_.lines) {
+        if (l.bookId == 0 || l.bookNum == 0)
+            continue;
+        const std::pair<int, int> key{l.bookId, l.libNo};
+        if (!demand.contains(key))
+            order << key;
+        auto& d = demand[key];
+        d.first += l.bookNum;
+        d.second = l.bookName;
+    }
+    core::PreparedSql stock(c, QStringLiteral("select lib from wq_libup where store_no=:store_no and "
+                                              "book_id=:book_id and lib_no=:lib_no"));
+    for (const auto& key : order) {
+        db::Query q = stock.exec({{QStringLiteral("store_no"), in_.storeNo},
+                                  {QStringLiteral("book_id"), key.first},
+                                  {QStringLiteral("lib_no"), key.second}});
+        const qint64 have = q.next() ? q.value(0).toLongLong() : 0;
+        const auto& [need, name] = demand.value(key);
+        if (have < need)
+            throw db::DbError(QStringLiteral("此书目库存不够：《%1》要分发 %2 册，库存只有 %3 册。")
+                                  .arg(name)
+                                  .arg(need)
+                                  .arg(have));
     }
 }
 

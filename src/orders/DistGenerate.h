@@ -59,6 +59,9 @@ struct DistInput {
     bool settled = false; // pay mode 1 is settled at once
     QList<DistLine> lines;
     QList<DistReduction> reductions;
+    // Refuse lines beyond the stock (ORDERQRYNEGLIB "1"). Checked inside the transaction, after
+    // whatever the same save booked before (the copies a stock-in brings).
+    bool checkStock = false;
 };
 
 // Generating the distribution orders: no widgets. number() takes the order numbers, partner
@@ -89,6 +92,7 @@ public:
 
 private:
     void effects(db::Connection& c);
+    void checkStock(db::Connection& c) const;
     int orderIndexOf(int clientId) const;
 
     DistInput in_;

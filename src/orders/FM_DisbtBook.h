@@ -127,10 +127,11 @@ public:
 
     // Allotted lines or reductions wait for generation.
     bool HasPending() const;
-    // The purchase save's part: the questions and the stock check of the generation (nothing
-    // written). Null when nothing is to be generated this time. The caller numbers it
-    // (DistGenerate::number) once its own questions are answered, then writes it.
-    std::shared_ptr<DistGenerate> PrepareGeneration();
+    // The questions and the stock check of the generation (nothing written). Null when nothing
+    // is to be generated this time. The caller numbers it (DistGenerate::number) once its own
+    // questions are answered, then writes it. WithArrival: a stock-in saved in the same
+    // transaction brings copies first, so the stock is checked only there, after them.
+    std::shared_ptr<DistGenerate> PrepareGeneration(bool WithArrival = false);
     // After the generation committed: print question, lists closed, window closed.
     void AfterGenerated();
 

@@ -414,7 +414,7 @@ DistInput TFM_DisbtBook::generationInput() const {
     return in;
 }
 
-std::shared_ptr<DistGenerate> TFM_DisbtBook::PrepareGeneration() {
+std::shared_ptr<DistGenerate> TFM_DisbtBook::PrepareGeneration(bool WithArrival) {
     if (TQ_BookSInfo.state() != db::Dataset::State::Browse)
         TQ_BookSInfo.post();
     if (!HasPending())
@@ -422,13 +422,16 @@ std::shared_ptr<DistGenerate> TFM_DisbtBook::PrepareGeneration() {
     if (!ui::AskYesNo(QStringLiteral("确认修改收报订/生成分发单据吗？")))
         return nullptr;
     const QString kind = cbx_DistType->isChecked() ? QStringLiteral("S") : QStringLiteral("D");
-    if (core::G().ORDERQRYNEGLIB.trimmed() == u"1" && !TQ_BookSInfo.isEmpty() &&
+    const bool checkStock = core::G().ORDERQRYNEGLIB.trimmed() == u"1";
+    if (checkStock && !WithArrival && !TQ_BookSInfo.isEmpty() &&
         core::CheckOrderLibEnough(TQ_BookSInfo, QStringLiteral("dist"), QStringLiteral("insert"), kind,
                                   QString(), Is_StoreNo) == u"1") {
         ui::ShowMessage(QStringLiteral("此书目库存不够"));
         return nullptr;
     }
-    return std::make_shared<DistGenerate>(generationInput());
+    DistInput input = generationInput();
+    input.checkStock = checkStock;
+    return std::make_shared<DistGenerate>(std::move(input));
 }
 
 void TFM_DisbtBook::Btn_SaveClick() {

@@ -140,9 +140,11 @@ void SaveRediscount(db::Dataset& Header, db::Dataset& Lines, const QString& Line
         for (int row = 0; row < Lines.recordCount(); ++row) {
             if (Lines.rowStatus(row) != db::RowStatus::Modified)
                 continue;
+            // A stock-in line is the purchase side of its matches; a return to the supplier is
+            // matched like a sale, so its rows name it on the other side, as B.
             core::UpdateMoneyPfMemo(store, orderNo, Lines.valueAt(row, fSeq).toInt(),
                                     Lines.valueAt(row, fDiscount).toDouble(), 0,
-                                    purchase ? QStringLiteral("I") : kind);
+                                    purchase && kind != u"B" ? QStringLiteral("I") : kind);
         }
         core::WriteOpLog(core::OpLogType::ChangeDiscount, orderNo);
         core::ClearEditingLog(kind, orderNo, QStringLiteral("0"));

@@ -202,8 +202,9 @@ SellConvertResult ConvertSellOrder(const db::Dataset& sourceLines, const SellCon
                     source)) == u"2")
                 throw ConversionRefused(kRefusedAgain);
         }
-        // A distribution converted into a sale has taken its copies already.
-        if (!(in.sourceKind == u"D" && target == u"S"))
+        // A distribution converted into a sale or another distribution has taken its copies
+        // already: they only move from one order to the other.
+        if (in.sourceKind != u"D")
             for (const CopiedLine& l : copied)
                 if (l.quantity != 0)
                     core::UpdateLibOn(c, in.storeNo, l.bookId, l.libNo, l.quantity, QStringLiteral("-"),

@@ -166,6 +166,8 @@ void SellOrderSave::stampLines() {
                 lines_.setValue(fOrigin, lines_.valueAt(r, fNum));
             else if (lines_.valueAt(r, fOrigin).isNull())
                 lines_.setValue(fOrigin, 0);
+            if (in_.kind == u"S")
+                nameDistributionSource(r);
         } else {
             if (text(lines_.valueAt(r, fTransFlag)) == u"1")
                 lines_.setValue(fTransFlag, QStringLiteral("2"));
@@ -178,6 +180,30 @@ void SellOrderSave::stampLines() {
     }
     if (keep >= 0 && keep < lines_.recordCount())
         lines_.setCurrentRow(keep);
+}
+
+void SellOrderSave::nameDistributionSource(int row) {
+    // A line copied from the grouped distribution summary stands for several distribution lines
+    // and arrives without a source order. It names the first of them, so that once saved it is
+    // still known to have taken its copies through the distribution: changing or deleting it
+    // later moves no stock.
+    const int fCov = lines_.fieldIndex(QStringLiteral("covstsnum"));
+    const int fResp = lines_.fieldIndex(QStringLiteral("resp_no"));
+    const int fIndex = lines_.fieldIndex(QStringLiteral("tempnumber"));
+    if (fCov < 0 || fResp < 0 || fIndex < 0)
+        return;
+    const QString cov = text(lines_.valueAt(row, fCov));
+    if (cov.isEmpty() || cov == u"0" || !text(lines_.valueAt(row, fResp)).isEmpty())
+        return;
+    const int index = lines_.valueAt(row, fIndex).toInt();
+    if (index < 1 || index > in_.covSources.size() || in_.covSources[index - 1].SourceKind != u"D")
+        return;
+    const int book = lines_.valueAt(row, lines_.fieldIndex(QStringLiteral("book_id"))).toInt();
+    for (const ConversionSourceLine& s : in_.covSources[index - 1].Lines)
+        if (s.BookId == book) {
+            lines_.setValue(fResp, s.OrderNo);
+            return;
+        }
 }
 
 void SellOrderSave::setHeaderValues() {
@@ -275,8 +301,9 @@ void SellOrderSave::effects(db::Connection& c) {
     // transaction, and the distribution headers stamped as changed.
     QSet<QString> distributionSources;
     // Customer orders and distributions summarised by the conversion window into a distribution.
+    QHash<int, int> takenFromDistribution;
     if (kind == u"D" && !in_.covSources.isEmpty())
-        ApplyConversionSources(lines_, in_.covSources, orderNo, kind);
+        takenFromDistribution = ApplyConversionSources(lines_, in_.covSources, orderNo, kind);
     if (kind == u"S") {
         bool handedOver = false;
         for (int r = 0; r < lines_.recordCount() && !handedOver; ++r)
@@ -366,7 +393,7 @@ void SellOrderSave::effects(db::Connection& c) {
             const int num = lines_.valueAt(r, fNum).toInt();
             const QString position = text(lines_.valueAt(r, fPos));
             if (status == db::RowStatus::Inserted) {
-                move(book, lib, num, op, position);
+                move(book, lib, num - takenFromDistribution.value(r), op, position);
                 cost(r, num);
                 continue;
             }

@@ -72,6 +72,7 @@ public:
 private:
     void numberOrder();
     void stampLines();
+    void nameDistributionSource(int row);
     void setHeaderValues();
     void effects(db::Connection& c);
     bool isNew() const { return in_.opType != u"update"; }

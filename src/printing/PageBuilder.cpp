@@ -65,6 +65,15 @@ QString Line(const PrintJob& job, int i) {
     return i >= 0 && i < job.Is_Items.size() ? job.Is_Items[i] : QString();
 }
 
+// The header line that carries the marker: the order windows put their counts and totals on
+// different lines (a purchase may add its warehouses or the partner's number before them).
+QString LineWith(const PrintJob& job, const QString& marker) {
+    for (const QString& line : job.Is_Items)
+        if (line.contains(marker))
+            return line;
+    return QString();
+}
+
 void ApplyStyleEdits(PrintJob& job) {
     const QString& style = job.StyleName;
     if (style != u"不打实洋" && style != u"不打实洋1" && style != u"不打单号" && style != u"不打打印日期")
@@ -249,12 +258,12 @@ void BuildTicket(PrintJob& job, TFM_PrnPrev& page) {
         summary = QStringLiteral("数量: ") + After(Line(job, 2), QStringLiteral("总册数:")) +
                   QStringLiteral("  ") + Line(job, 4);
     } else if (job.Is_Type == u"SELL" || job.Is_Type == u"IN") {
-        QString count = After(Line(job, 4), QStringLiteral("总册数:"));
+        QString count = After(LineWith(job, QStringLiteral("总册数:")), QStringLiteral("总册数:"));
         const int fee = count.indexOf(QStringLiteral("其它费用"));
         if (fee >= 0)
             count = count.left(fee);
-        summary = QStringLiteral("数量: ") + count + QStringLiteral("  应收: ") +
-                  After(Line(job, 5), QStringLiteral("总实洋:"));
+        summary = QStringLiteral("数量: ") + count.trimmed() + QStringLiteral("  应收: ") +
+                  After(LineWith(job, QStringLiteral("总实洋:")), QStringLiteral("总实洋:"));
     } else {
         summary = now; // a transfer ends with its print time
     }

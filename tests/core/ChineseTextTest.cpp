@@ -35,6 +35,13 @@ TEST(GetPinyinInitials, LettersSymbolsAndBlanks) {
         {"红" + Gbk(0xD9, 0x40), "H "}, // GBK extension, level-2 lead with a low trail byte
         {Gbk(0xF8, 0x40), " "},         // GBK extension beyond the level-2 rows
         {"书😀社", "S S"},               // a character GBK cannot hold gives a blank, not '?'
+        {"川芎", "CX"},                 // level-2 characters by their everyday reading
+        {"丬", "P"},
+        {"碌碡", "LZ"},
+        {"蚵仔煎", "KZJ"},
+        {"豆豉", "DC"},
+        {"蹒跚", "PS"},
+        {"艹", "C"}, // stays as generated
         {"", ""},
     };
     for (const Case& c : cases)

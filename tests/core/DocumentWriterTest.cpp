@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/RetriedTransaction.h"
+#include "db/Transaction.h"
 #include "support/DbFixture.h"
 
 #include <QDateTime>
@@ -202,6 +203,49 @@ TEST_F(DocumentWriterTest, HeaderChangedElsewhereNamesWhoChangedIt) {
     } catch (const core::DocumentChangedError& e) {
         EXPECT_TRUE(e.text().contains("删除")) << e.text().toStdString();
     }
+}
+
+// Firebird keeps sts_time to 1/10 000 s; both read paths (our own statements outside a
+// transaction, Qt's driver inside one) hand over whole milliseconds. A time read back counts as
+// unchanged whatever its fourth digit; the neighbouring milliseconds do not.
+TEST_F(DocumentWriterTest, ChangeCheckHoldsAtTheStoredPrecision) {
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,operator,book_sum)"
+                   " values('00001','S0020',3,'S','张三',0)");
+    const QString unchanged =
+        "select count(*) from wq_sell where order_no='S0020' and " + core::StsTimeUnchangedCondition();
+    const QString read = "select sts_time from wq_sell where order_no='S0020'";
+    core::DocumentWriter writer;
+    for (int digit = 0; digit <= 9; ++digit) {
+        SCOPED_TRACE(digit);
+        WQdb().execSql(
+            QString(
+                "update wq_sell set sts_time=timestamp '2026-03-01 10:00:00.123%1' where order_no='S0020'")
+                .arg(digit));
+        const QVariant native = WQdb().scalar(read);
+        QVariant qt;
+        {
+            db::Transaction t(WQdb());
+            qt = WQdb().scalar(read);
+        }
+        for (const QVariant& loaded : {native, qt}) {
+            const QDateTime at = loaded.toDateTime();
+            EXPECT_EQ(at.time().msec(), 123);
+            EXPECT_EQ(WQdb().scalar(unchanged, {{"OLD_sts_time", at}}).toInt(), 1);
+            EXPECT_EQ(WQdb().scalar(unchanged, {{"OLD_sts_time", at.addMSecs(1)}}).toInt(), 0);
+            EXPECT_EQ(WQdb().scalar(unchanged, {{"OLD_sts_time", at.addMSecs(-1)}}).toInt(), 0);
+        }
+        // The order header loaded with that time saves through the writer.
+        Order order("WQbase", "S0020");
+        order.header->setValue("book_sum", digit + 1);
+        order.header->setValue("sts_time", QDateTime::currentDateTime());
+        order.header->post();
+        writer.write(order.save({}));
+        EXPECT_EQ(count("select book_sum from wq_sell where order_no='S0020'"), digit + 1);
+    }
+    // Nulls are equal to each other only.
+    WQdb().execSql("update wq_sell set sts_time=null where order_no='S0020'");
+    EXPECT_EQ(WQdb().scalar(unchanged, {{"OLD_sts_time", QVariant()}}).toInt(), 1);
+    EXPECT_EQ(WQdb().scalar(unchanged, {{"OLD_sts_time", QDateTime::currentDateTime()}}).toInt(), 0);
 }
 
 TEST_F(DocumentWriterTest, JoinsTheCallersTransaction) {

@@ -457,7 +457,8 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
                                     "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
                                     "between 1 and 188 order by name")),
               (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO", "PRN_CHGLIB",
-                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_ORDER", "PRN_SALE", "PRN_SELL"}));
+                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER",
+                       "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

@@ -240,6 +240,29 @@ TEST_F(BooksFormTest, ChangeQueuesAndRefusesToOverwriteAnotherWorkstationsSave) 
     EXPECT_EQ(form->ct_name->text(), "我改的");
 }
 
+// The database keeps sts_time to 1/10 000 s, the card loads whole milliseconds: whatever the
+// fourth digit, a book nobody else saved is saved, and again after that save.
+TEST_F(BooksFormTest, ChangeCheckHoldsWhateverTheStoredFourthDigit) {
+    addBook(5, G().Gs_StoreNo, "9787536600011");
+    for (int digit = 0; digit <= 9; ++digit) {
+        SCOPED_TRACE(digit);
+        WQdb().execSql(
+            QString("update wq_bookinfo set sts_time=timestamp '2026-03-01 10:00:00.123%1' where id=5")
+                .arg(digit));
+        form->LoadBook(G().Gs_StoreNo, 5);
+        for (const QString& name : {QString("第%1次").arg(digit), QString("再改%1").arg(digit)}) {
+            prompts->clear();
+            form->ModifyBtnClick();
+            form->ct_name->setText(name);
+            form->ct_publish->setCurrentText("人民文学");
+            form->CT_self_class->setCurrentText("不区分");
+            form->CT_ISBN_class->setCurrentIndex(0);
+            EXPECT_TRUE(form->SaveBtnClick()) << prompts->texts().join("|").toStdString();
+            EXPECT_EQ(count("select count(*) from wq_bookinfo where id=5 and name=:n", {{"n", name}}), 1);
+        }
+    }
+}
+
 TEST_F(BooksFormTest, DeleteIsOneTransactionAndKeepsOtherStoresStock) {
     const QString store = G().Gs_StoreNo;
     addBook(5, store, "9787536600011");
@@ -359,6 +382,14 @@ TEST_F(BooksFormTest, PickListFiltersByWarehouseAndSorts) {
         EXPECT_TRUE(list.sql().endsWith("order by b.seq_no desc")) << list.sql().toStdString();
         pick.Btn_SelAllClick();
         EXPECT_EQ(till.ids, std::vector<int>{1});
+        // The layout is stored under the name 个人设置 reads for 选书, once per operator.
+        pick.Btn_PosSetClick();
+        EXPECT_GT(count("select count(*) from wq_prn_dict where name=:n",
+                        {{"n", "COLPOS_BOOKSEL" + G().Gs_OperatorId}}),
+                  0);
+        EXPECT_EQ(count("select count(*) from wq_prn_dict where name=:n",
+                        {{"n", "COLPOS_BOOKSEL" + G().Gs_OperatorId + G().Gs_OperatorId}}),
+                  0);
     }
     G().Gi_LibNo = 3; // no candidate there: everything shows
     {

@@ -154,7 +154,8 @@ protected:
         prompts->answer(a);
     }
 
-    void mergeInTwoStores(const QString& cal, bool otherStoreRewritten, int queued);
+    void mergeInTwoStores(const QString& multiBookIdType, const QString& cal, bool otherStoreRewritten,
+                          int queued);
     void failMidMerge(const QString& failingTable, bool bookPage);
 
     void typeEnter(QLineEdit* edit, const QString& text) {
@@ -225,9 +226,13 @@ TEST_F(DataMergeTest, BookMergeMovesStockAndRewritesEveryReference) {
     }
 }
 
-// Two stores: the merge runs through the window; CAL_MONEYPFUSESTORENO decides whether the
-// other store's lines and stock follow and whether the merge is queued.
-void DataMergeTest::mergeInTwoStores(const QString& cal, bool otherStoreRewritten, int queued) {
+// Two stores: the merge runs through the window. The other store's lines and stock follow, and
+// the merge is queued, only where book ids are shared (MULTIBOOKIDTYPE not "0") and costing is
+// chain-wide (CAL_MONEYPFUSESTORENO "0"): with ids per store, the other store's books of the same
+// ids are other books.
+void DataMergeTest::mergeInTwoStores(const QString& multiBookIdType, const QString& cal,
+                                     bool otherStoreRewritten, int queued) {
+    core::G().MULTIBOOKIDTYPE = multiBookIdType;
     addStore(kOtherStore);
     bookFixture(store_);
     addLine("wq_sellmemo", kOtherStore, "S2", 101, 6, 25);
@@ -259,12 +264,16 @@ void DataMergeTest::mergeInTwoStores(const QString& cal, bool otherStoreRewritte
     EXPECT_EQ(count("select count(distinct store_no) from jx_uptbooklist"), queued);
 }
 
-TEST_F(DataMergeTest, ChainWideCostingMergesEveryStoreAndQueuesTheMerge) {
-    mergeInTwoStores("0", true, 2);
+TEST_F(DataMergeTest, SharedIdsAndChainWideCostingMergeEveryStoreAndQueueTheMerge) {
+    mergeInTwoStores("1", "0", true, 2);
 }
 
 TEST_F(DataMergeTest, CostingPerStoreMergesTheCurrentStoreOnly) {
-    mergeInTwoStores("1", false, 0);
+    mergeInTwoStores("1", "1", false, 0);
+}
+
+TEST_F(DataMergeTest, IdsPerStoreMergeTheCurrentStoreOnly) {
+    mergeInTwoStores("0", "0", false, 0);
 }
 
 TEST_F(DataMergeTest, BookWindowChecksBeforeItAsks) {

@@ -288,6 +288,33 @@ TEST_F(ProviderFormTest, MemberChangeRenamesPrepaymentsLogsAndQueues) {
     EXPECT_EQ(count("select count(*) from jx_uptbooklist where book_id=71"), 0);
 }
 
+// Points and spending written elsewhere while the card is open survive a save of other fields;
+// what the operator types in the card is written.
+TEST_F(ProviderFormTest, SaveWritesOnlyWhatTheCardChanged) {
+    const QString own = core::G().Gs_StoreNo;
+    addClient(own, 90, "M", "M090");
+    WQdb().execSql("update wq_client set sub_money=100, tot_money=500, phone='111' where id=90");
+    auto f = open("M");
+    load(*f, own, 90);
+    f->ModifyBtn->click();
+    // The partner query sets the points meanwhile; the till adds to the spending.
+    WQdb().execSql("update wq_client set sub_money=300, tot_money=tot_money+20 where id=90");
+    f->CT_PHONE->setText("13800000000");
+    f->SaveBtn->click();
+    ASSERT_FALSE(f->Editing());
+    EXPECT_EQ(clientValue("phone", 90).toString(), "13800000000");
+    EXPECT_DOUBLE_EQ(clientValue("sub_money", 90).toDouble(), 300.0);
+    EXPECT_DOUBLE_EQ(clientValue("tot_money", 90).toDouble(), 520.0);
+
+    load(*f, own, 90);
+    f->ModifyBtn->click();
+    f->CT_MoneyMax->setText("150");
+    f->SaveBtn->click();
+    EXPECT_DOUBLE_EQ(clientValue("sub_money", 90).toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(clientValue("tot_money", 90).toDouble(), 520.0);
+    EXPECT_EQ(clientValue("phone", 90).toString(), "13800000000");
+}
+
 TEST_F(ProviderFormTest, FailedSaveWritesNothingAndKeepsWhatWasTyped) {
     const QString own = core::G().Gs_StoreNo;
     addClient(own, 80, "M", "M080");
@@ -530,6 +557,8 @@ TEST_F(SharedMemberTest, CreateChangeRightAfterAndChangePasswordOnTheServer) {
         "insert into jx_payother (store_no, rec_no, client_id, ctype, money_m, member_no) "
         "values ('80009', 1, :id, 'M', 5, 'S001')",
         {{"id", id}});
+    // Points set on the server meanwhile survive the change.
+    server_->database().execSql("update wq_client set sub_money=300 where id=:id", {{"id", id}});
     f->ModifyBtn->click();
     ASSERT_TRUE(f->Editing());
     EXPECT_EQ(f->DBEdit1->text(), QString::number(id));
@@ -540,6 +569,8 @@ TEST_F(SharedMemberTest, CreateChangeRightAfterAndChangePasswordOnTheServer) {
     EXPECT_EQ(serverValue("select member_no from wq_client where id=" + QString::number(id)).toString(),
               "S002");
     EXPECT_EQ(serverValue("select city from wq_client where id=" + QString::number(id)).toString(), "苏州");
+    EXPECT_DOUBLE_EQ(
+        serverValue("select sub_money from wq_client where id=" + QString::number(id)).toDouble(), 300);
     EXPECT_EQ(serverValue("select count(*) from wq_client where ctype='M'").toInt(), 1)
         << "changed, not added";
     EXPECT_EQ(serverValue("select member_no from jx_payother where rec_no=1").toString(), "S002");

@@ -363,6 +363,87 @@ TEST_F(DistributionTest, PendingDistributionIsPartOfThePurchaseSave) {
     EXPECT_TRUE(gone(d));
 }
 
+// With the stock check on (ORDERQRYNEGLIB "1") a stock-in distributes the copies it brings: the
+// check runs in the save's transaction, after the arrival is booked. Asking for more than that
+// refuses the whole save, stock-in included.
+TEST_F(DistributionTest, StockCheckCountsTheCopiesTheStockInBrings) {
+    core::G().ORDERQRYNEGLIB = QStringLiteral("1");
+    core::G().Gs_Ctype = QStringLiteral("I");
+    {
+        TBookInForm f;
+        QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+        ASSERT_TRUE(d);
+        d->Btn_ReciveClick();             // 甲书店 3, 乙学校 2
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+        prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+        f.SaveBtnClick();
+        EXPECT_FALSE(prompts->sawText("此书目库存不够")) << prompts->texts().join("|").toStdString();
+        EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and ctype='I'", {{"s", store_}}),
+                  1);
+        EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 2);
+        EXPECT_EQ(stock(), 0); // 5 in, 5 out
+    }
+    // One copy short (the warehouse stood at -1 before 5 arrive): nothing is saved, the window
+    // keeps its lines for another try.
+    addCustomerOrder("Y3", 11, 3, "张三");
+    addCustomerOrder("Y4", 12, 2, "李四");
+    db().execSql("update wq_libup set lib=-1 where store_no=:s and book_id=101 and lib_no=1",
+                 {{"s", store_}});
+    TBookInForm f;
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+    ASSERT_TRUE(d);
+    d->Btn_ReciveClick();
+    ASSERT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+    try {
+        f.SaveBtnClick();
+        ADD_FAILURE() << "distributed a copy the store does not have";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith("此书目库存不够")) << e.text().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and ctype='I'", {{"s", store_}}), 1);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 2);
+    EXPECT_EQ(stock(), -1);
+    EXPECT_EQ(yOutstanding("Y3"), 3);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+}
+
+// Two allotted lines serving one customer-order line lower it by what it still owes, no more.
+TEST_F(DistributionTest, ACustomerOrderLineIsLoweredByNoMoreThanItOwes) {
+    DistInput in;
+    in.storeNo = store_;
+    in.kind = QStringLiteral("D");
+    for (int q : {2, 2}) {
+        DistLine l;
+        l.clientId = 11;
+        l.clientName = QStringLiteral("甲书店");
+        l.bookId = 101;
+        l.isbn = QStringLiteral("9787000000001");
+        l.bookName = QStringLiteral("红楼梦");
+        l.publish = QStringLiteral("人民");
+        l.price = 50;
+        l.discount = 0.9;
+        l.bookNum = q;
+        l.moneyM = 50.0 * q;
+        l.moneyS = 45.0 * q;
+        l.sourceStoreNo = store_;
+        l.sourceOrderNo = QStringLiteral("Y1");
+        l.sourceSeqNo = 1;
+        l.sourceOutstanding = 3;
+        in.lines << l;
+    }
+    const int before = stock();
+    DistGenerate(in).run();
+    EXPECT_EQ(yOutstanding("Y1"), 0);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='D' and resp_no='Y1'",
+                    {{"s", store_}}),
+              2);
+    EXPECT_EQ(stock(), before - 4);
+}
+
 // The allotted lines print through the print window with their title and date line.
 TEST_F(DistributionTest, PrintsTheAllottedLinesToPdf) {
     const char* items[][3] = {

@@ -4,6 +4,7 @@
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/OrderConvertQuery.h"
+#include "orders/SellLinesModel.h"
 #include "support/DbFixture.h"
 
 #include <QCheckBox>
@@ -114,6 +115,26 @@ protected:
         prompts->answer(ui::Answer::No); // 打印单据吗？
         f.SaveBtnClick();
         return f.Is_OrderNO;
+    }
+
+    int stockOut(int bookId) {
+        return -count("select coalesce(sum(lib),0) from wq_libup where store_no=:s and book_id=:b",
+                      {{"s", store_}, {"b", bookId}});
+    }
+    // Opens a saved sales-side order, lets change() edit its lines and saves it.
+    void changeSaved(const QString& kind, const QString& orderNo,
+                     const std::function<void(TBookSellForm&)>& change) {
+        core::G().Gs_Ctype = kind;
+        TBookSellForm f;
+        f.OpenSavedOrder(orderNo, "update");
+        change(f);
+        saveSell(f);
+    }
+    static void setQuantity(TBookSellForm& f, int bookId, int quantity) {
+        ASSERT_TRUE(f.TQ_BookSInfo.locate("book_id", bookId));
+        auto* m = f.LinesModel();
+        ASSERT_TRUE(
+            m->setData(m->index(f.TQ_BookSInfo.currentRow(), m->columnOfField("book_num")), quantity));
     }
 
     QString store_;
@@ -343,6 +364,107 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoADistributionLowerTheirLinesAndClose)
     d.CT_Client_ID->setText("31");
     d.CT_Client_IDEnter();
     saveSell(d);
+    EXPECT_EQ(count("select book_num from wq_sellmemo where order_no='Y1' and seq_no=1"), 0);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='Y1' and sts='2'"), 1);
+}
+
+// Lines from the grouped distribution summary name a distribution of theirs once saved, so a
+// later change or delete of the wholesale order gives back no copies the distribution holds.
+TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryStayDistributionLines) {
+    order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
+    order(store_, "D", "D2", 31, {{11, 3}});
+    auto* w = openWindow();
+    w->RB_D->setChecked(true);
+    w->RG_OrderSelClick();
+    ASSERT_FALSE(w->cbx_ListNotGroup->isChecked());
+    w->CT_Client_ID->setText("31");
+    w->CT_Client_IDEnter();
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2); // book 11 grouped over D1 and D2
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    const QString sNo = saveSell(*w->IFM_BookSell);
+    ASSERT_FALSE(sNo.isEmpty());
+    EXPECT_EQ(
+        count("select count(*) from wq_sellmemo where order_no=:s and resp_no in ('D1','D2')", {{"s", sNo}}),
+        2);
+    EXPECT_EQ(stockOut(11), 0);
+
+    changeSaved("S", sNo, [](TBookSellForm& f) { setQuantity(f, 11, 1); });
+    EXPECT_EQ(count("select book_num from wq_sellmemo where order_no=:s and book_id=11", {{"s", sNo}}), 1);
+    EXPECT_EQ(stockOut(11), 0) << "3 -> 1 gave copies back";
+    changeSaved("S", sNo, [](TBookSellForm& f) {
+        ASSERT_TRUE(f.TQ_BookSInfo.locate("book_id", 12));
+        f.TQ_BookSInfo.remove();
+    });
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no=:s", {{"s", sNo}}), 1);
+    EXPECT_EQ(stockOut(12), 0) << "a deleted line gave copies back";
+}
+
+// A distribution converted into another distribution hands its copies over: the stock moves once.
+TEST_F(OrderConvertTest, DistributionIntoADistributionTakesNoStockAgain) {
+    order(store_, "D", "D1", 31, {{11, 3}});
+    auto* w = openWindow();
+    w->RB_D->setChecked(true);
+    w->RG_OrderSelClick();
+    w->cb_CovList->setCurrentText("转分发单");
+    w->Btn_QueryClick();
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& d = *w->IFM_BookSell;
+    EXPECT_EQ(d.ReadCtype(), "D");
+    d.CT_Client_ID->setText("32");
+    d.CT_Client_IDEnter();
+    const QString dNo = saveSell(d);
+    ASSERT_FALSE(dNo.isEmpty());
+    EXPECT_EQ(count("select book_num from wq_sellmemo where order_no='D1' and seq_no=1"), 0);
+    EXPECT_EQ(count("select book_num from wq_sellmemo where order_no=:d", {{"d", dNo}}), 3);
+    EXPECT_EQ(stockOut(11), 0);
+}
+
+// A partner typed by its code before the first search is shown by name, and the wholesale order
+// made from the distributions takes it.
+TEST_F(OrderConvertTest, PartnerTypedBeforeTheFirstSearchKeepsItsName) {
+    core::G().ORDERALLCLIENT = QStringLiteral("1"); // the partner list is filled by the search only
+    order(store_, "D", "D1", 31, {{11, 2}});
+    auto* w = openWindow();
+    w->RB_D->setChecked(true);
+    w->RG_OrderSelClick();
+    w->CT_Client_ID->setText("31");
+    w->CT_Client_IDEnter();
+    EXPECT_EQ(w->CT_Client_Name->currentText(), QStringLiteral("31-甲单位"));
+    w->Btn_QueryClick();
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& s = *w->IFM_BookSell;
+    EXPECT_TRUE(s.CT_Client_Name->currentText().contains(QStringLiteral("甲单位")));
+    const QString sNo = saveSell(s);
+    EXPECT_FALSE(prompts->sawText("购货单位不能为空"));
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no=:s and client_id=31", {{"s", sNo}}), 1);
+}
+
+// The same customer-order line reaches the distribution window twice (two searches, both rows
+// converted): each later line takes only what the earlier ones left of it.
+TEST_F(OrderConvertTest, LinesOfOneSaveShareTheQuantityTheirSourceOwes) {
+    order(store_, "Y", "Y1", 31, {{11, 3}});
+    auto* w = openWindow();
+    w->cb_CovList->setCurrentText("转分发单");
+    for (int pass = 0; pass < 2; ++pass) {
+        w->Btn_QueryClick();
+        ASSERT_EQ(w->TQ_CovMemo.recordCount(), 1);
+        w->Btn_ConvertClick();
+    }
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& d = *w->IFM_BookSell;
+    ASSERT_EQ(d.TQ_BookSInfo.recordCount(), 2);
+    auto* m = d.LinesModel();
+    for (int row = 0; row < 2; ++row)
+        ASSERT_TRUE(m->setData(m->index(row, m->columnOfField("book_num")), 2));
+    d.CT_Client_ID->setText("31");
+    d.CT_Client_IDEnter();
+    const QString dNo = saveSell(d);
+    ASSERT_FALSE(dNo.isEmpty()) << prompts->texts().join("|").toStdString();
+    EXPECT_EQ(count("select coalesce(sum(book_num),0) from wq_sellmemo where order_no=:d", {{"d", dNo}}), 4);
     EXPECT_EQ(count("select book_num from wq_sellmemo where order_no='Y1' and seq_no=1"), 0);
     EXPECT_EQ(count("select count(*) from wq_sell where order_no='Y1' and sts='2'"), 1);
 }

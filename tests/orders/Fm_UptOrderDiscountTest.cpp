@@ -121,6 +121,29 @@ TEST_F(UptOrderDiscountTest, SaveRecalculatesTotalsKeepsPaymentsAndFollowsCost) 
     EXPECT_EQ(editMarks("S1"), 0);
 }
 
+// A return to the supplier is matched against stock-ins as the out side of its cost rows: a new
+// discount of the return follows there, and the stock-in's own discount stays.
+TEST_F(UptOrderDiscountTest, ReturnToTheSupplierCorrectsItsOwnSideOfTheCostRows) {
+    order("wq_loading", "wq_loadmemo", "B1", "B", 46, 46);
+    WQdb().execSql("insert into jx_moneypfmemo(seq_no,book_id,in_store_no,in_order_no,in_seq_no,in_discount,"
+                   "in_book_num,out_store_no,out_order_no,out_seq_no,out_ctype,out_discount,out_book_num) "
+                   "values(1,1,:s,'I9',1,0.6,-3,:s,'B1',1,'B',0.8,0)",
+                   {{"s", store_}});
+    std::unique_ptr<TFm_UptOrderDiscount> w(TFm_UptOrderDiscount::OpenForOrder(nullptr, "B", "B1"));
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->TQ_BookSInfo.first();
+    w->TQ_BookSInfo.setValue("discount", 0.5);
+    w->TQ_BookSInfo.post();
+    w->Btn_SaveClick();
+    EXPECT_DOUBLE_EQ(
+        WQdb().scalar("select discount from wq_loadmemo where order_no='B1' and seq_no=1").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(
+        WQdb().scalar("select out_discount from jx_moneypfmemo where out_order_no='B1'").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(
+        WQdb().scalar("select in_discount from jx_moneypfmemo where out_order_no='B1'").toDouble(), 0.6);
+}
+
 TEST_F(UptOrderDiscountTest, OrdersWithoutOpenAmountsKeepZeroAndBatchDiscountIsBounded) {
     order("wq_loading", "wq_loadmemo", "X1", "X", 0, 0);
     std::unique_ptr<TFm_UptOrderDiscount> w(TFm_UptOrderDiscount::OpenForOrder(nullptr, "X", "X1"));

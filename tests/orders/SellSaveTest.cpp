@@ -198,6 +198,92 @@ TEST_F(SellSaveTest, NewSaleBooksHeaderLinesStockVoucherAndLog) {
     EXPECT_TRUE(prompts->sawText("成功保存记录"));
 }
 
+// Each kind moves the stock of a new order its own way: sales and distributions take copies,
+// customer and distribution returns (K) bring them back, a customer order moves none.
+TEST_F(SellSaveTest, NewOrderStockDirectionByKind) {
+    struct Case {
+        const char* kind;
+        int book1Delta; // 3 copies of book 1
+        const char* logText;
+    } cases[] = {{"S", -3, "新增批销单"},
+                 {"C", 3, "新增销售退货单"},
+                 {"D", -3, "新增分发单"},
+                 {"K", 3, "新增分发退货单"},
+                 {"Y", 0, "新增收订单"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int before = stock(1);
+        const QString no = newSale(QStringLiteral("挂帐"), QLatin1String(c.kind));
+        EXPECT_EQ(stock(1) - before, c.book1Delta);
+        EXPECT_EQ(scalar("select trim(ctype) from wq_sell where order_no=:o", {{"o", no}}).toString(),
+                  QLatin1String(c.kind));
+        EXPECT_EQ(scalar("select count(*) from wq_log where op_type=:t and order_no=:o",
+                         {{"t", QString::fromUtf8(c.logText)}, {"o", no}})
+                      .toInt(),
+                  1);
+    }
+}
+
+// What a new order leaves open by the pay mode and the cash typed in 收取 (total 110): a cash
+// sale is settled by what was handed over, never to a negative open amount.
+TEST_F(SellSaveTest, NewOrderOpenAmountByCashTyped) {
+    struct Case {
+        const char* mode;
+        const char* cash;
+        double moneyNo;
+        int vouchers;
+    } cases[] = {{"现金", "", 0, 1}, {"现金", "50", 60, 1}, {"现金", "500", 0, 1}, {"挂帐", "500", 110, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.cash);
+        auto f = open("S");
+        choosePartner(*f, 5);
+        chooseMode(*f, QString::fromUtf8(c.mode));
+        addLine(*f, 1, 3);
+        addLine(*f, 2, 4);
+        f->Et_Cash->setText(QString::fromUtf8(c.cash));
+        const QString no = save(*f);
+        EXPECT_DOUBLE_EQ(scalar("select money_no from wq_sell where order_no=:o", {{"o", no}}).toDouble(),
+                         c.moneyNo);
+        EXPECT_EQ(scalar("select count(*) from wq_paymemo where sub_order_no=:o", {{"o", no}}).toInt(),
+                  c.vouchers);
+    }
+}
+
+// A saved order changed under another pay mode (+2 copies of book 1: total 110 -> 130): its open
+// amount and its automatic voucher follow the change, never as for a new order. What was paid
+// stays paid.
+TEST_F(SellSaveTest, ChangedOrderPayModeAndVoucher) {
+    struct Case {
+        const char* oldMode;
+        const char* newMode;
+        double moneyNo;
+        int vouchers;
+        double voucherSum; // of the one voucher left, when there is one
+    } cases[] = {
+        {"挂帐", "现金", 0, 1, 130},  // an unpaid order now paid in cash owes nothing
+        {"现金", "现金", 20, 1, 130}, // the voucher is rewritten, not a second one made
+        {"挂帐", "挂帐", 130, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.oldMode) + " -> " + c.newMode);
+        const QString no = newSale(QString::fromUtf8(c.oldMode));
+        auto f = openSaved("S", no);
+        chooseMode(*f, QString::fromUtf8(c.newMode));
+        goToBook(*f, 1);
+        setCell(*f, "book_num", 5);
+        save(*f);
+        EXPECT_DOUBLE_EQ(scalar("select money_no from wq_sell where order_no=:o", {{"o", no}}).toDouble(),
+                         c.moneyNo);
+        EXPECT_EQ(scalar("select count(*) from wq_paymemo where sub_order_no=:o", {{"o", no}}).toInt(),
+                  c.vouchers);
+        if (c.vouchers == 1) {
+            EXPECT_DOUBLE_EQ(
+                scalar("select money_sum from wq_paymemo where sub_order_no=:o", {{"o", no}}).toDouble(),
+                c.voucherSum);
+        }
+    }
+}
+
 // A customer order moves no stock and owes nothing; each line keeps the quantity ordered.
 TEST_F(SellSaveTest, NewCustomerOrderMovesNoStock) {
     const QString no = newSale(QStringLiteral("挂帐"), QStringLiteral("Y"));
@@ -221,6 +307,8 @@ TEST_F(SellSaveTest, ChangedOrderMovesStockDifferences) {
         {"S", "quantity 3 -> 5", -2, 0, 0, 0, 0},       {"S", "warehouse 1 -> 2, 3 -> 5", 3, 1, 2, 0, 0},
         {"S", "line of book 2 deleted", 0, 0, 0, 4, 0}, {"S", "line of book 3 added (6)", 0, 0, 0, 0, -6},
         {"C", "quantity 3 -> 5", 2, 0, 0, 0, 0},        {"C", "line of book 2 deleted", 0, 0, 0, -4, 0},
+        {"K", "quantity 3 -> 5", 2, 0, 0, 0, 0},        {"K", "line of book 2 deleted", 0, 0, 0, -4, 0},
+        {"D", "quantity 3 -> 5", -2, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + ": " + c.what);
@@ -257,22 +345,41 @@ TEST_F(SellSaveTest, ChangedOrderMovesStockDifferences) {
     }
 }
 
-// A costed order that is changed costs the changed copies and adds the cost to money_pf.
+// A costed order that is changed costs the changed copies and adds the cost to money_pf; a
+// deleted line gives its cost and its copies back to the stock-in it was matched against.
 TEST_F(SellSaveTest, ChangedCostedOrderCostsTheDifference) {
     core::G().PROFIT_CAL = QStringLiteral("1");
-    addStockIn(1, 50);
-    const QString no = newSale();
-    WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", {{"o", no}});
-    auto f = openSaved("S", no);
-    goToBook(*f, 1);
-    setCell(*f, "book_num", 5);
-    save(*f);
-    // 2 more copies at 10 x 0.5.
-    EXPECT_DOUBLE_EQ(scalar("select money_pf from wq_sell where order_no=:o", {{"o", no}}).toDouble(), 10.0);
-    EXPECT_DOUBLE_EQ(
-        scalar("select exch_rate from wq_sellmemo where order_no=:o and book_id=1", {{"o", no}}).toDouble(),
-        10.0);
-    EXPECT_EQ(scalar("select sell_num from wq_loadmemo where book_id=1").toInt(), 2);
+    struct Case {
+        const char* what;
+        double moneyPf; // of the order: 15 before (3 copies of book 1 at 10 x 0.5)
+        int sellNum;    // copies of the stock-in matched: 3 before
+    } cases[] = {{"quantity 3 -> 5", 25.0, 5}, {"line of book 1 deleted", 0.0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WQdb().execSql("delete from wq_loadmemo");
+        addStockIn(1, 50);
+        const QString no = newSale();
+        // The order as the costing run leaves it.
+        WQdb().execSql("update wq_sell set cal_flag='1', money_pf=15 where order_no=:o", {{"o", no}});
+        WQdb().execSql("update wq_sellmemo set exch_rate=15 where order_no=:o and book_id=1", {{"o", no}});
+        WQdb().execSql("update wq_loadmemo set sell_num=3 where book_id=1");
+        auto f = openSaved("S", no);
+        goToBook(*f, 1);
+        if (QString::fromUtf8(c.what).contains("deleted"))
+            f->TQ_BookSInfo.remove();
+        else
+            setCell(*f, "book_num", 5);
+        save(*f);
+        EXPECT_DOUBLE_EQ(scalar("select money_pf from wq_sell where order_no=:o", {{"o", no}}).toDouble(),
+                         c.moneyPf);
+        EXPECT_EQ(scalar("select sell_num from wq_loadmemo where book_id=1").toInt(), c.sellNum);
+        if (c.sellNum > 0) {
+            EXPECT_DOUBLE_EQ(
+                scalar("select exch_rate from wq_sellmemo where order_no=:o and book_id=1", {{"o", no}})
+                    .toDouble(),
+                c.moneyPf);
+        }
+    }
 }
 
 // A failure at any late step leaves the database as it was and the window holding the order;
@@ -390,14 +497,14 @@ TEST_F(SellSaveTest, ConversionsBySourceKind) {
     struct Case {
         const char* source;
         const char* caption;
-        int stockTaken;     // copies of book 1 (3 converted)
+        int stockTaken;     // copies of book 1 (3 converted); a distribution source took them already
         int bookSum;        // copies converted (Y and D deliver book 1 only)
         bool convertsAgain; // a second conversion of the same source is allowed
         const char* logText;
     } cases[] = {
         {"I", "转批销", 3, 3, true, "新增批销单"},  {"C", "转批销", 3, 7, false, "新增批销单"},
         {"K", "转分发", 3, 7, false, "新增分发单"}, {"Y", "转批销", 3, 3, false, "新增批销单"},
-        {"D", "转批销", 0, 3, false, "新增批销单"}, {"D", "转分发", 3, 3, false, "新增分发单"},
+        {"D", "转批销", 0, 3, false, "新增批销单"}, {"D", "转分发", 0, 3, false, "新增分发单"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + c.caption);

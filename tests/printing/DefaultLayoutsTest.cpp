@@ -2,7 +2,11 @@
 // finds columns that its own rows have, and the page shows their captions.
 #include "PdfText.h"
 
+#include "accounts/PayOtherWork.h"
+#include "accounts/VoucherLines.h"
+
 #include "core/RunState.h"
+#include "core/WQdata.h"
 #include "db/Transaction.h"
 #include "masterdata/BooksFind.h"
 #include "masterdata/ClientAnalysis.h"
@@ -14,6 +18,7 @@
 #include "orders/SellLines.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
+#include "printing/PrintSettings.h"
 #include "support/DbFixture.h"
 
 #include <QLineEdit>
@@ -87,6 +92,8 @@ protected:
              "book_name,isbn,publish,price,book_num,discount,sts) values(:s,'T1',1,'文学院','新华书店',5,1,"
              ":n,'9787100000011','商务社',20,3,0.8,'0')",
              {{"n", kBookName}});
+        exec("insert into wq_log (op_type,order_no,op_name,op_date) values ('新增批销单','S0001','王五',"
+             "current_timestamp)");
         tx.commit();
     }
 
@@ -192,6 +199,53 @@ protected:
              {},
              kBookName},
             {"conversion summary of D", "PRN_COVMEMOLIST", "PRN_COVMEMOLIST", summary("D"), {}, {}, {}, {}},
+            {"operation log",
+             "PRN_LOG",
+             "PRN_LOG",
+             [](db::Dataset& ds) {
+                 OpenSql(ds, {QStringLiteral("select * from wq_log order by op_date"), {}});
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
+            {"voucher lines",
+             "MONEY",
+             "PRN_MONEY",
+             [](db::Dataset& ds) {
+                 OpenSql(ds, {accounts::VoucherLinesSql(), {}});
+                 ds.append();
+                 ds.setValue(QStringLiteral("seq_no"), 1);
+                 ds.setValue(QStringLiteral("sub_order_no"), QStringLiteral("S0001"));
+                 ds.setValue(QStringLiteral("order_date"), QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+                 ds.setValue(QStringLiteral("money_m"), 60);
+                 ds.setValue(QStringLiteral("money_sum"), 48);
+                 ds.setValue(QStringLiteral("money_pay"), 48);
+                 ds.setValue(QStringLiteral("money_no"), 0);
+                 ds.post();
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
+            {"prepayment list",
+             "PRN_PAYOTHER",
+             "PRN_PAYOTHER",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral(
+                         "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,"
+                         "remark,operator,trans_flag) values(:s,1,5,4,'C',88,current_timestamp,'预存',"
+                         "'王五','0')"),
+                     {{QStringLiteral("s"), store}});
+                 accounts::PayOtherCriteria c;
+                 c.kind = QStringLiteral("C");
+                 OpenSql(ds, accounts::BuildPayOtherQuery(c).sql);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("新华书店")},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",
@@ -228,10 +282,13 @@ TEST_F(DefaultLayoutsTest, EveryCallerFindsItsColumnsAndThePageShowsTheirCaption
         ASSERT_EQ(LayoutNameOf(c.printType), c.layout);
         const std::vector<PrnItem> layout = Layout(c.layout);
         ASSERT_GE(layout.size(), 4u) << "the new installation has no layout " << c.layout.toStdString();
-        int width = 0;
+        // Columns stand 1 mm apart; the page is A4 between the print window's default margins.
+        int width = -1;
         for (const PrnItem& item : layout)
-            width += item.item_len;
-        EXPECT_LE(width, 188) << "wider than an A4 page between the default margins";
+            width += item.item_len + 1;
+        const PrintSettings defaults;
+        EXPECT_LE(width, 210 - defaults.LeftWidth.toInt() - defaults.RightWidth.toInt())
+            << "the last column runs past the rules";
 
         db::Dataset rows;
         c.open(rows);

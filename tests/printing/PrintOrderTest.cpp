@@ -184,34 +184,43 @@ TEST_F(PrintOrderTest, LongNameWrapsInThePrintoutOnlyAndHeaderLinesSurviveAStyle
     delete w.data();
 }
 
+// The summary reads the counts and totals from the header lines wherever the order window put
+// them: the sales window has them on lines 3 and 4, a purchase with a partner's number two lines
+// further down.
 TEST_F(PrintOrderTest, TicketPrintsSummaryRightAfterTheLines) {
     MakeOrder(4);
-    QPointer<TFM_PrintOrder> w = OpenWindow(QStringLiteral("SELL"));
-    w->cbx_SaleSmall->setChecked(true);
-    w->cb_PageType->setCurrentText(QStringLiteral("A5"));
-    // Ticket callers put the counts on line 4 and the totals on line 5.
-    w->Is_Items = {HeaderLines()[0],
-                   HeaderLines()[1],
-                   HeaderLines()[2],
-                   HeaderLines()[6],
-                   QStringLiteral("品种数:4  总册数:8  其它费用:0"),
-                   QStringLiteral("总码洋:80.00  总实洋:64.00")};
-    const QString pdf = tempPath(QStringLiteral("ticket.pdf"));
-    ASSERT_TRUE(w->PrintToPdf(pdf));
-    const QStringList pages = test::PdfPages(pdf);
-    ASSERT_EQ(pages.size(), 1);
-    const QString& t = pages[0];
-    EXPECT_TRUE(t.contains(QStringLiteral("单号:") + kOrderNo));
-    EXPECT_TRUE(t.contains(QStringLiteral("单位名称:新华书店")));
-    EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("数量:\\s*8\\s+应收:\\s*64.00"))));
-    EXPECT_TRUE(t.contains(QStringLiteral("书名第4本")));
-    EXPECT_FALSE(t.contains(QStringLiteral("/ 1"))); // tickets carry no page count
-    // The summary follows the last line rather than sitting at the page bottom.
-    const int lastLine = t.indexOf(QStringLiteral("书名第4本"));
-    const int summary = t.indexOf(QStringLiteral("应收"));
-    EXPECT_GT(summary, lastLine);
-    EXPECT_LT(t.mid(lastLine, summary - lastLine).count(QLatin1Char('\n')), 8);
-    delete w.data();
+    const QString counts = QStringLiteral("品种数:4  总册数:8  其它费用:0");
+    const QString totals = QStringLiteral("总码洋:80.00  总实洋:64.00");
+    const QList<QStringList> layouts{
+        {HeaderLines()[0], HeaderLines()[1], HeaderLines()[2], counts, totals, HeaderLines()[5],
+         HeaderLines()[6]},
+        {HeaderLines()[0], HeaderLines()[1], QStringLiteral("仓库:一号仓"), HeaderLines()[2],
+         QStringLiteral("对方单号:R-17"), counts, totals, HeaderLines()[5], HeaderLines()[6]},
+    };
+    for (const QStringList& items : layouts) {
+        SCOPED_TRACE(items.size());
+        QPointer<TFM_PrintOrder> w = OpenWindow(QStringLiteral("SELL"));
+        w->cbx_SaleSmall->setChecked(true);
+        w->cb_PageType->setCurrentText(QStringLiteral("A5"));
+        w->Is_Items = items;
+        const QString pdf = tempPath(QStringLiteral("ticket.pdf"));
+        ASSERT_TRUE(w->PrintToPdf(pdf));
+        const QStringList pages = test::PdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1);
+        const QString& t = pages[0];
+        EXPECT_TRUE(t.contains(QStringLiteral("单号:") + kOrderNo));
+        EXPECT_TRUE(t.contains(QStringLiteral("单位名称:新华书店")));
+        EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("数量:\\s*8\\s+应收:\\s*64.00"))))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("书名第4本")));
+        EXPECT_FALSE(t.contains(QStringLiteral("/ 1"))); // tickets carry no page count
+        // The summary follows the last line rather than sitting at the page bottom.
+        const int lastLine = t.indexOf(QStringLiteral("书名第4本"));
+        const int summary = t.indexOf(QStringLiteral("应收"));
+        EXPECT_GT(summary, lastLine);
+        EXPECT_LT(t.mid(lastLine, summary - lastLine).count(QLatin1Char('\n')), 8);
+        delete w.data();
+    }
 }
 
 TEST_F(PrintOrderTest, AddressListPrintsLabelsInTwoColumnsWithoutFooter) {

@@ -10,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -44,14 +43,11 @@ MembShareServer::MembShareServer(const QString& databasePath, const QString& sto
     db_->open();
     db_->execSql(QStringLiteral("update wq_configure set myvalue=:v where name='STORE_NO'"),
                  {{QStringLiteral("v"), storeNo}});
-    connect(&server_, &QTcpServer::newConnection, this, &MembShareServer::onConnection);
-    if (!server_.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = server_.serverPort();
+    http_.setHandler([this](const LoopbackHttpServer::Request& r) { return handle(r); });
 }
 
 MembShareServer::~MembShareServer() {
-    server_.close();
+    http_.stop();
     db_.reset();
 }
 
@@ -62,7 +58,7 @@ void MembShareServer::writeNetworkIni(int timeoutSeconds, const QString& checkco
     f.write(
         QStringLiteral("[network]\nmembshare=1\n[membshare]\nserver name= 127.0.0.1 \nserver httpport=%1\n"
                        "checkcode=%2\ntimeout=%3\n")
-            .arg(port_)
+            .arg(http_.port())
             .arg(checkcode.isEmpty() ? password_ : checkcode)
             .arg(timeoutSeconds)
             .toUtf8());
@@ -79,7 +75,7 @@ void MembShareServer::failNext(const QString& method, int status) {
 }
 
 void MembShareServer::stop() {
-    server_.close();
+    http_.stop();
 }
 
 QString MembShareServer::OutsideQuotes(const QString& sql) {
@@ -103,60 +99,21 @@ QString MembShareServer::OutsideQuotes(const QString& sql) {
     return quoted ? out + QStringLiteral("<unterminated literal>") : out;
 }
 
-void MembShareServer::onConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-}
-
-void MembShareServer::answer(QTcpSocket* socket, int status, const QByteArray& body) {
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\nConnection: close\r\n\r\n";
-    socket->write(head + body);
-    socket->disconnectFromHost();
-}
-
-void MembShareServer::onReadyRead(QTcpSocket* socket) {
-    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-    socket->setProperty("buffer", buffer);
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return;
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    qsizetype contentLength = 0;
-    QByteArray auth;
-    for (const QByteArray& line : lines.mid(1)) {
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length")
-            contentLength = value.toLongLong();
-        else if (name == "authorization")
-            auth = value;
-    }
-    if (buffer.size() < headEnd + 4 + contentLength)
-        return;
-    if (hang_)
-        return;
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    const QByteArray method = requestLine.value(0);
-    const QUrl url(QString::fromLatin1(requestLine.value(1)));
-
-    if (auth != "Basic " + (user_ + u':' + password_).toUtf8().toBase64())
-        return answer(socket, 401, R"({"error":"unauthorized"})");
+LoopbackHttpServer::Response MembShareServer::handle(const LoopbackHttpServer::Request& request) {
+    auto reply = [](int status, const QByteArray& body) {
+        return LoopbackHttpServer::Response{status, "application/json", body};
+    };
+    if (request.header("authorization") != "Basic " + (user_ + u':' + password_).toUtf8().toBase64())
+        return reply(401, R"({"error":"unauthorized"})");
 
     QString command;
     QJsonArray params;
-    if (method == "POST") {
-        const QJsonObject body = QJsonDocument::fromJson(buffer.mid(headEnd + 4, contentLength)).object();
+    if (request.method == "POST") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         command = body.value(QStringLiteral("command")).toString();
         params = body.value(QStringLiteral("params")).toArray();
     } else {
-        const QUrlQuery query(url);
+        const QUrlQuery query{QUrl(request.path)};
         command = query.queryItemValue(QStringLiteral("command"), QUrl::FullyDecoded);
         params = QJsonDocument::fromJson(
                      query.queryItemValue(QStringLiteral("params"), QUrl::FullyDecoded).toUtf8())
@@ -166,15 +123,15 @@ void MembShareServer::onReadyRead(QTcpSocket* socket) {
     if (!failMethod_.isEmpty() && command.endsWith(failMethod_)) {
         const int status = failStatus_;
         failMethod_.clear();
-        return answer(socket, status, R"({"error":"refused"})");
+        return reply(status, R"({"error":"refused"})");
     }
     try {
         const QJsonValue result = run(command, params);
-        const QJsonObject reply{{QStringLiteral("result"), result}, {QStringLiteral("params"), params}};
-        answer(socket, 200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        const QJsonObject answer{{QStringLiteral("result"), result}, {QStringLiteral("params"), params}};
+        return reply(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
     } catch (const std::exception& e) {
-        answer(socket, 500,
-               QJsonDocument(QJsonObject{{QStringLiteral("error"), QString::fromUtf8(e.what())}}).toJson());
+        return reply(
+            500, QJsonDocument(QJsonObject{{QStringLiteral("error"), QString::fromUtf8(e.what())}}).toJson());
     }
 }
 

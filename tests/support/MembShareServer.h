@@ -1,20 +1,20 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace test {
 
-// A member-sharing server for tests: listens on 127.0.0.1 (a free port), answers the framing of
+// A member-sharing server for tests: on the loopback HTTP server, answers the framing of
 // docs/membshare-protocol.md and runs GetData, ExecSql and InputBaseInfo on its own Firebird
 // file, a copy of the template database whose STORE_NO is the given store. It runs in the
 // test's thread: the client's waiting loop serves its sockets.
@@ -29,7 +29,7 @@ public:
                     const QString& password);
     ~MembShareServer() override;
 
-    quint16 port() const { return port_; }
+    quint16 port() const { return http_.port(); }
     // network.ini of the program folder switched to this server (with another password when
     // checkcode is given).
     void writeNetworkIni(int timeoutSeconds = 5, const QString& checkcode = {}) const;
@@ -41,7 +41,7 @@ public:
     void clearLog();
 
     // Requests are read but never answered.
-    void setHang(bool on) { hang_ = on; }
+    void setHang(bool on) { http_.setHang(on); }
     // The next request whose command ends with the method gets this status instead (once).
     void failNext(const QString& method, int status = 500);
     // Stops listening: the port refuses connections from now on.
@@ -51,19 +51,15 @@ public:
     static QString OutsideQuotes(const QString& sql);
 
 private:
-    void onConnection();
-    void onReadyRead(class QTcpSocket* socket);
-    void answer(QTcpSocket* socket, int status, const QByteArray& body);
+    LoopbackHttpServer::Response handle(const LoopbackHttpServer::Request& request);
     QJsonValue run(const QString& command, QJsonArray& params);
 
     std::unique_ptr<db::Connection> db_;
-    QTcpServer server_;
-    quint16 port_ = 0;
+    LoopbackHttpServer http_;
     QString user_;
     QString password_;
     QStringList statements_;
     std::vector<Call> calls_;
-    bool hang_ = false;
     QString failMethod_;
     int failStatus_ = 0;
 };

@@ -85,14 +85,14 @@ Qt::Alignment alignmentOf(const QString& word) {
 
 // Widens every shown column without a stored width to what its title, rows and sample need
 // under the grid's font; the operator's own widths are kept.
-void fitColumns(QTableView* grid, const db::DatasetModel& model, const std::vector<GridColumnRow>& rows,
+void fitColumns(QTableView* grid, const GridColumns& columns, const std::vector<GridColumnRow>& rows,
                 const QHash<QString, QString>& samples) {
     QSet<QString> stored;
     for (const GridColumnRow& row : rows)
         stored.insert(row.fieldName.toLower());
     QHeaderView* header = grid->horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {
-        const QString field = fieldOfColumn(model, column);
+        const QString field = columns.fieldOfColumn(column);
         if (header->isSectionHidden(column) || stored.contains(field))
             continue;
         const int needed = FittedColumnWidth(grid, column, samples.value(field));
@@ -192,7 +192,7 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QS
     QHeaderView* header = Grid->horizontalHeader();
     const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
-    fitColumns(Grid, model, rows, samples);
+    fitColumns(Grid, columns, rows, samples);
     for (int i = 0; i < int(rows.size()) && i < count; ++i) {
         const GridColumnRow& row = rows[size_t(i)];
         // Positions before i are settled by the earlier rows.
@@ -229,7 +229,7 @@ int FittedColumnWidth(QTableView* Grid, int column, const QString& sample) {
 }
 
 void FitGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples) {
-    fitColumns(Grid, gridModel(Grid), store().ReadLayout(LayoutName), samples);
+    fitColumns(Grid, GridColumns(Grid), store().ReadLayout(LayoutName), samples);
 }
 
 void GridStopAtLast(db::Dataset& Query, int& Key) {

@@ -12,7 +12,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
+  fonts-noto-cjk xvfb xauth x11-utils poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
   libxlsxwriter-dev libminizip-dev libfreexl-dev python3-xlwt
 )

@@ -29,6 +29,7 @@ class QToolButton;
 namespace orders {
 
 class SellLinesModel;
+class LineTally;
 class TFM_DisbtBook;
 class DistGenerate;
 
@@ -227,6 +228,7 @@ private:
     int workingQuantity() const;
 
     SellLinesModel* model_ = nullptr;
+    LineTally* tally_ = nullptr; // the lines' totals and books, kept line by line
     bool shown_ = false;
     bool closingConfirmed_ = false;
     bool amountsBusy_ = false;

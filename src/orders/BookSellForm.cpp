@@ -13,6 +13,7 @@
 #include "core/WQdata.h"
 #include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
+#include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"
 #include "ui/Application.h"
 #include "ui/GridLayouts.h"
@@ -220,7 +221,7 @@ void TBookSellForm::FormCreate() {
         {"money_s", 75},  {"lib_position", 60}, {"isbn", 110},      {"self_no", 80},  {"author", 80}};
     for (const auto& [field, width] : widths)
         Grid->setColumnWidth(model_->columnOfField(QLatin1String(field)), width);
-    ui::LoadGridColumns(Grid, QStringLiteral("COLPOS_BOOKSELL"));
+    ui::LoadGridColumns(Grid, QStringLiteral("COLPOS_BOOKSELL"), OrderColumnSamples());
     GetColPos();
     applyKindLook();
 }
@@ -344,11 +345,15 @@ SellTotals TBookSellForm::Totals() const {
     return ComputeSellTotals(TQ_BookSInfo, UsesTempNumber());
 }
 
+SellTotals TBookSellForm::ShownTotals() const {
+    return SellTotalsOf(tally_->sums(UsesTempNumber() ? 1 : 0));
+}
+
 void TBookSellForm::updateTotals() {
     // Code that fills a line or walks every line updates once at its end.
     if (amountsBusy_ || batchRunning_)
         return;
-    const SellTotals t = Totals();
+    const SellTotals t = ShownTotals();
     ST_RecNum->setText(QString::number(t.agg_recnum));
     ST_BookNum->setText(QString::number(t.agg_booknum));
     ST_MoneyM->setText(moneyText(t.agg_moneym));

@@ -57,7 +57,7 @@ QString KindList(const QString& kinds) {
 // What one routine replays: its kinds on each side, whether transfers leave their source
 // warehouse, an extra condition on sales lines (converted distributions), and its scope: the
 // join and where clause for lines of alias m, given the column holding the warehouse moved.
-struct ReplaySpec {
+struct ReplayPlan {
     QString loadKinds;
     QString sellKinds;
     bool transferSource = true;
@@ -66,7 +66,7 @@ struct ReplaySpec {
 };
 
 // One grouped selection: the net movement per book and warehouse, nothing per line.
-QString ReplaySql(const ReplaySpec& r) {
+QString ReplaySql(const ReplayPlan& r) {
     QStringList parts;
     parts << QStringLiteral("select m.book_id, m.lib_no, ") + SignedQuantity(r.loadKinds) +
                  QStringLiteral(" as qty from wq_loadmemo m") + r.scope(QStringLiteral("lib_no")) +
@@ -91,11 +91,11 @@ Movement MovementFor(bool fstLib) {
 
 // Streams the net movements from source and applies them to the current store on the main
 // database, one movement per book and warehouse.
-void ApplyReplay(db::Connection& source, db::Connection& target, const ReplaySpec& spec,
+void ApplyReplay(db::Connection& source, db::Connection& target, const ReplayPlan& plan,
                  const QVariantMap& params, bool fstLib) {
     const Movement move = MovementFor(fstLib);
     const QString store = core::G().Gs_StoreNo;
-    db::Query q = source.exec(ReplaySql(spec), params);
+    db::Query q = source.exec(ReplaySql(plan), params);
     while (q.next())
         move(target, store, q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), QStringLiteral("+"),
              {});
@@ -229,10 +229,10 @@ MaintenanceResult RecalculateStock(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
     const QString figure = FigureColumn(in);
-    ReplaySpec spec{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true, kNotConverted, ScopeSince};
+    ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true, kNotConverted, ScopeSince};
     if (in.UseOrderConvert)
         // A sale made from a distribution converted on or before the date was counted then.
-        spec.sellCondition += QStringLiteral(
+        plan.sellCondition += QStringLiteral(
             " and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where d.store_no=m.store_no and "
             "d.resp_no=m.order_no and d.book_id=m.book_id and d.ctype='D' and d.sts='2' and "
             "d.sts_time<=:since))");
@@ -242,7 +242,7 @@ MaintenanceResult RecalculateStock(const MaintenanceInputs& in) {
             wq.execSql(
                 QStringLiteral("update wq_libup set %1=0 where store_no=:store_no and %1<>0").arg(figure),
                 params);
-        ApplyReplay(wq, wq, spec, params, in.IsCalFstLib);
+        ApplyReplay(wq, wq, plan, params, in.IsCalFstLib);
     });
     return {};
 }
@@ -255,11 +255,11 @@ MaintenanceResult RecalculateDefaultWarehouse(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since},
                              {QStringLiteral("lib_no"), core::G().Gi_LibNo}};
-    const ReplaySpec spec{
+    const ReplayPlan plan{
         QStringLiteral("IBL"), QStringLiteral("SDC"), false, kNotConverted, [](const QString&) {
             return QStringLiteral(" where m.store_no=:store_no and m.lib_no=:lib_no and m.sts_time>:since");
         }};
-    db::RunInRetriedTransaction(wq, [&] { ApplyReplay(source, wq, spec, params, false); });
+    db::RunInRetriedTransaction(wq, [&] { ApplyReplay(source, wq, plan, params, false); });
     return {};
 }
 
@@ -280,7 +280,7 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
         const QString latest = QStringLiteral(
             "select book_id, lib_no, max(sts_time) t from wq_libup_history where store_no=:store_no and "
             "sts_time>=:since group by book_id, lib_no");
-        const ReplaySpec spec{
+        const ReplayPlan plan{
             QStringLiteral("IBL"), QStringLiteral("SDCK"), true, QString(), [&](const QString& warehouse) {
                 return QStringLiteral(" join (") + latest +
                        QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") + warehouse +
@@ -298,7 +298,7 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
                                "h.lib_no=u.lib_no and h.sts_time>=:since)")
                     .arg(figure),
                 params);
-            ApplyReplay(wq, wq, spec, params, in.IsCalFstLib);
+            ApplyReplay(wq, wq, plan, params, in.IsCalFstLib);
         });
         return {};
     }
@@ -306,12 +306,12 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     params.insert(QStringLiteral("since"), RequireTypedDate(in.QryStr2, u8("起始日期")));
     params.insert(QStringLiteral("key"), key);
     const QString inList = QStringLiteral(" and m.book_id in (") + books + u')';
-    ReplaySpec spec{QStringLiteral("IBL"), QStringLiteral("SDCK"), true, QString(), [&](const QString&) {
+    ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true, QString(), [&](const QString&) {
                         return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") + inList;
                     }};
     if (in.UseOrderConvert)
         // The sale counts through the distribution line it was made from.
-        spec.sellCondition = QStringLiteral(
+        plan.sellCondition = QStringLiteral(
             " and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where d.store_no=m.store_no and "
             "d.resp_no=m.order_no and d.book_id=m.book_id and d.ctype='D'))");
     std::optional<int> checkLib;
@@ -332,7 +332,7 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
                     rows + QStringLiteral(" and u.lib_no=:check_lib"),
                 values);
         }
-        ApplyReplay(wq, wq, spec, params, in.IsCalFstLib);
+        ApplyReplay(wq, wq, plan, params, in.IsCalFstLib);
     });
     return {};
 }
@@ -376,9 +376,9 @@ MaintenanceResult CheckStockIntoOpening(const MaintenanceInputs& in) {
     const QDateTime since = RequireDate(in.ClassType, u8("时间不能为空"), u8("起始日期"));
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
-    const ReplaySpec spec{QStringLiteral("IBL"), QStringLiteral("SDC"), true, kNotConverted, ScopeSince};
+    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDC"), true, kNotConverted, ScopeSince};
     db::Connection& wq = core::MainDb();
-    db::RunInRetriedTransaction(wq, [&] { ApplyReplay(wq, wq, spec, params, true); });
+    db::RunInRetriedTransaction(wq, [&] { ApplyReplay(wq, wq, plan, params, true); });
     return {};
 }
 

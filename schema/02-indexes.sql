@@ -28,6 +28,8 @@ create index wq_bookinfo_issueno_idx on wq_bookinfo (issue_no);
 -- second-level class that is about to be deleted.
 create index wq_bookinfo_publish_idx on wq_bookinfo (publish);
 create index wq_bookinfo_class_idx on wq_bookinfo (self_class, book_class);
+-- Stock-taking zeroes the stock of a business class.
+create index wq_bookinfo_busiclass_idx on wq_bookinfo (busi_class);
 
 -- Partners: member number check, partner lists, exchange.
 create index wq_client_memberno_idx on wq_client (ctype, member_no);
@@ -50,6 +52,8 @@ create index wq_libup_trans_idx on wq_libup (store_no, trans_flag, sts_time);
 -- Stock-taking: open counts.
 create index wq_libup_history_sts_idx on wq_libup_history (store_no, sts);
 create index wq_libup_history_book_idx on wq_libup_history (store_no, book_id, lib_no);
+-- Stock-taking records: the period of the records list.
+create index wq_libup_history_time_idx on wq_libup_history (sts_time);
 
 -- Order headers and lines: per partner, per date, exchange, cost matching and history.
 create index wq_loading_client_idx on wq_loading (store_no, client_id, ctype);

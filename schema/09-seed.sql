@@ -299,6 +299,21 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 5, '定价', 'price', 14, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 6, '折扣', 'discount', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BOOKINFO', 7, '自编码', 'self_no', 18, 'C', '居左');
+-- The stock query list and the stock-taking statistics.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 1, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 2, '书名', 'name', 50, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 3, '出版社', 'publish', 24, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 4, '定价', 'price', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 5, '仓库', 'lib_no', 8, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 6, '库存', 'lib', 10, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 7, '货位号', 'lib_position', 14, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 1, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 2, '书名', 'name', 50, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 3, '出版社', 'publish', 24, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 4, '定价', 'price', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 5, '仓库', 'lib_no', 8, 'N', '居中');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 6, '盘点数', 'lib', 16, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 7, '盘盈亏数', 'lib_low', 18, 'N', '居右');
 -- The partner query list (suppliers, customers, members).
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 1, '编号', 'id', 12, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 2, '名称', 'name', 50, 'C', '居左');

@@ -42,9 +42,13 @@ ChangeQueueKind ChangeQueueKindFromCode(const QString& Code) {
 }
 
 void QueueBookChange(const QString& StoreNo, int BookId, ChangeQueueKind Kind, int ReplBookId) {
+    QueueBookChangeCode(StoreNo, BookId, ChangeQueueKindCode(Kind), ReplBookId);
+}
+
+void QueueBookChangeCode(const QString& StoreNo, int BookId, const QString& Ctype, int ReplBookId) {
     Q_UNUSED(StoreNo);
     db::Connection& wq = MainDb();
-    if (Kind == ChangeQueueKind::BookDeleted)
+    if (Ctype == ChangeQueueKindCode(ChangeQueueKind::BookDeleted))
         wq.execSql(
             QStringLiteral("delete from jx_uptbooklist where book_id=:book_id and (ctype='0' or ctype='1')"),
             {{QStringLiteral("book_id"), BookId}});
@@ -53,7 +57,7 @@ void QueueBookChange(const QString& StoreNo, int BookId, ChangeQueueKind Kind, i
                               "cast(:ctype as char(1)) from wq_store"),
                {{QStringLiteral("book_id"), BookId},
                 {QStringLiteral("repl_book_id"), ReplBookId},
-                {QStringLiteral("ctype"), ChangeQueueKindCode(Kind)}});
+                {QStringLiteral("ctype"), Ctype}});
 }
 
 } // namespace core

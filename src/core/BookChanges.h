@@ -28,5 +28,7 @@ ChangeQueueKind ChangeQueueKindFromCode(const QString& Code);
 // StoreNo is accepted for the callers' sake and not used: every store is queued. Runs on WQdb,
 // inside the caller's transaction when one is open; one statement per step, not one per store.
 void QueueBookChange(const QString& StoreNo, int BookId, ChangeQueueKind Kind, int ReplBookId = 0);
+// The same with the ctype text as given; a deletion ("1") drops the waiting rows first.
+void QueueBookChangeCode(const QString& StoreNo, int BookId, const QString& Ctype, int ReplBookId = 0);
 
 } // namespace core

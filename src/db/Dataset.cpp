@@ -256,18 +256,8 @@ void Dataset::load(int keepRow) {
     db::Query q = connection().exec(sql_, params_);
     const QSqlRecord record = q.record();
     const int n = record.count();
-    std::vector<Field> fields;
-    fields.reserve(size_t(n));
     QList<int> charFields;
-    for (int i = 0; i < n; ++i) {
-        const QSqlField f = record.field(i);
-        const int sqlType = f.typeID() & ~1;
-        const bool text = sqlType == kFirebirdChar || sqlType == kFirebirdVarchar;
-        fields.push_back({f.name(), f.name().toUpper(), f.metaType(),
-                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0});
-        if (sqlType == kFirebirdChar)
-            charFields.append(i);
-    }
+    std::vector<Field> fields = fieldsOf(record, charFields);
     std::vector<std::unique_ptr<Row>> rows;
     while (q.next()) {
         auto row = std::make_unique<Row>();
@@ -284,11 +274,49 @@ void Dataset::load(int keepRow) {
     }
 
     emit aboutToReset();
+    setFields(std::move(fields));
+    takeRows(std::move(rows), keepRow);
+}
+
+std::vector<Dataset::Field> Dataset::fieldsOf(const QSqlRecord& record, QList<int>& charFields) {
+    const int n = record.count();
+    std::vector<Field> fields;
+    fields.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QSqlField f = record.field(i);
+        const int sqlType = f.typeID() & ~1;
+        const bool text = sqlType == kFirebirdChar || sqlType == kFirebirdVarchar;
+        fields.push_back({f.name(), f.name().toUpper(), f.metaType(),
+                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0});
+        if (sqlType == kFirebirdChar)
+            charFields.append(i);
+    }
+    return fields;
+}
+
+void Dataset::setFields(std::vector<Field> fields) {
     fields_ = std::move(fields);
     fieldByName_.clear();
-    for (int i = n - 1; i >= 0; --i)
+    for (int i = int(fields_.size()) - 1; i >= 0; --i)
         fieldByName_.insert(fields_[size_t(i)].key, i); // a repeated name (a join) finds its first column
-    takeRows(std::move(rows), keepRow);
+}
+
+void Dataset::openRows(const QSqlRecord& shape, const QList<QVariantList>& rows) {
+    close();
+    QList<int> charFields;
+    std::vector<Field> fields = fieldsOf(shape, charFields);
+    std::vector<std::unique_ptr<Row>> loaded;
+    for (const QVariantList& values : rows) {
+        auto row = std::make_unique<Row>();
+        for (size_t f = 0; f < fields.size(); ++f)
+            row->values.append(f < size_t(values.size()) ? values.at(qsizetype(f))
+                                                         : QVariant(fields[f].type));
+        row->baseOrder = int(loaded.size());
+        loaded.push_back(std::move(row));
+    }
+    emit aboutToReset();
+    setFields(std::move(fields));
+    takeRows(std::move(loaded), 0);
 }
 
 void Dataset::replaceRows(const QStringList& columns, const QList<QVariantList>& rows) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -79,6 +80,9 @@ public:
     // to case; fields the columns lack stay null, columns the fields lack are ignored. Values
     // are stored as their field's type (ISO text for date-times). The rows count as loaded.
     void replaceRows(const QStringList& columns, const QList<QVariantList>& rows);
+    // Opens the dataset without a statement: the fields of shape, the given rows (values in
+    // field order) as loaded.
+    void openRows(const QSqlRecord& shape, const QList<QVariantList>& rows);
 
     // With cached updates (the default) changes wait in the change log for applyUpdates().
     // Without, each post and delete writes its row at once through the update statements (in
@@ -224,6 +228,8 @@ private:
     class Writer;
 
     int requireField(const QString& name) const;
+    static std::vector<Field> fieldsOf(const QSqlRecord& record, QList<int>& charFields);
+    void setFields(std::vector<Field> fields);
     void requireOpen() const;
     Row* currentRecord() const { return current_ >= 0 ? rows_[size_t(current_)].get() : nullptr; }
     void checkBrowseMode();

@@ -155,11 +155,11 @@ bool MergeBooks(const BookMergeRequest& Request) {
                    key);
     }
     if (Request.QueueForStores)
-        core::QueueBookChange(Request.StoreNo, Request.ReplBookId, core::ChangeQueueKind::BooksMerged,
-                              Request.BookId);
-    core::WriteOpLog(core::OpLogType::MergeRecords,
-                     QStringLiteral("书目:") + QString::number(Request.ReplBookId) + QStringLiteral("->") +
-                         QString::number(Request.BookId));
+        core::QueueBookChangeCode(Request.StoreNo, Request.ReplBookId, Request.QueueKind, Request.BookId);
+    if (Request.WriteLog)
+        core::WriteOpLog(core::OpLogType::MergeRecords,
+                         QStringLiteral("书目:") + QString::number(Request.ReplBookId) +
+                             QStringLiteral("->") + QString::number(Request.BookId));
     transaction.commit();
     return true;
 }

@@ -33,6 +33,11 @@ struct BookMergeRequest {
     bool CurrentStoreOnly = true;
     // Queue the merge for the other stores (several stores sharing book ids, chain-wide costing).
     bool QueueForStores = false;
+    // The change-queue kind of that row: "4" (a merge) for the merge window; the catalogue
+    // maintenance queues its folds as "2".
+    QString QueueKind = QStringLiteral("4");
+    // Whether the merge is written to the operation log (the maintenance routine writes none).
+    bool WriteLog = true;
 };
 
 // Whether the lines and stock of one store only are rewritten: one store, book ids per store

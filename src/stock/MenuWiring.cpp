@@ -1,9 +1,21 @@
 #include "stock/MenuWiring.h"
 
+#include "core/RunState.h"
 #include "core/WindowFactory.h"
+#include "orders/BookPicker.h"
+#include "stock/CheckForm.h"
+#include "stock/LibAlertForm.h"
+#include "stock/LibQueryForm.h"
 
 namespace stock {
 
-void RegisterMenuWindows() {}
+void RegisterMenuWindows() {
+    // 库存查询 hands over "0", 盘盈亏历史查询 "-1" (the stock-taking records).
+    core::SetWindowFactory(QStringLiteral("TLibQueryForm"),
+                           [] { return new TLibQueryForm(core::G().Gs_Ctype == u"-1"); });
+    core::SetWindowFactory(QStringLiteral("TCheckForm"), [] { return new TCheckForm; });
+    core::SetWindowFactory(QStringLiteral("TLibAlertForm"), [] { return new TLibAlertForm; });
+    orders::SetStockQueryOpener(&OpenStockPicker);
+}
 
 } // namespace stock

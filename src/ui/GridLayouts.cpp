@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
+#include "db/ResultList.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,17 +19,47 @@ namespace ui {
 
 namespace {
 
-db::DatasetModel& gridModel(QTableView* grid) {
-    auto* model = qobject_cast<db::DatasetModel*>(grid->model());
-    if (!model || !model->dataset())
-        throw std::logic_error("grid layouts need a grid showing a DatasetModel");
-    return *model;
-}
+// What a layout reads and sets of a grid's model, whichever of the two list models it shows.
+class GridColumns {
+public:
+    explicit GridColumns(QTableView* grid) {
+        dataset_ = qobject_cast<db::DatasetModel*>(grid->model());
+        results_ = qobject_cast<db::ResultList*>(grid->model());
+        if ((!dataset_ || !dataset_->dataset()) && !results_)
+            throw std::logic_error("grid layouts need a grid showing a DatasetModel or a ResultList");
+        if (results_)
+            dataset_ = nullptr;
+    }
+    QAbstractItemModel& model() const {
+        return dataset_ ? static_cast<QAbstractItemModel&>(*dataset_) : *results_;
+    }
+    QString fieldOfColumn(int column) const {
+        if (results_)
+            return column < results_->fieldCount() ? results_->shape().fieldName(column).toLower()
+                                                   : QString();
+        const int field = dataset_->fieldOfColumn(column);
+        return field < 0 ? QString() : dataset_->dataset()->fieldName(field).toLower();
+    }
+    Qt::Alignment alignment(int column) const {
+        return dataset_ ? dataset_->alignment(column) : results_->alignment(column);
+    }
+    void setAlignment(const QString& field, Qt::Alignment a) const {
+        dataset_ ? dataset_->setAlignment(field, a) : results_->setAlignment(field, a);
+    }
+    void setCaption(const QString& field, const QString& caption) const {
+        dataset_ ? dataset_->setCaption(field, caption) : results_->setCaption(field, caption);
+    }
+    int currentRow(QTableView* grid) const {
+        if (dataset_)
+            return dataset_->dataset()->currentRow();
+        return grid->currentIndex().isValid() ? grid->currentIndex().row()
+                                              : (results_->rowCount() > 0 ? 0 : -1);
+    }
 
-QString fieldOfColumn(const db::DatasetModel& model, int column) {
-    const int field = model.fieldOfColumn(column);
-    return field < 0 ? QString() : model.dataset()->fieldName(field).toLower();
-}
+private:
+    db::DatasetModel* dataset_ = nullptr;
+    db::ResultList* results_ = nullptr;
+};
 
 const QString kLeft = QStringLiteral("居左");
 const QString kCentre = QStringLiteral("居中");
@@ -75,13 +106,14 @@ void applyPersonalSettings(QTableView* grid, const GridLook& look) {
     grid->setPalette(palette);
 }
 
-void selectFirstColumn(QTableView* grid, const db::DatasetModel& model) {
+void selectFirstColumn(QTableView* grid, const GridColumns& columns) {
+    const QAbstractItemModel& model = columns.model();
     const QHeaderView* header = grid->horizontalHeader();
     int column = -1;
     for (int visual = 0; visual < header->count() && column < 0; ++visual)
         if (!header->isSectionHidden(header->logicalIndex(visual)))
             column = header->logicalIndex(visual);
-    const int row = model.dataset()->currentRow();
+    const int row = columns.currentRow(grid);
     if (column < 0 || row < 0 || row >= model.rowCount() || !grid->selectionModel())
         return;
     grid->selectionModel()->setCurrentIndex(model.index(row, column), QItemSelectionModel::NoUpdate);
@@ -116,15 +148,16 @@ IGridLayoutStore* GridLayoutStore() {
 }
 
 void SaveGridColumns(QTableView* Grid, const QString& LayoutName) {
-    const db::DatasetModel& model = gridModel(Grid);
+    const GridColumns columns(Grid);
+    const QAbstractItemModel& model = columns.model();
     const QHeaderView& header = *Grid->horizontalHeader();
     std::vector<GridColumnRow> rows;
     for (int position = 0; position < header.count(); ++position) {
         const int column = header.logicalIndex(position);
         // A longer title would not fit its column.
         rows.push_back({position, model.headerData(column, Qt::Horizontal).toString().left(30),
-                        fieldOfColumn(model, column), header.sectionSize(column),
-                        !header.isSectionHidden(column), alignmentWord(model.alignment(column))});
+                        columns.fieldOfColumn(column), header.sectionSize(column),
+                        !header.isSectionHidden(column), alignmentWord(columns.alignment(column))});
     }
     store().WriteLayout(LayoutName, rows);
 }
@@ -135,7 +168,7 @@ void DeleteGridColumns(const QString& LayoutName) {
 
 void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
     applyPersonalSettings(Grid, store().Look());
-    db::DatasetModel& model = gridModel(Grid);
+    const GridColumns columns(Grid);
     QHeaderView* header = Grid->horizontalHeader();
     const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
@@ -144,20 +177,20 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
         // Positions before i are settled by the earlier rows.
         for (int visual = i; visual < count; ++visual) {
             const int column = header->logicalIndex(visual);
-            if (fieldOfColumn(model, column) != row.fieldName.toLower())
+            if (columns.fieldOfColumn(column) != row.fieldName.toLower())
                 continue;
             if (row.itemLen < 1)
                 header->hideSection(column);
             else
                 header->resizeSection(column, row.itemLen);
-            model.setAlignment(row.fieldName, alignmentOf(row.itemAlign));
+            columns.setAlignment(row.fieldName, alignmentOf(row.itemAlign));
             if (!row.itemName.isEmpty())
-                model.setCaption(row.fieldName, row.itemName);
+                columns.setCaption(row.fieldName, row.itemName);
             header->moveSection(visual, std::clamp(row.seqNo, 0, count - 1));
             break;
         }
     }
-    selectFirstColumn(Grid, model);
+    selectFirstColumn(Grid, columns);
 }
 
 void GridStopAtLast(db::Dataset& Query, int& Key) {

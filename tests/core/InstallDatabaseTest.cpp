@@ -182,6 +182,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_bookinfo_issueno_idx", "wq_bookinfo (issue_no)"},
     {"wq_bookinfo_publish_idx", "wq_bookinfo (publish)"},
     {"wq_bookinfo_class_idx", "wq_bookinfo (self_class, book_class)"},
+    {"wq_bookinfo_busiclass_idx", "wq_bookinfo (busi_class)"},
     {"wq_client_memberno_idx", "wq_client (ctype, member_no)"},
     {"wq_client_name_idx", "wq_client (store_no, ctype, name)"},
     {"wq_client_trans_idx", "wq_client (store_no, trans_flag)"},
@@ -192,6 +193,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_libup_trans_idx", "wq_libup (store_no, trans_flag, sts_time)"},
     {"wq_libup_history_sts_idx", "wq_libup_history (store_no, sts)"},
     {"wq_libup_history_book_idx", "wq_libup_history (store_no, book_id, lib_no)"},
+    {"wq_libup_history_time_idx", "wq_libup_history (sts_time)"},
     {"wq_loading_client_idx", "wq_loading (store_no, client_id, ctype)"},
     {"wq_loading_date_idx", "wq_loading (store_no, order_date)"},
     {"wq_loading_trans_idx", "wq_loading (store_no, trans_flag)"},
@@ -452,7 +454,8 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
                                     "between 1 and 188 order by name")),
               (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO",
                        "PRN_CHGLIB", "PRN_CLIENT", "PRN_CLIENTFUND", "PRN_COVMEMOLIST", "PRN_FSTORDER",
-                       "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+                       "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER",
+                       "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

@@ -22,6 +22,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
+#include "stock/LibQuery.h"
 #include "support/DbFixture.h"
 
 #include <QLineEdit>
@@ -134,6 +135,40 @@ protected:
              "PRN_BOOKINFO",
              [](db::Dataset& ds) {
                  OpenSql(ds, masterdata::BuildBooksFindSql(masterdata::BookFindCriteria{}));
+             },
+             {},
+             {},
+             {},
+             kBookName},
+            {"stock query",
+             "LIBUP",
+             "PRN_LIBUP",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     "update or insert into wq_libup (store_no,book_id,lib_no,lib,lib_position)"
+                     " values (:s,1,1,4,'A-1') matching (store_no,book_id,lib_no)",
+                     {{QStringLiteral("s"), store}});
+                 stock::LibQueryCriteria c;
+                 OpenSql(ds, stock::BuildLibQuerySql(c).List);
+             },
+             {},
+             {},
+             {},
+             kBookName},
+            {"stock-taking statistics",
+             "PRN_LIBUPSUM",
+             "PRN_LIBUPSUM",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     "insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts,"
+                     "sts_time) values (:s,1,1,3,-1,'9',current_timestamp)",
+                     {{QStringLiteral("s"), store}});
+                 stock::LibQueryCriteria c;
+                 c.Records = true;
+                 c.CheckSum = true;
+                 c.PeriodFrom = QDateTime::currentDateTime().addDays(-1);
+                 c.PeriodTo = QDateTime::currentDateTime().addDays(1);
+                 OpenSql(ds, stock::BuildLibQuerySql(c).List);
              },
              {},
              {},

@@ -1,0 +1,595 @@
+#include "stock/CheckForm.h"
+
+#include "core/Lookups.h"
+#include "core/OrderLines.h"
+#include "core/Rights.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/WQdata.h"
+#include "stock/FieldEditModel.h"
+#include "stock/LibQueryForm.h"
+#include "stock/StockTaking.h"
+#include "stock/StockWork.h"
+#include "ui/FormWidgets.h"
+#include "ui/GridLayouts.h"
+#include "ui/Prompts.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace stock {
+
+namespace {
+
+const QString kStart = QStringLiteral("&I开始盘点");
+const QString kEnd = QStringLiteral("&I结束盘点");
+
+QSqlRecord countListShape() {
+    QSqlRecord r;
+    auto add = [&r](const char* name, QMetaType::Type type) {
+        r.append(QSqlField(QLatin1String(name), QMetaType(type)));
+    };
+    add("PRICE", QMetaType::Double);
+    add("ISBN", QMetaType::QString);
+    add("SELF_NO", QMetaType::QString);
+    add("PUBLISH", QMetaType::QString);
+    add("NAME", QMetaType::QString);
+    add("STORE_NO", QMetaType::QString);
+    add("BOOK_ID", QMetaType::Int);
+    add("LIB", QMetaType::Int);
+    add("LIB_NO", QMetaType::Int);
+    add("LIB_LOW", QMetaType::Int);
+    add("LIB_POSITION", QMetaType::QString);
+    add("MINUS", QMetaType::Int);
+    add("TRANS_FLAG", QMetaType::QString);
+    add("DISCOUNT", QMetaType::Double);
+    add("IN_DISCOUNT", QMetaType::Double);
+    add("IN_PRICE", QMetaType::Double);
+    return r;
+}
+
+QVariant fieldOr(const db::Dataset& d, const char* name, const QVariant& fallback = {}) {
+    const QString f = QLatin1String(name);
+    return d.hasField(f) ? d.value(f) : fallback;
+}
+
+} // namespace
+
+TCheckForm::TCheckForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CheckForm"));
+    setWindowTitle(QStringLiteral("盘点"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    Is_StoreNo = core::G().Gs_StoreNo;
+    buildControls();
+    FormCreate();
+}
+
+TCheckForm::~TCheckForm() = default;
+
+void TCheckForm::buildControls() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(ui::NewCombo(this, cb_QueryType, "cb_QueryType", false));
+    top->addWidget(ui::NewEdit(this, CT_ISBN, "CT_ISBN"));
+    top->addWidget(ui::NewCheck(this, cbx_QryLibHist, "cbx_QryLibHist", QStringLiteral("检查是否已盘")));
+    top->addWidget(ui::NewButton(this, BTN_SelBook, "BTN_SelBook", QStringLiteral("&L选书"), true));
+    top->addWidget(ui::NewButton(this, BTN_Hist, "BTN_Hist", QStringLiteral("&H进销史"), true));
+    top->addWidget(ui::NewButton(this, BTN_Del, "BTN_Del", QStringLiteral("&D删除"), true));
+    top->addWidget(ui::NewButton(this, BTN_Clear, "BTN_Clear", QStringLiteral("&C清除"), true));
+    top->addWidget(ui::NewButton(this, BTN_Inventory, "BTN_Inventory", QStringLiteral("&S盘点保存"), true));
+    top->addWidget(ui::NewButton(this, BTN_Start, "BTN_Start", kStart, true));
+    top->addWidget(ui::NewButton(this, BTN_Close, "BTN_Close", QStringLiteral("&X退出"), true));
+    top->addStretch();
+    root->addLayout(top);
+
+    auto* scope = new QHBoxLayout;
+    scope->addWidget(new QLabel(QStringLiteral("盘点方式"), this));
+    scope->addWidget(ui::NewCombo(this, cbb_ProcessData, "cbb_ProcessData", false));
+    Lbl_ClassType = new QLabel(this);
+    scope->addWidget(Lbl_ClassType);
+    scope->addWidget(ui::NewCombo(this, cb_ClassType, "cb_ClassType", false));
+    Lbl_LibNO = new QLabel(QStringLiteral("仓号"), this);
+    scope->addWidget(Lbl_LibNO);
+    scope->addWidget(ui::NewCombo(this, CB_LibNO, "CB_LibNO", false));
+    scope->addWidget(ui::NewButton(this, Btn_ReSetLib, "Btn_ReSetLib", QStringLiteral("统一仓号"), true));
+    scope->addWidget(ui::NewCombo(this, cb_LibList, "cb_LibList", false));
+    scope->addWidget(new QLabel(QStringLiteral("货位号"), this));
+    scope->addWidget(ui::NewEdit(this, Et_LibPosition, "Et_LibPosition", 40));
+    scope->addWidget(ui::NewButton(this, Btn_UnitPosi, "Btn_UnitPosi", QStringLiteral("统一货位"), true));
+    scope->addWidget(ui::NewButton(this, Btn_UptPosi, "Btn_UptPosi", QStringLiteral("修改货位"), true));
+    scope->addStretch();
+    root->addLayout(scope);
+
+    auto* batch = new QHBoxLayout;
+    batch->addWidget(new QLabel(QStringLiteral("修改项目"), this));
+    batch->addWidget(ui::NewCombo(this, cb_BatItemSel, "cb_BatItemSel", false));
+    batch->addWidget(ui::NewEdit(this, CT_PRICE, "CT_PRICE"));
+    batch->addWidget(ui::NewButton(this, BTN_MPrice, "BTN_MPrice", QStringLiteral("批量修改资料"), true));
+    batch->addWidget(new QLabel(QStringLiteral("图书状态"), this));
+    batch->addWidget(ui::NewCombo(this, cb_BooKSts, "cb_BooKSts", false));
+    batch->addWidget(ui::NewButton(this, Btn_SetSts, "Btn_SetSts", QStringLiteral("设置状态"), true));
+    batch->addStretch();
+    root->addLayout(batch);
+
+    Grid = new QTableView(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->verticalHeader()->setDefaultSectionSize(22);
+    Grid->installEventFilter(this);
+    root->addWidget(Grid, 1);
+    CT_ISBN->installEventFilter(this);
+
+    connect(BTN_SelBook, &QPushButton::clicked, this, &TCheckForm::BTN_SelBookClick);
+    connect(BTN_Hist, &QPushButton::clicked, this, &TCheckForm::BTN_HistClick);
+    connect(BTN_Inventory, &QPushButton::clicked, this, &TCheckForm::BTN_InventoryClick);
+    connect(BTN_Start, &QPushButton::clicked, this, &TCheckForm::BTN_StartClick);
+    connect(BTN_Del, &QPushButton::clicked, this, &TCheckForm::BTN_DelClick);
+    connect(BTN_Clear, &QPushButton::clicked, this, &TCheckForm::BTN_ClearClick);
+    connect(BTN_Close, &QPushButton::clicked, this, &QWidget::close);
+    connect(Btn_ReSetLib, &QPushButton::clicked, this, &TCheckForm::Btn_ReSetLibClick);
+    connect(Btn_UnitPosi, &QPushButton::clicked, this, &TCheckForm::Btn_UnitPosiClick);
+    connect(Btn_UptPosi, &QPushButton::clicked, this, &TCheckForm::Btn_UptPosiClick);
+    connect(BTN_MPrice, &QPushButton::clicked, this, &TCheckForm::BTN_MPriceClick);
+    connect(Btn_SetSts, &QPushButton::clicked, this, &TCheckForm::Btn_SetStsClick);
+}
+
+void TCheckForm::FormCreate() {
+    const core::RunState& g = core::G();
+    if (!core::HasRight(g.Gs_StoreNo, QStringLiteral("LIBCHECK"), false)) {
+        BTN_Start->setEnabled(false);
+        BTN_Inventory->setEnabled(false);
+    }
+    cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
+                            QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
+    cb_QueryType->setCurrentText(g.DEF_USEBOOKCODE);
+    openEmptyList();
+    auto* model = new FieldEditModel(&TQ_Check, this);
+    model_ = model;
+    model_->setVisibleFields(
+        {"PUBLISH", "NAME", "PRICE", "LIB_NO", "LIB", "LIB_LOW", "MINUS", "LIB_POSITION", "SELF_NO", "ISBN"});
+    const QList<QPair<QString, QString>> captions{
+        {"PUBLISH", "出版社"}, {"NAME", "书名"},      {"PRICE", "单价"}, {"LIB_NO", "仓号"},
+        {"LIB", "库存"},       {"LIB_LOW", "盘点数"}, {"MINUS", "盈亏"}, {"LIB_POSITION", "货位号"},
+        {"SELF_NO", "自编号"}, {"ISBN", "ISBN"}};
+    for (const auto& [f, c] : captions)
+        model_->setCaption(f, c);
+    TQ_Check.setDisplayFormatter(QStringLiteral("PRICE"), [](const QVariant& v) {
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    });
+    model_->bindView(Grid);
+    const bool oneLib = g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0;
+    model->setEditableFields(oneLib ? QStringList{"LIB_LOW", "LIB_POSITION"}
+                                    : QStringList{"LIB_NO", "LIB_LOW", "LIB_POSITION"});
+    Btn_ReSetLib->setVisible(!oneLib);
+    cb_LibList->setVisible(!oneLib);
+    const QString libs = QStringLiteral("select id, lib_name from wq_lib_info where store_no=:s order by id");
+    const QVariantMap store{{QStringLiteral("s"), Is_StoreNo}};
+    core::FillLibComboFromSql(cb_LibList, libs, g.Gi_LibNo, store);
+    core::FillLibComboFromSql(CB_LibNO, libs, g.Gi_LibNo, store);
+    cbb_ProcessData->addItems(ZeroScopeTexts());
+    connect(cbb_ProcessData, &QComboBox::currentTextChanged, this, &TCheckForm::cbb_ProcessDataChange);
+    cbb_ProcessDataChange();
+    cb_BatItemSel->addItems(BatchItemNames());
+    cb_BatItemSel->setCurrentIndex(-1);
+    connect(cb_BatItemSel, &QComboBox::currentTextChanged, this, &TCheckForm::cb_BatItemSelChange);
+    cb_BatItemSelChange();
+    core::LoadDictToCombo(cb_BooKSts, QStringLiteral("WQ_BOOKINFO_STS"), -1);
+    showStartCaption();
+    ui::LoadGridColumns(Grid, ui::COLPOS_BOOKIN);
+}
+
+void TCheckForm::openEmptyList() {
+    TQ_Check.OnFieldChange = nullptr;
+    TQ_Check.openRows(countListShape(), {});
+    TQ_Check.OnFieldChange = [this](db::Dataset&, int field) { fieldChanged(field); };
+}
+
+void TCheckForm::showStartCaption() {
+    BTN_Start->setText(HasOpenStockTaking(core::MainDb(), Is_StoreNo) ? kEnd : kStart);
+}
+
+// --- adding books ----------------------------------------------------------------------------
+
+void TCheckForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) {
+    (void)Args;
+    AddMemo(Books);
+}
+
+void TCheckForm::AddMemo(const db::Dataset& Qry_Temp) {
+    Is_QryStr.clear();
+    const int bookId = Qry_Temp.asInteger(QStringLiteral("id"));
+    if (cbx_QryLibHist->isChecked()) {
+        bool listed = false;
+        for (int r = 0; r < TQ_Check.recordCount() && !listed; ++r)
+            listed = TQ_Check.valueAt(r, TQ_Check.fieldIndex(QStringLiteral("BOOK_ID"))).toInt() == bookId;
+        if (listed &&
+            !ui::AskYesNo(QStringLiteral("列表中已盘了此种书目，继续吗？"), QStringLiteral("系统提示"))) {
+            CT_ISBN->setFocus();
+            return;
+        }
+        QString counted;
+        db::Query q = core::MainDb().exec(
+            QStringLiteral(
+                "select lib_no, lib_position, lib from wq_libup_history where store_no=:s and book_id=:b"
+                " and sts='9' order by row_id"),
+            {{QStringLiteral("s"), Is_StoreNo}, {QStringLiteral("b"), bookId}});
+        while (q.next())
+            counted +=
+                u'\n' + q.value(0).toString() + u':' + q.value(1).toString() + u':' + q.value(2).toString();
+        if (!counted.isEmpty() &&
+            !ui::AskYesNo(QStringLiteral("前面已保存有此书目盘点记录[仓号:货位号:盘点数],继续吗?") + counted,
+                          QStringLiteral("系统提示"))) {
+            Is_QryStr = QStringLiteral("不选");
+            return;
+        }
+    }
+    const core::RunState& g = core::G();
+    const int queryLib = fieldOr(Qry_Temp, "lib_no", 0).toInt();
+    const int lib = fieldOr(Qry_Temp, "lib", 0).toInt();
+    appendRow({{"BOOK_ID", bookId},
+               {"STORE_NO", Is_StoreNo},
+               {"ISBN", fieldOr(Qry_Temp, "isbn")},
+               {"SELF_NO", fieldOr(Qry_Temp, "self_no")},
+               {"NAME", fieldOr(Qry_Temp, "name")},
+               {"PUBLISH", fieldOr(Qry_Temp, "publish")},
+               {"PRICE", fieldOr(Qry_Temp, "price")},
+               {"LIB_NO", g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (queryLib != 0 ? queryLib : g.Gi_LibNo)},
+               {"LIB", lib},
+               {"LIB_LOW", lib},
+               {"LIB_POSITION", fieldOr(Qry_Temp, "lib_position")},
+               {"TRANS_FLAG", fieldOr(Qry_Temp, "trans_flag")},
+               {"DISCOUNT", fieldOr(Qry_Temp, "discount")},
+               {"IN_DISCOUNT", fieldOr(Qry_Temp, "in_discount")},
+               {"IN_PRICE", fieldOr(Qry_Temp, "in_price")}});
+}
+
+void TCheckForm::AddMemo1(int Pi_BookID, int Pi_LibNo, const QString& Ps_LibPosition) {
+    QString sql =
+        QStringLiteral("select b.name, b.price, b.publish, b.isbn, b.self_no, b.discount, b.in_discount,"
+                       " b.in_price, a.lib, a.lib_no, a.trans_flag from wq_libup a join wq_bookinfo b"
+                       " on b.id=a.book_id");
+    if (core::G().MULTIBOOKIDTYPE == u"0")
+        sql += QStringLiteral(" and b.store_no=a.store_no");
+    sql += QStringLiteral(" where a.store_no=:s and a.book_id=:b and a.lib_no=:l");
+    db::Query q = core::MainDb().exec(sql, {{QStringLiteral("s"), core::G().Gs_StoreNo},
+                                            {QStringLiteral("b"), Pi_BookID},
+                                            {QStringLiteral("l"), Pi_LibNo}});
+    if (!q.next()) {
+        ui::ShowMessage(QStringLiteral("此仓此书不存在!"));
+        return;
+    }
+    appendRow({{"BOOK_ID", Pi_BookID},
+               {"STORE_NO", Is_StoreNo},
+               {"NAME", q.value(0)},
+               {"PRICE", q.value(1)},
+               {"PUBLISH", q.value(2)},
+               {"ISBN", q.value(3)},
+               {"SELF_NO", q.value(4)},
+               {"DISCOUNT", q.value(5)},
+               {"IN_DISCOUNT", q.value(6)},
+               {"IN_PRICE", q.value(7)},
+               {"LIB", q.value(8)},
+               {"LIB_LOW", q.value(8)},
+               {"LIB_NO", q.value(9)},
+               {"LIB_POSITION", Ps_LibPosition},
+               {"TRANS_FLAG", q.value(10).toString().trimmed()}});
+}
+
+void TCheckForm::appendRow(const QVariantMap& values) {
+    TQ_Check.append();
+    Is_AppendFlag = QStringLiteral("1");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        TQ_Check.setValue(it.key(), it.value().typeId() == QMetaType::QString
+                                        ? it.value().toString().trimmed()
+                                        : it.value());
+    Is_AppendFlag = QStringLiteral("0");
+    TQ_Check.post();
+    // Long titles and codes stay readable as the list grows.
+    Grid->resizeColumnsToContents();
+}
+
+void TCheckForm::fieldChanged(int field) {
+    const QString name = TQ_Check.fieldName(field).toUpper();
+    if (name == u"LIB_NO" && Is_AppendFlag == u"0") {
+        // Another warehouse: its stock is what the count is compared with.
+        const QVariant lib = core::MainDb().scalar(
+            QStringLiteral("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
+            {{QStringLiteral("s"), core::G().Gs_StoreNo},
+             {QStringLiteral("b"), TQ_Check.value(QStringLiteral("BOOK_ID"))},
+             {QStringLiteral("l"), TQ_Check.value(QStringLiteral("LIB_NO"))}});
+        TQ_Check.setValue(QStringLiteral("LIB"), lib.isNull() ? 0 : lib.toInt());
+    }
+    if (name == u"LIB" || name == u"LIB_LOW")
+        TQ_Check.setValue(QStringLiteral("MINUS"), TQ_Check.asInteger(QStringLiteral("LIB_LOW")) -
+                                                       TQ_Check.asInteger(QStringLiteral("LIB")));
+}
+
+void TCheckForm::CT_ISBNKeyPress() {
+    const QString code = CT_ISBN->text().trimmed();
+    if (code.isEmpty())
+        return;
+    const int before = TQ_Check.recordCount();
+    core::FindBookByCode(*this, Is_StoreNo, nullptr, cb_QueryType->currentText(), code);
+    if (TQ_Check.recordCount() <= before && Is_QryStr != u"不选")
+        return;
+    CT_ISBN->clear();
+    if (Is_QryStr == u"不选") {
+        CT_ISBN->setFocus();
+        return;
+    }
+    const int column = model_->columnOfField(QStringLiteral("LIB_LOW"));
+    Grid->setCurrentIndex(model_->index(TQ_Check.currentRow(), column));
+    Ls_LastCol = QStringLiteral("盘点数");
+    Grid->setFocus();
+}
+
+void TCheckForm::BookSaved(const core::SavedBook& Book) {
+    const bool byIsbn = !Book.Isbn.trimmed().isEmpty();
+    cb_QueryType->setCurrentText(byIsbn ? QStringLiteral("ISBN") : QStringLiteral("自编号"));
+    CT_ISBN->setText(byIsbn ? Book.Isbn.trimmed() : Book.SelfNo.trimmed());
+    CT_ISBNKeyPress();
+}
+
+void TCheckForm::BTN_SelBookClick() {
+    core::G().Gs_Ctype = QStringLiteral("0");
+    OpenStockPicker(this, this, 0, QString());
+}
+
+void TCheckForm::BTN_HistClick() {
+    const int bookId = TQ_Check.isEmpty() ? 0 : TQ_Check.asInteger(QStringLiteral("BOOK_ID"));
+    core::OpenBookHistory(this, 0, bookId);
+}
+
+// --- list editing ----------------------------------------------------------------------------
+
+void TCheckForm::Btn_ReSetLibClick() {
+    const int lib = core::GetComboLibId(cb_LibList);
+    if (lib < 0) {
+        ui::ShowMessage(QStringLiteral("仓号不对,请重选"));
+        return;
+    }
+    core::BatchSetDiscount(TQ_Check, QStringLiteral("lib_no"), lib);
+}
+
+void TCheckForm::Btn_UnitPosiClick() {
+    if (!ui::AskYesNo(QStringLiteral("确认统一列表中的货位号?")))
+        return;
+    const QString position = Et_LibPosition->text().trimmed().left(40);
+    const int keep = TQ_Check.currentRow();
+    for (int r = 0; r < TQ_Check.recordCount(); ++r) {
+        TQ_Check.setCurrentRow(r);
+        TQ_Check.setValue(QStringLiteral("LIB_POSITION"), position);
+        TQ_Check.post();
+    }
+    TQ_Check.setCurrentRow(keep);
+}
+
+void TCheckForm::BTN_DelClick() {
+    if (!TQ_Check.isEmpty())
+        TQ_Check.remove();
+}
+
+void TCheckForm::BTN_ClearClick() {
+    if (!TQ_Check.isEmpty() && ui::AskYesNo(QStringLiteral("确认清除列表记录吗?")))
+        openEmptyList();
+}
+
+// --- saving and ending -----------------------------------------------------------------------
+
+void TCheckForm::BTN_InventoryClick() {
+    if (TQ_Check.state() != db::Dataset::State::Browse)
+        TQ_Check.post();
+    std::vector<CountLine> lines;
+    for (int r = 0; r < TQ_Check.recordCount(); ++r) {
+        auto v = [&](const char* f) { return TQ_Check.valueAt(r, TQ_Check.fieldIndex(QLatin1String(f))); };
+        lines.push_back({v("BOOK_ID").toInt(), v("LIB_NO").toInt(), v("LIB").toInt(), v("LIB_LOW").toInt(),
+                         v("LIB_POSITION").toString()});
+    }
+    if (lines.empty())
+        return;
+    SaveCounts(core::MainDb(), Is_StoreNo, core::G().Gs_Operator, lines);
+    openEmptyList();
+    showStartCaption();
+}
+
+void TCheckForm::BTN_StartClick() {
+    if (BTN_Start->text() == kStart) {
+        if (!ui::AskYesNo(QStringLiteral("确认开始新的盘点?")))
+            return;
+        openEmptyList();
+        BTN_Start->setText(kEnd);
+        return;
+    }
+    if (!ui::AskYesNo(QStringLiteral("结束盘点吗?")))
+        return;
+    if (!TQ_Check.isEmpty()) {
+        if (!ui::AskYesNo(QStringLiteral("保存现在盘点记录吗?")))
+            return;
+        BTN_InventoryClick();
+    }
+    const QString scopeText = cbb_ProcessData->currentText();
+    if (!ui::AskYesNo(QStringLiteral("注意!你的选择是:") + scopeText + QStringLiteral(". 继续吗?")))
+        return;
+    EndRequest r;
+    r.StoreNo = Is_StoreNo;
+    r.Operator = core::G().Gs_Operator;
+    r.Scope = ZeroScopeOf(scopeText);
+    r.BookPerStore = core::G().MULTIBOOKIDTYPE == u"0";
+    r.ConfirmedLines = OpenLineIds(core::MainDb(), Is_StoreNo);
+    if (r.Scope == ZeroScope::ByLib || r.Scope == ZeroScope::BySelfClassAndLib) {
+        r.LibNo = core::GetComboLibId(r.Scope == ZeroScope::ByLib ? cb_ClassType : CB_LibNO);
+        if (r.LibNo < 0) {
+            ui::ShowMessage(QStringLiteral("仓号不对,请重选"));
+            return;
+        }
+    }
+    if (r.Scope != ZeroScope::Partial && r.Scope != ZeroScope::All && r.Scope != ZeroScope::ByLib)
+        r.ClassValue = cb_ClassType->currentText().trimmed();
+    try {
+        EndStockTaking(core::MainDb(), r);
+    } catch (const StockTakingRefused& e) {
+        ui::ShowMessage(e.message());
+        return;
+    }
+    BTN_Start->setText(kStart);
+}
+
+void TCheckForm::cbb_ProcessDataChange() {
+    const ZeroScope scope = ZeroScopeOf(cbb_ProcessData->currentText());
+    const bool chooser = scope != ZeroScope::Partial && scope != ZeroScope::All;
+    cb_ClassType->setVisible(chooser);
+    Lbl_ClassType->setVisible(chooser);
+    Lbl_LibNO->setVisible(scope == ZeroScope::BySelfClassAndLib);
+    CB_LibNO->setVisible(scope == ZeroScope::BySelfClassAndLib);
+    cb_ClassType->clear();
+    switch (scope) {
+    case ZeroScope::ByLib:
+        Lbl_ClassType->setText(QStringLiteral("仓号"));
+        core::FillLibComboFromSql(
+            cb_ClassType,
+            QStringLiteral("select id, lib_name from wq_lib_info where store_no=:s order by id"),
+            core::G().Gi_LibNo, {{QStringLiteral("s"), Is_StoreNo}});
+        break;
+    case ZeroScope::BySelfClass:
+    case ZeroScope::BySelfClassAndLib:
+        Lbl_ClassType->setText(QStringLiteral("自定类别"));
+        core::LoadDictToCombo(cb_ClassType, QStringLiteral("WQ_BOOKSELF"), 0);
+        break;
+    case ZeroScope::ByBusiClass:
+        Lbl_ClassType->setText(QStringLiteral("营业类别"));
+        core::LoadDictToCombo(cb_ClassType, QStringLiteral("WQ_BUSI_CLASS"), 0);
+        break;
+    case ZeroScope::ByPublish:
+        Lbl_ClassType->setText(QStringLiteral("出版社"));
+        core::FillComboFromSql(cb_ClassType,
+                               QStringLiteral("select name from wq_publish group by name order by name"),
+                               QStringLiteral("name"), 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- batch edits -----------------------------------------------------------------------------
+
+std::vector<int> TCheckForm::listedBookIds() const {
+    std::vector<int> ids;
+    const int f = TQ_Check.fieldIndex(QStringLiteral("BOOK_ID"));
+    for (int r = 0; r < TQ_Check.recordCount(); ++r)
+        ids.push_back(TQ_Check.valueAt(r, f).toInt());
+    return ids;
+}
+
+void TCheckForm::cb_BatItemSelChange() {
+    CT_PRICE->clear();
+    const BatchItem* item = FindBatchItem(cb_BatItemSel->currentText());
+    // Text items take any key; numbers (and no item) digits and the point only.
+    if (item && !item->Number)
+        CT_PRICE->setValidator(nullptr);
+    else
+        CT_PRICE->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), CT_PRICE));
+}
+
+void TCheckForm::BTN_MPriceClick() {
+    if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("BOOKINFO_MODI"), true))
+        return;
+    const QString item = cb_BatItemSel->currentText().trimmed();
+    const QString value = CT_PRICE->text().trimmed();
+    if (item.isEmpty() || value.isEmpty())
+        return;
+    try {
+        CheckBatchValue(item, value);
+    } catch (const std::invalid_argument& e) {
+        ui::ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!ui::AskYesNo(QStringLiteral("确认修改") + item + QStringLiteral("？")))
+        return;
+    const core::RunState& g = core::G();
+    BatchEdit edit;
+    edit.StoreNo = Is_StoreNo;
+    edit.BookPerStore = g.MULTIBOOKIDTYPE == u"0";
+    edit.QueueChanges = g.Gi_StoreCnt > 1 ||
+                        core::GetConfigValue(QStringLiteral("MUSTUPTBOOKREC"), QStringLiteral("0")) == u"2";
+    edit.BookIds = listedBookIds();
+    BatchUpdateBooks(core::MainDb(), edit, item, value);
+    ui::ShowMessage(QStringLiteral("修改完毕,可以检索书目查验!"));
+}
+
+void TCheckForm::Btn_SetStsClick() {
+    const int key = core::GetComboDictKeyId(cb_BooKSts, QStringLiteral("WQ_BOOKINFO_STS"));
+    if (key < 0) {
+        ui::ShowMessage(QStringLiteral("没选或选择状态不对"));
+        return;
+    }
+    if (!ui::AskYesNo(QStringLiteral("确认修改图书状态？")))
+        return;
+    SetBooksStatus(core::MainDb(), core::G().Gs_StoreNo, listedBookIds(), key);
+}
+
+void TCheckForm::Btn_UptPosiClick() {
+    if (!ui::AskYesNo(QStringLiteral("确认修改货位号?")))
+        return;
+    std::vector<BookPlace> places;
+    for (int r = 0; r < TQ_Check.recordCount(); ++r)
+        places.push_back(
+            {TQ_Check.valueAt(r, TQ_Check.fieldIndex(QStringLiteral("BOOK_ID"))).toInt(),
+             TQ_Check.valueAt(r, TQ_Check.fieldIndex(QStringLiteral("LIB_NO"))).toInt(),
+             TQ_Check.valueAt(r, TQ_Check.fieldIndex(QStringLiteral("LIB_POSITION"))).toString()});
+    SetStockPositions(core::MainDb(), Is_StoreNo, places);
+}
+
+// --- window ----------------------------------------------------------------------------------
+
+void TCheckForm::closeEvent(QCloseEvent* event) {
+    if (!TQ_Check.isEmpty() && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TCheckForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TCheckForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == CT_ISBN && enter) {
+            CT_ISBNKeyPress();
+            return true;
+        }
+        // Keys reach the grid itself only while no cell is being edited.
+        if (watched == Grid && enter) {
+            const int field = model_->fieldOfColumn(Grid->currentIndex().column());
+            if (field >= 0 && TQ_Check.fieldName(field).toUpper() == u"LIB_LOW") {
+                CT_ISBN->setFocus();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace stock

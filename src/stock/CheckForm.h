@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/BookLookup.h"
+#include "core/GridWindow.h"
+#include "db/Dataset.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace db {
+class DatasetModel;
+}
+
+namespace stock {
+
+// Stock-taking "盘点": books are collected into a count list (by code, from the stock query or
+// from the trading history), counted per warehouse and saved as open count lines; ending the
+// stock-taking zeroes a chosen part of the stock and sets every counted book to its count. The
+// same list carries batch edits of the listed books' data, status and shelf positions.
+class TCheckForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+    Q_OBJECT
+public:
+    explicit TCheckForm(QWidget* parent = nullptr);
+    ~TCheckForm() override;
+
+    // --- window state ---
+    QString Is_StoreNo;
+    QString Ls_LastCol;
+    QString Is_AppendFlag;
+    QString Is_QryStr;
+
+    db::Dataset TQ_Check; // the count list, in memory only
+
+    // --- operations other windows call ---
+    void AddMemo(const db::Dataset& Qry_Temp);
+    void AddMemo1(int Pi_BookID, int Pi_LibNo, const QString& Ps_LibPosition);
+    void CT_ISBNKeyPress();
+
+    // --- buttons ---
+    void BTN_SelBookClick();   // &L选书
+    void BTN_HistClick();      // &H进销史
+    void BTN_InventoryClick(); // &S盘点保存
+    void BTN_StartClick();     // &I开始盘点 / &I结束盘点
+    void Btn_ReSetLibClick();  // 统一仓号
+    void Btn_UnitPosiClick();  // 统一货位
+    void BTN_DelClick();       // &D删除
+    void BTN_ClearClick();     // &C清除
+    void BTN_MPriceClick();    // 批量修改资料
+    void Btn_SetStsClick();    // 设置状态
+    void Btn_UptPosiClick();   // 修改货位
+    void cbb_ProcessDataChange();
+    void cb_BatItemSelChange();
+
+    // IGridWindow
+    QTableView* DBGrid1() const override { return Grid; }
+    // IBookReceiver
+    core::BookReceiverKind BookReceiverKindOf() const override { return core::BookReceiverKind::StockTaking; }
+    QWidget* ReceiverWindow() override { return this; }
+    void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
+    void BookSaved(const core::SavedBook& Book) override;
+
+    // --- controls ---
+    QLineEdit* CT_ISBN = nullptr;
+    QComboBox* cb_QueryType = nullptr;
+    QCheckBox* cbx_QryLibHist = nullptr;
+    QTableView* Grid = nullptr;
+    QPushButton *BTN_SelBook = nullptr, *BTN_Hist = nullptr, *BTN_Inventory = nullptr, *BTN_Start = nullptr,
+                *BTN_Del = nullptr, *BTN_Clear = nullptr, *BTN_Close = nullptr;
+    QComboBox *cbb_ProcessData = nullptr, *cb_ClassType = nullptr, *CB_LibNO = nullptr;
+    QLabel *Lbl_ClassType = nullptr, *Lbl_LibNO = nullptr;
+    QPushButton* Btn_ReSetLib = nullptr;
+    QComboBox* cb_LibList = nullptr;
+    QLineEdit* Et_LibPosition = nullptr;
+    QPushButton *Btn_UnitPosi = nullptr, *Btn_UptPosi = nullptr;
+    QLineEdit* CT_PRICE = nullptr;
+    QComboBox* cb_BatItemSel = nullptr;
+    QPushButton* BTN_MPrice = nullptr;
+    QComboBox* cb_BooKSts = nullptr;
+    QPushButton* Btn_SetSts = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void openEmptyList();
+    void appendRow(const QVariantMap& values);
+    void fieldChanged(int field);
+    void showStartCaption();
+    std::vector<int> listedBookIds() const;
+
+    db::DatasetModel* model_ = nullptr;
+};
+
+} // namespace stock

@@ -1,0 +1,169 @@
+#include "stock/CheckForm.h"
+
+#include "stock/LibAlertForm.h"
+#include "stock/StockFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace stock;
+
+namespace {
+
+class CheckFormTest : public test::StockTest {
+protected:
+    void SetUp() override {
+        StockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addBook(1, "红楼梦", 30);
+        addBook(2, "数学", 10);
+        addStock(1, 1, 4);
+        addStock(2, 1, 9);
+        WQdb().execSql(
+            "insert into wq_lib_info (id, lib_name, store_no, remark) select 2, '二号仓', :s, ''"
+            " from rdb$database where not exists (select 1 from wq_lib_info where id=2 and store_no=:s)",
+            {{"s", store_}});
+    }
+    std::unique_ptr<TCheckForm> form() {
+        auto f = std::make_unique<TCheckForm>();
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        return f;
+    }
+    void type(TCheckForm& f, const QString& isbn) {
+        f.cb_QueryType->setCurrentText("ISBN");
+        f.CT_ISBN->setText(isbn);
+        f.CT_ISBNKeyPress();
+    }
+    static QString isbnOf(int id) { return QStringLiteral("97870000%1").arg(id, 5, 10, QLatin1Char('0')); }
+    void setCount(TCheckForm& f, int row, int counted) {
+        f.TQ_Check.setCurrentRow(row);
+        f.TQ_Check.setValue("LIB_LOW", counted);
+        f.TQ_Check.post();
+    }
+};
+
+TEST_F(CheckFormTest, CountsAreListedSavedAndEnded) {
+    auto f = form();
+    EXPECT_EQ(f->BTN_Start->text(), "&I开始盘点");
+    type(*f, isbnOf(1));
+    ASSERT_EQ(f->TQ_Check.recordCount(), 1);
+    EXPECT_EQ(f->TQ_Check.asInteger("LIB"), 4);
+    EXPECT_EQ(f->TQ_Check.asInteger("LIB_LOW"), 4); // a count starts at the stock
+    EXPECT_TRUE(f->CT_ISBN->text().isEmpty());
+    setCount(*f, 0, 6);
+    EXPECT_EQ(f->TQ_Check.asInteger("MINUS"), 2);
+    // Another warehouse: its stock (none) is what the count is compared with.
+    f->TQ_Check.setValue("LIB_NO", 2);
+    f->TQ_Check.post();
+    EXPECT_EQ(f->TQ_Check.asInteger("LIB"), 0);
+    EXPECT_EQ(f->TQ_Check.asInteger("MINUS"), 6);
+    f->BTN_InventoryClick();
+    EXPECT_EQ(f->TQ_Check.recordCount(), 0);
+    EXPECT_EQ(f->BTN_Start->text(), "&I结束盘点");
+    EXPECT_EQ(scalarInt("select lib_low from wq_libup_history where sts='9'"), 6);
+
+    // Asked before a book counted already is listed again.
+    f->cbx_QryLibHist->setChecked(true);
+    prompts->answer(ui::Answer::No);
+    type(*f, isbnOf(1));
+    EXPECT_EQ(prompts->lastText(), "前面已保存有此书目盘点记录[仓号:货位号:盘点数],继续吗?\n2:A-1:6");
+    EXPECT_EQ(f->TQ_Check.recordCount(), 0);
+    EXPECT_EQ(f->Is_QryStr, "不选");
+
+    // Ending: the list is saved first when asked, then the scope is confirmed.
+    type(*f, isbnOf(2));
+    ASSERT_EQ(f->TQ_Check.recordCount(), 1);
+    setCount(*f, 0, 3);
+    for (int i = 0; i < 3; ++i)
+        prompts->answer(ui::Answer::Yes);
+    f->BTN_StartClick();
+    EXPECT_EQ(prompts->texts().mid(prompts->texts().size() - 3),
+              (QStringList{"结束盘点吗?", "保存现在盘点记录吗?", "注意!你的选择是:部分书目盘点. 继续吗?"}));
+    EXPECT_EQ(f->BTN_Start->text(), "&I开始盘点");
+    EXPECT_EQ(stock(1, 2).toInt(), 6);
+    EXPECT_EQ(stock(1, 1).toInt(), 4);
+    EXPECT_EQ(stock(2, 1).toInt(), 3);
+    EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where sts='9'"), 0);
+}
+
+TEST_F(CheckFormTest, NoToSavingCancelsTheEndingAndTheListStays) {
+    auto f = form();
+    type(*f, isbnOf(1));
+    f->BTN_InventoryClick();
+    type(*f, isbnOf(2));
+    prompts->answer(ui::Answer::Yes);
+    prompts->answer(ui::Answer::No);
+    f->BTN_StartClick();
+    EXPECT_EQ(f->TQ_Check.recordCount(), 1);
+    EXPECT_EQ(f->BTN_Start->text(), "&I结束盘点");
+    EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where sts='9'"), 1);
+    // Closing with rows asks first.
+    prompts->answer(ui::Answer::No);
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ(prompts->lastText(), "确认退出吗？");
+}
+
+TEST_F(CheckFormTest, BatchEditsReachEveryListedBook) {
+    auto f = form();
+    type(*f, isbnOf(1));
+    type(*f, isbnOf(2));
+    f->cb_BatItemSel->setCurrentText("期号");
+    f->CT_PRICE->setText("2023-05");
+    prompts->answer(ui::Answer::Yes);
+    f->BTN_MPriceClick();
+    EXPECT_EQ(prompts->texts(), (QStringList{"确认修改期号？", "修改完毕,可以检索书目查验!"}));
+    EXPECT_EQ(scalarInt("select count(*) from wq_bookinfo where issue_no='2023-05'"), 2);
+
+    prompts->clear();
+    f->cb_BatItemSel->setCurrentText("批销折扣");
+    f->CT_PRICE->setText("1.01");
+    f->BTN_MPriceClick();
+    EXPECT_EQ(prompts->texts(), QStringList{"折扣不能大于1"});
+    EXPECT_EQ(scalarInt("select count(*) from wq_bookinfo where discount>1"), 0);
+
+    f->Et_LibPosition->setText("C-9");
+    prompts->answer(ui::Answer::Yes);
+    f->Btn_UnitPosiClick();
+    prompts->answer(ui::Answer::Yes);
+    f->Btn_UptPosiClick();
+    EXPECT_EQ(scalarInt("select count(*) from wq_libup where lib_position='C-9'"), 2);
+}
+
+TEST_F(CheckFormTest, StockAlertSetsLimitsAndListsRowsBelowThem) {
+    addStock(2, 2, -1); // negative stock, limit 0: in alert
+    TLibAlertForm f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.cb_QueryType->setCurrentText("ISBN");
+    for (int i = 0; i < 2; ++i) {
+        f.CT_ISBN->setText(isbnOf(1));
+        f.CT_ISBNKeyPress();
+    }
+    ASSERT_EQ(f.TQ_LibAlertSet.recordCount(), 2);
+    f.Et_LibLow->setText("x");
+    prompts->answer(ui::Answer::Yes);
+    f.Btn_SetLowClick();
+    EXPECT_EQ(prompts->lastText(), "下限必须是整数");
+    f.Et_LibLow->setText("5");
+    prompts->answer(ui::Answer::Yes);
+    f.Btn_SetLowClick();
+    f.TQ_LibAlertSet.setCurrentRow(1);
+    f.TQ_LibAlertSet.setValue("LIB_LOW", 7);
+    f.TQ_LibAlertSet.post();
+    prompts->answer(ui::Answer::Yes);
+    f.BitBtn1Click();
+    EXPECT_EQ(f.TQ_LibAlertSet.recordCount(), 0);
+    EXPECT_EQ(scalarInt("select lib_low from wq_libup where book_id=1 and lib_no=1"), 7); // the last row wins
+
+    f.PageControl1->setCurrentIndex(1);
+    QStringList listed;
+    for (int r = 0; r < f.TQ_LibAlertList.rowCount(); ++r)
+        listed << f.TQ_LibAlertList.asString(r, "name") + u'/' + f.TQ_LibAlertList.asString(r, "lib_no");
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"数学/2", "红楼梦/1"}));
+}
+
+} // namespace

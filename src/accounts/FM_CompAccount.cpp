@@ -495,7 +495,9 @@ void TFM_CompAccount::CollectStatementRows(const QString& StoreNo, const QString
     addRange(RangeOn(QStringLiteral("log_time")), where);
     QVariantMap insertParams = params;
     insertParams.insert(QStringLiteral("rec_no"), Ii_RecNO);
-    c.execSql(head + QStringLiteral("coalesce(remark,''),'','',") + typed +
+    c.execSql(head + QStringLiteral("coalesce(") +
+                  core::sql::Substr(QStringLiteral("remark"), QStringLiteral("1"), QStringLiteral("90")) +
+                  QStringLiteral(",''),'','',") + typed +
                   QStringLiteral("log_time,pay_id,0,money_m,0,current_timestamp,remark") + where,
               insertParams);
     if (cbx_MoneyAdd->isChecked()) {

@@ -87,4 +87,3 @@ create index wq_remark_client_idx on wq_remark (store_no, client_id);
 create unique index wq_store_no_uidx on wq_store (store_no);
 create unique index wq_store_name_uidx on wq_store (store_name);
 create index wq_remark_date_idx on wq_remark (store_no, remarkdate);
-create index jx_paylisttemp_recno_idx on jx_paylisttemp (rec_no);

@@ -399,5 +399,5 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 4, '码洋', 'money_m', 18, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 5, '实洋', 'money_s', 18, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 6, '未结款', 'money_no', 18, 'F', '居右');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 7, '结款方式', 'mode_dict', 14, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 8, '备注', 'remark', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 7, '结款方式', 'mode_dict', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 8, '备注', 'remark', 24, 'C', '居左');

@@ -462,9 +462,10 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
     EXPECT_EQ(column(QStringLiteral("select name from wq_prn_dict where name starting with 'PRN_' or name in "
                                     "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
                                     "between 1 and 188 order by name")),
-              (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO", "PRN_CHGLIB",
-                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_ENVCLIST", "PRN_LIBUP", "PRN_LIBUPSUM",
-                       "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+              (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO",
+                       "PRN_CHGLIB", "PRN_CLIENT", "PRN_CLIENTFUND", "PRN_COVMEMOLIST", "PRN_ENVCLIST",
+                       "PRN_FSTORDER", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_ORDER",
+                       "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

@@ -56,7 +56,7 @@ announce() {
   if [ "$announced" = 1 ] && [ -t 1 ]; then echo; fi
 }
 set +e
-NINJA_STATUS='[%f/%t] ' cmake --build build -- -j"$(nproc)" 2>&1 | tee build/build.log | announce
+NINJA_STATUS='[%f/%t] ' cmake --build build -- -j"${CORVEX_JOBS:-$(nproc)}" 2>&1 | tee build/build.log | announce
 result=${PIPESTATUS[0]}
 set -e
 if [ "$result" -ne 0 ]; then

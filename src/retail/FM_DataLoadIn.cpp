@@ -551,7 +551,8 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         ui::ShowMessage(kindText + QStringLiteral("在本系统中不能使用"));
         return;
     }
-    if (!core::HasRight(core::G().Gs_StoreNo, QString::fromLatin1(kind->right), true))
+    // The order import has no right of its own: the order kind's right decides.
+    if (*kind->right && !core::HasRight(core::G().Gs_StoreNo, QString::fromLatin1(kind->right), true))
         return;
     // An order import needs the right of the order kind it writes.
     if (code == u"DATALOADORDER" &&

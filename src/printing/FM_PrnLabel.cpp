@@ -411,7 +411,7 @@ void TFM_PrnLabel::Et_QryOrderKeyPress() {
     }
     if (!cbx_AddList->isChecked()) {
         TQ_BookInfo.clearRows();
-        cb_PackTypeClick();
+        ApplyFilter();
         ShowCounts(0);
     }
 }
@@ -520,7 +520,7 @@ bool TFM_PrnLabel::Btn_CreRecClick() {
         TQ_BookInfo.clearRows();
     for (const LabelRow& r : rows)
         AppendLabel(TQ_BookInfo, r);
-    cb_PackTypeClick();
+    ApplyFilter();
     ShowCounts(oddSum);
     return true;
 }
@@ -550,9 +550,13 @@ int TFM_PrnLabel::VisibleLabelCount() const {
 }
 
 void TFM_PrnLabel::cb_PackTypeClick() {
-    filter_ = std::max(0, cb_PackType->currentIndex());
     // The filter's number goes into the page-foot box, as the window always did.
-    Et_Tel->setText(QString::number(filter_ + 1));
+    Et_Tel->setText(QString::number(std::max(0, cb_PackType->currentIndex()) + 1));
+    ApplyFilter();
+}
+
+void TFM_PrnLabel::ApplyFilter() {
+    filter_ = std::max(0, cb_PackType->currentIndex());
     std::vector<int> rows;
     for (int r = 0; r < TQ_BookInfo.rowCount(); ++r) {
         const int odd = TQ_BookInfo.value(r, QStringLiteral("pack_odd")).toInt();
@@ -564,17 +568,12 @@ void TFM_PrnLabel::cb_PackTypeClick() {
 }
 
 void TFM_PrnLabel::Btn_DelListClick() {
-    const int source = labelModel_->sourceRow(DBGrid2->currentIndex().row());
+    const int at = DBGrid2->currentIndex().row();
+    const int source = labelModel_->sourceRow(at);
     if (source < 0)
         return;
-    const int at = DBGrid2->currentIndex().row();
     TQ_BookInfo.removeRow(source);
-    const int keep = filter_;
-    cb_PackType->setCurrentIndex(keep);
-    // Removing keeps the filter but not the page-foot box's text.
-    const QString tel = Et_Tel->text();
-    cb_PackTypeClick();
-    Et_Tel->setText(tel);
+    ApplyFilter();
     LbL_RecNum->setText(QString::number(TQ_BookInfo.rowCount()));
     if (labelModel_->rowCount() > 0)
         DBGrid2->setCurrentIndex(labelModel_->index(std::min(at, labelModel_->rowCount() - 1), 0));

@@ -98,6 +98,7 @@ private:
     void BuildControls();
     void FormCreate();
     void ShowCounts(int oddSum);
+    void ApplyFilter(); // shows the labels the chosen filter lets through
     LabelOrderLine CurrentLine() const;
 
     db::DatasetModel* orderModel_ = nullptr;

@@ -255,8 +255,8 @@ TEST_F(PackLabelWindowTest, EachStylePrintsItsOwnTexts) {
         w->cbx_SelRemark2->setChecked(true);
         w->TQ_Order.setCurrentRow(0);
         w->cbx_OnlySel->setChecked(true);
-        ASSERT_TRUE(w->Btn_CreRecClick());
         w->Et_Tel->setText(QStringLiteral("页尾文字"));
+        ASSERT_TRUE(w->Btn_CreRecClick()); // building leaves the page-foot text alone
         QFile::remove(pdf_);
         ASSERT_TRUE(w->PrintToPdf(pdf_));
         ASSERT_EQ(test::PdfPageCount(pdf_), 1);

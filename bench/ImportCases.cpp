@@ -3,6 +3,7 @@
 // and a stock-taking count found by ISBN, beside plain inserts of the same count lines.
 #include "BenchCase.h"
 
+#include "core/Counters.h"
 #include "db/DbError.h"
 #include "retail/DataLoadWork.h"
 #include "retail/Workbook.h"
@@ -70,6 +71,9 @@ void exec(QSqlQuery& q) {
 }
 
 void RemoveImportedTitles(BenchData& d) {
+    // The generated catalogue is written without its counter, as no installation is: the imported
+    // ids start after it, as they would on a shop's database.
+    core::SetMaxId(QStringLiteral("BOOKINFO"), QString::number(d.titles));
     d.connection->execSql(QStringLiteral("delete from wq_libup where store_no=:s and book_id>:n"),
                           {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("n"), d.titles}});
     d.connection->execSql(QStringLiteral("delete from wq_bookinfo where store_no=:s and id>:n"),
@@ -152,14 +156,34 @@ Registration countImport{{
     [](BenchData& d) {
         QSqlDatabase db = d.connection->database();
         db.transaction();
+        // The same work in the fewest statements: one selection finds the title by its ISBN (or
+        // own number) with its stock and whether it was counted before, then its count line, whose
+        // difference is count less stock at a title's first count.
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral(
+            "select first 1 b.id, (select lib from wq_libup u where u.store_no=b.store_no and "
+            "u.book_id=b.id and u.lib_no=1), (select first 1 1 from wq_libup_history h where "
+            "h.store_no=b.store_no and h.book_id=b.id and h.lib_no=1 and h.sts='9') from wq_bookinfo b "
+            "where b.store_no=? and (b.isbn=? or b.self_no=?)"));
         QSqlQuery line(db);
         line.prepare(QStringLiteral(
             "insert into wq_libup_history (book_id,lib,lib_low,store_no,lib_no,sts,sts_time,"
             "lib_position,operator,trans_flag) values (?,?,?,?,1,'9',current_timestamp,'',?,'0')"));
         for (int i = 1; i <= kRows; ++i) {
-            line.bindValue(0, 1 + (i * 7) % d.titles);
-            line.bindValue(1, i % 9);
-            line.bindValue(2, i % 9);
+            const QString isbn =
+                QStringLiteral("978%1").arg(1 + (i * 7) % d.titles, 10, 10, QLatin1Char('0'));
+            find.bindValue(0, d.storeNo);
+            find.bindValue(1, isbn);
+            find.bindValue(2, isbn);
+            exec(find);
+            if (!find.next())
+                qFatal("title not found");
+            const int qty = i % 9;
+            const bool counted = !find.value(2).isNull();
+            const int low = counted || find.value(1).isNull() ? qty : qty - find.value(1).toInt();
+            line.bindValue(0, find.value(0).toInt());
+            line.bindValue(1, qty);
+            line.bindValue(2, low);
             line.bindValue(3, d.storeNo);
             line.bindValue(4, QStringLiteral("管理员"));
             exec(line);

@@ -1645,7 +1645,7 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         {QStringLiteral("order_date"), now},
         {QStringLiteral("mode_id"), order.payModeId},
         {QStringLiteral("sent_mode"), order.sendMode},
-        {QStringLiteral("to_date"), QDateTime::currentDateTime().addDays(60)},
+        {QStringLiteral("to_date"), now.addDays(60)},
         {QStringLiteral("discount"), sumM != 0 ? sumS / sumM : 0.0},
         {QStringLiteral("remark"), core::StripQuotes(order.remark.trimmed())},
         {QStringLiteral("book_sum"), books},

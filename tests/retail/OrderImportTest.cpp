@@ -187,6 +187,13 @@ TEST_F(OrderImportTest, CashSalesNeedTheReceiptRightAndGetTheirVoucher) {
         {{"s", store_}});
     r = Run(kSheet, tpl, order);
     ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    // Due 60 days after the order date, both by the server's clock.
+    EXPECT_EQ(WQdb()
+                  .scalar(QStringLiteral("select datediff(day from order_date to to_date) from wq_sell where "
+                                         "store_no=:s and order_no=:o"),
+                          {{"s", store_}, {"o", orderNo_}})
+                  .toInt(),
+              60);
     EXPECT_DOUBLE_EQ(
         WQdb()
             .scalar(QStringLiteral("select money_no from wq_sell where store_no=:s and order_no=:o"),

@@ -630,11 +630,12 @@ void OrderCopy::run() {
                     }
                     const int bookId = line.value("book_id").toInt();
                     if (o_.transGetLibPosition == u"1" && !download_ && kind_ == 2) {
-                        line["lib_position"] = core::StripQuotes(trimmed(desc_.scalar(
+                        const QString position = core::StripQuotes(trimmed(desc_.scalar(
                             QStringLiteral(
                                 "select lib_position from wq_libup where store_no=:s and book_id=:b "
                                 "and lib_no=:l"),
                             {{"s", o_.centreNo}, {"b", bookId}, {"l", w}})));
+                        line["lib_position"] = position.isNull() ? QStringLiteral("") : position;
                     } else if (line.contains("lib_position")) {
                         line["lib_position"] = core::StripQuotes(line.value("lib_position").toString());
                     }

@@ -585,3 +585,38 @@ TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
     EXPECT_THROW(exchange::TransPay(sides(false), options_, kOwn), exchange::TransAbort);
     EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "0");
 }
+
+TEST_F(OrderExchangeTest, DistributionOrdersComeOnlyUpToTheLastDownloadedBooks) {
+    options_.downOrderBook = "1";
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}}, "0", "2026-12-01 10:00:00");
+    addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}}, "0", "2026-12-02 10:00:00");
+    run(true, kCentre, 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading"), 0) << "no books downloaded for orders yet";
+
+    options_.lastDistMaxTime = "2026-12-01 10:00:00.0000";
+    run(true, kCentre, 3);
+    EXPECT_EQ(text(WQdb(), "select list(order_no) from wq_loading"), "HN1");
+}
+
+TEST_F(OrderExchangeTest, MultiClientCallTakesItsOwnPartnerAndMapping) {
+    setCounter(WQdb(), "DMTICLI50", 60);
+    addOrder(peer_->db(), true, kCentre, "N1", 50, "S", {{1, 1, 1}});
+    addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}});
+    options_.downClientId = 50;
+    run(true, kCentre, 3);
+    EXPECT_EQ(text(WQdb(), "select order_no||'/'||client_id from wq_loading"), "HN1/60");
+    EXPECT_EQ(text(peer_->db(), "select trans_flag from wq_sell where order_no='N2'"), "0");
+}
+
+TEST_F(OrderExchangeTest, ShelfPositionComesFromTheHeadStoresStockRow) {
+    options_.transGetLibPosition = "1";
+    peer_->db().execSql(
+        "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,3,0,'B''-7')",
+        {{"s", kCentre}});
+    addOrder(WQdb(), false, kOwn, "N1", kProviderL, "X", {{1, 1, 2}, {2, 1, 2}});
+    run(false, kCentre, 2);
+    EXPECT_EQ(text(peer_->db(),
+                   "select list(coalesce(lib_position,'-')||lib_no,',') from (select lib_position,"
+                   "lib_no from wq_sellmemo order by seq_no)"),
+              "B-73,3");
+}

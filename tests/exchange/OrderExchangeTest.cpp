@@ -620,3 +620,21 @@ TEST_F(OrderExchangeTest, ShelfPositionComesFromTheHeadStoresStockRow) {
                    "lib_no from wq_sellmemo order by seq_no)"),
               "B-73,3");
 }
+
+TEST_F(OrderExchangeTest, OrderSavedDuringTheCopyWaitsForTheNextRun) {
+    addOrder(WQdb(), true, kOwn, "N2", 5, "S", {{1, 1, 1}}, "0", "2026-12-02 10:00:00");
+    TransContext ctx = sides(false);
+    bool saved = false;
+    ctx.rowWritten = [&] {
+        if (std::exchange(saved, true))
+            return;
+        addOrder(WQdb(), true, kOwn, "N1", 5, "S", {{2, 1, 1}}, "0", "2026-12-01 10:00:00");
+    };
+    run(false, kOwn, 0, &ctx);
+    EXPECT_EQ(text(peer_->db(), "select list(order_no) from wq_sell"), "N2");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_sell where order_no='N1'"), "0");
+
+    run(false, kOwn, 0);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sell"), 2);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sellmemo"), 2);
+}

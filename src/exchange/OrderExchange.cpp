@@ -546,16 +546,14 @@ void OrderCopy::run() {
 
         bool undo = false;
         if (checkThis || firstPass_) {
-            const QVariant recNum =
-                desc_.scalar(QStringLiteral("select rec_num from ") + descHead_ +
-                                 QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
-                             descKey);
-            const bool exists =
-                desc_
-                    .scalar(QStringLiteral("select count(*) from ") + descHead_ +
-                                QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
-                            descKey)
-                    .toInt() > 0;
+            db::Query found =
+                desc_.exec(QStringLiteral("select count(*),max(rec_num) from ") + descHead_ +
+                               QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
+                           descKey);
+            found.next();
+            const bool exists = found.value(0).toInt() > 0;
+            const int recNum = found.value(1).toInt();
+            found.finish();
             if (exists && firstPass_)
                 continue; // taken by an earlier run of the first pass
             if (exists) {
@@ -564,7 +562,7 @@ void OrderCopy::run() {
                                                   QStringLiteral(" where store_no=:s and order_no=:o"),
                                               descKey)
                                       .toInt();
-                if (lines == recNum.toInt()) {
+                if (lines == recNum) {
                     flagSource(srcStore, srcNo, QStringLiteral("1"));
                     continue;
                 }

@@ -548,6 +548,10 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
                         {{"s", kOwn}});
     peer_->db().execSql("insert into wq_loading(store_no,order_no,ctype,money_no) values(:s,'I1','I',80)",
                         {{"s", kOwn}});
+    // A deduction line names no order: even an order of that text keeps its open amount.
+    peer_->db().execSql(
+        "insert into wq_sell(store_no,order_no,ctype,money_no) values(:s,'预收款扣除','S',100)",
+        {{"s", kOwn}});
     // A voucher half written by an earlier run: removed and written again.
     peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
     WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,money_pay,remark,rec_num,order_date) "
@@ -574,6 +578,8 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
     EXPECT_DOUBLE_EQ(peer_->db().scalar("select money_no from wq_sell where order_no='S1'").toDouble(), 40);
     EXPECT_DOUBLE_EQ(peer_->db().scalar("select money_no from wq_loading where order_no='I1'").toDouble(), 80)
         << "a line already sent settles nothing again";
+    EXPECT_DOUBLE_EQ(
+        peer_->db().scalar("select money_no from wq_sell where order_no='预收款扣除'").toDouble(), 100);
     EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "1");
     EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 3 条"}));
 }

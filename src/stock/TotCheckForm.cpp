@@ -170,9 +170,9 @@ TFM_TotCheck::TFM_TotCheck(QWidget* parent) : QWidget(parent) {
     top->addWidget(period);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
-    root->addWidget(DBGrid1, 2);
+    root->addWidget(DBGrid1, 3);
     root->addLayout(anomalies);
-    root->addWidget(DBGrid2, 3);
+    root->addWidget(DBGrid2, 2);
     root->addLayout(buttons);
 
     auto on = [this](QPushButton* b, void (TFM_TotCheck::*handler)()) {

@@ -9,6 +9,7 @@
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
 #include "stock/LibTotCalForm.h"
+#include "stock/SaleAnalyzingForm.h"
 #include "stock/TotCheckForm.h"
 
 namespace stock {
@@ -25,6 +26,7 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TFM_LibTotCal"), [] { return new TFM_LibTotCal; });
     core::SetWindowFactory(QStringLiteral("TFM_TotCheck"), [] { return new TFM_TotCheck; });
     core::SetWindowFactory(QStringLiteral("TFM_ClassToT"), [] { return new TFM_ClassToT; });
+    core::SetWindowFactory(QStringLiteral("TSaleAnalyzingForm"), [] { return new TSaleAnalyzingForm; });
 }
 
 } // namespace stock

@@ -22,6 +22,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
+#include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
 #include "stock/LibQuery.h"
 #include "support/DbFixture.h"
@@ -170,6 +171,19 @@ protected:
                  c.PeriodFrom = QDateTime::currentDateTime().addDays(-1);
                  c.PeriodTo = QDateTime::currentDateTime().addDays(1);
                  OpenSql(ds, stock::BuildLibQuerySql(c).List);
+             },
+             {},
+             {},
+             {},
+             kBookName},
+            {"book analysis",
+             "ALY_BOOKNUM",
+             "ALY_BOOKNUM",
+             [store](db::Dataset& ds) {
+                 stock::AnalysisCriteria c;
+                 c.kind = stock::AnalysisKinds::Sale;
+                 c.storeNo = store;
+                 OpenSql(ds, stock::BuildAnalysisSql(c).list);
              },
              {},
              {},

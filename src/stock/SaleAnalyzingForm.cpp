@@ -1,6 +1,7 @@
 #include "stock/SaleAnalyzingForm.h"
 
 #include "core/BookCodes.h"
+#include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/OrderLines.h"
 #include "core/Rights.h"
@@ -8,8 +9,12 @@
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Dataset.h"
+#include "masterdata/BooksForm.h"
+#include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "stock/AnalysisPopups.h"
 #include "stock/StockValue.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
@@ -32,6 +37,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -92,6 +98,27 @@ const QList<QPair<QString, QString>> kCaptions{{"store_no", "店号"},
                                                {"client_name", "单位名称"},
                                                {"discount", "折扣"},
                                                {"record_sel", "是否选中"}};
+
+// The order kinds the listed books can be turned into: the letter, the input right and whether
+// the purchase-side window takes them.
+struct Conversion {
+    const char* name;
+    const char* ctype;
+    const char* right;
+    bool purchaseSide;
+};
+constexpr Conversion kConversions[] = {
+    {"报订单", "X", "MADEORDER_INPUT", true},     {"进货退货单", "B", "BOOKBACK_INPUT", true},
+    {"进货单", "I", "BOOKIN_INPUT", true},        {"批销单", "S", "BOOKOUT_INPUT", false},
+    {"批销退货单", "C", "BOOKBACK_INPUT", false}, {"收订单", "Y", "RECEIVEORDER_INPUT", false},
+    {"分发单", "D", "BOOKDIST_INPUT", false}};
+
+const Conversion* conversionNamed(const QString& name) {
+    for (const Conversion& c : kConversions)
+        if (name == QString::fromUtf8(c.name))
+            return &c;
+    return nullptr;
+}
 
 } // namespace
 
@@ -258,10 +285,52 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
                                                    {"应缴税额", totalLabel(this, ST_Tax, "ST_Tax")}}));
     totals->addStretch();
 
+    auto* follow = new QHBoxLayout;
+    follow->addWidget(new QLabel(QStringLiteral("转单类型"), this));
+    follow->addWidget(ui::NewCombo(this, cb_CovOrder, "cb_CovOrder", false));
+    follow->addWidget(new QLabel(QStringLiteral("数量"), this));
+    follow->addWidget(ui::NewCombo(this, cb_BookNumType, "cb_BookNumType", false));
+    follow->addWidget(new QLabel(QStringLiteral("默认数量"), this));
+    follow->addWidget(ui::NewEdit(this, Et_DefBookNum, "Et_DefBookNum", 6));
+    Et_DefBookNum->setMaximumWidth(60);
+    follow->addWidget(new QLabel(QStringLiteral("选择"), this));
+    follow->addWidget(ui::NewCombo(this, cb_SelType, "cb_SelType", false));
+    follow->addWidget(ui::NewButton(this, Btn_CovOrder, "Btn_CovOrder", QStringLiteral("&Z转单"), true));
+    follow->addSpacing(12);
+    follow->addWidget(ui::NewCheck(this, cbx_StoreLib, "cbx_StoreLib", QStringLiteral("分店库存")));
+    follow->addWidget(ui::NewCheck(this, cbx_AlyInHist, "cbx_AlyInHist", QStringLiteral("关联进销史")));
+    follow->addWidget(ui::NewCombo(this, cb_QryTimeSel, "cb_QryTimeSel", true));
+    follow->addWidget(ui::NewCombo(this, cb_HistType, "cb_HistType", false));
+    follow->addStretch();
+    auto* book = new QHBoxLayout;
+    book->addWidget(ui::NewButton(this, Btn_BookInfo, "Btn_BookInfo", QStringLiteral("&F书目信息"), true));
+    book->addWidget(ui::NewButton(this, Btn_Hist, "Btn_Hist", QStringLiteral("&H进销史"), true));
+    book->addWidget(ui::NewButton(this, Btn_ShowType, "Btn_ShowType", QStringLiteral("设为不显"), true));
+    book->addWidget(
+        ui::NewButton(this, Btn_DispPubDate, "Btn_DispPubDate", QStringLiteral("显示出版日期"), true));
+    book->addWidget(ST_PubDate = new QLabel(this));
+    ST_PubDate->setObjectName(QStringLiteral("ST_PubDate"));
+    ST_PubDate->setVisible(false);
+    book->addSpacing(12);
+    book->addWidget(new QLabel(QStringLiteral("货位号"), this));
+    book->addWidget(ST_LibPosition = new QLabel(this));
+    ST_LibPosition->setObjectName(QStringLiteral("ST_LibPosition"));
+    ST_LibPosition->setMinimumWidth(80);
+    auto* allLibCaption = new QLabel(QStringLiteral("总库存"), this);
+    book->addWidget(allLibCaption);
+    book->addWidget(ST_AllLib = new QLabel(this));
+    ST_AllLib->setObjectName(QStringLiteral("ST_AllLib"));
+    ST_AllLib->setMinimumWidth(60);
+    allLibCaption->setVisible(core::G().Gi_LibCnt > 1);
+    ST_AllLib->setVisible(core::G().Gi_LibCnt > 1);
+    book->addStretch();
+
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addWidget(DBGrid1_, 1);
     root->addLayout(totals);
+    root->addLayout(follow);
+    root->addLayout(book);
 
     auto guarded = [this](auto handler) {
         return [this, handler] { orders::guard([&] { (this->*handler)(); }); };
@@ -313,6 +382,43 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
         });
     });
     connect(&TQ_BookLib, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    connect(Btn_CovOrder, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::Btn_CovOrderClick));
+    connect(cb_CovOrder, &QComboBox::activated, this, [this] { cb_CovOrderClick(); });
+    connect(cb_BookNumType, &QComboBox::activated, this, [this] { cb_CovOrderClick(); });
+    connect(DBGrid1_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { orders::guard([this, i] { DBGrid1DblClick(i.row()); }); });
+    connect(cbx_StoreLib, &QCheckBox::clicked, this, guarded(&TSaleAnalyzingForm::cbx_StoreLibClick));
+    connect(cbx_AlyInHist, &QCheckBox::clicked, this, guarded(&TSaleAnalyzingForm::cbx_AlyInHistClick));
+    connect(Btn_DispPubDate, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::Btn_DispPubDateClick));
+    connect(Btn_ShowType, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::Btn_ShowTypeClick));
+    connect(Btn_BookInfo, &QPushButton::clicked, this, [this] {
+        orders::guard([this] {
+            const int row = currentRow();
+            if (row >= 0)
+                core::OpenBookCard(TQ_BookLib.asString(row, QStringLiteral("store_no")).trimmed(),
+                                   TQ_BookLib.asInteger(row, QStringLiteral("book_id")));
+        });
+    });
+    connect(Btn_Hist, &QPushButton::clicked, this, [this] {
+        orders::guard([this] {
+            const int row = currentRow();
+            core::BookHistoryRequest request;
+            request.selType = 0;
+            request.bookId = row >= 0 ? TQ_BookLib.asInteger(row, QStringLiteral("book_id")) : 0;
+            request.run = true;
+            core::OpenBookHistory(this, request);
+        });
+    });
+    // Every row change asks for the lookups; they run once the changes of this turn are done.
+    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (scrollPending_ || !Ib_QueryLib)
+            return;
+        scrollPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollPending_ = false;
+            orders::guard([this] { TQ_BookLibAfterScroll(); });
+        });
+    });
 
     // Ranges take digits and a sign; money ranges also a point.
     auto* whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), this);
@@ -326,12 +432,20 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w) ||
             qobject_cast<QCheckBox*>(w))
             w->installEventFilter(this);
+    DBGrid1_->installEventFilter(this);
     installEventFilter(this);
 
     orders::guard([this] { formCreate(); });
 }
 
-TSaleAnalyzingForm::~TSaleAnalyzingForm() = default;
+TSaleAnalyzingForm::~TSaleAnalyzingForm() {
+    // The order window made from here stays open, with nobody to tell when it closes.
+    if (auto* in = qobject_cast<orders::TBookInForm*>(IFM_Target.data()); in && in->IFM_CovertOrder == this)
+        in->IFM_CovertOrder = nullptr;
+    if (auto* sell = qobject_cast<orders::TBookSellForm*>(IFM_Target.data());
+        sell && sell->IFM_CovertOrder == this)
+        sell->IFM_CovertOrder = nullptr;
+}
 
 void TSaleAnalyzingForm::formCreate() {
     const core::RunState& g = core::G();
@@ -349,6 +463,18 @@ void TSaleAnalyzingForm::formCreate() {
                           QStringLiteral("ISBN")});
     cb_ShowType->addItems({QStringLiteral("全部"), QStringLiteral("在用目录"), QStringLiteral("不显目录")});
     cb_ShowType->setVisible(g.USENOTSHOWCLASS == u"1");
+    Btn_ShowType->setVisible(g.USENOTSHOWCLASS == u"1");
+    for (const Conversion& c : kConversions)
+        cb_CovOrder->addItem(QString::fromUtf8(c.name));
+    cb_BookNumType->addItems(
+        {QStringLiteral("数量取0"), QStringLiteral("取列表数量"), QStringLiteral("取库存")});
+    cb_SelType->addItems({QStringLiteral("全选"), QStringLiteral("单选")});
+    Et_DefBookNum->setText(QStringLiteral("0"));
+    cb_QryTimeSel->addItems({QStringLiteral("一个月"), QStringLiteral("三个月"), QStringLiteral("半年"),
+                             QStringLiteral("一年"), QStringLiteral("全部")});
+    cb_QryTimeSel->setCurrentText(QStringLiteral("半年"));
+    cb_HistType->addItems(HistoryKindNames());
+    cbx_StoreLib->setVisible(g.Gi_StoreCnt > 1);
     core::LoadDictToCombo(CB_Province, QStringLiteral("WQ_AREA"), -1);
     const QVariantMap store{{QStringLiteral("s"), Is_StoreNo}};
     for (QComboBox* c : {cb_Operator, cbx_man})
@@ -655,6 +781,197 @@ void TSaleAnalyzingForm::BitBtn2Click() {
     state.Gs_PrnAddQuery.clear();
 }
 
+int TSaleAnalyzingForm::currentRow() const {
+    const QModelIndex i = DBGrid1_->currentIndex();
+    if (i.isValid() && i.row() < TQ_BookLib.rowCount())
+        return i.row();
+    return TQ_BookLib.rowCount() > 0 ? 0 : -1;
+}
+
+void TSaleAnalyzingForm::cb_CovOrderClick() {
+    if (const Conversion* c = conversionNamed(cb_CovOrder->currentText()))
+        Ib_BookInFormSel = c->purchaseSide;
+}
+
+void TSaleAnalyzingForm::Btn_CovOrderClick() {
+    const Conversion* conversion = conversionNamed(cb_CovOrder->currentText());
+    if (!conversion)
+        return;
+    core::G().Gs_Ctype = QLatin1String(conversion->ctype);
+    if (!core::HasRight(core::G().Gs_StoreNo, QLatin1String(conversion->right), true))
+        return;
+    if (!TQ_BookLib.isOpen() || TQ_BookLib.rowCount() == 0 || !defaultQuantity())
+        return;
+    Ib_BookInFormSel = conversion->purchaseSide;
+    // The open target takes every pick until it closes; then the next conversion makes another.
+    if (!IFM_Target || !IB_FMC_Close) {
+        QWidget* target = nullptr;
+        if (Ib_BookInFormSel) {
+            auto* in = new orders::TBookInForm;
+            in->IFM_CovertOrder = this;
+            in->Lb_QueryLib = false;
+            target = in;
+        } else {
+            auto* sell = new orders::TBookSellForm;
+            sell->IFM_CovertOrder = this;
+            sell->Lb_QueryLib = false;
+            target = sell;
+        }
+        IFM_Target = target;
+        IB_FMC_Close = true;
+        masterdata::ShowChildWindow(target);
+    }
+    if (cb_SelType->currentText() == u"全选") {
+        Ib_QueryLib = false;
+        TQ_BookLib.loadAll();
+        for (int r = 0; r < TQ_BookLib.rowCount() && IFM_Target; ++r)
+            DBGrid1DblClick(r);
+        Ib_QueryLib = true;
+    }
+    if (auto* in = qobject_cast<orders::TBookInForm*>(IFM_Target.data()))
+        in->Lb_QueryLib = true;
+    else if (auto* sell = qobject_cast<orders::TBookSellForm*>(IFM_Target.data()))
+        sell->Lb_QueryLib = true;
+}
+
+std::optional<int> TSaleAnalyzingForm::defaultQuantity() {
+    if (Et_DefBookNum->text().trimmed().isEmpty())
+        Et_DefBookNum->setText(QStringLiteral("0"));
+    bool ok = false;
+    const int quantity = Et_DefBookNum->text().trimmed().toInt(&ok);
+    if (!ok) {
+        ui::ShowMessage(QStringLiteral("默认数量必须是整数"));
+        Et_DefBookNum->setFocus();
+        return std::nullopt;
+    }
+    return quantity;
+}
+
+void TSaleAnalyzingForm::DBGrid1DblClick(int row) {
+    if (!IFM_Target || !IB_FMC_Close || row < 0 || row >= TQ_BookLib.rowCount())
+        return;
+    const core::RunState& g = core::G();
+    const int bookId = TQ_BookLib.asInteger(row, QStringLiteral("book_id"));
+    QString sql = QStringLiteral("select ") + core::BookSelectColumns() +
+                  QStringLiteral(" from wq_bookinfo b left join wq_libup a on a.book_id=b.id");
+    if (g.MULTIBOOKIDTYPE.trimmed() == u"0")
+        sql += QStringLiteral(" and a.store_no=b.store_no");
+    sql += QStringLiteral(" where a.store_no=:s and b.id=:id");
+    db::Dataset book;
+    book.setSql(sql);
+    book.setParams({{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("id"), bookId}});
+    book.open();
+    if (book.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("此书已被删除!"));
+        return;
+    }
+    const std::optional<int> fixed = defaultQuantity();
+    if (!fixed)
+        return;
+    int quantity = *fixed;
+    if (quantity == 0) {
+        const QString source = cb_BookNumType->currentText();
+        if (source == u"取列表数量")
+            quantity = TQ_BookLib.asInteger(row, QStringLiteral("book_num"));
+        else if (source == u"取库存")
+            quantity = TQ_BookLib.asInteger(row, QStringLiteral("lib"));
+    }
+    if (auto* in = qobject_cast<orders::TBookInForm*>(IFM_Target.data()))
+        in->AddMemo(book, quantity, 0, QString(), QString());
+    else if (auto* sell = qobject_cast<orders::TBookSellForm*>(IFM_Target.data()))
+        sell->AddMemo(book, quantity, 0, QString(), QString());
+}
+
+void TSaleAnalyzingForm::TQ_BookLibAfterScroll() {
+    const int row = currentRow();
+    if (!Ib_QueryLib || row < 0)
+        return;
+    const int bookId = TQ_BookLib.asInteger(row, QStringLiteral("book_id"));
+    if (bookId == 0)
+        return;
+    const core::RunState& g = core::G();
+    db::Connection& c = core::MainDb();
+    ST_LibPosition->setText(
+        c.scalar(QStringLiteral(
+                     "select lib_position from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
+                 {{QStringLiteral("s"), Is_StoreNo},
+                  {QStringLiteral("b"), bookId},
+                  {QStringLiteral("l"), Ii_LibNo}})
+            .toString()
+            .trimmed());
+    if (g.Gi_LibCnt > 1)
+        ST_AllLib->setText(
+            QString::number(c.scalar(QStringLiteral("select sum(lib) from wq_libup where book_id=:b"),
+                                     {{QStringLiteral("b"), bookId}})
+                                .toLongLong()));
+    if (auto* storeLib = qobject_cast<TFM_StoreLib*>(IFM_StoreLib.data());
+        storeLib && cbx_StoreLib->isChecked())
+        storeLib->ShowBook(bookId);
+    if (auto* hist = qobject_cast<TFM_AlyInHist*>(IFM_AlyInHist.data()); hist && cbx_AlyInHist->isChecked())
+        hist->ShowBook(bookId, HistoryKindLetter(cb_HistType->currentText()), Id_QryTime);
+    if (ST_PubDate->isVisible()) {
+        const QVariant date =
+            c.scalar(QStringLiteral("select publish_date from wq_bookinfo where store_no=:s and id=:b"),
+                     {{QStringLiteral("s"), g.Gs_StoreNo}, {QStringLiteral("b"), bookId}});
+        if (!date.isNull())
+            ST_PubDate->setText(QStringLiteral("出版日期：") +
+                                date.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
+void TSaleAnalyzingForm::cbx_StoreLibClick() {
+    if (!cbx_StoreLib->isChecked()) {
+        if (IFM_StoreLib)
+            IFM_StoreLib->close();
+        return;
+    }
+    if (!IFM_StoreLib)
+        IFM_StoreLib = new TFM_StoreLib(this);
+    IFM_StoreLib->show();
+    TQ_BookLibAfterScroll();
+}
+
+void TSaleAnalyzingForm::cbx_AlyInHistClick() {
+    if (!cbx_AlyInHist->isChecked()) {
+        if (IFM_AlyInHist)
+            IFM_AlyInHist->close();
+        return;
+    }
+    const std::optional<int> days = HistoryPeriodDays(cb_QryTimeSel->currentText());
+    if (!days) {
+        ui::ShowMessage(QStringLiteral("进销史时段必须是天数"));
+        cbx_AlyInHist->setChecked(false);
+        return;
+    }
+    // The period is fixed when the box is ticked; 全部 has none.
+    Id_QryTime = *days == 0 && cb_QryTimeSel->currentText().trimmed() == u"全部"
+                     ? QDateTime()
+                     : core::GetServerDateTime().addDays(-*days);
+    if (!IFM_AlyInHist)
+        IFM_AlyInHist = new TFM_AlyInHist(this);
+    IFM_AlyInHist->show();
+    TQ_BookLibAfterScroll();
+}
+
+void TSaleAnalyzingForm::Btn_DispPubDateClick() {
+    const bool show = !ST_PubDate->isVisible();
+    ST_PubDate->setVisible(show);
+    Btn_DispPubDate->setText(show ? QStringLiteral("隐藏出版日期") : QStringLiteral("显示出版日期"));
+    if (show)
+        TQ_BookLibAfterScroll();
+}
+
+void TSaleAnalyzingForm::Btn_ShowTypeClick() {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    if (!ui::AskYesNo(QStringLiteral("确认修改此书目为不显示状态吗？"), QStringLiteral("提示")))
+        return;
+    core::MainDb().execSql(QStringLiteral("update wq_bookinfo set cover=-1 where store_no=:s and id=:id"),
+                           {{QStringLiteral("s"), core::G().Gs_StoreNo},
+                            {QStringLiteral("id"), TQ_BookLib.asInteger(row, QStringLiteral("book_id"))}});
+}
+
 bool TSaleAnalyzingForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == Et_BookName) {
         cb_QryType->setCurrentText(QStringLiteral("模糊查询"));
@@ -662,6 +979,14 @@ bool TSaleAnalyzingForm::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
             close();
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == DBGrid1_) {
+            const int row = currentRow();
+            orders::guard([this, row] { DBGrid1DblClick(row); });
+            if (row + 1 < TQ_BookLib.rowCount())
+                DBGrid1_->setCurrentIndex(
+                    TQ_BookLib.index(row + 1, std::max(0, DBGrid1_->currentIndex().column())));
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

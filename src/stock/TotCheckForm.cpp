@@ -6,6 +6,7 @@
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
+#include "stock/RedRows.h"
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
 #include "ui/FormWidgets.h"
@@ -18,7 +19,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,17 +38,6 @@ namespace {
 
 constexpr ui::GridColumn kCheckColumns[] = {
     {"TYPENAME", "类别"}, {"BOOK_NUM", "总数量"}, {"MONEY_M", "总码洋"}};
-
-// The difference row stands out in red: it is what the check is for.
-class DifferenceInRed : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::ForegroundRole && index.sibling(index.row(), 0).data().toString() == u"差额")
-            return QColor(Qt::red);
-        return QIdentityProxyModel::data(index, role);
-    }
-};
 
 QSqlRecord checkShape() {
     QSqlRecord shape;
@@ -132,7 +121,9 @@ TFM_TotCheck::TFM_TotCheck(QWidget* parent) : QWidget(parent) {
     TQ_DateCheck.setDisplayFormatter(QStringLiteral("MONEY_M"),
                                      [](const QVariant& v) { return GroupedMoneyText(v.toDouble()); });
     db::DatasetModel* checkModel = ui::BindRowListGrid(DBGrid1, &TQ_DateCheck, kCheckColumns);
-    auto* red = new DifferenceInRed(DBGrid1);
+    // The difference row stands out in red: it is what the check is for.
+    auto* red = new RedRows(
+        [](const QModelIndex& i) { return i.sibling(i.row(), 0).data().toString() == u"差额"; }, DBGrid1);
     red->setSourceModel(checkModel);
     DBGrid1->setModel(red);
 

@@ -1,4 +1,6 @@
 #include "stock/BookAnalysis.h"
+#include "orders/BookInForm.h"
+#include "stock/AnalysisPopups.h"
 #include "stock/SaleAnalyzingForm.h"
 
 #include "stock/StockFixture.h"
@@ -6,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -214,6 +217,103 @@ TEST_F(BookAnalysisTest, WindowRunsTheChosenKindAndRefusesBadNumbers) {
     w.BitBtn1->click();
     EXPECT_TRUE(w.cbx_NotZero->isChecked());
     EXPECT_TRUE(w.TQ_BookLib.isOpen());
+}
+
+} // namespace
+
+namespace {
+
+class BookAnalysisFollowUpTest : public BookAnalysisTest {
+protected:
+    int lineQuantity(orders::TBookInForm* f, int row) {
+        return f->TQ_BookInInfo.valueAt(row, f->TQ_BookInInfo.fieldIndex("book_num")).toInt();
+    }
+    void closeTarget(QWidget* w) {
+        prompts_->answer(ui::Answer::Yes);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    test::ScriptedPromptsGuard prompts_;
+};
+
+TEST_F(BookAnalysisFollowUpTest, ConversionTakesTheQuantityFromTheChosenSourceIntoOneOrder) {
+    TSaleAnalyzingForm w;
+    w.FromDateCheck->setChecked(false);
+    w.LB_ItemSel->setCurrentRow(K::Purchase);
+    w.BitBtn1->click(); // book 1: 10 bought, stock 9; book 2: 4 bought, no stock row
+    ASSERT_EQ(w.TQ_BookLib.rowCount(), 2);
+
+    w.cb_CovOrder->setCurrentText("报订单");
+    w.cb_BookNumType->setCurrentText("取列表数量");
+    w.Btn_CovOrder->click();
+    auto* target = qobject_cast<orders::TBookInForm*>(w.IFM_Target.data());
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->ReadCtype(), "X");
+    EXPECT_TRUE(w.IB_FMC_Close);
+    // Book 2 has no stock row in the store: it cannot be handed over.
+    EXPECT_EQ(prompts_->lastText(), "此书已被删除!");
+    ASSERT_EQ(target->TQ_BookInInfo.recordCount(), 1);
+    EXPECT_EQ(lineQuantity(target, 0), 10);
+
+    // A second conversion adds to the same order; 默认数量 overrides the list.
+    w.Et_DefBookNum->setText("5");
+    prompts_->answer(ui::Answer::Yes); // the order window asks before taking a book again
+    w.Btn_CovOrder->click();
+    EXPECT_EQ(w.IFM_Target.data(), target);
+    ASSERT_EQ(target->TQ_BookInInfo.recordCount(), 2);
+    EXPECT_EQ(lineQuantity(target, 1), 5);
+    w.Et_DefBookNum->setText("0");
+    w.cb_BookNumType->setCurrentText("取库存");
+    prompts_->answer(ui::Answer::Yes);
+    w.Btn_CovOrder->click();
+    EXPECT_EQ(lineQuantity(target, 2), 9);
+
+    // The order window closes: the next conversion makes a new one.
+    closeTarget(target);
+    EXPECT_FALSE(w.IB_FMC_Close);
+    w.Et_DefBookNum->setText("x");
+    w.Btn_CovOrder->click();
+    EXPECT_EQ(prompts_->lastText(), "默认数量必须是整数");
+    if (w.IFM_Target)
+        closeTarget(w.IFM_Target.data());
+}
+
+TEST_F(BookAnalysisFollowUpTest, PopUpsFollowTheCurrentBookAndHiddenBooksLeaveTheCatalogue) {
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,name,sts) values(:s,6,'P','人民社','0')",
+                   {{"s", store_}});
+    WQdb().execSql("update wq_loadmemo set client_id=6");
+    WQdb().execSql("update wq_loadmemo set sts_time=:t where order_no='I1'",
+                   {{"t", QDateTime::currentDateTime()}});
+    TSaleAnalyzingForm w;
+    w.FromDateCheck->setChecked(false);
+    w.LB_ItemSel->setCurrentRow(K::Purchase);
+    w.BitBtn1->click();
+    w.cb_QryTimeSel->setCurrentText("一个月");
+    w.cb_HistType->setCurrentText("进货单");
+    w.cbx_AlyInHist->click();
+    auto* hist = qobject_cast<TFM_AlyInHist*>(w.IFM_AlyInHist.data());
+    ASSERT_TRUE(hist);
+    EXPECT_TRUE(hist->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(hist->TQ_List.recordCount(), 1); // only this month's purchase of book 1
+    w.cbx_AlyInHist->click();
+    EXPECT_FALSE(w.cbx_AlyInHist->isChecked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w.IFM_AlyInHist);
+    w.cb_QryTimeSel->setCurrentText("全部");
+    w.cb_HistType->setCurrentText("进货退货单");
+    w.cbx_AlyInHist->click();
+    ASSERT_TRUE(w.IFM_AlyInHist);
+    EXPECT_EQ(qobject_cast<TFM_AlyInHist*>(w.IFM_AlyInHist.data())->TQ_List.recordCount(), 1);
+
+    prompts_->answer(ui::Answer::Yes);
+    w.Btn_ShowType->click(); // the current row: book 1
+    EXPECT_EQ(scalarInt("select cover from wq_bookinfo where id=1"), -1);
+    AnalysisCriteria c = criteria(K::Purchase);
+    c.showType = "在用目录";
+    EXPECT_EQ(rows(c), "2:4");
+    c.showType = "不显目录";
+    EXPECT_EQ(rows(c), "1:10");
 }
 
 } // namespace

@@ -66,9 +66,10 @@ void GenerateOrders(BenchData& d) {
             "current_timestamp), 100, 80, 80, 50, %3, %3, 0, 0, '0', '0', '管理员', 0.8); "
             "j = 1; while (j <= %3) do begin "
             "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_name, isbn, publish, "
-            "price, book_num, discount, money_m, money_s, exch_rate, lib_no, ctype, client_id, sts) "
+            "price, book_num, discount, money_m, money_s, exch_rate, lib_no, ctype, client_id, sts, "
+            "sts_time) "
             "values (%2, :o, :j, mod(:i * 7 + :j, %4) + 1, '书名', '978', '人民', 10, 1, 0.8, 10, 8, 5, 1, "
-            "'S', 101, '0'); j = j + 1; end i = i + 1; end "
+            "'S', 101, '0', dateadd(-mod(:i, 730) day to current_timestamp)); j = j + 1; end i = i + 1; end "
             "insert into wq_sell (store_no, order_no, ctype, client_id, order_date, money_m, money_s, "
             "money_no, book_sum, rec_num, print_num, trans_flag, sts, operator, discount) values "
             "(%2, '%5', 'S', 101, current_timestamp, 5000, 4000, 4000, 500, 500, 0, '0', '0', '管理员', "
@@ -85,6 +86,7 @@ void GenerateOrders(BenchData& d) {
             .arg(kBenchBigOrder));
     c.commit();
     c.execSql(QStringLiteral("set statistics index wq_sell_date_idx"));
+    c.execSql(QStringLiteral("set statistics index wq_sellmemo_ststime_idx"));
 }
 
 } // namespace bench

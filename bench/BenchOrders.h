@@ -9,7 +9,7 @@
 namespace bench {
 
 // The generated wholesale orders several cases read: 200 000 orders over the last two years with
-// ten lines each, and one order of 500 lines.
+// ten lines each (stamped with their order's date), and one order of 500 lines.
 constexpr int kBenchOrders = 200000;
 constexpr int kBenchLinesPerOrder = 10;
 inline const QString kBenchBigOrder = QStringLiteral("BIG500");

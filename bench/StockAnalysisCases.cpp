@@ -4,6 +4,7 @@
 #include "BenchOrders.h"
 
 #include "db/ResultList.h"
+#include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
@@ -134,6 +135,42 @@ Registration classTotals{{
             qFatal("no groups");
     },
     [](BenchData&) { runPlains(); },
+    [] { plains().clear(); },
+}};
+
+stock::AnalysisSql yearOfSales(BenchData& d) {
+    stock::AnalysisCriteria c;
+    c.kind = stock::AnalysisKinds::Sale;
+    c.storeNo = d.storeNo;
+    c.from = yearAgo();
+    c.to = QDateTime::currentDateTime();
+    c.rankBy = QStringLiteral("实洋");
+    return stock::BuildAnalysisSql(c);
+}
+
+Registration analysisPage{{
+    QStringLiteral("Book analysis first page, one year of 销售单 ranked by 实洋"),
+    [](BenchData& d) {
+        GenerateOrders(d);
+        const QVariantMap params{{QStringLiteral("s"), d.storeNo},
+                                 {QStringLiteral("f"), yearAgo()},
+                                 {QStringLiteral("t"), QDateTime::currentDateTime()}};
+        plains().push_back(
+            PreparePlain(d,
+                         QStringLiteral("select a.book_id, sum(a.money_m), sum(a.money_s), "
+                                        "sum(a.book_num) from wq_sellmemo a where a.store_no=:s and "
+                                        "a.ctype='S' and a.lib_no=1 and a.sts_time>=:f and "
+                                        "a.sts_time<:t group by a.book_id order by 3 desc"),
+                         params));
+    },
+    [](BenchData& d) {
+        const stock::AnalysisSql sql = yearOfSales(d);
+        db::ResultList list;
+        list.open(*d.connection, sql.list.text, sql.list.params);
+        if (list.rowCount() == 0)
+            qFatal("no books");
+    },
+    [](BenchData&) { RunPlain(plains().front(), db::ResultList::kDefaultPageSize); },
     [] { plains().clear(); },
 }};
 

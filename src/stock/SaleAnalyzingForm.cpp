@@ -175,11 +175,13 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     ui::AddField(g, QStringLiteral("营业类别"), ui::NewCombo(p1, BCFind, "BCFind", true), r++, 4);
     ui::AddField(g, QStringLiteral("购销方式"), ui::NewCombo(p1, cb_BookInMode, "cb_BookInMode", true), r, 0);
     ui::AddField(g, QStringLiteral("ISBN类别"), ui::NewCombo(p1, cb_IsbnClass, "cb_IsbnClass", true), r, 2);
-    ui::AddField(g, QStringLiteral("目录"), ui::NewCombo(p1, cb_ShowType, "cb_ShowType", false), r++, 4);
+    ui::NewCombo(p1, cb_ShowType, "cb_ShowType", false);
+    Lbl_ShowType = ui::AddBuddyLabel(g, QStringLiteral("目录"), cb_ShowType, r, 4);
+    g->addWidget(cb_ShowType, r++, 5);
     ui::AddField(g, QStringLiteral("排序"), ui::NewCombo(p1, cb_QueType, "cb_QueType", false), r, 0);
     g->addWidget(ui::NewCheck(p1, cbx_OrderSel, "cbx_OrderSel", QStringLiteral("升序")), r, 2);
     auto* lib = new QHBoxLayout;
-    lib->addWidget(new QLabel(QStringLiteral("仓库"), p1));
+    lib->addWidget(Lbl_Lib = new QLabel(QStringLiteral("仓库"), p1));
     lib->addWidget(ui::NewCombo(p1, cbx_Lib, "cbx_Lib", false), 1);
     lib->addWidget(ui::NewCombo(p1, cb_storeList, "cb_storeList", false), 1);
     g->addLayout(lib, r++, 3, 1, 3);
@@ -275,15 +277,19 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
                           totalsGroup(this, {{"原订总数量", totalLabel(this, ST_OriginNum, "ST_OriginNum")},
                                              {"原订码洋", totalLabel(this, ST_OriginMoney, "ST_OriginMoney")},
                                              {"未到比率", totalLabel(this, ST_Unarrived, "ST_Unarrived")}}));
-    totals->addWidget(
+    totals->addStretch();
+    // The purchase figures, the profit and the tax take a second row: one row cannot hold them all.
+    auto* moreTotals = new QHBoxLayout;
+    moreTotals->addWidget(
         Pnl_Supplier = totalsGroup(this, {{"销售码洋", totalLabel(this, ST_SaleMoney, "ST_SaleMoney")},
                                           {"供应商库存码洋", totalLabel(this, ST_SubMoneyM, "ST_SubMoneyM")},
                                           {"供应商库存实洋", totalLabel(this, ST_SubMoneyS, "ST_SubMoneyS")},
                                           {"供应商销售实洋:", totalLabel(this, ST_Cost, "ST_Cost")}}));
-    totals->addWidget(Pnl_Profit = totalsGroup(this, {{"毛利", totalLabel(this, ST_Profit, "ST_Profit")}}));
-    totals->addWidget(Pnl_Tax = totalsGroup(this, {{"税金额", totalLabel(this, ST_Taxs, "ST_Taxs")},
-                                                   {"应缴税额", totalLabel(this, ST_Tax, "ST_Tax")}}));
-    totals->addStretch();
+    moreTotals->addWidget(Pnl_Profit =
+                              totalsGroup(this, {{"毛利", totalLabel(this, ST_Profit, "ST_Profit")}}));
+    moreTotals->addWidget(Pnl_Tax = totalsGroup(this, {{"税金额", totalLabel(this, ST_Taxs, "ST_Taxs")},
+                                                       {"应缴税额", totalLabel(this, ST_Tax, "ST_Tax")}}));
+    moreTotals->addStretch();
 
     auto* follow = new QHBoxLayout;
     follow->addWidget(new QLabel(QStringLiteral("转单类型"), this));
@@ -329,6 +335,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     root->addLayout(top);
     root->addWidget(DBGrid1_, 1);
     root->addLayout(totals);
+    root->addLayout(moreTotals);
     root->addLayout(follow);
     root->addLayout(book);
 
@@ -463,6 +470,7 @@ void TSaleAnalyzingForm::formCreate() {
                           QStringLiteral("ISBN")});
     cb_ShowType->addItems({QStringLiteral("全部"), QStringLiteral("在用目录"), QStringLiteral("不显目录")});
     cb_ShowType->setVisible(g.USENOTSHOWCLASS == u"1");
+    Lbl_ShowType->setVisible(g.USENOTSHOWCLASS == u"1");
     Btn_ShowType->setVisible(g.USENOTSHOWCLASS == u"1");
     for (const Conversion& c : kConversions)
         cb_CovOrder->addItem(QString::fromUtf8(c.name));
@@ -500,6 +508,7 @@ void TSaleAnalyzingForm::formCreate() {
     if (stores)
         core::FillStoreCombo(cb_storeList, g.Gs_StoreNo);
     cbx_Lib->setVisible(g.Gi_LibCnt > 1);
+    Lbl_Lib->setVisible(g.Gi_LibCnt > 1 || stores);
     CT_Client_Name->setEnabled(false);
     Pnl_Tax->setVisible(false);
     SetAnalysisKind(0);

@@ -64,6 +64,7 @@ public:
     QPointer<QWidget> IFM_StoreLib;  // 分店库存
     QPointer<QWidget> IFM_AlyInHist; // 进货/进货退货史
     QCheckBox *cbx_StoreLib = nullptr, *cbx_AlyInHist = nullptr;
+    QLabel *Lbl_ShowType = nullptr, *Lbl_Lib = nullptr;
     QLineEdit* Et_DefBookNum = nullptr;
 
     QListWidget* LB_ItemSel = nullptr;

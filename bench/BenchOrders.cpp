@@ -56,7 +56,8 @@ void GenerateOrders(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
     const QString store = db::QuoteLiteral(d.storeNo);
-    c.execSql(
+    // Straight to the driver: the block's own variables (:i, :o) are no parameters.
+    const QString text =
         QStringLiteral(
             "execute block as declare i integer = 1; declare j integer; declare o varchar(20); "
             "begin while (i <= %1) do begin o = 'Q' || lpad(:i, 9, '0'); "
@@ -83,7 +84,10 @@ void GenerateOrders(BenchData& d) {
             .arg(store)
             .arg(kBenchLinesPerOrder)
             .arg(d.titles)
-            .arg(kBenchBigOrder));
+            .arg(kBenchBigOrder);
+    QSqlQuery block(c.database());
+    if (!block.exec(text))
+        throw db::DbError(block.lastError(), text);
     c.commit();
     c.execSql(QStringLiteral("set statistics index wq_sell_date_idx"));
     c.execSql(QStringLiteral("set statistics index wq_sellmemo_ststime_idx"));

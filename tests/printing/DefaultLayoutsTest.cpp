@@ -45,7 +45,8 @@ struct Caller {
     QString layout;
     std::function<void(db::Dataset&)> open;
     QString orderTable, orderNo, kind;
-    QString shownValue; // a value of the fixture that the page must show
+    QString shownValue;  // a value of the fixture that the page must show
+    bool labels = false; // address labels: the fields without column captions
 };
 
 class DefaultLayoutsTest : public test::DbTest {
@@ -216,6 +217,20 @@ protected:
              {},
              {},
              QStringLiteral("北京路1号")},
+            {"envelope address list",
+             "PRN_ENVCLIST",
+             "PRN_ENVCLIST",
+             [](db::Dataset& ds) {
+                 // The envelope window hands the partner query's own list.
+                 masterdata::PartnerCriteria c;
+                 c.kind = 1;
+                 OpenSql(ds, masterdata::BuildPartnerQuery(c).sql);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("北京路1号"),
+             true},
             {"partner analysis",
              "ORDERCLIENTLIST",
              "ORDERCLIENTLIST",
@@ -429,8 +444,8 @@ TEST_F(DefaultLayoutsTest, EveryCallerFindsItsColumnsAndThePageShowsTheirCaption
         // The CJK font draws 户 and 戶 with one glyph, which the text extraction reads as 戶.
         const QString text = test::PdfPages(pdf).join(QLatin1Char('\n')).replace(u'戶', u'户');
         for (const PrnItem& item : layout)
-            EXPECT_TRUE(text.contains(item.item_name.trimmed()))
-                << item.item_name.toStdString() << " missing from\n"
+            EXPECT_EQ(text.contains(item.item_name.trimmed()), !c.labels)
+                << item.item_name.toStdString() << " (caption) in\n"
                 << text.toStdString();
         if (!c.shownValue.isEmpty()) {
             EXPECT_TRUE(text.contains(c.shownValue)) << text.toStdString();

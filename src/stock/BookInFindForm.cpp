@@ -330,8 +330,10 @@ void TBookInFindForm::buildControls() {
                  0);
     Lbl_RespNO =
         ui::AddBuddyLabel(g2, QStringLiteral("对方单号"), ui::NewEdit(p2, Et_RespNO, "Et_RespNO"), r, 2);
+    g2->addWidget(Et_RespNO, r, 3);
     Lbl_ClientOno = ui::AddBuddyLabel(g2, QStringLiteral("单位流水"),
                                       ui::NewEdit(p2, Et_ClientOno, "Et_ClientOno"), r, 4);
+    g2->addWidget(Et_ClientOno, r, 5);
     ++r;
     ui::AddField(g2, QStringLiteral("单据备注"), ui::NewEdit(p2, Et_Remark, "Et_Remark"), r, 0);
     ui::AddField(g2, QStringLiteral("单据状态"), ui::NewCombo(p2, cb_OrderSts, "cb_OrderSts", true), r, 2);
@@ -366,8 +368,10 @@ void TBookInFindForm::buildControls() {
     g4->addWidget(ui::NewEdit(p4, Et_AddMesg, "Et_AddMesg"), 0, 1);
     Lbl_Addmesg1 = ui::AddBuddyLabel(g4, QStringLiteral("附加信息1"),
                                      ui::NewCombo(p4, cb_Addmesg1, "cb_Addmesg1", true), 0, 2);
+    g4->addWidget(cb_Addmesg1, 0, 3);
     Lbl_Addmesg2 = ui::AddBuddyLabel(g4, QStringLiteral("附加信息2"),
                                      ui::NewCombo(p4, cb_Addmesg2, "cb_Addmesg2", true), 0, 4);
+    g4->addWidget(cb_Addmesg2, 0, 5);
     PageControl1->addTab(p4, QStringLiteral("查询条件4"));
     buildActionControls(p2, p3, p4);
     top->addWidget(PageControl1, 1);
@@ -517,6 +521,10 @@ void TBookInFindForm::FormCreate() {
         core::GetConfigValue(QStringLiteral("ORDERADDMESG2DISPNAME"), QStringLiteral("附加信息2"));
     Lbl_Addmesg1->setText(m1);
     Lbl_Addmesg2->setText(m2);
+    if (auto* l = findChild<QLabel*>(QStringLiteral("Lbl_UptMesg1")))
+        l->setText(m1);
+    if (auto* l = findChild<QLabel*>(QStringLiteral("Lbl_UptMesg2")))
+        l->setText(m2);
     TQ_BookInFind.setCaption(QStringLiteral("ADD_MESG1"), m1);
     TQ_BookInFind.setCaption(QStringLiteral("ADD_MESG2"), m2);
     const bool multi = g.Gi_StoreCnt > 1;

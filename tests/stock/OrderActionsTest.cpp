@@ -244,6 +244,27 @@ TEST_F(OrderActionsTest, VoidThenRestoreLeavesStockAsBefore) {
     }
 }
 
+TEST_F(OrderActionsTest, LinesAreReadWhenDeletingNotWhenQuerying) {
+    // A distribution line converted after the query has handed its copies on: not given back.
+    order("D1", "D", 102, {{1, 1, 4}, {2, 1, 6}});
+    const QueriedDocument queried = doc(10, "D1");
+    WQdb().execSql("update wq_sellmemo set sts='2' where order_no='D1' and book_id=2");
+    DeleteOrder(queried, opts(true, false));
+    EXPECT_EQ(stock(1, 1).toInt(), 104);
+    EXPECT_EQ(stock(2, 1).toInt(), 100);
+}
+
+TEST_F(OrderActionsTest, AVoidedOrderIsDeletedWithoutAnyReversal) {
+    order("Z1", "S", 102, {{1, 1, 4}});
+    DeleteOrder(doc(5, "Z1"), opts(false, false));
+    ASSERT_EQ(stock(1, 1).toInt(), 104);
+    DeleteOrder(doc(14, "Z1"), opts(false, false));
+    EXPECT_EQ(stock(1, 1).toInt(), 104);
+    EXPECT_TRUE(head("wq_sell", "Z1", "order_no").isNull());
+    EXPECT_EQ(lineCount("wq_sellmemo", "Z1"), 0);
+    EXPECT_EQ(logs("删除销订退分废单", "Z1"), 1);
+}
+
 TEST_F(OrderActionsTest, RestoringARemarkWithoutBlankGivesAnEmptyRemark) {
     order("R1", "S", 102, {{1, 1, 1}});
     WQdb().execSql("update wq_sell set ctype='Z',cflag='S',remark='批销单' where order_no='R1'");

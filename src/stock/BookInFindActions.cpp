@@ -108,6 +108,13 @@ void showFailure(const db::DbError& e) {
         ui::ShowError(e.text());
 }
 
+// An order header's new sts_time into its grid row, so that a later action from the same row
+// does not take the change for another workstation's.
+void takeBackStsTime(db::ResultList& heads, int row, const QVariant& stamped) {
+    if (!stamped.isNull())
+        heads.setValue(row, QStringLiteral("sts_time"), stamped);
+}
+
 QComboBox* scopeCombo(QWidget* parent, QComboBox*& combo, const char* name, const QStringList& items) {
     ui::NewCombo(parent, combo, name, false);
     combo->addItems(items);
@@ -424,10 +431,11 @@ void TBookInFindForm::Btn_SetMemoStsClick() {
         seq = TQ_InMemo.value(line.row(), QStringLiteral("seq_no_old")).toInt();
     }
     try {
-        SetLineStatus(OrderFindKindOf(kind).memoTable,
-                      TQ_BookInFind.asString(row, QStringLiteral("store_no")).trimmed(),
-                      TQ_BookInFind.asString(row, QStringLiteral("order_no")).trimmed(), seq,
-                      QString::number(key));
+        takeBackStsTime(TQ_BookInFind, row,
+                        SetLineStatus(OrderFindKindOf(kind).memoTable,
+                                      TQ_BookInFind.asString(row, QStringLiteral("store_no")).trimmed(),
+                                      TQ_BookInFind.asString(row, QStringLiteral("order_no")).trimmed(), seq,
+                                      QString::number(key)));
     } catch (const db::DbError& e) {
         showFailure(e);
     }
@@ -453,11 +461,11 @@ void TBookInFindForm::Btn_SetRespNoClick() {
     const QString value = Et_RespNO->text().trimmed();
     for (int r = all ? 0 : row; r < heads.rowCount(); ++r) {
         try {
-            heads.setValue(r, field,
-                           UpdateHeaderField(OrderFindKindOf(kind).table,
-                                             heads.asString(r, QStringLiteral("store_no")).trimmed(),
-                                             heads.asString(r, QStringLiteral("order_no")).trimmed(), field,
-                                             value, false));
+            const HeaderFieldWrite w = UpdateHeaderField(
+                OrderFindKindOf(kind).table, heads.asString(r, QStringLiteral("store_no")).trimmed(),
+                heads.asString(r, QStringLiteral("order_no")).trimmed(), field, value, false);
+            heads.setValue(r, field, w.value);
+            takeBackStsTime(heads, r, w.stsTime);
         } catch (const db::DbError& e) {
             showFailure(e);
             break;
@@ -510,11 +518,12 @@ void TBookInFindForm::UpdateOrderHeaderField(const QString& FieldCode, const QSt
     const QVariant value = field == u"to_date" ? QVariant(DT_UptToDate->dateTime()) : QVariant(Value);
     for (int r = all ? 0 : row; r < heads.rowCount(); ++r) {
         try {
-            const QVariant stored = stock::UpdateHeaderField(
+            const HeaderFieldWrite w = stock::UpdateHeaderField(
                 OrderFindKindOf(kind).table, heads.asString(r, QStringLiteral("store_no")).trimmed(),
                 heads.asString(r, QStringLiteral("order_no")).trimmed(), field, value, prepend);
             if (heads.fieldIndex(field) >= 0)
-                heads.setValue(r, field, stored);
+                heads.setValue(r, field, w.value);
+            takeBackStsTime(heads, r, w.stsTime);
         } catch (const db::DbError& e) {
             showFailure(e);
             break;
@@ -563,9 +572,10 @@ void TBookInFindForm::Btn_SetTransFlagClick() {
     if (row < 0 || row >= heads.rowCount())
         return;
     try {
-        ResetTransferFlag(OrderFindKindOf(Ii_SelOrderType).table,
-                          heads.asString(row, QStringLiteral("store_no")).trimmed(),
-                          heads.asString(row, QStringLiteral("order_no")).trimmed());
+        takeBackStsTime(heads, row,
+                        ResetTransferFlag(OrderFindKindOf(Ii_SelOrderType).table,
+                                          heads.asString(row, QStringLiteral("store_no")).trimmed(),
+                                          heads.asString(row, QStringLiteral("order_no")).trimmed()));
         heads.setValue(row, QStringLiteral("trans_flag"), QStringLiteral("0"));
     } catch (const db::DbError& e) {
         showFailure(e);
@@ -621,7 +631,8 @@ void TBookInFindForm::Btn_UptSeqNoClick() {
         return; // the numbers stay open for correction
     }
     try {
-        RenumberLines(OrderFindKindOf(kind).memoTable, store, orderNo, pairs);
+        takeBackStsTime(TQ_BookInFind, row,
+                        RenumberLines(OrderFindKindOf(kind).memoTable, store, orderNo, pairs));
     } catch (const db::DbError& e) {
         showFailure(e);
         return;
@@ -647,8 +658,10 @@ void TBookInFindForm::Btn_MergeSameBookClick() {
     if (!passesEditCheck(kind, orderNo))
         return;
     try {
+        QVariant stamped;
         MergeSameBooks(OrderFindKindOf(kind).table, OrderFindKindOf(kind).memoTable,
-                       TQ_BookInFind.asString(row, QStringLiteral("store_no")).trimmed(), orderNo);
+                       TQ_BookInFind.asString(row, QStringLiteral("store_no")).trimmed(), orderNo, &stamped);
+        takeBackStsTime(TQ_BookInFind, row, stamped);
     } catch (const db::DbError& e) {
         showFailure(e);
         return;

@@ -158,6 +158,13 @@ private:
     core::PreparedSql in_, out_;
 };
 
+QVariant storedStsTime(db::Connection& c, const QString& table, const QString& storeNo,
+                       const QString& orderNo) {
+    return c.scalar(QStringLiteral("select sts_time from ") + table +
+                        QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
+                    key(storeNo, orderNo));
+}
+
 bool isOrderType(const QString& t) {
     static const QStringList types{"I", "B", "X", "L", "S", "C", "Y", "D", "K"};
     return types.contains(t);
@@ -447,9 +454,10 @@ QDateTime SetHeaderStatus(const QString& table, const QString& storeNo, const QS
     return stamped;
 }
 
-void SetLineStatus(const QString& memoTable, const QString& storeNo, const QString& orderNo, int seqNo,
-                   const QString& status) {
+QVariant SetLineStatus(const QString& memoTable, const QString& storeNo, const QString& orderNo, int seqNo,
+                       const QString& status) {
     db::Connection& c = core::MainDb();
+    QVariant stamped;
     db::RunInRetriedTransaction(c, [&] {
         QVariantMap p = key(storeNo, orderNo);
         p.insert(QStringLiteral("sts"), status);
@@ -468,17 +476,19 @@ void SetLineStatus(const QString& memoTable, const QString& storeNo, const QStri
                       core::sql::ServerClock() +
                       QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
                   key(storeNo, orderNo));
+        stamped = storedStsTime(c, header, storeNo, orderNo);
     });
+    return stamped;
 }
 
-QVariant UpdateHeaderField(const QString& table, const QString& storeNo, const QString& orderNo,
-                           const QString& field, const QVariant& value, bool prepend) {
+HeaderFieldWrite UpdateHeaderField(const QString& table, const QString& storeNo, const QString& orderNo,
+                                   const QString& field, const QVariant& value, bool prepend) {
     static const QStringList fields{"resp_no",   "invoice_nbr", "add_mesg", "add_mesg1",
                                     "add_mesg2", "remark",      "to_date"};
     if (!fields.contains(field))
         throw std::invalid_argument("UpdateHeaderField: unknown field");
     db::Connection& c = core::MainDb();
-    QVariant stored;
+    HeaderFieldWrite stored;
     db::RunInRetriedTransaction(c, [&] {
         QVariantMap p = key(storeNo, orderNo);
         p.insert(QStringLiteral("value"), value);
@@ -493,23 +503,29 @@ QVariant UpdateHeaderField(const QString& table, const QString& storeNo, const Q
                           stamp + QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
                       p) != 1)
             throw OrderActionRefused(AlreadyDeletedText());
-        stored = c.scalar(QStringLiteral("select ") + field + QStringLiteral(" from ") + table +
-                              QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
-                          key(storeNo, orderNo));
+        db::Query q = c.exec(QStringLiteral("select ") + field + QStringLiteral(",sts_time from ") + table +
+                                 QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
+                             key(storeNo, orderNo));
+        if (q.next())
+            stored = {q.value(0), q.value(1)};
     });
     return stored;
 }
 
-void ResetTransferFlag(const QString& table, const QString& storeNo, const QString& orderNo) {
+QVariant ResetTransferFlag(const QString& table, const QString& storeNo, const QString& orderNo) {
     db::Connection& c = core::MainDb();
+    QVariant stamped;
+    const QString stamp =
+        table == u"wq_pay" ? QString() : QStringLiteral(",sts_time=") + core::sql::ServerClock();
     db::RunInRetriedTransaction(c, [&] {
-        if (c.execSql(
-                QStringLiteral("update ") + table +
-                    QStringLiteral(" set trans_flag='0' where store_no=:store_no and order_no=:order_no"),
-                key(storeNo, orderNo)) != 1)
+        if (c.execSql(QStringLiteral("update ") + table + QStringLiteral(" set trans_flag='0'") + stamp +
+                          QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
+                      key(storeNo, orderNo)) != 1)
             throw OrderActionRefused(AlreadyDeletedText());
         core::WriteOpLog(core::OpLogType::ResetTransferState, storeNo + u':' + orderNo);
+        stamped = storedStsTime(c, table, storeNo, orderNo);
     });
+    return stamped;
 }
 
 // --- lines ----------------------------------------------------------------------------------
@@ -531,8 +547,8 @@ QString CheckNewLineNumbers(const QList<SeqPair>& pairs) {
     return {};
 }
 
-void RenumberLines(const QString& memoTable, const QString& storeNo, const QString& orderNo,
-                   const QList<SeqPair>& input) {
+QVariant RenumberLines(const QString& memoTable, const QString& storeNo, const QString& orderNo,
+                       const QList<SeqPair>& input) {
     const QString bad = CheckNewLineNumbers(input);
     if (!bad.isEmpty())
         throw OrderActionRefused(bad);
@@ -542,6 +558,8 @@ void RenumberLines(const QString& memoTable, const QString& storeNo, const QStri
                      [](const SeqPair& a, const SeqPair& b) { return a.first > b.first; });
     db::Connection& c = core::MainDb();
     const bool loading = memoTable == u"wq_loadmemo";
+    const QString header = loading ? QStringLiteral("wq_loading") : QStringLiteral("wq_sell");
+    QVariant stamped;
     db::RunInRetriedTransaction(c, [&] {
         if (pairs.isEmpty())
             return;
@@ -576,11 +594,13 @@ void RenumberLines(const QString& memoTable, const QString& storeNo, const QStri
                       QStringLiteral(" set sts_time=") + core::sql::ServerClock() +
                       QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
                   key(storeNo, orderNo));
+        stamped = storedStsTime(c, header, storeNo, orderNo);
     });
+    return stamped;
 }
 
 int MergeSameBooks(const QString& table, const QString& memoTable, const QString& storeNo,
-                   const QString& orderNo) {
+                   const QString& orderNo, QVariant* stsTime) {
     db::Connection& c = core::MainDb();
     const bool loading = memoTable == u"wq_loadmemo";
     int removed = 0;
@@ -673,6 +693,8 @@ int MergeSameBooks(const QString& table, const QString& memoTable, const QString
                           QStringLiteral(" where store_no=:store_no and order_no=:order_no"),
                       p);
         }
+        if (stsTime)
+            *stsTime = storedStsTime(c, table, storeNo, orderNo);
     });
     return removed;
 }

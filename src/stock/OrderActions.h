@@ -71,19 +71,25 @@ QString DeleteRight(int kind);
 QDateTime SetHeaderStatus(const QString& table, const QString& storeNo, const QString& orderNo,
                           const QString& status, bool mayChangeAudited);
 
+// The writes below stamp an order header's sts_time and return it as stored, for the grid row
+// to take back (a voucher header keeps its own: it is the payment date).
+
 // Line status of one line (seqNo >= 0) or of every line of the order.
-void SetLineStatus(const QString& memoTable, const QString& storeNo, const QString& orderNo, int seqNo,
-                   const QString& status);
+QVariant SetLineStatus(const QString& memoTable, const QString& storeNo, const QString& orderNo, int seqNo,
+                       const QString& status);
 
 // One header field replaced (or, with prepend, the value and a blank put before the stored
 // text); order headers also get their sts_time stamped. Field is a column of the program's own
-// list (resp_no, invoice_nbr, add_mesg, add_mesg1, add_mesg2, remark, to_date). Returns the
-// stored value.
-QVariant UpdateHeaderField(const QString& table, const QString& storeNo, const QString& orderNo,
-                           const QString& field, const QVariant& value, bool prepend);
+// list (resp_no, invoice_nbr, add_mesg, add_mesg1, add_mesg2, remark, to_date).
+struct HeaderFieldWrite {
+    QVariant value; // as stored
+    QVariant stsTime;
+};
+HeaderFieldWrite UpdateHeaderField(const QString& table, const QString& storeNo, const QString& orderNo,
+                                   const QString& field, const QVariant& value, bool prepend);
 
 // trans_flag back to '0', logged as 重置转送状态 with "store:order".
-void ResetTransferFlag(const QString& table, const QString& storeNo, const QString& orderNo);
+QVariant ResetTransferFlag(const QString& table, const QString& storeNo, const QString& orderNo);
 
 // --- lines ----------------------------------------------------------------------------------
 
@@ -91,15 +97,15 @@ void ResetTransferFlag(const QString& table, const QString& storeNo, const QStri
 // distinct; a refusal names the line. Both passes run in one transaction, each update on one
 // line; the cost detail rows of the lines follow them.
 using SeqPair = QPair<int, int>;
-void RenumberLines(const QString& memoTable, const QString& storeNo, const QString& orderNo,
-                   const QList<SeqPair>& pairs);
+QVariant RenumberLines(const QString& memoTable, const QString& storeNo, const QString& orderNo,
+                       const QList<SeqPair>& pairs);
 // The checks alone; empty when the numbers are fine, else the message naming the line.
 QString CheckNewLineNumbers(const QList<SeqPair>& pairs);
 
 // Merges the lines of one book that agree on name, price, warehouse, status and (transfers)
-// source warehouse into the lowest-numbered one; returns the number of lines removed. An
-// audited order (status 8) is refused.
+// source warehouse into the lowest-numbered one; returns the number of lines removed (and the
+// header's new sts_time in stsTime). An audited order (status 8) is refused.
 int MergeSameBooks(const QString& table, const QString& memoTable, const QString& storeNo,
-                   const QString& orderNo);
+                   const QString& orderNo, QVariant* stsTime = nullptr);
 
 } // namespace stock

@@ -194,6 +194,26 @@ TEST_F(BookInFindActionsTest, DeletingAsksThenReversesAndRequeries) {
     EXPECT_EQ(scalarInt("select count(*) from wq_pay"), 1);
 }
 
+// The row takes back the stamp of its own change: deleting it next is not refused as changed
+// by another workstation.
+TEST_F(BookInFindActionsTest, AFieldChangedFromTheRowDoesNotBlockItsDeletion) {
+    setRight("ORDERADDMESG_MODI", true);
+    setRight("BOOKOUT_DELE", true);
+    auto f = query(5);
+    select(*f, "S1");
+    WQdb().execSql("update wq_sell set sts_time=dateadd(-1 minute to sts_time)"); // queried a while ago
+    f->Headers().setValue(f->CurrentRow(), "sts_time",
+                          WQdb().scalar("select sts_time from wq_sell where order_no='S1'"));
+    f->Et_UptOrderRemark->setText("改");
+    f->Btn_SetOrderRemarkClick();
+    ASSERT_EQ(WQdb().scalar("select remark from wq_sell where order_no='S1'").toString(), "改");
+    prompts->answer(ui::Answer::Yes);
+    f->DeleteBtnClick();
+    EXPECT_TRUE(WQdb().scalar("select order_no from wq_sell where order_no='S1'").isNull())
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(stock(1).toInt(), 101);
+}
+
 TEST_F(BookInFindActionsTest, TypedLineNumbersAreCheckedBeforeAnythingIsWritten) {
     WQdb().execSql(
         "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,isbn,publish,price,book_num,"

@@ -386,7 +386,11 @@ TEST_F(OrderActionsTest, DeletingAVoucherReopensItsOrders) {
         WQdb().execSql(
             "insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_sum,money_pay,money_no,"
             "ctype) values(:s,'P1',:q,:o,:p,:p,0,:t)",
-            {{"s", store_}, {"q", seq++}, {"o", QString::fromUtf8(sub)}, {"p", pay}, {"t", QLatin1String(type)}});
+            {{"s", store_},
+             {"q", seq++},
+             {"o", QString::fromUtf8(sub)},
+             {"p", pay},
+             {"t", QLatin1String(type)}});
     WQdb().execSql(
         "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator,"
         "trans_flag) values(:s,9,101,1,'P',10,current_timestamp,'进货付款单P1','管理员','0')",
@@ -449,10 +453,12 @@ TEST_F(OrderActionsTest, StatusEightIsKeptWithoutTheRightAndStampsTheRow) {
 
 TEST_F(OrderActionsTest, RemarkIsReplacedOrPrependedAsData) {
     order("H1", "S", 102, {{1, 1, 1}}, "老'备注");
-    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急'", true).toString(), "急' 老'备注");
-    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "新'备注", false).toString(), "新'备注");
+    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急'", true).value.toString(),
+              "急' 老'备注");
+    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "新'备注", false).value.toString(),
+              "新'备注");
     WQdb().execSql("update wq_sell set remark=null where order_no='H1'");
-    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急", true).toString(), "急 ");
+    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急", true).value.toString(), "急 ");
     EXPECT_THROW(UpdateHeaderField("wq_sell", store_, "H1", "money_s", 0, false), std::invalid_argument);
     EXPECT_EQ(refusal([&] { UpdateHeaderField("wq_sell", store_, "NONE", "remark", "x", false); }),
               AlreadyDeletedText().toStdString());

@@ -152,7 +152,7 @@ Registration deleting{{
                                "lib_no=1"));
         prepare(pick, QStringLiteral(
                           "select first 1 order_no,seq_no,sell_num from wq_loadmemo where store_no=? and "
-                          "book_id=? and ctype='I' and sell_num>0 order by order_date desc"));
+                          "book_id=? and ctype='I' and sell_num>0 order by order_no desc,seq_no desc"));
         prepare(giveBack, QStringLiteral("update wq_loadmemo set sell_num=sell_num-? where store_no=? and "
                                          "order_no=? and seq_no=?"));
         for (const auto& [book, num] : lines) {
@@ -272,6 +272,9 @@ Registration merging{{
                                     "money_s=money_s+?,exch_rate=exch_rate+? where store_no=? and order_no=? "
                                     "and seq_no=?"));
         prepare(drop, QStringLiteral("delete from wq_sellmemo where store_no=? and order_no=? and seq_no=?"));
+        QSqlQuery detail(c.database());
+        prepare(detail, QStringLiteral("update jx_moneypfmemo set out_seq_no=? where out_store_no=? and "
+                                       "out_order_no=? and out_seq_no=?"));
         QHash<int, int> kept;
         struct Row {
             int seq, book, num;
@@ -291,6 +294,11 @@ Registration merging{{
                   QVariant(QStringLiteral("BM610")), QVariant(kept.value(r.book))})
                 add.addBindValue(v);
             exec(add);
+            detail.addBindValue(kept.value(r.book));
+            detail.addBindValue(d.storeNo);
+            detail.addBindValue(QStringLiteral("BM610"));
+            detail.addBindValue(r.seq);
+            exec(detail);
             drop.addBindValue(d.storeNo);
             drop.addBindValue(QStringLiteral("BM610"));
             drop.addBindValue(r.seq);

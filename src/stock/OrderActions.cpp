@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 namespace stock {
 
@@ -140,22 +141,28 @@ QString payModeName(db::Connection& c, const QVariant& modeId) {
 }
 
 // The cost detail rows of a line (jx_moneypfmemo) follow it to a new number: a stock-in line on
-// their in_ side, a sale, return or purchase return on their out_ side.
+// their in_ side, a sale, return or purchase return on their out_ side. Sales lines are never
+// stock-ins.
 class DetailRenumber {
 public:
-    explicit DetailRenumber(db::Connection& c)
-        : in_(c, QStringLiteral("update jx_moneypfmemo set in_seq_no=:to_no where in_store_no=:store_no and "
-                                "in_order_no=:order_no and in_seq_no=:from_no")),
-          out_(c,
+    DetailRenumber(db::Connection& c, bool purchaseLines)
+        : out_(c,
                QStringLiteral("update jx_moneypfmemo set out_seq_no=:to_no where out_store_no=:store_no and "
-                              "out_order_no=:order_no and out_seq_no=:from_no")) {}
+                              "out_order_no=:order_no and out_seq_no=:from_no")) {
+        if (purchaseLines)
+            in_.emplace(
+                c, QStringLiteral("update jx_moneypfmemo set in_seq_no=:to_no where in_store_no=:store_no "
+                                  "and in_order_no=:order_no and in_seq_no=:from_no"));
+    }
     void exec(const QVariantMap& p) {
-        in_.execRows(p);
+        if (in_)
+            in_->execRows(p);
         out_.execRows(p);
     }
 
 private:
-    core::PreparedSql in_, out_;
+    core::PreparedSql out_;
+    std::optional<core::PreparedSql> in_;
 };
 
 QVariant storedStsTime(db::Connection& c, const QString& table, const QString& storeNo,
@@ -572,7 +579,7 @@ QVariant RenumberLines(const QString& memoTable, const QString& storeNo, const Q
                                       QStringLiteral(" set seq_no=:to_no where store_no=:store_no and "
                                                      "order_no=:order_no and seq_no=:from_no"));
         // The cost detail rows find their line by number.
-        DetailRenumber moveDetail(c);
+        DetailRenumber moveDetail(c, loading);
         auto step = [&](int from, int to) {
             const QVariantMap p{{kStore, storeNo},
                                 {kOrder, orderNo},
@@ -657,7 +664,7 @@ int MergeSameBooks(const QString& table, const QString& memoTable, const QString
         core::PreparedSql drop(c, QStringLiteral("delete from ") + memoTable +
                                       QStringLiteral(" where store_no=:store_no and order_no=:order_no and "
                                                      "seq_no=:seq_no"));
-        DetailRenumber moveDetail(c);
+        DetailRenumber moveDetail(c, loading);
         for (int i = 0; i < int(rows.size()); ++i) {
             const Row& r = rows[size_t(i)];
             auto it = first.constFind(r.group);

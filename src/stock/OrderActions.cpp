@@ -499,10 +499,15 @@ HeaderFieldWrite UpdateHeaderField(const QString& table, const QString& storeNo,
     db::RunInRetriedTransaction(c, [&] {
         QVariantMap p = key(storeNo, orderNo);
         p.insert(QStringLiteral("value"), value);
+        // The typed word goes in front of the stored remark, cut to the column's width.
+        const QString joined =
+            core::sql::Concat({QStringLiteral("cast(:value as varchar(60))"), QStringLiteral("' '"),
+                               QStringLiteral("coalesce(") + field + QStringLiteral(",'')")});
         const QString target =
-            prepend ? core::sql::Concat({QStringLiteral("cast(:value as varchar(60))"), QStringLiteral("' '"),
-                                         QStringLiteral("coalesce(") + field + QStringLiteral(",'')")})
-                    : QStringLiteral(":value");
+            !prepend ? QStringLiteral(":value")
+            : core::sql::IsFirebird()
+                ? QStringLiteral("substring(%1 from 1 for %2)").arg(joined).arg(kRemarkWidth)
+                : QStringLiteral("left(%1,%2)").arg(joined).arg(kRemarkWidth);
         // Voucher headers keep sts_time as their payment date.
         const QString stamp =
             table == u"wq_pay" ? QString() : QStringLiteral(",sts_time=") + core::sql::ServerClock();

@@ -459,6 +459,11 @@ TEST_F(OrderActionsTest, RemarkIsReplacedOrPrependedAsData) {
               "新'备注");
     WQdb().execSql("update wq_sell set remark=null where order_no='H1'");
     EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急", true).value.toString(), "急 ");
+    // A full remark keeps the column's width instead of failing.
+    const QString full(60, QChar(u'长'));
+    WQdb().execSql("update wq_sell set remark=:r where order_no='H1'", {{"r", full}});
+    EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急", true).value.toString(),
+              QStringLiteral("急 ") + full.left(58));
     EXPECT_THROW(UpdateHeaderField("wq_sell", store_, "H1", "money_s", 0, false), std::invalid_argument);
     EXPECT_EQ(refusal([&] { UpdateHeaderField("wq_sell", store_, "NONE", "remark", "x", false); }),
               AlreadyDeletedText().toStdString());

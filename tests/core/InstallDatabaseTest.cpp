@@ -464,8 +464,8 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
                                     "between 1 and 188 order by name")),
               (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO",
                        "PRN_CHGLIB", "PRN_CLIENT", "PRN_CLIENTFUND", "PRN_COVMEMOLIST", "PRN_ENVCLIST",
-                       "PRN_FSTORDER", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_ORDER",
-                       "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+                       "PRN_FSTORDER", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_MONEYLIST",
+                       "PRN_ORDER", "PRN_ORDERLIST", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

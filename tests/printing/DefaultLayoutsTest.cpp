@@ -25,6 +25,7 @@
 #include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
 #include "stock/LibQuery.h"
+#include "stock/OrderFind.h"
 #include "support/DbFixture.h"
 
 #include <QLineEdit>
@@ -380,6 +381,58 @@ protected:
              {},
              {},
              QStringLiteral("批销单")},
+            {"order query list",
+             "PRN_ORDERLIST",
+             "PRN_ORDERLIST",
+             [store](db::Dataset& ds) {
+                 stock::OrderFindCriteria c;
+                 c.kind = 5;
+                 c.storeNo = store;
+                 c.fromTicked = c.toTicked = false;
+                 OpenSql(ds, stock::BuildOrderFindSql(c).list);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
+            {"voucher query list",
+             "PRN_MONEYLIST",
+             "PRN_MONEYLIST",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral(
+                         "insert into wq_pay(store_no,order_no,client_id,order_date,ctype,money_sum,"
+                         "money_pay,money_no,operator,sts_time) values(:s,'G0001',5,current_timestamp,"
+                         "'G',48,48,0,'王五',current_timestamp)"),
+                     {{QStringLiteral("s"), store}});
+                 stock::OrderFindCriteria c;
+                 c.kind = 4;
+                 c.storeNo = store;
+                 c.fromTicked = c.toTicked = false;
+                 OpenSql(ds, stock::BuildOrderFindSql(c).list);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("G0001")},
+            {"voucher lines of the order query",
+             "MONEY",
+             "PRN_MONEY",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_sum,"
+                                    "money_pay,money_no,ctype) values(:s,'G0002',1,'S0001',48,48,0,'S')"),
+                     {{QStringLiteral("s"), store}});
+                 stock::OrderFindCriteria c;
+                 c.kind = 4;
+                 OpenSql(ds, {stock::BuildOrderFindSql(c).lines,
+                              {{QStringLiteral("pr_store_no"), store},
+                               {QStringLiteral("pr_order"), QStringLiteral("G0002")}}});
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",

@@ -2,6 +2,7 @@
 
 #include "accounts/Costing.h"
 #include "core/Lookups.h"
+#include "core/PosDevice.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -104,6 +106,16 @@ void TMonthCheckForm::BuildControls() {
     Lbl_LastTime->setObjectName(QStringLiteral("Lbl_LastTime"));
     lbl_ALoneInSign = new QLabel(this);
     lbl_ALoneInSign->setObjectName(QStringLiteral("lbl_ALoneInSign"));
+    Lbl_PreMoney = new QLabel(QStringLiteral("备用金(&R)"), this);
+    Lbl_PreMoney->setObjectName(QStringLiteral("Lbl_PreMoney"));
+    ui::NewEdit(this, Et_PreMoney, "Et_PreMoney", 14);
+    Lbl_PreMoney->setBuddy(Et_PreMoney);
+    // Only digits, the sign and the point reach the float.
+    Et_PreMoney->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), Et_PreMoney));
+    ui::NewButton(this, Btn_OpenBox, "Btn_OpenBox", QStringLiteral("开箱(&K)"), true);
+    ST_OpenBoxNum = new QLabel(this);
+    ST_OpenBoxNum->setObjectName(QStringLiteral("ST_OpenBoxNum"));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setVisible(false);
@@ -123,6 +135,8 @@ void TMonthCheckForm::BuildControls() {
                                                       Lbl_LastTime, lbl_ALoneInSign})
         costing->addWidget(w);
     costing->addStretch();
+    for (QWidget* w : std::initializer_list<QWidget*>{Lbl_PreMoney, Et_PreMoney, Btn_OpenBox, ST_OpenBoxNum})
+        costing->addWidget(w);
     for (QPushButton* b : {BitBtn1, BtnPrint, BitBtn2})
         costing->addWidget(b);
 
@@ -141,6 +155,7 @@ void TMonthCheckForm::BuildControls() {
     connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
     connect(Btn_CalMoneyPf, &QPushButton::clicked, this,
             [this] { guard([this] { Btn_CalMoneyPfClick(); }); });
+    connect(Btn_OpenBox, &QPushButton::clicked, this, [this] { guard([this] { Btn_OpenBoxClick(); }); });
     connect(Btn_NoCalRec, &QPushButton::clicked, this, [this] { guard([this] { Btn_NoCalRecClick(); }); });
     connect(cb_CalType, &QComboBox::activated, this, [this] { cb_CalTypeClick(); });
     connect(cbx_store, &QCheckBox::clicked, this, [this] { cbx_storeClick(); });
@@ -150,12 +165,12 @@ void TMonthCheckForm::BuildControls() {
     });
     connect(OperatorCheck, &QCheckBox::toggled, cb_Operator, &QWidget::setEnabled);
     for (QWidget* w : std::initializer_list<QWidget*>{DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator,
-                                                      cb_storeList, cb_CalType, DBGrid1})
+                                                      cb_storeList, cb_CalType, DBGrid1, Et_PreMoney})
         w->installEventFilter(this);
 }
 
 void TMonthCheckForm::FormCreate() {
-    core::RunState& g = core::G();
+    const core::RunState& g = core::G();
     Is_QryStoreNO = g.Gs_StoreNo;
     useTPSystem_ = core::GetConfigValue(QStringLiteral("USETPSYSTEM"), QStringLiteral("0")).trimmed() == u"1";
     rentMoneyCal_ =
@@ -208,6 +223,34 @@ void TMonthCheckForm::FormCreate() {
     model->setReadOnly(true);
     model->bindView(DBGrid1);
     cb_CalTypeClick();
+
+    // The till's workstation may run the settlement as a window of its own.
+    if (core::RegValue(QStringLiteral("POS_DISPLAY"), QStringLiteral("0"), QStringLiteral("0")).trimmed() ==
+        u"1") {
+        setProperty("ownWindow", true);
+        setStyleSheet(QStringLiteral("TMonthCheckForm { background: silver; }"));
+        move(20, 0);
+    }
+    pos_ = PosSetup::Read();
+    for (QWidget* w : std::initializer_list<QWidget*>{Lbl_PreMoney, Et_PreMoney, Btn_OpenBox, ST_OpenBoxNum})
+        w->setVisible(pos_.useMoneyBox);
+    if (pos_.useMoneyBox) {
+        Et_PreMoney->setText(core::GetConfigValue(QStringLiteral("PREMONEY") + g.Gs_OperatorId + g.MACHINE_NO,
+                                                  QStringLiteral("0.00")));
+        SetOpenBoxNum(
+            core::RegValue(QStringLiteral("POS_OPENBOXNUM"), QStringLiteral("0"), QStringLiteral("0"))
+                .toInt());
+        // The cashier's own retail takings, at once.
+        cb_CalType->setCurrentIndex(cb_CalType->findText(kModeRetail));
+        cb_CalTypeClick();
+        OperatorCheck->setChecked(true);
+        cb_Operator->setCurrentIndex(cb_Operator->findText(g.Gs_Operator));
+        if (cb_Operator->currentIndex() < 0) {
+            cb_Operator->addItem(g.Gs_Operator);
+            cb_Operator->setCurrentIndex(cb_Operator->count() - 1);
+        }
+        BitBtn1Click();
+    }
 }
 
 SettlementCriteria TMonthCheckForm::Criteria() const {
@@ -289,23 +332,141 @@ QPointer<printing::TFM_PrintOrder> TMonthCheckForm::MakePrintWindow() {
         ui::ShowMessage(QStringLiteral("请先结算，再打印"));
         return nullptr;
     }
+    const ReceiptHead h = Head();
     core::G().Gs_FormOption = QStringLiteral("PRN_TOTCLASSSALE");
     QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
     prn->TQ_Print = &TQ_DateCheck;
-    prn->edtHeaderFont->setText(QStringLiteral("结算单"));
-    const QString f = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-    QStringList items{
-        QStringLiteral("结算方式:") + lastMode_,
-        QStringLiteral("起始日期:") + QDateTime(DTP_DBeg->date(), DTP_TBeg->time()).toString(f) +
-            QStringLiteral("  终止日期:") + QDateTime(DTP_DEnd->date(), DTP_TEnd->time()).toString(f)};
-    if (OperatorCheck->isChecked())
-        items << QStringLiteral("业务员:") + cb_Operator->currentText();
-    items << QStringLiteral("打印日期:") + QDateTime::currentDateTime().toString(f);
-    prn->Is_Items = items;
+    prn->edtHeaderFont->setText(h.title);
+    const QString day = QStringLiteral("yyyy-MM-dd"), time = QStringLiteral("hh:mm:ss");
+    prn->Is_Items = {QStringLiteral("起始日期：") + h.from.toString(day) + u' ' + h.from.toString(time) +
+                         QStringLiteral("  结束日期：") + h.to.toString(day) + u' ' + h.to.toString(time),
+                     QStringLiteral("打印日期：") + h.printed.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                     QStringLiteral("店号：") + h.storeNo + QStringLiteral("　收银员：") + h.operatorId +
+                         QStringLiteral("　机号：") + h.machineNo};
     return prn;
 }
 
+ReceiptHead TMonthCheckForm::Head() const {
+    const core::RunState& g = core::G();
+    ReceiptHead h;
+    if (core::WQdata && core::WQdata->TQ_Corp.isOpen() && !core::WQdata->TQ_Corp.isEmpty())
+        h.company = core::WQdata->TQ_Corp.asString(QStringLiteral("name")).trimmed();
+    h.title =
+        core::GetConfigValue(QStringLiteral("PRN_ODRTLEPRN_TOTCLASSSALE"), QStringLiteral("收款员日报表"));
+    h.storeNo = Is_QryStoreNO;
+    h.operatorId = g.Gs_OperatorId;
+    h.machineNo = g.MACHINE_NO;
+    h.from = QDateTime(DTP_DBeg->date(), DTP_TBeg->time());
+    h.to = QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
+    h.printed = QDateTime::currentDateTime();
+    if (OperatorCheck->isChecked())
+        h.operatorName = cb_Operator->currentText();
+    h.floatText = Et_PreMoney->text();
+    h.drawerCount = openBoxNum_;
+    return h;
+}
+
+std::vector<SettlementRow> TMonthCheckForm::Rows() const {
+    std::vector<SettlementRow> rows;
+    auto field = [this](const char* f) { return TQ_DateCheck.fieldIndex(QLatin1String(f)); };
+    const int cls = field("CLASSNAME"), type = field("TYPENAME"), num = field("BOOK_NUM"),
+              m = field("MONEY_M"), s = field("MONEY_S"), d = field("DISCOUNT"), no = field("MONEY_NO");
+    for (int r = 0; r < TQ_DateCheck.recordCount(); ++r)
+        rows.push_back({TQ_DateCheck.valueAt(r, cls).toString(), TQ_DateCheck.valueAt(r, type).toString(),
+                        TQ_DateCheck.valueAt(r, num).toInt(), TQ_DateCheck.valueAt(r, m).toDouble(),
+                        TQ_DateCheck.valueAt(r, s).toDouble(), TQ_DateCheck.valueAt(r, d),
+                        TQ_DateCheck.valueAt(r, no)});
+    return rows;
+}
+
+void TMonthCheckForm::SetOpenBoxNum(int n) {
+    openBoxNum_ = n;
+    ST_OpenBoxNum->setText(QStringLiteral("无交易开箱：%1").arg(n));
+    core::RegValue(QStringLiteral("POS_OPENBOXNUM"), QString::number(n), QStringLiteral("1"));
+}
+
+void TMonthCheckForm::Btn_OpenBoxClick() {
+    if (!pos_.useMoneyBox)
+        return;
+    // On the receipt printer's own port the pulse goes as the drawer command, byte for byte.
+    if (pos_.boxDrvType == u"0" && pos_.moneyBoxPort == u"USB")
+        core::PosPrinterJob(pos_.moneyBoxPort, DrawerPulse());
+    else if (pos_.boxDrvType == u"0" && pos_.moneyBoxPort == u"USB1")
+        core::PosPrinterJob(pos_.moneyBoxPort, DrawerPulseUsb1());
+    else
+        core::PosDeviceOutput(QStringLiteral("开箱"), pos_.moneyBoxPort, QStringLiteral("3"));
+    SetOpenBoxNum(openBoxNum_ + 1);
+}
+
+void TMonthCheckForm::Et_PreMoneyEnter() {
+    if (Et_PreMoney->text().trimmed().isEmpty())
+        Et_PreMoney->setText(QStringLiteral("0.00"));
+    const QString text = Et_PreMoney->text().trimmed();
+    if (ui::AskYesNo(QStringLiteral("备用金：") + text + QStringLiteral("   确认此数目吗？")))
+        core::SetConfigValue(QStringLiteral("PREMONEY") + core::G().Gs_OperatorId + core::G().MACHINE_NO,
+                             text);
+}
+
+// Receipt A through the port: the drawer count starts again only when every part reached it.
+void TMonthCheckForm::PrintReceiptA() {
+    const QString port = pos_.prnPort;
+    const QStringList calls = ReceiptA(Rows(), Head(), pos_.width(), port);
+    bool sent = true;
+    if (pos_.useMoneyBox && pos_.boxDrvType == u"0")
+        sent = core::PosDeviceOutput(QStringLiteral("开箱"), port, QStringLiteral("3"));
+    for (int i = 0; i < calls.size() && sent; ++i) {
+        if (i > 0)
+            ui::ShowMessage(QStringLiteral("按键继续打印..."));
+        sent = core::PosDeviceOutput(QStringLiteral("打印"), port, calls[i]);
+    }
+    if (sent && pos_.useMoneyBox)
+        SetOpenBoxNum(0);
+}
+
+void TMonthCheckForm::PrintReceiptB() {
+    QByteArray job;
+    if (pos_.useMoneyBox && pos_.boxDrvType == u"0")
+        job = DrawerPulse() + "\r\n";
+    job +=
+        core::PosCommandBytes(QStringLiteral("打印"),
+                              ReceiptB(Rows(), Head()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    if (core::PosPrinterJob(QStringLiteral("USB"), job) && pos_.useMoneyBox)
+        SetOpenBoxNum(0);
+}
+
+void TMonthCheckForm::PrintReceiptC() {
+    const QString port = pos_.prnPort;
+    const bool pulse = pos_.useMoneyBox && pos_.boxDrvType == u"0";
+    if (port.startsWith(QStringLiteral("LPT"))) {
+        if (pulse)
+            core::PosDeviceOutput(QStringLiteral("开箱"), pos_.moneyBoxPort, QStringLiteral("3"));
+        core::PosDeviceOutput(QStringLiteral("打印"), port, ReceiptC(Rows(), Head(), pos_.width(), false));
+    } else if (port == u"USB") {
+        core::PosPrinterJob(port, (pulse ? DrawerPulse() + "\r\n" : QByteArray()) +
+                                      core::PosCommandBytes(QStringLiteral("打印"),
+                                                            ReceiptC(Rows(), Head(), pos_.width(), false)));
+    } else if (core::PosPrinterJob(port,
+                                   core::PosCommandBytes(QStringLiteral("打印"),
+                                                         ReceiptC(Rows(), Head(), pos_.width(), true))) &&
+               pulse) {
+        core::PosPrinterJob(port, DrawerPulseUsb1());
+    }
+}
+
 void TMonthCheckForm::BtnPrintClick() {
+    // What prints is the last run's result, in that run's mode.
+    const QString& mode = lastMode_;
+    const QString port = pos_.prnPort;
+    if (!mode.isEmpty() && mode == kModeRetailClass) {
+        if (pos_.useMoneyBox && pos_.boxDrvType == u"1")
+            core::PosDeviceOutput(QStringLiteral("开箱"), pos_.moneyBoxPort, QStringLiteral("3"));
+        if (pos_.useComPrinter && port != u"USB")
+            return PrintReceiptA();
+        if (pos_.useComPrinter)
+            return PrintReceiptB();
+    } else if (mode == kModeRetail && pos_.useComPrinter && !port.startsWith(QStringLiteral("COM"))) {
+        return PrintReceiptC();
+    }
     QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
     if (prn)
         prn->exec();
@@ -339,6 +500,8 @@ bool TMonthCheckForm::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (watched == cb_CalType)
         guard([this] { BitBtn1Click(); });
+    else if (watched == Et_PreMoney)
+        guard([this] { Et_PreMoneyEnter(); });
     else
         focusNextChild();
     return true;

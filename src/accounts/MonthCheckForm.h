@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/Settlement.h"
+#include "accounts/SettlementReceipt.h"
 #include "db/Dataset.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -50,6 +52,10 @@ public:
     QLabel* Lbl_LastTime = nullptr;
     QLabel* lbl_ALoneInSign = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Lbl_PreMoney = nullptr;
+    QLineEdit* Et_PreMoney = nullptr; // 备用金
+    QPushButton* Btn_OpenBox = nullptr;
+    QLabel* ST_OpenBoxNum = nullptr;
     QTableView* DBGrid1 = nullptr;
 
     QString Is_QryStoreNO;
@@ -62,6 +68,10 @@ public:
     void Btn_CalMoneyPfClick();
     void Btn_NoCalRecClick();
     void BtnPrintClick();
+    void Btn_OpenBoxClick();
+    void Et_PreMoneyEnter();
+    int OpenBoxNum() const { return openBoxNum_; }
+    const PosSetup& Pos() const { return pos_; }
     // The print window of the last result, set up but not shown (null before any run).
     QPointer<printing::TFM_PrintOrder> MakePrintWindow();
     // The mode of the last run (empty before any).
@@ -76,6 +86,15 @@ private:
     SettlementCriteria Criteria() const;
     void FillResult(const std::vector<SettlementRow>& rows);
 
+    ReceiptHead Head() const;
+    std::vector<SettlementRow> Rows() const;
+    void SetOpenBoxNum(int n);
+    void PrintReceiptA();
+    void PrintReceiptB();
+    void PrintReceiptC();
+
+    PosSetup pos_;
+    int openBoxNum_ = 0;
     bool onlySale_ = false;
     bool useTPSystem_ = false;
     bool rentMoneyCal_ = false;

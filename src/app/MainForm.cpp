@@ -348,6 +348,13 @@ void TMainForm::ShowChildWindow(QWidget* window) {
         dialog->show();
         return;
     }
+    // A window that asks to stand on its own (the till's settlement) stays outside the area.
+    if (window->property("ownWindow").toBool()) {
+        window->setParent(this, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return;
+    }
     const QString base = window->objectName();
     if (!base.isEmpty()) {
         QStringList taken;

@@ -1,5 +1,6 @@
 #include "accounts/SettlementReceipt.h"
 #include "accounts/MonthCheckForm.h"
+#include "core/PosDevice.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "support/DbFixture.h"
@@ -11,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 using namespace accounts;
 
@@ -236,4 +240,60 @@ TEST_F(ReceiptWindowTest, QueuesTakeReceiptsBAndCWithTheirOwnPulses) {
     EXPECT_TRUE(b.startsWith(QByteArray::fromHex("1b700096fa") + "\r\n"));
     EXPECT_TRUE(b.contains("\r\n\xa1\xa3\r\n")); // "。" in GBK closes it
     EXPECT_EQ(f.OpenBoxNum(), 0);
+}
+
+TEST_F(ReceiptWindowTest, ReceiptAOnASerialPrinterGoesInOneOrTwoCallsWithTheHeadOnce) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    auto received = [master] {
+        QByteArray bytes;
+        pollfd p{master, POLLIN, 0};
+        int wait = 500;
+        while (::poll(&p, 1, wait) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            bytes.append(buf, n);
+            wait = 50;
+        }
+        return bytes;
+    };
+    reg(QStringLiteral("POS_DEVICE_COM1"), QString::fromLocal8Bit(name));
+    reg(QStringLiteral("POS_COMPRINTER"), QStringLiteral("1"));
+    reg(QStringLiteral("POS_PRNPORT"), QStringLiteral("COM1"));
+    reg(QStringLiteral("POS_MONEYBOX"), QStringLiteral("1"));
+    const QByteArray title = core::PosCommandBytes(QStringLiteral("打印"), QStringLiteral("收款员日报表"));
+    // Own classes with nothing sold give the body rows: the dictionary's 2, plus 其它费用.
+    int key = 10;
+    auto classes = [&](int more) {
+        for (int i = 0; i < more; ++i, ++key)
+            WQdb().execSql(
+                QStringLiteral("insert into wq_dict(name,key_id,key_word) values('WQ_BOOKSELF',:k,:w)"),
+                {{"k", key}, {"w", QStringLiteral("类%1").arg(key)}});
+    };
+    struct Case {
+        int more;                       // classes added
+        int messages;                   // "按键继续打印..." shown
+    } const cases[] = {{4, 0}, {5, 1}}; // 7 body rows, then 12
+    for (const Case& c : cases) {
+        classes(c.more);
+        TMonthCheckForm f;
+        received(); // nothing from the preset run
+        f.cb_CalType->setCurrentIndex(f.cb_CalType->findText(kModeRetailClass));
+        f.BitBtn1->click();
+        const size_t before = prompts->shown().size();
+        f.BtnPrint->click();
+        const QByteArray bytes = received();
+        EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("1b700096fa") + "\r")) << c.more;
+        EXPECT_EQ(bytes.count(title), 1) << "the head once";
+        EXPECT_TRUE(bytes.endsWith(QByteArray("\r\n").repeated(24) + "\x1bi\r"));
+        EXPECT_EQ(prompts->shown().size() - before, size_t(c.messages));
+        if (c.messages)
+            EXPECT_EQ(prompts->shown().back().text, QStringLiteral("按键继续打印..."));
+        EXPECT_EQ(f.OpenBoxNum(), 0);
+    }
+    ::close(master);
+    ::close(slave);
 }

@@ -402,6 +402,12 @@ void TMonthCheckForm::Et_PreMoneyEnter() {
     if (Et_PreMoney->text().trimmed().isEmpty())
         Et_PreMoney->setText(QStringLiteral("0.00"));
     const QString text = Et_PreMoney->text().trimmed();
+    bool number = false;
+    text.toDouble(&number);
+    if (!number) {
+        ui::ShowMessage(QStringLiteral("备用金“%1”不是有效的数字").arg(text));
+        return;
+    }
     if (ui::AskYesNo(QStringLiteral("备用金：") + text + QStringLiteral("   确认此数目吗？")))
         core::SetConfigValue(QStringLiteral("PREMONEY") + core::G().Gs_OperatorId + core::G().MACHINE_NO,
                              text);

@@ -206,6 +206,22 @@ TEST_F(ReceiptWindowTest, ADeadPortKeepsTheCountAndNothingPrintsBeforeARun) {
     EXPECT_EQ(stored("POS_OPENBOXNUM"), QStringLiteral("3"));
     EXPECT_FALSE(prompts->shown().empty()); // the port's failure was told
 
+    // The float: a confirmed Enter stores it per operator and machine; a text that is no number
+    // is refused by name.
+    core::G().MACHINE_NO = QStringLiteral("9");
+    f.Et_PreMoney->setText(QStringLiteral("1.2.3"));
+    f.Et_PreMoneyEnter();
+    EXPECT_EQ(prompts->shown().back().text, QStringLiteral("备用金“1.2.3”不是有效的数字"));
+    f.Et_PreMoney->setText(QStringLiteral("150.50"));
+    prompts->answer(ui::Answer::Yes);
+    f.Et_PreMoneyEnter();
+    EXPECT_EQ(core::GetConfigValue(QStringLiteral("PREMONEY079"), {}), QStringLiteral("150.50"));
+    f.Et_PreMoney->clear();
+    prompts->answer(ui::Answer::No);
+    f.Et_PreMoneyEnter();
+    EXPECT_EQ(f.Et_PreMoney->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(core::GetConfigValue(QStringLiteral("PREMONEY079"), {}), QStringLiteral("150.50"));
+
     reg(QStringLiteral("POS_MONEYBOX"), QStringLiteral("0"));
     TMonthCheckForm plain;
     plain.Btn_OpenBox->click(); // no drawer: nothing happens

@@ -14,6 +14,7 @@
 #include "db/ResultList.h"
 #include "db/SqlParams.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -34,10 +35,19 @@ void run(db::Connection& c, const QString& sql) {
         throw db::DbError(q.lastError(), sql);
 }
 
+// Each statement prepared once and run again, as the project's connection does.
 double plainSum(db::Connection& c, const QString& sql, const QVariantMap& params) {
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    q.prepare(sql);
+    // Kept to the end of the run: the queries must not outlive the driver at exit.
+    static auto* prepared = new QHash<QString, QSqlQuery>;
+    auto it = prepared->find(sql);
+    if (it == prepared->end()) {
+        QSqlQuery fresh(c.database());
+        fresh.setForwardOnly(true);
+        if (!fresh.prepare(sql))
+            throw db::DbError(fresh.lastError(), sql);
+        it = prepared->insert(sql, fresh);
+    }
+    QSqlQuery& q = *it;
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec())
@@ -72,7 +82,7 @@ void makeSales(BenchData& d) {
                "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, mode_id, "
                "book_sum, money_m, money_s, money_no, other_fee, money_pf, salesman, sts, cal_flag) values "
                "(iif(mod(:i, 2) = 0, %2, %3), 'SB' || :i, iif(mod(:i, 3) = 0, 1, 101 + mod(:i, 500)), "
-               "iif(mod(:i, 10) = 0, 'C', 'S'), dateadd(mod(:i, 86400 * 365) second to timestamp "
+               "iif(mod(:i, 10) = 0, 'C', 'S'), dateadd(mod(:i * 31, 86400 * 365) second to timestamp "
                "'2025-01-01'), 1 + mod(:i, 5), 2, 12, 10, 10, 0, 6, 'b', '0', '1'); i = i + 1; end end")
                .arg(kSales)
                .arg(store, other));
@@ -81,7 +91,7 @@ void makeSales(BenchData& d) {
                "insert into wq_pay (store_no, order_no, client_id, ctype, pay_id, money_pay, operator, "
                "order_date, sts) values (iif(mod(:i, 2) = 0, %2, %3), 'PB' || :i, 101 + mod(:i, 500), "
                "substring('GHPQ' from 1 + mod(:i, 4) for 1), 1 + mod(:i, 5), 10, 'b', "
-               "dateadd(mod(:i * 7, 86400 * 365) second to timestamp '2025-01-01'), '0'); "
+               "dateadd(mod(:i * 63, 86400 * 365) second to timestamp '2025-01-01'), '0'); "
                "i = i + 1; end end")
                .arg(kVouchers)
                .arg(store, other));
@@ -182,9 +192,10 @@ const QDateTime kCostCut(QDate(2029, 12, 31), QTime(0, 0));
 void resetCosting(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
-    run(c, QStringLiteral("update wq_sell set cal_flag='0', money_pf=0 where order_no starting with 'CB'"));
-    run(c, QStringLiteral("update wq_sellmemo set exch_rate=0 where order_no starting with 'CB'"));
-    run(c,
+    c.execSql(
+        QStringLiteral("update wq_sell set cal_flag='0', money_pf=0 where order_no starting with 'CB'"));
+    c.execSql(QStringLiteral("update wq_sellmemo set exch_rate=0 where order_no starting with 'CB'"));
+    c.execSql(
         QStringLiteral("update wq_loadmemo set sell_num=0, exch_rate=0 where order_no starting with 'CI'"));
     c.commit();
 }
@@ -236,64 +247,73 @@ Registration costing{{
         // Per order in one transaction: claim it, read its lines, take each line's copies from the
         // oldest stock-in line with copies left, write the line's cost and the order's.
         db::Connection& c = *d.connection;
-        QSqlDatabase db = c.database();
-        QSqlQuery orders(db), claim(db), lines(db), stock(db), take(db), line(db), header(db);
-        orders.setForwardOnly(true);
-        orders.prepare(
-            QStringLiteral("select store_no, order_no from wq_sell where cal_flag='0' and ctype in "
-                           "('S','C') and order_date>:c and order_date<:e order by order_date"));
-        orders.bindValue(QStringLiteral(":c"), kCostCut);
-        orders.bindValue(QStringLiteral(":e"), kCostEnd);
-        if (!orders.exec())
-            throw db::DbError(orders.lastError(), orders.lastQuery());
         std::vector<std::pair<QString, QString>> todo;
-        while (orders.next())
-            todo.emplace_back(orders.value(0).toString(), orders.value(1).toString());
-        claim.prepare(QStringLiteral("update wq_sell set cal_flag='1' where store_no=? and order_no=? and "
-                                     "cal_flag='0'"));
-        lines.prepare(QStringLiteral("select seq_no, book_id, book_num from wq_sellmemo where store_no=? and "
-                                     "order_no=? order by seq_no"));
-        stock.prepare(
-            QStringLiteral("select order_no, seq_no, book_num-sell_num-pay_num, price*discount from "
-                           "wq_loadmemo where store_no=? and book_id=? and ctype='I' and "
-                           "sts_time>? and book_num>sell_num+pay_num order by sts_time"));
-        take.prepare(QStringLiteral("update wq_loadmemo set sell_num=sell_num+?, exch_rate=exch_rate+? where "
-                                    "store_no=? and order_no=? and seq_no=?"));
-        line.prepare(QStringLiteral("update wq_sellmemo set exch_rate=? where store_no=? and order_no=? and "
-                                    "seq_no=?"));
-        header.prepare(QStringLiteral("update wq_sell set money_pf=? where store_no=? and order_no=?"));
-        auto exec = [](QSqlQuery& q, const QVariantList& values) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values[i]);
-            if (!q.exec())
-                throw db::DbError(q.lastError(), q.lastQuery());
-        };
+        {
+            db::Query q =
+                c.exec(QStringLiteral("select store_no, order_no from wq_sell where cal_flag='0' and ctype "
+                                      "in ('S','C') and order_date>:c and order_date<:e order by "
+                                      "order_date"),
+                       {{QStringLiteral("c"), kCostCut}, {QStringLiteral("e"), kCostEnd}});
+            while (q.next())
+                todo.emplace_back(q.value(0).toString(), q.value(1).toString());
+        }
         for (const auto& [store, no] : todo) {
-            db.transaction();
-            exec(claim, {store, no});
-            exec(lines, {store, no});
+            const QVariantMap key{{QStringLiteral("s"), store}, {QStringLiteral("o"), no}};
+            c.startTransaction();
+            c.execSql(QStringLiteral("update wq_sell set cal_flag='1' where store_no=:s and order_no=:o and "
+                                     "cal_flag='0'"),
+                      key);
             std::vector<std::array<int, 3>> items;
-            while (lines.next())
-                items.push_back({lines.value(0).toInt(), lines.value(1).toInt(), lines.value(2).toInt()});
+            {
+                db::Query q = c.exec(QStringLiteral("select seq_no, book_id, book_num from wq_sellmemo where "
+                                                    "store_no=:s and order_no=:o order by seq_no"),
+                                     key);
+                while (q.next())
+                    items.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+            }
             double total = 0;
             for (const auto& [seq, book, num] : items) {
-                exec(stock, {store, book, kCostCut});
                 int left = num;
                 double cost = 0;
                 std::vector<std::tuple<QString, int, int>> takes;
-                while (left > 0 && stock.next()) {
-                    const int n = std::min(left, stock.value(2).toInt());
-                    cost += n * stock.value(3).toDouble();
-                    takes.emplace_back(stock.value(0).toString(), stock.value(1).toInt(), n);
-                    left -= n;
+                {
+                    db::Query q =
+                        c.exec(QStringLiteral("select order_no, seq_no, book_num-sell_num-pay_num, "
+                                              "price*discount from wq_loadmemo where store_no=:s and "
+                                              "book_id=:b and ctype='I' and sts_time>:c and "
+                                              "book_num>sell_num+pay_num order by sts_time"),
+                               {{QStringLiteral("s"), store},
+                                {QStringLiteral("b"), book},
+                                {QStringLiteral("c"), kCostCut}});
+                    while (left > 0 && q.next()) {
+                        const int n = std::min(left, q.value(2).toInt());
+                        cost += n * q.value(3).toDouble();
+                        takes.emplace_back(q.value(0).toString(), q.value(1).toInt(), n);
+                        left -= n;
+                    }
                 }
                 for (const auto& [inNo, inSeq, n] : takes)
-                    exec(take, {n, n * 24.0, store, inNo, inSeq});
-                exec(line, {cost, store, no, seq});
+                    c.execSql(
+                        QStringLiteral("update wq_loadmemo set sell_num=sell_num+:n, exch_rate=exch_rate+:m "
+                                       "where store_no=:s and order_no=:o and seq_no=:q"),
+                        {{QStringLiteral("n"), n},
+                         {QStringLiteral("m"), n * 24.0},
+                         {QStringLiteral("s"), store},
+                         {QStringLiteral("o"), inNo},
+                         {QStringLiteral("q"), inSeq}});
+                c.execSql(
+                    QStringLiteral("update wq_sellmemo set exch_rate=:m where store_no=:s and order_no=:o "
+                                   "and seq_no=:q"),
+                    {{QStringLiteral("m"), cost},
+                     {QStringLiteral("s"), store},
+                     {QStringLiteral("o"), no},
+                     {QStringLiteral("q"), seq}});
                 total += cost;
             }
-            exec(header, {total, store, no});
-            db.commit();
+            c.execSql(
+                QStringLiteral("update wq_sell set money_pf=:m where store_no=:s and order_no=:o"),
+                {{QStringLiteral("m"), total}, {QStringLiteral("s"), store}, {QStringLiteral("o"), no}});
+            c.commit();
         }
     },
     {},

@@ -21,7 +21,7 @@ std::vector<CostingOrder> OrdersToCost(const CostingCriteria& c, const QString& 
                                        const QString& waiting) {
     const core::RunState& g = core::G();
     const bool stores = g.Gi_StoreCnt > 1;
-    QString sql = QStringLiteral("select a.store_no, a.order_no, ") +
+    QString sql = QStringLiteral("select a.store_no, a.order_no, a.order_date, ") +
                   (stores ? QStringLiteral("k.myvalue") : QStringLiteral("a.store_no")) +
                   QStringLiteral(" from ") + table + QStringLiteral(" a");
     if (stores) {
@@ -47,19 +47,21 @@ std::vector<CostingOrder> OrdersToCost(const CostingCriteria& c, const QString& 
         p.insert(QStringLiteral("store_no"), *c.storeNo);
     }
     sql += QStringLiteral(" order by a.order_date");
+    // The warehouse left out of the current store's costing, read once for the run.
+    const QString lib = core::GetConfigValue(QStringLiteral("CAL_MONEYPFNOTINCLLIBNO"), QString()).trimmed();
     std::vector<CostingOrder> orders;
     db::Query q = core::MainDb().exec(sql, p);
-    while (q.next())
-        orders.push_back(
-            {q.value(0).toString().trimmed(), q.value(1).toString(), q.value(2).toString().trimmed()});
+    while (q.next()) {
+        CostingOrder o{q.value(0).toString().trimmed(),
+                       q.value(1).toString(),
+                       q.value(3).toString().trimmed(),
+                       q.value(2).toDateTime(),
+                       {}};
+        if (o.storeNo == g.Gs_StoreNo.trimmed())
+            o.excludedLib = lib;
+        orders.push_back(std::move(o));
+    }
     return orders;
-}
-
-// The warehouse whose lines of the current store stay out of the costing ("" none).
-QString ExcludedLib(const QString& storeNo) {
-    if (storeNo != core::G().Gs_StoreNo)
-        return {};
-    return core::GetConfigValue(QStringLiteral("CAL_MONEYPFNOTINCLLIBNO"), QString()).trimmed();
 }
 
 struct Line {
@@ -74,7 +76,7 @@ struct Line {
 };
 
 std::vector<Line> LinesOf(const QString& lineTable, const CostingOrder& order) {
-    const QString lib = ExcludedLib(order.storeNo);
+    const QString& lib = order.excludedLib;
     QVariantMap p{{QStringLiteral("store_no"), order.storeNo}, {QStringLiteral("order_no"), order.orderNo}};
     QString sql =
         QStringLiteral("select seq_no, book_id, book_name, book_num, price, discount, ctype, sts_time, "
@@ -119,11 +121,7 @@ bool CostSaleOrder(const CostingOrder& order) {
                                      "order_no=:order_no and cal_flag='0'"),
                       key) == 0)
             return;
-        QDateTime orderDate =
-            c.scalar(QStringLiteral("select order_date from wq_sell where store_no=:store_no and "
-                                    "order_no=:order_no"),
-                     key)
-                .toDateTime();
+        const QDateTime& orderDate = order.orderDate;
         double total = 0;
         for (const Line& l : LinesOf(QStringLiteral("wq_sellmemo"), order)) {
             const double cost = core::MatchSaleCost(

@@ -18,6 +18,8 @@ struct CostingOrder {
     QString storeNo;
     QString orderNo;
     QString costStore;
+    QDateTime orderDate;
+    QString excludedLib; // CAL_MONEYPFNOTINCLLIBNO for the current store's orders, else empty
 };
 
 // The sales and customer returns (wq_sell S, C with cal_flag '0') to cost, in date order. With

@@ -204,3 +204,14 @@ TEST_F(CostingTest, ReturnsToSuppliersAreBookedAgainstTheirPurchases) {
                   .toInt(),
               2);
 }
+
+TEST_F(CostingTest, TheLeftOutWarehouseKeepsItsLinesOutOfTheCurrentStoresCosting) {
+    core::SetConfigValue(QStringLiteral("CAL_MONEYPFNOTINCLLIBNO"), QStringLiteral("2"));
+    exec("update wq_loadmemo set lib_no=1");
+    order(store_, "A", "S", kEnd.addDays(-1), {3, 2});
+    exec("update wq_sellmemo set lib_no=seq_no where order_no='A'"); // the second line from warehouse 2
+    RunCosting({kEnd, std::nullopt});
+    EXPECT_EQ(state(store_, "A"), QStringLiteral("1 30"));
+    EXPECT_EQ(lineCosts("A"), (QStringList{"30", "0"}));
+    EXPECT_EQ(matched(store_), 3);
+}

@@ -260,7 +260,7 @@ SettlementCriteria TMonthCheckForm::Criteria() const {
     c.to = QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
     if (OperatorCheck->isChecked())
         c.operatorName = cb_Operator->currentText();
-    if (!cbx_store->isVisible() || cbx_store->isChecked())
+    if (core::G().Gi_StoreCnt <= 1 || cbx_store->isChecked()) // the tick hidden or on
         c.storeNo = Is_QryStoreNO;
     c.rentStoreNo = Is_QryStoreNO;
     c.mode = cb_CalType->currentText();
@@ -481,7 +481,7 @@ void TMonthCheckForm::BtnPrintClick() {
 void TMonthCheckForm::Btn_CalMoneyPfClick() {
     CostingCriteria c;
     c.end = QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
-    if (!cbx_store->isVisible() || cbx_store->isChecked())
+    if (core::G().Gi_StoreCnt <= 1 || cbx_store->isChecked()) // the tick hidden or on
         c.storeNo = Is_QryStoreNO;
     const CostingResult r = RunCosting(c);
     ui::ShowMessage(

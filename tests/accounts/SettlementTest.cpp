@@ -4,6 +4,7 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -360,6 +361,12 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
         EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 275);
         f.cb_CalType->setCurrentText(kModeTax);
         EXPECT_EQ(f.TQ_DateCheck.recordCount(), 27); // a change of mode keeps the rows
+        // The store tick off: every store's sales.
+        f.cb_CalType->setCurrentText(kModeAll);
+        f.cbx_store->click();
+        f.BitBtn1->click();
+        ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("TYPENAME"), QStringLiteral("销售")));
+        EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 335);
     }
     exec("insert into wq_operatormemo(store_no,id,yourright,cflag) values(:s,:id,'ONLYSALE_INPUT','Y')",
          {{"id", core::G().Gs_OperatorId}});

@@ -74,12 +74,14 @@ const QStringList kRecordFields{
     QStringLiteral("out_price"),      QStringLiteral("out_discount"), QStringLiteral("out_client_id"),
     QStringLiteral("cal_time"),       QStringLiteral("upt_date")};
 
-core::SqlCondition DetailFromWhere(const MoneyPfCriteria& c) {
+// The records of the detail list; joined to the catalogue and the clients only for the list,
+// since the sums read nothing of them.
+core::SqlCondition DetailFromWhere(const MoneyPfCriteria& c, bool joins) {
     core::SqlCondition s;
     s.text = QStringLiteral(" from jx_moneypfmemo m");
-    if (c.linkBookInfo)
+    if (joins && c.linkBookInfo)
         s.text += QStringLiteral(" left join wq_bookinfo b on b.store_no=m.in_store_no and b.id=m.book_id");
-    if (c.clientName)
+    if (joins && c.clientName)
         s.text +=
             QStringLiteral(" left join wq_client c on c.store_no=m.out_store_no and c.id=m.out_client_id");
     s.text += QStringLiteral(" where 1=1");
@@ -131,7 +133,7 @@ core::SqlCondition MoneyPfDetailSql(const MoneyPfCriteria& c) {
     select += c.clientName ? QStringLiteral("c.name client_name, ")
                            : QStringLiteral("cast('' as varchar(80)) client_name, ");
     select += kDerived;
-    core::SqlCondition s = select + DetailFromWhere(c);
+    core::SqlCondition s = select + DetailFromWhere(c, true);
     if (c.onlyTotals)
         s += QStringLiteral(" and 0=1"); // the totals alone: the list stays empty
     // Sorting goes by the list's own field, by its position: nothing typed reaches the text.
@@ -150,7 +152,7 @@ core::SqlCondition MoneyPfDetailSumSql(const MoneyPfCriteria& c) {
                "sum(m.in_book_num) in_book_num, sum(m.out_book_num) out_book_num, "
                "sum(m.in_book_num*m.in_price) in_money_m, sum(m.in_book_num*m.in_price*m.in_discount) "
                "in_money_s") +
-           DetailFromWhere(c);
+           DetailFromWhere(c, false);
 }
 
 core::SqlCondition MoneyPfClientSql(const MoneyPfCriteria& c) {

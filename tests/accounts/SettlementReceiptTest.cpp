@@ -306,8 +306,9 @@ TEST_F(ReceiptWindowTest, ReceiptAOnASerialPrinterGoesInOneOrTwoCallsWithTheHead
         EXPECT_EQ(bytes.count(title), 1) << "the head once";
         EXPECT_TRUE(bytes.endsWith(QByteArray("\r\n").repeated(24) + "\x1bi\r"));
         EXPECT_EQ(prompts->shown().size() - before, size_t(c.messages));
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(prompts->shown().back().text, QStringLiteral("按键继续打印..."));
+        }
         EXPECT_EQ(f.OpenBoxNum(), 0);
     }
     ::close(master);

@@ -3,9 +3,11 @@
 #include "PdfText.h"
 
 #include "accounts/FM_CompAccount.h"
+#include "accounts/MoneyPfQueries.h"
 #include "accounts/OpeningOrders.h"
 #include "accounts/PayOtherWork.h"
 #include "accounts/Receivables.h"
+#include "accounts/Settlement.h"
 #include "accounts/VoucherLines.h"
 
 #include "core/RunState.h"
@@ -433,6 +435,56 @@ protected:
              {},
              {},
              QStringLiteral("S0001")},
+            {"settlement",
+             "PRN_TOTCLASSSALE",
+             "PRN_TOTCLASSSALE",
+             [store](db::Dataset& ds) {
+                 accounts::SettlementCriteria c;
+                 c.from = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+                 c.to = QDateTime(QDate(2100, 1, 1), QTime(0, 0));
+                 c.storeNo = c.rentStoreNo = store;
+                 accounts::SettlementToDataset(accounts::Settlement(c).Run(), ds);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("销售收取现金")},
+            {"gross-profit details",
+             "PRN_MONEYPFDTL",
+             "PRN_MONEYPFDTL",
+             [store](db::Dataset& ds) {
+                 accounts::MoneyPfCriteria c;
+                 c.queryStore = store;
+                 OpenSql(ds, accounts::MoneyPfDetailSql(c));
+             },
+             {},
+             {},
+             {},
+             {}},
+            {"gross profit per supplier",
+             "PRN_MONEYPFALLPROVIDER",
+             "PRN_MONEYPFALLPROVIDER",
+             [store](db::Dataset& ds) {
+                 accounts::MoneyPfCriteria c;
+                 c.queryStore = store;
+                 OpenSql(ds, accounts::MoneyPfPurchaseSql(c, false));
+             },
+             {},
+             {},
+             {},
+             {}},
+            {"gross profit per client",
+             "PRN_MONEYPFALLCLIENT",
+             "PRN_MONEYPFALLCLIENT",
+             [store](db::Dataset& ds) {
+                 accounts::MoneyPfCriteria c;
+                 c.queryStore = store;
+                 OpenSql(ds, accounts::MoneyPfClientSql(c));
+             },
+             {},
+             {},
+             {},
+             {}},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",

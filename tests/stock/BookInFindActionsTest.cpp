@@ -1,7 +1,9 @@
 // The order query's buttons as the operator presses them: questions, refusals, rows mirrored.
 #include "stock/BookInFindForm.h"
 
+#include "core/PackLabelOpener.h"
 #include "core/RunState.h"
+#include "printing/FM_PrnLabel.h"
 #include "stock/StockFixture.h"
 
 #include <QCheckBox>
@@ -251,9 +253,11 @@ TEST_F(BookInFindActionsTest, PrintingRefusals) {
     auto empty = query(0);
     empty->BitBtn3Click();
     EXPECT_EQ(prompts->lastText(), "请检索记录");
-    // No label window is installed in this program.
+    // Without the label window's opener the button says so.
+    core::SetPackLabelOpener({});
     f->Btn_PrnLabelClick();
     EXPECT_EQ(prompts->lastText(), "打印标签窗口不可用");
+    printing::RegisterOpeners();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/WindowFactory.h"
 #include "orders/BookPicker.h"
 #include "stock/CheckForm.h"
+#include "stock/FM_BookHistory.h"
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
 
@@ -16,6 +17,14 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TCheckForm"), [] { return new TCheckForm; });
     core::SetWindowFactory(QStringLiteral("TLibAlertForm"), [] { return new TLibAlertForm; });
     orders::SetStockQueryOpener(&OpenStockPicker);
+    core::SetWindowFactory(QStringLiteral("TFM_BookHistory"), []() -> QWidget* {
+        auto* w = new TFM_BookHistory;
+        if (w->Allowed())
+            return w;
+        w->deleteLater();
+        return nullptr;
+    });
+    core::SetBookHistoryOpener(&OpenBookHistoryWindow);
 }
 
 } // namespace stock

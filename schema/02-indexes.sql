@@ -10,6 +10,8 @@ create index jx_payother_client_idx on jx_payother (store_no, client_id, ctype);
 
 -- Change queue: rows waiting to be sent, and the clean-up by book.
 create index jx_uptbooklist_send_idx on jx_uptbooklist (store_no, trans_flag, ctype);
+-- The exchange sends the waiting rows of every store up to a time bound.
+create index jx_uptbooklist_trans_idx on jx_uptbooklist (trans_flag, sts_time);
 create index jx_uptbooklist_book_idx on jx_uptbooklist (book_id);
 
 create index tblplus1_book_idx on tblplus1 (book_id);
@@ -70,9 +72,13 @@ create index wq_sellmemo_book_idx on wq_sellmemo (store_no, book_id, ctype);
 create index wq_sellmemo_ststime_idx on wq_sellmemo (store_no, sts_time);
 create index wq_sellmemo_rent_idx on wq_sellmemo (store_no, ctype, client_id, sts);
 create index wq_sellmemo_client_idx on wq_sellmemo (store_no, client_id);
+-- The publisher's sales lines the exchange sends: unsent lines of the store up to a time bound.
+create index wq_sellmemo_trans_idx on wq_sellmemo (store_no, trans_flag, sts_time);
 
 -- Vouchers: per partner, and the automatic voucher of an order.
 create index wq_pay_client_idx on wq_pay (store_no, client_id, ctype);
+-- The exchange window counts the unsent vouchers of the store.
+create index wq_pay_trans_idx on wq_pay (store_no, trans_flag);
 create index wq_paymemo_suborder_idx on wq_paymemo (store_no, sub_order_no, ctype);
 
 -- Layouts are read in column order; switch rows are addressed by (name, seq_no).
@@ -87,3 +93,4 @@ create index wq_remark_client_idx on wq_remark (store_no, client_id);
 create unique index wq_store_no_uidx on wq_store (store_no);
 create unique index wq_store_name_uidx on wq_store (store_name);
 create index wq_remark_date_idx on wq_remark (store_no, remarkdate);
+create index wq_client_ctypename_idx on wq_client (ctype, name);

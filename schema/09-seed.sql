@@ -322,6 +322,12 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 5, '地址', 'address', 56, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_CLIENT', 6, '邮编', 'postcode', 20, 'C', '居左');
 -- The partner analysis.
+-- The address list of the envelope window: postcode, address, then name, contact and phone.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ENVCLIST', 1, '邮编', 'postcode', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ENVCLIST', 2, '地址', 'address', 70, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ENVCLIST', 3, '名称', 'name', 50, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ENVCLIST', 4, '联系人', 'contact', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ENVCLIST', 5, '电话', 'phone', 28, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 1, '编号', 'id', 12, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 2, '名称', 'name', 50, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ORDERCLIENTLIST', 3, '电话', 'phone', 26, 'C', '居左');

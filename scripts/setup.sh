@@ -7,12 +7,14 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-  libqt6sql6-ibase libqt6sql6-odbc
+  libqt6sql6-ibase libqt6sql6-odbc libqt6sql6-mysql
+  mariadb-server-core mariadb-client-core
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
+  libxlsxwriter-dev libminizip-dev
 )
 
 # One query for every package: a machine that has them all is ready in a blink.

@@ -22,6 +22,7 @@ namespace {
 
 IBookWindows* g_bookWindows = nullptr;
 BookHistoryOpener g_historyOpener;
+TillOpener g_tillOpener;
 
 // The candidate columns: the book's under b, the stock row's under a. pub_no is b.seq_no.
 const QStringList& BookColumns() {
@@ -184,6 +185,17 @@ IBookWindows* BookWindows() {
 }
 void SetBookHistoryOpener(BookHistoryOpener Opener) {
     g_historyOpener = std::move(Opener);
+}
+void SetTillOpener(TillOpener Opener) {
+    g_tillOpener = std::move(Opener);
+}
+
+QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType) {
+    if (!g_tillOpener) {
+        ui::ShowMessage(QStringLiteral("零售窗口不可用"));
+        return nullptr;
+    }
+    return g_tillOpener(Owner, StoreNo, OrderNo, OpType);
 }
 
 QString BookSelectColumns() {

@@ -134,11 +134,11 @@ public:
 void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();
 
-// What a window asks of the trading history when it opens it: the receiver of picked lines (none
-// from the menu), the history kind to select (-1 leaves it as it is), the book (0 for none) with
-// its name and ISBN, the partner (id > 0: ticked with its id-name text) or member number, the
-// order number box, whether the start-date limit stays ticked, whether 选取数量 and 折扣 are
-// ticked, and whether the query runs at once.
+// What a window asks of the trading history when it opens it: the window that takes the picked
+// lines (none when null), the history kind to select (-1 leaves it as it is), the book (0 for
+// none) with its name and ISBN, the partner (id > 0: ticked with its id-name text), the order
+// number box, the member number box, whether the start-date limit stays ticked, whether 选取数量
+// and 折扣 are ticked, and whether the query runs at once.
 struct BookHistoryRequest {
     IBookReceiver* receiver = nullptr;
     int selType = 0;
@@ -147,10 +147,11 @@ struct BookHistoryRequest {
     QString isbn;
     int clientId = 0;
     QString clientName;
-    QString memberNo;
     QString orderNo;
+    QString memberNo;
     bool useStartDate = true;
-    bool pickQuantityAndDiscount = false;
+    bool selBookNum = false;
+    bool selDiscount = false;
     bool run = false;
 };
 
@@ -160,6 +161,14 @@ struct BookHistoryRequest {
 using BookHistoryOpener =
     std::function<QWidget*(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing)>;
 void SetBookHistoryOpener(BookHistoryOpener Opener);
+
+// The retail till lives in the retail subsystem, which installs its opener: it reopens a saved
+// sale (OpType "view" or "update") in a new till owned by Owner and returns the till.
+using TillOpener = std::function<QWidget*(QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
+                                          const QString& OpType)>;
+void SetTillOpener(TillOpener Opener);
+// The saved sale in a till; "零售窗口不可用" and none when no opener is installed.
+QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType);
 
 // The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
 QString BookSelectColumns();

@@ -21,8 +21,8 @@ bool AcceptStoredPassword(const QString& storeNo, const QString& operatorId, con
 
 bool CheckOperatorPassword(const QString& storeNo, const QString& operatorId, const QString& typed) {
     db::Query q =
-        MainDb().exec(QStringLiteral("select pass from wq_operator where store_no=:store_no and id=:id"),
-                      {{"store_no", storeNo}, {"id", operatorId}});
+        MainDb().lookup(QStringLiteral("select pass from wq_operator where store_no=:store_no and id=:id"),
+                        {{"store_no", storeNo}, {"id", operatorId}});
     if (!q.next())
         return false;
     const QString stored = q.value(0).toString();

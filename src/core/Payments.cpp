@@ -5,6 +5,7 @@
 #include "core/DateFormat.h"
 #include "core/Dialect.h"
 #include "core/MemberSharing.h"
+#include "core/OpLog.h"
 #include "core/OrderKinds.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -242,6 +243,49 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                                "client_id=:client_id and ctype='M'"),
                 {{QStringLiteral("store_no"), StoreNo}, {QStringLiteral("client_id"), ClientId}})
         .toDouble();
+}
+
+double MemberLevelDiscount(db::Connection& Db, double Discount, double Total) {
+    double level = 1;
+    db::Query q =
+        Db.exec(QStringLiteral("select name,taxrate from wq_busclass where id=3 order by taxrate desc"));
+    // The walk does not stop at the first threshold above the total: the list is sorted by
+    // discount, not by threshold, and a later row may still be reached.
+    while (q.next()) {
+        bool ok = false;
+        const double threshold = q.value(0).toString().trimmed().toDouble(&ok);
+        if (ok && threshold <= Total)
+            level = q.value(1).toDouble();
+    }
+    return Discount < level ? Discount : level;
+}
+
+void UpdateMemberSpending(const QString& MemberNo, double Discount, double Amount, double Total,
+                          db::Connection& Db) {
+    const double level = MemberLevelDiscount(Db, Discount, Total);
+    Db.execSql(
+        QStringLiteral("update wq_client set sub_money=coalesce(sub_money,0)+:amount,ibdiscount=:level "
+                       "where member_no=:member_no and ctype='M'"),
+        {{QStringLiteral("amount"), Amount},
+         {QStringLiteral("level"), level},
+         {QStringLiteral("member_no"), orEmpty(MemberNo)}});
+    if (G().USESALEMONEYPRESHARE.trimmed() != u"1")
+        return;
+    const QString statement = QStringLiteral("update wq_client set sub_money=sub_money+") +
+                              QString::number(Amount, 'f', 2) + QStringLiteral(",ibdiscount=") +
+                              QString::number(level, 'g', 10) + QStringLiteral(" where member_no=") +
+                              db::QuoteLiteral(orEmpty(MemberNo)) + QStringLiteral(" and ctype='M'");
+    Db.afterCommit([statement] { ServerExecSql(statement); });
+}
+
+void UpdateMemberSpending(const QString& MemberNo, double Discount, double Amount, double Total) {
+    UpdateMemberSpending(MemberNo, Discount, Amount, Total, MainDb());
+}
+
+void UpdateMemberSpending(const QString& MemberNo, double Amount, db::Connection& Db) {
+    Db.execSql(QStringLiteral("update wq_client set sub_money=coalesce(sub_money,0)+:amount "
+                              "where member_no=:member_no and ctype='M'"),
+               {{QStringLiteral("amount"), Amount}, {QStringLiteral("member_no"), orEmpty(MemberNo)}});
 }
 
 double GetClientDebt(const QString& Kind, int ClientId, const QString& ExceptOrderNo, const QString& Mode,

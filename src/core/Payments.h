@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace db {
+class Connection;
+}
+
 namespace core {
 
 // Automatic vouchers of orders settled at once, single prepayment and member-money rows, and
@@ -37,6 +41,24 @@ bool IsCashPayMode(const QString& PayModeName);
 double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType, int PayId,
                    const QString& CType, const QString& StoreNo, const QString& Money, const QString& Remark,
                    const QString& LogTime);
+
+// The member discount that a member reaches with a spending total: the level list (wq_busclass
+// id 3: name a spending threshold, taxrate the discount) walked by discount, highest first, each
+// row whose threshold is at most Total setting the level; a member never gets a higher
+// discount than the one held (Discount).
+double MemberLevelDiscount(db::Connection& Db, double Discount, double Total);
+
+// A member's spending after a sale: sub_money grows by Amount and ibdiscount becomes
+// MemberLevelDiscount(Discount, Total). Only partners of kind M are touched, in every store
+// (member numbers are unique). Runs on Db in the caller's transaction; with shared members
+// (USESALEMONEYPRESHARE "1") the same change goes to the member-sharing server as a statement
+// once that transaction commits (at once without one).
+void UpdateMemberSpending(const QString& MemberNo, double Discount, double Amount, double Total,
+                          db::Connection& Db);
+void UpdateMemberSpending(const QString& MemberNo, double Discount, double Amount, double Total);
+// The amount-only form (rentals, deleted and restored orders, the exchange's totals): sub_money
+// grows by Amount here, ibdiscount stays, nothing goes to the sharing server.
+void UpdateMemberSpending(const QString& MemberNo, double Amount, db::Connection& Db);
 
 // The partner's outstanding balance in StoreNo: open amounts of its sales (Kind "C") or
 // purchases (any other Kind) — with Mode other than "0" its opening orders too, and without

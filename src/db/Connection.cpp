@@ -152,6 +152,18 @@ DriverSettings mapConnectionParams(const QStringList& params) {
         parts << QStringLiteral("UID=") + odbcValue(s.user) << QStringLiteral("PWD=") + odbcValue(s.password)
               << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
         s.databaseName = parts.join(u';');
+    } else if (driverId == u"MYSQL") {
+        s.driver = QStringLiteral("QMYSQL");
+        s.host = host;
+        s.databaseName = database.trimmed();
+        bool ok = false;
+        const int port = paramListValue(params, QStringLiteral("Port")).trimmed().toInt(&ok);
+        if (ok && port > 0)
+            s.port = port;
+        // Found rows, not changed rows: an update that writes the values a row already holds
+        // still counts, so update-then-insert never inserts a second row. Qt's driver asks the
+        // server for utf8mb4 by itself, which keeps every Chinese character.
+        s.connectOptions = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=10");
     }
     return s;
 }

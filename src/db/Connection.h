@@ -90,8 +90,9 @@ private:
 
 // Driver settings worked out from a parameter list such as
 // {"DriverID=FB", "SERVER=10.0.0.5", "DATABASE=/srv/jxlib", "USER_NAME=SYSDBA", "password=..."}.
+// Lines the drivers have no use for ("SQLPASSTHRU MODE=...", "CharacterSet=...") are ignored.
 struct DriverSettings {
-    QString driver;       // "QIBASE", "QODBC"; empty for an unknown driver id
+    QString driver;       // "QIBASE", "QODBC", "QMYSQL"; empty for an unknown driver id
     QString databaseName; // Firebird: file path or alias; ODBC: the whole connection string
     QString host;         // Firebird server; empty opens the file embedded
     int port = -1;

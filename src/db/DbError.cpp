@@ -23,6 +23,19 @@ bool DbError::isLockTimeout() const {
     return text_.contains(u"lock time-out", Qt::CaseInsensitive);
 }
 
+bool DbError::isKeyViolation() const {
+    static const QStringList marks{
+        QStringLiteral("violation of primary or unique key constraint"),
+        QStringLiteral("attempt to store duplicate value"),
+        QStringLiteral("duplicate key"),
+        QStringLiteral("duplicate entry"),
+    };
+    for (const QString& mark : marks)
+        if (text_.contains(mark, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool IsConcurrentWriteConflict(const DbError& error) {
     static const QStringList marks{
         QStringLiteral("update conflicts with concurrent update"),

@@ -21,6 +21,8 @@ public:
     bool isStringTruncation() const { return truncation_; }
     // A row lock that was not released within the transaction's lock timeout.
     bool isLockTimeout() const;
+    // An insert of a key the table already holds.
+    bool isKeyViolation() const;
 
 private:
     QString text_;

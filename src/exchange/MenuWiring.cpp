@@ -1,9 +1,14 @@
 #include "exchange/MenuWiring.h"
 
 #include "core/WindowFactory.h"
+#include "exchange/FM_NetTransSet.h"
+#include "exchange/Fm_NetTrans.h"
 
 namespace exchange {
 
-void RegisterMenuWindows() {}
+void RegisterMenuWindows() {
+    core::SetWindowFactory(QStringLiteral("TFm_NetTrans"), [] { return new TFm_NetTrans; });
+    core::SetWindowFactory(QStringLiteral("TFM_NetTransSet"), [] { return new TFM_NetTransSet; });
+}
 
 } // namespace exchange

@@ -1,5 +1,8 @@
 #include "masterdata/ProviderFindForm.h"
 
+#include "printing/FM_PrnBarCode.h"
+#include "printing/FM_Prn_Env.h"
+
 #include "core/Lookups.h"
 #include "core/MemberSharing.h"
 #include "core/Rights.h"
@@ -140,15 +143,13 @@ void TProviderFindForm::buildControls() {
     buttons->addStretch();
     buttons->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), true));
     SelectBtn->setEnabled(false);
-    // Envelopes print through a window of their own that this program does not have yet.
-    Btn_PreEnv->setEnabled(false);
-    Btn_PreEnv->setToolTip(QStringLiteral("信封打印窗口尚未提供"));
     connect(BitBtn2, &QPushButton::clicked, this, &TProviderFindForm::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TProviderFindForm::BitBtn1Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TProviderFindForm::BitBtn4Click);
     connect(SelectBtn, &QPushButton::clicked, this, &TProviderFindForm::SelectBtnClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TProviderFindForm::BitBtn3Click);
     connect(Btn_ClearMoney, &QPushButton::clicked, this, &TProviderFindForm::Btn_ClearMoneyClick);
+    connect(Btn_PreEnv, &QPushButton::clicked, this, &TProviderFindForm::Btn_PreEnvClick);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -412,6 +413,14 @@ void TProviderFindForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// The envelope window prints the current partner of this list and follows it as it moves.
+void TProviderFindForm::Btn_PreEnvClick() {
+    if (!TQ_ClientFind.isOpen() || TQ_ClientFind.isEmpty())
+        return;
+    TQ_ClientFind.first();
+    printing::ShowChildWindow(new printing::TFM_Prn_Env(TQ_ClientFind, this));
 }
 
 } // namespace masterdata

@@ -79,6 +79,7 @@ public:
     void SelectBtnClick();
     void BitBtn3Click();
     void Btn_ClearMoneyClick();
+    void Btn_PreEnvClick();
 
     // The print window prepared for the list (shown modally by BitBtn3Click); null after a
     // refusal.

@@ -4,11 +4,17 @@
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
+#include "printing/FM_PrnPack.h"
 #include "printing/FM_PrnPrev.h"
+#include "printing/WorkbookExport.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +30,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace printing {
@@ -99,7 +106,21 @@ QString LineTableOf(const QString& headerTable) {
     return {};
 }
 
+TFM_PrintOrder::FileChooser& FileChooserOf() {
+    static TFM_PrintOrder::FileChooser chooser = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文件"), QString(),
+                                            QStringLiteral("xlsx文件 (*.xlsx)"));
+    };
+    return chooser;
+}
+
 } // namespace
+
+TFM_PrintOrder::FileChooser TFM_PrintOrder::SetFileChooser(FileChooser chooser) {
+    FileChooser previous = FileChooserOf();
+    FileChooserOf() = std::move(chooser);
+    return previous;
+}
 
 TFM_PrintOrder::PrinterChooser TFM_PrintOrder::SetPrinterChooser(PrinterChooser chooser) {
     PrinterChooser previous = Chooser();
@@ -269,7 +290,30 @@ void TFM_PrintOrder::BuildControls() {
     buttons->addWidget(Btn_setDefault);
     buttons->addWidget(Btn_quit);
     right->addLayout(buttons);
+
+    auto* file = new QGroupBox(QStringLiteral("存为文件"), this);
+    auto* fg = new QGridLayout(file);
+    Et_PathFile = new QLineEdit(this);
+    Et_PathFile->setObjectName(QStringLiteral("Et_PathFile"));
+    // Every export writes this workbook format; the type list shows just it.
+    fg->addWidget(new QLabel(QStringLiteral("制表文件07版"), this), 0, 0);
+    fg->addWidget(Et_PathFile, 0, 1, 1, 3);
+    Btn_SelFile = new QPushButton(QStringLiteral("选择文件"), this);
+    Btn_SaveFile = new QPushButton(QStringLiteral("存为文件"), this);
+    Btn_OpenDirc = new QPushButton(QStringLiteral("打开文件夹"), this);
+    Btn_PrnPack = new QPushButton(QStringLiteral("打包单"), this);
+    Btn_PrnPack->hide();
+    for (QPushButton* b : {Btn_SelFile, Btn_SaveFile, Btn_OpenDirc, Btn_PrnPack})
+        b->setAutoDefault(false);
+    fg->addWidget(Btn_SelFile, 1, 1);
+    fg->addWidget(Btn_SaveFile, 1, 2);
+    fg->addWidget(Btn_OpenDirc, 1, 3);
+    right->addWidget(file);
     right->addStretch();
+    connect(Btn_SelFile, &QPushButton::clicked, this, [this] { Btn_SelFileClick(); });
+    connect(Btn_SaveFile, &QPushButton::clicked, this, [this] { Btn_SaveFileClick(); });
+    connect(Btn_OpenDirc, &QPushButton::clicked, this, [this] { Btn_OpenDircClick(); });
+    connect(Btn_PrnPack, &QPushButton::clicked, this, [this] { Btn_PrnPackClick(); });
     connect(Btn_PrnPrev, &QPushButton::clicked, this, [this] { Btn_PrnPrevClick(); });
     connect(Btn_NewPrint, &QPushButton::clicked, this, [this] { Btn_NewPrintClick(); });
     connect(Btn_setDefault, &QPushButton::clicked, this, [this] { Btn_setDefaultClick(); });
@@ -450,6 +494,71 @@ void TFM_PrintOrder::SetOrderInfo(const QString& Ps_TableName, const QString& Ps
 void TFM_PrintOrder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+}
+
+void TFM_PrintOrder::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+// The default file name follows the title and the day each time the window comes back (after a
+// preview too), except when it comes back from its own file dialog with the name just chosen.
+void TFM_PrintOrder::FormActivate() {
+    if (keepPathOnActivation_) {
+        keepPathOnActivation_ = false;
+        return;
+    }
+    Et_PathFile->setText(DefaultExportPath(edtHeaderFont->text(), QDate::currentDate()));
+}
+
+void TFM_PrintOrder::Btn_SelFileClick() {
+    keepPathOnActivation_ = true;
+    QString name = FileChooserOf()(this);
+    if (name.isEmpty())
+        return;
+    if (!QFileInfo(name).fileName().contains(u'.'))
+        name += QStringLiteral(".xlsx");
+    Et_PathFile->setText(name);
+}
+
+void TFM_PrintOrder::Btn_OpenDircClick() {
+    const QString path = Et_PathFile->text().trimmed();
+    if (path.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+bool TFM_PrintOrder::Btn_SaveFileClick() {
+    const QString path = Et_PathFile->text().trimmed();
+    if (path.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("文件名不能为空"));
+        return false;
+    }
+    PrintJob job = MakeJob();
+    ExportPartner partner{Is_StoreNo.isEmpty() ? core::G().Gs_StoreNo : Is_StoreNo, {}};
+    if (TQ_Print && TQ_Print->isOpen() && !TQ_Print->isEmpty() &&
+        TQ_Print->hasField(QStringLiteral("client_id")))
+        partner.clientId = TQ_Print->value(QStringLiteral("client_id"));
+    setEnabled(false);
+    try {
+        ExportWorkbook(job, path, partner, core::G().Gs_Operator);
+    } catch (const PrintInputError& e) {
+        setEnabled(true);
+        ui::ShowMessage(e.text());
+        return false;
+    }
+    setEnabled(true);
+    ui::ShowMessage(QStringLiteral("文件保存完毕!"));
+    return true;
+}
+
+void TFM_PrintOrder::Btn_PrnPackClick() {
+    if (!TQ_Print)
+        return;
+    auto* pack = new TFM_PrnPack(this);
+    pack->SetSource(*TQ_Print);
+    pack->show();
 }
 
 void TFM_PrintOrder::FormShow() {

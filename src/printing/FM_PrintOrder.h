@@ -100,6 +100,15 @@ public:
     void cbx_SaleSmallClick();
     void btnHeaderFontClick();
     void cb_PageTypeChange() { UpdatePageSizeEdits(); }
+    // Export to a workbook file.
+    bool Btn_SaveFileClick(); // true when the file was written
+    void Btn_SelFileClick();
+    void Btn_OpenDircClick();
+    void FormActivate();
+    void Btn_PrnPackClick();
+    // The file dialog of 选择文件; tests install one that answers at once.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    static FileChooser SetFileChooser(FileChooser chooser);
     void UpdatePageSizeEdits();
     // Builds the page and writes it to a PDF file without any dialog. False (after a message)
     // when a box holds no number.
@@ -136,9 +145,13 @@ public:
     QPushButton *btnHeaderFont = nullptr, *Btn_ModeSave = nullptr, *Btn_ModeDel = nullptr;
     QPushButton *Btn_PrnPrev = nullptr, *Btn_NewPrint = nullptr, *Btn_setDefault = nullptr,
                 *Btn_quit = nullptr;
+    QLineEdit* Et_PathFile = nullptr;
+    QPushButton *Btn_SelFile = nullptr, *Btn_SaveFile = nullptr, *Btn_OpenDirc = nullptr,
+                *Btn_PrnPack = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -154,6 +167,7 @@ private:
     db::DatasetModel* model_ = nullptr;
     FontChoice titleFont_, bodyFont_;
     bool linesLoaded_ = false;
+    bool keepPathOnActivation_ = false; // the activation that follows closing 选择文件's dialog
 };
 
 // The open print window, cleared when it is destroyed.

@@ -54,13 +54,6 @@ TFM_PrnBarCode::PrinterFactory& Factory() {
     return factory;
 }
 
-void ShowWindow(QWidget* window) {
-    if (Shower())
-        Shower()(window);
-    else
-        window->show();
-}
-
 // A set of laid-out label pages, drawn on whatever device prints or previews them.
 void Render(const BandReport& report, QPagedPaintDevice& device) {
     QPainter painter(&device);
@@ -70,6 +63,13 @@ void Render(const BandReport& report, QPagedPaintDevice& device) {
 }
 
 } // namespace
+
+void ShowChildWindow(QWidget* window) {
+    if (Shower())
+        Shower()(window);
+    else
+        window->show();
+}
 
 void SetChildWindowShower(std::function<void(QWidget*)> Shower_) {
     Shower() = std::move(Shower_);
@@ -539,14 +539,14 @@ TFM_PrnBarCode* OpenBarcodeWindow(const QString& BarCode, const QString& Isbn) {
     w->Et_BarCode->setText(BarCode.trimmed());
     w->Et_Isbn->setText(core::FormatIsbn10(Isbn.trimmed()));
     w->cbx_BookList->setEnabled(false);
-    ShowWindow(w);
+    ShowChildWindow(w);
     return w;
 }
 
 TFM_PrnBarCode* OpenBarcodeWindow(db::Dataset& BookList) {
     auto* w = new TFM_PrnBarCode;
     w->SetBookList(&BookList);
-    ShowWindow(w);
+    ShowChildWindow(w);
     return w;
 }
 

@@ -43,15 +43,6 @@ double OnePixel(const TFM_PrnPrev& page) {
     return std::max(25.4 / page.QuickRep1.dpi(), 25.4 / 150);
 }
 
-// The own company of the current store: the data module's row when loaded, else read here.
-PrintTable CorpRow() {
-    if (core::WQdata && core::WQdata->TQ_Corp.isOpen())
-        return PrintTable::fromDataset(core::WQdata->TQ_Corp);
-    return PrintTable::fromQuery(
-        core::MainDb(), QStringLiteral("select * from wq_client where store_no=:store_no and ctype='U'"),
-        {{QStringLiteral("store_no"), G().Gs_StoreNo}});
-}
-
 QString Corp(const PrintTable& corp, const char* field) {
     return corp.value(0, QString::fromLatin1(field)).toString().trimmed();
 }
@@ -300,6 +291,14 @@ void BuildTicket(PrintJob& job, TFM_PrnPrev& page) {
 }
 
 } // namespace
+
+PrintTable CorpRow() {
+    if (core::WQdata && core::WQdata->TQ_Corp.isOpen())
+        return PrintTable::fromDataset(core::WQdata->TQ_Corp);
+    return PrintTable::fromQuery(
+        core::MainDb(), QStringLiteral("select * from wq_client where store_no=:store_no and ctype='U'"),
+        {{QStringLiteral("store_no"), G().Gs_StoreNo}});
+}
 
 double BoxNumber(const QString& text, const QString& caption, bool allowEmpty) {
     const QString t = text.trimmed();

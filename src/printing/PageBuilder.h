@@ -59,6 +59,9 @@ struct PrintJob {
 // PrintInputError naming the box.
 double BoxNumber(const QString& text, const QString& caption, bool allowEmpty = false);
 
+// The own company of the current store: the data module's row when loaded, else read here.
+PrintTable CorpRow();
+
 // Lays out the report page from the job: paper, margins, header, detail band, footer.
 void BuildPrintPage(PrintJob& job, TFM_PrnPrev& page);
 // Sets Is_TailMemo and Is_TailAdd from the first row's order type.

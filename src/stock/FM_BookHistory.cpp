@@ -416,10 +416,10 @@ void TFM_BookHistory::Apply(const core::BookHistoryRequest& Request) {
         CT_Client_ID->setText(Request.memberNo);
     if (!Request.useStartDate)
         cbx_BegDate->setChecked(false);
-    if (Request.pickQuantityAndDiscount) {
+    if (Request.selBookNum)
         cbx_SelBookNum->setChecked(true);
+    if (Request.selDiscount)
         cbx_SelDiscount->setChecked(true);
-    }
     if (Request.run)
         BitBtn2Click();
 }

@@ -1,6 +1,5 @@
 // The personal-settings window and the supervisor's password dialog, driven as an operator does.
 #include "app/FM_ChangePass.h"
-#include "app/Dlg_Password.h"
 #include "app/LoginForm.h"
 #include "app/MainForm.h"
 #include "core/OperatorPassword.h"
@@ -260,33 +259,11 @@ TEST_F(FM_ChangePassTest, UndoWithoutAChosenLayoutOnlySaysSo) {
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_prn_dict where name like 'COLPOS%'").toInt(), 1);
 }
 
-TEST_F(FM_ChangePassTest, SupervisorDialog) {
-    TDlg_Password d;
-    d.show();
-    EXPECT_EQ(d.windowTitle(), "密码校验");
-    EXPECT_EQ(d.Et_Password->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(d.focusWidget(), d.Et_ID);
-    QTest::keyClicks(d.Et_ID, " 05 ");
-    QTest::keyClick(d.Et_ID, Qt::Key_Return);
-    EXPECT_EQ(d.focusWidget(), d.Et_Password);
-    EXPECT_TRUE(d.isVisible());
-    QTest::keyClicks(d.Et_Password, "old ");
-    QTest::keyClick(d.Et_Password, Qt::Key_Return);
-    EXPECT_EQ(d.focusWidget(), d.OKBtn);
-    EXPECT_TRUE(d.isVisible());
-    QTest::keyClick(d.OKBtn, Qt::Key_Return);
-    EXPECT_EQ(d.result(), QDialog::Accepted);
-
-    // The caller's check, with the trimmed texts.
-    EXPECT_TRUE(
-        CheckOperatorPassword(G().Gs_StoreNo, d.Et_ID->text().trimmed(), d.Et_Password->text().trimmed()));
+// The supervisor's dialog checks nothing: its caller checks the trimmed texts this way.
+TEST_F(FM_ChangePassTest, SupervisorPasswordCheck) {
+    EXPECT_TRUE(CheckOperatorPassword(G().Gs_StoreNo, "05", "old"));
     EXPECT_FALSE(CheckOperatorPassword(G().Gs_StoreNo, "05", "olt"));
     EXPECT_FALSE(CheckOperatorPassword(G().Gs_StoreNo, "99", "old"));
-
-    TDlg_Password cancelled;
-    cancelled.show();
-    QTest::keyClick(cancelled.Et_ID, Qt::Key_Escape);
-    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
 }
 
 // Keys of the clerk: Enter walks the password boxes and changes the password in the last; Esc

@@ -170,6 +170,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"jx_paylisttemp_ststime_idx", "jx_paylisttemp (sts_time)"},
     {"jx_payother_client_idx", "jx_payother (store_no, client_id, ctype)"},
     {"jx_uptbooklist_send_idx", "jx_uptbooklist (store_no, trans_flag, ctype)"},
+    {"jx_uptbooklist_trans_idx", "jx_uptbooklist (trans_flag, sts_time)"},
     {"jx_uptbooklist_book_idx", "jx_uptbooklist (book_id)"},
     {"tblplus1_book_idx", "tblplus1 (book_id)"},
     {"wq_bookinfo_isbn_idx", "wq_bookinfo (isbn)"},
@@ -185,6 +186,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_bookinfo_busiclass_idx", "wq_bookinfo (busi_class)"},
     {"wq_client_memberno_idx", "wq_client (ctype, member_no)"},
     {"wq_client_name_idx", "wq_client (store_no, ctype, name)"},
+    {"wq_client_ctypename_idx", "wq_client (ctype, name)"},
     {"wq_client_trans_idx", "wq_client (store_no, trans_flag)"},
     {"wq_configure_name_idx", "wq_configure (name)"},
     {"wq_dict_word_uidx", "unique wq_dict (name, key_word)"},
@@ -209,7 +211,9 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_sellmemo_ststime_idx", "wq_sellmemo (store_no, sts_time)"},
     {"wq_sellmemo_rent_idx", "wq_sellmemo (store_no, ctype, client_id, sts)"},
     {"wq_sellmemo_client_idx", "wq_sellmemo (store_no, client_id)"},
+    {"wq_sellmemo_trans_idx", "wq_sellmemo (store_no, trans_flag, sts_time)"},
     {"wq_pay_client_idx", "wq_pay (store_no, client_id, ctype)"},
+    {"wq_pay_trans_idx", "wq_pay (store_no, trans_flag)"},
     {"wq_paymemo_suborder_idx", "wq_paymemo (store_no, sub_order_no, ctype)"},
     {"wq_prn_dict_seq_idx", "wq_prn_dict (name, seq_no)"},
     {"wq_publish_name_idx", "wq_publish (name)"},
@@ -453,8 +457,8 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
                                     "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
                                     "between 1 and 188 order by name")),
               (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO", "PRN_CHGLIB",
-                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY",
-                       "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_ENVCLIST", "PRN_LIBUP", "PRN_LIBUPSUM",
+                       "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

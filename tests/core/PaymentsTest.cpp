@@ -22,7 +22,11 @@ public:
         QString statement;
         int id;
     };
-    int ExecSql(const QString&) override { return 0; }
+    int ExecSql(const QString& Str) override {
+        execs.push_back(Str);
+        return 1;
+    }
+    std::vector<QString> execs;
     QJsonArray GetData(QString&) override { return {}; }
     void InputBaseInfo(const QString& ItemType, const QString& OpType, const QString& Str,
                        int BookId) override {
@@ -362,4 +366,62 @@ TEST_F(PaymentsTest, SharedMemberMoneyWithoutAClientIsRefusedBeforeWriting) {
     SharingClientGuard guard(nullptr);
     EXPECT_THROW(AddPayOther("M01", 30, "insert", 2, "M", store_, "5", "", ""), db::DbError);
     EXPECT_EQ(count("jx_payother"), 0);
+}
+
+TEST_F(PaymentsTest, MemberSpendingRaisesTheTotalAndTheLevel) {
+    WQdb().execSql("insert into wq_busclass(id,name,taxrate) values(3,'500',0.95)");
+    WQdb().execSql("insert into wq_busclass(id,name,taxrate) values(3,'1000',0.9)");
+    struct Case {
+        double discount, total, level;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0.98, 1200, 0.9}, {0.85, 1200, 0.85}, {0.98, 700, 0.95}, {0.98, 100, 0.98}, {1, 1000, 0.9}})
+        EXPECT_DOUBLE_EQ(MemberLevelDiscount(WQdb(), c.discount, c.total), c.level) << c.total;
+
+    auto add = [&](const QString& store, int id, const char* ctype, double discount, double credit) {
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,member_no,ibdiscount,sub_money) "
+            "values(:s,:id,:t,'x','M07',:d,:m)",
+            {{"s", store}, {"id", id}, {"t", QString::fromLatin1(ctype)}, {"d", discount}, {"m", credit}});
+    };
+    add(store_, 30, "M", 0.98, 1100);
+    add(store_, 31, "C", 0.7, 5000); // a branch customer whose member_no holds the same text
+    UpdateMemberSpending("M07", 0.98, 60, 1160);
+    UpdateMemberSpending("M07", 0.9, 40, 1200);
+    auto row = [&](int id) {
+        db::Query q = WQdb().exec("select sub_money,ibdiscount from wq_client where id=:id", {{"id", id}});
+        EXPECT_TRUE(q.next());
+        return std::pair{q.value(0).toDouble(), q.value(1).toDouble()};
+    };
+    EXPECT_EQ(row(30), (std::pair{1200.0, 0.9})) << "two sales add up";
+    EXPECT_EQ(row(31), (std::pair{5000.0, 0.7})) << "the customer keeps his credit limit and discount";
+    UpdateMemberSpending("M07", -200, WQdb());
+    EXPECT_EQ(row(30), (std::pair{1000.0, 0.9})) << "the amount-only form keeps ibdiscount";
+    EXPECT_EQ(row(31), (std::pair{5000.0, 0.7}));
+    UpdateMemberSpending("M07' or '1'='1", 0.5, 10, 99999);
+    EXPECT_EQ(row(31), (std::pair{5000.0, 0.7}));
+}
+
+TEST_F(PaymentsTest, SharedMemberSpendingGoesOutAfterTheCommitOnly) {
+    G().USESALEMONEYPRESHARE = "1";
+    RecordingSharingClient server;
+    SharingClientGuard guard(&server);
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,name,member_no,ibdiscount,sub_money) "
+                   "values(:s,30,'M','x','M''07',1,0)",
+                   {{"s", store_}});
+    WQdb().startTransaction();
+    UpdateMemberSpending("M'07", 0.95, 25.5, 25.5);
+    EXPECT_TRUE(server.execs.empty());
+    WQdb().rollback();
+    EXPECT_TRUE(server.execs.empty()) << "a rolled-back sale sends nothing";
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=30").toDouble(), 0);
+
+    WQdb().startTransaction();
+    UpdateMemberSpending("M'07", 0.95, 25.5, 25.5);
+    UpdateMemberSpending("M'07", 10, WQdb()); // the local form never goes out
+    WQdb().commit();
+    ASSERT_EQ(server.execs.size(), 1u);
+    EXPECT_EQ(server.execs[0], "update wq_client set sub_money=sub_money+25.50,ibdiscount=0.95 where "
+                               "member_no='M''07' and ctype='M'");
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=30").toDouble(), 35.5);
 }

@@ -110,8 +110,16 @@ TEST(Scrambler, GroupCountsAndRoundTrip) {
             EXPECT_EQ(DecryptStr(scrambled, key), c.text)
                 << c.text.toStdString() << " key " << key.toStdString();
             EXPECT_EQ(EncryptStr(c.text, key), scrambled) << "same text and key give the same digits";
+            EXPECT_TRUE(IsScrambledText(scrambled)) << "every scrambled text is told apart";
         }
     }
+}
+
+TEST(Scrambler, TypedPasswordsAreNotTakenForScrambledOnes) {
+    for (const QString typed :
+         {"", "masterkey", "12345", "12345678901234567890", "1234567890123456789012345a",
+          "123456789012345678901234", "12345678901234567890123456"})
+        EXPECT_FALSE(IsScrambledText(typed)) << typed.toStdString();
 }
 
 TEST(Scrambler, KeysDifferAndBadInputRaises) {

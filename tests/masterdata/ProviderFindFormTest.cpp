@@ -205,7 +205,7 @@ TEST_F(ProviderFindFormTest, KindSwitchMovesMemberColumns) {
         EXPECT_EQ(pos(0), 0);
         EXPECT_EQ(pos(17), 17);
     }
-    EXPECT_FALSE(f.Btn_PreEnv->isEnabled()) << "no envelope window yet";
+    EXPECT_TRUE(f.Btn_PreEnv->isEnabled());
 }
 
 TEST_F(ProviderFindFormTest, ChosenPartnerOpensInTheCardWhichChangesAndDeletesIt) {

@@ -183,6 +183,19 @@ protected:
              {},
              {},
              QStringLiteral("北京路1号")},
+            {"envelope address list",
+             "PRN_ENVCLIST",
+             "PRN_ENVCLIST",
+             [](db::Dataset& ds) {
+                 // The envelope window hands the partner query's own list.
+                 masterdata::PartnerCriteria c;
+                 c.kind = 1;
+                 OpenSql(ds, masterdata::BuildPartnerQuery(c).sql);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("北京路1号")},
             {"partner analysis",
              "ORDERCLIENTLIST",
              "ORDERCLIENTLIST",

@@ -318,7 +318,8 @@ TEST_F(BookHistoryTest, HandOverPresetsRunsAndPicks) {
     r.bookId = 1;
     r.clientId = 10;
     r.clientName = "10-新华供货";
-    r.pickQuantityAndDiscount = true;
+    r.selBookNum = true;
+    r.selDiscount = true;
     r.run = true;
     QPointer<QWidget> kept = core::OpenBookHistory(&order, r);
     auto* w = qobject_cast<TFM_BookHistory*>(kept.data());

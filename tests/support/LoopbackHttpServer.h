@@ -30,6 +30,7 @@ public:
         int status = 200;
         QByteArray contentType = "text/html";
         QByteArray body;
+        int delayMs = 0; // answered this much later (replies that overtake each other)
     };
     using Handler = std::function<Response(const Request&)>;
 

@@ -5,7 +5,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace app {
+namespace ui {
 
 // The supervisor's password dialog: the caller makes it with itself as parent, shows it modally
 // and, on OK, checks the trimmed texts of Et_ID and Et_Password itself (CheckOperatorPassword in
@@ -24,4 +24,4 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-} // namespace app
+} // namespace ui

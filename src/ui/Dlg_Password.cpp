@@ -1,4 +1,4 @@
-#include "app/Dlg_Password.h"
+#include "ui/Dlg_Password.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace app {
+namespace ui {
 
 TDlg_Password::TDlg_Password(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Dlg_Password"));
@@ -54,4 +54,4 @@ bool TDlg_Password::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace app
+} // namespace ui

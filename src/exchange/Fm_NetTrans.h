@@ -1,0 +1,139 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "exchange/TransContext.h"
+
+#include <QString>
+#include <QWidget>
+#include <stdexcept>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace exchange {
+
+// Ends a run quietly after a routine has written its own failure lines to the memo; the
+// window writes the exception's text as a last line.
+class TransAbort : public std::runtime_error {
+public:
+    explicit TransAbort(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// "数据上传": connects the other site's database and runs one exchange between it and this
+// store's database. Which steps run is decided by the run mode (settings) and the ticks.
+class TFm_NetTrans : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFm_NetTrans(QWidget* parent = nullptr);
+    ~TFm_NetTrans() override;
+
+    QLabel* Lbl_ServerIP = nullptr;
+    QLineEdit* Et_ServerIP = nullptr;
+    QPushButton* Btn_Trans = nullptr;
+    QPushButton* Btn_NoTrans = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Btn_SetDef = nullptr;
+    QPushButton* Btn_GetIP = nullptr;
+    QPushButton* Btn_UptIP = nullptr;
+    QPushButton* Btn_Quit = nullptr;
+    QCheckBox* cbx_BookInfo = nullptr;
+    QCheckBox* cbx_Client = nullptr;
+    QCheckBox* cbx_sell = nullptr;
+    QCheckBox* cbx_load = nullptr;
+    QCheckBox* cbx_lib = nullptr;
+    QCheckBox* cbx_pay = nullptr;
+    QCheckBox* cbx_remark = nullptr;
+    QCheckBox* cbx_PreMoney = nullptr;
+    QCheckBox* cbx_downdata = nullptr;
+    QCheckBox* cbx_DownOrder = nullptr;
+    QCheckBox* cbx_CheckTrans = nullptr;
+    QCheckBox* cbx_Publish = nullptr;
+    QCheckBox* cbx_uptbooklist = nullptr;
+    QCheckBox* cbx_Config = nullptr;
+    QPlainTextEdit* Report = nullptr;
+    QTimer* Timer1 = nullptr;
+    QNetworkAccessManager* NetHTTPClient1 = nullptr;
+
+    db::Connection Database_Desc{QStringLiteral("DataTrans_Desc")};
+
+    // Options, read once when the window opens.
+    QString Is_UseThirdPlatform, Is_UpOrderOnlyAuthed, Is_UpOrderOnlySts, Is_TransGetLibPosition,
+        Is_TransFlagMode_Load, Is_TransFlagMode_Sell, Is_LibModeSel, Is_AddMemberMoneys, Is_UpCovOrderType,
+        Is_DownBookInDisc, Is_DownBookInPrice, Is_UpOrderBToC, Is_DownOrderBook, Is_TmpMode, Is_StoreMode,
+        Is_TransMode, Is_Db2Trans, Is_UpBookSToC, Is_TransPublish, Is_JxNetUrl, Is_DownDistToIn,
+        Is_DownClientType;
+    QString Is_TmpModeDesc = QStringLiteral("0");
+    QString Is_Db2LibSel = QStringLiteral("1");
+    QString Is_DownType = QStringLiteral("0");
+    QString Is_CenterNo, Is_DescStoreNO, MyDataBaseType, MyInterbasePath, Is_LastDistMaxTime, Is_InetOpType;
+    int Ii_DownClientID = 0;
+    int Ii_UpProviderID = 0;
+
+    void Btn_TransClick();
+    void Btn_NoTransClick();
+    void Button1Click();
+    void Btn_SetDefClick();
+    void Et_ServerIPKeyPress(); // Enter in the address box
+    void Timer1Timer();
+    void Btn_GetIPClick();
+    void Btn_UptIPClick();
+    void PostServerIpRequest(const QString& url, const QString& kind);
+
+    // One run over the connected other site.
+    void RunTransfer();
+
+    // The per-table routines. Books, partners, orders and payments are exchanged by their own
+    // routines, which a later part of the exchange fills in; until then they copy nothing.
+    virtual void TransBookInfo(const QString& store, const QString& mode, int a, int b);
+    virtual void DownloadOrderBooks(const QString& centre);
+    virtual void UploadIdCounters();
+    virtual void TransClient(const QString& store, const QString& mode, int a, int b);
+    virtual void TransRemark(const QString& store, const QString& mode);
+    virtual void TransPreMoney(const QString& store, const QString& mode);
+    virtual void TransOrder(const QString& store, int kind);
+    virtual void TransPay(const QString& store);
+    virtual void TransStock(const QString& store, const QString& mode);
+    virtual void TransBookChangeList();
+    virtual void TransSaleTotals(const QString& store, const QString& mode);
+
+    // The copy state for the routines: the sides as assigned now.
+    TransContext Context();
+    void WriteReport(const QString& line);
+    db::Connection& LocalDb() const;
+
+protected:
+    // Opens Database_Desc with its parameter lines.
+    virtual void ConnectDesc();
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void SwitchToDownload();
+    void SwitchToUpload();
+    void RunPass(const QStringList& params);
+    void RunTwoSites();
+    void RunCollecting();
+    void RunThirdPlatform();
+    void RunStandard();
+    // The CENTERNO rows taken by the head-store filter: (untrimmed value), in name order.
+    QStringList TakenCentres();
+    void OnReplyFinished(QNetworkReply* reply, const QString& kind);
+
+    db::Connection* source_ = nullptr;
+    db::Connection* desc_ = nullptr;
+};
+
+extern TFm_NetTrans* Fm_NetTrans;
+
+// The body of an address request: the client name's GBK bytes, form-encoded.
+QByteArray ServerIpRequestBody(const QString& clientName);
+
+} // namespace exchange

@@ -1,0 +1,361 @@
+#include "exchange/StockExchange.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/TimeBound.h"
+#include "exchange/RowCopy.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace exchange {
+
+namespace {
+
+// Writes at the destination in transactions of a few hundred rows and, once a batch is
+// committed there, flags its rows at the source in one transaction. A stop between the two
+// leaves rows written but unflagged, which the next run sends again over themselves.
+class Batches {
+public:
+    Batches(const TransContext& ctx, db::Connection* source, QString table, QString keyCondition,
+            QString fromFlag)
+        : ctx_(ctx), desc_(*ctx.sides.desc), source_(source) {
+        if (source_)
+            flags_.emplace(*source_, table, keyCondition, std::move(fromFlag));
+    }
+    ~Batches() {
+        if (desc_.inTransaction())
+            desc_.rollback();
+        if (source_ && source_->inTransaction())
+            source_->rollback();
+    }
+    Batches(const Batches&) = delete;
+    Batches& operator=(const Batches&) = delete;
+
+    void beforeWrite() {
+        if (!desc_.inTransaction())
+            desc_.startTransaction();
+    }
+    void written(QVariantMap key, QString time) {
+        if (source_)
+            pending_.push_back({std::move(key), std::move(time)});
+        if (ctx_.rowWritten)
+            ctx_.rowWritten();
+        if (++rows_ >= std::max(1, ctx_.rowsPerCommit))
+            flush();
+    }
+    void flush() {
+        if (desc_.inTransaction())
+            desc_.commit();
+        rows_ = 0;
+        if (!source_ || pending_.empty())
+            return;
+        source_->startTransaction();
+        for (const Sent& s : pending_)
+            flags_->flag(s.key, s.time);
+        source_->commit();
+        pending_.clear();
+    }
+
+private:
+    struct Sent {
+        QVariantMap key;
+        QString time;
+    };
+    const TransContext& ctx_;
+    db::Connection& desc_;
+    db::Connection* source_;
+    std::optional<SentRowFlags> flags_;
+    std::vector<Sent> pending_;
+    int rows_ = 0;
+};
+
+const QString kLibKey = QStringLiteral("store_no=:store_no and book_id=:book_id and lib_no=:lib_no");
+
+QVariantMap libKey(const QVariant& store, const QVariant& book, const QVariant& lib) {
+    return {{QStringLiteral("store_no"), store},
+            {QStringLiteral("book_id"), book},
+            {QStringLiteral("lib_no"), lib}};
+}
+
+void uploadStock(const TransContext& ctx, const QString& store, const QString& mode) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    const bool publisherMode = !ctx.publisher.isEmpty();
+    const QString table = publisherMode ? QStringLiteral("jx_libup") : QStringLiteral("wq_libup");
+
+    QVariantMap params{{QStringLiteral("store"), store}, {QStringLiteral("mode"), mode}};
+    QString from = QStringLiteral("from wq_libup a where a.store_no=:store and a.trans_flag=:mode");
+    if (publisherMode) {
+        from =
+            QStringLiteral("from wq_libup a join wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id "
+                           "where a.store_no=:store and a.trans_flag=:mode and b.publish=:publish");
+        params.insert(QStringLiteral("publish"), ctx.publisher);
+    }
+    if (CountRows(src, from, params) == 0)
+        return;
+    const QString bound = MaxTimeText(src, QStringLiteral("a.sts_time"), from, params);
+    if (bound.isEmpty())
+        return;
+    params.insert(QStringLiteral("bound"), bound);
+    db::Query rows = src.exec(
+        QStringLiteral("select a.book_id,a.lib,a.lib_low,a.lib_position,a.store_no,a.lib_no,a.sts,") +
+            db::TimeTextSql(src, QStringLiteral("a.sts_time")) + QStringLiteral(" time_str ") + from +
+            QStringLiteral(" and a.sts_time<=") + db::TimeParamSql(src, QStringLiteral("bound")) +
+            QStringLiteral(" order by a.sts_time"),
+        params);
+
+    const QString descTime = db::TimeParamSql(desc, QStringLiteral("sts_time"));
+    const QString update =
+        QStringLiteral("update ") + table + QStringLiteral(" set lib=:lib,sts_time=") + descTime +
+        QStringLiteral(",trans_time=:trans_time,lib_position=:lib_position,trans_flag=:flag where ") +
+        kLibKey;
+    const QString insert =
+        QStringLiteral("insert into ") + table +
+        QStringLiteral("(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,trans_flag,sts_time,"
+                       "trans_time) values(:book_id,:lib,:lib_low,:lib_position,:store_no,:lib_no,"
+                       ":sts,:flag,") +
+        descTime + QStringLiteral(",:trans_time)");
+    const QString flag = mode == u"2" ? QStringLiteral("2") : QStringLiteral("0");
+
+    // The flags are set on this side's own table: in publisher mode too, wq_libup.
+    Batches batches(ctx, &src, QStringLiteral("wq_libup"), kLibKey, mode);
+    int count = 0;
+    while (rows.next()) {
+        const QString time = rows.value(7).toString().trimmed();
+        QVariantMap v = libKey(rows.value(4).toString().trimmed(), rows.value(0), rows.value(5));
+        v.insert(QStringLiteral("lib"), rows.value(1));
+        v.insert(QStringLiteral("lib_position"), rows.value(3));
+        v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, time));
+        v.insert(QStringLiteral("trans_time"), QDateTime::currentDateTime());
+        v.insert(QStringLiteral("flag"), flag);
+        v.insert(QStringLiteral("lib_low"), rows.value(2).isNull() ? QVariant(0) : rows.value(2));
+        v.insert(QStringLiteral("sts"), rows.value(6));
+        batches.beforeWrite();
+        if (mode == u"2") {
+            if (desc.execSql(update, v) == 0)
+                desc.execSql(insert, v);
+        } else {
+            try {
+                desc.execSql(insert, v);
+            } catch (const db::DbError& e) {
+                // Sent before by a run that stopped ahead of its flags.
+                if (!e.isKeyViolation())
+                    throw;
+                desc.execSql(update, v);
+            }
+        }
+        batches.written(libKey(v.value(QStringLiteral("store_no")), v.value(QStringLiteral("book_id")),
+                               v.value(QStringLiteral("lib_no"))),
+                        time);
+        ++count;
+    }
+    batches.flush();
+    if (publisherMode) {
+        // The publisher takes only its own titles; the store's other changed rows up to the bound
+        // count as sent all the same, as they always have.
+        src.execSql(
+            QStringLiteral(
+                "update wq_libup a set trans_flag='1' where a.store_no=:store and a.trans_flag=:mode "
+                "and a.sts_time<=") +
+                db::TimeParamSql(src, QStringLiteral("bound")) +
+                QStringLiteral(" and not exists(select 1 from wq_bookinfo b where b.store_no=a.store_no "
+                               "and b.id=a.book_id and b.publish=:publish)"),
+            params);
+    }
+    Summary(ctx, mode == u"2" ? QStringLiteral("库存表修改") : QStringLiteral("库存表新增"), count);
+}
+
+void downloadStock(const TransContext& ctx, const QString& argument) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    db::Connection& local = *ctx.sides.local;
+    const QVariant target = local.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"),
+                                         {{QStringLiteral("ctype"), QStringLiteral("LIBUP") + argument}});
+    if (target.isNull())
+        return;
+    const qsizetype dash = argument.indexOf(u'-');
+    if (dash < 0)
+        return;
+    const QString store = argument.left(dash);
+    bool ok = false;
+    const int sourceLib = argument.mid(dash + 1, 10).trimmed().toInt(&ok);
+    if (!ok)
+        return;
+
+    QString mark = MaxTimeText(local, QStringLiteral("sts_time"),
+                               QStringLiteral("from wq_libup where store_no=:own and lib_no=:lib"),
+                               {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
+    // From a little before the mark: a row stamped before it but committed after the last read
+    // would otherwise never come. Rows already here with their time are skipped below.
+    mark = mark.isEmpty() ? db::EarliestTimeText() : ShiftTimeText(mark, -300);
+
+    db::Query rows = src.exec(
+        QStringLiteral("select book_id,lib,lib_position,") +
+            db::TimeTextSql(src, QStringLiteral("sts_time")) +
+            QStringLiteral(" time_str from wq_libup where store_no=:store and lib_no=:lib and sts_time>") +
+            db::TimeParamSql(src, QStringLiteral("mark")) + QStringLiteral(" order by sts_time"),
+        {{QStringLiteral("store"), store},
+         {QStringLiteral("lib"), sourceLib},
+         {QStringLiteral("mark"), db::TimeTextFor(src, mark)}});
+
+    const QString time = db::TimeParamSql(desc, QStringLiteral("sts_time"));
+    const QString update =
+        QStringLiteral("update wq_libup set sts='0',lib=:lib,lib_position=:lib_position,sts_time=") + time +
+        QStringLiteral(" where ") + kLibKey + QStringLiteral(" and (sts_time is null or sts_time<>") + time +
+        QStringLiteral(")");
+    const QString insert =
+        QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
+                       "sts_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
+                       ":lib_no,'0',") +
+        time + QStringLiteral(",'3')");
+    const QString hasBook =
+        QStringLiteral("select count(*) from wq_bookinfo where store_no=:store_no and id=:book_id");
+
+    Batches batches(ctx, nullptr, {}, {}, {});
+    int count = 0;
+    while (rows.next()) {
+        QVariantMap v = libKey(ctx.ownStore, rows.value(0), target);
+        if (ctx.downOrderBook == u"1" && desc.scalar(hasBook, v).toInt() == 0)
+            continue;
+        v.insert(QStringLiteral("lib"), rows.value(1));
+        v.insert(QStringLiteral("lib_position"), rows.value(2));
+        v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, rows.value(3).toString()));
+        batches.beforeWrite();
+        if (desc.execSql(update, v) == 0) {
+            try {
+                desc.execSql(insert, v);
+            } catch (const db::DbError& e) {
+                // The row is here with this very time: taken by an earlier call already.
+                if (!e.isKeyViolation())
+                    throw;
+                continue;
+            }
+        }
+        batches.written({}, {});
+        ++count;
+    }
+    batches.flush();
+    Summary(ctx, QStringLiteral("库存表下取"), count);
+}
+
+} // namespace
+
+QString ShiftTimeText(const QString& text, int seconds) {
+    const QString t = QString(text).replace(u'/', u'-').trimmed();
+    const QDateTime whole = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!whole.isValid())
+        return t;
+    return whole.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + t.mid(19);
+}
+
+void TransStock(const TransContext& ctx, const QString& store, const QString& mode) {
+    if (mode == u"3")
+        downloadStock(ctx, store);
+    else
+        uploadStock(ctx, store, mode);
+}
+
+void TransBookChangeList(const TransContext& ctx) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    const QString from = QStringLiteral("from jx_uptbooklist where trans_flag='0'");
+    if (CountRows(src, from, {}) == 0)
+        return;
+    const QString bound = MaxTimeText(src, QStringLiteral("sts_time"), from, {});
+    if (bound.isEmpty())
+        return;
+    db::Query rows =
+        src.exec(QStringLiteral("select store_no,book_id,trans_flag,ctype,") +
+                     db::TimeTextSql(src, QStringLiteral("sts_time")) + QStringLiteral(" time_str ") + from +
+                     QStringLiteral(" and sts_time<=") + db::TimeParamSql(src, QStringLiteral("bound")) +
+                     QStringLiteral(" order by book_id"),
+                 {{QStringLiteral("bound"), bound}});
+    const QString insert =
+        QStringLiteral("insert into jx_uptbooklist(store_no,book_id,trans_flag,ctype,sts_time) "
+                       "values(:store_no,:book_id,:trans_flag,:ctype,") +
+        db::TimeParamSql(desc, QStringLiteral("sts_time")) + QStringLiteral(")");
+    // The queue has no key: a row is the whole of it, its time included.
+    const QString key =
+        QStringLiteral("store_no=:store_no and book_id=:book_id and ctype=:ctype and sts_time=") +
+        db::TimeParamSql(src, QStringLiteral("row_time"));
+    Batches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), key, QStringLiteral("0"));
+    int count = 0;
+    while (rows.next()) {
+        const QString time = rows.value(4).toString().trimmed();
+        const QVariantMap v{{QStringLiteral("store_no"), rows.value(0)},
+                            {QStringLiteral("book_id"), rows.value(1)},
+                            {QStringLiteral("trans_flag"), rows.value(2)},
+                            {QStringLiteral("ctype"), rows.value(3)},
+                            {QStringLiteral("sts_time"), db::TimeTextFor(desc, time)}};
+        batches.beforeWrite();
+        desc.execSql(insert, v);
+        batches.written({{QStringLiteral("store_no"), rows.value(0)},
+                         {QStringLiteral("book_id"), rows.value(1)},
+                         {QStringLiteral("ctype"), rows.value(3)},
+                         {QStringLiteral("row_time"), db::TimeTextFor(src, time)}},
+                        time);
+        ++count;
+    }
+    batches.flush();
+    // The book id counter goes along, never backwards.
+    const QVariant bookMax = src.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"),
+                                        {{QStringLiteral("ctype"), QStringLiteral("BOOKINFO")}});
+    if (!bookMax.isNull())
+        desc.execSql(
+            QStringLiteral("update wq_maxid set max_id=:max_id where ctype='BOOKINFO' and max_id<:max_id"),
+            {{QStringLiteral("max_id"), bookMax.toInt()}});
+    Summary(ctx, QStringLiteral("书目修改标志表新增"), count);
+}
+
+void TransSaleTotals(const TransContext& ctx, const QString& store, const QString& flag) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    QVariantMap params{{QStringLiteral("store"), store},
+                       {QStringLiteral("publish"), ctx.publisher},
+                       {QStringLiteral("flag"), flag}};
+    const QString from = QStringLiteral(
+        "from wq_sellmemo where store_no=:store and ctype='S' and publish=:publish and trans_flag=:flag");
+    if (CountRows(src, from, params) == 0)
+        return;
+    const QString bound = MaxTimeText(src, QStringLiteral("sts_time"), from, params);
+    if (bound.isEmpty())
+        return;
+    params.insert(QStringLiteral("bound"), bound);
+    db::Query rows =
+        src.exec(QStringLiteral("select book_id,book_num,store_no,order_no,seq_no,") +
+                     db::TimeTextSql(src, QStringLiteral("sts_time")) + QStringLiteral(" time_str ") + from +
+                     QStringLiteral(" and sts_time<=") + db::TimeParamSql(src, QStringLiteral("bound")) +
+                     QStringLiteral(" order by sts_time,order_no,seq_no"),
+                 params);
+    const QString lineKey = QStringLiteral("store_no=:store_no and order_no=:order_no and seq_no=:seq_no");
+    const QString columns = QStringLiteral("book_id,book_num,order_date,store_no,order_no,seq_no");
+    const QString values =
+        QStringLiteral("cast(:book_id as integer),cast(:book_num as integer),") +
+        db::TimeParamSql(desc, QStringLiteral("sts_time")) +
+        QStringLiteral(
+            ",cast(:store_no as char(5)),cast(:order_no as varchar(20)),cast(:seq_no as smallint)");
+    Batches batches(ctx, &src, QStringLiteral("wq_sellmemo"), lineKey, flag);
+    int count = 0;
+    while (rows.next()) {
+        const QString time = rows.value(5).toString().trimmed();
+        QVariantMap key{{QStringLiteral("store_no"), rows.value(2).toString().trimmed()},
+                        {QStringLiteral("order_no"), rows.value(3)},
+                        {QStringLiteral("seq_no"), rows.value(4)}};
+        QVariantMap v = key;
+        v.insert(QStringLiteral("book_id"), rows.value(0));
+        v.insert(QStringLiteral("book_num"), rows.value(1));
+        v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, time));
+        batches.beforeWrite();
+        // A line sent before a stop is there already: it is not counted twice.
+        if (InsertIfMissing(desc, QStringLiteral("jx_totdata"), columns, values, lineKey, v))
+            ++count;
+        batches.written(key, time);
+    }
+    batches.flush();
+    Summary(ctx, QStringLiteral("销售明细新增"), count);
+}
+
+} // namespace exchange

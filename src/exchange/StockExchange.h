@@ -1,0 +1,20 @@
+#pragma once
+
+#include "exchange/TransContext.h"
+
+namespace exchange {
+
+// Stock rows (wq_libup): mode "0" sends the store's new rows, "2" its changed ones (to jx_libup
+// in publisher mode); "3" takes one warehouse of another store from the other site, the
+// argument being store + "-" + that warehouse, into the warehouse the counter LIBUP + argument
+// names.
+void TransStock(const TransContext& ctx, const QString& store, const QString& mode);
+// The queue of book and partner changes (jx_uptbooklist) and the book id counter.
+void TransBookChangeList(const TransContext& ctx);
+// Publisher mode: the store's sales lines of the publisher's titles into jx_totdata.
+void TransSaleTotals(const TransContext& ctx, const QString& store, const QString& flag);
+
+// Moves a time text by whole seconds, keeping its fraction.
+QString ShiftTimeText(const QString& text, int seconds);
+
+} // namespace exchange

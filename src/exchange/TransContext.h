@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace exchange {
+
+// The connections one copy step works on, as the exchange window has them assigned: the source
+// side (read, then flagged) and the destination side swap between upload and download, the
+// local and remote ones never do.
+struct TransSides {
+    db::Connection* source = nullptr; // TQ_Temp, Qry_Trans
+    db::Connection* desc = nullptr;   // TQ_Desc
+    db::Connection* local = nullptr;  // TQ_Local, TQ_Store: this store's database
+    db::Connection* remote = nullptr; // TQ_TempDesc: the other site
+};
+
+// What the per-table routines need of the window: the sides, the options and the memo.
+struct TransContext {
+    TransSides sides;
+    QString ownStore;      // Gs_StoreNo
+    QString publisher;     // Is_TransPublish: publisher mode when not empty
+    QString downOrderBook; // Is_DownOrderBook
+    std::function<void(const QString&)> report;
+    // Rows written at the destination per transaction (their flags at the source follow in one).
+    int rowsPerCommit = 500;
+    // Called after each row written at the destination, before its flag: where a test changes
+    // the source under a running copy or stops it.
+    std::function<void()> rowWritten;
+};
+
+} // namespace exchange

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "core/BookLookup.h"
+#include "core/GridWindow.h"
+#include "core/PosDevice.h"
+#include "db/Dataset.h"
+#include "retail/TillDevices.h"
+#include "retail/TillMembers.h"
+#include "retail/TillPricing.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace orders {
+class SellLinesModel;
+}
+
+namespace retail {
+
+// The retail till: the cashier scans or types book codes, the till builds the lines of one retail
+// sale (kind S for the walk-in partner) with prices and discounts, loads members with their
+// discount and prepaid money, and shows totals and change. The lines live in TQ_BookSInfo, the
+// header in TQ_BookSell (both cached, on WQbase), ready for the save to write them.
+class TBookSaleForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+    Q_OBJECT
+public:
+    explicit TBookSaleForm(QWidget* parent = nullptr);
+    ~TBookSaleForm() override;
+
+    // --- toolbar ---
+    QPushButton* AddBtn = nullptr;
+    QPushButton* SaveBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* BTN_MADD = nullptr;
+    QPushButton* QryHistBtn = nullptr;
+    QPushButton* Btn_Dmemo = nullptr;
+    QPushButton* Btn_InputDisc = nullptr;
+    QPushButton* CloseBtn = nullptr;
+
+    // --- header ---
+    QLineEdit* Et_MemberNo = nullptr;
+    QLabel* lbl_MemberName = nullptr;
+    QLabel* Lb_PreMoney = nullptr; // 剩余预收款
+    QLabel* Lbl_PreMoney = nullptr;
+    QLabel* Lb_AddPreMoney = nullptr;
+    QLineEdit* Et_AddPreMoney = nullptr;
+    QComboBox* CT_Mode = nullptr;
+    QLineEdit* CT_Discount = nullptr;
+    QComboBox* cb_QueryType = nullptr;
+    QLineEdit* CT_ISBN = nullptr;
+    QLabel* ST_LIB = nullptr;
+    QLabel* DB_ISBN = nullptr;
+    QLineEdit* Et_BookNum = nullptr;
+    QLineEdit* CT_Remark = nullptr;
+    QCheckBox* cbx_jump = nullptr;
+    QPushButton* Button1 = nullptr; // &G: to the grid
+    QGroupBox* GB_Lines = nullptr;
+    QTableView* Grid = nullptr;
+
+    // --- totals ---
+    QLabel* ST_RecNum = nullptr;
+    QLabel* ST_BookNum = nullptr;
+    QLabel* ST_MoneyM = nullptr;
+    QLabel* ST_MoneyS = nullptr;
+    QLabel* ST_DiscountSum = nullptr;
+    QLabel* ST_AveDiscount = nullptr;
+    QLineEdit* ET_OtherFee = nullptr;
+    QLabel* CT_money_ZS = nullptr; // amount due
+    QLineEdit* Et_Cash = nullptr;
+    QLineEdit* Et_Change = nullptr;
+
+    // --- datasets ---
+    db::Dataset TQ_BookSell;  // the sale's header
+    db::Dataset TQ_BookSInfo; // the sale's lines
+
+    // --- window state ---
+    double Sum_SPre = 0;
+    double sum_Self_M = 0;
+    double com_discount = 1.0;
+    double If_SubMoney = 0;
+    double If_MemDiscount = 1.0;
+    double If_PreMoney = 0;
+    double If_OtherFee = 0;
+    bool Ib_TimeLimt_Right = false;
+    bool Ib_DelUptLog = false;
+    bool IB_Saving = false;
+    bool Ib_PostError = false;
+    int Ii_SumS_Pre = 2;
+    QString Is_Ctype;
+    QString Is_OrderNO;
+    QString Is_StoreNo;
+    QString Ls_LastCol; // field name of the grid column entered last, upper case
+    int Ii_PriceColPos = 2, Ii_BookNumColPos = 4, Ii_DiscountColPos = 5;
+    QString Is_UptDiscount = QStringLiteral("1");
+    QString Is_SelfUptPrice = QStringLiteral("0");
+    QString Is_MemberNo_Last, Is_MemberCclass, Is_PreMoneyType, Is_Tel, Is_Contact, Is_SaleUseAlonePass,
+        Is_AlonePass, Is_SameClassQuery, Is_PreMoneyCclass;
+    QString Is_SameShowMsg = QStringLiteral("1"), Is_SameAutoAdd = QStringLiteral("1");
+    QString Is_NotUseDele = QStringLiteral("0");
+    QString Is_LibWarning = QStringLiteral("0");
+    QString Is_ChangeSave, Is_SaleUseRound;
+    QString Is_NotPrnSale, Is_PrnSaleAuto;
+    TillPricingSettings Pricing;
+    TillDeviceSettings Devices;
+    TillMemberRow Member; // the loaded member (id 0 for none)
+    int Ii_MemberClientID = 0;
+    QString Is_OpType = QStringLiteral("insert");
+    bool Lb_QueryLib = true;
+
+    // --- public operations ---
+    // Adds the book on the current record of Qry_Temp as a new line or raises the quantity of
+    // the line that already has it.
+    void AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf_Discount);
+    // Other fee, net total, amount due and change.
+    void SetMoneyNoDisp();
+    void SetSelfUptPrice(const QString& Ps_UptPrice) { Is_SelfUptPrice = Ps_UptPrice; }
+    // The uniform discount box on every line; Pi_Return is the answer to its question (Yes
+    // sets the box's value, No applies the class rules).
+    void UptFieldValueDisc(bool Pi_Return);
+    // The member lookup (Enter in the member box).
+    void Et_MemberNoKeyPress();
+    void ApplyMemberBookDiscounts();
+    // Reopens a saved sale for the order query: OpType "view" or "update".
+    void OpenSavedSale(const QString& StoreNo, const QString& OrderNo, const QString& OpType);
+    // A new sale: everything back to empty.
+    void NewSale();
+    // The receipt line of the last book when a serial receipt printer prints as books come in;
+    // the receipt printing fills it.
+    void PrintNewLine() {}
+
+    // --- handlers ---
+    void AddBtnClick();
+    void CloseBtnClick();
+    void BTN_MADDClick();
+    void QryHistBtnClick();
+    void CT_ISBNKeyPress();
+    void Btn_DmemoClick();
+    void GridEnter();
+    void CT_DiscountKeyPress();
+    void Et_BookNumKeyPress();
+    void ET_OtherFeeKeyPress();
+    void ET_OtherFeeExit();
+    void Et_CashKeyPress();
+    void Et_CashChange();
+    void Btn_InputDiscClick();
+    void Et_MemberNoExit();
+    void Et_AddPreMoneyKeyPress();
+    // Checks the supervisor's number and password and unlocks discount editing; false after
+    // saying why.
+    bool UnlockDiscount(const QString& OperatorId, const QString& Password);
+
+    // The grid column of a field (-1 when not shown) and the field of the current column.
+    int ColumnOf(const QString& field) const;
+    QString CurrentField() const;
+    void SelectColumn(const QString& field);
+    orders::SellLinesModel* LinesModel() const { return model_; }
+    bool PriceEditing() const;
+
+    // IGridWindow
+    QTableView* DBGrid1() const override { return Grid; }
+    void SetClip() override;
+
+    // IBookReceiver
+    core::BookReceiverKind BookReceiverKindOf() const override { return core::BookReceiverKind::Till; }
+    QWidget* ReceiverWindow() override { return this; }
+    void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
+    void SetLookupCode(const QString& Code) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildButtons();
+    void buildHeader();
+    void buildLines();
+    void buildTotals();
+    void connectHandlers();
+    void readSettings();
+    void openLines(const QString& storeNo, const QString& orderNo);
+    void applyColumnLook();
+    void lineFieldChanged(int field);
+    void beforeLinePost();
+    void lineScrolled();
+    void updateFigures();
+    void CloseEntry();
+    void showPreMoneyNotice();
+    QString ShowBookStock(int bookId, int libNo, const QString& mode);
+    void clearMember();
+    void fillMember(const TillMemberRow& row);
+    void repriceForMember(bool hadMember);
+    void openGroupPurchases();
+    void clearEditMark();
+    bool readNumber(QLineEdit* box, const QString& boxName, double& value);
+    void display(const QString& command, const QString& value);
+    bool CanClose();
+
+    orders::SellLinesModel* model_ = nullptr;
+    core::PosPortNotices notices_;
+    bool amountsBusy_ = false;
+    bool closingConfirmed_ = false;
+};
+
+} // namespace retail

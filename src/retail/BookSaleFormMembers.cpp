@@ -1,0 +1,196 @@
+// The till's members: the lookup, re-pricing the lines for the member, the group's purchases,
+// the prepaid notice and topping up prepaid money.
+#include "core/BookLookup.h"
+#include "core/Dialect.h"
+#include "core/Lookups.h"
+#include "core/OrderLines.h"
+#include "core/Payments.h"
+#include "core/RunState.h"
+#include "retail/BookSaleForm.h"
+#include "ui/Prompts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace retail {
+
+namespace {
+
+QString money(double v) {
+    return QLocale::c().toString(v, 'f', 2);
+}
+
+bool sharedMembers() {
+    return core::G().USESALEMONEYPRESHARE.trimmed() == u"1";
+}
+
+} // namespace
+
+void TBookSaleForm::clearMember() {
+    If_SubMoney = 0;
+    Ii_MemberClientID = 0;
+    Lbl_PreMoney->setText(QStringLiteral("0.00"));
+}
+
+void TBookSaleForm::fillMember(const TillMemberRow& row) {
+    Member = row;
+    lbl_MemberName->setText(row.name);
+    CT_Discount->setText(QString::number(row.ibdiscount, 'g', 10));
+    If_MemDiscount = row.ibdiscount;
+    Ii_MemberClientID = row.id;
+    If_SubMoney = row.sub_money;
+    Is_MemberNo_Last = row.member_no;
+    Is_AlonePass = row.dg_no;
+    Is_Contact = row.contact;
+    Is_Tel = row.phone;
+    Is_MemberCclass = row.cclass;
+}
+
+void TBookSaleForm::Et_MemberNoKeyPress() {
+    const QString x = Et_MemberNo->text().trimmed();
+    const bool hadMember = Ii_MemberClientID > 0;
+    if (x.isEmpty()) {
+        lbl_MemberName->clear();
+        CT_Discount->setText(QString::number(com_discount, 'f', 2));
+        Member = {};
+        Is_MemberNo_Last.clear();
+        Is_MemberCclass.clear();
+        clearMember();
+        return;
+    }
+    const MemberFindResult found = FindMember(x, sharedMembers());
+    switch (found.status) {
+    case MemberFindStatus::Blank:
+    case MemberFindStatus::NotFound:
+        clearMember();
+        ui::ShowMessage(QStringLiteral("没有此编号的会员"));
+        Et_MemberNo->setFocus();
+        return;
+    case MemberFindStatus::SameName:
+        ui::ShowMessage(QStringLiteral("有相同姓名会员，请先去会员查询窗口通过姓名查询确定对应会员编号."));
+        return;
+    case MemberFindStatus::SamePhone:
+        ui::ShowMessage(
+            QStringLiteral("有相同手机号码会员，请先去会员查询窗口通过手机号码查询确定对应会员编号."));
+        return;
+    case MemberFindStatus::Found:
+        break;
+    }
+    Et_MemberNo->setText(found.row.member_no);
+    fillMember(found.row);
+    if (found.row.in_date.isValid() && core::GetServerDateTime() > found.row.in_date)
+        ui::ShowMessage(QStringLiteral("注意!会员身份已到期!"));
+    if (core::G().SALEUSEPREMONEY.trimmed() == u"1") {
+        If_PreMoney = MemberPreMoney(found.row, core::G().Gs_StoreNo, sharedMembers());
+        Lbl_PreMoney->setText(money(If_PreMoney));
+    }
+    repriceForMember(hadMember);
+    if (Is_SameClassQuery == u"1")
+        openGroupPurchases();
+    CT_ISBN->setFocus();
+}
+
+void TBookSaleForm::repriceForMember(bool hadMember) {
+    if (!TQ_BookSInfo.isOpen() || TQ_BookSInfo.isEmpty())
+        return;
+    const bool saved = Lb_QueryLib;
+    Lb_QueryLib = false;
+    if (Pricing.DiscountOnDisc == u"1" && !hadMember) {
+        if (ui::AskYesNo(QStringLiteral("统一在现有折扣上再打折吗？"), QStringLiteral("提示")))
+            core::BatchSetDiscount(TQ_BookSInfo, QStringLiteral("discount"),
+                                   u'%' + CT_Discount->text().trimmed());
+    } else if (Pricing.BookSaleMemDiscount != u"1") {
+        const ui::Answer a = ui::AskYesNoCancel(
+            QStringLiteral("折扣全部改成一样请选:[是]，按设置修改各条折扣请选:[否]，不做改变请选:[取消]"),
+            QStringLiteral("系统提示"));
+        if (a != ui::Answer::Cancel)
+            UptFieldValueDisc(a == ui::Answer::Yes);
+    } else {
+        ApplyMemberBookDiscounts();
+    }
+    Lb_QueryLib = saved;
+    SetMoneyNoDisp();
+}
+
+void TBookSaleForm::ApplyMemberBookDiscounts() {
+    retail::ApplyMemberBookDiscounts(TQ_BookSInfo, core::G().Gs_StoreNo);
+}
+
+void TBookSaleForm::openGroupPurchases() {
+    const QString top = GroupTopMember(Member, core::G().Gs_StoreNo, core::GetServerDateTime().addDays(-30));
+    if (top.isEmpty())
+        return;
+    core::BookHistoryRequest r;
+    r.receiver = this;
+    r.selType = 8;
+    r.memberNo = top;
+    r.selBookNum = true;
+    r.selDiscount = true;
+    r.run = true;
+    core::OpenBookHistory(this, r);
+}
+
+void TBookSaleForm::Et_MemberNoExit() {
+    if (Ii_MemberClientID > 0 && Et_MemberNo->text().trimmed() != Is_MemberNo_Last)
+        Et_MemberNoKeyPress();
+}
+
+void TBookSaleForm::showPreMoneyNotice() {
+    if (Is_OpType != u"insert" || Ii_MemberClientID <= 0 || core::G().SALEUSEPREMONEY.trimmed() != u"1" ||
+        Is_PreMoneyType != u"1")
+        return;
+    const double p = Lbl_PreMoney->text().toDouble();
+    const double t = Sum_SPre + If_OtherFee;
+    if (p <= 0)
+        return;
+    const QString due = CT_money_ZS->text();
+    QString text = QStringLiteral("注意:") + QString(20, u' ') + QStringLiteral("\r\n") +
+                   QStringLiteral("有预收款:") + Lbl_PreMoney->text() + QStringLiteral("\r\n") +
+                   QStringLiteral("合计应收:") + due + QStringLiteral("\r\n");
+    double rest = 0;
+    if (p >= t) {
+        text += QStringLiteral("扣除:") + due + QStringLiteral("\r\n") + QStringLiteral("实际应收:0.00") +
+                QStringLiteral("\r\n");
+    } else {
+        rest = t - p;
+        text += QStringLiteral("扣除:") + Lbl_PreMoney->text() + QStringLiteral("\r\n") +
+                QStringLiteral("实际应收:") + money(rest) + QStringLiteral("\r\n");
+    }
+    ui::MessageBox(text, QStringLiteral("系统提示"));
+    CT_money_ZS->setText(money(rest));
+}
+
+void TBookSaleForm::Et_AddPreMoneyKeyPress() {
+    const QString t = Et_AddPreMoney->text().trimmed();
+    if (t.isEmpty() || Ii_MemberClientID <= 0) {
+        Et_Cash->setFocus();
+        return;
+    }
+    bool ok = false;
+    const double amount = t.toDouble(&ok);
+    if (!ok) {
+        ui::ShowMessage(QStringLiteral("加减预收款里的“") + t + QStringLiteral("”不是有效的数字"));
+        Et_AddPreMoney->selectAll();
+        return;
+    }
+    if (amount == 0) {
+        Et_Cash->setFocus();
+        return;
+    }
+    if (!ui::AskYesNo(QStringLiteral("确认加减预收款吗？"), QStringLiteral("提示")))
+        return;
+    const int payId = core::GetDictKeyId(QStringLiteral("WQ_BOOKOUT"), CT_Mode->currentText());
+    const QString now = core::GetServerDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    const double local =
+        core::AddPayOther(Et_MemberNo->text().trimmed(), Ii_MemberClientID, QStringLiteral("insert"), payId,
+                          QStringLiteral("M"), core::G().Gs_StoreNo, t, QString(), now);
+    // With shared members the database here holds only its own part of the balance.
+    If_PreMoney = sharedMembers() ? If_PreMoney + amount : local;
+    Lbl_PreMoney->setText(money(If_PreMoney));
+    Et_AddPreMoney->clear();
+    Et_Cash->setFocus();
+}
+
+} // namespace retail

@@ -1,0 +1,277 @@
+#include "exchange/StockExchange.h"
+#include "core/RunState.h"
+#include "db/TimeBound.h"
+#include "support/DbFixture.h"
+#include "support/PeerSite.h"
+
+#include <stdexcept>
+
+using exchange::TransContext;
+
+namespace {
+
+const QString kOwn = QStringLiteral("00001");
+const QString kPeerStore = QStringLiteral("00002");
+
+class StockExchangeTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        core::G().Gs_StoreNo = kOwn;
+        peer_ = test::PeerSite::Firebird(tempPath("peer.fdb"), kPeerStore);
+    }
+    void TearDown() override {
+        peer_.reset();
+        test::DbTest::TearDown();
+    }
+    TransContext upload() {
+        TransContext ctx;
+        ctx.sides = {&WQdb(), &peer_->db(), &WQdb(), &peer_->db()};
+        ctx.ownStore = kOwn;
+        ctx.report = [this](const QString& line) { report_ << line; };
+        return ctx;
+    }
+    TransContext download() {
+        TransContext ctx = upload();
+        ctx.sides.source = &peer_->db();
+        ctx.sides.desc = &WQdb();
+        return ctx;
+    }
+    static void addStock(db::Connection& c, const QString& store, int book, int lib, int qty,
+                         const QString& time, const QString& flag = QStringLiteral("0"),
+                         const QString& position = QStringLiteral("A1")) {
+        c.execSql(
+            QStringLiteral(
+                "insert into wq_libup(store_no,book_id,lib_no,lib,lib_low,lib_position,sts,sts_time,"
+                "trans_flag) values(:s,:b,:l,:q,0,:p,'0',cast(cast(:t as varchar(24)) as timestamp),:f)"),
+            {{"s", store}, {"b", book}, {"l", lib}, {"q", qty}, {"p", position}, {"t", time}, {"f", flag}});
+    }
+    static QString flagOf(db::Connection& c, int book, int lib = 1) {
+        return c
+            .scalar(QStringLiteral("select trans_flag from wq_libup where book_id=:b and lib_no=:l"),
+                    {{"b", book}, {"l", lib}})
+            .toString();
+    }
+    static int count(db::Connection& c, const QString& sql) { return c.scalar(sql).toInt(); }
+
+    std::unique_ptr<test::PeerSite> peer_;
+    QStringList report_;
+};
+
+} // namespace
+
+TEST_F(StockExchangeTest, RowsWithinOneSecondAreSentWithTheirFractionAndFlagged) {
+    addStock(WQdb(), kOwn, 1, 1, 5, "2026-12-01 10:00:00.1200");
+    addStock(WQdb(), kOwn, 2, 1, 7, "2026-12-01 10:00:00.1234", "0", "B'2 \"东\"");
+    addStock(WQdb(), kOwn, 3, 1, 9, "2026-12-01 10:00:00.1234", "2"); // other mode: not this step
+    exchange::TransStock(upload(), kOwn, "0");
+
+    EXPECT_EQ(report_, QStringList{"库存表新增记录： 2 条"});
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup"), 2);
+    EXPECT_EQ(
+        peer_->db().scalar("select cast(sts_time as varchar(24)) from wq_libup where book_id=2").toString(),
+        "2026-12-01 10:00:00.1234")
+        << "the copied time keeps its fourth decimal";
+    EXPECT_EQ(peer_->db().scalar("select lib_position from wq_libup where book_id=2").toString(),
+              "B'2 \"东\"");
+    EXPECT_EQ(peer_->db().scalar("select trans_flag from wq_libup where book_id=1").toString(), "0");
+    EXPECT_EQ(flagOf(WQdb(), 1), "1");
+    EXPECT_EQ(flagOf(WQdb(), 2), "1") << "the newest row is within its own bound";
+    EXPECT_EQ(flagOf(WQdb(), 3), "2");
+
+    report_.clear();
+    exchange::TransStock(upload(), kOwn, "0");
+    EXPECT_TRUE(report_.isEmpty()) << "nothing left: no line";
+}
+
+TEST_F(StockExchangeTest, RowsChangingUnderTheCopyGoNextRun) {
+    addStock(WQdb(), kOwn, 1, 1, 5, "2026-12-01 10:00:00.0000");
+    addStock(WQdb(), kOwn, 2, 1, 6, "2026-12-01 10:00:02.0000");
+    addStock(WQdb(), kOwn, 3, 1, 7, "2026-12-01 10:00:03.0000");
+    TransContext ctx = upload();
+    int written = 0;
+    auto second = secondConnection("Clerk");
+    ctx.rowWritten = [&] {
+        // Another workstation: book 1 changes after it was read and sent; book 9 is committed
+        // late, with a time below the bound that the read has passed already.
+        if (++written == 1)
+            second->execSql(
+                "update wq_libup set lib=60,sts_time=cast('2026-12-01 10:00:05.0000' as timestamp) "
+                "where book_id=1");
+        else if (written == 2)
+            addStock(*second, kOwn, 9, 1, 1, "2026-12-01 10:00:01.0000");
+    };
+    exchange::TransStock(ctx, kOwn, "0");
+    EXPECT_EQ(flagOf(WQdb(), 1), "2") << "changed since it was read: goes again as a change";
+    EXPECT_EQ(flagOf(WQdb(), 2), "1");
+    EXPECT_EQ(flagOf(WQdb(), 9), "0") << "never read: keeps its flag";
+    EXPECT_EQ(peer_->db().scalar("select lib from wq_libup where book_id=1").toInt(), 5);
+
+    exchange::TransStock(upload(), kOwn, "0");
+    exchange::TransStock(upload(), kOwn, "2");
+    EXPECT_EQ(peer_->db().scalar("select lib from wq_libup where book_id=1").toInt(), 60);
+    EXPECT_EQ(peer_->db().scalar("select trans_flag from wq_libup where book_id=1").toString(), "2");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup where book_id=9"), 1);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where trans_flag<>'1'"), 0);
+}
+
+TEST_F(StockExchangeTest, AStoppedUploadIsCompletedByTheNextRunOnce) {
+    for (int book = 1; book <= 7; ++book)
+        addStock(WQdb(), kOwn, book, 1, book, QStringLiteral("2026-12-01 10:00:0%1.0000").arg(book));
+    TransContext ctx = upload();
+    ctx.rowsPerCommit = 2;
+    int written = 0;
+    ctx.rowWritten = [&] {
+        if (++written == 5)
+            throw std::runtime_error("line down");
+    };
+    EXPECT_THROW(exchange::TransStock(ctx, kOwn, "0"), std::runtime_error);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup"), 4) << "two batches arrived";
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where trans_flag='1'"), 4);
+
+    // The fifth row had been written but its batch was lost; a stop between a batch's commit
+    // and its flags is the worse case: the rows are there and go again.
+    peer_->db().execSql(
+        "insert into wq_libup(store_no,book_id,lib_no,lib,sts,trans_flag) values('00001',5,1,0,'0','0')");
+    ctx.rowWritten = nullptr;
+    exchange::TransStock(ctx, kOwn, "0");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup"), 7);
+    EXPECT_EQ(peer_->db().scalar("select lib from wq_libup where book_id=5").toInt(), 5);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where trans_flag<>'1'"), 0);
+}
+
+TEST_F(StockExchangeTest, ChangedRowsUpdateOrInsertWithFlagTwo) {
+    addStock(peer_->db(), kOwn, 1, 1, 1, "2026-11-01 09:00:00.0000", "1");
+    addStock(WQdb(), kOwn, 1, 1, 11, "2026-12-01 10:00:00.0000", "2", "X'9");
+    addStock(WQdb(), kOwn, 2, 1, 12, "2026-12-01 10:00:01.0000", "2");
+    exchange::TransStock(upload(), kOwn, "2");
+    EXPECT_EQ(report_, QStringList{"库存表修改记录： 2 条"});
+    EXPECT_EQ(peer_->db()
+                  .scalar("select lib||'/'||lib_position||'/'||trans_flag from wq_libup where book_id=1")
+                  .toString(),
+              "11/X'9/2");
+    EXPECT_EQ(peer_->db().scalar("select lib||'/'||trans_flag from wq_libup where book_id=2").toString(),
+              "12/2")
+        << "a changed row the other site lacks is inserted";
+}
+
+TEST_F(StockExchangeTest, PublisherModeSendsItsTitlesAndFlagsTheRest) {
+    peer_->createPublisherTables();
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,name,publish) values('00001',1,'甲','O''Reilly 出版社')");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,publish) values('00001',2,'乙','别家')");
+    addStock(WQdb(), kOwn, 1, 1, 3, "2026-12-01 10:00:00.5000");
+    addStock(WQdb(), kOwn, 2, 1, 4, "2026-12-01 10:00:00.4000");
+    addStock(WQdb(), kOwn, 3, 1, 4, "2026-12-01 10:00:00.6000"); // beyond the publisher's bound
+    TransContext ctx = upload();
+    ctx.publisher = QStringLiteral("O'Reilly 出版社");
+    exchange::TransStock(ctx, kOwn, "0");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from jx_libup where book_id=1"), 1);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from jx_libup"), 1);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup"), 0);
+    EXPECT_EQ(flagOf(WQdb(), 1), "1");
+    EXPECT_EQ(flagOf(WQdb(), 2), "1") << "other publishers' rows count as sent";
+    EXPECT_EQ(flagOf(WQdb(), 3), "0");
+}
+
+TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',2)");
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002',2)");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values('00001',1,'甲')");
+    addStock(peer_->db(), kPeerStore, 1, 3, 8, "2026-12-01 10:00:00.1200");
+    addStock(peer_->db(), kPeerStore, 2, 3, 9, "2026-12-01 10:00:00.1234", "0", "P'1");
+    addStock(peer_->db(), kPeerStore, 3, 4, 9, "2026-12-01 10:00:00.1234"); // another warehouse
+
+    TransContext ctx = download();
+    exchange::TransStock(ctx, "00002-3", "3");
+    EXPECT_EQ(report_, QStringList{"库存表下取记录： 2 条"});
+    EXPECT_EQ(
+        WQdb()
+            .scalar(
+                "select lib||'/'||lib_position||'/'||trans_flag from wq_libup where book_id=2 and lib_no=2")
+            .toString(),
+        "9/P'1/3");
+    EXPECT_EQ(WQdb().scalar("select cast(sts_time as varchar(24)) from wq_libup where book_id=2").toString(),
+              "2026-12-01 10:00:00.1234");
+
+    report_.clear();
+    exchange::TransStock(ctx, "00002-3", "3");
+    EXPECT_TRUE(report_.isEmpty()) << "a repeated download counts nothing";
+
+    // A row stamped before the mark but committed after the last read still comes.
+    addStock(peer_->db(), kPeerStore, 4, 3, 2, "2026-12-01 09:58:00.0000");
+    exchange::TransStock(ctx, "00002-3", "3");
+    EXPECT_EQ(report_, QStringList{"库存表下取记录： 1 条"});
+
+    exchange::TransStock(ctx, "00002", "3"); // a counter without "-": nothing
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup"), 3);
+
+    report_.clear();
+    addStock(peer_->db(), kPeerStore, 5, 3, 2, "2026-12-01 10:01:00.0000");
+    ctx.downOrderBook = QStringLiteral("1");
+    peer_->db().execSql(
+        "update wq_libup set lib=99,sts_time=cast('2026-12-01 10:02:00.0000' as timestamp) where book_id=1");
+    exchange::TransStock(ctx, "00002-3", "3");
+    EXPECT_EQ(report_, QStringList{"库存表下取记录： 1 条"}) << "book 5 is not a book of this store";
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where book_id=5"), 0);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), 99);
+}
+
+TEST_F(StockExchangeTest, SaleTotalsStoppedHalfWayAreEachSentOnce) {
+    peer_->createPublisherTables();
+    for (int seq = 1; seq <= 5; ++seq)
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,publish,ctype,trans_flag,"
+            "sts_time) values('00001','S1',:q,:q,2,'O''Reilly','S','0',"
+            "cast('2026-12-01 10:00:00.1234' as timestamp))",
+            {{"q", seq}});
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,publish,ctype,trans_flag,"
+        "sts_time) values('00001','S2',1,1,2,'别家','S','0',current_timestamp)");
+    TransContext ctx = upload();
+    ctx.publisher = QStringLiteral("O'Reilly");
+    ctx.rowsPerCommit = 2;
+    int written = 0;
+    ctx.rowWritten = [&] {
+        if (++written == 3) {
+            // The batch reaches the other site, the stop comes before its flags.
+            ctx.sides.desc->commit();
+            throw std::runtime_error("stopped");
+        }
+    };
+    EXPECT_THROW(exchange::TransSaleTotals(ctx, kOwn, "0"), std::runtime_error);
+    ctx.rowWritten = nullptr;
+    report_.clear();
+    exchange::TransSaleTotals(ctx, kOwn, "0");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from jx_totdata"), 5);
+    EXPECT_EQ(report_, QStringList{"销售明细新增记录： 2 条"}) << "three lines had arrived before the stop";
+    EXPECT_EQ(peer_->db()
+                  .scalar("select cast(order_date as varchar(24)) from jx_totdata where seq_no=5")
+                  .toString(),
+              "2026-12-01 10:00:00.1234");
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_sellmemo where trans_flag='1'"), 5);
+}
+
+TEST_F(StockExchangeTest, ChangeListGoesWithTheBookCounterNeverBackwards) {
+    WQdb().execSql("insert into jx_uptbooklist(store_no,book_id,ctype,trans_flag,sts_time) "
+                   "values('00002',7,'0','0',cast('2026-12-01 10:00:00.1234' as timestamp))");
+    WQdb().execSql("insert into jx_uptbooklist(store_no,book_id,ctype,trans_flag,sts_time) "
+                   "values('00003',7,'0','0',cast('2026-12-01 10:00:00.1200' as timestamp))");
+    WQdb().execSql("update wq_maxid set max_id=500 where ctype='BOOKINFO'");
+    peer_->db().execSql("update wq_maxid set max_id=800 where ctype='BOOKINFO'");
+    exchange::TransBookChangeList(upload());
+    EXPECT_EQ(report_, QStringList{"书目修改标志表新增记录： 2 条"});
+    EXPECT_EQ(count(peer_->db(), "select count(*) from jx_uptbooklist where book_id=7 and trans_flag='0'"),
+              2);
+    EXPECT_EQ(count(WQdb(), "select count(*) from jx_uptbooklist where trans_flag='1'"), 2);
+    EXPECT_EQ(count(peer_->db(), "select max_id from wq_maxid where ctype='BOOKINFO'"), 800);
+    WQdb().execSql("update wq_maxid set max_id=900 where ctype='BOOKINFO'");
+    WQdb().execSql("insert into jx_uptbooklist(store_no,book_id,ctype) values('00002',8,'0')");
+    exchange::TransBookChangeList(upload());
+    EXPECT_EQ(count(peer_->db(), "select max_id from wq_maxid where ctype='BOOKINFO'"), 900);
+}
+
+TEST(TimeText, ShiftKeepsTheFraction) {
+    EXPECT_EQ(exchange::ShiftTimeText("2026-12-01 00:03:00.1234", -300), "2026-11-30 23:58:00.1234");
+    EXPECT_EQ(exchange::ShiftTimeText("2026/12/01 10:00:00", 60), "2026-12-01 10:01:00");
+}

@@ -1,0 +1,636 @@
+// The retail till driven as a cashier does: codes scanned, boxes typed, questions answered.
+#include "retail/BookSaleForm.h"
+
+#include "core/BookLookup.h"
+#include "core/OpLog.h"
+#include "core/Password.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/WindowFactory.h"
+#include "exchange/MembDM.h"
+#include "masterdata/BooksForm.h"
+#include "orders/SellLinesModel.h"
+#include "retail/MenuWiring.h"
+#include "support/DbFixture.h"
+#include "support/MembShareServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace retail;
+
+namespace {
+
+class BookSaleFormTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().Gs_Operator = QStringLiteral("收银员");
+        core::G().Gs_Ctype = QStringLiteral("S");
+    }
+
+    void addBook(int id, const QString& isbn, double price, const QString& selfClass = {},
+                 double saleDiscount = 1, double fst = 1, const QString& selfNo = {}) {
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
+            "sale_discount,fst_price,busi_class,self_class,cover) values(:s,:id,:isbn,:sn,:n,'','人民',"
+            ":p,:ip,:sd,:f,'图书',:c,0)",
+            {{"s", store_},
+             {"id", id},
+             {"isbn", isbn},
+             {"sn", selfNo},
+             {"n", QStringLiteral("书%1").arg(id)},
+             {"p", price},
+             {"ip", price * 0.6},
+             {"sd", saleDiscount},
+             {"f", fst},
+             {"c", selfClass}});
+        WQdb().execSql(
+            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:b,1,5,'A1')",
+            {{"s", store_}, {"b", id}});
+    }
+    void addMember(int id, const QString& no, double discount, const QDateTime& expiry = {}) {
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+            "values(:s,:id,'M',:no,:n,:d,0,:e)",
+            {{"s", store_},
+             {"id", id},
+             {"no", no},
+             {"n", QStringLiteral("会员%1").arg(id)},
+             {"d", discount},
+             {"e", expiry.isValid() ? QVariant(expiry) : QVariant(QDateTime(QDate(2099, 1, 1), {}))}});
+    }
+    std::unique_ptr<TBookSaleForm> open() { return std::make_unique<TBookSaleForm>(); }
+    static void scan(TBookSaleForm& f, const QString& code) {
+        f.CT_ISBN->setText(code);
+        f.CT_ISBNKeyPress();
+    }
+    static QVariant at(TBookSaleForm& f, int row, const char* field) {
+        return f.TQ_BookSInfo.valueAt(row, f.TQ_BookSInfo.fieldIndex(QLatin1String(field)));
+    }
+    static std::vector<double> discounts(TBookSaleForm& f) {
+        std::vector<double> out;
+        for (int r = 0; r < f.TQ_BookSInfo.recordCount(); ++r)
+            out.push_back(at(f, r, "discount").toDouble());
+        return out;
+    }
+    static bool setCell(TBookSaleForm& f, const QString& field, const QVariant& value) {
+        auto* m = f.LinesModel();
+        return m->setData(m->index(f.TQ_BookSInfo.currentRow(), m->columnOfField(field)), value);
+    }
+
+    QString store_;
+};
+
+} // namespace
+
+TEST_F(BookSaleFormTest, ScanBuildsLinesWithAmountsAndTotals) {
+    addBook(1, "9787000000001", 25.5);
+    addBook(2, "", 10, {}, 1, 1, "S0002"); // no ISBN: the line takes the own number
+    auto f = open();
+    EXPECT_EQ(f->windowTitle(), "零售单 (按保存生成单号)");
+    f->CT_Discount->setText("0.8");
+    scan(*f, "9787000000001");
+    f->cb_QueryType->setCurrentIndex(f->cb_QueryType->findText("自编号"));
+    scan(*f, "S0002");
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+    EXPECT_EQ(at(*f, 1, "isbn").toString().trimmed(), "S0002");
+    EXPECT_DOUBLE_EQ(at(*f, 0, "money_m").toDouble(), 25.5);
+    EXPECT_DOUBLE_EQ(at(*f, 0, "money_s").toDouble(), 20.4);
+    EXPECT_EQ(f->CT_ISBN->text(), "");
+    EXPECT_EQ(f->Ls_LastCol, "BOOK_NUM");
+    EXPECT_EQ(f->ST_LIB->text(), "5");
+    setCell(*f, "book_num", 3);
+    EXPECT_DOUBLE_EQ(at(*f, 1, "money_s").toDouble(), 24.0);
+    EXPECT_EQ(f->CT_money_ZS->text(), "44.40");
+    EXPECT_EQ(f->ST_RecNum->text(), "2");
+    EXPECT_EQ(f->ST_BookNum->text(), "4");
+    f->Et_Cash->setText("50");
+    f->Et_CashKeyPress();
+    EXPECT_EQ(f->Et_Change->text(), "5.60");
+
+    // An empty cell is refused with its message and the line keeps its value.
+    EXPECT_FALSE(setCell(*f, "discount", QVariant()));
+    EXPECT_TRUE(prompts->sawText("折扣不能为空"));
+    EXPECT_TRUE(f->Ib_PostError);
+    f->TQ_BookSInfo.cancel();
+    // Deleting the last line leaves the entry at the code box.
+    f->Btn_DmemoClick();
+    f->Btn_DmemoClick();
+    EXPECT_TRUE(f->TQ_BookSInfo.isEmpty());
+    EXPECT_EQ(f->CT_money_ZS->text(), "0.00");
+}
+
+TEST_F(BookSaleFormTest, RepeatedBookFollowsTheReceiptPrinter) {
+    addBook(1, "9787000000001", 10);
+    {
+        auto f = open(); // parallel printer (the default LPT1)
+        scan(*f, "9787000000001");
+        prompts->answer(ui::Answer::Yes);
+        scan(*f, "9787000000001");
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+        EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2);
+        EXPECT_EQ(prompts->lastText(), "已选择了此种书目，再选吗？");
+        prompts->answer(ui::Answer::No);
+        scan(*f, "9787000000001");
+        EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2);
+        prompts->answer(ui::Answer::Cancel);
+        scan(*f, "9787000000001");
+        EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2);
+        EXPECT_EQ(f->CurrentField(), "book_num");
+    }
+    core::RegValue("POS_COMPRINTER", "1", "1");
+    core::RegValue("POS_PRNPORT", "COM1", "1");
+    auto f = open();
+    scan(*f, "9787000000001");
+    prompts->answer(ui::Answer::Yes);
+    scan(*f, "9787000000001");
+    EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 2) << "a serial printer has printed the first line";
+}
+
+TEST_F(BookSaleFormTest, UniformDiscountBox) {
+    for (int id = 1; id <= 2; ++id)
+        addBook(id, QStringLiteral("978700000000%1").arg(id), 10);
+    auto f = open();
+    scan(*f, "9787000000001");
+    scan(*f, "9787000000002");
+    auto set = [&](std::vector<double> values) {
+        for (int r = 0; r < int(values.size()); ++r) {
+            f->TQ_BookSInfo.setCurrentRow(r);
+            setCell(*f, "discount", values[r]);
+        }
+    };
+    struct Case {
+        const char* box;
+        std::vector<double> before;
+        ui::Answer answer;
+        std::vector<double> after;
+    };
+    const std::vector<Case> cases{
+        {"+0.3", {0.8, 0.6}, ui::Answer::Yes, {1, 0.9}},     {"-0.5", {0.3, 0.6}, ui::Answer::No, {0, 0.1}},
+        {"%0.9", {0.8, 0.5}, ui::Answer::Yes, {0.72, 0.45}}, {"1.5", {0.8, 0.5}, ui::Answer::Yes, {1, 1}},
+        {"0.7", {0.8, 0.5}, ui::Answer::Cancel, {0.8, 0.5}},
+    };
+    for (const Case& c : cases) {
+        set(c.before);
+        f->CT_Discount->setText(c.box);
+        prompts->answer(c.answer);
+        f->CT_DiscountKeyPress();
+        const std::vector<double> got = discounts(*f);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.after[i], 1e-9) << c.box << " line " << i;
+    }
+    EXPECT_DOUBLE_EQ(at(*f, 0, "money_s").toDouble(), 8.0);
+
+    // Text that is no number: a message naming the box, nothing changed.
+    prompts->clear();
+    f->CT_Discount->setText("0.5.5");
+    f->CT_DiscountKeyPress();
+    EXPECT_EQ(prompts->texts(), QStringList{"统一折扣里的“0.5.5”不是有效的数字"});
+    EXPECT_NEAR(discounts(*f)[0], 0.8, 1e-9);
+    f->Et_BookNum->setText("+");
+    f->Et_BookNumKeyPress();
+    EXPECT_TRUE(prompts->lastText().startsWith("统一数量里的"));
+    f->ET_OtherFee->setText("1-2");
+    f->ET_OtherFeeKeyPress();
+    EXPECT_TRUE(prompts->lastText().startsWith("其它费用里的"));
+    f->Et_Cash->setText("1.2.3");
+    f->Et_CashKeyPress();
+    EXPECT_TRUE(prompts->lastText().startsWith("收款里的"));
+
+    // The uniform quantity.
+    f->Et_BookNum->setText("3");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_BookNumKeyPress();
+    EXPECT_EQ(at(*f, 0, "book_num").toInt(), 3);
+    EXPECT_EQ(at(*f, 1, "book_num").toInt(), 3);
+}
+
+TEST_F(BookSaleFormTest, WholeOrderDiscountOnClosingTheEntry) {
+    core::SetConfigValue("SALEMSUMDISCOUNT", "1");
+    WQdb().execSql("insert into wq_busclass(id,name,taxrate) values(8,'100',0.95)");
+    WQdb().execSql("insert into wq_busclass(id,name,taxrate) values(8,'200',0.9)");
+    addBook(1, "9787000000001", 60);
+    addBook(2, "9787000000002", 90);
+    auto f = open();
+    scan(*f, "9787000000001");
+    scan(*f, "9787000000002");
+    for (int round = 0; round < 2; ++round) {
+        scan(*f, ""); // Enter in the empty code box
+        EXPECT_EQ(discounts(*f), (std::vector<double>{0.95, 0.95})) << round;
+        EXPECT_EQ(f->CT_money_ZS->text(), "142.50");
+    }
+}
+
+TEST_F(BookSaleFormTest, MemberLookupRepricesAndWarns) {
+    addBook(1, "9787000000001", 10, {}, 1, 0.7);
+    addBook(2, "9787000000002", 10, {}, 1, 1.2);
+    addMember(30, "M001", 0.9);
+    addMember(31, "M002", 0.85, QDateTime::currentDateTime().addDays(-1));
+    auto f = open();
+    scan(*f, "9787000000001");
+    scan(*f, "9787000000002");
+    // The uniform question with the member's discount.
+    f->Et_MemberNo->setText("M001");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(f->lbl_MemberName->text(), "会员30");
+    EXPECT_EQ(f->Ii_MemberClientID, 30);
+    EXPECT_EQ(discounts(*f), (std::vector<double>{0.9, 0.9}));
+    // An expired member is loaded with the warning.
+    f->Et_MemberNo->setText("M002");
+    prompts->answer(ui::Answer::Ok); // the warning
+    prompts->answer(ui::Answer::Cancel);
+    f->Et_MemberNoKeyPress();
+    EXPECT_TRUE(prompts->sawText("注意!会员身份已到期!"));
+    EXPECT_EQ(f->Ii_MemberClientID, 31);
+    // Nobody: the message, no member.
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    f->Et_MemberNo->setText("M404");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(prompts->lastText(), "没有此编号的会员");
+    EXPECT_EQ(f->Ii_MemberClientID, 0);
+
+    // Members take the book's fst_price; above 1 gives 1.
+    core::G().BOOKSALE_MEMDISCOUNT = "1";
+    auto g = open();
+    EXPECT_EQ(g->Pricing.BookSaleMemDiscount, "1");
+    scan(*g, "9787000000001");
+    scan(*g, "9787000000002");
+    g->Et_MemberNo->setText("M001");
+    g->Et_MemberNoKeyPress();
+    EXPECT_EQ(discounts(*g), (std::vector<double>{0.7, 1.0}));
+    prompts->answer(ui::Answer::Yes);
+    scan(*g, "9787000000001");
+    EXPECT_EQ(at(*g, 0, "book_num").toInt(), 2);
+    EXPECT_EQ(discounts(*g), (std::vector<double>{0.7, 1.0}));
+}
+
+TEST_F(BookSaleFormTest, DiscountOnDiscountAsksOnce) {
+    core::SetConfigValue("SALEDISCONDISC", "1");
+    addBook(1, "9787000000001", 10, {}, 0.8);
+    addMember(30, "M001", 0.5);
+    auto f = open();
+    f->CT_Discount->setText("0.9");
+    scan(*f, "9787000000001");
+    EXPECT_NEAR(discounts(*f)[0], 0.9, 1e-9);
+    f->Et_MemberNo->setText("M001");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(prompts->shown().back().text, "统一在现有折扣上再打折吗？");
+    EXPECT_NEAR(discounts(*f)[0], 0.45, 1e-9);
+    addBook(2, "9787000000002", 10, {}, 0.8);
+    scan(*f, "9787000000002");
+    EXPECT_NEAR(discounts(*f)[1], 0.4, 1e-9) << "the book's sale discount times the member's";
+}
+
+TEST_F(BookSaleFormTest, PrepaidTopUpAndNotice) {
+    core::G().SALEUSEPREMONEY = "1";
+    core::SetConfigValue("SALEPREMONEYTYPE", "1");
+    addBook(1, "9787000000001", 50);
+    addMember(30, "M001", 1);
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,50,'M001')",
+                   {{"s", store_}});
+    auto f = open();
+    f->Et_MemberNo->setText("M001");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "50.00");
+    f->Et_AddPreMoney->setText("-20");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "30.00");
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_m from jx_payother where rec_no<>900").toDouble(), -20);
+    EXPECT_EQ(WQdb().scalar("select member_no from jx_payother where rec_no<>900").toString(), "M001");
+    f->Et_AddPreMoney->setText("abc");
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "加减预收款里的“abc”不是有效的数字");
+
+    scan(*f, "9787000000001");
+    scan(*f, "");
+    EXPECT_TRUE(prompts->lastText().contains("实际应收:20.00")) << prompts->lastText().toStdString();
+    EXPECT_EQ(f->CT_money_ZS->text(), "20.00");
+    f->Et_Cash->setText("20");
+    f->Et_CashKeyPress();
+    EXPECT_EQ(f->Et_Change->text(), "0.00");
+}
+
+TEST_F(BookSaleFormTest, SupervisorUnlock) {
+    auto addOperator = [&](const char* id, const QString& pass, bool right) {
+        WQdb().execSql(
+            "insert into wq_operator(store_no,id,name,pass,department) values(:s,:id,'主管',:p,'')",
+            {{"s", store_}, {"id", QString::fromLatin1(id)}, {"p", pass}});
+        if (right)
+            WQdb().execSql("insert into wq_operatormemo(store_no,id,yourright,cflag) "
+                           "values(:s,:id,'UPDATEDISCOUNT','Y')",
+                           {{"s", store_}, {"id", QString::fromLatin1(id)}});
+    };
+    addOperator("07", core::HashPassword("secret"), true);
+    addOperator("08", "plain", true);
+    addOperator("09", core::HashPassword("secret"), false);
+    auto f = open();
+    EXPECT_FALSE(f->CT_Discount->isEnabled()) << "no discount right";
+    EXPECT_FALSE(f->Btn_InputDisc->isHidden());
+    EXPECT_FALSE(f->UnlockDiscount("07", "wrong"));
+    EXPECT_EQ(prompts->lastText(), "07工号或密码不对!");
+    EXPECT_FALSE(f->UnlockDiscount("01' or '1'='1", "x' or '1'='1"));
+    EXPECT_FALSE(f->UnlockDiscount("09", "secret"));
+    EXPECT_EQ(prompts->lastText(), "09没有零售修改折扣权限!");
+    EXPECT_FALSE(f->CT_Discount->isEnabled());
+    EXPECT_TRUE(f->UnlockDiscount("08", "plain"));
+    EXPECT_NE(WQdb().scalar("select pass from wq_operator where id='08'").toString(), "plain")
+        << "an old plain password is hashed once it has matched";
+    EXPECT_TRUE(f->UnlockDiscount("07", "secret"));
+    EXPECT_TRUE(f->CT_Discount->isEnabled());
+    EXPECT_EQ(f->Btn_InputDisc->text(), "&D取消折扣权限");
+    f->Btn_InputDiscClick(); // locks again
+    EXPECT_FALSE(f->CT_Discount->isEnabled());
+    EXPECT_EQ(f->Btn_InputDisc->text(), "&D折扣权限检验");
+}
+
+TEST_F(BookSaleFormTest, ClosingAndNumberAtTheFirstBook) {
+    addBook(1, "9787000000001", 10);
+    {
+        auto f = open();
+        scan(*f, "9787000000001");
+        prompts->answer(ui::Answer::No);
+        EXPECT_FALSE(f->close());
+        EXPECT_EQ(prompts->lastText(), "确认退出吗？");
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_TRUE(f->close());
+    }
+    core::SetConfigValue("SALENOTUSEDELE", "1");
+    auto f = open();
+    EXPECT_FALSE(f->AddBtn->isEnabled());
+    EXPECT_EQ(f->windowTitle(), "零售单 (选书立即生成单号)");
+    scan(*f, "9787000000001");
+    EXPECT_FALSE(f->Btn_Dmemo->isEnabled());
+    EXPECT_TRUE(f->windowTitle().startsWith("生成零售单号：")) << f->windowTitle().toStdString();
+    EXPECT_FALSE(f->Is_OrderNO.isEmpty());
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ(prompts->lastText(), "已有选书记录,必须保存后才能退出!,数量若有错误,可以改为0");
+    f->TQ_BookSInfo.cancelUpdates();
+    EXPECT_TRUE(f->close());
+}
+
+TEST_F(BookSaleFormTest, ReopenedSaleKeepsItsPricesAndDeletedTitles) {
+    addBook(1, "9787000000001", 30);
+    addMember(30, "M001", 0.8);
+    for (auto [no, fee] : std::vector<std::pair<const char*, double>>{{"A0001", 0.05}, {"A0002", 0.04}}) {
+        WQdb().execSql(
+            "insert into wq_sell(store_no,order_no,client_id,client_ono,order_date,mode_id,other_fee,"
+            "discount,ctype,remark) values(:s,:o,1,'M001',current_timestamp,1,:f,0.8,'S','门市')",
+            {{"s", store_}, {"o", QString::fromLatin1(no)}, {"f", fee}});
+        for (auto [seq, book] : std::vector<std::pair<int, int>>{{1, 1}, {2, 99}}) // 99: deleted since
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,"
+                "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,exch_rate) values(:s,:o,:q,"
+                ":b,'x','旧书',25,0.8,1,25,20,1,1,'S','0',12)",
+                {{"s", store_}, {"o", QString::fromLatin1(no)}, {"q", seq}, {"b", book}});
+    }
+    QWidget* opened = nullptr;
+    core::SetTillOpener([&](QWidget*, const QString& s, const QString& o, const QString& t) -> QWidget* {
+        auto* till = new TBookSaleForm;
+        till->OpenSavedSale(s, o, t);
+        opened = till;
+        return till;
+    });
+    QWidget* w = core::OpenTill(nullptr, store_, "A0001", "view");
+    ASSERT_EQ(w, opened);
+    auto* f = qobject_cast<TBookSaleForm*>(w);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+    EXPECT_DOUBLE_EQ(at(*f, 0, "price").toDouble(), 25) << "the price it was sold at";
+    EXPECT_DOUBLE_EQ(at(*f, 1, "exch_rate").toDouble(), 12);
+    EXPECT_EQ(f->Et_MemberNo->text(), "M001");
+    EXPECT_EQ(f->Ii_MemberClientID, 30);
+    EXPECT_EQ(f->CT_Remark->text(), "门市");
+    EXPECT_EQ(f->ET_OtherFee->text(), "0.05");
+    EXPECT_EQ(f->CT_money_ZS->text(), "40.05");
+    EXPECT_FALSE(f->SaveBtn->isEnabled());
+    EXPECT_EQ(f->Is_OpType, "update");
+    EXPECT_TRUE(prompts->texts().isEmpty()) << "no re-pricing question before the lines";
+    delete f;
+
+    auto* g = qobject_cast<TBookSaleForm*>(core::OpenTill(nullptr, store_, "A0002", "update"));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->ET_OtherFee->text(), "");
+    EXPECT_TRUE(g->SaveBtn->isEnabled());
+    delete g;
+
+    core::SetTillOpener(nullptr);
+    EXPECT_EQ(core::OpenTill(nullptr, store_, "A0001", "view"), nullptr);
+    EXPECT_EQ(prompts->lastText(), "零售窗口不可用");
+}
+
+TEST_F(BookSaleFormTest, HistoryHandOvers) {
+    addBook(1, "9787000000001", 10);
+    addMember(30, "M001", 1);
+    addMember(31, "M002", 1);
+    WQdb().execSql("update wq_client set contact='甲',station='站',province='省',member_class='A',bank='行'");
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,client_ono,order_date,ctype,rec_num) "
+                   "values(:s,'A9',1,'M002',current_timestamp,'S',4)",
+                   {{"s", store_}});
+    auto f = open();
+    f->QryHistBtnClick();
+    EXPECT_EQ(prompts->lastText(), "图书交易历史窗口不可用");
+
+    std::vector<core::BookHistoryRequest> requests;
+    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r, QWidget*) -> QWidget* {
+        requests.push_back(r);
+        return nullptr;
+    });
+    scan(*f, "9787000000001");
+    f->QryHistBtnClick();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].selType, 8);
+    EXPECT_EQ(requests[0].bookId, 1);
+    EXPECT_EQ(requests[0].bookName, "书1");
+    EXPECT_EQ(requests[0].isbn, "9787000000001");
+    EXPECT_FALSE(requests[0].run);
+    EXPECT_EQ(requests[0].receiver, f.get());
+
+    core::SetConfigValue("SALESAMECLASSQUERY", "1");
+    auto g = open();
+    g->Et_MemberNo->setText("M001");
+    g->Et_MemberNoKeyPress();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].memberNo, "M002");
+    EXPECT_EQ(requests[1].selType, 8);
+    EXPECT_TRUE(requests[1].selBookNum && requests[1].selDiscount && requests[1].run);
+    core::SetBookHistoryOpener(nullptr);
+}
+
+namespace {
+
+// A pole display on a pseudo-terminal.
+class TillDisplayTest : public BookSaleFormTest {
+protected:
+    void SetUp() override {
+        BookSaleFormTest::SetUp();
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        core::RegValue("POS_DEVICE_COM4", QString::fromLocal8Bit(name), "1");
+        core::RegValue("POS_CUSTLED", "1", "1");
+        core::RegValue("POS_CUSTLEDPORT", "COM4", "1");
+        core::RegValue("POS_WRITETIMEOUT", "300", "1");
+    }
+    void TearDown() override {
+        ::close(master_);
+        ::close(slave_);
+        BookSaleFormTest::TearDown();
+    }
+    QByteArray received() {
+        QByteArray bytes;
+        pollfd p{master_, POLLIN, 0};
+        int wait = 500;
+        while (::poll(&p, 1, wait) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            bytes.append(buf, n);
+            wait = 50;
+        }
+        return bytes;
+    }
+    int master_ = -1, slave_ = -1;
+};
+
+} // namespace
+
+TEST_F(TillDisplayTest, DisplayGetsPriceTotalCashAndChange) {
+    addBook(1, "9787000000001", 12.5);
+    auto f = open();
+    scan(*f, "9787000000001");
+    EXPECT_EQ(received(), core::PosCommandBytes("单价", "12.50"));
+    scan(*f, "");
+    EXPECT_EQ(received(), core::PosCommandBytes("总计", "12.50"));
+    f->Et_Cash->setText("20");
+    received();
+    f->Et_CashKeyPress();
+    EXPECT_EQ(received(), core::PosCommandBytes("找零", "7.50"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
+    addBook(1, "9787000000001", 12.5);
+    addBook(2, "9787000000002", 10);
+    // The display stops taking bytes, as one switched off on its line does.
+    ASSERT_EQ(tcflow(slave_, TCOOFF), 0);
+    auto f = open();
+    scan(*f, "9787000000001");
+    EXPECT_EQ(prompts->texts().size(), 1);
+    QElapsedTimer t;
+    t.start();
+    scan(*f, "9787000000002");
+    scan(*f, "");
+    EXPECT_LT(t.elapsed(), 250) << "later commands do not wait for the dead display";
+    EXPECT_EQ(prompts->texts().size(), 1);
+    EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+}
+
+TEST_F(BookSaleFormTest, MenuWiringRegistersTheTillAndItsOpener) {
+    core::SetTillOpener(nullptr);
+    core::SetWindowFactory("TBookSaleForm", {});
+    retail::RegisterMenuWindows();
+    const core::WindowFactory make = core::FindWindowFactory("TBookSaleForm");
+    ASSERT_TRUE(make);
+    std::unique_ptr<QWidget> w(make());
+    EXPECT_TRUE(qobject_cast<TBookSaleForm*>(w.get()));
+    EXPECT_EQ(w->windowTitle(), "零售单 (按保存生成单号)");
+
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,other_fee,ctype) "
+                   "values(:s,'A0007',1,current_timestamp,1,0,'S')",
+                   {{"s", store_}});
+    masterdata::SetChildWindowShower([](QWidget*) {});
+    std::unique_ptr<QWidget> till(core::OpenTill(nullptr, store_, "A0007", "update"));
+    masterdata::SetChildWindowShower({});
+    auto* f = qobject_cast<TBookSaleForm*>(till.get());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Is_OpType, "update");
+    EXPECT_EQ(f->windowTitle(), "零售单(修改)：A0007");
+    core::SetTillOpener(nullptr);
+}
+
+namespace {
+
+class SharedTillTest : public BookSaleFormTest {
+protected:
+    void SetUp() override {
+        BookSaleFormTest::SetUp();
+        server_ =
+            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
+        server_->writeNetworkIni(2);
+        dm_ = std::make_unique<exchange::TMembDM>();
+        core::G().USESALEMONEYPRESHARE = "1";
+        core::G().SALEUSEPREMONEY = "1";
+    }
+    void TearDown() override {
+        dm_.reset();
+        server_.reset();
+        BookSaleFormTest::TearDown();
+    }
+    std::unique_ptr<test::MembShareServer> server_;
+    std::unique_ptr<exchange::TMembDM> dm_;
+};
+
+} // namespace
+
+TEST_F(SharedTillTest, SharedMemberToppedUpShowsTheSharedBalance) {
+    server_->database().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,"
+                                "in_date) values('80009',30,'M','M001','远方会员',0.85,0,'2099-01-01')");
+    server_->database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                "member_no) values(1,30,1,'M','80009',50,'M001')");
+    auto f = open();
+    f->Et_MemberNo->setText("M001");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(f->lbl_MemberName->text(), "远方会员");
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "50.00");
+    f->Et_AddPreMoney->setText("20");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "70.00") << "the shared balance, not this database's 20";
+    EXPECT_DOUBLE_EQ(server_->database().scalar("select sum(money_m) from jx_payother").toDouble(), 70);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 20);
+    for (const QString& sql : server_->statements())
+        EXPECT_FALSE(test::MembShareServer::OutsideQuotes(sql).contains("M001")) << sql.toStdString();
+}
+
+TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
+    addBook(1, "9787000000001", 10);
+    auto f = open();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    f->cbx_jump->setChecked(false);
+    f->CT_ISBN->setFocus();
+    QTest::keyClicks(f->CT_ISBN, "9787000000001");
+    QTest::keyClick(f->CT_ISBN, Qt::Key_Return);
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_EQ(f->CT_ISBN->text(), "");
+    QTest::keyClick(f->Grid, Qt::Key_Down); // no empty line below the last
+    EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    QTest::keyClick(f->CT_ISBN, Qt::Key_Return); // the empty code box closes the entry
+    EXPECT_EQ(QApplication::focusWidget(), f->Et_Cash);
+    QTest::keyClicks(f->Et_Cash, "20");
+    QTest::keyClick(f->Et_Cash, Qt::Key_Return);
+    EXPECT_EQ(f->Et_Change->text(), "10.00");
+    QTest::keyClicks(f->cb_QueryType, "x"); // chosen from the list only
+    EXPECT_EQ(f->cb_QueryType->currentText(), "ISBN");
+    prompts->answer(ui::Answer::Yes); // 确认退出吗？
+    QTest::keyClick(f->Et_Cash, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+}

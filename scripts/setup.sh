@@ -12,9 +12,9 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   tdsodbc unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth poppler-utils qt6-translations-l10n
+  fonts-noto-cjk xvfb xauth x11-utils poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
-  libxlsxwriter-dev libminizip-dev
+  libxlsxwriter-dev libminizip-dev libfreexl-dev python3-xlwt
 )
 
 # One query for every package: a machine that has them all is ready in a blink.
@@ -56,7 +56,7 @@ announce() {
   if [ "$announced" = 1 ] && [ -t 1 ]; then echo; fi
 }
 set +e
-NINJA_STATUS='[%f/%t] ' cmake --build build -- -j"$(nproc)" 2>&1 | tee build/build.log | announce
+NINJA_STATUS='[%f/%t] ' cmake --build build -- -j"${CORVEX_JOBS:-$(nproc)}" 2>&1 | tee build/build.log | announce
 result=${PIPESTATUS[0]}
 set -e
 if [ "$result" -ne 0 ]; then

@@ -16,6 +16,7 @@
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -156,7 +157,25 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         return true;
     }
+    case QEvent::KeyPress:
+        // The working window's own Alt key: pressed here, before the menu bar could see it.
+        if (MainForm) {
+            if (QWidget* target = MainForm->ChildMnemonicTarget(watched, static_cast<QKeyEvent*>(event))) {
+                if (auto* button = qobject_cast<QAbstractButton*>(target))
+                    button->click();
+                else
+                    target->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
+        }
+        return false;
     case QEvent::ShortcutOverride:
+        // An Alt key of the active working window: claimed as a key press, so that the menu
+        // bar's key of the same letter does not take it (or share it by turns).
+        if (MainForm && MainForm->ChildMnemonicTarget(watched, static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         // A text box claims Ctrl+Z, Ctrl+Y and the like for its own editing; in a working window
         // the menu's shortcut (结算, 收订, ...) goes first, as the clerks press them from any field.
         if (MainForm && MainForm->IsMenuShortcut(watched, static_cast<QKeyEvent*>(event))) {
@@ -383,12 +402,17 @@ void TMainForm::N39Click() {
 }
 
 bool TMainForm::closeAllChildren() {
-    // The stacking order lists the bottom window first: the last of the child list.
+    // The stacking order lists the bottom window first: the last of the child list. The quick
+    // launch panel goes last, and only when every working window went: a window that asked and
+    // heard 否 keeps the program running, and the clerk keeps the panel too.
+    const QPointer<QMdiSubWindow> quick = subWindowOf(FM_QuickRunDisp);
     bool allClosed = true;
     for (const QPointer<QMdiSubWindow> sub : MdiArea->subWindowList(QMdiArea::StackingOrder)) {
-        if (sub && !sub->close())
+        if (sub && sub != quick && !sub->close())
             allClosed = false;
     }
+    if (allClosed && quick)
+        allClosed = quick->close();
     return allClosed;
 }
 
@@ -475,6 +499,31 @@ bool TMainForm::IsMenuShortcut(QObject* receiver, const QKeyEvent* key) const {
     return std::any_of(actions.cbegin(), actions.cend(), [&](const QAction* action) {
         return action->isEnabled() && action->shortcut() == pressed;
     });
+}
+
+QWidget* TMainForm::ChildMnemonicTarget(QObject* receiver, const QKeyEvent* key) const {
+    if (key->modifiers() != Qt::AltModifier || key->key() == Qt::Key_unknown || key->key() == Qt::Key_Alt)
+        return nullptr;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    const QMdiSubWindow* sub = MdiArea->activeSubWindow();
+    if (!widget || !sub || !sub->widget() || !sub->isAncestorOf(widget))
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+    for (QWidget* w : sub->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        QString text;
+        if (const auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (const auto* label = qobject_cast<QLabel*>(w); label && label->buddy())
+            text = label->text();
+        if (!text.isEmpty() && QKeySequence::mnemonic(text) == pressed) {
+            if (const auto* label = qobject_cast<QLabel*>(w))
+                return label->buddy()->isEnabled() ? label->buddy() : nullptr;
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 void TMainForm::N82Click() {

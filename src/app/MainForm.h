@@ -77,6 +77,10 @@ public:
     // Whether the key, sent to the receiver, is the shortcut of an enabled menu entry or action
     // and the receiver sits in a child window.
     bool IsMenuShortcut(QObject* receiver, const QKeyEvent* key) const;
+    // The button or labelled field of the active child window that answers the Alt key sent to
+    // the receiver, when the receiver sits in that window; else nullptr. The child's keys go
+    // before the menu bar's (&Q退出系统, &H帮助).
+    QWidget* ChildMnemonicTarget(QObject* receiver, const QKeyEvent* key) const;
     // The active child window (the current one of the MDI area), or nullptr.
     QWidget* ActiveChild() const;
 

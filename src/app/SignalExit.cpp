@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,8 +25,34 @@ extern "C" void onExitSignal(int signo) {
     if (signalled)
         ::_exit(128 + signo);
     signalled = 1;
+    // The message loop may be stuck (a query that does not return): the alarm ends the process
+    // then, with the status of the signal that asked for it.
+    ::alarm(kExitGraceSeconds);
     const char byte = static_cast<char>(signo);
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
+}
+
+extern "C" void onGraceOver(int) {
+    ::_exit(128 + SIGTERM);
+}
+
+std::function<bool()>& detachHook() {
+    static std::function<bool()> detach;
+    return detach;
+}
+bool detachRegistered = false;
+
+extern "C" void detachAtExit() {
+    if (!detachHook())
+        return;
+    bool detached = true;
+    try {
+        detached = detachHook()();
+    } catch (...) {
+        // Ending anyway: what matters is that the engine's exit handler does not run.
+    }
+    if (detached)
+        std::_Exit(1);
 }
 
 } // namespace
@@ -52,6 +79,22 @@ void InstallExitSignals(std::function<void()> onSignal) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    struct sigaction grace {};
+    grace.sa_handler = onGraceOver;
+    sigemptyset(&grace.sa_mask);
+    ::sigaction(SIGALRM, &grace, nullptr);
+}
+
+bool ExitRequested() {
+    return signalled != 0;
+}
+
+void InstallExitDetach(std::function<bool()> detach) {
+    detachHook() = std::move(detach);
+    // Handlers run in the reverse order of their registration: registered after the client
+    // library was loaded, this one runs before the library's own.
+    if (!detachRegistered)
+        detachRegistered = std::atexit(detachAtExit) == 0;
 }
 
 } // namespace app

@@ -199,23 +199,35 @@ StartupModules::~StartupModules() {
 
 void EndOnSignal() {
     // A termination signal is not a request that someone at the screen can refuse: from now on
-    // every question takes its safe answer without waiting, and a question already open is left.
-    // During the login the program ends as when the login is given up; afterwards the exit
-    // command closes the windows, and the program ends even when one of them stays open (its
-    // unsaved entry is lost; saved orders are whole, since every save is one transaction). Either
-    // way main() returns and the data module closes the database, rolling back what is open.
+    // every question takes its safe answer without waiting, and the boxes already open (a notice,
+    // an upgrade question, the login) close as if Esc were pressed, innermost first. During the
+    // login the program ends as when the login is given up; afterwards the exit command closes
+    // the windows, and the program ends even when one of them stays open (its unsaved entry is
+    // lost; saved orders are whole, since every save is one transaction). Either way main()
+    // returns and the data module closes the database, rolling back what is open.
     // The service it replaces stays alive: one of its dialogs may be open further up the stack.
     static std::unique_ptr<ui::PromptService> interrupted;
     interrupted = ui::setPromptService(std::make_unique<ui::StderrPromptService>());
-    if (LoginForm) {
-        LoginForm->reject();
-        return;
+    for (int open = 0; open < 32; ++open) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close())
+            break;
     }
+    if (LoginForm)
+        LoginForm->reject();
     if (MainForm)
         MainForm->N82Click();
     // exit(), not quit(): quit() first asks the top-level windows to close, and a window that
-    // declines would cancel it.
+    // declines would cancel it. It also ends every dialog loop still running, and start-up that
+    // has not reached the message loop yet stops there (ExitRequested).
     QCoreApplication::exit(0);
+}
+
+bool DetachMainDatabase() {
+    if (!WQdata || !WQdata->WQdb.connected())
+        return false;
+    WQdata->WQdb.close();
+    return true;
 }
 
 std::optional<int> RunStartup(StartupModules& m) {
@@ -243,6 +255,7 @@ std::optional<int> RunStartup(StartupModules& m) {
         G().Gs_NetType = values.netType;
         G().Gs_DbType = values.dbType;
         InstallExitSignals(EndOnSignal);
+        InstallExitDetach(DetachMainDatabase);
 
         ReadStoreNo();
 
@@ -251,7 +264,9 @@ std::optional<int> RunStartup(StartupModules& m) {
 
         m.mainForm = std::make_unique<TMainForm>();
         splash.reset();
-        if (!RunLogin(*m.mainForm))
+        // A signal during the upgrade's questions (while the main window was made) or during the
+        // login ends start-up here: the message loop would otherwise run on as if nothing came.
+        if (ExitRequested() || !RunLogin(*m.mainForm) || ExitRequested())
             return 0;
     } catch (const StartupError& e) {
         splash.reset();

@@ -81,6 +81,10 @@ struct StartupModules {
 // exit command runs and the message loop ends.
 void EndOnSignal();
 
+// Closes the main connection when it is open; true when it was. What a process ending through
+// exit() runs before the client library's exit handlers (see InstallExitDetach).
+bool DetachMainDatabase();
+
 // Start-up from the splash window to the login hand-off. Returns std::nullopt when the message
 // loop should run, else the exit code the program ends with (non-zero after a failure).
 std::optional<int> RunStartup(StartupModules& modules);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace core {
@@ -143,6 +144,33 @@ int NewMaxIdOn(db::Connection& c, const QString& CType) {
 
 int NewMaxId(const QString& CType) {
     return NewMaxIdOn(counterTarget(), CType);
+}
+
+int NewMaxIdBlock(const QString& CType, int Count) {
+    if (Count < 1)
+        throw std::invalid_argument("NewMaxIdBlock: count below 1");
+    db::Connection& c = counterTarget();
+    const QVariantMap params{{QStringLiteral("ctype"), CType}, {QStringLiteral("n"), Count}};
+    return inCounterTransaction(c, maxIdRow(CType), [&] {
+        if (c.execSql(QStringLiteral("update wq_maxid set max_id=coalesce(max_id,0)+:n where ctype=:ctype"),
+                      params) == 0)
+            c.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,:n)"), params);
+        return c.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"), params).toInt() -
+               Count + 1;
+    });
+}
+
+void RaiseMaxIdTo(const QString& CType, int Value) {
+    db::Connection& c = counterTarget();
+    const QVariantMap params{{QStringLiteral("ctype"), CType}, {QStringLiteral("v"), Value}};
+    inCounterTransaction(c, maxIdRow(CType), [&] {
+        if (c.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:ctype and "
+                                     "(max_id is null or max_id<:v)"),
+                      params) == 0 &&
+            c.scalar(QStringLiteral("select count(*) from wq_maxid where ctype=:ctype"), params).toInt() == 0)
+            c.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,:v)"), params);
+        return 0;
+    });
 }
 
 QString GetMaxId(const QString& CType, const QString& Default) {

@@ -30,6 +30,12 @@ int CounterLockTimeoutSeconds();
 // The next value of the named counter of wq_maxid (BOOKINFO, CLIENT, REMARK, PAYOTHER, ...);
 // a missing counter is created with 1.
 int NewMaxId(const QString& CType);
+// Reserves Count consecutive values of the counter at once and returns the first; the counter
+// then stands at the last. A missing counter starts from 0. Imports that number a whole range
+// of rows take their ids this way, so another workstation saving meanwhile never gets one.
+int NewMaxIdBlock(const QString& CType, int Count);
+// Raises the counter to Value when it stands below it (never lowers it).
+void RaiseMaxIdTo(const QString& CType, int Value);
 
 // The counter's current value as text; a missing counter is created with Default, which must be
 // a number text (anything else is refused with a DbError). An empty result reads "0".

@@ -186,7 +186,7 @@ bool IsCashPayMode(const QString& PayModeName) {
 
 double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType, int PayId,
                    const QString& CType, const QString& StoreNo, const QString& Money, const QString& Remark,
-                   const QString& LogTime) {
+                   const QString& LogTime, const std::optional<QString>& Operator) {
     Q_UNUSED(OpType);
     db::Connection& c = MainDb();
     const QString kind = CType.trimmed();
@@ -219,7 +219,7 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                {QStringLiteral("money_m"), money},
                {QStringLiteral("log_time"), logTime},
                {QStringLiteral("remark"), orEmpty(Remark)},
-               {QStringLiteral("operator"), orEmpty(G().Gs_Operator)},
+               {QStringLiteral("operator"), orEmpty(Operator.value_or(G().Gs_Operator))},
                {QStringLiteral("member_no"), orEmpty(MemberNo)}});
 
     if (shared) {
@@ -229,8 +229,8 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                                   db::QuoteLiteral(StoreNo) + u',' + QString::number(money, 'f', 2) + u',' +
                                   db::QuoteLiteral(logTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))) +
                                   u',' + db::QuoteLiteral(orEmpty(Remark)) + u',' +
-                                  db::QuoteLiteral(orEmpty(G().Gs_Operator)) + QStringLiteral(",'0',") +
-                                  db::QuoteLiteral(orEmpty(MemberNo)) + u')';
+                                  db::QuoteLiteral(orEmpty(Operator.value_or(G().Gs_Operator))) +
+                                  QStringLiteral(",'0',") + db::QuoteLiteral(orEmpty(MemberNo)) + u')';
         c.afterCommit([statement] {
             ServerInputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"), statement, 0);
         });

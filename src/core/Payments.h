@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -31,16 +32,16 @@ QString OrderPaymentAction(const QString& OrderOpType, bool OldSettled, bool New
 // id 7 has a non-zero taxrate.
 bool IsCashPayMode(const QString& PayModeName);
 
-// Inserts one jx_payother row (rec_no from the PAYOTHER counter, operator Gs_Operator, log time
-// LogTime or the server's). Money is the amount as text ("--" in front is dropped), stored to
-// the cent. For kind "M" with USESALEMONEYPRESHARE "1" the same row also goes to the
-// member-sharing server as a statement with every value filled in (texts quoted by
-// db::QuoteLiteral); it is sent once the caller's transaction commits (at once without one),
-// since the server cannot take it back. Returns the member's balance in this store for kind
+// Inserts one jx_payother row (rec_no from the PAYOTHER counter, operator Operator or, when not
+// given, Gs_Operator, log time LogTime or the server's). Money is the amount as text ("--" in
+// front is dropped), stored to the cent. For kind "M" with USESALEMONEYPRESHARE "1" the same row
+// also goes to the member-sharing server as a statement with every value filled in (texts
+// quoted by db::QuoteLiteral); it is sent once the caller's transaction commits (at once without
+// one), since the server cannot take it back. Returns the member's balance in this store for kind
 // "M", else 0. OpType is not used.
 double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType, int PayId,
                    const QString& CType, const QString& StoreNo, const QString& Money, const QString& Remark,
-                   const QString& LogTime);
+                   const QString& LogTime, const std::optional<QString>& Operator = std::nullopt);
 
 // The member discount that a member reaches with a spending total: the level list (wq_busclass
 // id 3: name a spending threshold, taxrate the discount) walked by discount, highest first, each

@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -554,16 +555,21 @@ double versionFromSchema(const Catalog& catalog, const std::vector<Step>& steps)
 }
 
 // Stores the version as the one WQVERSION row, whatever rows (none, several) were there.
-void writeVersion(const db::Connection& c, const QString& version) {
-    const QVariantMap params{{QStringLiteral("Ps_Version"), version}};
-    const int rows = c.execSql(
-        QStringLiteral("update wq_configure set myvalue=:Ps_Version where name='WQVERSION'"), params);
+// Sets one row of wq_configure, leaving exactly one row of that name.
+void writeConfigRow(const db::Connection& c, const QString& name, const QString& value) {
+    const QVariantMap params{{QStringLiteral("Ps_Name"), name}, {QStringLiteral("Ps_Value"), value}};
+    const int rows =
+        c.execSql(QStringLiteral("update wq_configure set myvalue=:Ps_Value where name=:Ps_Name"), params);
     if (rows == 1)
         return;
     if (rows > 1)
-        c.execSql(QStringLiteral("delete from wq_configure where name='WQVERSION'"));
-    c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values('WQVERSION',:Ps_Version)"),
-              params);
+        c.execSql(QStringLiteral("delete from wq_configure where name=:Ps_Name"),
+                  {{QStringLiteral("Ps_Name"), name}});
+    c.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values(:Ps_Name,:Ps_Value)"), params);
+}
+
+void writeVersion(const db::Connection& c, const QString& version) {
+    writeConfigRow(c, QStringLiteral("WQVERSION"), version);
 }
 
 } // namespace
@@ -606,18 +612,22 @@ namespace {
 // lack: the windows' lookups rely on them, so every start creates the missing ones. Creating an
 // index changes no data, so this needs no version of its own. The catalog read at the start of
 // the upgrade serves: the steps create none of these indexes.
-void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog) {
-    QFile script(SchemaFolder() + QStringLiteral("/02-indexes.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        return; // a program folder without its schema scripts has nothing to compare with
+void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog, const QByteArray& script) {
     static const QRegularExpression createIndex(QStringLiteral(R"(^create\s+index\s+(\w+)\s+on\s)"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script.readAll()))) {
+    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
         const QRegularExpressionMatch m = createIndex.match(statement);
         if (m.hasMatch() && !catalog.has(Creates::Index, m.captured(1)))
             c.exec(statement);
     }
 }
+
+// The version the last step reaches: a database past it has no step to run.
+constexpr double kLastStepVersion = 6.59;
+// The checksum of the index script the database was last checked against.
+const QString kIndexScriptSumName = QStringLiteral("IDXSCRIPTSUM");
+const QString kIndexScriptSumSql =
+    QStringLiteral("select myvalue from wq_configure where name='IDXSCRIPTSUM'");
 
 QString upgradeSteps(db::Connection& c, const UpgradeOptions& options,
                      const std::optional<Catalog>& catalog) {
@@ -641,7 +651,7 @@ QString upgradeSteps(db::Connection& c, const UpgradeOptions& options,
         t.commit();
     }
     double version = *known;
-    if (version > 6.59)
+    if (version > kLastStepVersion)
         return stored;
 
     QString reached = stored;
@@ -711,12 +721,35 @@ QString upgradeSteps(db::Connection& c, const UpgradeOptions& options,
 QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
     if (c.inTransaction())
         throw db::DbError(QStringLiteral("数据库升级不能在未完成的事务中进行"));
+    // Reading the whole catalogue is most of a start's time: it is read only when there is work
+    // to compare it with, steps to run (or a version to work out from the schema), or an index
+    // script this database has not been checked against since it changed. The script's checksum
+    // stored after a check stands for "every index of this script is there".
     std::optional<Catalog> catalog;
-    if (sql::IsFirebird())
-        catalog.emplace(c);
+    QByteArray indexScript;
+    QString scriptSum;
+    if (sql::IsFirebird()) {
+        QFile file(SchemaFolder() + QStringLiteral("/02-indexes.sql"));
+        // A program folder without its schema scripts has nothing to compare with.
+        if (file.open(QIODevice::ReadOnly)) {
+            indexScript = file.readAll();
+            scriptSum =
+                QString::fromLatin1(QCryptographicHash::hash(indexScript, QCryptographicHash::Md5).toHex());
+        }
+        const std::optional<double> known = storedVersion(c);
+        const bool stepsDue = !known || !(*known > kLastStepVersion);
+        const bool indexesDue =
+            !scriptSum.isEmpty() && c.scalar(kIndexScriptSumSql).toString().trimmed() != scriptSum;
+        if (stepsDue || indexesDue)
+            catalog.emplace(c);
+    }
     const QString reached = upgradeSteps(c, options, catalog);
-    if (catalog)
-        ensureBaseIndexes(c, *catalog);
+    if (catalog && !scriptSum.isEmpty()) {
+        ensureBaseIndexes(c, *catalog, indexScript);
+        db::Transaction t(c);
+        writeConfigRow(c, kIndexScriptSumName, scriptSum);
+        t.commit();
+    }
     SeedPayOtherCounter(c);
     return reached;
 }

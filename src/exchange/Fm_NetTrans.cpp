@@ -1,4 +1,6 @@
 #include "exchange/Fm_NetTrans.h"
+#include "exchange/BookExchange.h"
+#include "exchange/ClientExchange.h"
 
 #include "core/Registry.h"
 #include "core/Rights.h"
@@ -616,12 +618,48 @@ void TFm_NetTrans::RunStandard() {
     WriteReport(QStringLiteral("数据传送完毕！"));
 }
 
-void TFm_NetTrans::TransBookInfo(const QString&, const QString&, int, int) {}
-void TFm_NetTrans::DownloadOrderBooks(const QString&) {}
-void TFm_NetTrans::UploadIdCounters() {}
-void TFm_NetTrans::TransClient(const QString&, const QString&, int, int) {}
-void TFm_NetTrans::TransRemark(const QString&, const QString&) {}
-void TFm_NetTrans::TransPreMoney(const QString&, const QString&) {}
+BookOptions TFm_NetTrans::BookSettings() const {
+    BookOptions o;
+    o.centreNo = Is_CenterNo;
+    o.upBookSToC = Is_UpBookSToC;
+    o.useThirdPlatform = Is_UseThirdPlatform;
+    o.downBookInDisc = Is_DownBookInDisc;
+    o.downBookInPrice = Is_DownBookInPrice;
+    o.checkTrans = cbx_CheckTrans && cbx_CheckTrans->isChecked();
+    o.download = Is_DownType == u"1";
+    o.libNo = G().Gi_LibNo;
+    return o;
+}
+
+void TFm_NetTrans::TransBookInfo(const QString& store, const QString& mode, int, int) {
+    exchange::TransBookInfo(Context(), BookSettings(), store, mode);
+}
+
+void TFm_NetTrans::DownloadOrderBooks(const QString& centre) {
+    Is_LastDistMaxTime = exchange::DownloadOrderBooks(Context(), BookSettings(), centre);
+}
+
+void TFm_NetTrans::UploadIdCounters() {
+    exchange::UploadIdCounters(Context());
+}
+
+void TFm_NetTrans::TransClient(const QString& store, const QString& mode, int, int) {
+    ClientOptions o;
+    o.downClientType = Is_DownClientType;
+    o.useThirdPlatform = Is_UseThirdPlatform;
+    o.checkTrans = cbx_CheckTrans && cbx_CheckTrans->isChecked();
+    o.download = Is_DownType == u"1";
+    exchange::TransClient(Context(), o, store, mode);
+}
+
+void TFm_NetTrans::TransRemark(const QString& store, const QString& mode) {
+    exchange::TransRemark(Context(), store, mode);
+}
+
+void TFm_NetTrans::TransPreMoney(const QString& store, const QString&) {
+    exchange::TransPreMoney(Context(), store);
+}
+
 void TFm_NetTrans::TransOrder(const QString&, int) {}
 void TFm_NetTrans::TransPay(const QString&) {}
 

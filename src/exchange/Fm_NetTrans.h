@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "exchange/BookExchange.h"
 #include "exchange/TransContext.h"
 
 #include <QString>
@@ -88,8 +89,7 @@ public:
     // One run over the connected other site.
     void RunTransfer();
 
-    // The per-table routines. Books, partners, orders and payments are exchanged by their own
-    // routines, which a later part of the exchange fills in; until then they copy nothing.
+    // The per-table routines.
     virtual void TransBookInfo(const QString& store, const QString& mode, int a, int b);
     virtual void DownloadOrderBooks(const QString& centre);
     virtual void UploadIdCounters();
@@ -104,6 +104,8 @@ public:
 
     // The copy state for the routines: the sides as assigned now.
     TransContext Context();
+    // The options the book routines read, as the window holds them now.
+    BookOptions BookSettings() const;
     void WriteReport(const QString& line);
     db::Connection& LocalDb() const;
 

@@ -3,7 +3,15 @@
 #include "exchange/TransContext.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Query;
+}
 
 namespace exchange {
 
@@ -24,15 +32,60 @@ QString MaxTimeText(const db::Connection& c, const QString& expression, const QS
 // the key's parameters; only rows whose flag is still fromFlag change.
 class SentRowFlags {
 public:
-    SentRowFlags(const db::Connection& c, const QString& table, const QString& keyCondition,
-                 QString fromFlag);
+    // A table without sts_time (untimed) flags each row sent "1".
+    SentRowFlags(const db::Connection& c, const QString& table, const QString& keyCondition, QString fromFlag,
+                 bool timed = true);
     void flag(QVariantMap keyParams, const QString& timeText) const;
 
 private:
     const db::Connection& c_;
     QString sql_;
     QString fromFlag_;
+    bool timed_;
 };
+// Writes at the destination in transactions of ctx.rowsPerCommit rows and, once a batch is
+// committed there, flags its rows at the source in one transaction (no source: nothing flagged).
+// A stop between the two leaves rows written but unflagged, which the next run sends again over
+// themselves. A batch not flushed is rolled back when the object goes.
+class CopyBatches {
+public:
+    CopyBatches(const TransContext& ctx, db::Connection* source, const QString& table,
+                const QString& keyCondition, QString fromFlag, bool timed = true);
+    ~CopyBatches();
+    CopyBatches(const CopyBatches&) = delete;
+    CopyBatches& operator=(const CopyBatches&) = delete;
+
+    // Called after each commit at the destination, before the flags: where a mark follows the rows.
+    std::function<void()> committed;
+
+    void beforeWrite();
+    void written(QVariantMap key, QString time);
+    void flush();
+
+private:
+    struct Sent {
+        QVariantMap key;
+        QString time;
+    };
+    const TransContext& ctx_;
+    db::Connection& desc_;
+    db::Connection* source_;
+    std::optional<SentRowFlags> flags_;
+    std::vector<Sent> pending_;
+    int rows_ = 0;
+};
+
+// Whole rows copied column by column. The change time sts_time travels as full-precision text:
+// it is read as such, and written from the bound value "sts_time_text" (null when the row has none).
+QString ColumnSelect(const db::Connection& c, const QString& alias, const QStringList& columns);
+// The values of a row read with ColumnSelect from position first on, by column name.
+QVariantMap ColumnValues(const db::Query& q, const db::Connection& desc, const QStringList& columns,
+                         int first = 0);
+QString ColumnInsertSql(const db::Connection& desc, const QString& table, const QStringList& columns);
+// Sets every column but those in skip, then " where " + where.
+QString ColumnUpdateSql(const db::Connection& desc, const QString& table, const QStringList& columns,
+                        const QStringList& skip, const QString& where);
+
 // Inserts the row when no row satisfies the key condition; true when it did. The values are
 // given as SQL expressions over bound parameters ("cast(:book_id as integer)", ...).
 bool InsertIfMissing(const db::Connection& c, const QString& table, const QString& columns,

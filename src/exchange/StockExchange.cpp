@@ -6,71 +6,10 @@
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
-#include <algorithm>
-#include <optional>
-#include <vector>
 
 namespace exchange {
 
 namespace {
-
-// Writes at the destination in transactions of a few hundred rows and, once a batch is
-// committed there, flags its rows at the source in one transaction. A stop between the two
-// leaves rows written but unflagged, which the next run sends again over themselves.
-class Batches {
-public:
-    Batches(const TransContext& ctx, db::Connection* source, QString table, QString keyCondition,
-            QString fromFlag)
-        : ctx_(ctx), desc_(*ctx.sides.desc), source_(source) {
-        if (source_)
-            flags_.emplace(*source_, table, keyCondition, std::move(fromFlag));
-    }
-    ~Batches() {
-        if (desc_.inTransaction())
-            desc_.rollback();
-        if (source_ && source_->inTransaction())
-            source_->rollback();
-    }
-    Batches(const Batches&) = delete;
-    Batches& operator=(const Batches&) = delete;
-
-    void beforeWrite() {
-        if (!desc_.inTransaction())
-            desc_.startTransaction();
-    }
-    void written(QVariantMap key, QString time) {
-        if (source_)
-            pending_.push_back({std::move(key), std::move(time)});
-        if (ctx_.rowWritten)
-            ctx_.rowWritten();
-        if (++rows_ >= std::max(1, ctx_.rowsPerCommit))
-            flush();
-    }
-    void flush() {
-        if (desc_.inTransaction())
-            desc_.commit();
-        rows_ = 0;
-        if (!source_ || pending_.empty())
-            return;
-        source_->startTransaction();
-        for (const Sent& s : pending_)
-            flags_->flag(s.key, s.time);
-        source_->commit();
-        pending_.clear();
-    }
-
-private:
-    struct Sent {
-        QVariantMap key;
-        QString time;
-    };
-    const TransContext& ctx_;
-    db::Connection& desc_;
-    db::Connection* source_;
-    std::optional<SentRowFlags> flags_;
-    std::vector<Sent> pending_;
-    int rows_ = 0;
-};
 
 const QString kLibKey = QStringLiteral("store_no=:store_no and book_id=:book_id and lib_no=:lib_no");
 
@@ -121,7 +60,7 @@ void uploadStock(const TransContext& ctx, const QString& store, const QString& m
     const QString flag = mode == u"2" ? QStringLiteral("2") : QStringLiteral("0");
 
     // The flags are set on this side's own table: in publisher mode too, wq_libup.
-    Batches batches(ctx, &src, QStringLiteral("wq_libup"), kLibKey, mode);
+    CopyBatches batches(ctx, &src, QStringLiteral("wq_libup"), kLibKey, mode);
     int count = 0;
     while (rows.next()) {
         const QString time = rows.value(7).toString().trimmed();
@@ -214,7 +153,7 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     const QString hasBook =
         QStringLiteral("select count(*) from wq_bookinfo where store_no=:store_no and id=:book_id");
 
-    Batches batches(ctx, nullptr, {}, {}, {});
+    CopyBatches batches(ctx, nullptr, {}, {}, {});
     int count = 0;
     while (rows.next()) {
         QVariantMap v = libKey(ctx.ownStore, rows.value(0), target);
@@ -281,7 +220,7 @@ void TransBookChangeList(const TransContext& ctx) {
     const QString key =
         QStringLiteral("store_no=:store_no and book_id=:book_id and ctype=:ctype and sts_time=") +
         db::TimeParamSql(src, QStringLiteral("row_time"));
-    Batches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), key, QStringLiteral("0"));
+    CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), key, QStringLiteral("0"));
     int count = 0;
     while (rows.next()) {
         const QString time = rows.value(4).toString().trimmed();
@@ -337,7 +276,7 @@ void TransSaleTotals(const TransContext& ctx, const QString& store, const QStrin
         db::TimeParamSql(desc, QStringLiteral("sts_time")) +
         QStringLiteral(
             ",cast(:store_no as char(5)),cast(:order_no as varchar(20)),cast(:seq_no as smallint)");
-    Batches batches(ctx, &src, QStringLiteral("wq_sellmemo"), lineKey, flag);
+    CopyBatches batches(ctx, &src, QStringLiteral("wq_sellmemo"), lineKey, flag);
     int count = 0;
     while (rows.next()) {
         const QString time = rows.value(5).toString().trimmed();

@@ -476,10 +476,13 @@ bool TBooksFindForm::BitBtn2Click() {
         TQ_BooksFind.open();
     }
     if (!layoutApplied_) {
-        // The operator's stored widths override these; other columns fit their first rows.
-        DBGrid1_->resizeColumnsToContents();
+        // Under the operator's grid font: the operator's stored widths, other columns fit their
+        // titles and first rows.
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
         layoutApplied_ = true;
+    } else {
+        // The new rows may be wider than the last ones: columns without a stored width follow.
+        ui::FitGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
     }
     Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.recordCount()));
     if (BookLibSel == QLatin1String("UseBookQuery"))

@@ -21,6 +21,7 @@
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -990,6 +991,10 @@ bool TBooksForm::SaveBtnClick() {
     showRecord();
     SetFieldsEnabled(false);
     SetButtonsState(false);
+    // The field or button that had the keyboard is disabled now; the keyboard stays with the
+    // card (Alt+A starts the next book) instead of going nowhere until a mouse click.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     if (cbx_ContInput->isChecked())
         AddBtnClick();
     if (core::IBookReceiver* receiver = InputOrder()) {

@@ -293,6 +293,8 @@ void TProviderFindForm::BitBtn2Click() {
         }
     }
     const int n = TQ_ClientFind.recordCount();
+    // The new rows may be wider than the last ones: columns without a stored width follow them.
+    ui::FitGridColumns(DBGrid1, ui::COLPOS_PROVIDERFIND);
     Label25->setText(QStringLiteral("共 %1 条记录").arg(n));
     SelectBtn->setEnabled(n > 0);
     if (n == 0)

@@ -14,7 +14,10 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "orders/HandlerGuard.h"
+#include "orders/LineTally.h"
 #include "orders/OrderFormParts.h"
+#include "orders/OrderGridParts.h"
+#include "orders/PurchaseLines.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GridLayouts.h"
@@ -255,6 +258,10 @@ void TBookInForm::buildLines() {
         if (Lb_QueryLib)
             guard([this] { LineScrolled(); });
     };
+    // Before the totals' own reaction to a changed line, so that they find the line counted.
+    tally_ = new LineTally(
+        TQ_BookInInfo, [](const db::Dataset& lines, int row, int) { return PurchaseLineFigures(lines, row); },
+        this);
     OnOrderLinesChanged(TQ_BookInInfo, this, [this] {
         if (!totalsHeld_)
             updateTotals();
@@ -271,7 +278,8 @@ void TBookInForm::buildTotals() {
     AddOrderMoneyNo(rows, QStringLiteral("应结款:"), Lb_MoneyNo, ST_MoneyNo);
     rows.payment->addStretch();
     AddOrderCash(rows, QStringLiteral("付出"), Et_Cash, Et_Change);
-    SaveBtn2 = MakeOrderButton(rows.panel, "SaveBtn2", QStringLiteral("&S保存"));
+    // Alt+S belongs to the toolbar's 保存: one key, one button.
+    SaveBtn2 = MakeOrderButton(rows.panel, "SaveBtn2", QStringLiteral("保存"));
     rows.payment->addWidget(SaveBtn2);
 }
 
@@ -364,7 +372,7 @@ void TBookInForm::FormCreate() {
         cb_LibType->setVisible(true);
     openEmptyHeader();
     openEmptyLines();
-    ui::LoadGridColumns(Grid, ui::COLPOS_BOOKIN);
+    ui::LoadGridColumns(Grid, ui::COLPOS_BOOKIN, OrderColumnSamples());
     // The rules of the kind decide the columns shown, whatever the saved layout says.
     auto show = [this](const char* f, bool on, int width = 0) {
         const int c = ColumnOf(QLatin1String(f));
@@ -552,7 +560,15 @@ core::OrderLineTotals TBookInForm::Totals() const {
 }
 
 void TBookInForm::updateTotals() {
-    const core::OrderLineTotals t = Totals();
+    const LineTally::Sums s = tally_->sums();
+    core::OrderLineTotals t;
+    t.recNum = s.rows;
+    t.bookNum = s.bookNum;
+    t.moneyM = s.moneyM;
+    t.moneyS = s.moneyS;
+    t.discountSum = s.moneyM - s.storedMoneyS;
+    if (s.moneyM != 0)
+        t.avgDiscount = s.storedMoneyS / s.moneyM;
     ST_RecNum->setText(QString::number(t.recNum));
     ST_BookNum->setText(QString::number(t.bookNum));
     ST_MoneyM->setText(grouped(t.moneyM));

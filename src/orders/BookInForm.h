@@ -29,6 +29,7 @@ class QToolButton;
 namespace orders {
 
 class SellLinesModel;
+class LineTally;
 class TFM_DisbtBook;
 class DistGenerate;
 
@@ -147,8 +148,8 @@ public:
     void SetClip() override;
     void SetMoneyNoDisp();
     void NewOrder();
-    // Loads a saved order of the window's kind: "update" for change, "convert" (X) for the
-    // conversion of arrived quantities into a stock-in.
+    // Loads a saved order of the window's kind: "update" for change, "view" to look at it with
+    // saving disabled, "convert" (X) for the conversion of arrived quantities into a stock-in.
     void OpenSavedOrder(const QString& orderNo, const QString& opType);
     // Loads a sales return (C or K) of the store for its conversion into a B order.
     void OpenSalesReturnForConversion(const QString& orderNo);
@@ -227,6 +228,7 @@ private:
     int workingQuantity() const;
 
     SellLinesModel* model_ = nullptr;
+    LineTally* tally_ = nullptr; // the lines' totals and books, kept line by line
     bool shown_ = false;
     bool closingConfirmed_ = false;
     bool amountsBusy_ = false;

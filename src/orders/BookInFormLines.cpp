@@ -11,6 +11,7 @@
 #include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
+#include "orders/LineTally.h"
 #include "orders/SellLinesModel.h"
 #include "ui/Prompts.h"
 
@@ -107,7 +108,10 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
     db::Dataset& l = TQ_BookInInfo;
     const int fStore = l.fieldIndex(QStringLiteral("store_no"));
     const int fBook = l.fieldIndex(QStringLiteral("book_id"));
-    for (int r = 0; r < l.recordCount(); ++r) {
+    // The tally knows whether the book may be among the lines (a line without a store counts
+    // for every store); only then are the lines searched for it.
+    const bool inOrder = tally_->holdsBook(book.id, Is_StoreNO) || tally_->holdsBook(book.id, QString());
+    for (int r = 0; inOrder && r < l.recordCount(); ++r) {
         if (l.valueAt(r, fBook).toInt() != book.id ||
             (!l.valueAt(r, fStore).isNull() &&
              l.valueAt(r, fStore).toString().trimmed() != Is_StoreNO.trimmed()))

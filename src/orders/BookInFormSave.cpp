@@ -356,7 +356,8 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
     TQ_BookIn.open();
     if (TQ_BookIn.isEmpty())
         throw db::DbError(QStringLiteral("找不到单据 %1").arg(orderNo));
-    Is_OpType = opType;
+    const bool viewing = opType == u"view";
+    Is_OpType = viewing ? QStringLiteral("update") : opType;
     Is_OrderNO = orderNo;
     IB_DelUptLog = false;
     const int client = TQ_BookIn.asInteger(QStringLiteral("client_id"));
@@ -443,6 +444,14 @@ void TBookInForm::OpenSavedOrder(const QString& orderNo, const QString& opType) 
         Btn_CovIn->setVisible(true);
         Btn_CovIn->setEnabled(true);
         setConversionColumns(true);
+    }
+    if (viewing) {
+        // Looking only: nothing can change, and the order carries no edit mark of ours.
+        IB_DelUptLog = true;
+        for (QWidget* w : std::initializer_list<QWidget*>{SaveBtn, SaveBtn2, BTN_MDel, BTN_MADD, CT_ISBN,
+                                                          Et_BookNum, Btn_UptAll, Btn_ReSetLib})
+            w->setEnabled(false);
+        Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
     Lb_QueryLib = true;
     updateTotals();

@@ -1,4 +1,5 @@
 #include "orders/BookSellForm.h"
+#include "orders/LineAmounts.h"
 
 #include "core/AppPaths.h"
 #include "core/BookLookup.h"
@@ -12,6 +13,7 @@
 #include "core/WQdata.h"
 #include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
+#include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"
 #include "ui/Application.h"
 #include "ui/GridLayouts.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -218,7 +221,7 @@ void TBookSellForm::FormCreate() {
         {"money_s", 75},  {"lib_position", 60}, {"isbn", 110},      {"self_no", 80},  {"author", 80}};
     for (const auto& [field, width] : widths)
         Grid->setColumnWidth(model_->columnOfField(QLatin1String(field)), width);
-    ui::LoadGridColumns(Grid, QStringLiteral("COLPOS_BOOKSELL"));
+    ui::LoadGridColumns(Grid, QStringLiteral("COLPOS_BOOKSELL"), OrderColumnSamples());
     GetColPos();
     applyKindLook();
 }
@@ -342,11 +345,15 @@ SellTotals TBookSellForm::Totals() const {
     return ComputeSellTotals(TQ_BookSInfo, UsesTempNumber());
 }
 
+SellTotals TBookSellForm::ShownTotals() const {
+    return SellTotalsOf(tally_->sums(UsesTempNumber() ? 1 : 0));
+}
+
 void TBookSellForm::updateTotals() {
     // Code that fills a line or walks every line updates once at its end.
     if (amountsBusy_ || batchRunning_)
         return;
-    const SellTotals t = Totals();
+    const SellTotals t = ShownTotals();
     ST_RecNum->setText(QString::number(t.agg_recnum));
     ST_BookNum->setText(QString::number(t.agg_booknum));
     ST_MoneyM->setText(moneyText(t.agg_moneym));
@@ -498,7 +505,10 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
         TQ_BookSell.setParam(it.key(), it.value());
     TQ_BookSell.open();
     TQ_BookSInfo.close();
-    TQ_BookSInfo.setSql(SellLinesSql(QStringLiteral("and a.store_no=:store_no and a.order_no=:order_no")));
+    // A conversion takes only the lines still to deliver.
+    TQ_BookSInfo.setSql(
+        SellLinesSql(QStringLiteral("and a.store_no=:store_no and a.order_no=:order_no") +
+                     (opType == u"convert" ? QStringLiteral(" and a.book_num>0") : QString())));
     for (auto it = key.begin(); it != key.end(); ++it)
         TQ_BookSInfo.setParam(it.key(), it.value());
     TQ_BookSInfo.open();
@@ -554,12 +564,34 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
         model_->setFieldReadOnly(QStringLiteral("book_num"), true);
         Grid->setColumnHidden(model_->columnOfField(QStringLiteral("tempnumber")), false);
         Grid->setColumnHidden(model_->columnOfField(QStringLiteral("number_c")), false);
-        // The delivered quantity starts as the whole outstanding quantity of each line.
+        // The delivered quantity starts as the whole outstanding quantity of each line; name,
+        // ISBN, publisher and price come from the book card, as the order may be old.
+        struct Card {
+            QVariant name, isbn, publish, price;
+        };
+        QHash<int, Card> cards;
+        db::Query q = core::MainDb().exec(
+            QStringLiteral("select b.id,b.name,b.isbn,b.publish,b.price from wq_bookinfo b where "
+                           "b.store_no=:s and b.id in (select a.book_id from wq_sellmemo a where "
+                           "a.store_no=:store_no and a.order_no=:order_no)"),
+            {{QStringLiteral("s"), core::G().Gs_StoreNo},
+             {QStringLiteral("store_no"), Is_StoreNo},
+             {QStringLiteral("order_no"), orderNo}});
+        while (q.next())
+            cards.insert(q.value(0).toInt(), {q.value(1), q.value(2), q.value(3), q.value(4)});
         amountsBusy_ = true;
         for (int r = 0; r < TQ_BookSInfo.recordCount(); ++r) {
             TQ_BookSInfo.setCurrentRow(r);
-            TQ_BookSInfo.setValue(QStringLiteral("tempnumber"),
-                                  TQ_BookSInfo.value(QStringLiteral("book_num")));
+            const auto card = cards.constFind(TQ_BookSInfo.asInteger(QStringLiteral("book_id")));
+            if (card != cards.constEnd()) {
+                TQ_BookSInfo.setValue(QStringLiteral("book_name"), card->name);
+                TQ_BookSInfo.setValue(QStringLiteral("isbn"), card->isbn);
+                TQ_BookSInfo.setValue(QStringLiteral("publish"), card->publish);
+                TQ_BookSInfo.setValue(QStringLiteral("price"), card->price);
+            }
+            const int outstanding = TQ_BookSInfo.asInteger(QStringLiteral("book_num"));
+            TQ_BookSInfo.setValue(QStringLiteral("tempnumber"), outstanding);
+            SetLineAmounts(TQ_BookSInfo, outstanding);
             TQ_BookSInfo.post();
         }
         amountsBusy_ = false;

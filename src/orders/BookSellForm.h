@@ -196,6 +196,8 @@ public:
 
     // The order totals as the panel shows them.
     SellTotals Totals() const;
+    // The same totals as the window shows them, kept line by line (Totals counts every line).
+    SellTotals ShownTotals() const;
     // True when the working quantity of the lines is the delivered one (a Y order converted).
     bool UsesTempNumber() const { return Is_Cov_FromCtype == u"Y"; }
     // Grid column of a field (-1 when not shown); the field of the grid's current column.
@@ -249,6 +251,7 @@ private:
     bool filterKey(QWidget* w, int key, const QString& text);
 
     SellLinesModel* model_ = nullptr;
+    LineTally* tally_ = nullptr; // the lines' totals and books, kept line by line
     QWidget* shownOnce_ = nullptr;
     bool shown_ = false;
     bool closingConfirmed_ = false;

@@ -246,6 +246,13 @@ void TBookSellForm::setupLinesDataset() {
         if (Lb_QueryLib)
             LineScrolled();
     };
+    // Before the totals' own reaction to a changed line, so that they find the line counted.
+    tally_ = new LineTally(
+        TQ_BookSInfo,
+        [](const db::Dataset& lines, int row, int tempNumberIsQuantity) {
+            return SellLineFigures(lines, row, tempNumberIsQuantity != 0);
+        },
+        this);
     OnOrderLinesChanged(TQ_BookSInfo, this, [this] { updateTotals(); });
 }
 

@@ -104,10 +104,12 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         applyFilter();
     }
 
-    // The same book in this order already (the order's own store).
+    // The same book in this order already (the order's own store). The tally knows whether
+    // there is one; only then are the lines searched for it.
     const int fStore = TQ_BookSInfo.fieldIndex(QStringLiteral("store_no"));
     const int fBook = TQ_BookSInfo.fieldIndex(QStringLiteral("book_id"));
-    for (int r = 0; r < TQ_BookSInfo.recordCount(); ++r) {
+    const bool held = tally_->holdsBook(book.id, Is_StoreNo, UsesTempNumber() ? 1 : 0);
+    for (int r = 0; held && r < TQ_BookSInfo.recordCount(); ++r) {
         if (TQ_BookSInfo.valueAt(r, fBook).toInt() != book.id ||
             TQ_BookSInfo.valueAt(r, fStore).toString().trimmed() != Is_StoreNo.trimmed())
             continue;

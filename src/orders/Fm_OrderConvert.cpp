@@ -629,7 +629,7 @@ void TFm_OrderConvert::Btn_QueryClick() {
         // The grid has its columns once the first summary is open: defaults, then the saved layout.
         layoutLoaded_ = true;
         SetOrderColumnWidths(DBGrid2, model_);
-        ui::LoadGridColumns(DBGrid2, ui::COLPOS_ORDERCONVERT);
+        ui::LoadGridColumns(DBGrid2, ui::COLPOS_ORDERCONVERT, OrderColumnSamples());
     }
     setColumns();
     updateTotals();

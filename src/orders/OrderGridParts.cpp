@@ -2,10 +2,12 @@
 
 #include "db/Dataset.h"
 #include "db/DatasetModel.h"
+#include "ui/GridLayouts.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QTableView>
+#include <algorithm>
 
 namespace orders {
 
@@ -37,8 +39,24 @@ void SetOrderColumnWidths(QTableView* grid, const db::DatasetModel* model) {
         const int field = model->fieldOfColumn(column);
         const QString name = field >= 0 ? model->dataset()->fieldName(field).toUpper() : QString();
         if (widths.contains(name))
-            grid->setColumnWidth(column, widths.value(name));
+            grid->setColumnWidth(
+                column,
+                std::max(widths.value(name),
+                         ui::FittedColumnWidth(grid, column, OrderColumnSamples().value(name.toLower()))));
     }
+}
+
+const QHash<QString, QString>& OrderColumnSamples() {
+    // A grid of a new order opens empty: the widest text its columns usually hold.
+    static const QHash<QString, QString> samples{
+        {QStringLiteral("isbn"), QStringLiteral("978-7-5366-0001-1")},
+        {QStringLiteral("publish"), QStringLiteral("中国少年儿童出版社")},
+        {QStringLiteral("book_name"), QStringLiteral("十万个为什么（少年版）")},
+        {QStringLiteral("self_no"), QStringLiteral("20000000001")},
+        {QStringLiteral("price"), QStringLiteral("9999.99")},
+        {QStringLiteral("money_m"), QStringLiteral("99999.99")},
+        {QStringLiteral("money_s"), QStringLiteral("99999.99")}};
+    return samples;
 }
 
 } // namespace orders

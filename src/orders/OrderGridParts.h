@@ -4,6 +4,7 @@
 
 #include "db/Dataset.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -25,5 +26,8 @@ db::Dataset::DisplayFormatter DecimalFormatter(int minDecimals, int maxDecimals)
 // Readable widths for the columns of an order-lines grid: names wide, figures narrow. Columns
 // of other fields keep their width.
 void SetOrderColumnWidths(QTableView* grid, const db::DatasetModel* model);
+
+// Sample texts (by lower-case field) the order grids are sized for while they are still empty.
+const QHash<QString, QString>& OrderColumnSamples();
 
 } // namespace orders

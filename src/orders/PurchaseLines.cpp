@@ -94,6 +94,22 @@ QString PurchaseLinesSql(const QString& condition) {
            join + QLatin1Char(' ') + condition + QStringLiteral(" order by a.seq_no");
 }
 
+LineFigures PurchaseLineFigures(const db::Dataset& lines, int row) {
+    const auto at = [&](const char* field) {
+        const int f = lines.fieldIndex(QLatin1String(field));
+        return f < 0 ? QVariant() : lines.valueAt(row, f);
+    };
+    LineFigures f;
+    f.bookId = at("book_id").toInt();
+    f.storeNo = at("store_no").toString().trimmed();
+    f.bookNum = at("book_num").toLongLong();
+    f.moneyM = at("money_m").toDouble();
+    f.storedMoneyS = at("money_s").toDouble();
+    f.moneyS = at("price").toDouble() * at("book_num").toDouble() * at("discount").toDouble();
+    f.seqNo = at("seq_no").toInt();
+    return f;
+}
+
 void SetupPurchaseLines(db::Dataset& lines) {
     lines.setObjectName(QStringLiteral("TQ_BookInInfo"));
     lines.setDisplayFormatter(QStringLiteral("price"), DecimalFormatter(2, 3));

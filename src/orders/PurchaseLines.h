@@ -60,6 +60,8 @@ const PurchaseKindLook& PurchaseLookOf(const QString& kind);
 QString PurchaseLinesSql(const QString& condition);
 // Display formats of the lines.
 void SetupPurchaseLines(db::Dataset& lines);
+// What one purchase line adds to the order's totals (core::orderLineTotals), its book and store.
+LineFigures PurchaseLineFigures(const db::Dataset& lines, int row);
 // The line statements and the header statements (the modify guarded by the loaded sts_time).
 db::UpdateSql PurchaseLineUpdateSql();
 // kind I and B: a changed header works its open amounts out from the row as it stands (the

@@ -188,31 +188,41 @@ void SetupSellLines(db::Dataset& lines) {
 }
 
 SellTotals ComputeSellTotals(const db::Dataset& lines, bool tempNumberIsQuantity) {
+    LineTally::Sums sums;
+    if (lines.isOpen())
+        for (int r = 0; r < lines.recordCount(); ++r)
+            LineTally::Count(sums, SellLineFigures(lines, r, tempNumberIsQuantity));
+    return SellTotalsOf(sums);
+}
+
+LineFigures SellLineFigures(const db::Dataset& lines, int row, bool tempNumberIsQuantity) {
+    const auto at = [&](const char* field) {
+        const int f = lines.fieldIndex(QLatin1String(field));
+        return f < 0 ? QVariant() : lines.valueAt(row, f);
+    };
+    LineFigures f;
+    f.bookId = at("book_id").toInt();
+    f.storeNo = at("store_no").toString().trimmed();
+    const int num = at("book_num").toInt();
+    const int q = tempNumberIsQuantity ? at("tempnumber").toInt() : num;
+    f.bookNum = num;
+    f.moneyM = at("money_m").toDouble();
+    f.storedMoneyS = at("money_s").toDouble();
+    f.moneyS = LineMoneyS(at("price").toDouble(), q, at("discount").toDouble());
+    f.seqNo = at("seq_no").toInt();
+    return f;
+}
+
+SellTotals SellTotalsOf(const LineTally::Sums& sums) {
     SellTotals t;
-    if (!lines.isOpen())
-        return t;
-    const int fSeq = lines.fieldIndex(QStringLiteral("seq_no"));
-    const int fNum = lines.fieldIndex(QStringLiteral("book_num"));
-    const int fTemp = lines.fieldIndex(QStringLiteral("tempnumber"));
-    const int fPrice = lines.fieldIndex(QStringLiteral("price"));
-    const int fDisc = lines.fieldIndex(QStringLiteral("discount"));
-    const int fM = lines.fieldIndex(QStringLiteral("money_m"));
-    const int fS = lines.fieldIndex(QStringLiteral("money_s"));
-    double sumS = 0;
-    t.agg_recnum = lines.recordCount();
-    for (int r = 0; r < t.agg_recnum; ++r) {
-        const int num = lines.valueAt(r, fNum).toInt();
-        const int q = tempNumberIsQuantity ? lines.valueAt(r, fTemp).toInt() : num;
-        t.agg_booknum += num;
-        t.agg_moneym += lines.valueAt(r, fM).toDouble();
-        sumS += lines.valueAt(r, fS).toDouble();
-        t.agg_moneys +=
-            LineMoneyS(lines.valueAt(r, fPrice).toDouble(), q, lines.valueAt(r, fDisc).toDouble());
-        t.max_seq_no = std::max(t.max_seq_no, lines.valueAt(r, fSeq).toInt());
-    }
-    t.agg_discountsum = t.agg_moneym - sumS;
-    if (t.agg_moneym != 0)
-        t.agg_avediscount = sumS / t.agg_moneym;
+    t.agg_recnum = sums.rows;
+    t.agg_booknum = int(sums.bookNum);
+    t.agg_moneym = sums.moneyM;
+    t.agg_moneys = sums.moneyS;
+    t.agg_discountsum = sums.moneyM - sums.storedMoneyS;
+    if (sums.moneyM != 0)
+        t.agg_avediscount = sums.storedMoneyS / sums.moneyM;
+    t.max_seq_no = sums.maxSeqNo;
     return t;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SqlText.h"
+#include "orders/LineTally.h"
 
 #include <QList>
 #include <QString>
@@ -101,6 +102,10 @@ struct SellTotals {
     int max_seq_no = 0;
 };
 SellTotals ComputeSellTotals(const db::Dataset& lines, bool tempNumberIsQuantity);
+// What one line adds to those totals, and its book and store.
+LineFigures SellLineFigures(const db::Dataset& lines, int row, bool tempNumberIsQuantity);
+// The totals from the sums of the lines' figures.
+SellTotals SellTotalsOf(const LineTally::Sums& sums);
 
 // The warehouse figure of a stock label ("12/30/45" reads 12; blank 0).
 int WarehouseFigure(const QString& label);

@@ -161,12 +161,14 @@ void OpenStockInList(db::Dataset& list, const QString& storeNo, const QString& o
 }
 
 void BuildLabelReport(BandReport& report, const LabelLayout& l) {
-    // The paper as the boxes give it; a sheet wider than high prints across.
+    // The paper as the boxes give it; a sheet wider than high prints across. A size that is a
+    // standard sheet (8.268 × 11.693 inch is A4) goes to the printer by that name: a printer
+    // given an unnamed size falls back to its default paper, Letter on many machines.
     const bool wide = l.PageWidth > l.PageHeight;
     const QSizeF portrait =
         wide ? QSizeF(Mm(l.PageHeight), Mm(l.PageWidth)) : QSizeF(Mm(l.PageWidth), Mm(l.PageHeight));
     report.setPageSize(
-        QPageSize(portrait, QPageSize::Millimeter, QStringLiteral("条码"), QPageSize::ExactMatch));
+        QPageSize(portrait, QPageSize::Millimeter, QStringLiteral("条码"), QPageSize::FuzzyMatch));
     report.setOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
 
     for (BandKind k : {BandKind::Title, BandKind::ColumnHeader, BandKind::PageFooter, BandKind::Summary}) {

@@ -92,6 +92,10 @@ TFM_Prn_Env::TFM_Prn_Env(db::Dataset& clients, QWidget* parent) : QWidget(parent
     }
     model->setVisibleFields(fields);
     model->bindView(DBGrid1);
+    // The partner printed is the list's current one; a list handed over without one starts on its
+    // first partner, as the query hands it.
+    if (clients.isOpen() && !clients.isEmpty() && clients.currentRow() < 0)
+        clients.first();
     DBGrid1->resizeColumnsToContents();
 
     auto* form = new QGridLayout;

@@ -5,6 +5,7 @@
 #include "core/WindowFactory.h"
 #include "masterdata/BooksForm.h"
 #include "retail/BookSaleForm.h"
+#include "retail/FM_DataLoadIn.h"
 
 namespace retail {
 
@@ -21,6 +22,7 @@ void RegisterMenuWindows() {
         masterdata::ShowChildWindow(till);
         return till;
     });
+    core::SetWindowFactory(QStringLiteral("TFM_DataLoadIn"), [] { return new TFM_DataLoadIn; });
 }
 
 } // namespace retail

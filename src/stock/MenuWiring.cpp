@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
 #include "orders/BookPicker.h"
+#include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
 #include "stock/FM_BookHistory.h"
 #include "stock/LibAlertForm.h"
@@ -25,6 +26,8 @@ void RegisterMenuWindows() {
         return nullptr;
     });
     core::SetBookHistoryOpener(&OpenBookHistoryWindow);
+    core::SetWindowFactory(QStringLiteral("TBookInFindForm"), [] { return new TBookInFindForm; });
+    core::SetOrderQueryOpener(&OpenOrderQueryFor);
 }
 
 } // namespace stock

@@ -3,8 +3,11 @@
 #include "db/DbError.h"
 #include "ui/Prompts.h"
 
+#include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QTranslator>
 
 namespace ui {
@@ -27,6 +30,12 @@ public:
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(new ClerkStyle);
+    // Dates in Chinese in every widget (the calendar of a date box names its months and weekdays
+    // by the locale), whatever the session's locale is. Numbers stay as the clerks type them:
+    // without thousands separators.
+    QLocale chinese(QLocale::Chinese, QLocale::China);
+    chinese.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(chinese);
     // Qt's own texts (the buttons of the standard dialogs, the file and print dialogs) in the
     // clerks' language, whatever the machine's locale.
     auto* qtTexts = new QTranslator(this);
@@ -38,11 +47,26 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
+        if (event->type() == QEvent::KeyPress && pressFocusedButton(receiver, static_cast<QKeyEvent*>(event)))
+            return true;
         return QApplication::notify(receiver, event);
     } catch (...) {
         ShowCurrentException();
     }
     return false;
+}
+
+bool Application::pressFocusedButton(QObject* receiver, const QKeyEvent* key) {
+    // Enter presses the focused button in every window, as Space does: the windows move the focus
+    // on with Enter in their fields, and without this a focused button took Enter for a move too.
+    auto* button = qobject_cast<QPushButton*>(receiver);
+    const int k = key->key();
+    if (!button || (k != Qt::Key_Return && k != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !button->hasFocus() ||
+        !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 void ShowCurrentException() {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QKeyEvent;
+
 namespace ui {
 
 // The application object: an exception that escapes an event handler (a failed save, a lost
@@ -11,6 +13,9 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    static bool pressFocusedButton(QObject* receiver, const QKeyEvent* key);
 };
 
 // Shows the text of the exception in flight in the default error box; call from a catch block.

@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QSet>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <stdexcept>
@@ -79,6 +81,24 @@ Qt::Alignment alignmentOf(const QString& word) {
     if (word == kRight)
         return Qt::AlignRight;
     return Qt::AlignLeft;
+}
+
+// Widens every shown column without a stored width to what its title, rows and sample need
+// under the grid's font; the operator's own widths are kept.
+void fitColumns(QTableView* grid, const GridColumns& columns, const std::vector<GridColumnRow>& rows,
+                const QHash<QString, QString>& samples) {
+    QSet<QString> stored;
+    for (const GridColumnRow& row : rows)
+        stored.insert(row.fieldName.toLower());
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        const QString field = columns.fieldOfColumn(column);
+        if (header->isSectionHidden(column) || stored.contains(field))
+            continue;
+        const int needed = FittedColumnWidth(grid, column, samples.value(field));
+        if (needed > header->sectionSize(column))
+            header->resizeSection(column, needed);
+    }
 }
 
 IGridLayoutStore* installedStore = nullptr;
@@ -166,12 +186,13 @@ void DeleteGridColumns(const QString& LayoutName) {
     store().DeleteLayout(LayoutName);
 }
 
-void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
+void LoadGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples) {
     applyPersonalSettings(Grid, store().Look());
     const GridColumns columns(Grid);
     QHeaderView* header = Grid->horizontalHeader();
     const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
+    fitColumns(Grid, columns, rows, samples);
     for (int i = 0; i < int(rows.size()) && i < count; ++i) {
         const GridColumnRow& row = rows[size_t(i)];
         // Positions before i are settled by the earlier rows.
@@ -191,6 +212,24 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName) {
         }
     }
     selectFirstColumn(Grid, columns);
+}
+
+int FittedColumnWidth(QTableView* Grid, int column, const QString& sample) {
+    QHeaderView* header = Grid->horizontalHeader();
+    // The view's public face of its column hint (the table view keeps its own override protected).
+    const QAbstractItemView* view = Grid;
+    int width = std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+    if (!sample.isEmpty()) {
+        // Cell padding as the style draws it: the frame margin on both sides, and a little air.
+        const int padding =
+            2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 8;
+        width = std::max(width, QFontMetrics(Grid->font()).horizontalAdvance(sample) + padding);
+    }
+    return std::min(width, kWidestFittedColumn);
+}
+
+void FitGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples) {
+    fitColumns(Grid, GridColumns(Grid), store().ReadLayout(LayoutName), samples);
 }
 
 void GridStopAtLast(db::Dataset& Query, int& Key) {

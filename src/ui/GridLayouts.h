@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -84,9 +85,19 @@ void SaveGridColumns(QTableView* Grid, const QString& LayoutName);
 
 // Applies the operator's grid font size and background, then the stored layout LayoutName + the
 // operator id: width, alignment, title and position of each column found among the grid's
-// columns, a width below 1 hiding it. Columns without a row keep what the window gave them;
-// rows of fields the grid lacks are ignored. Ends on the first column.
-void LoadGridColumns(QTableView* Grid, const QString& LayoutName);
+// columns, a width below 1 hiding it. Columns without a row keep what the window gave them, but
+// at least what their title and rows need under the grid's font (FittedColumnWidth, with the
+// sample text samples gives the field, lower case: what a grid that opens empty will show).
+// Rows of fields the grid lacks are ignored. Ends on the first column.
+void LoadGridColumns(QTableView* Grid, const QString& LayoutName,
+                     const QHash<QString, QString>& samples = {});
+
+// The width a column needs for its title, its rows and sample under the grid's own font, at
+// most kWidestFittedColumn: a long remark must not push every other column off the screen.
+inline constexpr int kWidestFittedColumn = 360;
+int FittedColumnWidth(QTableView* Grid, int column, const QString& sample = {});
+// The widening LoadGridColumns does, again: for a list whose rows a new search replaced.
+void FitGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QString, QString>& samples = {});
 
 // Drops the operator's stored layout LayoutName: the grid shows the window's own arrangement
 // the next time it opens.

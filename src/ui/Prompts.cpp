@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace ui {
 
@@ -39,6 +41,7 @@ public:
         for (const auto& [which, label] : labels)
             if (QAbstractButton* button = box.button(which))
                 button->setText(label);
+        fitTitle(box);
         const int result = box.exec();
         giveBackKeyboard(box.parentWidget());
         switch (result) {
@@ -70,6 +73,22 @@ public:
     }
 
 private:
+    // A box is as wide as its text and buttons; a short text under the long title made the
+    // window manager cut the title ("Cor… 系统"). The box is kept at least as wide as its title
+    // plus the frame's icon and buttons.
+    static void fitTitle(QMessageBox& box) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid)
+            return;
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleFrame;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
+    // The room a window manager's title bar takes beside the title: icon and three buttons.
+    static constexpr int kTitleFrame = 160;
+
     // The window the box came from takes the keyboard back, so the next key lands where it did
     // before the box. Without this, a desktop without a window manager leaves the keyboard with
     // no window once the box is gone, and the clerk's next Enter does nothing.

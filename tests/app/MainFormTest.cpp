@@ -20,7 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 using namespace core;
@@ -347,11 +350,13 @@ TEST_F(MainFormTest, ExitClosesTheChildrenWithoutAQuestionOfItsOwn) {
     QPointer<QWidget> stubborn = open("BookInForm");
     QPointer<QWidget> child = open("BookSellForm");
     stubborn->setProperty("refuseClose", true);
+    ASSERT_NE(FM_QuickRunDisp, nullptr);
     form_->N82Click();
     settle();
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
     EXPECT_TRUE(form_->isVisible());
     EXPECT_TRUE(stubborn);
+    EXPECT_NE(FM_QuickRunDisp, nullptr) << "the quick launch panel stays while the program does";
 
     stubborn->setProperty("refuseClose", false);
     form_->Action("Act_Quit")->trigger();
@@ -360,6 +365,7 @@ TEST_F(MainFormTest, ExitClosesTheChildrenWithoutAQuestionOfItsOwn) {
     EXPECT_FALSE(form_->isVisible());
     EXPECT_FALSE(stubborn);
     EXPECT_FALSE(child);
+    EXPECT_EQ(FM_QuickRunDisp, nullptr);
 }
 
 // A termination signal ends the program without waiting for anybody: a child window whose close
@@ -512,4 +518,53 @@ TEST_F(MainFormTest, ExternalProgramsStartFromPathOrSaySoWhenMissing) {
     form_->N63Click();
     EXPECT_EQ(waitForFile(tempPath("help.txt")), ProgramFolder() + "help/jx_help.chm");
     EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+// The active working window's Alt keys go before the menu bar's: Alt+Q runs the window's 查询
+// every time (not 退出系统 on the second press), Alt+H its 进销史 (not the 帮助 menu); a label's
+// Alt key takes the keyboard to its field. Outside a working window the menu bar has its keys.
+TEST_F(MainFormTest, TheWorkingWindowsAltKeysGoBeforeTheMenuBar) {
+    makeForm();
+    auto* child = new QWidget;
+    child->setObjectName("ProviderFindForm");
+    auto* query = new QPushButton("&Q查询", child);
+    auto* history = new QPushButton("&H进销史", child);
+    auto* edit = new QLineEdit(child);
+    auto* code = new QLineEdit(child);
+    auto* label = new QLabel("&N编号", child);
+    label->setBuddy(code);
+    auto* layout = new QVBoxLayout(child);
+    for (QWidget* w : std::initializer_list<QWidget*>{query, history, edit, label, code})
+        layout->addWidget(w);
+    int queries = 0, histories = 0;
+    QObject::connect(query, &QPushButton::clicked, [&] { ++queries; });
+    QObject::connect(history, &QPushButton::clicked, [&] { ++histories; });
+    form_->ShowChildWindow(child);
+    settle();
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(queries, press);
+        EXPECT_TRUE(form_->isVisible()) << "the program is still there after press " << press;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(histories, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the help menu did not open";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(code->hasFocus());
+
+    // A key the window does not have is the menu bar's as before.
+    EXPECT_EQ(form_->ChildMnemonicTarget(
+                  QApplication::focusWidget(),
+                  std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier).get()),
+              nullptr);
+    query->setEnabled(false);
+    EXPECT_EQ(form_->ChildMnemonicTarget(
+                  QApplication::focusWidget(),
+                  std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier).get()),
+              nullptr);
 }

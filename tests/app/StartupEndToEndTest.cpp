@@ -119,3 +119,114 @@ TEST_F(StartupEndToEndTest, TerminationSignalsEndTheProgram) {
     after.params() = test::EmbeddedParams(databasePath());
     EXPECT_NO_THROW(after.open()) << "the database is free again";
 }
+
+namespace {
+
+// An X server of its own for one test, on the first free display; stopped on request or at the
+// end. Empty display() when Xvfb cannot start here.
+class OwnXServer {
+public:
+    OwnXServer() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
+        if (!server_.waitForStarted(10000))
+            return;
+        QByteArray out;
+        for (QDeadlineTimer deadline(20000); !out.contains('\n') && !deadline.hasExpired();) {
+            server_.waitForReadyRead(100);
+            out += server_.readAllStandardOutput();
+        }
+        if (out.trimmed().isEmpty())
+            return;
+        display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+    ~OwnXServer() { stop(); }
+    const QString& display() const { return display_; }
+    void stop() {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+    // The names of the windows on the screen.
+    QString windowNames() const {
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-display"), display_, QStringLiteral("-root"), QStringLiteral("-tree")});
+        tree.waitForFinished(10000);
+        return QString::fromUtf8(tree.readAllStandardOutput());
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+} // namespace
+
+// The program loses its display while a box waits (the first-login notice of a new database):
+// whether it was asked to end first or not, it detaches from the database and is gone within
+// 5 s, and the embedded engine serves the next program on the machine at once. (The display
+// plugin ends the process through exit(); the client library's exit handler used to shut the
+// engine down under the open attachment and spin there, holding the engine's machine-wide lock.)
+TEST_F(StartupEndToEndTest, LosingTheDisplayWithTheNoticeOpenEndsTheProgramAndFreesTheEngine) {
+    for (const bool terminatedFirst : {true, false}) {
+        SCOPED_TRACE(terminatedFirst ? "SIGTERM, then the X server goes" : "the X server goes");
+        OwnXServer x;
+        if (x.display().isEmpty())
+            GTEST_SKIP() << "Xvfb cannot start here";
+        QProcessEnvironment env = environment(false);
+        env.remove("CORVEX_NONINTERACTIVE");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", x.display());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program(), {});
+        ASSERT_TRUE(p.waitForStarted());
+        // The notice box carries the program's title; the login window behind it has its own.
+        bool noticeShown = false;
+        for (QDeadlineTimer deadline(60000); !noticeShown && !deadline.hasExpired();) {
+            p.waitForFinished(200);
+            // The main window, made before the login, carries the title too.
+            const QString names = x.windowNames();
+            noticeShown = names.count(QStringLiteral("\"Corvex书业管理系统\"")) >= 2 &&
+                          names.contains(QStringLiteral("登陆窗体"));
+            ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        }
+        ASSERT_TRUE(noticeShown) << x.windowNames().toStdString();
+        if (terminatedFirst) {
+            // The box does not hold the signal up: the program ends as asked, display or not.
+            ::kill(pid_t(p.processId()), SIGTERM);
+            const bool asked = p.waitForFinished(5000);
+            EXPECT_TRUE(asked) << "SIGTERM left the program waiting behind its notice";
+            if (asked) {
+                EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(p.exitCode(), 0);
+            }
+        }
+        x.stop();
+        const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(5000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the program was still running 5 s after losing its display";
+
+        // Another program of the machine gets the engine at once.
+        QProcess initdb;
+        initdb.start(QDir(test::BuildDir()).filePath("corvex-initdb"),
+                     {home_.filePath("other.fdb"), "--force"});
+        const bool created = initdb.waitForFinished(60000);
+        if (!created) {
+            initdb.kill();
+            initdb.waitForFinished();
+        }
+        ASSERT_TRUE(created) << "corvex-initdb waited for the engine";
+        EXPECT_EQ(initdb.exitCode(), 0) << initdb.readAllStandardError().toStdString();
+        db::Connection after(QStringLiteral("after"));
+        after.params() = test::EmbeddedParams(databasePath());
+        EXPECT_NO_THROW(after.open()) << "the database is free again";
+    }
+}

@@ -6,6 +6,7 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -368,10 +369,15 @@ TEST_F(InstallDatabaseTest, IndexesServeTheLookups) {
 TEST_F(InstallDatabaseTest, SeedRowsOfANewInstallation) {
     const QVariantMap store{{QStringLiteral("s"), QStringLiteral("80001")}};
     // Only the store number and the version are seeded, the version already brought to the
-    // current one by the upgrade; every other setting (SYS_FSTLOGIN included, so that the
-    // first-login hint shows) comes from its first reader.
+    // current one by the upgrade, which also marks the index script it checked the database
+    // against; every other setting (SYS_FSTLOGIN included, so that the first-login hint shows)
+    // comes from its first reader.
+    QFile indexScript(core::SchemaFolder() + QStringLiteral("/02-indexes.sql"));
+    ASSERT_TRUE(indexScript.open(QIODevice::ReadOnly));
+    const QString scriptSum =
+        QString::fromLatin1(QCryptographicHash::hash(indexScript.readAll(), QCryptographicHash::Md5).toHex());
     EXPECT_EQ(column(QStringLiteral("select name || '=' || myvalue from wq_configure order by name")),
-              (Strings{"STORE_NO=80001", "WQVERSION=6.6"}));
+              (Strings{"IDXSCRIPTSUM=" + scriptSum.toStdString(), "STORE_NO=80001", "WQVERSION=6.6"}));
     EXPECT_EQ(column(QStringLiteral("select ctype || '=' || max_id from wq_maxid order by ctype")),
               (Strings{"ACCOUNT=0", "BOOKINFO=0", "CLIENT=2", "PAYOTHER=0", "REMARK=0"}));
 
@@ -456,9 +462,10 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
     EXPECT_EQ(column(QStringLiteral("select name from wq_prn_dict where name starting with 'PRN_' or name in "
                                     "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
                                     "between 1 and 188 order by name")),
-              (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO", "PRN_CHGLIB",
-                       "PRN_CLIENT", "PRN_COVMEMOLIST", "PRN_ENVCLIST", "PRN_LIBUP", "PRN_LIBUPSUM",
-                       "PRN_LOG", "PRN_MONEY", "PRN_ORDER", "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+              (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO",
+                       "PRN_CHGLIB", "PRN_CLIENT", "PRN_CLIENTFUND", "PRN_COVMEMOLIST", "PRN_ENVCLIST",
+                       "PRN_FSTORDER", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_ORDER",
+                       "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

@@ -220,6 +220,9 @@ TEST_F(UpgradeTest, FromTheBaseVersionEveryStepRunsAndStoresItsVersion) {
 TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     WQdb().execSql(QStringLiteral("drop index wq_bookinfo_publish_idx"));
     WQdb().execSql(QStringLiteral("drop index wq_remark_date_idx"));
+    // Checked last against an older index script, as an installation of an earlier release is.
+    WQdb().execSql(QStringLiteral("delete from wq_configure where name='IDXSCRIPTSUM'"));
+    WQdb().execSql(QStringLiteral("insert into wq_configure(name,myvalue) values('IDXSCRIPTSUM','older')"));
     ASSERT_FALSE(hasIndex(QStringLiteral("wq_bookinfo_publish_idx")));
     recordSteps();
 
@@ -228,6 +231,26 @@ TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     EXPECT_TRUE(targets.empty());
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_bookinfo_publish_idx")));
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_remark_date_idx")));
+    EXPECT_EQ(WQdb()
+                  .scalar(QStringLiteral("select count(*) from wq_configure where name='IDXSCRIPTSUM' and "
+                                         "myvalue<>'older'"))
+                  .toInt(),
+              1);
+}
+
+// A start on a current database checked against this index script reads no catalogue: an index
+// dropped by hand since is not looked for (a database that never had the check is checked once).
+TEST_F(UpgradeTest, ACheckedCurrentDatabaseIsNotCheckedAgain) {
+    WQdb().execSql(QStringLiteral("delete from wq_configure where name='IDXSCRIPTSUM'"));
+    EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
+    ASSERT_TRUE(hasIndex(QStringLiteral("wq_remark_date_idx")));
+    WQdb().execSql(QStringLiteral("drop index wq_remark_date_idx"));
+    recordSteps();
+
+    EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
+
+    EXPECT_TRUE(targets.empty());
+    EXPECT_FALSE(hasIndex(QStringLiteral("wq_remark_date_idx")));
 }
 
 TEST_F(UpgradeTest, StoredVersionChoosesTheSteps) {
@@ -255,7 +278,8 @@ TEST_F(UpgradeTest, StoredVersionChoosesTheSteps) {
 
         EXPECT_EQ(targets, c.steps);
         EXPECT_EQ(version(), c.after); // "7.0" is left exactly as it was
-        EXPECT_EQ(WQdb().scalar(QStringLiteral("select count(*) from wq_configure")).toInt(), 2);
+        // The version and the mark of the index script the database was checked against.
+        EXPECT_EQ(WQdb().scalar(QStringLiteral("select count(*) from wq_configure")).toInt(), 3);
         const bool ranFrom60 = !c.steps.empty();
         EXPECT_EQ(hasColumn(QStringLiteral("wq_paymemo"), QStringLiteral("order_type")), ranFrom60);
         EXPECT_EQ(hasColumn(QStringLiteral("wq_client"), QStringLiteral("busiman")), ranFrom60);

@@ -10,6 +10,7 @@
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -414,4 +415,24 @@ TEST_F(BooksFormTest, BarcodeButtonOpensTheLabelWindowForTheBookShown) {
     EXPECT_FALSE(window->cbx_BookList->isEnabled());
     EXPECT_TRUE(window->PrintToPdf(tempPath("card.pdf")));
     delete window.data();
+}
+
+// After Alt+S the keyboard stays with the card: Alt+A starts the next book without a mouse click
+// (the saved field is disabled, and the keyboard used to go nowhere).
+TEST_F(BooksFormTest, TheKeyboardStaysWithTheCardAfterItsSave) {
+    form->show();
+    QApplication::setActiveWindow(form);
+    typeNewBook("9787536600011", "红楼梦");
+    form->ct_price->setFocus();
+    QTest::keyClick(form->ct_price, Qt::Key_S, Qt::AltModifier);
+    for (int waited = 0; form->IsEditing() && waited < 2000; waited += 50)
+        QTest::qWait(50);
+    ASSERT_FALSE(form->IsEditing()) << prompts->texts().join("|").toStdString();
+    EXPECT_EQ(count("select count(*) from wq_bookinfo where name='红楼梦'"), 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == form || form->isAncestorOf(focus)));
+    QTest::keyClick(focus, Qt::Key_A, Qt::AltModifier);
+    for (int waited = 0; !form->IsEditing() && waited < 2000; waited += 50)
+        QTest::qWait(50);
+    EXPECT_TRUE(form->IsEditing()) << "Alt+A started the next book";
 }

@@ -12,6 +12,7 @@
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -572,3 +573,38 @@ TEST_F(BookInFormTest, StockFigureFollowsTheSave) {
 }
 
 } // namespace
+
+// One Alt key, one button: Alt+S saves the order (with a second 保存 button also taking Alt+S,
+// the key only moved the focus between the two). Enter on a focused button presses it.
+TEST_F(BookInFormTest, AltSSavesAndEnterPressesTheFocusedButton) {
+    auto f = open("I");
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    int altS = 0;
+    for (QAbstractButton* b : f->findChildren<QAbstractButton*>())
+        if (QKeySequence::mnemonic(b->text()) == QKeySequence(Qt::ALT | Qt::Key_S))
+            ++altS;
+    EXPECT_EQ(altS, 1);
+
+    const QString before = lastOrder("I");
+    choosePartner(*f, 7);
+    enterCode(*f, QStringLiteral("9787000000001"));
+    ASSERT_TRUE(setCell(*f, "book_num", 2));
+    f->CT_ISBN->setFocus();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    // A mnemonic clicks the way a mouse does, shortly after the key.
+    for (int waited = 0; lastOrder("I") == before && waited < 2000; waited += 50)
+        QTest::qWait(50);
+    ASSERT_NE(lastOrder("I"), before) << "Alt+S saved";
+    const QString first = lastOrder("I");
+
+    choosePartner(*f, 7);
+    enterCode(*f, QStringLiteral("9787000000001"));
+    ASSERT_TRUE(setCell(*f, "book_num", 1));
+    f->SaveBtn2->setFocus();
+    ASSERT_TRUE(f->SaveBtn2->hasFocus());
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    QTest::keyClick(f->SaveBtn2, Qt::Key_Return);
+    EXPECT_NE(lastOrder("I"), first) << "Enter on the focused 保存 saved";
+}

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace orders;
 
@@ -212,4 +213,96 @@ TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {
     EXPECT_EQ(latest.returned, 1);
     EXPECT_EQ(WarehouseFigure(QStringLiteral("12/30/45")), 12);
     EXPECT_EQ(WarehouseFigure(QString()), 0);
+}
+
+// The totals a window keeps line by line are those counted over every line, whatever happens to
+// the lines: lines added, changed, deleted, an added line given up, the delivered-copies rule
+// switched, the lines reloaded. The book index knows exactly the books the lines hold.
+TEST_F(SellLinesDbTest, TallyKeptLineByLineMatchesCountingEveryLine) {
+    db::Dataset lines;
+    lines.setSql(
+        "select cast(0 as integer) book_id, cast('' as varchar(4)) store_no, "
+        "cast(0 as integer) book_num, cast(0 as integer) tempnumber, cast(0 as double precision) price, "
+        "cast(0 as double precision) discount, cast(0 as double precision) money_m, "
+        "cast(0 as double precision) money_s, cast(0 as integer) seq_no from rdb$database where 1=0");
+    lines.open();
+    LineTally tally(
+        lines, [](const db::Dataset& l, int row, int mode) { return SellLineFigures(l, row, mode != 0); });
+    std::mt19937 random(25);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto fill = [&] {
+        lines.setValue("book_id", 1 + pick(30));
+        lines.setValue("store_no", pick(4) == 0 ? "B" : "A");
+        const int num = 1 + pick(9);
+        const double price = 5 + pick(400) / 4.0;
+        const double discount = 0.5 + pick(50) / 100.0;
+        lines.setValue("book_num", num);
+        lines.setValue("tempnumber", pick(num + 1));
+        lines.setValue("price", price);
+        lines.setValue("discount", discount);
+        lines.setValue("money_m", price * num);
+        lines.setValue("money_s", price * num * discount);
+        lines.setValue("seq_no", 1 + pick(200));
+    };
+    int seq = 0;
+    for (int step = 0; step < 600; ++step) {
+        const int op = pick(20);
+        if (op < 10 || lines.recordCount() == 0) { // a new line at the end
+            lines.append();
+            fill();
+            lines.setValue("seq_no", ++seq);
+            lines.post();
+        } else if (op < 14) { // a changed line
+            lines.setCurrentRow(pick(lines.recordCount()));
+            fill();
+            lines.post();
+        } else if (op < 16) { // a deleted line
+            lines.setCurrentRow(pick(lines.recordCount()));
+            lines.remove();
+        } else if (op < 17) { // a line given up while typed
+            lines.append();
+            fill();
+            lines.cancel();
+        } else if (op < 18) { // a line being typed counts as typed so far
+            lines.append();
+            fill();
+            const int mode = pick(2);
+            const SellTotals t = SellTotalsOf(tally.sums(mode));
+            EXPECT_EQ(t.agg_recnum, ComputeSellTotals(lines, mode != 0).agg_recnum);
+            lines.post();
+        } else if (op < 19) { // a line put between others
+            lines.setCurrentRow(pick(lines.recordCount()));
+            lines.insert();
+            fill();
+            lines.post();
+        } else { // reloaded: the same rows again
+            QList<QVariantList> rows;
+            QStringList columns;
+            for (int f = 0; f < lines.fieldCount(); ++f)
+                columns << lines.fieldName(f);
+            for (int r = 0; r < lines.recordCount(); ++r) {
+                QVariantList values;
+                for (int f = 0; f < lines.fieldCount(); ++f)
+                    values << lines.valueAt(r, f);
+                rows << values;
+            }
+            lines.replaceRows(columns, rows);
+        }
+        const int mode = pick(2);
+        const SellTotals kept = SellTotalsOf(tally.sums(mode));
+        const SellTotals counted = ComputeSellTotals(lines, mode != 0);
+        ASSERT_EQ(kept.agg_recnum, counted.agg_recnum) << "step " << step;
+        ASSERT_EQ(kept.agg_booknum, counted.agg_booknum) << "step " << step;
+        ASSERT_NEAR(kept.agg_moneym, counted.agg_moneym, 1e-6) << "step " << step;
+        ASSERT_NEAR(kept.agg_moneys, counted.agg_moneys, 1e-6) << "step " << step;
+        ASSERT_NEAR(kept.agg_discountsum, counted.agg_discountsum, 1e-6) << "step " << step;
+        ASSERT_EQ(kept.max_seq_no, counted.max_seq_no) << "step " << step;
+        const int book = 1 + pick(30);
+        const QString store = pick(2) ? "A" : "B";
+        bool held = false;
+        for (int r = 0; r < lines.recordCount() && !held; ++r)
+            held = lines.valueAt(r, lines.fieldIndex("book_id")).toInt() == book &&
+                   lines.valueAt(r, lines.fieldIndex("store_no")).toString() == store;
+        ASSERT_EQ(tally.holdsBook(book, store, mode), held) << "step " << step;
+    }
 }

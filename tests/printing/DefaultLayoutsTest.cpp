@@ -2,7 +2,10 @@
 // finds columns that its own rows have, and the page shows their captions.
 #include "PdfText.h"
 
+#include "accounts/FM_CompAccount.h"
+#include "accounts/OpeningOrders.h"
 #include "accounts/PayOtherWork.h"
+#include "accounts/Receivables.h"
 #include "accounts/VoucherLines.h"
 
 #include "core/RunState.h"
@@ -183,19 +186,6 @@ protected:
              {},
              {},
              QStringLiteral("北京路1号")},
-            {"envelope address list",
-             "PRN_ENVCLIST",
-             "PRN_ENVCLIST",
-             [](db::Dataset& ds) {
-                 // The envelope window hands the partner query's own list.
-                 masterdata::PartnerCriteria c;
-                 c.kind = 1;
-                 OpenSql(ds, masterdata::BuildPartnerQuery(c).sql);
-             },
-             {},
-             {},
-             {},
-             QStringLiteral("北京路1号")},
             {"partner analysis",
              "ORDERCLIENTLIST",
              "ORDERCLIENTLIST",
@@ -294,6 +284,57 @@ protected:
              {},
              {},
              QStringLiteral("新华书店")},
+            {"opening orders",
+             "PRN_FSTORDER",
+             "PRN_FSTORDER",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral(
+                         "insert into wq_sell(store_no,order_no,client_id,ctype,money_m,money_s,money_no,"
+                         "order_date,mode_id) values(:s,'F0001',5,'F',90,90,90,current_timestamp,1)"),
+                     {{QStringLiteral("s"), store}});
+                 accounts::OpeningListCriteria c;
+                 c.ctype = QStringLiteral("F");
+                 c.storeNo = store;
+                 OpenSql(ds, accounts::OpeningOrderListSql(c));
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("F0001")},
+            {"receivables",
+             "PRN_CLIENTFUND",
+             "PRN_CLIENTFUND",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral("update wq_sell set money_no=48 where order_no='S0001'"));
+                 accounts::ReceivablesCriteria c;
+                 c.storeNo = store;
+                 accounts::RunReceivables(c, ds);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("新华书店")},
+            {"reconciliation statement",
+             "PRN_ACCOUNTLIST",
+             "PRN_ACCOUNTLIST",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral(
+                         "insert into jx_paylisttemp(rec_no,store_no,client_id,order_no,ctype,cctype,"
+                         "order_date,pay_id,money_m,money_s,money_no,sts_time,remark) values(7,:s,5,"
+                         "'S0001','S','批销单',current_timestamp,1,60,48,48,current_timestamp,'')"),
+                     {{QStringLiteral("s"), store}});
+                 OpenSql(ds, {accounts::StatementListSql(QStringLiteral("order_date")),
+                              {{QStringLiteral("store_no"), store},
+                               {QStringLiteral("client_id"), 5},
+                               {QStringLiteral("rec_no"), 7}}});
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("批销单")},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",

@@ -226,6 +226,8 @@ TEST_F(PrintOrderTest, TicketPrintsSummaryRightAfterTheLines) {
 TEST_F(PrintOrderTest, AddressListPrintsLabelsInTwoColumnsWithoutFooter) {
     db::Transaction tx(WQdb());
     const QStringList fields{QStringLiteral("postcode"), QStringLiteral("address"), QStringLiteral("name")};
+    // The test lays out its own address list in place of the seeded one.
+    WQdb().execSql(QStringLiteral("delete from wq_prn_dict where name='PRN_ENVCLIST'"));
     for (int i = 0; i < fields.size(); ++i)
         WQdb().execSql(
             QStringLiteral("insert into wq_prn_dict values('PRN_ENVCLIST',:q,:n,:f,40,'C','居左')"),

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,6 +117,38 @@ TEST(BuildLabelReport, PlacesLabelRowsByTheBoxes) {
         ASSERT_NE(first, nullptr);
         EXPECT_NEAR(first->y, c.firstTopMm, 0.01);
         EXPECT_NEAR(first->x, 0.2 * 25.4, 0.01);
+    }
+}
+
+// The default layout is an A4 sheet: the printer gets it by name, since a printer given an
+// unnamed size takes its own default paper (Letter). Label paper of no standard size keeps its size.
+TEST(BuildLabelReport, NamesAStandardSheet) {
+    struct Case {
+        double width, height;
+        QPageSize::PageSizeId id;
+        QPageLayout::Orientation orientation;
+    };
+    const Case cases[] = {
+        {8.268, 11.693, QPageSize::A4, QPageLayout::Portrait},
+        {11.693, 8.268, QPageSize::A4, QPageLayout::Landscape},
+        {4.0, 2.0, QPageSize::Custom, QPageLayout::Landscape},
+    };
+    for (const Case& c : cases) {
+        LabelLayout l;
+        l.PageWidth = c.width;
+        l.PageHeight = c.height;
+        BandReport report(300);
+        BuildLabelReport(report, l);
+        const QPageLayout page = report.pageLayout();
+        EXPECT_EQ(page.pageSize().id(), c.id) << c.width << " x " << c.height;
+        EXPECT_EQ(page.orientation(), c.orientation);
+        const QSizeF mm = page.fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(mm.width(), c.width * 25.4, 0.5);
+        EXPECT_NEAR(mm.height(), c.height * 25.4, 0.5);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(page);
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), c.id);
     }
 }
 

@@ -268,3 +268,46 @@ TEST_F(GridLayoutsTest, FloatFieldsShowAsMoneyWithGrouping) {
 }
 
 } // namespace
+
+// Without a stored width a column is as wide as its title and rows need under the grid's own
+// (the operator's, larger) font, or its sample text for a grid that opens empty; a stored width
+// stays as stored, a wider width the window gave stays, and a long text does not take the screen.
+TEST_F(GridLayoutsTest, ColumnsFitTitleAndRowsUnderTheGridsFont) {
+    WQdb().exec("update t_book set name='红楼梦（脂砚斋重评石头记庚辰本）' where code='A'");
+    WQdb().exec("update t_book set remark=null");
+    ds.refresh();
+    G().PERSON_FONTSIZE = 16;
+    store("COLPOS_FIT07", {0, "书目编号编码", "code", 60, "1", "居左"});
+    Grid grid(ds);
+    grid.model.setCaption("num", "库存数量合计");
+    grid.header().resizeSection(grid.column("price"), 500);
+    for (int column = 0; column < grid.header().count(); ++column)
+        if (column != grid.column("price"))
+            grid.header().resizeSection(column, 20);
+
+    ui::LoadGridColumns(&grid.view, "COLPOS_FIT", {{"remark", "这是一条很长的备注文字"}});
+
+    const QFontMetrics rows(grid.view.font());
+    const QFontMetrics titles(grid.header().font());
+    EXPECT_GE(grid.header().sectionSize(grid.column("name")),
+              rows.horizontalAdvance("红楼梦（脂砚斋重评石头记庚辰本）"));
+    EXPECT_GE(grid.header().sectionSize(grid.column("num")), titles.horizontalAdvance("库存数量合计"));
+    EXPECT_GE(grid.header().sectionSize(grid.column("remark")),
+              rows.horizontalAdvance("这是一条很长的备注文字"));
+    EXPECT_EQ(grid.header().sectionSize(grid.column("code")), 60) << "the operator's width, even if narrow";
+    EXPECT_EQ(grid.header().sectionSize(grid.column("price")), 500);
+
+    // A new search brings longer rows: the columns follow, the stored one stays.
+    WQdb().exec("update t_book set remark='备注备注备注备注备注备注备注' where code='B'");
+    ds.refresh();
+    ui::FitGridColumns(&grid.view, "COLPOS_FIT");
+    EXPECT_GE(grid.header().sectionSize(grid.column("remark")),
+              rows.horizontalAdvance("备注备注备注备注备注备注备注"));
+    EXPECT_EQ(grid.header().sectionSize(grid.column("code")), 60);
+
+    WQdb().exec("update t_book set name=:n where code='A'", {{"n", QString(40, QChar(u'书'))}});
+    ds.refresh();
+    Grid longer(ds);
+    ui::LoadGridColumns(&longer.view, "COLPOS_FIT");
+    EXPECT_EQ(longer.header().sectionSize(longer.column("name")), ui::kWidestFittedColumn);
+}

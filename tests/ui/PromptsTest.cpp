@@ -106,3 +106,24 @@ TEST_F(PromptsTest, TheKeyboardReturnsToTheWindowAfterABox) {
     EXPECT_TRUE(window.isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }
+
+// A short text under the long application title: the box is wide enough for the whole title
+// beside the frame's icon and buttons, so the window manager does not cut it.
+TEST_F(PromptsTest, TheBoxIsWideEnoughForItsTitle) {
+    for (const QString& caption : {ui::applicationTitle(), QStringLiteral("提示")}) {
+        int width = 0;
+        int titleWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui::MessageBox(QStringLiteral("好"), caption);
+        EXPECT_GE(width, titleWidth + 120) << caption.toStdString();
+    }
+}

@@ -1,0 +1,354 @@
+#include "exchange/ClientExchange.h"
+
+#include "core/SqlText.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/TimeBound.h"
+#include "exchange/Fm_NetTrans.h"
+#include "exchange/RowCopy.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace exchange {
+
+namespace {
+
+const QStringList& clientColumns() {
+    static const QStringList columns = {
+        "id",         "name",       "name_jp",   "cclass",       "province",   "city",       "phone",
+        "fax",        "postcode",   "address",   "contact",      "email",      "web",        "remark",
+        "money",      "bank",       "bank_name", "bank_no",      "tax_no",     "salesman",   "busiman",
+        "department", "station",    "member_no", "member_class", "dg_no",      "zz_money",   "ff_man",
+        "blurb",      "seekmark",   "sub_lib",   "sub_money",    "sts",        "build_date", "in_date",
+        "sts_time",   "trans_time", "ctype",     "trans_flag",   "ibdiscount", "parent_id",  "tot_money",
+        "store_no"};
+    return columns;
+}
+
+QVariantMap clientValues(const db::Query& q, const db::Connection& desc, int first = 0) {
+    QVariantMap v = ColumnValues(q, desc, clientColumns(), first);
+    for (const char* col : {"address", "remark"})
+        v[col] = core::StripQuotes(v.value(col).toString());
+    v["store_no"] = v.value("store_no").toString().trimmed();
+    v["ctype"] = v.value("ctype").toString().trimmed();
+    v["trans_time"] = QDateTime::currentDateTime();
+    return v;
+}
+
+// The partner kinds a branch takes, as a condition on alias.ctype ("" when all).
+QString kindCondition(const QString& downClientType, const QString& alias) {
+    if (downClientType == u"0")
+        return QStringLiteral(" and %1ctype in ('C','M')").arg(alias);
+    if (downClientType == u"1")
+        return QStringLiteral(" and %1ctype='C'").arg(alias);
+    if (downClientType == u"2")
+        return QStringLiteral(" and %1ctype='M'").arg(alias);
+    return {};
+}
+
+[[noreturn]] void fail(const TransContext& ctx, const QString& line, const std::exception& e) {
+    if (ctx.report)
+        ctx.report(line);
+    throw TransAbort(QString::fromStdString(e.what()));
+}
+
+void failClient(const TransContext& ctx, const ClientOptions& options, const std::exception& e) {
+    fail(ctx,
+         (options.download ? QStringLiteral("下取") : QStringLiteral("上传")) +
+             QStringLiteral("传送客户/供应商/会员资料有错,注意重传!"),
+         e);
+}
+
+const QString kClientKey = QStringLiteral("store_no=:store_no and id=:id");
+
+void uploadClients(const TransContext& ctx, const ClientOptions& options, const QString& store,
+                   const QString& mode) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    QVariantMap params{{"store", store}, {"mode", mode}};
+    QString from = QStringLiteral("from wq_client c where c.store_no=:store and c.trans_flag=:mode");
+    if (options.useThirdPlatform == u"1")
+        from += QStringLiteral(" and c.ctype='C' and c.id<>1");
+    if (CountRows(src, from, params) == 0)
+        return;
+    db::Query range = src.exec(QStringLiteral("select min(c.id),max(c.id) ") + from, params);
+    range.next();
+    const int minId = range.value(0).toInt();
+    const int maxId = range.value(1).toInt();
+    range.finish();
+    if (options.checkTrans) {
+        // Partners a stopped run delivered before it could flag them leave this run.
+        const QVariant delivered = desc.scalar(
+            QStringLiteral("select max(id) from wq_client where store_no=:own and id>=:lo and id<=:hi"),
+            {{"own", ctx.ownStore}, {"lo", minId}, {"hi", maxId}});
+        if (!delivered.isNull())
+            src.execSql(
+                QStringLiteral(
+                    "update wq_client set trans_flag='1' where store_no=:own and id<=:id and trans_flag='0'"),
+                {{"own", ctx.ownStore}, {"id", delivered.toInt()}});
+    }
+    params.insert("max_id", maxId);
+    db::Query rows =
+        src.exec(QStringLiteral("select ") + ColumnSelect(src, QStringLiteral("c."), clientColumns()) +
+                     QStringLiteral(" ") + from + QStringLiteral(" and c.id<=:max_id order by c.id"),
+                 params);
+    const QString insert = ColumnInsertSql(desc, QStringLiteral("wq_client"), clientColumns());
+    const QString update =
+        ColumnUpdateSql(desc, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"},
+                        QStringLiteral("store_no=:store_no and id=:id"));
+    CopyBatches batches(ctx, &src, QStringLiteral("wq_client"), kClientKey, mode);
+    const int timeColumn = int(clientColumns().indexOf("sts_time"));
+    int count = 0;
+    while (rows.next()) {
+        QVariantMap v = clientValues(rows, desc);
+        const QString sentTime = rows.value(timeColumn).toString().trimmed();
+        batches.beforeWrite();
+        try {
+            if (mode == u"0") {
+                v["trans_flag"] = QStringLiteral("0");
+                desc.execSql(insert, v);
+            } else {
+                const bool ownOrMember =
+                    v.value("ctype").toString() == u"M" || v.value("store_no").toString() == ctx.ownStore;
+                v["trans_flag"] = ownOrMember ? QStringLiteral("1") : QStringLiteral("2");
+                desc.execSql(update, v);
+            }
+        } catch (const db::DbError& e) {
+            failClient(ctx, options, e);
+        }
+        batches.written({{"store_no", v.value("store_no")}, {"id", v.value("id")}}, sentTime);
+        ++count;
+    }
+    batches.flush();
+    Summary(ctx,
+            mode == u"0" ? QStringLiteral("客户/供应商/会员表上传新增")
+                         : QStringLiteral("客户/供应商/会员表修改"),
+            count);
+}
+
+QVariant localMark(const TransContext& ctx, const QString& name) {
+    return ctx.sides.local->scalar(QStringLiteral("select max_id from wq_maxid where ctype=:ctype"),
+                                   {{"ctype", name}});
+}
+
+void downloadNewClients(const TransContext& ctx, const ClientOptions& options, const QString& store) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& local = *ctx.sides.desc;
+    const QString markName = QStringLiteral("CLIENT") + store;
+    const QVariant mark = localMark(ctx, markName);
+    if (mark.isNull())
+        return;
+    const QString kinds = kindCondition(options.downClientType, QStringLiteral("c."));
+    QVariant to =
+        src.scalar(QStringLiteral("select max(c.id) from wq_client c where c.store_no=:store") + kinds,
+                   {{"store", store}});
+    if (store == ctx.ownStore) {
+        const QVariant max = localMark(ctx, QStringLiteral("CLIENTMAX") + store);
+        if (!max.isNull())
+            to = max;
+    }
+    if (to.isNull())
+        return;
+    db::Query rows =
+        src.exec(QStringLiteral("select ") + ColumnSelect(src, QStringLiteral("c."), clientColumns()) +
+                     QStringLiteral(" from wq_client c where c.store_no=:store and c.id>:f and c.id<=:t") +
+                     kinds + QStringLiteral(" order by c.id"),
+                 {{"store", store}, {"f", mark.toInt()}, {"t", to.toInt()}});
+    const QString insert = ColumnInsertSql(local, QStringLiteral("wq_client"), clientColumns());
+    const QString memberHere =
+        QStringLiteral("select count(*) from wq_client where ctype='M' and member_no=:member_no");
+    CopyBatches batches(ctx, nullptr, {}, {}, {});
+    int lastRead = mark.toInt();
+    int lastCommitted = lastRead;
+    batches.committed = [&] {
+        if (lastRead != lastCommitted)
+            local.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:ctype"),
+                          {{"v", lastRead}, {"ctype", markName}});
+        lastCommitted = lastRead;
+    };
+    int count = 0;
+    while (rows.next()) {
+        QVariantMap v = clientValues(rows, local);
+        lastRead = v.value("id").toInt();
+        const bool member = v.value("ctype").toString() == u"M";
+        batches.beforeWrite();
+        if (member && local.scalar(memberHere, v).toInt() > 0) {
+            batches.written({}, {}); // skipped, yet the mark moves past it
+            continue;
+        }
+        const bool foreignCustomer =
+            v.value("ctype").toString() == u"C" && v.value("store_no").toString() != ctx.ownStore;
+        if (!member)
+            v["store_no"] = ctx.ownStore;
+        v["trans_flag"] = foreignCustomer ? QStringLiteral("0") : QStringLiteral("1");
+        try {
+            local.execSql(insert, v);
+        } catch (const db::DbError& e) {
+            lastRead = lastCommitted; // the batch rolls back
+            failClient(ctx, options, e);
+        }
+        batches.written({}, {});
+        ++count;
+    }
+    batches.flush();
+    Summary(ctx, QStringLiteral("客户/供应商/会员表下传新增记录(") + store + QStringLiteral(")"), count);
+}
+
+void downloadClientChanges(const TransContext& ctx, const ClientOptions& options, const QString& store,
+                           const QString& mode) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& local = *ctx.sides.desc;
+    const QString kind = mode == u"4" ? QStringLiteral("5") : QStringLiteral("6");
+    QString select = QStringLiteral("select q.book_id,coalesce(q.repl_book_id,0),") +
+                     db::TimeTextSql(src, QStringLiteral("q.sts_time"));
+    QString from = QStringLiteral(" from jx_uptbooklist q");
+    QString where = QStringLiteral(" where q.store_no=:own and q.trans_flag='0' and q.ctype=:kind");
+    QVariantMap params{{"own", ctx.ownStore}, {"kind", kind}};
+    if (mode == u"4") {
+        // The queue names a partner's store as a number: 12 is store "00012".
+        select += u',' + ColumnSelect(src, QStringLiteral("c."), clientColumns());
+        from +=
+            QStringLiteral(" join wq_client c on c.id=q.book_id and c.store_no=lpad(trim(cast(q.repl_book_id "
+                           "as char(10))),5,'0')");
+        if (options.downClientType == u"2") {
+            where += QStringLiteral(" and c.ctype='M'");
+        } else {
+            where += QStringLiteral(" and c.store_no=:store") +
+                     kindCondition(options.downClientType == u"1" ? options.downClientType : QString(),
+                                   QStringLiteral("c."));
+            params.insert("store", store);
+        }
+    }
+    db::Query rows = src.exec(select + from + where + QStringLiteral(" order by q.sts_time"), params);
+    const QString update =
+        ColumnUpdateSql(local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"},
+                        QStringLiteral("store_no=:key_store and id=:id and (ctype='M' or trans_flag<>'0')"));
+    const QString queueKey =
+        QStringLiteral(
+            "store_no=:store_no and ctype=:ctype and book_id=:book_id and coalesce(repl_book_id,0)=:repl "
+            "and sts_time=") +
+        db::TimeParamSql(src, QStringLiteral("row_time"));
+    CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
+    int count = 0;
+    while (rows.next()) {
+        const int id = rows.value(0).toInt();
+        const int repl = rows.value(1).toInt();
+        const QString time = rows.value(2).toString().trimmed();
+        batches.beforeWrite();
+        try {
+            if (mode == u"4") {
+                QVariantMap v = clientValues(rows, local, 3);
+                v["trans_flag"] = QStringLiteral("1");
+                v["key_store"] =
+                    v.value("ctype").toString() == u"M" ? v.value("store_no") : QVariant(ctx.ownStore);
+                local.execSql(update, v);
+            } else {
+                // Members only, of the store the queue names as a number.
+                local.execSql(
+                    QStringLiteral("delete from wq_client where id=:id and ctype='M' and store_no=:store"),
+                    {{"id", id}, {"store", QStringLiteral("%1").arg(repl, 5, 10, QChar(u'0'))}});
+            }
+        } catch (const db::DbError& e) {
+            failClient(ctx, options, e);
+        }
+        batches.written({{"store_no", ctx.ownStore},
+                         {"ctype", kind},
+                         {"book_id", id},
+                         {"repl", repl},
+                         {"row_time", db::TimeTextFor(src, time)}},
+                        time);
+        ++count;
+    }
+    batches.flush();
+    Summary(ctx, mode == u"4" ? QStringLiteral("客户/会员表下传修改") : QStringLiteral("客户/会员表下传删除"),
+            count);
+}
+
+// Rows of a table keyed by store_no and rec_no, new ones inserted or changed ones updated.
+struct RecTable {
+    QString table;
+    QStringList columns;
+    QStringList updated; // the columns mode "2" sets
+    QString label0, label2, failure;
+};
+
+void uploadRecRows(const TransContext& ctx, const RecTable& t, const QString& store, const QString& mode) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    QVariantMap params{{"store", store}, {"mode", mode}};
+    const QString from = QStringLiteral("from ") + t.table +
+                         QStringLiteral(" r where r.store_no=:store and r.trans_flag=:mode");
+    if (CountRows(src, from, params) == 0)
+        return;
+    params.insert("max_no", src.scalar(QStringLiteral("select max(r.rec_no) ") + from, params));
+    db::Query rows =
+        src.exec(QStringLiteral("select ") + ColumnSelect(src, QStringLiteral("r."), t.columns) +
+                     QStringLiteral(" ") + from + QStringLiteral(" and r.rec_no<=:max_no order by r.rec_no"),
+                 params);
+    const QString insert = ColumnInsertSql(desc, t.table, t.columns);
+    QStringList skip;
+    for (const QString& col : t.columns)
+        if (!t.updated.contains(col))
+            skip << col;
+    const QString update = ColumnUpdateSql(desc, t.table, t.columns, skip,
+                                           QStringLiteral("store_no=:store_no and rec_no=:rec_no"));
+    const bool hasTime = t.columns.contains("sts_time");
+    const QString key = QStringLiteral("store_no=:store_no and rec_no=:rec_no");
+    CopyBatches batches(ctx, &src, t.table, key, mode, hasTime);
+    const int timeColumn = int(t.columns.indexOf("sts_time"));
+    int count = 0;
+    while (rows.next()) {
+        QVariantMap v = ColumnValues(rows, desc, t.columns);
+        v["store_no"] = v.value("store_no").toString().trimmed();
+        v["trans_flag"] = mode == u"2" ? QStringLiteral("2") : QStringLiteral("0");
+        batches.beforeWrite();
+        try {
+            desc.execSql(mode == u"2" ? update : insert, v);
+        } catch (const db::DbError& e) {
+            fail(ctx, t.failure, e);
+        }
+        batches.written({{"store_no", v.value("store_no")}, {"rec_no", v.value("rec_no")}},
+                        hasTime ? rows.value(timeColumn).toString().trimmed() : QString());
+        ++count;
+    }
+    batches.flush();
+    Summary(ctx, mode == u"2" ? t.label2 : t.label0, count);
+}
+
+} // namespace
+
+void TransClient(const TransContext& ctx, const ClientOptions& options, const QString& store,
+                 const QString& mode) {
+    if (mode == u"0" || mode == u"2")
+        uploadClients(ctx, options, store, mode);
+    else if (mode == u"1")
+        downloadNewClients(ctx, options, store);
+    else if (mode == u"4" || mode == u"6")
+        downloadClientChanges(ctx, options, store, mode);
+}
+
+void TransRemark(const TransContext& ctx, const QString& store, const QString& mode) {
+    static const RecTable remarks{
+        "wq_remark",
+        {"rec_no", "client_id", "title", "content", "markman", "sts", "sts_time", "remarkdate", "trans_flag",
+         "store_no"},
+        {"client_id", "title", "content", "markman", "sts", "sts_time", "trans_flag"},
+        "备忘录表上传新增",
+        "备忘录表修改",
+        "传送备忘录资料有错,注意重传!"};
+    uploadRecRows(ctx, remarks, store, mode);
+}
+
+void TransPreMoney(const TransContext& ctx, const QString& store) {
+    static const RecTable payments{"jx_payother",
+                                   {"rec_no", "client_id", "pay_id", "ctype", "store_no", "money_m",
+                                    "log_time", "remark", "operator", "trans_flag", "member_no"},
+                                   {},
+                                   "预收预付款上传新增",
+                                   {},
+                                   "传送预收预付款有错,注意重传!"};
+    uploadRecRows(ctx, payments, store, QStringLiteral("0"));
+}
+
+} // namespace exchange

@@ -1,0 +1,1403 @@
+#include "retail/DataLoadWork.h"
+
+#include "core/BookChanges.h"
+#include "core/BookCodes.h"
+#include "core/ChineseText.h"
+#include "core/Counters.h"
+#include "core/Payments.h"
+#include "core/RunState.h"
+#include "core/Stock.h"
+#include "core/WQdata.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/RetriedTransaction.h"
+#include "db/SqlParams.h"
+#include "retail/Workbook.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QStringEncoder>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace retail {
+
+namespace {
+
+// A cell the kind cannot take: the run stops at its row.
+struct BadCell {
+    QString text;
+};
+
+const std::vector<LoadKind> kKinds = {
+    {"导入书目", "DATALOADBOOK", "BOOKINFO_INPUT"},
+    {"导入客户/供应商", "DATALOADCLIENT", "CLIENT_INPUT"},
+    {"导入单据", "DATALOADORDER", ""},
+    {"导入盘点数据", "DATALOADLIBUPHIS", "LIBCHECK"},
+    {"导入临时订单", "DATALOADCLASS", "RECEIVEORDER_INPUT"},
+    {"导入会员预收款", "DATALOADMPREMONEY", "SALEPAYPRE_INPUT"},
+    {"导入库存校验数据", "DATALOADLIBUPCHK", "LIBCHECK"},
+    {"导入分发校验数据", "DATALOADDISTCHK", "LIBCHECK"},
+    {"批量删除书目", "DATALOADDELEBOOK", "BOOKINFO_DELE"},
+    {"特殊处理", "", "BOOKINFO_INPUT"},
+};
+
+struct StdRow {
+    const char* code;
+    const char* caption;
+    const char* field;
+    int column;
+    const char* type;
+};
+
+// The standard templates: the fields each kind knows, on the columns of a plain list.
+const StdRow kStandard[] = {
+    {"DATALOADBOOK", "ISBN", "isbn", 1, "C"},
+    {"DATALOADBOOK", "书名", "name", 2, "C"},
+    {"DATALOADBOOK", "定价", "price", 3, "F"},
+    {"DATALOADBOOK", "出版社", "publish", 4, "C"},
+    {"DATALOADBOOK", "作者", "author", 5, "C"},
+    {"DATALOADBOOK", "自编号", "self_no", 0, "C"},
+    {"DATALOADBOOK", "自定类别", "self_class", 0, "C"},
+    {"DATALOADBOOK", "库存", "lib", 0, "N"},
+    {"DATALOADBOOK", "书目编号", "id", 0, "N"},
+    {"DATALOADBOOK", "内容简介", "bcontent", 0, "C"},
+    {"DATALOADBOOK", "出版日期", "publish_date", 0, "D"},
+    {"DATALOADBOOK", "折扣", "discount", 0, "F"},
+    {"DATALOADCLIENT", "名称", "name", 1, "C"},
+    {"DATALOADCLIENT", "会员号", "member_no", 0, "C"},
+    {"DATALOADCLIENT", "联系人", "contact", 2, "C"},
+    {"DATALOADCLIENT", "电话", "phone", 3, "C"},
+    {"DATALOADCLIENT", "地址", "address", 4, "C"},
+    {"DATALOADCLIENT", "折扣", "ibdiscount", 0, "F"},
+    {"DATALOADCLIENT", "建档日期", "build_date", 0, "D"},
+    {"DATALOADCLIENT", "编号", "id", 0, "N"},
+    {"DATALOADMPREMONEY", "会员号", "member_no", 1, "C"},
+    {"DATALOADMPREMONEY", "预收款", "premoney", 2, "F"},
+    {"DATALOADDELEBOOK", "书目编号", "book_id", 1, "N"},
+    {"DATALOADLIBUPHIS", "ISBN", "isbn", 1, "C"},
+    {"DATALOADLIBUPHIS", "书名", "name", 2, "C"},
+    {"DATALOADLIBUPHIS", "定价", "price", 3, "F"},
+    {"DATALOADLIBUPHIS", "盘点数", "lib", 4, "N"},
+    {"DATALOADLIBUPHIS", "自编号", "self_no", 0, "C"},
+    {"DATALOADLIBUPHIS", "书目编号", "book_id", 0, "N"},
+    {"DATALOADLIBUPHIS", "仓号", "lib_no", 0, "N"},
+    {"DATALOADLIBUPHIS", "货位", "lib_position", 0, "C"},
+    {"DATALOADLIBUPHIS", "库存下限", "lib_low", 0, "N"},
+    {"DATALOADLIBUPCHK", "ISBN", "isbn", 1, "C"},
+    {"DATALOADLIBUPCHK", "书名", "name", 2, "C"},
+    {"DATALOADLIBUPCHK", "定价", "price", 3, "F"},
+    {"DATALOADLIBUPCHK", "库存", "lib", 4, "N"},
+    {"DATALOADLIBUPCHK", "自编号", "self_no", 0, "C"},
+    {"DATALOADLIBUPCHK", "书目编号", "book_id", 0, "N"},
+    {"DATALOADLIBUPCHK", "仓号", "lib_no", 0, "N"},
+    {"DATALOADCLASS", "班级名称", "class_name", 1, "C"},
+    {"DATALOADCLASS", "院系", "department", 2, "C"},
+    {"DATALOADCLASS", "书名", "book_name", 3, "C"},
+    {"DATALOADCLASS", "ISBN", "isbn", 4, "C"},
+    {"DATALOADCLASS", "定价", "price", 5, "F"},
+    {"DATALOADCLASS", "作者", "author", 6, "C"},
+    {"DATALOADCLASS", "数量", "book_num", 7, "N"},
+    {"DATALOADCLASS", "课程名称", "course_name", 0, "C"},
+    {"DATALOADDISTCHK", "单号", "order_no", 1, "C"},
+    {"DATALOADDISTCHK", "序号", "seq_no", 2, "N"},
+    {"DATALOADDISTCHK", "数量", "book_num", 3, "N"},
+    {"DATALOADDISTCHK", "仓号", "lib_no", 4, "N"},
+    {"DATALOADDISTCHK", "书目编号", "book_id", 0, "N"},
+};
+
+db::Connection& Db() {
+    return core::MainDb();
+}
+
+// The columns of a table, lower case.
+QSet<QString> TableColumns(const QString& table) {
+    QSet<QString> out;
+    db::Query q = Db().exec(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                           "where rdb$relation_name=:t"),
+                            {{QStringLiteral("t"), table.toUpper()}});
+    while (q.next())
+        out << q.value(0).toString().trimmed().toLower();
+    return out;
+}
+
+// The statement with its values written in, for the clerk to read when it failed.
+QString ReadableStatement(QString sql, const QVariantMap& params) {
+    QStringList keys = params.keys();
+    std::sort(keys.begin(), keys.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& k : keys) {
+        const QVariant& v = params.value(k);
+        QString text;
+        if (v.isNull())
+            text = QStringLiteral("null");
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
+                 v.typeId() == QMetaType::LongLong)
+            text = v.toString();
+        else if (v.typeId() == QMetaType::QDateTime)
+            text = db::QuoteLiteral(v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+        else
+            text = db::QuoteLiteral(v.toString());
+        sql.replace(QLatin1Char(':') + k, text);
+    }
+    return sql;
+}
+
+QDateTime ParseDateTime(const QString& text) {
+    static const char* formats[] = {"yyyy/M/d h:mm:ss", "yyyy-M-d h:mm:ss", "yyyy/M/d", "yyyy-M-d",
+                                    "yyyy.M.d"};
+    for (const char* f : formats) {
+        const QDateTime d = QDateTime::fromString(text.trimmed(), QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+// The runner of the row-by-row kinds: batches of up to kBatch rows, one savepoint per row.
+class RowRunner {
+public:
+    static constexpr int kBatch = 1000;
+
+    RowRunner(Workbook& book, LoadResult& result) : book_(book), r_(result) {}
+
+    // Runs perRow over first..last; on the first failing row undoes that row alone and stops.
+    void Run(int first, int last, const std::function<void(int)>& perRow) {
+        db::Connection& c = Db();
+        int inBatch = 0;
+        c.startTransaction();
+        try {
+            for (int row = first; row <= last; ++row) {
+                book_.Row(row);
+                c.execSql(QStringLiteral("savepoint import_row"));
+                statement.clear();
+                failText.clear();
+                try {
+                    perRow(row);
+                } catch (const BadCell& e) {
+                    Stop(c, row, e.text);
+                    return;
+                } catch (const db::DbError& e) {
+                    Stop(c, row,
+                         (failText.isEmpty()
+                              ? QStringLiteral("出错:行数:") + QString::number(row + 1) +
+                                    QStringLiteral(" :") + (statement.isEmpty() ? e.sql() : statement)
+                              : failText) +
+                             QStringLiteral("\n") + e.text());
+                    r_.Statement = statement.isEmpty() ? e.sql() : statement;
+                    return;
+                }
+                if (++inBatch == kBatch) {
+                    c.commit();
+                    c.startTransaction();
+                    inBatch = 0;
+                }
+            }
+            c.commit();
+        } catch (...) {
+            if (c.inTransaction())
+                c.rollback();
+            throw;
+        }
+    }
+
+    QString statement; // the statement of the row being written, readable
+    QString failText;  // the message of a failing statement, when the kind words it itself
+
+private:
+    void Stop(db::Connection& c, int row, const QString& text) {
+        c.execSql(QStringLiteral("rollback to savepoint import_row"));
+        c.commit();
+        r_.Stopped = true;
+        r_.FailedRow = row + 1;
+        r_.Message = text;
+    }
+
+    Workbook& book_;
+    LoadResult& r_;
+};
+
+QString BadCellText(int row, const TemplateItem& item, const QString& text, const QString& why) {
+    return QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行") + item.item_name +
+           QStringLiteral("(") + item.field_name + QStringLiteral(")的内容\"") + text + QStringLiteral("\"") +
+           why;
+}
+
+} // namespace
+
+const std::vector<LoadKind>& LoadKinds() {
+    return kKinds;
+}
+
+const LoadKind* FindLoadKind(const QString& listText) {
+    for (const LoadKind& k : kKinds)
+        if (listText == QString::fromUtf8(k.listText))
+            return &k;
+    return nullptr;
+}
+
+std::vector<TemplateItem> StandardTemplate(const QString& kindCode) {
+    std::vector<TemplateItem> out;
+    for (const StdRow& s : kStandard)
+        if (kindCode == QLatin1String(s.code))
+            out.push_back({static_cast<int>(out.size()) + 1, QString::fromUtf8(s.caption),
+                           QString::fromLatin1(s.field), s.column, QString::fromLatin1(s.type)});
+    return out;
+}
+
+std::vector<TemplateItem> LoadTemplate(const QString& name) {
+    db::Connection& c = Db();
+    const QString read =
+        QStringLiteral("select seq_no,item_name,field_name,item_len,item_type from wq_prn_dict "
+                       "where name=:n order by seq_no");
+    auto readAll = [&] {
+        std::vector<TemplateItem> out;
+        db::Query q = c.exec(read, {{QStringLiteral("n"), name}});
+        while (q.next())
+            out.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(),
+                           q.value(2).toString().trimmed(), q.value(3).toInt(),
+                           q.value(4).toString().trimmed()});
+        return out;
+    };
+    std::vector<TemplateItem> out = readAll();
+    const std::vector<TemplateItem> standard = StandardTemplate(name);
+    if (out.empty() && !standard.empty() && !c.inTransaction()) {
+        c.startTransaction();
+        try {
+            for (const TemplateItem& t : standard)
+                c.execSql(QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
+                                         "item_type,item_align) values (:n,:s,:i,:f,:l,:t,:a)"),
+                          {{QStringLiteral("n"), name},
+                           {QStringLiteral("s"), t.seq_no},
+                           {QStringLiteral("i"), t.item_name},
+                           {QStringLiteral("f"), t.field_name},
+                           {QStringLiteral("l"), t.item_len},
+                           {QStringLiteral("t"), t.item_type},
+                           {QStringLiteral("a"), QStringLiteral("居左")}});
+            c.commit();
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
+        out = readAll();
+    }
+    return out;
+}
+
+QStringList StyleNamesOf(const QString& kindCode) {
+    QStringList out;
+    db::Query q =
+        Db().exec(QStringLiteral("select distinct name from wq_prn_dict where name starting with :c "
+                                 "and name<>:c order by name"),
+                  {{QStringLiteral("c"), kindCode}});
+    while (q.next())
+        out << q.value(0).toString().trimmed().mid(kindCode.size());
+    return out;
+}
+
+DataLoadWork::DataLoadWork(Workbook& book, std::vector<TemplateItem> items, LoadOptions options)
+    : book_(book), o_(std::move(options)) {
+    for (TemplateItem& t : items)
+        if (t.item_len > 0)
+            items_.push_back(std::move(t));
+}
+
+QString DataLoadWork::GetPublisherByIsbn(const QString& isbn) {
+    if (!((isbn.size() == 10 && isbn.startsWith(u'7')) || (isbn.size() == 13 && isbn.startsWith(u"9787"))))
+        return {};
+    const QString code = core::GetIsbnPublisherCode(isbn);
+    if (code == u"-1")
+        return {};
+    return Db()
+        .scalar(QStringLiteral("select first 1 name from wq_publish where pub_no=:p"),
+                {{QStringLiteral("p"), code}})
+        .toString()
+        .trimmed();
+}
+
+double DataLoadWork::NormalizeDiscount(const QString& text, bool* ok) {
+    QString t = text.trimmed();
+    *ok = true;
+    if (t.isEmpty())
+        return 1.0;
+    if (t.endsWith(u'%'))
+        t.chop(1);
+    const double x = t.toDouble(ok);
+    if (!*ok)
+        return 0;
+    if (x > 10)
+        return x / 100;
+    if (x > 1)
+        return x / 10;
+    return x;
+}
+
+QString DataLoadWork::DateFieldText(const QString& text, bool isDateCell) {
+    QString t = text;
+    if (!isDateCell && !t.endsWith(QStringLiteral("/1"))) {
+        if (t.size() == 4)
+            t += QStringLiteral("/03/01");
+        else if (t.size() == 5)
+            t = t.left(4) + QStringLiteral("/03/01");
+        else if (t.size() == 6 || t.size() == 7)
+            t = t.replace(u'.', u'/') + QStringLiteral("/01");
+        else if (t.size() == 8)
+            t = t.left(7) + QStringLiteral("01");
+    }
+    return t + QStringLiteral(" 12:00:00");
+}
+
+namespace {
+
+// What the file-format rules make of a row's ISBN cell: the value stored, the row's ISBN for the
+// search and the derived own number.
+struct IsbnRuleResult {
+    QString value;
+    QString rowIsbn;
+    QString selfNo;
+};
+
+QString Check(const QString& body) {
+    return core::IsbnCheckDigit(body);
+}
+
+int ShortNumber(const QString& s) {
+    bool ok = false;
+    const int n = s.toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("short code is not a number");
+    return n;
+}
+
+IsbnRuleResult ApplyFileFormat(const QString& format, const QString& cell, QString rowIsbn, QString selfNo,
+                               const QString& pubNo, bool noneLastChar) {
+    IsbnRuleResult r{cell, rowIsbn, selfNo};
+    const QString P = pubNo.trimmed();
+    auto rebuild = [&](const QString& part) {
+        const QString body = QStringLiteral("7") + P + part;
+        r.value = body + Check(body);
+        r.rowIsbn = r.value;
+    };
+    if (format == u"标准") {
+        r.value = cell.toUpper();
+    } else if (format == u"高等教育") {
+        QString s = rowIsbn.replace(QStringLiteral("　"), QStringLiteral(" "));
+        if (!s.isEmpty() && s.size() <= 3)
+            s = QStringLiteral("%1").arg(ShortNumber(s), 4, 10, QLatin1Char('0'));
+        const bool digit = !s.isEmpty() && s.at(0).isDigit();
+        if (noneLastChar) {
+            if (s.size() < 6 && digit) {
+                r.selfNo = s;
+                const QString body = (s.size() == 5 ? QStringLiteral("7040") : QStringLiteral("70400")) + s;
+                r.rowIsbn = body + Check(body);
+            } else {
+                r.selfNo = s.remove(u'-');
+                r.rowIsbn = r.selfNo;
+            }
+        } else if (s.size() < 8 && digit) {
+            r.selfNo = s.left(5);
+            r.rowIsbn = QStringLiteral("7040") + s.left(5) + s.right(1);
+        } else {
+            r.selfNo = s;
+            r.rowIsbn = s;
+        }
+    } else if (format == u"电子工业") {
+        QString s = rowIsbn;
+        if (s.size() == 5)
+            s = s.mid(1, 4);
+        else if (s.size() == 7)
+            s = s.mid(2, 4);
+        ShortNumber(s);
+        rebuild(s);
+    } else if (format == u"清华大学") {
+        QString s = rowIsbn;
+        if (s.size() == 4 || s.size() == 6)
+            s = QStringLiteral("0") + s;
+        else if (s.size() == 7)
+            s = s.left(5);
+        ShortNumber(s);
+        rebuild(s);
+    } else if (format == u"人民邮电") {
+        r.value = cell;
+        r.value.remove(u'-');
+    } else if (format == u"水利水电") {
+        if (rowIsbn.size() == 11) {
+            r.value = QStringLiteral("7") + rowIsbn;
+            r.rowIsbn = r.value;
+        } else {
+            const QString s = rowIsbn.size() > 3 ? rowIsbn.mid(2, rowIsbn.size() - 3) : QString();
+            ShortNumber(s);
+            rebuild(s);
+        }
+    } else if (format == u"图书馆") {
+        QString v = cell;
+        const int slash = v.indexOf(u'/');
+        if (slash >= 0)
+            v.truncate(slash);
+        r.value = v.remove(u'-');
+        r.rowIsbn = r.value.toUpper();
+    } else if (format == u"标准书号") {
+        QString v = cell;
+        v.remove(u'-');
+        if (v.startsWith(u"9787") && v.size() > 13)
+            v.truncate(13);
+        else if (v.startsWith(u'7') && v.size() > 10)
+            v.truncate(10);
+        r.value = v;
+        r.rowIsbn = v.toUpper();
+    } else if (format == u"其它") {
+        QString s = rowIsbn;
+        if (P.size() + s.size() == 7)
+            s = QStringLiteral("0") + s;
+        else if (P.size() + s.size() == 6)
+            s = QStringLiteral("00") + s;
+        ShortNumber(s);
+        rebuild(s);
+    }
+    return r;
+}
+
+} // namespace
+
+LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow>& unmatched) {
+    Q_UNUSED(unmatched);
+    LoadResult r;
+    db::Connection& c = Db();
+    const QString& store = o_.StoreNo;
+    if (o_.LoadCheck) {
+        const QVariant top = c.scalar(QStringLiteral("select max(id) from wq_bookinfo where store_no=:s"),
+                                      {{QStringLiteral("s"), store}});
+        if (!top.isNull())
+            core::RaiseMaxIdTo(QStringLiteral("BOOKINFO"), top.toInt());
+    }
+    const QString op = o_.AddLib ? QStringLiteral("+") : QString();
+    const TemplateItem* col[16] = {};
+    enum { Name, Isbn, SelfNo, Price, Publish, SelfClass, Id, Lib, Bcontent, FstPrice };
+    static const char* known[] = {"name",       "isbn", "self_no", "price",    "publish",
+                                  "self_class", "id",   "lib",     "bcontent", "fst_price"};
+    for (const TemplateItem& t : items_)
+        for (int k = 0; k < 10; ++k)
+            if (t.field_name == QLatin1String(known[k]))
+                col[k] = &t;
+    auto stop = [&](const QString& text) {
+        r.Stopped = true;
+        r.Message = text;
+        return r;
+    };
+    if (!col[Name])
+        return stop(QStringLiteral("书名的列数不能为0"));
+    if (o_.QueryBookLib) {
+        if (!o_.IsbnName && !o_.BookName && !o_.SelfNoName)
+            return stop(QStringLiteral("检索书名/ISBN/自编号必须选一项"));
+        if (o_.IsbnName && !col[Isbn])
+            return stop(QStringLiteral("选上了：检索ISBN，ISBN列数不能为0"));
+        if (o_.SelfNoName && !col[SelfNo])
+            return stop(QStringLiteral("选上了：检索自编号，自编号列数不能为0"));
+    }
+    // Every other field must be a column of the catalogue that this import does not fill itself.
+    const QSet<QString> columns = TableColumns(QStringLiteral("wq_bookinfo"));
+    static const QSet<QString> ownColumns{"name_jp", "busi_class", "store_no", "ctype", "book_class"};
+    std::vector<const TemplateItem*> written;
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"id" || t.field_name == u"lib" || t.field_name == u"bcontent")
+            continue;
+        if (!columns.contains(t.field_name) || ownColumns.contains(t.field_name))
+            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
+                        QStringLiteral(")不能导入书目"));
+        written.push_back(&t);
+    }
+    if (col[Lib] && o_.AllLib) {
+        c.execSql(QStringLiteral("update wq_libup set lib=0 where store_no=:s and lib_no=:l"),
+                  {{QStringLiteral("s"), store}, {QStringLiteral("l"), o_.LibNo}});
+        r.StockZeroed = true;
+    }
+
+    // The insert, its column list fixed by the template (checked names only).
+    QStringList insertCols{QStringLiteral("id")};
+    for (const TemplateItem* t : written)
+        insertCols << t->field_name;
+    const bool defPrice = !col[Price], defPublish = !col[Publish];
+    const bool defSelfClass = !col[SelfClass] && !o_.SdFind.trimmed().isEmpty();
+    const bool defSelfNo = !col[SelfNo] && o_.AutoCreSelfNo;
+    const bool defBookClass = !o_.BookClass.trimmed().isEmpty();
+    if (defPrice)
+        insertCols << QStringLiteral("price");
+    if (defPublish)
+        insertCols << QStringLiteral("publish");
+    if (defSelfClass)
+        insertCols << QStringLiteral("self_class");
+    if (defSelfNo)
+        insertCols << QStringLiteral("self_no");
+    if (defBookClass)
+        insertCols << QStringLiteral("book_class");
+    insertCols << QStringLiteral("name_jp") << QStringLiteral("busi_class") << QStringLiteral("store_no")
+               << QStringLiteral("ctype");
+    if (!col[FstPrice])
+        insertCols << QStringLiteral("fst_price");
+    QStringList marks;
+    for (int i = 0; i < insertCols.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    const QString insertSql = QStringLiteral("insert into wq_bookinfo (") + insertCols.join(u',') +
+                              QStringLiteral(") values (") + marks.join(u',') + QStringLiteral(")");
+
+    // Ids: from the sheet, or a range reserved before the first row.
+    int nextId = col[Id] ? 0 : core::NewMaxIdBlock(QStringLiteral("BOOKINFO"), last - first + 1);
+    int highestSheetId = 0;
+
+    RowRunner runner(book_, r);
+    runner.Run(first, last, [&](int row) {
+        auto text = [&](const TemplateItem* t) -> QString {
+            if (!t)
+                return {};
+            const WorkbookCell& cell = book_.Cell(t->item_len - 1);
+            if (!cell.unsupportedFormat.isEmpty())
+                throw BadCell{BadCellText(row, *t, cell.text,
+                                          QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
+                                              QStringLiteral(")不能导入"))};
+            return cell.text.trimmed();
+        };
+        auto integer = [&](const TemplateItem* t) {
+            const QString s = text(t);
+            if (s.isEmpty())
+                return 0;
+            bool ok = false;
+            const int v = s.toInt(&ok);
+            if (!ok)
+                throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
+            return v;
+        };
+        int id = 0;
+        if (col[Id]) {
+            id = integer(col[Id]);
+            if (id <= 0)
+                throw BadCell{BadCellText(row, *col[Id], text(col[Id]), QStringLiteral("不是书目编号"))};
+        }
+        QString rowIsbn = text(col[Isbn]).toUpper().remove(u'-');
+        QString selfNo = text(col[SelfNo]);
+        const QString priceText = text(col[Price]);
+        QString bookName;
+        QVariantMap p;
+        for (size_t i = 0; i < written.size(); ++i) {
+            const TemplateItem& t = *written[i];
+            QString v = text(&t);
+            QVariant bound;
+            if (t.field_name == u"discount" || t.field_name == u"in_discount" ||
+                t.field_name == u"sale_discount") {
+                bool ok = false;
+                const double d = NormalizeDiscount(v, &ok);
+                if (!ok)
+                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是折扣"))};
+                bound = d;
+            } else if (t.item_type == u"D") {
+                if (v.isEmpty()) {
+                    bound = QVariant(QMetaType(QMetaType::QDateTime));
+                } else {
+                    const WorkbookCell& cell = book_.Cell(t.item_len - 1);
+                    const QDateTime d = ParseDateTime(DateFieldText(v, cell.date.has_value()));
+                    if (!d.isValid())
+                        throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
+                    bound = d;
+                }
+            } else if (t.item_type == u"F" || t.item_type == u"N") {
+                bool ok = true;
+                const double d = v.isEmpty() ? 0.0 : v.toDouble(&ok);
+                if (!ok)
+                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
+                bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+            } else {
+                if (t.field_name == u"author" || t.field_name == u"name")
+                    v.remove(u'\'');
+                if (t.field_name == u"name")
+                    bookName = v;
+                if (t.field_name == u"publish" && col[Isbn] && o_.IsbnQryPublish) {
+                    const QString found = GetPublisherByIsbn(rowIsbn);
+                    if (!found.isEmpty())
+                        v = found;
+                }
+                if (t.field_name == u"isbn" && !v.isEmpty()) {
+                    try {
+                        const IsbnRuleResult ir =
+                            ApplyFileFormat(o_.FileFormat, v, rowIsbn, selfNo, o_.PubNo, o_.NoneLastChar);
+                        v = ir.value;
+                        rowIsbn = ir.rowIsbn;
+                        selfNo = ir.selfNo;
+                    } catch (const std::exception&) {
+                        throw BadCell{QStringLiteral("生成ISBN出错:行数:") + QString::number(row + 1) +
+                                      QStringLiteral(" :") + rowIsbn + QStringLiteral(":") + bookName +
+                                      QStringLiteral(":") + priceText};
+                    }
+                }
+                bound = v;
+            }
+            p.insert(QStringLiteral("v%1").arg(i + 1), bound);
+        }
+        if (rowIsbn.isEmpty() && o_.NoIsbn)
+            return;
+        const QVariantMap storeKey{{QStringLiteral("s"), store}, {QStringLiteral("id"), id}};
+        if (col[Id] &&
+            c.scalar(QStringLiteral("select count(*) from wq_bookinfo where store_no=:s and id=:id"),
+                     storeKey)
+                    .toInt() > 0) {
+            QVariantMap u = storeKey;
+            u.insert(QStringLiteral("isbn"), rowIsbn);
+            u.insert(QStringLiteral("name"), bookName);
+            u.insert(QStringLiteral("jp"), core::GetPinyinInitials(bookName));
+            u.insert(QStringLiteral("price"),
+                     priceText.isEmpty() ? QVariant() : QVariant(priceText.toDouble()));
+            c.execSql(QStringLiteral("update wq_bookinfo set isbn=:isbn, name=:name, name_jp=:jp, "
+                                     "price=coalesce(:price, price), "
+                                     "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
+                                     "where store_no=:s and id=:id"),
+                      u);
+            highestSheetId = std::max(highestSheetId, id);
+            return;
+        }
+        // The defaults, in the order of the column list.
+        int n = static_cast<int>(written.size()) + 1;
+        auto put = [&](const QVariant& v) { p.insert(QStringLiteral("v%1").arg(n++), v); };
+        QString derivedSelfNo;
+        if (rowIsbn.size() == 10)
+            derivedSelfNo = rowIsbn.mid(4, 5);
+        else if (rowIsbn.size() == 13)
+            derivedSelfNo = rowIsbn.mid(7, 5);
+        if (defPrice)
+            put(0.0);
+        if (defPublish)
+            put(!o_.PublishFind.trimmed().isEmpty()
+                    ? o_.PublishFind.trimmed()
+                    : (rowIsbn.isEmpty() ? QString() : GetPublisherByIsbn(rowIsbn)));
+        if (defSelfClass)
+            put(o_.SdFind.trimmed());
+        if (defSelfNo) {
+            put(derivedSelfNo);
+            selfNo = derivedSelfNo;
+        }
+        if (defBookClass)
+            put(o_.BookClass.trimmed());
+        put(core::GetPinyinInitials(bookName));
+        put(o_.BusiClass.trimmed());
+        put(store);
+        put(QStringLiteral("1"));
+        if (!col[FstPrice])
+            put(1.0);
+        const int qty = integer(col[Lib]);
+        if (o_.QueryBookLib) {
+            QString where = QStringLiteral("select first 1 id from wq_bookinfo where store_no=:s");
+            QVariantMap q{{QStringLiteral("s"), store}};
+            if (o_.BookName) {
+                where += QStringLiteral(" and name=:name");
+                q.insert(QStringLiteral("name"), bookName);
+            }
+            if (o_.IsbnName) {
+                if (rowIsbn.isEmpty()) {
+                    where += QStringLiteral(" and (isbn='' or isbn is null)");
+                } else {
+                    where += QStringLiteral(" and isbn=:isbn");
+                    q.insert(QStringLiteral("isbn"), rowIsbn);
+                }
+            }
+            if (o_.SelfNoName) {
+                where += QStringLiteral(" and self_no=:self");
+                q.insert(QStringLiteral("self"), selfNo);
+            }
+            if (col[Price] && !priceText.isEmpty()) {
+                bool ok = false;
+                const double price = priceText.toDouble(&ok);
+                if (!ok)
+                    throw BadCell{BadCellText(row, *col[Price], priceText, QStringLiteral("不是数字"))};
+                where += QStringLiteral(" and price=:price");
+                q.insert(QStringLiteral("price"), price);
+            }
+            runner.statement = ReadableStatement(where, q);
+            db::Query hit = c.lookup(where, q);
+            if (hit.next()) {
+                const int bookId = hit.value(0).toInt();
+                hit.finish();
+                if (o_.FileFormat == u"特殊处理")
+                    c.execSql(
+                        QStringLiteral("update wq_bookinfo set self_class=:c, "
+                                       "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
+                                       "where store_no=:s and id=:id"),
+                        {{QStringLiteral("c"), o_.SdFind},
+                         {QStringLiteral("s"), store},
+                         {QStringLiteral("id"), bookId}});
+                if (!col[Lib])
+                    return;
+                core::UpdateLibOn(c, store, bookId, o_.LibNo, qty, op, QString());
+                ++r.LibUpdated;
+                return;
+            }
+        }
+        const int newId = col[Id] ? id : nextId;
+        p.insert(QStringLiteral("v0"), newId);
+        runner.statement = ReadableStatement(insertSql, p);
+        c.execSql(insertSql, p);
+        core::UpdateLibOn(c, store, newId, o_.LibNo, qty, op, QString());
+        if (col[Bcontent]) {
+            QString content = text(col[Bcontent]);
+            content.remove(u'\'');
+            if (!content.isEmpty())
+                c.execSql(QStringLiteral("insert into wq_bookimg (store_no,book_id,btype,bcontent) "
+                                         "values (:s,:id,'2',:b)"),
+                          {{QStringLiteral("s"), store},
+                           {QStringLiteral("id"), newId},
+                           {QStringLiteral("b"), content.toUtf8()}});
+        }
+        if (col[Id])
+            highestSheetId = std::max(highestSheetId, newId);
+        else
+            ++nextId;
+        ++r.Written;
+    });
+    if (highestSheetId > 0)
+        core::RaiseMaxIdTo(QStringLiteral("BOOKINFO"), highestSheetId);
+    return r;
+}
+
+LoadResult DataLoadWork::DeleteBooks(int first, int last, std::vector<UnmatchedRow>& unmatched) {
+    LoadResult r;
+    const TemplateItem* idCol = nullptr;
+    for (const TemplateItem& t : items_)
+        if (t.field_name == u"book_id")
+            idCol = &t;
+    if (!idCol) {
+        r.Stopped = true;
+        r.Message = QStringLiteral("书目编号的列数不能为0");
+        return r;
+    }
+    db::Connection& c = Db();
+    const QString& store = o_.StoreNo;
+    const int stores = core::G().Gi_StoreCnt;
+    for (int row = first; row <= last; ++row) {
+        book_.Row(row);
+        const QString text = book_.Cell(idCol->item_len - 1).text.trimmed();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const int id = text.toInt(&ok);
+        if (!ok) {
+            r.Stopped = true;
+            r.FailedRow = row + 1;
+            r.Message = BadCellText(row, *idCol, text, QStringLiteral("不是书目编号"));
+            return r;
+        }
+        const QVariantMap key{{QStringLiteral("s"), store}, {QStringLiteral("id"), id}};
+        bool found = false;
+        db::RunInRetriedTransaction(c, [&] {
+            found =
+                c.execSql(QStringLiteral("delete from wq_bookinfo where store_no=:s and id=:id"), key) > 0;
+            if (!found)
+                return;
+            c.execSql(QStringLiteral("delete from wq_libup where store_no=:s and book_id=:id"), key);
+            c.execSql(QStringLiteral("delete from wq_libup_history where store_no=:s and book_id=:id"), key);
+            if (stores > 0)
+                core::QueueBookChange(store, id, core::ChangeQueueKind::BookDeleted);
+        });
+        if (found)
+            ++r.Written;
+        else
+            unmatched.push_back({row, QStringLiteral("书目编号:") + QString::number(id), QString()});
+    }
+    return r;
+}
+
+LoadResult DataLoadWork::MarkPacks(int first, int last) {
+    LoadResult r;
+    db::Connection& c = Db();
+    c.startTransaction();
+    try {
+        for (int row = first; row <= last; ++row) {
+            book_.Row(row);
+            if (book_.Cell(20).text.trimmed() != u"1")
+                continue;
+            c.execSql(QStringLiteral("update wq_bookinfo set pack=1, "
+                                     "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
+                                     "where name=:n and isbn=:i"),
+                      {{QStringLiteral("n"), book_.Cell(0).text.trimmed()},
+                       {QStringLiteral("i"), book_.Cell(1).text.trimmed()}});
+        }
+        c.commit();
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+    return r;
+}
+
+LoadResult DataLoadWork::LoadClients(int first, int last) {
+    LoadResult r;
+    db::Connection& c = Db();
+    const TemplateItem *nameCol = nullptr, *memberCol = nullptr, *idCol = nullptr;
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"name")
+            nameCol = &t;
+        else if (t.field_name == u"member_no")
+            memberCol = &t;
+        else if (t.field_name == u"id")
+            idCol = &t;
+    }
+    auto stop = [&](const QString& text) {
+        r.Stopped = true;
+        r.Message = text;
+        return r;
+    };
+    if (!nameCol)
+        return stop(QStringLiteral("名称的列数不能为0"));
+    const QSet<QString> columns = TableColumns(QStringLiteral("wq_client"));
+    static const QSet<QString> ownColumns{"name_jp", "store_no", "ctype"};
+    std::vector<const TemplateItem*> written;
+    QStringList insertCols{QStringLiteral("id")};
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"id")
+            continue;
+        if (!columns.contains(t.field_name.toLower()) || ownColumns.contains(t.field_name.toLower()))
+            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
+                        QStringLiteral(")不能导入客户/供应商"));
+        written.push_back(&t);
+        insertCols << t.field_name.toLower();
+    }
+    insertCols << QStringLiteral("name_jp") << QStringLiteral("store_no") << QStringLiteral("ctype");
+    QStringList marks;
+    for (int i = 0; i < insertCols.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    const QString insertSql = QStringLiteral("insert into wq_client (") + insertCols.join(u',') +
+                              QStringLiteral(") values (") + marks.join(u',') + QStringLiteral(")");
+    const QString type = o_.ClientType;
+    int nextId = idCol ? 0 : core::NewMaxIdBlock(QStringLiteral("CLIENT"), last - first + 1);
+    int highestSheetId = 0;
+    RowRunner runner(book_, r);
+    runner.Run(first, last, [&](int row) {
+        auto text = [&](const TemplateItem* t) -> QString {
+            if (!t)
+                return {};
+            const WorkbookCell& cell = book_.Cell(t->item_len - 1);
+            if (!cell.unsupportedFormat.isEmpty())
+                throw BadCell{BadCellText(row, *t, cell.text,
+                                          QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
+                                              QStringLiteral(")不能导入"))};
+            return cell.text.trimmed();
+        };
+        const QString name = text(nameCol);
+        const QString memberNo = text(memberCol);
+        int id = 0;
+        if (idCol) {
+            bool ok = false;
+            id = text(idCol).toInt(&ok);
+            if (!ok || id <= 0)
+                throw BadCell{BadCellText(row, *idCol, text(idCol), QStringLiteral("不是编号"))};
+        }
+        QVariantMap p;
+        for (size_t i = 0; i < written.size(); ++i) {
+            const TemplateItem& t = *written[i];
+            const QString v = text(&t);
+            QVariant bound;
+            if (t.item_type == u"D") {
+                const QDateTime d = v.isEmpty() ? QDateTime(QDate(2005, 1, 1), QTime(1, 0))
+                                                : ParseDateTime(v + QStringLiteral(" 01:00:00"));
+                if (!d.isValid())
+                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
+                bound = d;
+            } else if (t.item_type == u"F" || t.item_type == u"N") {
+                bool ok = true;
+                double d = 0;
+                if (v.isEmpty())
+                    d = t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ? 1.0
+                                                                                                   : 0.0;
+                else
+                    d = v.toDouble(&ok);
+                if (!ok)
+                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
+                bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+            } else {
+                bound = v;
+            }
+            p.insert(QStringLiteral("v%1").arg(i + 1), bound);
+        }
+        // Members keep unique numbers whatever the box says; the others are looked for when asked.
+        if (type == u"M" && !memberNo.isEmpty() &&
+            c.scalar(QStringLiteral("select count(*) from wq_client where member_no=:m and ctype='M'"),
+                     {{QStringLiteral("m"), memberNo}})
+                    .toInt() > 0)
+            return;
+        if (o_.QueryClient && type != u"M" &&
+            c.scalar(QStringLiteral("select count(*) from wq_client where name=:n and ctype=:t"),
+                     {{QStringLiteral("n"), name}, {QStringLiteral("t"), type}})
+                    .toInt() > 0)
+            return;
+        const int newId = idCol ? id : nextId;
+        int n = static_cast<int>(written.size()) + 1;
+        p.insert(QStringLiteral("v0"), newId);
+        p.insert(QStringLiteral("v%1").arg(n++), core::GetPinyinInitials(name));
+        p.insert(QStringLiteral("v%1").arg(n++), o_.StoreNo);
+        p.insert(QStringLiteral("v%1").arg(n++), type);
+        runner.statement = ReadableStatement(insertSql, p);
+        c.execSql(insertSql, p);
+        if (idCol)
+            highestSheetId = std::max(highestSheetId, id);
+        else
+            ++nextId;
+        ++r.Written;
+    });
+    if (highestSheetId > 0)
+        core::RaiseMaxIdTo(QStringLiteral("CLIENT"), highestSheetId);
+    return r;
+}
+
+LoadResult DataLoadWork::LoadPreMoney(int first, int last, std::vector<UnmatchedRow>& unmatched) {
+    LoadResult r;
+    const TemplateItem *memberCol = nullptr, *moneyCol = nullptr;
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"member_no")
+            memberCol = &t;
+        else if (t.field_name == u"premoney")
+            moneyCol = &t;
+    }
+    if (!memberCol || !moneyCol) {
+        r.Stopped = true;
+        r.Message = memberCol ? QStringLiteral("预收款的列数不能为0") : QStringLiteral("会员号的列数不能为0");
+        return r;
+    }
+    db::Connection& c = Db();
+    std::vector<UnmatchedRow> found;
+    RowRunner runner(book_, r);
+    runner.Run(first, last, [&](int row) {
+        const QString memberNo = book_.Cell(memberCol->item_len - 1).text.trimmed();
+        const QString money = book_.Cell(moneyCol->item_len - 1).text.trimmed();
+        if (memberNo.isEmpty() || money.isEmpty())
+            return;
+        bool ok = false;
+        money.toDouble(&ok);
+        if (!ok || !book_.Cell(moneyCol->item_len - 1).unsupportedFormat.isEmpty())
+            throw BadCell{BadCellText(row, *moneyCol, money, QStringLiteral("不是金额"))};
+        const QVariant clientId =
+            c.scalar(QStringLiteral(
+                         "select first 1 id from wq_client where store_no=:s and member_no=:m and ctype='M'"),
+                     {{QStringLiteral("s"), o_.StoreNo}, {QStringLiteral("m"), memberNo}});
+        if (clientId.isNull()) {
+            found.push_back({row, memberNo, money});
+            return;
+        }
+        core::AddPayOther(memberNo, clientId.toInt(), QString(), 4, QStringLiteral("M"), o_.StoreNo, money,
+                          QStringLiteral("导入"), QString());
+        ++r.Written;
+    });
+    // Rows of a failed row's own transaction part were undone; the listed ones stand.
+    for (UnmatchedRow& u : found)
+        if (!r.Stopped || u.row + 1 < r.FailedRow)
+            unmatched.push_back(std::move(u));
+    return r;
+}
+
+namespace {
+
+// The error file of the count and check imports, in the code page the clerks' other programs read.
+class ErrorFile {
+public:
+    explicit ErrorFile(const QString& path) : file_(path) {}
+    void Open() {
+        if (!file_.open(QIODevice::Append | QIODevice::Text))
+            throw db::DbError(QStringLiteral("无法写入异常记录文件:") + file_.fileName());
+        Line(QStringLiteral("导入时间:") +
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        Line(QStringLiteral("未检索到资料"));
+    }
+    void Line(const QString& text) {
+        QStringEncoder gbk("GBK");
+        const QByteArray bytes = gbk.encode(text + QLatin1Char('\n'));
+        file_.write(bytes);
+    }
+    bool isOpen() const { return file_.isOpen(); }
+
+private:
+    QFile file_;
+};
+
+} // namespace
+
+LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QString& errorFile) {
+    LoadResult r;
+    db::Connection& c = Db();
+    const QString& store = o_.StoreNo;
+    const TemplateItem* col[9] = {};
+    enum { BookId, Lib, LibLow, LibNo, LibPosition, Price, Isbn, SelfNo, Name };
+    static const char* known[] = {"book_id", "lib",  "lib_low", "lib_no", "lib_position",
+                                  "price",   "isbn", "self_no", "name"};
+    for (const TemplateItem& t : items_)
+        for (int k = 0; k < 9; ++k)
+            if (t.field_name == QLatin1String(known[k]))
+                col[k] = &t;
+    auto stop = [&](const QString& text) {
+        r.Stopped = true;
+        r.Message = text;
+        return r;
+    };
+    if (!col[Lib])
+        return stop(check ? QStringLiteral("[库存]列数不能为0!") : QStringLiteral("[盘点数]列数不能为0!"));
+    if (!col[BookId]) {
+        const std::pair<bool, const TemplateItem*> boxes[] = {
+            {o_.BookName, col[Name]}, {o_.IsbnName, col[Isbn]}, {o_.SelfNoName, col[SelfNo]}};
+        const char* words[] = {"书名", "ISBN", "自编号"};
+        for (int i = 0; i < 3; ++i)
+            if (boxes[i].first && !boxes[i].second) {
+                const QString x = QString::fromUtf8(words[i]);
+                return stop(QStringLiteral("选上了：检索") + x + QStringLiteral("，") + x +
+                            QStringLiteral("列数不能为0"));
+            }
+    }
+    if (!col[LibNo] && o_.LibNo < 0)
+        return stop(QStringLiteral("仓号不对，请重新选择仓库"));
+    QSet<int> warehouses;
+    {
+        db::Query q = c.exec(QStringLiteral("select id from wq_lib_info where store_no=:s"),
+                             {{QStringLiteral("s"), store}});
+        while (q.next())
+            warehouses << q.value(0).toInt();
+    }
+    ErrorFile errors(errorFile);
+    if (!col[BookId])
+        errors.Open();
+    // The search, its parts fixed before the rows.
+    QString find = QStringLiteral("select first 1 id from wq_bookinfo where store_no=:s");
+    const bool byName = o_.BookName && col[Name], byIsbn = o_.IsbnName && col[Isbn],
+               bySelf = o_.SelfNoName && col[SelfNo];
+    if (byName)
+        find += QStringLiteral(" and name=:name");
+    if (byIsbn)
+        find += QStringLiteral(" and (isbn=:isbn or self_no=:isbn)");
+    if (bySelf)
+        find += QStringLiteral(" and self_no=:self");
+    RowRunner runner(book_, r);
+    runner.Run(first, last, [&](int row) {
+        auto text = [&](const TemplateItem* t) -> QString {
+            if (!t)
+                return {};
+            const WorkbookCell& cell = book_.Cell(t->item_len - 1);
+            if (!cell.unsupportedFormat.isEmpty())
+                throw BadCell{BadCellText(row, *t, cell.text,
+                                          QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
+                                              QStringLiteral(")不能导入"))};
+            return cell.text.trimmed();
+        };
+        auto integer = [&](const TemplateItem* t, const QString& s) {
+            bool ok = false;
+            const int v = s.toInt(&ok);
+            if (!ok)
+                throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
+            return v;
+        };
+        int bookId = 0;
+        if (col[BookId]) {
+            const QString s = text(col[BookId]);
+            if (s.isEmpty())
+                return;
+            bookId = integer(col[BookId], s);
+        } else {
+            QVariantMap q{{QStringLiteral("s"), store}};
+            if (byName)
+                q.insert(QStringLiteral("name"), text(col[Name]));
+            if (byIsbn)
+                q.insert(QStringLiteral("isbn"), text(col[Isbn]));
+            if (bySelf)
+                q.insert(QStringLiteral("self"), text(col[SelfNo]));
+            QString sql = find;
+            const QString price = text(col[Price]);
+            if (col[Price] && !price.isEmpty()) {
+                bool ok = false;
+                q.insert(QStringLiteral("price"), price.toDouble(&ok));
+                if (!ok)
+                    throw BadCell{BadCellText(row, *col[Price], price, QStringLiteral("不是数字"))};
+                sql += QStringLiteral(" and price=:price");
+            }
+            db::Query hit = c.lookup(sql, q);
+            if (!hit.next()) {
+                errors.Line(text(col[Isbn]) + QStringLiteral(":") + text(col[SelfNo]) + QStringLiteral(":") +
+                            text(col[Name]));
+                return;
+            }
+            bookId = hit.value(0).toInt();
+        }
+        const QString qtyText = text(col[Lib]);
+        if (qtyText.isEmpty())
+            return;
+        const int qty = integer(col[Lib], qtyText);
+        int libNo = o_.LibNo;
+        if (col[LibNo]) {
+            const QString s = text(col[LibNo]);
+            libNo = s.isEmpty() ? core::G().Gi_LibNo : integer(col[LibNo], s);
+        }
+        if (!warehouses.contains(libNo))
+            throw BadCell{QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行的仓号") +
+                          QString::number(libNo) + QStringLiteral("不是本店的仓库")};
+        if (check) {
+            core::UpdateFstLibOn(c, store, bookId, libNo, qty, QStringLiteral("+"), QString());
+            ++r.Written;
+            return;
+        }
+        const QVariantMap key{
+            {QStringLiteral("s"), store}, {QStringLiteral("b"), bookId}, {QStringLiteral("l"), libNo}};
+        int lowValue = qty;
+        if (col[LibLow]) {
+            const QString s = text(col[LibLow]);
+            lowValue = s.isEmpty() ? 0 : integer(col[LibLow], s);
+        } else if (c.scalar(QStringLiteral(
+                                "select count(*) from wq_libup_history where store_no=:s and book_id=:b "
+                                "and lib_no=:l and sts='9'"),
+                            key)
+                       .toInt() == 0) {
+            const QVariant stock = c.scalar(
+                QStringLiteral("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
+                key);
+            if (!stock.isNull())
+                lowValue = qty - stock.toInt();
+        }
+        runner.failText = QStringLiteral("出错:行数:") + QString::number(row + 1) +
+                          QStringLiteral(" 书目编号:") + QString::number(bookId) +
+                          QStringLiteral(" 盘点数:") + QString::number(qty);
+        // The shelf position is taken as read, blanks and all.
+        const QString position =
+            col[LibPosition] ? book_.Cell(col[LibPosition]->item_len - 1).text : QString();
+        c.execSql(
+            QStringLiteral("insert into wq_libup_history (book_id,lib,lib_low,store_no,lib_no,sts,sts_time,"
+                           "lib_position,operator,trans_flag) values (:b,:q,:low,:s,:l,'9',current_timestamp,"
+                           ":p,:op,'0')"),
+            {{QStringLiteral("b"), bookId},
+             {QStringLiteral("q"), qty},
+             {QStringLiteral("low"), lowValue},
+             {QStringLiteral("s"), store},
+             {QStringLiteral("l"), libNo},
+             {QStringLiteral("p"), position},
+             {QStringLiteral("op"), core::G().Gs_Operator}});
+        ++r.Written;
+    });
+    return r;
+}
+
+LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<UnmatchedRow>& unmatched) {
+    LoadResult r;
+    db::Connection& c = Db();
+    const QString& store = o_.StoreNo;
+    const TemplateItem *orderCol = nullptr, *seqCol = nullptr, *numCol = nullptr, *libCol = nullptr,
+                       *bookCol = nullptr;
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"order_no")
+            orderCol = &t;
+        else if (t.field_name == u"seq_no")
+            seqCol = &t;
+        else if (t.field_name == u"book_num")
+            numCol = &t;
+        else if (t.field_name == u"lib_no")
+            libCol = &t;
+        else if (t.field_name == u"book_id")
+            bookCol = &t;
+    }
+    if (!orderCol || !seqCol || !numCol || !libCol) {
+        r.Stopped = true;
+        r.Message = QStringLiteral("单号、序号、数量和仓号的列数不能为0");
+        return r;
+    }
+    QSet<int> warehouses;
+    {
+        db::Query q = c.exec(QStringLiteral("select id from wq_lib_info where store_no=:s"),
+                             {{QStringLiteral("s"), store}});
+        while (q.next())
+            warehouses << q.value(0).toInt();
+    }
+    std::vector<UnmatchedRow> listed;
+    RowRunner runner(book_, r);
+    runner.Run(first, last, [&](int row) {
+        auto integer = [&](const TemplateItem* t) {
+            const QString s = book_.Cell(t->item_len - 1).text.trimmed();
+            bool ok = false;
+            const int v = s.toInt(&ok);
+            if (!ok)
+                throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
+            return v;
+        };
+        const QString orderNo = book_.Cell(orderCol->item_len - 1).text.trimmed();
+        const int seqNo = integer(seqCol), qty = integer(numCol), libNo = integer(libCol);
+        if (!warehouses.contains(libNo))
+            throw BadCell{QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行的仓号") +
+                          QString::number(libNo) + QStringLiteral("不是本店的仓库")};
+        const QString where = orderNo + QStringLiteral(":") + QString::number(seqNo);
+        db::Query line = c.lookup(
+            QStringLiteral("select book_id,book_num,lib_no from wq_sellmemo where store_no=:s "
+                           "and order_no=:o and seq_no=:n"),
+            {{QStringLiteral("s"), store}, {QStringLiteral("o"), orderNo}, {QStringLiteral("n"), seqNo}});
+        if (!line.next()) {
+            listed.push_back({row, bookCol ? book_.Cell(bookCol->item_len - 1).text.trimmed() : QString(),
+                              where + QStringLiteral("没有记录")});
+            ++r.Written;
+            return;
+        }
+        const int bookId = bookCol ? integer(bookCol) : line.value(0).toInt();
+        const int lineNum = line.value(1).toInt(), lineLib = line.value(2).toInt();
+        line.finish();
+        core::UpdateFstLibOn(c, store, bookId, libNo, qty, QStringLiteral("+"), QString());
+        if (lineLib != libNo)
+            listed.push_back({row, QString::number(bookId), where + QStringLiteral("仓号改变")});
+        else if (lineNum != qty)
+            listed.push_back({row, QString::number(bookId), where + QStringLiteral("数量改变")});
+        ++r.Written;
+    });
+    for (UnmatchedRow& u : listed)
+        if (!r.Stopped || u.row + 1 < r.FailedRow)
+            unmatched.push_back(std::move(u));
+    return r;
+}
+
+LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
+    LoadResult r;
+    db::Connection& c = Db();
+    const QString& store = o_.StoreNo;
+    const TemplateItem *bookCol = nullptr, *classCol = nullptr, *priceCol = nullptr, *isbnCol = nullptr;
+    for (const TemplateItem& t : items_) {
+        if (t.field_name == u"book_name")
+            bookCol = &t;
+        else if (t.field_name == u"class_name")
+            classCol = &t;
+        else if (t.field_name == u"price")
+            priceCol = &t;
+        else if (t.field_name == u"isbn")
+            isbnCol = &t;
+    }
+    auto stop = [&](const QString& text) {
+        r.Stopped = true;
+        r.Message = text;
+        return r;
+    };
+    if (!bookCol || !classCol)
+        return stop(QStringLiteral("书名/班级名称 列数不能为0!"));
+    const QSet<QString> columns = TableColumns(QStringLiteral("jx_classorder"));
+    static const QSet<QString> ownColumns{"sts_time", "store_no", "class_id", "book_id",
+                                          "order_no", "seq_no",   "ctype"};
+    QStringList insertCols{QStringLiteral("store_no")};
+    for (const TemplateItem& t : items_) {
+        if (!columns.contains(t.field_name) || ownColumns.contains(t.field_name))
+            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
+                        QStringLiteral(")不能导入临时订单"));
+        insertCols << t.field_name;
+    }
+    if (!priceCol)
+        insertCols << QStringLiteral("price");
+    if (!isbnCol)
+        insertCols << QStringLiteral("isbn");
+    insertCols << QStringLiteral("class_id") << QStringLiteral("book_id") << QStringLiteral("order_no")
+               << QStringLiteral("seq_no");
+    QStringList marks;
+    for (int i = 0; i < insertCols.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    const QString insertSql = QStringLiteral("insert into jx_classorder (sts_time,") + insertCols.join(u',') +
+                              QStringLiteral(",ctype) values (current_timestamp,") + marks.join(u',') +
+                              QStringLiteral(",'Y')");
+    const QString orderNo = core::NewOrderNo(QStringLiteral("TEMP"));
+    int seq = 0;
+    int row = first;
+    QString department;
+    c.startTransaction();
+    try {
+        for (; row <= last; ++row) {
+            book_.Row(row);
+            auto cell = [&](const TemplateItem* t) {
+                const WorkbookCell& w = book_.Cell(t->item_len - 1);
+                if (!w.unsupportedFormat.isEmpty())
+                    throw BadCell{BadCellText(row, *t, w.text,
+                                              QStringLiteral("的单元格格式(") + w.unsupportedFormat +
+                                                  QStringLiteral(")不能导入"))};
+                return w.text.trimmed();
+            };
+            const QString bookName = cell(bookCol);
+            if (bookName.isEmpty())
+                continue;
+            QVariantMap p{{QStringLiteral("v0"), store}};
+            int n = 1;
+            QVariant sheetPrice = 0.0;
+            for (const TemplateItem& t : items_) {
+                QString v = cell(&t);
+                QVariant bound;
+                if (t.field_name == u"department") {
+                    if (v.isEmpty())
+                        v = department;
+                    else
+                        department = v;
+                }
+                if (t.item_type == u"D") {
+                    QDateTime d(QDate(2007, 1, 1), QTime(1, 0));
+                    if (!v.isEmpty()) {
+                        QString text = v;
+                        if (text.size() == 4)
+                            text += QStringLiteral("/03/01");
+                        else if (text.size() < 8)
+                            text = text.replace(u'.', u'/') + QStringLiteral("/01");
+                        d = ParseDateTime(text + QStringLiteral(" 01:00:00"));
+                        if (!d.isValid())
+                            throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
+                    }
+                    bound = d;
+                } else if (t.item_type == u"F" || t.item_type == u"N") {
+                    bool ok = true;
+                    const bool factor =
+                        t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ||
+                        t.field_name.compare(QStringLiteral("in_discount"), Qt::CaseInsensitive) == 0;
+                    const double d = v.isEmpty() ? (factor ? 1.0 : 0.0) : v.toDouble(&ok);
+                    if (!ok)
+                        throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
+                    bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+                    if (&t == priceCol)
+                        sheetPrice = d;
+                } else {
+                    bound = v;
+                }
+                p.insert(QStringLiteral("v%1").arg(n++), bound);
+            }
+            // The title and the class are this store's.
+            QString find =
+                QStringLiteral("select first 1 id,price,isbn from wq_bookinfo where store_no=:s and name=:n");
+            QVariantMap q{{QStringLiteral("s"), store}, {QStringLiteral("n"), bookName}};
+            if (priceCol) {
+                find += QStringLiteral(" and price=:p");
+                q.insert(QStringLiteral("p"), sheetPrice);
+            }
+            int bookId = 0;
+            QVariant price = sheetPrice;
+            QString isbn = QStringLiteral("*");
+            db::Query hit = c.lookup(find, q);
+            if (hit.next()) {
+                bookId = hit.value(0).toInt();
+                price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
+                isbn = hit.value(2).toString().trimmed();
+            }
+            hit.finish();
+            if (!priceCol)
+                p.insert(QStringLiteral("v%1").arg(n++), price);
+            if (!isbnCol)
+                p.insert(QStringLiteral("v%1").arg(n++), isbn);
+            const QVariant classId =
+                c.scalar(QStringLiteral(
+                             "select first 1 id from wq_client where store_no=:s and name=:n and ctype='C'"),
+                         {{QStringLiteral("s"), store}, {QStringLiteral("n"), cell(classCol)}});
+            p.insert(QStringLiteral("v%1").arg(n++), classId.isNull() ? 0 : classId.toInt());
+            p.insert(QStringLiteral("v%1").arg(n++), bookId);
+            p.insert(QStringLiteral("v%1").arg(n++), orderNo);
+            p.insert(QStringLiteral("v%1").arg(n++), seq);
+            c.execSql(insertSql, p);
+            ++seq;
+        }
+        c.commit();
+        r.Written = seq;
+    } catch (const BadCell& e) {
+        c.rollback();
+        return stop(e.text + QStringLiteral("，本次没有导入任何数据"));
+    } catch (const db::DbError& e) {
+        c.rollback();
+        return stop(QStringLiteral("第") + QString::number(row + 1) +
+                    QStringLiteral("行导入出错，本次没有导入任何数据:") + e.text());
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+    return r;
+}
+
+} // namespace retail

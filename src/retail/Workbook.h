@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace retail {
+
+// A workbook that cannot be read (missing sheet, damaged file, unknown kind of file). The text
+// is the message shown to the clerk.
+class WorkbookError : public std::runtime_error {
+public:
+    explicit WorkbookError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// One cell as the clerk sees it in the spreadsheet program:
+// - a whole number in full digits, never in exponent form (a numeric ISBN stays 9787...);
+// - another number in its shortest decimal form;
+// - a percent-formatted number of an .xlsx as "75%" (an .xls carries no formats: "0.75");
+// - a date as "yyyy/mm/dd", with date set as well;
+// - an empty or missing cell "".
+// A number in a format we cannot show faithfully (exponent, fraction, time of day) keeps its
+// format code in unsupportedFormat and the importer refuses the cell.
+struct WorkbookCell {
+    QString text;
+    std::optional<QDate> date;
+    QString unsupportedFormat;
+};
+
+// Reads one worksheet of an .xlsx (minizip and a streaming XML reader: only the shared strings
+// and the current row are held) or an .xls (freexl), row after row in ascending order.
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // Opens the sheet (0-based) of the file; the kind is told by the file's first bytes.
+    void Open(const QString& path, int sheetIndex);
+    void Close();
+    // The cells of the row (0-based index); rows must be asked for in ascending order. A row the
+    // sheet lacks is empty. Column is 0-based.
+    const std::vector<WorkbookCell>& Row(int rowIndex);
+    // The cell of the current row; a column beyond the row is an empty cell.
+    const WorkbookCell& Cell(int column) const;
+
+    class Source;
+
+private:
+    std::unique_ptr<Source> source_;
+    std::vector<WorkbookCell> row_;
+    int rowIndex_ = -1;
+};
+
+// Shared by both readers: the text of a number with the rules above.
+QString NumberText(double value);
+
+} // namespace retail

@@ -1,0 +1,283 @@
+#include "exchange/BookExchange.h"
+#include "core/RunState.h"
+#include "exchange/Fm_NetTrans.h"
+#include "support/DbFixture.h"
+#include "support/PeerSite.h"
+
+using exchange::BookOptions;
+using exchange::TransContext;
+
+namespace {
+
+const QString kOwn = QStringLiteral("00001");
+const QString kCentre = QStringLiteral("00009");
+
+class BookExchangeTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        core::G().Gs_StoreNo = kOwn;
+        core::G().Gi_LibNo = 1;
+        peer_ = test::PeerSite::Firebird(tempPath("centre.fdb"), kCentre);
+        options_.centreNo = kCentre;
+    }
+    void TearDown() override {
+        peer_.reset();
+        test::DbTest::TearDown();
+    }
+    TransContext upload() {
+        TransContext ctx;
+        ctx.sides = {&WQdb(), &peer_->db(), &WQdb(), &peer_->db()};
+        ctx.ownStore = kOwn;
+        ctx.report = [this](const QString& line) { report_ << line; };
+        return ctx;
+    }
+    TransContext download() {
+        TransContext ctx = upload();
+        ctx.sides.source = &peer_->db();
+        ctx.sides.desc = &WQdb();
+        options_.download = true;
+        return ctx;
+    }
+    static void addTitle(db::Connection& c, const QString& store, int id, const QString& name, double price,
+                         const QString& flag,
+                         const QString& time = QStringLiteral("2026-12-01 10:00:00.1234")) {
+        c.execSql(
+            QStringLiteral("insert into wq_bookinfo(store_no,id,isbn,name,author,publish,price,in_price,"
+                           "discount,in_discount,trans_flag,sts_time) values(:s,:id,:isbn,:n,:a,:p,:pr,:ip,1,"
+                           "0.6,:f,cast(cast(:t as varchar(24)) as timestamp))"),
+            {{"s", store},
+             {"id", id},
+             {"isbn", QStringLiteral("978%1").arg(id)},
+             {"n", name},
+             {"a", QStringLiteral("作者\\一")},
+             {"p", QStringLiteral("人民'社")},
+             {"pr", price},
+             {"ip", price / 2},
+             {"f", flag},
+             {"t", time}});
+    }
+    static QVariant value(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
+        return c.scalar(sql, p);
+    }
+    static void setMark(db::Connection& c, const QString& name, int v) {
+        if (c.execSql("update wq_maxid set max_id=:v where ctype=:c", {{"v", v}, {"c", name}}) == 0)
+            c.execSql("insert into wq_maxid(ctype,max_id) values(:c,:v)", {{"v", v}, {"c", name}});
+    }
+    static void queue(db::Connection& c, int book, const QString& kind, int repl, const QString& time) {
+        c.execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                  "values(:s,:b,:r,:k,'0',cast(cast(:t as varchar(24)) as timestamp))",
+                  {{"s", kOwn}, {"b", book}, {"r", repl}, {"k", kind}, {"t", time}});
+    }
+
+    std::unique_ptr<test::PeerSite> peer_;
+    BookOptions options_;
+    QStringList report_;
+};
+
+} // namespace
+
+TEST_F(BookExchangeTest, NewTitlesGoUpWithTheirValuesAndAreFlagged) {
+    addTitle(WQdb(), kOwn, 1, QStringLiteral("红'楼\"梦"), 30, "0");
+    addTitle(WQdb(), kOwn, 2, QStringLiteral("西游记"), 40, "0");
+    addTitle(WQdb(), kOwn, 3, QStringLiteral("水浒"), 50, "2");
+    exchange::TransBookInfo(upload(), options_, kOwn, "0");
+
+    EXPECT_EQ(report_, QStringList{"书目信息表上传新增记录： 2 条"});
+    EXPECT_EQ(value(peer_->db(), "select name from wq_bookinfo where id=1").toString(), "红楼梦");
+    EXPECT_EQ(value(peer_->db(), "select publish from wq_bookinfo where id=1").toString(), "人民'社");
+    EXPECT_EQ(value(peer_->db(), "select author from wq_bookinfo where id=2").toString(), "作者\\一")
+        << "the author loses its quotes; a backslash is no quote";
+    EXPECT_EQ(value(peer_->db(), "select trans_flag||store_no from wq_bookinfo where id=2").toString(),
+              "000001");
+    EXPECT_EQ(
+        value(peer_->db(), "select cast(sts_time as varchar(24)) from wq_bookinfo where id=2").toString(),
+        "2026-12-01 10:00:00.1234");
+    EXPECT_EQ(
+        value(WQdb(), "select list(trans_flag,'') from (select trans_flag from wq_bookinfo order by id)")
+            .toString(),
+        "112");
+
+    report_.clear();
+    exchange::TransBookInfo(upload(), options_, kOwn, "0");
+    EXPECT_TRUE(report_.isEmpty()) << "nothing left to send writes no line";
+}
+
+TEST_F(BookExchangeTest, TitleEditedDuringItsUploadGoesAgainAsAChange) {
+    addTitle(WQdb(), kOwn, 1, QStringLiteral("甲"), 30, "0");
+    TransContext ctx = upload();
+    ctx.rowWritten = [this] {
+        WQdb().execSql("update wq_bookinfo set name='乙',sts_time=current_timestamp where id=1");
+    };
+    exchange::TransBookInfo(ctx, options_, kOwn, "0");
+    EXPECT_EQ(value(WQdb(), "select trans_flag from wq_bookinfo where id=1").toString(), "2");
+
+    exchange::TransBookInfo(upload(), options_, kOwn, "2");
+    EXPECT_EQ(value(peer_->db(), "select name||trans_flag from wq_bookinfo where id=1").toString(), "乙2");
+    EXPECT_EQ(value(WQdb(), "select trans_flag from wq_bookinfo where id=1").toString(), "1");
+}
+
+TEST_F(BookExchangeTest, PriceChangeUpdatesOnlyThePrice) {
+    addTitle(peer_->db(), kOwn, 1, QStringLiteral("甲"), 30, "0");
+    addTitle(WQdb(), kOwn, 1, QStringLiteral("改名"), 35.5, "3");
+    exchange::TransBookInfo(upload(), options_, kOwn, "3");
+    EXPECT_EQ(value(peer_->db(), "select name from wq_bookinfo where id=1").toString(), "甲");
+    EXPECT_DOUBLE_EQ(value(peer_->db(), "select price from wq_bookinfo where id=1").toDouble(), 35.5);
+    EXPECT_EQ(report_, QStringList{"书目单价信息表修改记录： 1 条"});
+}
+
+TEST_F(BookExchangeTest, NewTitleFiledUnderTheHeadStoreGetsAZeroStockRowThere) {
+    options_.upBookSToC = "1";
+    options_.useThirdPlatform = "0";
+    addTitle(WQdb(), kOwn, 7, QStringLiteral("甲"), 30, "0");
+    exchange::TransBookInfo(upload(), options_, kOwn, "0");
+    EXPECT_EQ(
+        value(peer_->db(), "select count(*) from wq_bookinfo where store_no=:s and id=7", {{"s", kCentre}})
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        value(peer_->db(),
+              "select count(*) from wq_libup where store_no=:s and book_id=7 and lib_no=1 and lib=0 and "
+              "trans_flag='1' and sts_time<dateadd(-179 day to current_timestamp)",
+              {{"s", kCentre}})
+            .toInt(),
+        1);
+}
+
+TEST_F(BookExchangeTest, NewTitlesComeDownFromTheMarkWithAZeroStockRow) {
+    for (int id = 1; id <= 4; ++id)
+        addTitle(peer_->db(), kCentre, id, QStringLiteral("书%1").arg(id), 20 + id, "1");
+    peer_->db().execSql("update wq_maxid set max_id=4 where ctype='BOOKINFO'");
+    TransContext ctx = download();
+
+    exchange::TransBookInfo(ctx, options_, kCentre, "1");
+    EXPECT_TRUE(report_.isEmpty()) << "no mark: nothing comes";
+
+    setMark(WQdb(), "BOOKINFO" + kCentre, 1);
+    setMark(WQdb(), "BOOKMAX" + kCentre, 3);
+    options_.downBookInDisc = "0";
+    options_.downBookInPrice = "0";
+    exchange::TransBookInfo(ctx, options_, kCentre, "1");
+    EXPECT_EQ(report_, QStringList{"书目信息表下传新增记录： 2 条"});
+    EXPECT_EQ(value(WQdb(), "select list(id) from (select id from wq_bookinfo where store_no=:s order by id)",
+                    {{"s", kOwn}})
+                  .toString(),
+              "2,3");
+    EXPECT_EQ(
+        value(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "BOOKINFO" + kCentre}}).toInt(),
+        3);
+    EXPECT_DOUBLE_EQ(value(WQdb(), "select in_discount from wq_bookinfo where id=2").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(value(WQdb(), "select in_price from wq_bookinfo where id=2").toDouble(), 22.0);
+    EXPECT_EQ(value(WQdb(), "select trans_flag from wq_bookinfo where id=3").toString(), "1");
+    EXPECT_EQ(
+        value(WQdb(), "select count(*) from wq_libup where store_no=:s and lib=0 and lib_no=1", {{"s", kOwn}})
+            .toInt(),
+        2);
+}
+
+TEST_F(BookExchangeTest, FailingTitleStopsTheRunAndLeavesItsBatchForTheNextRun) {
+    for (int id = 1; id <= 3; ++id)
+        addTitle(peer_->db(), kCentre, id, QStringLiteral("书%1").arg(id), 20, "1");
+    peer_->db().execSql("update wq_maxid set max_id=3 where ctype='BOOKINFO'");
+    addTitle(WQdb(), kOwn, 3, QStringLiteral("已有"), 20, "1");
+    setMark(WQdb(), "BOOKINFO" + kCentre, 0);
+    TransContext ctx = download();
+    ctx.rowsPerCommit = 1;
+    EXPECT_THROW(exchange::TransBookInfo(ctx, options_, kCentre, "1"), exchange::TransAbort);
+    EXPECT_EQ(report_.value(0), "下取书目有错,注意重传!");
+    EXPECT_EQ(report_.value(1), "书目编号:3");
+    EXPECT_EQ(
+        value(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "BOOKINFO" + kCentre}}).toInt(),
+        2);
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_libup where book_id=3").toInt(), 0)
+        << "the failing title left nothing behind";
+
+    WQdb().execSql("delete from wq_bookinfo where id=3");
+    report_.clear();
+    exchange::TransBookInfo(ctx, options_, kCentre, "1");
+    EXPECT_EQ(report_, QStringList{"书目信息表下传新增记录： 1 条"});
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_libup where book_id in (1,2,3)").toInt(), 3);
+}
+
+TEST_F(BookExchangeTest, QueuedChangesDeletionsAndMergesApplyHere) {
+    addTitle(WQdb(), kOwn, 1, QStringLiteral("旧名"), 10, "1");
+    addTitle(WQdb(), kOwn, 2, QStringLiteral("删去"), 10, "1");
+    addTitle(WQdb(), kOwn, 3, QStringLiteral("并入者"), 10, "1");
+    addTitle(WQdb(), kOwn, 4, QStringLiteral("目标"), 10, "1");
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,2,1,5,'0')",
+                   {{"s", kOwn}});
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,3,2,6,'0')",
+                   {{"s", kOwn}});
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,4,2,1,'0')",
+                   {{"s", kOwn}});
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name) values(:s,'S1',1,3,'x')",
+        {{"s", kOwn}});
+    addTitle(peer_->db(), kCentre, 1, QStringLiteral("新'名"), 12, "1");
+    queue(peer_->db(), 1, "0", 0, "2026-12-01 10:00:00.1000");
+    queue(peer_->db(), 2, "1", 0, "2026-12-01 10:00:00.2000");
+    queue(peer_->db(), 3, "4", 4, "2026-12-01 10:00:00.3000");
+    queue(peer_->db(), 5, "4", 6, "2026-12-01 10:00:00.4000"); // replacement 6 not here yet
+    options_.downBookInPrice = "0";
+    TransContext ctx = download();
+    for (const char* mode : {"4", "6", "7"})
+        exchange::TransBookInfo(ctx, options_, kCentre, mode);
+
+    EXPECT_EQ(report_, QStringList({"书目信息表下传修改记录： 1 条", "书目信息表下传删除记录： 1 条",
+                                    "书目信息表下传合并记录： 1 条"}));
+    EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=1").toString(), "新名");
+    EXPECT_DOUBLE_EQ(value(WQdb(), "select in_price from wq_bookinfo where id=1").toDouble(), 5.0)
+        << "the purchase price stays local";
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_bookinfo where id in (2,3)").toInt(), 0);
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_libup where book_id in (2,3)").toInt(), 0);
+    EXPECT_EQ(value(WQdb(), "select lib from wq_libup where book_id=4 and lib_no=2").toInt(), 7);
+    EXPECT_EQ(value(WQdb(), "select book_id||book_name from wq_sellmemo where order_no='S1'").toString(),
+              "4目标");
+    EXPECT_EQ(value(peer_->db(),
+                    "select list(trans_flag,'') from (select trans_flag from jx_uptbooklist order by "
+                    "sts_time)")
+                  .toString(),
+              "1110")
+        << "the merge whose replacement is missing waits";
+
+    addTitle(WQdb(), kOwn, 5, QStringLiteral("后到"), 10, "1");
+    addTitle(WQdb(), kOwn, 6, QStringLiteral("替代"), 10, "1");
+    report_.clear();
+    exchange::TransBookInfo(ctx, options_, kCentre, "7");
+    EXPECT_EQ(report_, QStringList{"书目信息表下传合并记录： 1 条"});
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_bookinfo where id=5").toInt(), 0);
+}
+
+TEST_F(BookExchangeTest, OrderBooksComeOnceAndNameTheNewestOrder) {
+    setMark(WQdb(), "CLIENTR" + kCentre, 8);
+    EXPECT_EQ(exchange::DownloadOrderBooks(download(), options_, QStringLiteral("00008")), QString());
+    addTitle(peer_->db(), kCentre, 1, QStringLiteral("甲"), 10, "1");
+    addTitle(peer_->db(), kCentre, 2, QStringLiteral("乙"), 10, "1");
+    for (const auto& [no, date] :
+         {std::pair{"D1", "2026-12-01 09:00:00.1000"}, {"S2", "2026-12-02 09:00:00.1234"}})
+        peer_->db().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,trans_flag,order_date) "
+                            "values(:s,:o,8,:k,'0',cast(cast(:t as varchar(24)) as timestamp))",
+                            {{"s", kCentre}, {"o", no}, {"k", QString(no).left(1)}, {"t", date}});
+    int seq = 0;
+    for (const auto& [no, book] : {std::pair{"D1", 1}, {"D1", 2}, {"S2", 1}, {"S2", 9}})
+        peer_->db().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id) values(:s,:o,:q,:b)",
+                            {{"s", kCentre}, {"o", no}, {"q", ++seq}, {"b", book}});
+
+    EXPECT_EQ(exchange::DownloadOrderBooks(download(), options_, kCentre), "2026-12-02 09:00:00.1234");
+    EXPECT_EQ(report_,
+              QStringList({"注意:分发下取书目,没有此书目,书目编号:9", "书目信息表下传新增记录： 2 条"}));
+    report_.clear();
+    exchange::DownloadOrderBooks(download(), options_, kCentre);
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_bookinfo").toInt(), 2)
+        << "a repeated run inserts nothing";
+    EXPECT_FALSE(report_.contains("书目信息表下传新增记录： 2 条"));
+}
+
+TEST_F(BookExchangeTest, IdCountersGoToTheOtherSiteNeverLower) {
+    WQdb().execSql("update wq_maxid set max_id=50 where ctype='BOOKINFO'");
+    WQdb().execSql("update wq_maxid set max_id=1 where ctype='CLIENT'");
+    peer_->db().execSql("update wq_maxid set max_id=7 where ctype='CLIENT'");
+    exchange::UploadIdCounters(upload());
+    EXPECT_EQ(value(peer_->db(), "select max_id from wq_maxid where ctype='BOOKINFO'").toInt(), 50);
+    EXPECT_EQ(value(peer_->db(), "select max_id from wq_maxid where ctype='CLIENT'").toInt(), 7);
+}

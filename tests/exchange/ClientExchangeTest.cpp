@@ -1,0 +1,175 @@
+#include "exchange/ClientExchange.h"
+#include "core/RunState.h"
+#include "exchange/Fm_NetTrans.h"
+#include "support/DbFixture.h"
+#include "support/PeerSite.h"
+
+using exchange::ClientOptions;
+using exchange::TransContext;
+
+namespace {
+
+const QString kOwn = QStringLiteral("00001");
+const QString kCentre = QStringLiteral("00009");
+
+class ClientExchangeTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        core::G().Gs_StoreNo = kOwn;
+        peer_ = test::PeerSite::Firebird(tempPath("centre.fdb"), kCentre);
+        // Both sites come from one template: its own partners are everywhere already.
+        WQdb().execSql("update wq_client set trans_flag='1'");
+    }
+    void TearDown() override {
+        peer_.reset();
+        test::DbTest::TearDown();
+    }
+    TransContext upload() {
+        TransContext ctx;
+        ctx.sides = {&WQdb(), &peer_->db(), &WQdb(), &peer_->db()};
+        ctx.ownStore = kOwn;
+        ctx.report = [this](const QString& line) { report_ << line; };
+        return ctx;
+    }
+    TransContext download() {
+        TransContext ctx = upload();
+        ctx.sides.source = &peer_->db();
+        ctx.sides.desc = &WQdb();
+        options_.download = true;
+        return ctx;
+    }
+    static void addClient(db::Connection& c, const QString& store, int id, const QString& kind,
+                          const QString& name, const QString& flag, const QString& member = {}) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,address,member_no,trans_flag,sts_time) "
+                  "values(:s,:id,:k,:n,:a,:m,:f,current_timestamp)",
+                  {{"s", store},
+                   {"id", id},
+                   {"k", kind},
+                   {"n", name},
+                   {"a", QStringLiteral("北京'路\\1号")},
+                   {"m", member.isEmpty() ? QVariant() : QVariant(member)},
+                   {"f", flag}});
+    }
+    static QString text(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
+        return c.scalar(sql, p).toString().trimmed();
+    }
+    static void setMark(db::Connection& c, const QString& name, int v) {
+        if (c.execSql("update wq_maxid set max_id=:v where ctype=:c", {{"v", v}, {"c", name}}) == 0)
+            c.execSql("insert into wq_maxid(ctype,max_id) values(:c,:v)", {{"v", v}, {"c", name}});
+    }
+    static void queue(db::Connection& c, int id, const QString& kind, int store, const QString& time) {
+        c.execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                  "values(:s,:b,:r,:k,'0',cast(cast(:t as varchar(24)) as timestamp))",
+                  {{"s", kOwn}, {"b", id}, {"r", store}, {"k", kind}, {"t", time}});
+    }
+
+    std::unique_ptr<test::PeerSite> peer_;
+    ClientOptions options_;
+    QStringList report_;
+};
+
+} // namespace
+
+TEST_F(ClientExchangeTest, PartnersGoUpNewThenChanged) {
+    addClient(WQdb(), kOwn, 5, "C", QStringLiteral("张'三"), "0");
+    addClient(WQdb(), kOwn, 6, "P", QStringLiteral("供应商"), "2");
+    addClient(peer_->db(), kOwn, 6, "P", QStringLiteral("旧"), "1");
+    exchange::TransClient(upload(), options_, kOwn, "0");
+    exchange::TransClient(upload(), options_, kOwn, "2");
+
+    EXPECT_EQ(report_,
+              QStringList({"客户/供应商/会员表上传新增记录： 1 条", "客户/供应商/会员表修改记录： 1 条"}));
+    EXPECT_EQ(text(peer_->db(), "select name||trans_flag from wq_client where id=5"), "张'三0");
+    EXPECT_EQ(text(peer_->db(), "select address from wq_client where id=5"), "北京路\\1号");
+    EXPECT_EQ(text(peer_->db(), "select name||trans_flag from wq_client where id=6"), "供应商1")
+        << "a partner of the sending store counts as sent";
+    EXPECT_EQ(text(WQdb(),
+                   "select list(trans_flag,'') from (select trans_flag from wq_client where id in (5,6) "
+                   "order by id)"),
+              "11");
+    report_.clear();
+    exchange::TransClient(upload(), options_, kOwn, "0");
+    EXPECT_TRUE(report_.isEmpty());
+}
+
+TEST_F(ClientExchangeTest, NewPartnersComeDownByTheBranchsChoiceOfKinds) {
+    struct Case {
+        const char* downClientType;
+        const char* ids; // local partners of the centre's 11..13 afterwards
+    };
+    for (const Case& c : {Case{"1", "11"}, Case{"2", "13"}, Case{"9", "11,12"}}) {
+        SCOPED_TRACE(c.downClientType);
+        WQdb().execSql("delete from wq_client where id>10");
+        peer_->db().execSql("delete from wq_client where id>10");
+        addClient(peer_->db(), kCentre, 11, "C", QStringLiteral("客户"), "1");
+        addClient(peer_->db(), kCentre, 12, "P", QStringLiteral("供应商"), "1");
+        addClient(peer_->db(), kCentre, 13, "M", QStringLiteral("会员"), "1", "M001");
+        addClient(WQdb(), kOwn, 20, "M", QStringLiteral("本店会员"), "1",
+                  c.downClientType == QString("9") ? "M001" : "");
+        setMark(WQdb(), "CLIENT" + kCentre, 10);
+        options_.downClientType = c.downClientType;
+        exchange::TransClient(download(), options_, kCentre, "1");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(id) from (select id from wq_client where id between 11 and 13 order by id)"),
+            c.ids);
+        EXPECT_EQ(
+            WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}).toInt(),
+            c.downClientType == QString("1") ? 11 : 13)
+            << "the mark moves past a skipped member";
+        WQdb().execSql("delete from wq_client where id=20");
+    }
+    EXPECT_EQ(text(WQdb(), "select store_no||trans_flag from wq_client where id=11"), kOwn + "0")
+        << "a customer of the head store goes up again as the branch's own";
+    EXPECT_EQ(text(WQdb(), "select store_no||trans_flag from wq_client where id=12"), kOwn + "1");
+}
+
+TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembersOnly) {
+    addClient(peer_->db(), kCentre, 30, "C", QStringLiteral("新名"), "1");
+    addClient(peer_->db(), kCentre, 31, "C", QStringLiteral("新名"), "1");
+    addClient(WQdb(), kOwn, 30, "C", QStringLiteral("旧名"), "1");
+    addClient(WQdb(), kOwn, 31, "C", QStringLiteral("本地新"), "0");
+    addClient(WQdb(), QStringLiteral("00012"), 40, "M", QStringLiteral("会员"), "1", "M9");
+    addClient(WQdb(), QStringLiteral("00012"), 41, "C", QStringLiteral("客户"), "1");
+    queue(peer_->db(), 30, "5", 9, "2026-12-01 10:00:00.1000");
+    queue(peer_->db(), 31, "5", 9, "2026-12-01 10:00:00.2000");
+    queue(peer_->db(), 40, "6", 12, "2026-12-01 10:00:00.3000");
+    queue(peer_->db(), 41, "6", 12, "2026-12-01 10:00:00.4000");
+    exchange::TransClient(download(), options_, kCentre, "4");
+    exchange::TransClient(download(), options_, kOwn, "6");
+
+    EXPECT_EQ(text(WQdb(), "select name||trans_flag from wq_client where id=30"), "新名1");
+    EXPECT_EQ(text(WQdb(), "select name||trans_flag from wq_client where id=31"), "本地新0");
+    EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=40"), "0");
+    EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=41"), "1");
+    EXPECT_EQ(text(peer_->db(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
+    EXPECT_EQ(report_, QStringList({"客户/会员表下传修改记录： 2 条", "客户/会员表下传删除记录： 2 条"}));
+}
+
+TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
+    WQdb().execSql(
+        "insert into wq_remark(store_no,rec_no,client_id,title,content,sts_time,remarkdate,trans_flag) "
+        "values(:s,1,5,'标题','内容''引号\\',cast('2026-12-01 10:00:00.1234' as timestamp),"
+        "cast('2026-11-30 08:00:00' as timestamp),'0')",
+        {{"s", kOwn}});
+    WQdb().execSql(
+        "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,remark,trans_flag) "
+        "values(:s,3,5,1,'S',100.5,'预''付','0')",
+        {{"s", kOwn}});
+    exchange::TransRemark(upload(), kOwn, "0");
+    exchange::TransPreMoney(upload(), kOwn);
+    exchange::TransRemark(upload(), kOwn, "0");
+    exchange::TransPreMoney(upload(), kOwn);
+
+    EXPECT_EQ(report_, QStringList({"备忘录表上传新增记录： 1 条", "预收预付款上传新增记录： 1 条"}));
+    EXPECT_EQ(text(peer_->db(), "select content||'|'||cast(sts_time as varchar(24))||'|'||cast(remarkdate as "
+                                "varchar(24)) from wq_remark"),
+              "内容'引号\\|2026-12-01 10:00:00.1234|2026-11-30 08:00:00.0000");
+    EXPECT_EQ(text(peer_->db(), "select remark||trans_flag from jx_payother"), "预'付0");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from jx_payother"), "1");
+
+    WQdb().execSql("update wq_remark set title='改',trans_flag='2'");
+    exchange::TransRemark(upload(), kOwn, "2");
+    EXPECT_EQ(text(peer_->db(), "select title||trans_flag from wq_remark"), "改2");
+}

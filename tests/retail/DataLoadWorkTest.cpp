@@ -1,0 +1,482 @@
+// The imports of the spreadsheet window: titles, title deletion, partners and prepaid money.
+#include "retail/DataLoadWork.h"
+#include "XlsxSheet.h"
+#include "core/Counters.h"
+#include "core/RunState.h"
+#include "retail/Workbook.h"
+#include "support/DbFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringDecoder>
+
+using namespace retail;
+using test::XCell;
+
+namespace {
+
+class DataLoadWorkTest : public test::DbTest {
+protected:
+    QString store() const { return core::G().Gs_StoreNo; }
+
+    std::vector<TemplateItem> Tpl(std::initializer_list<std::pair<const char*, int>> fields,
+                                  const char* type = "C") {
+        std::vector<TemplateItem> out;
+        int seq = 1;
+        for (const auto& [f, col] : fields) {
+            QString t = QString::fromLatin1(type);
+            const QString name = QString::fromLatin1(f);
+            if (name == u"price" || name.contains(u"discount") || name == u"premoney")
+                t = QStringLiteral("F");
+            else if (name == u"publish_date" || name == u"build_date")
+                t = QStringLiteral("D");
+            out.push_back({seq++, name, name, col, t});
+        }
+        return out;
+    }
+
+    LoadResult Run(const char* kind, const test::XRows& rows, const std::vector<TemplateItem>& tpl,
+                   LoadOptions o = {}, int first = 1, int last = -1) {
+        const QString path = tempPath(QStringLiteral("in%1.xlsx").arg(++files_));
+        test::WriteXlsx(path, rows);
+        Workbook book;
+        book.Open(path, 0);
+        if (o.StoreNo.isEmpty())
+            o.StoreNo = store();
+        DataLoadWork work(book, tpl, o);
+        if (last < 0)
+            last = static_cast<int>(rows.size()) - 1;
+        const QString k = QString::fromLatin1(kind);
+        if (k == u"book")
+            return work.LoadBooks(first, last, unmatched);
+        if (k == u"delete")
+            return work.DeleteBooks(first, last, unmatched);
+        if (k == u"client")
+            return work.LoadClients(first, last);
+        if (k == u"count" || k == u"check")
+            return work.LoadCounts(first, last, k == u"check", errorFile());
+        if (k == u"class")
+            return work.LoadClassOrders(first, last);
+        if (k == u"dist")
+            return work.LoadDistCheck(first, last, unmatched);
+        return work.LoadPreMoney(first, last, unmatched);
+    }
+
+    int Count(const QString& sql, const QVariantMap& p = {}) { return WQdb().scalar(sql, p).toInt(); }
+    QVariant Book(const QString& name, const char* column) {
+        return WQdb().scalar(
+            QStringLiteral("select %1 from wq_bookinfo where name=:n").arg(QLatin1String(column)),
+            {{QStringLiteral("n"), name}});
+    }
+    int Stock(int bookId, int lib = 1) {
+        return WQdb()
+            .scalar(
+                QStringLiteral("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
+                {{QStringLiteral("s"), store()}, {QStringLiteral("b"), bookId}, {QStringLiteral("l"), lib}})
+            .toInt();
+    }
+    int MaxId(const char* ctype) {
+        return WQdb()
+            .scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"),
+                    {{QStringLiteral("c"), QLatin1String(ctype)}})
+            .toInt();
+    }
+
+    QString errorFile() const { return tempPath(QStringLiteral("盘点导入异常记录.txt")); }
+    void AddBook(int id, const char* isbn, const char* name, const char* selfNo = "",
+                 const char* st = nullptr) {
+        WQdb().execSql(
+            "insert into wq_bookinfo (store_no,id,isbn,name,self_no,price) values (:s,:id,:i,:n,:sn,10)",
+            {{"s", st ? QString::fromLatin1(st) : store()},
+             {"id", id},
+             {"i", QString::fromUtf8(isbn)},
+             {"n", QString::fromUtf8(name)},
+             {"sn", QString::fromUtf8(selfNo)}});
+    }
+
+    std::vector<UnmatchedRow> unmatched;
+    int files_ = 0;
+};
+
+const test::XRows kHeader = {{"ISBN", "书名", "定价", "库存", "折扣", "出版日期"}};
+
+test::XRows With(std::initializer_list<std::vector<XCell>> rows) {
+    test::XRows out = kHeader;
+    out.insert(out.end(), rows);
+    return out;
+}
+
+} // namespace
+
+TEST_F(DataLoadWorkTest, TitlesAreInsertedWithTheirStockDiscountsAndDates) {
+    const auto tpl = Tpl({{"isbn", 1},
+                          {"name", 2},
+                          {"price", 3},
+                          {"lib", 4},
+                          {"discount", 5},
+                          {"publish_date", 6},
+                          {"remark", 7}});
+    const int before = MaxId("BOOKINFO");
+    const LoadResult r =
+        Run("book",
+            With({{9787111213147.0, "数据库系统", 45.5, 5, XCell(0.75, "0%"), 2024, "'; drop table x;--"},
+                  {"7-115-00081-6", "O'Brien 文集", 12, 0, 75, "2024.5", "100%"},
+                  {"", "无号", 1, 2, 7.5, QDate(2023, 7, 9), "a'b"},
+                  {"9787040000000", "百分之十", XCell(), XCell(), 10, XCell()}}),
+            tpl);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 4);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 4);
+    EXPECT_DOUBLE_EQ(Book("数据库系统", "discount").toDouble(), 0.75);
+    EXPECT_DOUBLE_EQ(Book("OBrien 文集", "discount").toDouble(), 0.75); // quotes leave the name
+    EXPECT_DOUBLE_EQ(Book("无号", "discount").toDouble(), 0.75);
+    EXPECT_DOUBLE_EQ(Book("百分之十", "discount").toDouble(), 1.0);
+    EXPECT_EQ(Book("数据库系统", "remark").toString(), "'; drop table x;--"); // other texts stay as written
+    EXPECT_EQ(Book("OBrien 文集", "remark").toString(), "100%");
+    EXPECT_EQ(Book("无号", "remark").toString(), "a'b");
+    EXPECT_EQ(Book("数据库系统", "publish_date").toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(12, 0)));
+    EXPECT_EQ(Book("OBrien 文集", "publish_date").toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    EXPECT_EQ(Book("无号", "publish_date").toDateTime(), QDateTime(QDate(2023, 7, 9), QTime(12, 0)));
+    EXPECT_TRUE(Book("百分之十", "publish_date").isNull()); // an empty date cell stores no date
+    EXPECT_EQ(Book("数据库系统", "isbn").toString().trimmed(), "9787111213147");
+    EXPECT_EQ(Book("OBrien 文集", "isbn").toString().trimmed(), "7-115-00081-6"); // 标准 keeps the dashes
+    EXPECT_FALSE(Book("数据库系统", "name_jp").toString().trimmed().isEmpty());
+    const int id = Book("数据库系统", "id").toInt();
+    EXPECT_GT(id, before);
+    EXPECT_EQ(Stock(id), 5);
+    EXPECT_EQ(Stock(Book("无号", "id").toInt()), 2);
+    EXPECT_GE(MaxId("BOOKINFO"), before + 4); // the range was reserved before the first row
+}
+
+TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    ASSERT_FALSE(Run("book", With({{"9787111213147", "数据库系统", 45.5, 5}}), tpl).Stopped);
+    const int id = Book("数据库系统", "id").toInt();
+    LoadResult r = Run("book", With({{"9787111213147", "数据库系统", 45.5, 3}}), tpl);
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_EQ(r.LibUpdated, 1);
+    EXPECT_EQ(Stock(id), 3);
+    LoadOptions add;
+    add.AddLib = true;
+    Run("book", With({{"9787111213147", "数据库系统", 45.5, 4}}), tpl, add);
+    EXPECT_EQ(Stock(id), 7);
+    // Another price is another title.
+    r = Run("book", With({{"9787111213147", "数据库系统", 50, 1}}), tpl);
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+}
+
+TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    ASSERT_FALSE(Run("book", With({{"111", "旧书", 1, 9}}), tpl).Stopped);
+    const int old = Book("旧书", "id").toInt();
+    LoadOptions zero;
+    zero.AllLib = true;
+    const test::XRows rows = With({{"222", "甲", 1, 4}, {"333", "乙", 1, "五本"}, {"444", "丙", 1, 6}});
+    LoadResult r = Run("book", rows, tpl, zero);
+    EXPECT_TRUE(r.StockZeroed);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 3);
+    EXPECT_TRUE(r.Message.contains("五本")) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Stock(old), 0);
+    EXPECT_EQ(Stock(Book("甲", "id").toInt()), 4);
+    EXPECT_TRUE(Book("乙", "id").isNull());
+    // The clerk mends the cell and starts again at the failed row; the window has unticked zeroing.
+    r = Run("book", With({{"222", "甲", 1, 4}, {"333", "乙", 1, 5}, {"444", "丙", 1, 6}}), tpl, {}, 2, 3);
+    ASSERT_FALSE(r.Stopped);
+    EXPECT_EQ(r.Written, 2);
+    EXPECT_EQ(Stock(Book("甲", "id").toInt()), 4);
+    EXPECT_EQ(Stock(Book("乙", "id").toInt()), 5);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where name='甲'"), 1);
+}
+
+TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStores) {
+    const auto tpl = Tpl({{"id", 1}, {"isbn", 2}, {"name", 3}, {"price", 4}});
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price,trans_flag) values (:s,500,'1','旧名',9,'1')",
+        {{"s", store()}});
+    const LoadResult r = Run(
+        "book", {{"编号"}, {500, "9787111213147", "新名", XCell()}, {900, "9787111213148", "新书", 3}}, tpl);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Book("新名", "id").toInt(), 500);
+    EXPECT_DOUBLE_EQ(Book("新名", "price").toDouble(), 9); // an empty price keeps the price
+    EXPECT_EQ(Book("新名", "trans_flag").toString(), "2");
+    EXPECT_EQ(Book("新书", "id").toInt(), 900);
+    EXPECT_GE(MaxId("BOOKINFO"), 900);
+}
+
+TEST_F(DataLoadWorkTest, ATitleSavedElsewhereNeverGetsAnImportedId) {
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}});
+    auto other = secondConnection(QStringLiteral("other"));
+    const int before = core::NewMaxIdOn(*other, QStringLiteral("BOOKINFO"));
+    ASSERT_FALSE(Run("book", With({{"1", "一"}, {"2", "二"}, {"3", "三"}}), tpl).Stopped);
+    const int after = core::NewMaxIdOn(*other, QStringLiteral("BOOKINFO"));
+    for (const char* n : {"一", "二", "三"}) {
+        const int id = Book(QString::fromUtf8(n), "id").toInt();
+        EXPECT_GT(id, before);
+        EXPECT_LT(id, after);
+    }
+}
+
+TEST_F(DataLoadWorkTest, TemplatesThatWouldWriteWrongColumnsAreRefusedBeforeAnyRow) {
+    struct Case {
+        std::vector<TemplateItem> tpl;
+        const char* message;
+    } cases[] = {
+        {Tpl({{"isbn", 1}}), "书名的列数不能为0"},
+        {Tpl({{"name", 2}, {"isbn", 1}, {"nosuch", 3}}), "nosuch"},
+        {Tpl({{"name", 2}, {"isbn", 1}, {"store_no", 3}}), "store_no"},
+        {Tpl({{"name", 2}, {"isbn", 1}, {"price = 0, ctype", 3}}), "price = 0, ctype"},
+        {Tpl({{"name", 2}}), "选上了：检索ISBN，ISBN列数不能为0"},
+    };
+    for (const Case& c : cases) {
+        const LoadResult r = Run("book", With({{"1", "书", 1}}), c.tpl);
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.message))) << r.Message.toStdString();
+        EXPECT_EQ(r.FailedRow, 0);
+    }
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 0);
+    LoadOptions none;
+    none.IsbnName = none.BookName = none.SelfNoName = false;
+    EXPECT_EQ(Run("book", With({{"1", "书"}}), Tpl({{"isbn", 1}, {"name", 2}}), none).Message,
+              "检索书名/ISBN/自编号必须选一项");
+}
+
+TEST_F(DataLoadWorkTest, FileFormatsRebuildTheIsbn) {
+    struct Case {
+        const char* format;
+        const char* pubNo;
+        const char* cell;
+        const char* stored;
+    } cases[] = {
+        {"图书馆", "", "7-80536-736-1/T.14", "7805367361"},
+        {"人民邮电", "115", "7-115-00081-6", "7115000816"},
+        {"标准书号", "", "978-7-111-21314-7-X", "9787111213147"},
+        {"清华大学", "302", "4324", "7302043248"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        LoadOptions o;
+        o.FileFormat = QString::fromUtf8(c.format);
+        o.PubNo = QString::fromUtf8(c.pubNo);
+        const QString name = QStringLiteral("格式%1").arg(++n);
+        const LoadResult r = Run("book", With({{c.cell, name}}), Tpl({{"isbn", 1}, {"name", 2}}), o);
+        ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+        EXPECT_EQ(Book(name, "isbn").toString().trimmed(), QString::fromUtf8(c.stored)) << c.format;
+    }
+    LoadOptions bad;
+    bad.FileFormat = QStringLiteral("电子工业");
+    bad.PubNo = QStringLiteral("5053");
+    const LoadResult r = Run("book", With({{"TPX", "坏码"}}), Tpl({{"isbn", 1}, {"name", 2}}), bad);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_TRUE(r.Message.startsWith("生成ISBN出错:行数:2")) << r.Message.toStdString();
+}
+
+TEST_F(DataLoadWorkTest, BatchDeletionKeepsOtherStoresAndQueuesOnlyRealDeletes) {
+    for (const char* s : {"mine", "other"}) {
+        const QString st = QString::fromLatin1(s) == u"mine" ? store() : QStringLiteral("99999");
+        WQdb().execSql("insert into wq_bookinfo (store_no,id,name) values (:s,7,'书')", {{"s", st}});
+        WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,7,1,3)", {{"s", st}});
+    }
+    WQdb().execSql("delete from jx_uptbooklist");
+    const LoadResult r = Run("delete", {{"编号"}, {7}, {8}}, Tpl({{"book_id", 1}}));
+    ASSERT_FALSE(r.Stopped);
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s", {{"s", store()}}), 0);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no='99999'"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup where store_no='99999'"), 1);
+    EXPECT_EQ(Count("select count(*) from jx_uptbooklist where book_id=8"), 0);
+    EXPECT_GT(Count("select count(*) from jx_uptbooklist where book_id=7 and ctype='1'"), 0);
+    ASSERT_EQ(unmatched.size(), 1u);
+    EXPECT_EQ(unmatched[0].isbn, "书目编号:8");
+}
+
+TEST_F(DataLoadWorkTest, PartnersAreImportedOnceAndMembersKeepUniqueNumbers) {
+    const auto tpl = Tpl({{"name", 1}, {"phone", 2}, {"build_date", 3}});
+    const test::XRows rows = {{"名称"}, {"新华书店", "010-1", XCell()}, {"O'Neil 书社", "", "2020/5/6"}};
+    const int before = MaxId("CLIENT");
+    LoadResult r = Run("client", rows, tpl);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 2);
+    EXPECT_EQ(WQdb().scalar("select build_date from wq_client where name='新华书店'").toDateTime(),
+              QDateTime(QDate(2005, 1, 1), QTime(1, 0)));
+    EXPECT_EQ(WQdb().scalar("select ctype from wq_client where name='新华书店'").toString(), "P");
+    const int after = MaxId("CLIENT");
+    EXPECT_GE(after, before + 2);
+    r = Run("client", rows, tpl);
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_EQ(MaxId("CLIENT"), after + 2); // the reserved range is a harmless gap
+    EXPECT_EQ(Count("select count(*) from wq_client where name='新华书店'"), 1);
+
+    WQdb().execSql(
+        "insert into wq_client (store_no,id,ctype,name,member_no) values ('99999',4000,'M','甲','M001')");
+    LoadOptions members;
+    members.ClientType = QStringLiteral("M");
+    members.QueryClient = false;
+    r = Run("client", {{"名称"}, {"乙", "M001"}, {"丙", "M002"}}, Tpl({{"name", 1}, {"member_no", 2}}),
+            members);
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_client where member_no='M001'"), 1);
+    EXPECT_EQ(Run("client", rows, Tpl({{"phone", 2}})).Message, "名称的列数不能为0");
+}
+
+TEST_F(DataLoadWorkTest, PrepaidMoneyIsBookedOnceAcrossARestart) {
+    for (int i = 1; i <= 4; ++i)
+        WQdb().execSql(
+            "insert into wq_client (store_no,id,ctype,name,member_no) values (:s,:id,'M','会员',:m)",
+            {{"s", store()}, {"id", 100 + i}, {"m", QStringLiteral("M%1").arg(i)}});
+    const auto tpl = Tpl({{"member_no", 1}, {"premoney", 2}});
+    test::XRows rows = {{"会员号", "金额"}, {"M1", 10}, {"M2", 20},     {"M3", "二十"},
+                        {"M4", 40},         {"M9", 5},  {"M1", XCell()}};
+    LoadResult r = Run("premoney", rows, tpl);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 4);
+    EXPECT_EQ(Count("select count(*) from jx_payother"), 2);
+    rows[3][1] = XCell(30);
+    r = Run("premoney", rows, tpl, {}, r.FailedRow - 1);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from jx_payother"), 4);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where ctype='M'").toDouble(), 100);
+    ASSERT_EQ(unmatched.size(), 1u);
+    EXPECT_EQ(unmatched[0].isbn, "M9");
+    EXPECT_EQ(unmatched[0].name, "5");
+    EXPECT_EQ(unmatched[0].row, 5);
+}
+
+TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
+    AddBook(1, "9787111213147", "数据库", "S-01");
+    AddBook(2, "9787111213148", "网络");
+    AddBook(3, "9787111213149", "外店书", "", "99999");
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"lib", 3}});
+    LoadOptions byIsbn;
+    byIsbn.BookName = false;
+    const LoadResult r = Run("count",
+                             {{"ISBN", "书名", "盘点数"},
+                              {"9787111213147", "", 5},
+                              {"S-01", "", 4},                // the own number found through 检索ISBN
+                              {"9787111213148", "", XCell()}, // no count: skipped, not logged
+                              {"9787111213149", "外店书", 1}, // another store's title is not found
+                              {"000", "无此书", 2}},
+                             tpl, byIsbn);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 2);
+    db::Query q =
+        WQdb().exec("select lib,lib_low,sts,lib_no from wq_libup_history where book_id=1 order by row_id");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 5);
+    EXPECT_EQ(q.value(1).toInt(), 2); // count - stock
+    EXPECT_EQ(q.value(2).toString(), "9");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toInt(), 4); // the open count line exists now
+    q.finish();
+    QFile log(errorFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    const QString text = QStringDecoder("GBK").decode(bytes);
+    EXPECT_TRUE(text.startsWith("导入时间:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("未检索到资料\n9787111213149::外店书\n000::无此书\n")) << text.toStdString();
+    EXPECT_FALSE(bytes.contains(QStringLiteral("无此书").toUtf8())); // GBK, not UTF-8
+    EXPECT_FALSE(text.contains("9787111213148"));
+}
+
+TEST_F(DataLoadWorkTest, CountsByIdWriteNoErrorFileAndRefuseOtherStoresWarehouses) {
+    AddBook(1, "1", "甲");
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'外店仓','99999')");
+    const auto tpl = Tpl({{"book_id", 1}, {"lib", 2}, {"lib_no", 3}});
+    LoadResult r = Run("count", {{"编号"}, {1, 3, 1}, {XCell(), 4, 1}, {1, 5, 2}, {1, 6, 1}}, tpl);
+    EXPECT_FALSE(QFile::exists(errorFile()));
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 4);
+    EXPECT_TRUE(r.Message.contains("仓号2")) << r.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 1);
+    EXPECT_EQ(Run("count", {{"编号"}}, Tpl({{"book_id", 1}})).Message, "[盘点数]列数不能为0!");
+    EXPECT_EQ(Run("check", {{"编号"}}, Tpl({{"book_id", 1}})).Message, "[库存]列数不能为0!");
+    LoadOptions self;
+    self.SelfNoName = true;
+    EXPECT_EQ(Run("count", {{"x"}}, Tpl({{"isbn", 1}, {"name", 2}, {"lib", 3}}), self).Message,
+              "选上了：检索自编号，自编号列数不能为0");
+}
+
+TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
+    AddBook(1, "9787111213147", "数据库");
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib,fst_lib) values (:s,1,1,3,2)",
+                   {{"s", store()}});
+    LoadOptions byIsbn;
+    byIsbn.BookName = false;
+    LoadResult r =
+        Run("check", {{"ISBN", "库存"}, {"9787111213147", 5}}, Tpl({{"isbn", 1}, {"lib", 2}}), byIsbn);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=1").toInt(), 7);
+
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'二号仓',:s)", {{"s", store()}});
+    WQdb().execSql("insert into wq_sellmemo (store_no,order_no,seq_no,book_id,book_num,lib_no) "
+                   "values (:s,'D001',1,1,10,1)",
+                   {{"s", store()}});
+    r = Run("dist", {{"单号"}, {"D001", 1, 8, 2}, {"D001", 1, 10, 1}, {"D002", 3, 1, 1}},
+            Tpl({{"order_no", 1}, {"seq_no", 2}, {"book_num", 3}, {"lib_no", 4}}));
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=2").toInt(), 8);
+    EXPECT_EQ(WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=1").toInt(), 17);
+    ASSERT_EQ(unmatched.size(), 2u);
+    EXPECT_EQ(unmatched[0].name, "D001:1仓号改变"); // warehouse and quantity differ: listed once
+    EXPECT_EQ(unmatched[1].name, "D002:3没有记录");
+}
+
+TEST_F(DataLoadWorkTest, ClassOrdersBecomeOneTemporaryOrderOrNothing) {
+    AddBook(1, "9787111213147", "数据库"); // price 10
+    AddBook(2, "9787111213148", "网络", "", "99999");
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,300,'C','一班')",
+                   {{"s", store()}});
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values ('99999',301,'C','二班')");
+    auto tpl = Tpl({{"class_name", 1}, {"department", 2}, {"book_name", 3}, {"price", 4}, {"remark", 5}});
+    const LoadResult r = Run("class",
+                             {{"班级"},
+                              {"一班", "计算机系", "数据库", 10, "'%;--"},
+                              {"一班", XCell(), "数据库", 12},     // another price: not matched
+                              {"二班", XCell(), XCell(), 1},       // no title name: skipped
+                              {"二班", XCell(), "网络", XCell()}}, // another store's title and class
+                             tpl);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 3);
+    db::Query q = WQdb().exec("select seq_no,department,book_id,price,isbn,class_id,ctype,remark,order_no "
+                              "from jx_classorder order by seq_no");
+    struct Line {
+        int seq;
+        const char* department;
+        int bookId;
+        double price;
+        const char* isbn;
+        int classId;
+    } expected[] = {
+        {0, "计算机系", 1, 10, "9787111213147", 300},
+        {1, "计算机系", 0, 12, "*", 300},
+        {2, "计算机系", 0, 0, "*", 0},
+    };
+    QString orderNo;
+    for (const Line& e : expected) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), e.seq);
+        EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(e.department));
+        EXPECT_EQ(q.value(2).toInt(), e.bookId) << e.seq;
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), e.price);
+        EXPECT_EQ(q.value(4).toString().trimmed(), QString::fromUtf8(e.isbn));
+        EXPECT_EQ(q.value(5).toInt(), e.classId) << e.seq;
+        EXPECT_EQ(q.value(6).toString().trimmed(), "Y");
+        if (orderNo.isEmpty())
+            orderNo = q.value(8).toString();
+        EXPECT_EQ(q.value(8).toString(), orderNo);
+    }
+    q.finish();
+    EXPECT_EQ(WQdb().scalar("select remark from jx_classorder where seq_no=0").toString(), "'%;--");
+
+    // A failing row writes nothing of the run.
+    const LoadResult bad =
+        Run("class", {{"班级"}, {"一班", "系", "数据库", 10}, {"一班", "系", "网络", "十元"}}, tpl);
+    EXPECT_TRUE(bad.Stopped);
+    EXPECT_TRUE(bad.Message.contains("第3行")) << bad.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from jx_classorder"), 3);
+    EXPECT_EQ(Run("class", {{"x"}}, Tpl({{"class_name", 1}})).Message, "书名/班级名称 列数不能为0!");
+}

@@ -1,0 +1,171 @@
+// The import window as the clerk drives it: start checks, a run, the restart fields and styles.
+#include "retail/FM_DataLoadIn.h"
+#include "XlsxSheet.h"
+#include "core/RunState.h"
+#include "core/WindowFactory.h"
+#include "retail/MenuWiring.h"
+#include "support/DbFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace retail;
+
+namespace {
+
+class FM_DataLoadInTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        core::G().Gs_OperatorId = QStringLiteral("01");
+        Grant("BOOKINFO_INPUT", "Y");
+        w = std::make_unique<TFM_DataLoadIn>();
+    }
+    void TearDown() override {
+        w.reset();
+        DbTest::TearDown();
+    }
+    void Grant(const char* right, const char* flag) {
+        const QVariantMap p{
+            {"s", core::G().Gs_StoreNo}, {"r", QLatin1String(right)}, {"f", QLatin1String(flag)}};
+        WQdb().execSql("delete from wq_operatormemo where id='01' and yourright=:r and store_no=:s", p);
+        WQdb().execSql("insert into wq_operatormemo (id,yourright,cflag,store_no) values ('01',:r,:f,:s)", p);
+    }
+    QString Sheet(const test::XRows& rows) {
+        const QString path = tempPath(QStringLiteral("w%1.xlsx").arg(++n));
+        test::WriteXlsx(path, rows);
+        return path;
+    }
+    // Sets a template column (列数) in the grid by field.
+    void Column(const char* field, int column) {
+        for (int r = 0; r < w->DBGrid2->rowCount(); ++r)
+            if (w->DBGrid2->item(r, 0)->data(Qt::UserRole).toString() == QLatin1String(field))
+                w->DBGrid2->item(r, 2)->setText(QString::number(column));
+    }
+    int Count(const char* sql) { return WQdb().scalar(QString::fromUtf8(sql)).toInt(); }
+
+    std::unique_ptr<TFM_DataLoadIn> w;
+    int n = 0;
+};
+
+} // namespace
+
+TEST_F(FM_DataLoadInTest, TheMenuOpensTheWindowWithTheStandardTitleTemplate) {
+    RegisterMenuWindows();
+    const core::WindowFactory make = core::FindWindowFactory(QStringLiteral("TFM_DataLoadIn"));
+    ASSERT_TRUE(make);
+    std::unique_ptr<QWidget> opened(make());
+    EXPECT_EQ(opened->windowTitle(), "数据导入");
+    EXPECT_EQ(w->cb_OpType->currentText(), "导入书目");
+    EXPECT_EQ(w->cbx_ModeSel->currentText(), "标准样式");
+    ASSERT_GT(w->DBGrid2->rowCount(), 0);
+    EXPECT_EQ(w->DBGrid2->item(1, 1)->text(), "书名");
+    EXPECT_TRUE(w->Et_FileName->text().startsWith(QDir::homePath()));
+}
+
+TEST_F(FM_DataLoadInTest, StartChecksRefuseWithTheirMessages) {
+    const QString ok = Sheet({{"ISBN", "书名"}, {"1", "书"}});
+    struct Case {
+        QString file, first, last;
+        const char* message;
+    } cases[] = {
+        {"  ", "2", "5", "文件名不能为空"},
+        {ok, "", "5", "起始行序或导入行数不能为空"},
+        {tempPath("none.xlsx"), "2", "5", "数据文件不存在"},
+        {ok, "5", "2", "起始行不能大于结束行!"},
+    };
+    for (const Case& c : cases) {
+        w->Et_FileName->setText(c.file);
+        w->Et_BegSeqNo->setText(c.first);
+        w->Et_MaxRow->setText(c.last);
+        w->Btn_Load->click();
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.message));
+    }
+    Grant("BOOKINFO_INPUT", "N");
+    w->Et_FileName->setText(ok);
+    w->Et_BegSeqNo->setText("2");
+    w->Et_MaxRow->setText("2");
+    w->Btn_Load->click();
+    EXPECT_TRUE(prompts->lastText().startsWith("对不起，你没有")) << prompts->lastText().toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 0);
+}
+
+TEST_F(FM_DataLoadInTest, ARunCountsAndABadRowSetsTheRestartFields) {
+    for (const char* f : {"price", "publish", "author"})
+        Column(f, 0);
+    Column("lib", 3);
+    w->Et_TabNo->clear();
+    w->cbx_alllib->setChecked(true);
+    w->Et_FileName->setText(
+        Sheet({{"ISBN", "书名", "库存"}, {"1", "甲", 2}, {"2", "乙", "x"}, {"3", "丙", 1}}));
+    w->Et_BegSeqNo->setText("2");
+    w->Et_MaxRow->setText("4");
+    w->Btn_Load->click();
+    EXPECT_EQ(w->Et_TabNo->text(), "1");
+    EXPECT_EQ(w->st_BookRec->text(), "1");
+    EXPECT_EQ(w->Et_BegSeqNo->text(), "3");
+    EXPECT_EQ(w->Et_MaxRow->text(), "4");
+    EXPECT_FALSE(w->cbx_alllib->isChecked()); // zeroing ran once and is not repeated by the restart
+    EXPECT_TRUE(prompts->lastText().contains("第3行")) << prompts->lastText().toStdString();
+    w->Et_FileName->setText(
+        Sheet({{"ISBN", "书名", "库存"}, {"1", "甲", 2}, {"2", "乙", 5}, {"3", "丙", 1}}));
+    w->Btn_Load->click();
+    EXPECT_EQ(w->st_BookRec->text(), "2");
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 3);
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), 8);
+}
+
+TEST_F(FM_DataLoadInTest, StylesAreSavedCopiedAndDeleted) {
+    Column("lib", 7);
+    w->cbx_ModeSel->setEditText("我的");
+    w->Btn_ModeSave->click();
+    EXPECT_EQ(Count("select count(*) from wq_prn_dict where name='DATALOADBOOK我的' and field_name='lib' and "
+                    "item_len=7"),
+              1);
+    EXPECT_EQ(
+        Count(
+            "select count(*) from wq_prn_dict where name='DATALOADBOOK' and field_name='lib' and item_len=7"),
+        0);
+    EXPECT_GE(w->cbx_ModeSel->findText("我的"), 1);
+    w->cbx_ModeSel->setEditText(QString(60, u'长'));
+    w->Btn_ModeSave->click();
+    EXPECT_TRUE(prompts->lastText().startsWith("样式名称太长"));
+    w->cbx_ModeSel->setEditText("  ");
+    w->Btn_ModeSave->click();
+    EXPECT_EQ(prompts->lastText(), "样式名称不能为空");
+    w->cbx_ModeSel->setCurrentIndex(0);
+    w->Btn_ModeDel->click();
+    EXPECT_EQ(prompts->lastText(), "标准样式不能删除");
+    w->cbx_ModeSel->setCurrentIndex(w->cbx_ModeSel->findText("我的"));
+    w->Btn_ModeDel->click();
+    EXPECT_EQ(Count("select count(*) from wq_prn_dict where name='DATALOADBOOK我的'"), 0);
+    EXPECT_EQ(w->cbx_ModeSel->findText("我的"), -1);
+    EXPECT_EQ(w->cbx_ModeSel->currentText(), "标准样式");
+
+    // A missing standard template comes back at first use; a stored one is never overwritten.
+    WQdb().execSql("delete from wq_prn_dict where name='DATALOADCLIENT'");
+    WQdb().execSql("update wq_prn_dict set item_len=9 where name='DATALOADBOOK' and field_name='name'");
+    w->cb_OpType->setCurrentText("导入客户/供应商");
+    w->cb_OpTypeClick();
+    EXPECT_GT(Count("select count(*) from wq_prn_dict where name='DATALOADCLIENT'"), 0);
+    w->cb_OpType->setCurrentText("导入书目");
+    w->cb_OpTypeClick();
+    EXPECT_EQ(Count("select item_len from wq_prn_dict where name='DATALOADBOOK' and field_name='name'"), 9);
+}
+
+TEST_F(FM_DataLoadInTest, CheckDigitAndFileFormats) {
+    w->Et_Isbn->setText("73020432");
+    w->Btq_LastChar->click();
+    EXPECT_EQ(prompts->lastText(), "ISBN输入不对");
+    w->Et_Isbn->setText("730204324");
+    w->Btq_LastChar->click();
+    EXPECT_EQ(w->ST_LastChar->text(), "8");
+    w->cb_FileFormat->setCurrentText("清华大学");
+    w->cb_FileFormatClick();
+    EXPECT_EQ(w->ET_PubNo->text(), "302");
+    EXPECT_EQ(w->ST_Example->text(), "例:4324或04324-8");
+}

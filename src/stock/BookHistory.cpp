@@ -132,16 +132,24 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
         "money,"
         "b.web,b.dg_no,a.sts,a.sts_time,a.ctype,a.trans_time,cast('0' as char(1)) sele_sts,e.name "
         "lib_bookname,"
-        "e.price lib_price,e.self_no,e.author,e.publish_date,e.self_class,e.in_discount");
+        "e.price lib_price,e.self_no,e.author,e.publish_date,e.self_class,e.in_discount,e.pub_time");
 
-    QString from = QStringLiteral(" from wq_client b,");
+    QString bare = QStringLiteral(" from wq_client b,");
     if (!rental)
-        from += HistoryHeaderTable(c.kind) + QStringLiteral(" d,");
-    from += HistoryLineTable(c.kind) + QStringLiteral(" a LEFT JOIN wq_bookinfo e on a.book_id=e.id");
+        bare += HistoryHeaderTable(c.kind) + QStringLiteral(" d,");
+    bare += HistoryLineTable(c.kind) + QStringLiteral(" a");
+    QString bookJoin = QStringLiteral(" LEFT JOIN wq_bookinfo e on a.book_id=e.id");
     if (g.MULTIBOOKIDTYPE == u"0")
-        from += QStringLiteral(" and a.store_no=e.store_no");
-    from += QStringLiteral(
+        bookJoin += QStringLiteral(" and a.store_no=e.store_no");
+    const QString stockJoin = QStringLiteral(
         " LEFT JOIN wq_libup c on c.store_no=a.store_no and c.book_id=a.book_id and c.lib_no=a.lib_no");
+    const QString from = bare + bookJoin + stockJoin;
+    // The totals join the book and the stock only for a criterion that asks them: both are outer
+    // joins on a key and add no rows.
+    const bool asksBook = !c.selfClass.trimmed().isEmpty() || !c.busiClass.trimmed().isEmpty() ||
+                          (c.bookId.trimmed().isEmpty() && !c.selfNo.trimmed().isEmpty());
+    const bool asksStock = !c.libMin.trimmed().isEmpty() || !c.libMax.trimmed().isEmpty();
+    const QString totalsFrom = bare + (asksBook ? bookJoin : QString()) + (asksStock ? stockJoin : QString());
 
     core::SqlCondition where{QStringLiteral(" where a.client_id=b.id"), {}};
     if (g.MTICLIENTIDTYPE == u"0")
@@ -185,16 +193,53 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     } else if (c.partnerTicked) {
         where += equals(QStringLiteral("a.client_id"), c.clientId);
     }
+    // 7-10: unpaid, wholesale, warehouses. The rental lines have no header to ask.
+    if (!rental && c.unpaidZero)
+        where += QStringLiteral(" and d.money_no=0");
+    if (!rental && c.unpaidNotZero)
+        where += QStringLiteral(" and d.money_no<>0");
+    if (c.kind == kKindSales && c.wholesaleOnly)
+        where += QStringLiteral(" and a.client_id<>1");
+    if (c.libNo)
+        where += equals(QStringLiteral("a.lib_no"), *c.libNo);
+    if (c.kind == kKindTransfer && c.outLibNo)
+        where += equals(QStringLiteral("a.tempnumber"), *c.outLibNo);
+    // 11-20: the partner's and the book's classes.
     if (!c.clientNameLike.trimmed().isEmpty())
         where += match(c, QStringLiteral("b.name"), c.clientNameLike);
+    if (!c.department.trimmed().isEmpty())
+        where += equals(QStringLiteral("b.department"), c.department.trimmed());
+    if (!c.memberClass.trimmed().isEmpty())
+        where += equals(QStringLiteral("b.member_class"), c.memberClass.trimmed());
+    if (!c.ffMan.trimmed().isEmpty())
+        where += match(c, QStringLiteral("b.ff_man"), c.ffMan);
+    if (!c.busiman.trimmed().isEmpty())
+        where += match(c, QStringLiteral("b.busiman"), c.busiman);
+    if (!c.clientClass.trimmed().isEmpty())
+        where += equals(QStringLiteral("b.cclass"), c.clientClass.trimmed());
     if (!c.selfClass.trimmed().isEmpty())
         where += equals(QStringLiteral("e.self_class"), c.selfClass.trimmed());
+    if (!c.busiClass.trimmed().isEmpty())
+        where += equals(QStringLiteral("e.busi_class"), c.busiClass.trimmed());
+    const QString province = c.province.trimmed();
+    if (province.contains(QLatin1Char(' '))) {
+        const core::SqlCondition list = core::BuildQuotedList(province.simplified(), QStringLiteral(" "));
+        where += core::SqlCondition{QStringLiteral(" and b.province in (") + list.text + QStringLiteral(")"),
+                                    list.params};
+    } else if (!province.isEmpty()) {
+        where += match(c, QStringLiteral("b.province"), province);
+    }
+    if (!c.city.trimmed().isEmpty())
+        where += equals(QStringLiteral("b.city"), c.city.trimmed());
     if (c.numNotZero)
         where += QStringLiteral(" and a.book_num<>0");
     if (c.numNotOrigin && (c.kind == kKindReport || c.kind == kKindCustomerOrder))
         where += QStringLiteral(" and a.book_num<>a.originnumber");
     if (c.packNumNotZero)
         where += QStringLiteral(" and a.pack_num<>0");
+    if (c.lineStatus)
+        where += equals(QStringLiteral("a.sts"), *c.lineStatus,
+                        c.notStatus ? QStringLiteral("<>") : QStringLiteral("="));
     if (c.from)
         where += equals(QStringLiteral("a.sts_time"), *c.from, QStringLiteral(">="));
     if (c.to)
@@ -233,6 +278,10 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
         where += equals(QStringLiteral("a.lib_position"), pos);
     if (!c.respNo.trimmed().isEmpty())
         where += equals(QStringLiteral("a.resp_no"), c.respNo.trimmed());
+    if (!rental && !c.operatorName.trimmed().isEmpty())
+        where += equals(QStringLiteral("d.operator"), c.operatorName.trimmed());
+    if (!rental && !c.salesman.trimmed().isEmpty())
+        where += equals(QStringLiteral("d.salesman"), c.salesman.trimmed());
     if (!rental && !c.orderRemark.trimmed().isEmpty())
         where += match(c, QStringLiteral("d.remark"), c.orderRemark);
     if (c.remarkFilter == u"备注不为空")
@@ -251,6 +300,17 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
         sub += QStringLiteral(")");
         where += sub;
     }
+    if (!rental && c.modeId)
+        where += equals(QStringLiteral("d.mode_id"), *c.modeId);
+    if (!rental && c.orderStatus)
+        where += equals(QStringLiteral("d.sts"), *c.orderStatus);
+    if (!rental && c.kind != kKindRetail && !c.sentMode.trimmed().isEmpty())
+        where += equals(QStringLiteral("d.sent_mode"), c.sentMode.trimmed());
+    const QString limitColumn = rental ? QStringLiteral("a.trans_time") : QStringLiteral("d.to_date");
+    if (c.limitFrom)
+        where += equals(limitColumn, *c.limitFrom, QStringLiteral(">="));
+    if (c.limitTo)
+        where += equals(limitColumn, *c.limitTo, QStringLiteral("<="));
     addRange(where, QStringLiteral("a.discount"), c.discountMin, c.discountMax, QStringLiteral("折扣"));
     addRange(where, QStringLiteral("a.price"), c.priceMin, c.priceMax, QStringLiteral("单价"));
     addRange(where, QStringLiteral("a.book_num"), c.numMin, c.numMax, QStringLiteral("数量"));
@@ -275,7 +335,7 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
             "select sum(%1) book_num,sum(%2) money_m,sum(%3) money_s,sum(a.price*a.discount*%1) money_ds,"
             "sum(%4) profit,sum(iif(a.pack_num<>0,cast(%1 as double precision)/a.pack_num,0)) label_num")
             .arg(num, signedValue(QStringLiteral("money_m")), signedValue(QStringLiteral("money_s")), profit);
-    out.totals = core::SqlCondition{totals + from, {}} + where;
+    out.totals = core::SqlCondition{totals + totalsFrom, {}} + where;
     return out;
 }
 

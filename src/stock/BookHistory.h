@@ -60,7 +60,20 @@ struct HistoryCriteria {
     QString orderRemark;  // 总单备注
     QString remarkFilter; // "备注不为空" / "备注为空" / anything else: no condition
     QString lineRemark, addMesg;
-    QString baoMan; // 报订人 (customer orders)
+    QString baoMan;                                 // 报订人 (customer orders)
+    bool unpaidZero = false, unpaidNotZero = false; // 未结款为0 / 不为0 (header money_no)
+    bool wholesaleOnly = false;                     // 仅查批销 (sales): no till sales
+    std::optional<int> libNo;                       // 仓库: warehouse id (-1: none named)
+    std::optional<int> outLibNo;                    // 转仓单转出仓 (transfers)
+    QString department, memberClass, ffMan, busiman, clientClass, busiClass, province, city;
+    std::optional<QString> lineStatus;  // 查询状态: key_id of WQ_BOOKINFO_STS
+    bool notStatus = false;             // 不等
+    QString operatorName, salesman;     // 制单员, 业务员 (header)
+    std::optional<int> modeId;          // 支付方式: key_id of WQ_BOOKOUT
+    std::optional<QString> orderStatus; // 总单状态: key_id of WQ_BOOKIN_STS
+    QString sentMode;                   // 发货方式 (not for retail sales)
+    // 结算/要书期限 (the return date of rentals): bounds of the header's to_date.
+    std::optional<QDateTime> limitFrom, limitTo;
     // Ranges: {min, max} texts of 折扣, 单价, 数量, 序号, 库存.
     QString discountMin, discountMax, priceMin, priceMax, numMin, numMax, seqMin, seqMax, libMin, libMax;
     QString orderBy = QStringLiteral("a.order_no desc,a.seq_no asc ");

@@ -1,12 +1,14 @@
 #include "stock/FM_BookHistory.h"
 
 #include "core/Lookups.h"
+#include "core/PackLabelOpener.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Dataset.h"
 #include "masterdata/BooksForm.h"
+#include "masterdata/ProviderForm.h"
 #include "printing/FM_PrintOrder.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
@@ -26,6 +28,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -86,9 +89,9 @@ const QList<QPair<QString, QString>>& captions() {
     return list;
 }
 
-const QStringList kHidden{"TEMPNUMBER", "TRANS_FLAG", "CLIENT_ID", "CTYPE",        "CCLASS",
-                          "BANK",       "BANK_NAME",  "BLURB",     "ZZ_MONEY",     "BANK_NO",
-                          "MONEY",      "WEB",        "DG_NO",     "LIB_BOOKNAME", "LIB_PRICE"};
+const QStringList kHidden{"TEMPNUMBER", "TRANS_FLAG",   "CLIENT_ID", "CTYPE",   "CCLASS", "BANK",
+                          "BANK_NAME",  "BLURB",        "ZZ_MONEY",  "BANK_NO", "MONEY",  "WEB",
+                          "DG_NO",      "LIB_BOOKNAME", "LIB_PRICE", "PUB_TIME"};
 
 QString money(const QVariant& v) {
     return QLocale(QLocale::English).toString(v.toDouble(), 'f', 2);
@@ -128,8 +131,12 @@ void TFM_BookHistory::buildControls() {
     LB_ItemSel->setMaximumWidth(120);
     top->addWidget(LB_ItemSel);
 
-    auto* g = new QGridLayout;
-    top->addLayout(g, 1);
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("PageControl1"));
+    auto* page1 = new QWidget(tabs);
+    auto* g = new QGridLayout(page1);
+    tabs->addTab(page1, QStringLiteral("查询条件"));
+    top->addWidget(tabs, 1);
     int r = 0;
     ui::AddField(g, QStringLiteral("书目编号"), ui::NewEdit(this, Et_BookID, "Et_BookID"), r, 0);
     ui::AddField(g, QStringLiteral("ISBN号"), ui::NewEdit(this, ISBNFind, "ISBNFind"), r, 2);
@@ -223,7 +230,8 @@ void TFM_BookHistory::buildControls() {
     LbL_OrderName->setObjectName(QStringLiteral("LbL_OrderName"));
     picks->addWidget(LbL_OrderName, 1);
     g->addLayout(picks, r, 0, 1, 8);
-    ++r;
+    tabs->addTab(buildMorePage(), QStringLiteral("更多条件"));
+    auto* editPage = buildEditPage();
     auto* edits = new QHBoxLayout;
     edits->addWidget(ui::NewCheck(this, cbx_UptMemoSts, "cbx_UptMemoSts", QStringLiteral("同时修改状态")));
     edits->addWidget(ui::NewCombo(this, cb_UptMemoSts, "cb_UptMemoSts", false));
@@ -242,7 +250,8 @@ void TFM_BookHistory::buildControls() {
         b->addItems({QStringLiteral("本单本品"), QStringLiteral("本单全部")});
     edits->addWidget(ui::NewButton(this, Btn_SetSelAll, "Btn_SetSelAll", QStringLiteral("全部选中"), true));
     edits->addStretch();
-    g->addLayout(edits, r, 0, 1, 8);
+    static_cast<QVBoxLayout*>(editPage->layout())->insertLayout(0, edits);
+    tabs->addTab(editPage, QStringLiteral("修改及设置"));
 
     auto* bar = new QHBoxLayout;
     lbl_OrderType = new QLabel(this);
@@ -253,16 +262,41 @@ void TFM_BookHistory::buildControls() {
     bar->addWidget(ui::NewButton(this, Btn_SelAll, "Btn_SelAll", QStringLiteral("&S全选"), true));
     bar->addWidget(ui::NewButton(this, Btn_DeleRec, "Btn_DeleRec", QStringLiteral("&D删除租书记录"), true));
     bar->addWidget(ui::NewButton(this, Button1, "Button1", QStringLiteral("&P打印"), true));
+    bar->addWidget(ui::NewButton(this, Btn_Prnlabel, "Btn_Prnlabel", QStringLiteral("打印标签"), true));
+    bar->addWidget(ui::NewButton(this, Btn_DispTot, "Btn_DispTot", QStringLiteral("显示总单信息"), true));
+    bar->addWidget(
+        ui::NewButton(this, Btn_ClientInfo, "Btn_ClientInfo", QStringLiteral("客户/供应商"), true));
     bar->addWidget(ui::NewButton(this, Btn_Exit, "Btn_Exit", QStringLiteral("&O退出"), true));
     bar->addStretch();
     root->addLayout(bar);
+
+    Pnl_OrderInfo = new QWidget(this);
+    Pnl_OrderInfo->setObjectName(QStringLiteral("Pnl_OrderInfo"));
+    auto* info = new QHBoxLayout(Pnl_OrderInfo);
+    info->setContentsMargins(0, 0, 0, 0);
+    auto infoField = [&](QLabel*& label, const char* name, const QString& caption) {
+        info->addWidget(new QLabel(caption, Pnl_OrderInfo));
+        label = new QLabel(Pnl_OrderInfo);
+        label->setObjectName(QLatin1String(name));
+        label->setMinimumWidth(80);
+        info->addWidget(label);
+    };
+    infoField(Lbl_SentMode, "Lbl_SentMode", QStringLiteral("发货方式:"));
+    infoField(Lbl_MoneyNo, "Lbl_MoneyNo", QStringLiteral("未结款:"));
+    infoField(Lbl_ToDate, "Lbl_ToDate", QStringLiteral("要书期限:"));
+    infoField(Lbl_Operator, "Lbl_Operator", QStringLiteral("制单人:"));
+    infoField(Lbl_BaoMan, "Lbl_BaoMan", QStringLiteral("报订人:"));
+    info->addStretch();
+    Pnl_OrderInfo->hide();
+    root->addWidget(Pnl_OrderInfo);
 
     DBGrid1_ = new QTableView(this);
     DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1_->setModel(&TQ_InMemo);
     DBGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only 是否选中 is open to typing (the list's flags say so).
+    DBGrid1_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     DBGrid1_->verticalHeader()->setDefaultSectionSize(22);
     DBGrid1_->installEventFilter(this);
     root->addWidget(DBGrid1_, 1);
@@ -321,11 +355,105 @@ void TFM_BookHistory::buildControls() {
     connect(Btn_DeleRec, &QPushButton::clicked, this, &TFM_BookHistory::Btn_DeleRecClick);
     connect(Button1, &QPushButton::clicked, this, &TFM_BookHistory::Button1Click);
     connect(Btn_Exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(Btn_SetDef, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetDefClick);
+    connect(Btn_DispTot, &QPushButton::clicked, this, &TFM_BookHistory::Btn_DispTotClick);
+    connect(Btn_ClientInfo, &QPushButton::clicked, this, &TFM_BookHistory::Btn_ClientInfoClick);
+    connect(Btn_Prnlabel, &QPushButton::clicked, this, &TFM_BookHistory::Btn_PrnlabelClick);
+    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ShowOrderInfo(); });
+    connect(cbx_OrderRemark, &QCheckBox::toggled, this, [this] {
+        if (TQ_InMemo.isOpen())
+            applyColumns();
+    });
     connect(DBGrid1_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { PickRow(i.row()); });
     connect(DBGrid1_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFM_BookHistory::SortBy);
     connect(&TQ_InMemo, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowMessage(m); });
     ISBNFind->installEventFilter(this);
     CT_Client_ID->installEventFilter(this);
+}
+
+QWidget* TFM_BookHistory::buildMorePage() {
+    auto* page = new QWidget(this);
+    auto* g = new QGridLayout(page);
+    int r = 0;
+    g->addWidget(ui::NewCheck(page, cbx_UnpaidZero, "cbx_UnpaidZero", QStringLiteral("未结款为0")), r, 0);
+    g->addWidget(ui::NewCheck(page, cbx_UnpaidNotZero, "cbx_UnpaidNotZero", QStringLiteral("未结款不为0")), r,
+                 1);
+    g->addWidget(ui::NewCheck(page, cbx_WholesaleOnly, "cbx_WholesaleOnly", QStringLiteral("仅查批销")), r,
+                 2);
+    g->addWidget(ui::NewCheck(page, cbx_NumNotOrigin, "cbx_NumNotOrigin", QStringLiteral("数量不等于原订数")),
+                 r, 3);
+    g->addWidget(ui::NewCheck(page, cbx_libNo, "cbx_libNo", QStringLiteral("仓库")), r, 4);
+    g->addWidget(ui::NewCombo(page, cbx_Lib, "cbx_Lib", false), r, 5);
+    g->addWidget(ui::NewCheck(page, cbx_OutLib, "cbx_OutLib", QStringLiteral("转仓单转出仓")), r, 6);
+    g->addWidget(ui::NewCombo(page, cb_OutLibNo, "cb_OutLibNo", false), r, 7);
+    ++r;
+    ui::AddField(g, QStringLiteral("事业部"), ui::NewCombo(page, cb_Department, "cb_Department", true), r, 0);
+    ui::AddField(g, QStringLiteral("业务部"), ui::NewCombo(page, cb_MemberClass, "cb_MemberClass", true), r,
+                 2);
+    ui::AddField(g, QStringLiteral("客服"), ui::NewEdit(page, Et_FFMan, "Et_FFMan"), r, 4);
+    ui::AddField(g, QStringLiteral("业务经理"), ui::NewEdit(page, Et_Busiman, "Et_Busiman"), r, 6);
+    ++r;
+    ui::AddField(g, QStringLiteral("单位类别"), ui::NewCombo(page, cb_ClientClass, "cb_ClientClass", true), r,
+                 0);
+    ui::AddField(g, QStringLiteral("营业类别"), ui::NewCombo(page, cb_BusiClass, "cb_BusiClass", true), r, 2);
+    ui::AddField(g, QStringLiteral("地区"), ui::NewEdit(page, Et_Province, "Et_Province"), r, 4);
+    ui::AddField(g, QStringLiteral("城市"), ui::NewEdit(page, Et_City, "Et_City"), r, 6);
+    ++r;
+    ui::AddField(g, QStringLiteral("查询状态"), ui::NewCombo(page, cb_QryMemoSts, "cb_QryMemoSts", false), r,
+                 0);
+    g->addWidget(ui::NewCheck(page, cbx_NotSts, "cbx_NotSts", QStringLiteral("不等")), r, 2);
+    ui::AddField(g, QStringLiteral("制单员"), ui::NewCombo(page, cb_Operator, "cb_Operator", true), r, 4);
+    ui::AddField(g, QStringLiteral("业务员"), ui::NewCombo(page, cbx_man, "cbx_man", true), r, 6);
+    ++r;
+    ui::AddField(g, QStringLiteral("支付方式"), ui::NewCombo(page, combx_modeList, "combx_modeList", false),
+                 r, 0);
+    ui::AddField(g, QStringLiteral("总单状态"), ui::NewCombo(page, cb_OrderSts, "cb_OrderSts", false), r, 2);
+    ui::AddField(g, QStringLiteral("发货方式"), ui::NewCombo(page, combx_SendDict, "combx_SendDict", true), r,
+                 4);
+    ui::AddField(g, QStringLiteral("购销方式"), ui::NewCombo(page, cb_InMode, "cb_InMode", true), r, 6);
+    ++r;
+    LbL_Limt = new QLabel(QStringLiteral("结算期限"), page);
+    LbL_Limt->setObjectName(QStringLiteral("LbL_Limt"));
+    g->addWidget(LbL_Limt, r, 0);
+    auto picker = [&](QDateTimeEdit*& p, const char* name) {
+        p = new QDateTimeEdit(page);
+        p->setObjectName(QLatin1String(name));
+        p->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
+        return p;
+    };
+    g->addWidget(ui::NewCheck(page, cbx_Limtbeg, "cbx_Limtbeg", QStringLiteral("起始")), r, 1);
+    g->addWidget(picker(DateTimePicker3, "DateTimePicker3"), r, 2);
+    g->addWidget(ui::NewCheck(page, cbx_LimtEnd, "cbx_LimtEnd", QStringLiteral("终止")), r, 3);
+    g->addWidget(picker(DateTimePicker4, "DateTimePicker4"), r, 4);
+    g->setRowStretch(r + 1, 1);
+    for (QComboBox* b :
+         {cbx_Lib, cb_OutLibNo, cb_Department, cb_MemberClass, cb_ClientClass, cb_BusiClass, cb_QryMemoSts,
+          cb_Operator, cbx_man, combx_modeList, cb_OrderSts, combx_SendDict, cb_InMode})
+        b->setMinimumWidth(110);
+    return page;
+}
+
+QWidget* TFM_BookHistory::buildEditPage() {
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("显色状态"), page));
+    row->addWidget(ui::NewCombo(page, cb_SelDispColorSts, "cb_SelDispColorSts", false));
+    row->addWidget(new QLabel(QStringLiteral("显示颜色"), page));
+    row->addWidget(ui::NewCombo(page, cb_SelColor, "cb_SelColor", false));
+    cb_SelColor->addItems({QStringLiteral("红色"), QStringLiteral("绿色"), QStringLiteral("蓝色"),
+                           QStringLiteral("黑色"), QStringLiteral("褐红"), QStringLiteral("暗绿"),
+                           QStringLiteral("灰色"), QStringLiteral("天蓝")});
+    row->addWidget(
+        ui::NewCheck(page, cbx_OrderRemark, "cbx_OrderRemark", QStringLiteral("查询总单备注/对方单号")));
+    row->addWidget(ui::NewCheck(page, cbx_NotPrnMoneyS, "cbx_NotPrnMoneyS", QStringLiteral("不打实洋")));
+    row->addWidget(new QLabel(QStringLiteral("打印备注(会打印在题头)"), page));
+    row->addWidget(ui::NewEdit(page, Et_PrnRemark, "Et_PrnRemark"), 1);
+    row->addWidget(ui::NewButton(page, Btn_SetDef, "Btn_SetDef", QStringLiteral("设为默认"), true));
+    v->addLayout(row);
+    v->addStretch();
+    return page;
 }
 
 void TFM_BookHistory::fillLists() {
@@ -348,8 +476,24 @@ void TFM_BookHistory::fillLists() {
         stsWords_.insert(q.value(0).toString(), q.value(1).toString());
         cb_UptMemoSts->addItem(q.value(1).toString(), q.value(0));
     }
+    for (int i = 0; i < cb_UptMemoSts->count(); ++i) {
+        cb_SelDispColorSts->addItem(cb_UptMemoSts->itemText(i), cb_UptMemoSts->itemData(i));
+        cb_QryMemoSts->addItem(cb_UptMemoSts->itemText(i), cb_UptMemoSts->itemData(i));
+    }
+    cb_QryMemoSts->setCurrentIndex(-1);
     const int sts = core::GetConfigValue(QStringLiteral("HIST_DISPCOLORSTS"), QStringLiteral("8")).toInt();
     cb_UptMemoSts->setCurrentIndex(sts < cb_UptMemoSts->count() ? sts : -1);
+    cb_SelDispColorSts->setCurrentIndex(sts < cb_SelDispColorSts->count() ? sts : -1);
+    Is_DispSts = cb_SelDispColorSts->currentData().toString();
+    cb_SelColor->setCurrentText(
+        core::GetConfigValue(QStringLiteral("HIST_DISPCOLORSEL"), QStringLiteral("黑色")));
+    Lc_ColorSel = HistoryColorByName(cb_SelColor->currentText());
+    // The painting is taken once here; changed lists count from the next window on.
+    TQ_InMemo.dispSts = Is_DispSts;
+    TQ_InMemo.dispColor = Lc_ColorSel;
+    TQ_InMemo.paintUnusual = g.USESPECTELLMSG == u"1";
+    cbx_OrderRemark->setChecked(core::GetConfigFlag(QStringLiteral("HIST_ORDERREMARK"), QStringLiteral("0")));
+    Et_PrnRemark->setText(core::GetConfigValue(QStringLiteral("HIST_PRNREMARK"), QString()));
     cbx_UptMemoSts->setChecked(core::GetConfigFlag(QStringLiteral("HIST_UPTMEMOSTS"), QStringLiteral("0")));
     cbx_UptMemoSel->setChecked(core::GetConfigFlag(QStringLiteral("HIST_UPTMEMOSEL"), QStringLiteral("0")));
     cbx_QryUseRemark->setChecked(
@@ -363,6 +507,26 @@ void TFM_BookHistory::fillLists() {
     const QDate today = QDate::currentDate();
     DateTimePicker1->setDateTime(QDateTime(today.addDays(-30), QTime(0, 0, 0)));
     DateTimePicker2->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    DateTimePicker3->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    DateTimePicker4->setDateTime(QDateTime(today.addDays(60), QTime(23, 59, 59)));
+    const QVariantMap store{{QStringLiteral("s"), g.Gs_StoreNo}};
+    for (QComboBox* b : {cb_Operator, cbx_man})
+        core::FillComboFromSql(b,
+                               QStringLiteral("select name from wq_operator where store_no=:s order by name"),
+                               QStringLiteral("name"), -1, store);
+    for (QComboBox* b : {cbx_Lib, cb_OutLibNo})
+        core::FillLibComboFromSql(
+            b, QStringLiteral("select * from wq_lib_info where store_no=:s order by id"), g.Gi_LibNo, store);
+    const bool libs = g.Gi_LibCnt >= 2;
+    for (QWidget* w : std::initializer_list<QWidget*>{cbx_libNo, cbx_Lib, cbx_OutLib, cb_OutLibNo})
+        w->setVisible(libs);
+    const std::pair<QComboBox*, const char*> dicts[] = {
+        {cb_ClientClass, "WQ_UserMode"},  {cb_BusiClass, "WQ_BUSI_CLASS"},  {combx_modeList, "WQ_BOOKOUT"},
+        {combx_SendDict, "WQ_SENTMODE"},  {cb_InMode, "JX_BOOKINMODE"},     {cb_OrderSts, "WQ_BOOKIN_STS"},
+        {cb_MemberClass, "WQ_USERGRADE"}, {cb_Department, "JX_DEPARTMENT"},
+    };
+    for (const auto& [box, dict] : dicts)
+        core::LoadDictToCombo(box, QLatin1String(dict), -1);
     cbx_BegDate->setChecked(true);
     TQ_InMemo.setDisplayFormatter(QStringLiteral("STS"), [this](const QVariant& v) {
         return stsWords_.value(v.toString().trimmed(), v.toString());
@@ -454,6 +618,18 @@ void TFM_BookHistory::SeLOrderType(int Li_SelType) {
         ClientNameCheck->setChecked(false);
         Ii_Client_id = 0;
     }
+    LbL_Limt->setText(Li_SelType == kKindRental ? QStringLiteral("还书日期")
+                      : (Li_SelType == kKindReport || Li_SelType == kKindCustomerOrder)
+                          ? QStringLiteral("要书期限")
+                          : QStringLiteral("结算期限"));
+    // Rental lines have no order header to ask.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbx_UnpaidZero, cbx_UnpaidNotZero, cb_Operator, cbx_man,
+                                                      Et_Remark, combx_modeList, cb_OrderSts, combx_SendDict})
+        w->setEnabled(Li_SelType != kKindRental);
+    cbx_WholesaleOnly->setEnabled(Li_SelType == kKindSales);
+    cbx_OutLib->setEnabled(Li_SelType == kKindTransfer);
+    cbx_NumNotOrigin->setEnabled(Li_SelType == kKindReport || Li_SelType == kKindCustomerOrder);
+    TQ_InMemo.kind = Li_SelType;
     const bool withBack = Li_SelType == kKindPurchase || Li_SelType == kKindSales;
     cbx_WithBackOrder->setVisible(withBack);
     if (!withBack)
@@ -532,6 +708,38 @@ HistoryCriteria TFM_BookHistory::Criteria() const {
     if (cbx_QryUseRemark->isChecked())
         c.lineRemark = Et_OrderRemark->text();
     c.baoMan = Et_BaoManName->text();
+    c.numNotOrigin = cbx_NumNotOrigin->isChecked();
+    c.unpaidZero = cbx_UnpaidZero->isChecked();
+    c.unpaidNotZero = cbx_UnpaidNotZero->isChecked();
+    c.wholesaleOnly = cbx_WholesaleOnly->isChecked();
+    if (cbx_libNo->isChecked())
+        c.libNo = core::GetComboLibId(cbx_Lib, Is_QryStoreNo);
+    if (cbx_OutLib->isChecked())
+        c.outLibNo = core::GetComboLibId(cb_OutLibNo, Is_QryStoreNo);
+    c.department = cb_Department->currentText();
+    c.memberClass = cb_MemberClass->currentText();
+    c.ffMan = Et_FFMan->text();
+    c.busiman = Et_Busiman->text();
+    c.clientClass = cb_ClientClass->currentText();
+    c.busiClass = cb_BusiClass->currentText();
+    c.province = Et_Province->text();
+    c.city = Et_City->text();
+    if (cb_QryMemoSts->currentIndex() >= 0)
+        c.lineStatus = cb_QryMemoSts->currentData().toString();
+    c.notStatus = cbx_NotSts->isChecked();
+    c.operatorName = cb_Operator->currentText();
+    c.salesman = cbx_man->currentText();
+    if (combx_modeList->currentIndex() >= 0)
+        c.modeId = core::GetComboDictKeyId(combx_modeList, QStringLiteral("WQ_BOOKOUT"));
+    if (cb_OrderSts->currentIndex() >= 0)
+        c.orderStatus =
+            QString::number(core::GetComboDictKeyId(cb_OrderSts, QStringLiteral("WQ_BOOKIN_STS")));
+    c.sentMode = combx_SendDict->currentText();
+    c.inMode = cb_InMode->currentText();
+    if (cbx_Limtbeg->isChecked())
+        c.limitFrom = DateTimePicker3->dateTime();
+    if (cbx_LimtEnd->isChecked())
+        c.limitTo = DateTimePicker4->dateTime();
     c.discountMin = Et_DiscMin->text();
     c.discountMax = Et_DiscMax->text();
     c.priceMin = Et_PriceMin->text();
@@ -595,6 +803,9 @@ void TFM_BookHistory::applyColumns() {
             hidden = !(profit && k == kKindPurchase);
         DBGrid1_->setColumnHidden(f, hidden);
     }
+    const int remarkColumn = TQ_InMemo.fieldIndex(QStringLiteral("ORDERREMARK"));
+    if (remarkColumn >= 0 && cbx_OrderRemark->isChecked())
+        DBGrid1_->setColumnWidth(remarkColumn, 200);
     const bool rental = k == kKindRental;
     TQ_InMemo.setCaption(QStringLiteral("STS_TIME"),
                          rental ? QStringLiteral("租借日期") : QStringLiteral("下单日期"));
@@ -618,10 +829,10 @@ void TFM_BookHistory::showTotals(const QVariantMap& t) {
 void TFM_BookHistory::Btn_ClearClick() {
     for (QLineEdit* e : {Et_BookID, OrderNoFind, ISBNFind, NameFind, Et_LibPosition, Et_DiscMin, Et_DiscMax})
         e->clear();
-    SDFind->setCurrentIndex(-1);
-    SDFind->clearEditText();
-    PublishFind->setCurrentIndex(-1);
-    PublishFind->clearEditText();
+    for (QComboBox* b : {SDFind, PublishFind, cbx_man, combx_modeList}) {
+        b->setCurrentIndex(-1);
+        b->clearEditText();
+    }
     cbx_NumNotZero->setChecked(false);
 }
 
@@ -833,18 +1044,165 @@ void TFM_BookHistory::Button1Click() {
         dates +=
             QStringLiteral("  终止日期:") + DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd"));
     items << dates;
-    QString totals = QStringLiteral("总数量:") + Lbl_Num->text() + QStringLiteral("  总码洋:") +
-                     Lbl_MoneyM->text() + QStringLiteral("  总实洋:") + Lbl_MoneyS->text() +
-                     QStringLiteral("  总折扣:") + Lbl_Disc->text() + QStringLiteral("  平均折扣:") +
-                     Lbl_AveDisc->text();
-    if ((Ii_SelOrderType == kKindSales || Ii_SelOrderType == kKindRetail) && g.PROFIT_CAL != u"0")
-        totals += QStringLiteral("  毛利:") + Lbl_Profit->text();
+    QString totals =
+        QStringLiteral("总数量:") + Lbl_Num->text() + QStringLiteral("  总码洋:") + Lbl_MoneyM->text();
+    if (!cbx_NotPrnMoneyS->isChecked()) {
+        totals += QStringLiteral("  总实洋:") + Lbl_MoneyS->text() + QStringLiteral("  总折扣:") +
+                  Lbl_Disc->text() + QStringLiteral("  平均折扣:") + Lbl_AveDisc->text();
+        if ((Ii_SelOrderType == kKindSales || Ii_SelOrderType == kKindRetail) && g.PROFIT_CAL != u"0")
+            totals += QStringLiteral("  毛利:") + Lbl_Profit->text();
+    }
     totals += QStringLiteral("  记录数:") + QString::number(TQ_InMemo.rowCount());
     items << totals;
+    if (!Et_PrnRemark->text().trimmed().isEmpty())
+        items << Et_PrnRemark->text().trimmed();
     prn->Is_Items = items;
     prn->exec();
     delete prn.data();
     g.Gs_PrnAddQuery.clear();
+}
+
+void TFM_BookHistory::Btn_PrnlabelClick() {
+    if (!TQ_InMemo.isOpen())
+        return;
+    core::PackLabelRequest request;
+    request.salesSide = !HistoryKindOf(Ii_SelOrderType).purchaseSide;
+    const core::SqlCondition stmt = LabelStatement();
+    request.sql = stmt.text;
+    request.params = stmt.params;
+    core::OpenPackLabels(this, request);
+}
+
+core::SqlCondition TFM_BookHistory::LabelStatement() const {
+    // The listed lines as they are queried: the label window reads the columns it needs by name,
+    // and the book and stock joins stay for the criteria and the order that use them.
+    return BuildHistorySql(Criteria()).list;
+}
+
+// --- order details, partner card, defaults -------------------------------------------------------
+
+void TFM_BookHistory::Btn_DispTotClick() {
+    const bool show = Pnl_OrderInfo->isHidden();
+    Pnl_OrderInfo->setVisible(show);
+    Btn_DispTot->setText(show ? QStringLiteral("隐藏总单信息") : QStringLiteral("显示总单信息"));
+    ShowOrderInfo();
+}
+
+void TFM_BookHistory::ShowOrderInfo() {
+    if (Pnl_OrderInfo->isHidden() || Ii_SelOrderType == kKindRental)
+        return;
+    for (QLabel* l : {Lbl_SentMode, Lbl_MoneyNo, Lbl_ToDate, Lbl_Operator, Lbl_BaoMan})
+        l->clear();
+    if (!hasRow())
+        return;
+    const int row = CurrentRow();
+    db::Connection& conn = core::MainDb();
+    const QVariantMap key{
+        {QStringLiteral("s"), TQ_InMemo.asString(row, QStringLiteral("store_no")).trimmed()},
+        {QStringLiteral("o"), TQ_InMemo.asString(row, QStringLiteral("order_no"))}};
+    auto q = conn.exec(QStringLiteral("select sent_mode,money_no,to_date,operator from ") +
+                           HistoryHeaderTable(Ii_SelOrderType) +
+                           QStringLiteral(" where store_no=:s and order_no=:o"),
+                       key);
+    if (q.next()) {
+        Lbl_SentMode->setText(q.value(0).toString());
+        Lbl_MoneyNo->setText(QString::asprintf("%05.2f", q.value(1).toDouble()));
+        Lbl_ToDate->setText(q.value(2).toDate().toString(QStringLiteral("yyyy/MM/dd")));
+        Lbl_Operator->setText(q.value(3).toString());
+    }
+    if (TQ_InMemo.asString(row, QStringLiteral("ctype")).trimmed() == u"Y") {
+        auto b =
+            conn.exec(QStringLiteral("select operator from wq_loading where store_no=:s and order_no=:r"),
+                      {{QStringLiteral("s"), key.value(QStringLiteral("s"))},
+                       {QStringLiteral("r"), TQ_InMemo.asString(row, QStringLiteral("resp_no"))}});
+        if (b.next())
+            Lbl_BaoMan->setText(b.value(0).toString());
+    }
+}
+
+void TFM_BookHistory::Btn_ClientInfoClick() {
+    if (!hasRow())
+        return;
+    const int row = CurrentRow();
+    const int clientId = TQ_InMemo.asInteger(row, QStringLiteral("client_id"));
+    if (clientId == 1)
+        return;
+    const QString right = Is_ClientType == u"P"   ? QStringLiteral("PROVIDER_SELE")
+                          : Is_ClientType == u"C" ? QStringLiteral("CLIENT_SELE")
+                                                  : QStringLiteral("MEMBER_SELE");
+    if (!core::HasRight(core::G().Gs_StoreNo, right, true))
+        return;
+    core::G().Gs_FormOption = Is_ClientType;
+    auto* card = new masterdata::TProviderForm;
+    card->TQ_Provider->close();
+    card->TQ_Provider->setSql(QStringLiteral(
+        "select * from wq_client where store_no=:store_no and id=:li_clientID and ctype=:ls_type"));
+    card->TQ_Provider->setParams(
+        {{QStringLiteral("store_no"), TQ_InMemo.asString(row, QStringLiteral("store_no")).trimmed()},
+         {QStringLiteral("li_clientID"), clientId},
+         {QStringLiteral("ls_type"), Is_ClientType}});
+    card->TQ_Provider->open();
+    const QDateTime build = card->TQ_Provider->value(QStringLiteral("build_date")).toDateTime();
+    const QDateTime in = card->TQ_Provider->value(QStringLiteral("in_date")).toDateTime();
+    if (build.isValid())
+        card->CT_Build_Date->setDate(build.date());
+    if (in.isValid())
+        card->DT_In_Date->setDate(in.date());
+    masterdata::ShowChildWindow(card);
+    card->ShowUptPassBtn();
+}
+
+void TFM_BookHistory::Btn_SetDefClick() {
+    core::SetConfigValue(QStringLiteral("HIST_DISPCOLORSTS"),
+                         QString::number(cb_SelDispColorSts->currentIndex()));
+    core::SetConfigValue(QStringLiteral("HIST_DISPCOLORSEL"), cb_SelColor->currentText());
+    core::SetConfigValue(QStringLiteral("HIST_PRNREMARK"), Et_PrnRemark->text());
+    core::SetConfigFlag(QStringLiteral("HIST_UPTMEMOSTS"), cbx_UptMemoSts->isChecked());
+    core::SetConfigFlag(QStringLiteral("HIST_UPTMEMOSEL"), cbx_UptMemoSel->isChecked());
+    core::SetConfigFlag(QStringLiteral("HIST_QRYUSEREMARK"), cbx_QryUseRemark->isChecked());
+    core::SetConfigFlag(QStringLiteral("HIST_ORDERREMARK"), cbx_OrderRemark->isChecked());
+    ui::ShowMessage(QStringLiteral("已设为默认，下次打开窗口时生效"));
+}
+
+// --- the list ---------------------------------------------------------------------------------
+
+QColor HistoryColorByName(const QString& Name) {
+    static const QHash<QString, QRgb> colours{
+        {QStringLiteral("红色"), 0xFF0000}, {QStringLiteral("绿色"), 0x00FF00},
+        {QStringLiteral("蓝色"), 0x000080}, {QStringLiteral("黑色"), 0x000000},
+        {QStringLiteral("褐红"), 0x800000}, {QStringLiteral("暗绿"), 0x808000},
+        {QStringLiteral("灰色"), 0x808080}, {QStringLiteral("天蓝"), 0xA6CAF0},
+    };
+    return QColor(QRgb(colours.value(Name.trimmed(), 0xFF0000)));
+}
+
+QVariant HistoryList::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ForegroundRole && index.isValid()) {
+        const int row = index.row();
+        if (paintUnusual && asInteger(row, QStringLiteral("sel_sts")) == 1)
+            return QColor(Qt::red);
+        if ((kind == kKindReport || kind == kKindCustomerOrder) && !dispSts.isEmpty() &&
+            asString(row, QStringLiteral("sts")).trimmed() == dispSts)
+            return dispColor;
+    }
+    return db::ResultList::data(index, role);
+}
+
+Qt::ItemFlags HistoryList::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = db::ResultList::flags(index);
+    if (index.isValid() && index.column() == fieldIndex(QStringLiteral("sele_sts")))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool HistoryList::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != fieldIndex(QStringLiteral("sele_sts")))
+        return false;
+    // Only "1" marks a line; anything else typed clears the mark.
+    const bool marked = value.toString().trimmed() == u"1";
+    setValue(index.row(), QStringLiteral("sele_sts"), marked ? QStringLiteral("1") : QStringLiteral("0"));
+    setMark(index.row(), marked ? 1 : 0);
+    return true;
 }
 
 // --- keys -------------------------------------------------------------------------------------

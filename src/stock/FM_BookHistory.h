@@ -5,6 +5,7 @@
 #include "db/ResultList.h"
 #include "stock/BookHistory.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,25 @@ class QPushButton;
 class QTableView;
 
 namespace stock {
+
+// The colour a name of the 显示颜色 list stands for; any other text is red.
+QColor HistoryColorByName(const QString& Name);
+
+// The history's result: lines of a chosen status painted in the chosen colour (report and
+// customer orders), lines marked unusual in red when that is asked for, and the 是否选中 column
+// open to typing (the mark stays in the result; nothing is written back).
+class HistoryList : public db::ResultList {
+    Q_OBJECT
+public:
+    using db::ResultList::ResultList;
+    int kind = 0;
+    QString dispSts;           // the painted status (key_id); empty: none
+    QColor dispColor;          // its colour
+    bool paintUnusual = false; // USESPECTELLMSG
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+};
 
 // The trading history "进销收报订历史查询": the order lines of one history kind under the chosen
 // criteria, with their totals. A window that opened it as its receiver gets picked lines back.
@@ -37,7 +57,9 @@ public:
     int Ii_Book_id = 0;
     QString Is_QryStoreNo;
     QString Is_OrderFName = QStringLiteral("a.order_no desc,a.seq_no asc ");
-    db::ResultList TQ_InMemo;
+    HistoryList TQ_InMemo;
+    QString Is_DispSts; // the status painted (key_id of WQ_BOOKINFO_STS)
+    QColor Lc_ColorSel; // its colour
 
     void SetFMInputOrder(core::IBookReceiver* Receiver);
     core::IBookReceiver* InputOrder() const;
@@ -61,6 +83,14 @@ public:
     void Btn_SetSelAllClick();
     void Btn_DeleRecClick();
     void Button1Click(); // 打印
+    void Btn_SetDefClick();
+    void Btn_DispTotClick();
+    void Btn_ClientInfoClick();
+    void Btn_PrnlabelClick();
+    // The header of the current line's order in the details panel (while it is shown).
+    void ShowOrderInfo();
+    // The statement of the package labels over the listed lines.
+    core::SqlCondition LabelStatement() const;
     int CurrentRow() const;
 
     // IGridWindow
@@ -74,28 +104,42 @@ public:
               *Et_OrderNoMin = nullptr, *Et_OrderNoMax = nullptr, *Et_SelfNo = nullptr,
               *CT_Client_ID = nullptr, *Et_LibPosition = nullptr, *Et_RespNo = nullptr, *Et_Remark = nullptr,
               *Et_OrderRemark = nullptr, *Et_AddMesg = nullptr, *Et_InMode = nullptr,
-              *Et_BaoManName = nullptr, *Et_CName_Simi = nullptr;
+              *Et_BaoManName = nullptr, *Et_CName_Simi = nullptr, *Et_FFMan = nullptr, *Et_Busiman = nullptr,
+              *Et_Province = nullptr, *Et_City = nullptr, *Et_PrnRemark = nullptr;
     QLineEdit *Et_DiscMin = nullptr, *Et_DiscMax = nullptr, *Et_PriceMin = nullptr, *Et_PriceMax = nullptr,
               *Et_NumMin = nullptr, *Et_NumMax = nullptr, *Et_SeqMin = nullptr, *Et_SeqMax = nullptr,
               *Et_LibMin = nullptr, *Et_LibMax = nullptr;
     QComboBox *CT_Client_Name = nullptr, *cb_QueryType = nullptr, *PublishFind = nullptr, *SDFind = nullptr,
               *cb_storeList = nullptr, *cb_QryRemarkSel = nullptr, *cb_UptMemoSts = nullptr,
-              *cb_UptType = nullptr, *cb_UptAddMesg = nullptr, *cb_UptInMode = nullptr;
+              *cb_UptType = nullptr, *cb_UptAddMesg = nullptr, *cb_UptInMode = nullptr, *cbx_Lib = nullptr,
+              *cb_OutLibNo = nullptr, *cb_Department = nullptr, *cb_MemberClass = nullptr,
+              *cb_ClientClass = nullptr, *cb_BusiClass = nullptr, *cb_QryMemoSts = nullptr,
+              *cb_Operator = nullptr, *cbx_man = nullptr, *combx_modeList = nullptr, *cb_OrderSts = nullptr,
+              *combx_SendDict = nullptr, *cb_InMode = nullptr, *cb_SelDispColorSts = nullptr,
+              *cb_SelColor = nullptr;
     QCheckBox *ClientNameCheck = nullptr, *cbx_Store = nullptr, *cbx_WithBackOrder = nullptr,
               *cbx_NumNotZero = nullptr, *cbx_PackNumNotZero = nullptr, *cbx_NotPublish = nullptr,
               *cbx_BegDate = nullptr, *cbx_EndDate = nullptr, *cbx_SelBookNum = nullptr,
               *cbx_SelDiscount = nullptr, *cbx_SelRemark = nullptr, *cbx_SelAddMesg = nullptr,
               *cbx_AutoInDist = nullptr, *cbx_OrderSel = nullptr, *cbx_MutiOrder = nullptr,
               *cbx_UptMemoSts = nullptr, *cbx_UptMemoSel = nullptr, *cbx_QryUseRemark = nullptr,
-              *cbx_StayOnTop = nullptr;
-    QDateTimeEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
+              *cbx_StayOnTop = nullptr, *cbx_NumNotOrigin = nullptr, *cbx_UnpaidZero = nullptr,
+              *cbx_UnpaidNotZero = nullptr, *cbx_WholesaleOnly = nullptr, *cbx_libNo = nullptr,
+              *cbx_OutLib = nullptr, *cbx_NotSts = nullptr, *cbx_Limtbeg = nullptr, *cbx_LimtEnd = nullptr,
+              *cbx_OrderRemark = nullptr, *cbx_NotPrnMoneyS = nullptr;
+    QDateTimeEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr, *DateTimePicker3 = nullptr,
+                  *DateTimePicker4 = nullptr;
+    QWidget* Pnl_OrderInfo = nullptr; // the order-details panel
+    QLabel *Lbl_SentMode = nullptr, *Lbl_MoneyNo = nullptr, *Lbl_ToDate = nullptr, *Lbl_Operator = nullptr,
+           *Lbl_BaoMan = nullptr, *LbL_Limt = nullptr;
     QLabel *lbl_OrderType = nullptr, *LbL_OrderName = nullptr, *Lbl_ClientId = nullptr,
            *Lbl_ClientName = nullptr, *Lbl_MoneySCap = nullptr;
     QLabel *Lbl_Num = nullptr, *Lbl_MoneyM = nullptr, *Lbl_MoneyS = nullptr, *Lbl_AveDisc = nullptr,
            *Lbl_Disc = nullptr, *Lbl_Profit = nullptr, *Lbl_Labels = nullptr;
     QPushButton *BitBtn2 = nullptr, *Btn_Clear = nullptr, *Btn_SelAll = nullptr, *Btn_SetRemark2 = nullptr,
                 *Btn_SetAddMesg = nullptr, *Btn_SetInMode = nullptr, *Btn_SetSelAll = nullptr,
-                *Btn_DeleRec = nullptr, *Button1 = nullptr, *Btn_Exit = nullptr;
+                *Btn_DeleRec = nullptr, *Button1 = nullptr, *Btn_Exit = nullptr, *Btn_SetDef = nullptr,
+                *Btn_DispTot = nullptr, *Btn_ClientInfo = nullptr, *Btn_Prnlabel = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -103,6 +147,8 @@ protected:
 
 private:
     void buildControls();
+    QWidget* buildMorePage();
+    QWidget* buildEditPage();
     void fillLists();
     void showTotals(const QVariantMap& t);
     bool hasRow() const;

@@ -22,6 +22,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
+#include "stock/BookHistory.h"
 #include "stock/LibQuery.h"
 #include "support/DbFixture.h"
 
@@ -198,6 +199,19 @@ protected:
              {},
              {},
              QStringLiteral("新华书店")},
+            {"trading history",
+             "PRN_BMEMOHIST",
+             "PRN_BMEMOHIST",
+             [store](db::Dataset& ds) {
+                 stock::HistoryCriteria c;
+                 c.kind = stock::kKindReport;
+                 c.storeNo = store;
+                 OpenSql(ds, stock::BuildHistorySql(c).list);
+             },
+             {},
+             {},
+             {},
+             kBookName},
             {"distribution list",
              "PRN_BMEMODIST",
              "PRN_BMEMODIST",

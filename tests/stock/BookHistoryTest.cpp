@@ -2,13 +2,20 @@
 #include "stock/FM_BookHistory.h"
 
 #include "core/BookLookup.h"
+#include "core/PackLabelOpener.h"
 #include "db/Dataset.h"
 #include "db/ResultList.h"
+#include "masterdata/ProviderForm.h"
 #include "stock/StockFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
 #include <set>
 #include <stdexcept>
 
@@ -57,6 +64,20 @@ protected:
             "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,price,discount,"
             "book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time) values('00002','I009',1,1,"
             "'红楼梦',30,0.6,7,210,126,1,10,'I','0',current_timestamp)");
+    }
+    // Order headers, partner and book classes for the criteria that ask them.
+    void classify() {
+        const QVariantMap s{{"s", store_}};
+        for (const char* sql :
+             {"update wq_loading set money_no=0,salesman='赵六',mode_id=2,to_date='2026-03-01' "
+              "where store_no=:s and order_no='I001'",
+              "update wq_loading set money_no=5,sts='1',sent_mode='快递' where store_no=:s and "
+              "order_no='I002'",
+              "update wq_loadmemo set sts='3' where store_no=:s and order_no='I002'",
+              "update wq_client set department='一部',member_class='甲',ff_man='小王',busiman='老李',"
+              "cclass='批发',province='广东',city='广州' where store_no=:s and id=10",
+              "update wq_bookinfo set busi_class='教辅' where store_no=:s and id=2"})
+            WQdb().execSql(QString::fromUtf8(sql), s);
     }
     void addClient(int id, const char* ctype, const char* name) {
         WQdb().execSql(
@@ -184,6 +205,78 @@ TEST_F(BookHistoryTest, CriteriaSelectTheLines) {
     EXPECT_EQ(rows(base(kKindRental)), (std::set<QString>{"R001/1", "R001/2"}));
 }
 
+TEST_F(BookHistoryTest, HeaderPartnerAndBookClassCriteria) {
+    classify();
+    struct Case {
+        const char* name;
+        std::function<void(HistoryCriteria&)> set;
+        std::set<QString> expected;
+    };
+    const std::set<QString> all{"I001/1", "I001/2", "I002/1"};
+    const std::vector<Case> cases{
+        {"unpaid zero", [](HistoryCriteria& c) { c.unpaidZero = true; }, {"I001/1", "I001/2"}},
+        {"unpaid not zero", [](HistoryCriteria& c) { c.unpaidNotZero = true; }, {"I002/1"}},
+        {"warehouse", [](HistoryCriteria& c) { c.libNo = 1; }, all},
+        {"no warehouse named", [](HistoryCriteria& c) { c.libNo = -1; }, {}},
+        {"department", [](HistoryCriteria& c) { c.department = "一部"; }, all},
+        {"other department", [](HistoryCriteria& c) { c.department = "二部"; }, {}},
+        {"member class", [](HistoryCriteria& c) { c.memberClass = "乙"; }, {}},
+        {"service man like", [](HistoryCriteria& c) { c.ffMan = "王"; }, all},
+        {"business manager like", [](HistoryCriteria& c) { c.busiman = "张"; }, {}},
+        {"partner class", [](HistoryCriteria& c) { c.clientClass = "批发"; }, all},
+        {"book business class", [](HistoryCriteria& c) { c.busiClass = "教辅"; }, {"I001/2"}},
+        {"two provinces", [](HistoryCriteria& c) { c.province = "湖南 广东"; }, all},
+        {"province like", [](HistoryCriteria& c) { c.province = "湖"; }, {}},
+        {"city", [](HistoryCriteria& c) { c.city = "广州"; }, all},
+        {"line status", [](HistoryCriteria& c) { c.lineStatus = QString("3"); }, {"I002/1"}},
+        {"line status not",
+         [](HistoryCriteria& c) {
+             c.lineStatus = QString("3");
+             c.notStatus = true;
+         },
+         {"I001/1", "I001/2"}},
+        {"operator", [](HistoryCriteria& c) { c.operatorName = "李四"; }, {}},
+        {"salesman", [](HistoryCriteria& c) { c.salesman = "赵六"; }, {"I001/1", "I001/2"}},
+        {"pay mode", [](HistoryCriteria& c) { c.modeId = 2; }, {"I001/1", "I001/2"}},
+        {"order status", [](HistoryCriteria& c) { c.orderStatus = QString("1"); }, {"I002/1"}},
+        {"sent mode", [](HistoryCriteria& c) { c.sentMode = "快递"; }, {"I002/1"}},
+        {"period from",
+         [](HistoryCriteria& c) { c.limitFrom = QDateTime(QDate(2026, 2, 1), QTime(0, 0)); },
+         {"I001/1", "I001/2"}},
+        {"period to", [](HistoryCriteria& c) { c.limitTo = QDateTime(QDate(2026, 2, 1), QTime(0, 0)); }, {}},
+        {"a quote in a partner class is data", [](HistoryCriteria& c) { c.clientClass = "批'发"; }, {}},
+    };
+    for (const Case& k : cases) {
+        HistoryCriteria c = base(kKindPurchase);
+        k.set(c);
+        EXPECT_EQ(rows(c), k.expected) << k.name;
+    }
+    // Transfers by the warehouse they left.
+    header("wq_loading", "L001", 10, "L", "张三");
+    line("wq_loadmemo", "L001", 1, 1, 10, "L", 2, "");
+    WQdb().execSql("update wq_loadmemo set tempnumber=2 where order_no='L001'");
+    HistoryCriteria t = base(kKindTransfer);
+    t.outLibNo = 2;
+    EXPECT_EQ(rows(t), (std::set<QString>{"L001/1"}));
+    t.outLibNo = 3;
+    EXPECT_TRUE(rows(t).empty());
+    // 仅查批销 leaves the till's sales out.
+    header("wq_sell", "S002", 1, "S", "李四");
+    line("wq_sellmemo", "S002", 1, 1, 1, "S", 1, "");
+    HistoryCriteria s = base(kKindSales);
+    EXPECT_EQ(rows(s), (std::set<QString>{"S001/1", "S002/1"}));
+    s.wholesaleOnly = true;
+    EXPECT_EQ(rows(s), (std::set<QString>{"S001/1"}));
+    // Rental lines have no header: the header criteria are not asked, the period is the return date.
+    HistoryCriteria r = base(kKindRental);
+    r.unpaidZero = true;
+    r.operatorName = "张三";
+    EXPECT_EQ(rows(r), (std::set<QString>{"R001/1", "R001/2"}));
+    WQdb().execSql("update wq_sellmemo set trans_time='2026-03-01' where order_no='R001' and seq_no=2");
+    r.limitFrom = QDateTime(QDate(2026, 2, 1), QTime(0, 0));
+    EXPECT_EQ(rows(r), (std::set<QString>{"R001/2"}));
+}
+
 TEST_F(BookHistoryTest, TotalsNetReturnsAndSkipLinesWithoutPackSize) {
     HistoryCriteria c = base(kKindPurchase);
     QVariantMap t = totals(c);
@@ -196,6 +289,14 @@ TEST_F(BookHistoryTest, TotalsNetReturnsAndSkipLinesWithoutPackSize) {
     EXPECT_EQ(t.value("BOOK_NUM").toInt(), 16);
     EXPECT_DOUBLE_EQ(t.value("MONEY_M").toDouble(), 440 - 60);
     EXPECT_DOUBLE_EQ(t.value("MONEY_DS").toDouble(), (440 - 60) * 0.5);
+    // Criteria on the stock and the book card keep their joins in the totals.
+    c = base(kKindPurchase);
+    c.libMax = "5";
+    EXPECT_EQ(totals(c).value("BOOK_NUM").toInt(), 13);
+    WQdb().execSql("update wq_bookinfo set busi_class='教辅' where id=2");
+    c = base(kKindPurchase);
+    c.busiClass = "教辅";
+    EXPECT_EQ(totals(c).value("BOOK_NUM").toInt(), 5);
 }
 
 TEST_F(BookHistoryTest, BoundsThatAreNoNumbersNameTheField) {
@@ -355,6 +456,109 @@ TEST_F(BookHistoryTest, HandOverPresetsRunsAndPicks) {
     EXPECT_TRUE(check.ids.empty());
     w->close();
     EXPECT_TRUE(kept.isNull() || !kept->isVisible());
+}
+
+TEST_F(BookHistoryTest, DefaultsPaintingMarksDetailsLabelsAndPartnerCard) {
+    // 设为默认 stores the preferences; the next window starts with them.
+    {
+        TFM_BookHistory w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_GT(w.cb_SelDispColorSts->count(), 3);
+        w.cb_SelDispColorSts->setCurrentIndex(3);
+        w.cb_SelColor->setCurrentText("蓝色");
+        w.Et_PrnRemark->setText("题头备注");
+        w.cbx_UptMemoSel->setChecked(true);
+        w.cbx_OrderRemark->setChecked(true);
+        w.Btn_SetDefClick();
+    }
+    TFM_BookHistory w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.cb_SelDispColorSts->currentIndex(), 3);
+    EXPECT_EQ(w.Lc_ColorSel, QColor(0, 0, 0x80));
+    EXPECT_EQ(w.Et_PrnRemark->text(), "题头备注");
+    EXPECT_TRUE(w.cbx_UptMemoSel->isChecked());
+    EXPECT_TRUE(w.cbx_OrderRemark->isChecked());
+    EXPECT_FALSE(w.cbx_QryUseRemark->isChecked());
+    const QString painted = w.Is_DispSts;
+    ASSERT_FALSE(painted.isEmpty());
+
+    // Report-order lines of the painted status are drawn in its colour, the others as usual.
+    WQdb().execSql("update wq_loadmemo set sts=:s where order_no='X001' and seq_no=2", {{"s", painted}});
+    w.LB_ItemSel->setCurrentRow(kKindReport);
+    ASSERT_TRUE(w.BitBtn2Click());
+    ASSERT_EQ(w.TQ_InMemo.rowCount(), 2);
+    int second = -1;
+    for (int r = 0; r < 2; ++r) {
+        const QVariant colour = w.TQ_InMemo.index(r, 0).data(Qt::ForegroundRole);
+        if (w.TQ_InMemo.asInteger(r, "seq_no") == 2) {
+            second = r;
+            EXPECT_EQ(colour.value<QColor>(), QColor(0, 0, 0x80));
+        } else {
+            EXPECT_FALSE(colour.isValid());
+        }
+    }
+    ASSERT_GE(second, 0);
+
+    // 是否选中 alone takes typing; a typed 1 marks the line for 按选择行修改.
+    const int sele = w.TQ_InMemo.fieldIndex("sele_sts");
+    EXPECT_TRUE(w.TQ_InMemo.flags(w.TQ_InMemo.index(second, sele)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(w.TQ_InMemo.flags(w.TQ_InMemo.index(second, 0)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(w.TQ_InMemo.setData(w.TQ_InMemo.index(second, sele), "1"));
+    EXPECT_EQ(w.TQ_InMemo.mark(second), 1);
+    w.cbx_UptMemoSts->setChecked(false);
+    w.cb_UptMemoSts->setCurrentIndex(0);
+    w.cb_UptType->setCurrentText("本单本品");
+    w.Et_OrderRemark->setText("已到");
+    w.Btn_SetRemark2Click();
+    EXPECT_EQ(scalarInt("select count(*) from wq_loadmemo where order_no='X001' and remark='已到'"), 1);
+    EXPECT_EQ(
+        scalarInt("select count(*) from wq_loadmemo where order_no='X001' and seq_no=2 and remark='已到'"),
+        1);
+
+    // The order-details panel shows the header of the current line's order.
+    w.DBGrid1()->selectRow(0);
+    w.Btn_DispTotClick();
+    EXPECT_EQ(w.Btn_DispTot->text(), "隐藏总单信息");
+    EXPECT_EQ(w.Lbl_Operator->text(), "王五");
+    w.Btn_DispTotClick();
+    EXPECT_EQ(w.Btn_DispTot->text(), "显示总单信息");
+
+    // Labels: without the label window a message; with it, the listed lines under a 自定类别
+    // criterion (which needs the book join).
+    core::SetPackLabelOpener({});
+    w.Btn_PrnlabelClick();
+    EXPECT_TRUE(prompts->sawText("打印标签窗口不可用"));
+    WQdb().execSql("update wq_bookinfo set self_class='文学' where id=1");
+    w.SDFind->setCurrentText("文学");
+    ASSERT_TRUE(w.BitBtn2Click());
+    std::vector<core::PackLabelRequest> seen;
+    core::SetPackLabelOpener([&seen](QWidget*, const core::PackLabelRequest& r) -> QWidget* {
+        seen.push_back(r);
+        return nullptr;
+    });
+    w.Btn_PrnlabelClick();
+    core::SetPackLabelOpener({});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].salesSide);
+    db::ResultList labels;
+    labels.open(WQdb(), seen[0].sql, seen[0].params);
+    labels.loadAll();
+    EXPECT_EQ(labels.rowCount(), 2);
+    for (const char* f : {"name", "store_no", "order_no", "client_id", "book_id", "seq_no", "isbn",
+                          "book_name", "book_num", "pack_num", "price", "publish", "remark", "add_mesg",
+                          "in_mode", "lib_position", "author", "pub_time"})
+        EXPECT_GE(labels.fieldIndex(f), 0) << f;
+
+    // The partner card of the current line.
+    w.Btn_ClientInfoClick();
+    masterdata::TProviderForm* card = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<masterdata::TProviderForm*>(top))
+            card = c;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->TQ_Provider->asString("name"), "新华供货");
+    card->close();
+    delete card;
 }
 
 TEST_F(BookHistoryTest, KindSwitchesClearThePartnerOnlyWhenItsTypeChanges) {

@@ -1,0 +1,94 @@
+// The trading history on the 2 000 000 generated wholesale lines: the first page of a one-month
+// 销售单 history and of one book's history, and the totals of the month.
+#include "BenchCase.h"
+#include "SellOrders.h"
+
+#include "db/ResultList.h"
+#include "stock/BookHistory.h"
+
+namespace bench {
+namespace {
+
+stock::HistoryCriteria monthOfSales(const BenchData& d) {
+    stock::HistoryCriteria c;
+    c.kind = stock::kKindSales;
+    c.storeNo = d.storeNo;
+    c.from = QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0));
+    c.to = QDateTime(QDate::currentDate(), QTime(23, 59, 59));
+    return c;
+}
+
+stock::HistoryCriteria oneBook(const BenchData& d) {
+    stock::HistoryCriteria c;
+    c.kind = stock::kKindSales;
+    c.storeNo = d.storeNo;
+    c.bookId = QStringLiteral("7");
+    return c;
+}
+
+struct State {
+    stock::HistorySql sql;
+    std::unique_ptr<db::ResultList> list;
+    Plain plain;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+void setupPage(BenchData& d, const stock::HistoryCriteria& c) {
+    GenerateSellOrders(d);
+    State& s = state();
+    s.sql = stock::BuildHistorySql(c);
+    s.list = std::make_unique<db::ResultList>();
+    s.plain = PreparePlain(d, s.sql.list.text, s.sql.list.params);
+}
+
+void firstPage(BenchData& d) {
+    State& s = state();
+    s.list->open(*d.connection, s.sql.list.text, s.sql.list.params);
+    if (s.list->rowCount() != db::ResultList::kDefaultPageSize)
+        qFatal("the first page is short");
+    s.list->close();
+}
+
+Registration monthPage{{
+    QStringLiteral("Trading history first page, one month of 销售单"),
+    [](BenchData& d) { setupPage(d, monthOfSales(d)); },
+    &firstPage,
+    [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
+    [] { state() = {}; },
+}};
+
+Registration bookPage{{
+    QStringLiteral("Trading history first page, one book's 销售单"),
+    [](BenchData& d) { setupPage(d, oneBook(d)); },
+    &firstPage,
+    [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
+    [] { state() = {}; },
+}};
+
+Registration monthTotals{{
+    QStringLiteral("Trading history totals, one month of 销售单"),
+    [](BenchData& d) {
+        GenerateSellOrders(d);
+        State& s = state();
+        s.sql = stock::BuildHistorySql(monthOfSales(d));
+        // The plain sums over the same rows.
+        const QString text = s.sql.totals.text;
+        s.plain = PreparePlain(d,
+                               QStringLiteral("select sum(a.book_num),sum(a.money_m),sum(a.money_s)") +
+                                   text.mid(text.indexOf(QStringLiteral(" from "))),
+                               s.sql.totals.params);
+    },
+    [](BenchData& d) {
+        const State& s = state();
+        if (db::ReadTotals(*d.connection, s.sql.totals.text, s.sql.totals.params).isEmpty())
+            qFatal("no totals");
+    },
+    [](BenchData&) { RunPlain(state().plain, 1); },
+    [] { state() = {}; },
+}};
+
+} // namespace
+} // namespace bench

@@ -316,7 +316,7 @@ void TFM_BookHistory::buildControls() {
     Lbl_MoneySCap = total(Lbl_MoneyS, "Lbl_MoneyS", QStringLiteral("实洋:"));
     total(Lbl_AveDisc, "Lbl_AveDisc", QStringLiteral("平均折扣:"));
     total(Lbl_Disc, "Lbl_Disc", QStringLiteral("折扣:"));
-    total(Lbl_Profit, "Lbl_Profit", QStringLiteral("毛利合计:"));
+    Lbl_ProfitCap = total(Lbl_Profit, "Lbl_Profit", QStringLiteral("毛利合计:"));
     total(Lbl_Labels, "Lbl_Labels", QStringLiteral("标签数:"));
     bottom->addStretch();
     root->addLayout(bottom);
@@ -630,6 +630,11 @@ void TFM_BookHistory::SeLOrderType(int Li_SelType) {
     cbx_OutLib->setEnabled(Li_SelType == kKindTransfer);
     cbx_NumNotOrigin->setEnabled(Li_SelType == kKindReport || Li_SelType == kKindCustomerOrder);
     TQ_InMemo.kind = Li_SelType;
+    const bool profit =
+        core::G().PROFIT_CAL != u"0" &&
+        (Li_SelType == kKindSalesBack || Li_SelType == kKindSales || Li_SelType == kKindRetail);
+    Lbl_ProfitCap->setVisible(profit);
+    Lbl_Profit->setVisible(profit);
     const bool withBack = Li_SelType == kKindPurchase || Li_SelType == kKindSales;
     cbx_WithBackOrder->setVisible(withBack);
     if (!withBack)
@@ -784,6 +789,15 @@ bool TFM_BookHistory::BitBtn2Click() {
 void TFM_BookHistory::applyColumns() {
     if (!layoutApplied_) {
         layoutApplied_ = true;
+        // Until the clerk saves a layout the columns stand in the order of their captions, the
+        // partner and the title first.
+        QHeaderView* header = DBGrid1_->horizontalHeader();
+        int target = 0;
+        for (const auto& [field, caption] : captions()) {
+            const int f = TQ_InMemo.fieldIndex(field);
+            if (f >= 0)
+                header->moveSection(header->visualIndex(f), target++);
+        }
         DBGrid1_->resizeColumnsToContents();
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_HISTMEMO);
     }

@@ -135,7 +135,7 @@ public:
     QLabel *lbl_OrderType = nullptr, *LbL_OrderName = nullptr, *Lbl_ClientId = nullptr,
            *Lbl_ClientName = nullptr, *Lbl_MoneySCap = nullptr;
     QLabel *Lbl_Num = nullptr, *Lbl_MoneyM = nullptr, *Lbl_MoneyS = nullptr, *Lbl_AveDisc = nullptr,
-           *Lbl_Disc = nullptr, *Lbl_Profit = nullptr, *Lbl_Labels = nullptr;
+           *Lbl_Disc = nullptr, *Lbl_Profit = nullptr, *Lbl_ProfitCap = nullptr, *Lbl_Labels = nullptr;
     QPushButton *BitBtn2 = nullptr, *Btn_Clear = nullptr, *Btn_SelAll = nullptr, *Btn_SetRemark2 = nullptr,
                 *Btn_SetAddMesg = nullptr, *Btn_SetInMode = nullptr, *Btn_SetSelAll = nullptr,
                 *Btn_DeleRec = nullptr, *Button1 = nullptr, *Btn_Exit = nullptr, *Btn_SetDef = nullptr,

@@ -10,10 +10,10 @@ namespace core {
 
 // What a window hands the package-label window when it opens it for an order's lines.
 struct PackLabelRequest {
-    QString clientName;  // the partner's name
+    QString clientName;    // the partner's name
     bool salesSide = true; // "客户" for sales-side lines, "供应商" for purchase-side lines
-    QString clientClass; // the partner's class
-    QString orderNo;     // shown in the order-number box (may be empty)
+    QString clientClass;   // the partner's class
+    QString orderNo;       // shown in the order-number box (may be empty)
     // The lines: either the caller's own statement with its bound values, returning the columns
     // name, store_no, order_no, client_id, book_id, seq_no, isbn, book_name, book_num, pack_num,
     // price, publish, remark, add_mesg, in_mode, lib_position, author, pub_time; or, when sql is

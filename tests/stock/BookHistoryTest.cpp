@@ -6,11 +6,14 @@
 #include "db/Dataset.h"
 #include "db/ResultList.h"
 #include "masterdata/ProviderForm.h"
+#include "printing/FM_PrintOrder.h"
 #include "stock/StockFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -559,6 +562,42 @@ TEST_F(BookHistoryTest, DefaultsPaintingMarksDetailsLabelsAndPartnerCard) {
     EXPECT_EQ(card->TQ_Provider->asString("name"), "新华供货");
     card->close();
     delete card;
+}
+
+TEST_F(BookHistoryTest, PrintedListHeaderLines) {
+    TFM_BookHistory w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.cbx_BegDate->setChecked(false);
+    ASSERT_TRUE(w.BitBtn2Click());
+    struct Case {
+        bool toDate, notMoneyS;
+        QString remark;
+    };
+    for (const Case& k : {Case{true, true, "题头备注"}, Case{false, false, ""}}) {
+        w.cbx_EndDate->setChecked(k.toDate);
+        w.cbx_NotPrnMoneyS->setChecked(k.notMoneyS);
+        w.Et_PrnRemark->setText(k.remark);
+        QStringList items;
+        QString title;
+        ASSERT_TRUE(test::DriveModal<printing::TFM_PrintOrder>([&] { w.Button1Click(); },
+                                                               [&](printing::TFM_PrintOrder& p) {
+                                                                   items = p.Is_Items;
+                                                                   title = p.edtHeaderFont->text();
+                                                               }));
+        EXPECT_EQ(title, "进货单明细列表");
+        ASSERT_GE(items.size(), 3);
+        EXPECT_TRUE(items[0].startsWith("打印日期:")) << items[0].toStdString();
+        // Only the to-date ticked: the date line begins with its own label.
+        EXPECT_EQ(items[1], k.toDate ? "  终止日期:" + w.DateTimePicker2->date().toString("yyyy-MM-dd") : "");
+        EXPECT_TRUE(items[2].startsWith("总数量:18  总码洋:440.00")) << items[2].toStdString();
+        EXPECT_EQ(items[2].contains("总实洋:"), !k.notMoneyS);
+        EXPECT_TRUE(items[2].endsWith("记录数:3")) << items[2].toStdString();
+        EXPECT_EQ(items.size(), k.remark.isEmpty() ? 3 : 4);
+        if (!k.remark.isEmpty()) {
+            EXPECT_EQ(items.last(), k.remark);
+        }
+        EXPECT_TRUE(core::G().Gs_PrnAddQuery.isEmpty());
+    }
 }
 
 TEST_F(BookHistoryTest, KindSwitchesClearThePartnerOnlyWhenItsTypeChanges) {

@@ -1191,12 +1191,12 @@ QColor HistoryColorByName(const QString& Name) {
 }
 
 QVariant HistoryList::data(const QModelIndex& index, int role) const {
-    if (role == Qt::ForegroundRole && index.isValid()) {
+    if (role == Qt::ForegroundRole && index.isValid() &&
+        (kind == kKindReport || kind == kKindCustomerOrder)) {
         const int row = index.row();
         if (paintUnusual && asInteger(row, QStringLiteral("sel_sts")) == 1)
             return QColor(Qt::red);
-        if ((kind == kKindReport || kind == kKindCustomerOrder) && !dispSts.isEmpty() &&
-            asString(row, QStringLiteral("sts")).trimmed() == dispSts)
+        if (!dispSts.isEmpty() && asString(row, QStringLiteral("sts")).trimmed() == dispSts)
             return dispColor;
     }
     return db::ResultList::data(index, role);

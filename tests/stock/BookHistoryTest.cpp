@@ -501,6 +501,20 @@ TEST_F(BookHistoryTest, DefaultsPaintingMarksDetailsLabelsAndPartnerCard) {
         }
     }
     ASSERT_GE(second, 0);
+    // With USESPECTELLMSG, a line marked unusual is red.
+    WQdb().execSql("update wq_loadmemo set sel_sts=1 where order_no='X001' and seq_no=1");
+    w.TQ_InMemo.paintUnusual = true;
+    ASSERT_TRUE(w.BitBtn2Click());
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(w.TQ_InMemo.index(r, 0).data(Qt::ForegroundRole).value<QColor>(),
+                  w.TQ_InMemo.asInteger(r, "seq_no") == 1 ? QColor(Qt::red) : QColor(0, 0, 0x80));
+    // Purchases are never painted.
+    w.LB_ItemSel->setCurrentRow(kKindPurchase);
+    ASSERT_TRUE(w.BitBtn2Click());
+    EXPECT_FALSE(w.TQ_InMemo.index(0, 0).data(Qt::ForegroundRole).isValid());
+    w.LB_ItemSel->setCurrentRow(kKindReport);
+    ASSERT_TRUE(w.BitBtn2Click());
+    second = w.TQ_InMemo.asInteger(0, "seq_no") == 2 ? 0 : 1;
 
     // 是否选中 alone takes typing; a typed 1 marks the line for 按选择行修改.
     const int sele = w.TQ_InMemo.fieldIndex("sele_sts");

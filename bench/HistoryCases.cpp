@@ -44,10 +44,12 @@ void setupPage(BenchData& d, const stock::HistoryCriteria& c) {
     s.plain = PreparePlain(d, s.sql.list.text, s.sql.list.params);
 }
 
-void firstPage(BenchData& d) {
+// A month holds many pages; one book holds as many lines as the generated orders gave it (two
+// million over the titles), which may be less than a page.
+void firstPage(BenchData& d, bool full) {
     State& s = state();
     s.list->open(*d.connection, s.sql.list.text, s.sql.list.params);
-    if (s.list->rowCount() != db::ResultList::kDefaultPageSize)
+    if (full ? s.list->rowCount() != db::ResultList::kDefaultPageSize : s.list->rowCount() == 0)
         qFatal("the first page is short");
     s.list->close();
 }
@@ -55,7 +57,7 @@ void firstPage(BenchData& d) {
 Registration monthPage{{
     QStringLiteral("Trading history first page, one month of 销售单"),
     [](BenchData& d) { setupPage(d, monthOfSales(d)); },
-    &firstPage,
+    [](BenchData& d) { firstPage(d, true); },
     [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
     [] { state() = {}; },
 }};
@@ -63,7 +65,7 @@ Registration monthPage{{
 Registration bookPage{{
     QStringLiteral("Trading history first page, one book's 销售单"),
     [](BenchData& d) { setupPage(d, oneBook(d)); },
-    &firstPage,
+    [](BenchData& d) { firstPage(d, false); },
     [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
     [] { state() = {}; },
 }};

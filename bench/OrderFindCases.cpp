@@ -72,7 +72,9 @@ void GenerateSellOrders(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
     const QString store = db::QuoteLiteral(d.storeNo);
-    c.execSql(
+    // The block's own variables carry a colon, which named parameters would take for theirs.
+    QSqlQuery block(c.database());
+    const QString text =
         QStringLiteral(
             "execute block as declare i integer = 1; declare j integer; declare o varchar(20); "
             "begin while (i <= %1) do begin o = 'Q' || lpad(:i, 9, '0'); "
@@ -99,7 +101,9 @@ void GenerateSellOrders(BenchData& d) {
             .arg(store)
             .arg(kLinesPerOrder)
             .arg(d.titles)
-            .arg(kBigOrder));
+            .arg(kBigOrder);
+    if (!block.exec(text))
+        throw db::DbError(block.lastError(), text);
     c.commit();
     c.execSql(QStringLiteral("set statistics index wq_sell_date_idx"));
     c.execSql(QStringLiteral("set statistics index wq_sellmemo_ststime_idx"));

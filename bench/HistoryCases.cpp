@@ -1,7 +1,7 @@
 // The trading history on the 2 000 000 generated wholesale lines: the first page of a one-month
 // 销售单 history and of one book's history, and the totals of the month.
 #include "BenchCase.h"
-#include "SellOrders.h"
+#include "BenchOrders.h"
 
 #include "db/ResultList.h"
 #include "stock/BookHistory.h"
@@ -37,7 +37,7 @@ State& state() {
 }
 
 void setupPage(BenchData& d, const stock::HistoryCriteria& c) {
-    GenerateSellOrders(d);
+    GenerateOrders(d);
     State& s = state();
     s.sql = stock::BuildHistorySql(c);
     s.list = std::make_unique<db::ResultList>();
@@ -73,7 +73,7 @@ Registration bookPage{{
 Registration monthTotals{{
     QStringLiteral("Trading history totals, one month of 销售单"),
     [](BenchData& d) {
-        GenerateSellOrders(d);
+        GenerateOrders(d);
         State& s = state();
         s.sql = stock::BuildHistorySql(monthOfSales(d));
         // The plain sums over the same rows.

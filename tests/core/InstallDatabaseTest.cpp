@@ -459,13 +459,14 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
         column(QStringLiteral("select field_name from wq_prn_dict where name = 'PRN_SALE' order by seq_no")),
         (Strings{"book_name", "book_num", "price", "money_s"}));
     // Every order and list that prints has a standard layout that fits an A4 page.
-    EXPECT_EQ(column(QStringLiteral("select name from wq_prn_dict where name starting with 'PRN_' or name in "
-                                    "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
-                                    "between 1 and 188 order by name")),
-              (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO",
-                       "PRN_CHGLIB", "PRN_CLIENT", "PRN_CLIENTFUND", "PRN_COVMEMOLIST", "PRN_ENVCLIST",
-                       "PRN_FSTORDER", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_ORDER",
-                       "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+    EXPECT_EQ(
+        column(QStringLiteral("select name from wq_prn_dict where name starting with 'PRN_' or name in "
+                              "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
+                              "between 1 and 188 order by name")),
+        (Strings{"CLASSORDER",   "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST",  "PRN_BMEMOHIST",
+                 "PRN_BOOKINFO", "PRN_CHGLIB",      "PRN_CLIENT",      "PRN_CLIENTFUND", "PRN_COVMEMOLIST",
+                 "PRN_ENVCLIST", "PRN_FSTORDER",    "PRN_LIBUP",       "PRN_LIBUPSUM",   "PRN_LOG",
+                 "PRN_MONEY",    "PRN_ORDER",       "PRN_PAYOTHER",    "PRN_SALE",       "PRN_SELL"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

@@ -76,12 +76,16 @@ Registration monthTotals{{
         GenerateOrders(d);
         State& s = state();
         s.sql = stock::BuildHistorySql(monthOfSales(d));
-        // The plain sums over the same rows.
+        // The same six sums written by hand over the same rows (the label count guarded against
+        // lines without a pack size as any hand-written query must be).
         const QString text = s.sql.totals.text;
-        s.plain = PreparePlain(d,
-                               QStringLiteral("select sum(a.book_num),sum(a.money_m),sum(a.money_s)") +
-                                   text.mid(text.indexOf(QStringLiteral(" from "))),
-                               s.sql.totals.params);
+        s.plain = PreparePlain(
+            d,
+            QStringLiteral("select sum(a.book_num),sum(a.money_m),sum(a.money_s),"
+                           "sum(a.price*a.discount*a.book_num),sum(a.money_s-a.exch_rate),"
+                           "sum(iif(a.pack_num<>0,cast(a.book_num as double precision)/a.pack_num,0))") +
+                text.mid(text.indexOf(QStringLiteral(" from "))),
+            s.sql.totals.params);
     },
     [](BenchData& d) {
         const State& s = state();

@@ -173,4 +173,46 @@ void PeerSite::createPublisherTables() {
                        "constraint pk_jx_totdata primary key (store_no, order_no, seq_no))"));
 }
 
+void PeerSite::createShopTables() {
+    const char* const tables[] = {
+        "create table PRODUCT (productid varchar(20) primary key, category varchar(8), name varchar(200), "
+        "descn varchar(255), listprice decimal(12,2), unitcost decimal(8,4), unitprice decimal(12,2), "
+        "unitprice1 "
+        "decimal(12,2), unitprice2 decimal(12,2), unitprice3 decimal(12,2), supplier int, status varchar(4), "
+        "createdate datetime, attr1 varchar(200), attr2 varchar(200), attr3 varchar(200), attr4 "
+        "varchar(200), "
+        "attr5 varchar(200), attr6 varchar(200), attr7 varchar(200), attr8 varchar(200), attr9 varchar(200), "
+        "attrd datetime) engine=InnoDB",
+        "create table PRODUCTEXT (productid varchar(20) primary key, extattr1 varchar(20), text2 longtext, "
+        "text3 "
+        "longtext, text4 longtext) engine=InnoDB",
+        "create table CATEGORY (catid varchar(8) primary key, name varchar(100), descn varchar(255), flag "
+        "char(1)) engine=InnoDB",
+        "create table TOPLIST (type char(1), productid varchar(20), linenum int) engine=InnoDB",
+        "create table INVENTORY (productid varchar(20), qty int, store_no varchar(5), lib_no int, unique "
+        "(productid, store_no, lib_no)) engine=InnoDB",
+        "create table ACCOUNT (userid varchar(20) primary key, email varchar(60), name varchar(100), addr "
+        "varchar(100), city varchar(30), state varchar(30), zip varchar(10), country varchar(20), phone "
+        "varchar(50), status char(1)) engine=InnoDB",
+        "create table SIGNON (username varchar(20) primary key, password varchar(40), status char(1)) "
+        "engine=InnoDB",
+        "create table TBLPLUS1 (productid varchar(20), attr1 varchar(20), attr2 varchar(60), attr3 "
+        "varchar(20), "
+        "attr4 varchar(60)) engine=InnoDB",
+        "create table ORDERS (orderid bigint primary key, userid varchar(20), orderdate datetime, shipaddr "
+        "varchar(100), shipcity varchar(100), shipzip varchar(100), shipphone varchar(100), shipcountry "
+        "varchar(100), billaddr varchar(100), billcity varchar(100), billstate varchar(100), billzip "
+        "varchar(100), billphone varchar(100), billcountry varchar(100), billtoname varchar(100), shiptoname "
+        "varchar(100), paymode varchar(100), sendmode varchar(100), packmode varchar(100), status char(1), "
+        "trans_flag char(1) default '0') engine=InnoDB",
+        "create table ORDERITEM (orderid bigint, linenum int, productid varchar(20), productname "
+        "varchar(200), "
+        "quantity int, unitprice decimal(12,2), status char(1), listprice decimal(12,2)) engine=InnoDB",
+        "create table ORDEREXPENSE (orderid bigint, type char(1), expense decimal(12,2), flag int) "
+        "engine=InnoDB",
+    };
+    for (const char* sql : tables)
+        db_->execSql(QString::fromLatin1(sql));
+}
+
 } // namespace test

@@ -1,9 +1,20 @@
 #include "exchange/NetShop.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/WindowFactory.h"
 #include "db/DbError.h"
+#include "exchange/Fm_NetOrder.h"
+#include "exchange/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <stdexcept>
 
 using exchange::NetShop;
@@ -582,6 +593,102 @@ TEST_F(UploadTest, PurchaseOrdersSkipLetterHeadsAndSendTheRest) {
         remote("select expense from ORDEREXPENSE where orderid=35120008 and type='P'").toDouble(), 88);
     EXPECT_EQ(flagOf("wq_loading", "order_no='120008'"), "1");
     EXPECT_EQ(flagOf("wq_loading", "order_no='H0007'"), "0");
+}
+
+} // namespace
+
+namespace {
+
+class NetOrderWindowTest : public UploadTest {
+protected:
+    std::unique_ptr<exchange::TFm_NetOrder> open() {
+        core::G().Gs_StoreNo = kOwn;
+        auto w = std::make_unique<exchange::TFm_NetOrder>();
+        w->Et_ServerIP->setText(QStringLiteral("127.0.0.1:%1").arg(shop_->port()));
+        w->Et_Database->setText(shop_->path());
+        w->Et_User->setText("root");
+        w->Et_Pass->clear();
+        for (QCheckBox* box : w->findChildren<QCheckBox*>())
+            box->setChecked(false);
+        return w;
+    }
+    static QStringList lines(const exchange::TFm_NetOrder& w) { return w.Report->toPlainText().split(u'\n'); }
+};
+
+TEST_F(NetOrderWindowTest, ARunSendsTheTickedDataAndEndsWithItsTimes) {
+    addTitle(1, "甲", "0");
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts,trans_flag,sts_time) "
+                   "values(:s,1,1,4,'0','0',current_timestamp)",
+                   {{"s", kOwn}});
+    auto w = open();
+    w->cbx_bookinfo->setChecked(true);
+    w->cbx_Libup->setChecked(true);
+    w->cbx_Order->setChecked(true);
+    w->btn_trans->click();
+    const QStringList out = lines(*w);
+    ASSERT_GE(out.size(), 6) << out.join('\n').toStdString();
+    EXPECT_TRUE(out[0].endsWith(" - 传送启动 ...")) << out[0].toStdString();
+    EXPECT_EQ(out[1], "已连接到后台服务器... ");
+    EXPECT_TRUE(out.contains("书目信息表上传新增记录： 1 条"));
+    EXPECT_TRUE(out.contains("库存表新增记录： 1 条"));
+    EXPECT_TRUE(out.contains("下载网上订单0张;"));
+    EXPECT_TRUE(out.last().endsWith(" - 数据传送完毕!"));
+    EXPECT_EQ(remote("select count(*) from PRODUCT").toInt(), 1);
+}
+
+TEST_F(NetOrderWindowTest, AFailedConnectionWritesNothingAndHidesThePassword) {
+    addTitle(1, "甲", "0");
+    auto w = open();
+    w->cbx_bookinfo->setChecked(true);
+    w->Et_Pass->setText("Geheim-42");
+    w->btn_trans->click();
+    const QString out = w->Report->toPlainText();
+    EXPECT_FALSE(out.contains("Geheim-42"));
+    EXPECT_FALSE(out.contains("数据传送完毕"));
+    EXPECT_FALSE(out.contains("已连接到后台服务器"));
+    EXPECT_EQ(flagOf("wq_bookinfo", "id=1"), "0");
+}
+
+TEST_F(NetOrderWindowTest, RefusalsBeforeARun) {
+    auto w = open();
+    w->Et_User->clear();
+    w->btn_trans->click();
+    EXPECT_EQ(lines(*w).last(), "第一次登录，请填写网上帐号和密码！");
+    w->Et_User->setText("root");
+    w->cbx_UpOrder->setChecked(true);
+    w->btn_trans->click();
+    EXPECT_EQ(lines(*w).last(), "请填写客户编号和客户名称！");
+    EXPECT_FALSE(w->SQLConnDesc.connected());
+}
+
+TEST_F(NetOrderWindowTest, DefaultsAreStoredWithoutThePasswordInPlain) {
+    auto w = open();
+    w->cbx_Order->setChecked(true);
+    w->cbx_Content->setChecked(true);
+    w->cb_DownOrderType->setCurrentIndex(1);
+    w->Et_Pass->setText(" shop-pass ");
+    w->Et_ClientID->setText(" 35 ");
+    w->Btn_SetDef->click();
+    EXPECT_NE(core::GetConfigValue("NETSTORE_PASS", ""), "shop-pass");
+    EXPECT_EQ(core::GetConfigValue("NETSTORE_CLIENTID", ""), "35");
+    exchange::TFm_NetOrder again;
+    EXPECT_EQ(again.Et_Pass->text(), "shop-pass");
+    EXPECT_EQ(again.cb_DownOrderType->currentIndex(), 1);
+    EXPECT_TRUE(again.cbx_Order->isChecked());
+    EXPECT_TRUE(again.cbx_Content->isChecked());
+    EXPECT_FALSE(again.cbx_Libup->isChecked());
+    EXPECT_FALSE(again.cbx_ClassInfo->isChecked());
+}
+
+TEST_F(NetOrderWindowTest, OpensFromTheMenuAndEscCloses) {
+    exchange::RegisterMenuWindows();
+    const core::WindowFactory factory = core::FindWindowFactory("TFm_NetOrder");
+    ASSERT_TRUE(factory);
+    std::unique_ptr<QWidget> w(factory());
+    EXPECT_EQ(w->windowTitle(), "网上书店数据传送");
+    w->show();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
 }
 
 } // namespace

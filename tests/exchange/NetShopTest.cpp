@@ -159,6 +159,9 @@ struct Case {
     const char* kind;
     int stock101, stock102;
 };
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "status " << c.status << " type " << c.type;
+}
 class WebOrderCases : public WebOrderTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(WebOrderCases, BooksTheChosenOrders) {

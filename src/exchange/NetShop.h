@@ -23,9 +23,6 @@ struct NetShopOptions {
     QString clientName;
 };
 
-// Thrown by a routine that has written its own failure lines; the run ends with them.
-struct NetShopStop {};
-
 // The online bookstore's tables kept in step with this store, and its web orders booked here.
 // The shop is a MySQL database reached directly; every value travels bound. Each unit the shop
 // keeps in several rows (a title with its text and list entry, an account with its sign-on, a

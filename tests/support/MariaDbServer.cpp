@@ -41,11 +41,15 @@ MariaDbServer::MariaDbServer() {
     if (!dir_.isValid())
         throw std::runtime_error("no scratch folder for MariaDB");
     const QString data = dir_.filePath(QStringLiteral("data"));
+    // Temporary tables in the server's own folder: programs started side by side (ctest -j)
+    // otherwise meet each other's files in /tmp.
+    const QString scratch = dir_.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(scratch);
     QProcess install;
     install.start(QStringLiteral("mariadb-install-db"),
                   {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
                    QStringLiteral("--auth-root-authentication-method=normal"),
-                   QStringLiteral("--skip-test-db"),
+                   QStringLiteral("--skip-test-db"), QStringLiteral("--tmpdir=") + scratch,
                    QStringLiteral("--user=") + qEnvironmentVariable("USER", QStringLiteral("root"))});
     if (!install.waitForFinished(120000) || install.exitCode() != 0)
         throw std::runtime_error("mariadb-install-db failed: " +
@@ -60,7 +64,7 @@ MariaDbServer::MariaDbServer() {
     server.setArguments({QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
                          QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
                          QStringLiteral("--port=%1").arg(port_), QStringLiteral("--bind-address=127.0.0.1"),
-                         QStringLiteral("--user=root"),
+                         QStringLiteral("--tmpdir=") + scratch, QStringLiteral("--user=root"),
                          QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mysqld.pid")),
                          QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
                          QStringLiteral("--character-set-server=utf8mb4"),

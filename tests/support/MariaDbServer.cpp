@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace test {
 
@@ -45,12 +46,14 @@ MariaDbServer::MariaDbServer() {
     // otherwise meet each other's files in /tmp.
     const QString scratch = dir_.filePath(QStringLiteral("tmp"));
     QDir().mkpath(scratch);
+    // The server refuses to run as root unless told so; as anyone else it runs as that user.
+    const QStringList asUser = ::geteuid() == 0 ? QStringList{QStringLiteral("--user=root")} : QStringList{};
     QProcess install;
     install.start(QStringLiteral("mariadb-install-db"),
-                  {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                   QStringLiteral("--auth-root-authentication-method=normal"),
-                   QStringLiteral("--skip-test-db"), QStringLiteral("--tmpdir=") + scratch,
-                   QStringLiteral("--user=") + qEnvironmentVariable("USER", QStringLiteral("root"))});
+                  QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
+                              QStringLiteral("--auth-root-authentication-method=normal"),
+                              QStringLiteral("--skip-test-db"), QStringLiteral("--tmpdir=") + scratch} +
+                      asUser);
     if (!install.waitForFinished(120000) || install.exitCode() != 0)
         throw std::runtime_error("mariadb-install-db failed: " +
                                  install.readAllStandardError().toStdString());
@@ -61,15 +64,17 @@ MariaDbServer::MariaDbServer() {
     }
     QProcess server;
     server.setProgram(QStringLiteral("/usr/sbin/mariadbd"));
-    server.setArguments({QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                         QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
-                         QStringLiteral("--port=%1").arg(port_), QStringLiteral("--bind-address=127.0.0.1"),
-                         QStringLiteral("--tmpdir=") + scratch, QStringLiteral("--user=root"),
-                         QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mysqld.pid")),
-                         QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
-                         QStringLiteral("--character-set-server=utf8mb4"),
-                         // A scratch server: a commit need not wait for the disk.
-                         QStringLiteral("--innodb-flush-log-at-trx-commit=2")});
+    server.setArguments(
+        QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
+                    QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
+                    QStringLiteral("--port=%1").arg(port_), QStringLiteral("--bind-address=127.0.0.1"),
+                    QStringLiteral("--tmpdir=") + scratch,
+                    QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mysqld.pid")),
+                    QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
+                    QStringLiteral("--character-set-server=utf8mb4"),
+                    // A scratch server: a commit need not wait for the disk.
+                    QStringLiteral("--innodb-flush-log-at-trx-commit=2")} +
+        asUser);
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;

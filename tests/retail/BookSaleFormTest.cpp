@@ -386,6 +386,8 @@ TEST_F(BookSaleFormTest, HistoryHandOvers) {
                    "values(:s,'A9',1,'M002',current_timestamp,'S',4)",
                    {{"s", store_}});
     auto f = open();
+    // The till alone, without the stock subsystem's history window.
+    core::SetBookHistoryOpener({});
     f->QryHistBtnClick();
     EXPECT_EQ(prompts->lastText(), "图书交易历史窗口不可用");
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 
@@ -28,6 +29,22 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
                const QString& Position);
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position);
+
+// One movement of a document's save.
+struct StockMove {
+    QString storeNo;
+    int bookId = 0;
+    int libNo = 0;
+    int qty = 0;
+    QString op;
+    QString position;
+};
+
+// Runs a save's movements through UpdateLibOn in one order whatever the order of its lines: by
+// store, book and warehouse (movements of one row keep the order given). Two workstations saving
+// the same books in other line orders then take the stock rows in the same order and one waits
+// for the other, instead of each holding a row the other needs. Movements of 0 are left out.
+void ApplyStockMoves(db::Connection& Db, std::vector<StockMove> moves);
 
 // A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.
 // A created row gets lib 0, sts '1', trans_flag '0' and Position.

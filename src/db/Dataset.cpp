@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/SqlParams.h"
 #include "db/Transaction.h"
+#include "db/TypedNumber.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -21,6 +22,9 @@ namespace {
 // Firebird's CHAR (SQL_TEXT); the low bit of the type only says whether it may be null.
 constexpr int kFirebirdChar = 452;
 constexpr int kFirebirdVarchar = 448;
+constexpr int kFirebirdSmallint = 500;
+constexpr int kFirebirdInteger = 496;
+constexpr int kFirebirdBigint = 580;
 // The connection's character set is UTF8, in which the driver reports four bytes per character.
 constexpr int kBytesPerChar = 4;
 
@@ -49,6 +53,36 @@ bool isIntegral(QMetaType type) {
 
 bool isNumeric(QMetaType type) {
     return isIntegral(type) || type.id() == QMetaType::Double || type.id() == QMetaType::Float;
+}
+
+// What a numeric column holds: by Firebird's storage type where the driver tells it (integers of
+// 16, 32 or 64 bits, scaled for numeric and decimal columns), else by the value type.
+NumberRange rangeOf(QMetaType type, int sqlType, int scale) {
+    switch (sqlType) {
+    case kFirebirdSmallint:
+        return ScaledRange(16, scale);
+    case kFirebirdInteger:
+        return ScaledRange(32, scale);
+    case kFirebirdBigint:
+        return ScaledRange(64, scale);
+    default:
+        break;
+    }
+    switch (type.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return IntegerRange(16);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return IntegerRange(32);
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return IntegerRange(64);
+    default:
+        return AnyFiniteNumber();
+    }
 }
 
 // Null equals only null; otherwise the values compare as Qt compares them (numbers by value).
@@ -253,29 +287,51 @@ void Dataset::refresh() {
 void Dataset::load(int keepRow) {
     // Everything is read before the views hear of it, so a failing query leaves the dataset
     // (and any grid on it) as it was.
-    db::Query q = connection().exec(sql_, params_);
-    const QSqlRecord record = q.record();
-    const int n = record.count();
     QList<int> charFields;
-    std::vector<Field> fields = fieldsOf(record, charFields);
+    std::vector<Field> fields;
     std::vector<std::unique_ptr<Row>> rows;
-    while (q.next()) {
-        auto row = std::make_unique<Row>();
-        row->values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row->values.append(q.value(i));
-        for (int i : charFields) {
-            QVariant& v = row->values[i];
-            if (!v.isNull())
-                v = rightTrimmed(v.toString());
+    try {
+        db::Query q = connection().exec(sql_, params_);
+        const QSqlRecord record = q.record();
+        const int n = record.count();
+        fields = fieldsOf(record, charFields);
+        while (q.next()) {
+            auto row = std::make_unique<Row>();
+            row->values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row->values.append(q.value(i));
+            for (int i : charFields) {
+                QVariant& v = row->values[i];
+                if (!v.isNull())
+                    v = rightTrimmed(v.toString());
+            }
+            row->baseOrder = int(rows.size());
+            rows.push_back(std::move(row));
         }
-        row->baseOrder = int(rows.size());
-        rows.push_back(std::move(row));
+    } catch (const DbError& e) {
+        // A typed value longer than the column it is compared with (a search box holding a whole
+        // page of text): no row can equal or contain it, so the search finds nothing, as the
+        // lookups do, instead of showing the engine's truncation error.
+        if (!e.isStringTruncation() || !rows.empty())
+            throw;
+        rows.clear();
+        charFields.clear();
+        fields = fieldsOf(emptyRecord(), charFields);
     }
 
     emit aboutToReset();
     setFields(std::move(fields));
     takeRows(std::move(rows), keepRow);
+}
+
+// The columns of the dataset's statement without its rows: run with every parameter null, which no
+// value is too long for; only the description is read.
+QSqlRecord Dataset::emptyRecord() const {
+    QVariantMap nulls = params_;
+    for (auto it = nulls.begin(); it != nulls.end(); ++it)
+        it.value() = QVariant(it.value().metaType());
+    db::Query q = connection().exec(sql_, nulls);
+    return q.record();
 }
 
 std::vector<Dataset::Field> Dataset::fieldsOf(const QSqlRecord& record, QList<int>& charFields) {
@@ -287,7 +343,8 @@ std::vector<Dataset::Field> Dataset::fieldsOf(const QSqlRecord& record, QList<in
         const int sqlType = f.typeID() & ~1;
         const bool text = sqlType == kFirebirdChar || sqlType == kFirebirdVarchar;
         fields.push_back({f.name(), f.name().toUpper(), f.metaType(),
-                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0});
+                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0,
+                          rangeOf(f.metaType(), sqlType, f.precision())});
         if (sqlType == kFirebirdChar)
             charFields.append(i);
     }
@@ -519,17 +576,36 @@ QVariant Dataset::coerce(int field, const QVariant& value) const {
     const QMetaType type = fields_[size_t(field)].type;
     if (!value.isValid() || value.isNull())
         return QVariant(type);
-    if (!type.isValid() || value.metaType() == type)
+    if (!type.isValid())
         return value;
     if (type.id() == QMetaType::QString)
         return value.toString();
-    QVariant converted = value;
-    if (value.typeId() == QMetaType::QString && isNumeric(type)) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return QVariant(type); // a cleared number box means no value
-        converted = text;
+    const Field& f = fields_[size_t(field)];
+    if (isNumeric(type)) {
+        // Typed text and computed numbers alike go through the one reading of numbers: nothing that
+        // is not a finite number of the column's range reaches a row, so "nan" never becomes a
+        // price and an ISBN in a quantity cell never wraps around to another quantity.
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (text.trimmed().isEmpty())
+                return QVariant(type); // a cleared number box means no value
+            QVariant number = isIntegral(type) ? QVariant(*ReadTypedInteger(text, f.name, f.range))
+                                               : QVariant(*ReadTypedNumber(text, f.name, f.range));
+            if (number.convert(type))
+                return number;
+        } else {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (ok) {
+                NumberRange range = f.range;
+                range.integer = false; // a computed fraction is rounded into a whole column as before
+                CheckNumber(d, f.name, range);
+            }
+        }
     }
+    if (value.metaType() == type)
+        return value;
+    QVariant converted = value;
     if (!converted.convert(type))
         throw DbError(
             QStringLiteral("“%1”不是字段 %2 的有效值").arg(value.toString(), fields_[size_t(field)].name));

@@ -242,12 +242,15 @@ TEST_F(ProviderFindFormTest, MemberPointsChangeIsLoggedMarkedAndQueued) {
     f.BitBtn2->click();
     ASSERT_EQ(f.TQ_ClientFind.recordCount(), 1);
 
-    // An answer that is no number changes nothing.
-    prompts->answer(ui::Answer::Yes);
-    prompts->answerInput("12a");
-    f.Btn_ClearMoney->click();
-    EXPECT_EQ(prompts->lastText(), "积分必须是数字，没有修改。");
-    EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=31").toDouble(), 150);
+    // An answer that is no number changes nothing: "nan" and "inf" included, which Qt reads as numbers.
+    for (const char* answer : {"12a", "nan", "inf", "-infinity", "1,5", ""}) {
+        SCOPED_TRACE(answer);
+        prompts->answer(ui::Answer::Yes);
+        prompts->answerInput(answer);
+        f.Btn_ClearMoney->click();
+        EXPECT_EQ(prompts->lastText(), "积分必须是数字，没有修改。");
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=31").toDouble(), 150);
+    }
     EXPECT_EQ(count("select count(*) from wq_log where op_type='积分修改'"), 0);
 
     prompts->answer(ui::Answer::Yes);

@@ -357,3 +357,28 @@ TEST_F(SharedFindTest, SharedMemberOpensFromTheServerAndPointsChangeThere) {
               "Z13:10-99");
     EXPECT_EQ(count("select count(*) from wq_client where id=40"), 0) << "nothing written locally";
 }
+
+// A whole page of text in any text box of the partner query finds nothing, without the engine's
+// truncation error.
+TEST_F(ProviderFindFormTest, LongTextsFindNothing) {
+    const QString page(10000, u'张');
+    using Box = QLineEdit* TProviderFindForm::*;
+    const std::pair<Box, const char*> boxes[] = {
+        {&TProviderFindForm::NameEdit, "NameEdit"},      {&TProviderFindForm::Et_Name_jp, "Et_Name_jp"},
+        {&TProviderFindForm::ProvinceEdit, "Province"},  {&TProviderFindForm::Et_City, "Et_City"},
+        {&TProviderFindForm::Et_Contact, "Et_Contact"},  {&TProviderFindForm::Et_Tel, "Et_Tel"},
+        {&TProviderFindForm::Et_FFMan, "Et_FFMan"},      {&TProviderFindForm::Et_BusiMan, "Et_BusiMan"},
+        {&TProviderFindForm::Et_MemberNo, "Et_MemberNo"}};
+    for (const auto& [box, name] : boxes) {
+        for (int kind : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(kind));
+            TProviderFindForm f;
+            f.SetKind(kind);
+            (f.*box)->setText(page);
+            prompts->clear();
+            f.BitBtn2->click();
+            EXPECT_TRUE(f.TQ_ClientFind.isEmpty());
+            EXPECT_EQ(prompts->texts(), QStringList{"没有相符条件记录！"});
+        }
+    }
+}

@@ -348,6 +348,14 @@ void TMainForm::ShowChildWindow(QWidget* window) {
         dialog->show();
         return;
     }
+    // A window that asks to stand on its own (the stock check on a customer-display station) is
+    // shown as a normal window instead of inside the work area.
+    if (window->property("ownWindow").toBool()) {
+        window->setParent(this, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return;
+    }
     const QString base = window->objectName();
     if (!base.isEmpty()) {
         QStringList taken;

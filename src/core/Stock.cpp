@@ -54,7 +54,8 @@ const QString kKeyCondition =
 
 QString clockOfDbType(const QString& DbType) {
     const QString type = DbType.toUpper();
-    if (type == u"INTRBASE")
+    // MySQL has no getdate(); its clock reads as Firebird's.
+    if (type == u"INTRBASE" || type == u"MYSQL")
         return QStringLiteral("current_timestamp");
     if (type == u"ORACLE")
         return QStringLiteral("sysdate");

@@ -460,3 +460,20 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 6, '未结款', 'money_no', 18, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 7, '结款方式', 'mode_dict', 20, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_ACCOUNTLIST', 8, '备注', 'remark', 24, 'C', '居左');
+-- Book analysis: the title and its sums; 原订数 and 毛利 leave the page for the kinds without them.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 1, 'ISBN', 'isbn', 26, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 2, '书名', 'book_name', 38, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 3, '出版社', 'publish', 20, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 4, '单价', 'price', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 5, '数量', 'book_num', 10, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 6, '码洋', 'money_m', 16, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 7, '实洋', 'money_s', 16, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 8, '库存', 'lib', 10, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 9, '原订数', 'originnumber', 12, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_BOOKNUM', 10, '毛利', 'money_pf', 14, 'F', '居右');
+-- Category statistics: the group and its totals.
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_CLASSTOT', 1, '类别', 'key_word', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_CLASSTOT', 2, '码洋', 'money_msum', 20, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_CLASSTOT', 3, '实洋', 'money_ssum', 20, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_CLASSTOT', 4, '数量', 'book_sum', 14, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('ALY_CLASSTOT', 5, '折扣', 'discount_sum', 20, 'F', '居右');

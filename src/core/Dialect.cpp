@@ -56,6 +56,12 @@ QString Milliseconds(const QString& timeExpr) {
     return QStringLiteral("substring(convert(varchar(30),%1,121),20,4)").arg(timeExpr);
 }
 
+QString DatePart(const QString& part, const QString& timeExpr) {
+    if (IsFirebird())
+        return QStringLiteral("extract(%1 from %2)").arg(part, timeExpr);
+    return QStringLiteral("datepart(%1,%2)").arg(part, timeExpr);
+}
+
 QString FloatType() {
     return IsFirebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("float");
 }

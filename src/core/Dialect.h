@@ -26,6 +26,8 @@ QString CharLength(const QString& expr);
 QString Substr(const QString& expr, const QString& p, const QString& n);
 QString Concat(const QStringList& parts);
 QString Milliseconds(const QString& timeExpr);
+// One part ("day", "month", "year") of a date or time as a number.
+QString DatePart(const QString& part, const QString& timeExpr);
 QString FloatType();
 QString DateTimeType();
 // "alter table T add a ..., add b ..." (Firebird) or "alter table T add a ..., b ..." (SQL Server).

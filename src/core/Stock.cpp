@@ -11,7 +11,6 @@
 #include "db/DbError.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <algorithm>
 #include <stdexcept>
 #include <tuple>
@@ -56,13 +55,10 @@ QVariantMap keyParams(const QString& StoreNo, int BookId, int LibNo) {
 const QString kKeyCondition =
     QStringLiteral(" where store_no=:store_no and book_id=:book_id and lib_no=:lib_no");
 
-int execCount(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
-    return db::execOn(database, sql, params).numRowsAffected();
-}
-
 QString clockOfDbType(const QString& DbType) {
     const QString type = DbType.toUpper();
-    if (type == u"INTRBASE")
+    // MySQL has no getdate(); its clock reads as Firebird's.
+    if (type == u"INTRBASE" || type == u"MYSQL")
         return QStringLiteral("current_timestamp");
     if (type == u"ORACLE")
         return QStringLiteral("sysdate");
@@ -188,7 +184,7 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
     Db.execSql(insert, values);
 }
 
-void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const QString& StoreNo, int BookId,
+void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
                       int LibNo, int Qty, const QString& Op, const QString& Position) {
     requireOp(Op);
     const QString clock = clockOfDbType(DbType);
@@ -202,7 +198,7 @@ void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const Q
         params.insert(QStringLiteral("lib_position"), position);
     }
     update = QString(update + kKeyCondition).replace(QStringLiteral(":sts_time"), clock);
-    if (execCount(Target, update, params) > 0)
+    if (Target.execSql(update, params) > 0)
         return;
 
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
@@ -211,12 +207,7 @@ void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const Q
         QStringLiteral("insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag)"
                        " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'0')")
             .replace(QStringLiteral(":sts_time"), clock);
-    db::execOn(Target, insert, values);
-}
-
-void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
-                      int LibNo, int Qty, const QString& Op, const QString& Position) {
-    UpdateLibByQuery(DbType, Target.database(), StoreNo, BookId, LibNo, Qty, Op, Position);
+    Target.execSql(insert, values);
 }
 
 int GetLibQty(const QString& StoreNo, int BookId, int LibNo) {

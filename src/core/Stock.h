@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-class QSqlDatabase;
-
 namespace db {
 class Connection;
 class Dataset;
@@ -55,9 +53,7 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
 
 // The exchange's movement on another site's database (Target). DbType ("Intrbase", "Oracle",
 // anything else is SQL Server) chooses the clock expression. sts is never changed; a created row
-// gets sts '0', trans_flag '0' and no shelf position.
-void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const QString& StoreNo, int BookId,
-                      int LibNo, int Qty, const QString& Op, const QString& Position);
+// gets sts '0', trans_flag '0' and no shelf position. Runs in Target's open transaction, if any.
 void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
                       int LibNo, int Qty, const QString& Op, const QString& Position);
 

@@ -8,12 +8,9 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
-#include <map>
 
 namespace db {
 
@@ -114,58 +111,25 @@ QString statementKind(RowStatus kind) {
 
 } // namespace
 
-// Runs update statements for rows of one dataset: each statement is parsed and its parameters
-// resolved to fields once, and prepared once per pattern of null values (nulls go into the text,
-// see withNullLiterals), so applying many lines costs one execute each.
+// Runs update statements for rows of one dataset through its connection, so that they run in
+// whichever transaction is open there (Qt's or the connection's own native one, which a statement
+// on the driver's handle would not join) and stay prepared there: each statement's parameters are
+// resolved to fields once, so applying many lines costs one execute each.
 class Dataset::Writer {
 public:
     explicit Writer(const Dataset& dataset)
-        : dataset_(dataset), database_(dataset.connection().database()), sql_(dataset.effectiveUpdateSql()) {
-        if (!database_.isOpen())
+        : dataset_(dataset), connection_(dataset.connection()), sql_(dataset.effectiveUpdateSql()) {
+        if (!connection_.connected())
             throw DbError(QStringLiteral("数据库未连接"));
     }
 
     void write(const QList<QVariant>& values, const QList<QVariant>& old, RowStatus kind) {
         Statement& s = statement(kind);
-        const qsizetype n = s.params.size();
-        QVariantList bound(n);
-        QList<bool> nulls(n);
-        QByteArray pattern(n, '0');
-        for (qsizetype i = 0; i < n; ++i) {
-            const Param& p = s.params[i];
-            switch (p.source) {
-            case Param::New:
-                bound[i] = values.at(p.field);
-                break;
-            case Param::Old:
-                bound[i] = old.isEmpty() ? QVariant() : old.at(p.field);
-                break;
-            case Param::Query:
-                bound[i] = p.value;
-                break;
-            }
-            nulls[i] = isSqlNull(bound[i]);
-            if (nulls[i])
-                pattern[i] = '1';
-        }
-        Prepared& prepared = s.prepared[pattern];
-        std::unique_ptr<QSqlQuery>& query = prepared.query;
-        if (!query) {
-            query = std::make_unique<QSqlQuery>(database_);
-            query->setForwardOnly(true);
-            if (!query->prepare(pattern.contains('1') ? withNullLiterals(s.parsed, nulls) : s.parsed.sql)) {
-                const QSqlError error = query->lastError();
-                query.reset();
-                throw DbError(error, s.text);
-            }
-        }
-        int position = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            if (!nulls[i])
-                prepared.binds.bind(*query, position++, bound[i]);
-        if (!query->exec())
-            throw DbError(query->lastError(), s.text);
-        if (kind != RowStatus::Inserted && query->numRowsAffected() == 0)
+        QVariantMap bound;
+        for (qsizetype i = 0; i < s.params.size(); ++i)
+            bound.insert(s.parsed.paramNames[i], s.params[i].of(values, old));
+        Query query = connection_.exec(s.text, bound);
+        if (kind != RowStatus::Inserted && query.numRowsAffected() == 0)
             throw DbError(kind == RowStatus::Modified
                               ? QStringLiteral("要修改的记录在数据库中已不存在或已被他人修改")
                               : QStringLiteral("要删除的记录在数据库中已不存在或已被他人修改"),
@@ -177,17 +141,23 @@ private:
         enum Source { New, Old, Query } source;
         int field = -1;
         QVariant value;
-    };
-    struct Prepared {
-        std::unique_ptr<QSqlQuery> query;
-        RepeatedBinds binds;
+        QVariant of(const QList<QVariant>& values, const QList<QVariant>& old) const {
+            switch (source) {
+            case New:
+                return values.at(field);
+            case Old:
+                return old.isEmpty() ? QVariant() : old.at(field);
+            case Query:
+                break;
+            }
+            return value;
+        }
     };
     struct Statement {
         QString text;
         ParsedSql parsed;
         QList<Param> params;
         bool compiled = false;
-        std::map<QByteArray, Prepared> prepared; // by null pattern
     };
 
     Statement& statement(RowStatus kind) {
@@ -222,7 +192,7 @@ private:
     }
 
     const Dataset& dataset_;
-    QSqlDatabase database_;
+    const Connection& connection_;
     UpdateSql sql_;
     Statement statements_[3];
 };

@@ -1,6 +1,7 @@
 #include "exchange/Fm_NetTrans.h"
 #include "exchange/BookExchange.h"
 #include "exchange/ClientExchange.h"
+#include "exchange/OrderExchange.h"
 
 #include "core/Registry.h"
 #include "core/Rights.h"
@@ -660,8 +661,44 @@ void TFm_NetTrans::TransPreMoney(const QString& store, const QString&) {
     exchange::TransPreMoney(Context(), store);
 }
 
-void TFm_NetTrans::TransOrder(const QString&, int) {}
-void TFm_NetTrans::TransPay(const QString&) {}
+OrderOptions TFm_NetTrans::OrderSettings() const {
+    OrderOptions o;
+    o.download = Is_DownType == u"1";
+    o.checkTrans = cbx_CheckTrans && cbx_CheckTrans->isChecked();
+    o.centreNo = Is_CenterNo;
+    o.useThirdPlatform = Is_UseThirdPlatform;
+    o.upOrderOnlyAuthed = Is_UpOrderOnlyAuthed;
+    o.upOrderOnlySts = Is_UpOrderOnlySts;
+    o.transGetLibPosition = Is_TransGetLibPosition;
+    o.transFlagModeLoad = Is_TransFlagMode_Load;
+    o.transFlagModeSell = Is_TransFlagMode_Sell;
+    o.libModeSel = Is_LibModeSel;
+    o.addMemberMoneys = Is_AddMemberMoneys;
+    o.upCovOrderType = Is_UpCovOrderType;
+    o.upOrderBToC = Is_UpOrderBToC;
+    o.downOrderBook = Is_DownOrderBook;
+    o.tmpMode = Is_TmpMode;
+    o.tmpModeDesc = Is_TmpModeDesc;
+    o.storeMode = Is_StoreMode;
+    o.transMode = Is_TransMode;
+    o.db2Trans = Is_Db2Trans;
+    o.db2LibSel = Is_Db2LibSel;
+    o.downDistToIn = Is_DownDistToIn;
+    o.lastDistMaxTime = Is_LastDistMaxTime;
+    o.downClientId = Ii_DownClientID;
+    o.upProviderId = Ii_UpProviderID;
+    o.descDbType = MyDataBaseType;
+    o.libNo = G().Gi_LibNo;
+    return o;
+}
+
+void TFm_NetTrans::TransOrder(const QString& store, int kind) {
+    exchange::TransOrder(Context(), OrderSettings(), store, kind);
+}
+
+void TFm_NetTrans::TransPay(const QString& store) {
+    exchange::TransPay(Context(), OrderSettings(), store);
+}
 
 void TFm_NetTrans::TransStock(const QString& store, const QString& mode) {
     exchange::TransStock(Context(), store, mode);

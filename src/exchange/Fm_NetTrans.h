@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "exchange/BookExchange.h"
+#include "exchange/OrderExchange.h"
 #include "exchange/TransContext.h"
 
 #include <QString>
@@ -106,6 +107,8 @@ public:
     TransContext Context();
     // The options the book routines read, as the window holds them now.
     BookOptions BookSettings() const;
+    // The options the order and voucher routines read.
+    OrderOptions OrderSettings() const;
     void WriteReport(const QString& line);
     db::Connection& LocalDb() const;
 

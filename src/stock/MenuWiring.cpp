@@ -5,8 +5,12 @@
 #include "orders/BookPicker.h"
 #include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
+#include "stock/ClassToTForm.h"
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
+#include "stock/LibTotCalForm.h"
+#include "stock/SaleAnalyzingForm.h"
+#include "stock/TotCheckForm.h"
 
 namespace stock {
 
@@ -19,6 +23,10 @@ void RegisterMenuWindows() {
     orders::SetStockQueryOpener(&OpenStockPicker);
     core::SetWindowFactory(QStringLiteral("TBookInFindForm"), [] { return new TBookInFindForm; });
     core::SetOrderQueryOpener(&OpenOrderQueryFor);
+    core::SetWindowFactory(QStringLiteral("TFM_LibTotCal"), [] { return new TFM_LibTotCal; });
+    core::SetWindowFactory(QStringLiteral("TFM_TotCheck"), [] { return new TFM_TotCheck; });
+    core::SetWindowFactory(QStringLiteral("TFM_ClassToT"), [] { return new TFM_ClassToT; });
+    core::SetWindowFactory(QStringLiteral("TSaleAnalyzingForm"), [] { return new TSaleAnalyzingForm; });
 }
 
 } // namespace stock

@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "support/DbFixture.h"
+#include "support/PeerSite.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -184,6 +185,22 @@ TEST_F(StockTest, UpdateLibByQueryOnAnotherSitesDatabase) {
 
     EXPECT_FALSE(row(600, 1, "00009").exists) << "the own database is untouched";
     EXPECT_FALSE(row(601, 2, "00009").exists);
+}
+
+TEST_F(StockTest, UpdateLibByQueryOnAMySqlSiteCreatesItsRowWithTheSitesClock) {
+    if (!test::PeerSite::MariaDbAvailable())
+        GTEST_SKIP() << "MariaDB is not installed (scripts/setup.sh installs it)";
+    auto site = test::PeerSite::MariaDb();
+    db::Connection& peer = site->db();
+    peer.execSql(
+        "create table wq_libup (store_no char(5) not null, book_id integer not null, lib_no smallint "
+        "not null, lib integer default 0, lib_low integer default 0, lib_position varchar(40), sts "
+        "char(1), sts_time datetime(6), trans_flag char(1) default '0', primary key (store_no, book_id, "
+        "lib_no))");
+    UpdateLibByQuery("Mysql", peer, "00009", 700, 1, 5, "+", "");
+    UpdateLibByQuery("Mysql", peer, "00009", 700, 1, 2, "-", "");
+    EXPECT_EQ(peer.scalar("select lib from wq_libup where store_no='00009' and book_id=700").toInt(), 3);
+    EXPECT_EQ(peer.scalar("select count(*) from wq_libup where sts_time is not null").toInt(), 1);
 }
 
 namespace {

@@ -22,6 +22,8 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
+#include "stock/BookAnalysis.h"
+#include "stock/ClassTotals.h"
 #include "stock/LibQuery.h"
 #include "support/DbFixture.h"
 
@@ -174,6 +176,34 @@ protected:
              {},
              {},
              kBookName},
+            {"book analysis",
+             "ALY_BOOKNUM",
+             "ALY_BOOKNUM",
+             [store](db::Dataset& ds) {
+                 stock::AnalysisCriteria c;
+                 c.kind = stock::AnalysisKinds::Sale;
+                 c.storeNo = store;
+                 OpenSql(ds, stock::BuildAnalysisSql(c).list);
+             },
+             {},
+             {},
+             {},
+             kBookName},
+            {"category statistics",
+             "ALY_CLASSTOT",
+             "ALY_CLASSTOT",
+             [store](db::Dataset& ds) {
+                 stock::ClassTotalsCriteria c;
+                 for (const stock::Grouping& g : stock::ClassGroupings({}, {}))
+                     if (g.name == u"出版社")
+                         c.grouping = g;
+                 c.storeNo = store;
+                 OpenSql(ds, stock::BuildClassTotalsSql(c)->grouped);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("商务社")},
             {"partner query",
              "CLIENT",
              "PRN_CLIENT",

@@ -2,8 +2,6 @@
 #include "retail/Workbook.h"
 #include "XlsxSheet.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,7 +11,7 @@ using test::XCell;
 namespace {
 
 QString FixtureXls() {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/sheet.xls"));
+    return QStringLiteral(CORVEX_TEST_SOURCE_DIR "/retail/data/sheet.xls");
 }
 
 // The sheet of data/make_sheet_xls.py, written as .xlsx.

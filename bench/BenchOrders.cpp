@@ -1,0 +1,96 @@
+#include "BenchOrders.h"
+
+#include "db/DbError.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace bench {
+
+namespace {
+
+void exec(QSqlQuery& q) {
+    if (!q.exec())
+        throw db::DbError(q.lastError(), q.lastQuery());
+}
+
+} // namespace
+
+Plain PreparePlain(BenchData& d, const QString& text, const QVariantMap& params) {
+    Plain p;
+    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QRegularExpressionMatchIterator it = name.globalMatch(text);
+    while (it.hasNext()) {
+        const QString n = it.next().captured(1);
+        for (auto v = params.begin(); v != params.end(); ++v)
+            if (v.key().compare(n, Qt::CaseInsensitive) == 0)
+                p.values << v.value();
+    }
+    p.query = std::make_unique<QSqlQuery>(d.connection->database());
+    p.query->setForwardOnly(true);
+    if (!p.query->prepare(QString(text).replace(name, QStringLiteral("?"))))
+        qFatal("prepare failed: %s", qPrintable(p.query->lastError().text()));
+    return p;
+}
+
+void RunPlain(Plain& p, int rows) {
+    for (int i = 0; i < p.values.size(); ++i)
+        p.query->bindValue(i, p.values.at(i));
+    exec(*p.query);
+    int n = 0;
+    QVariantList row;
+    while ((rows < 0 || n < rows) && p.query->next()) {
+        row.clear();
+        for (int c = 0; c < p.query->record().count(); ++c)
+            row << p.query->value(c);
+        ++n;
+    }
+    p.query->finish();
+}
+
+void GenerateOrders(BenchData& d) {
+    static bool generated = false;
+    if (generated)
+        return;
+    generated = true;
+    db::Connection& c = *d.connection;
+    c.startTransaction();
+    const QString store = db::QuoteLiteral(d.storeNo);
+    // Straight to the driver: the block's own variables (:i, :o) are no parameters.
+    const QString text =
+        QStringLiteral(
+            "execute block as declare i integer = 1; declare j integer; declare o varchar(20); "
+            "begin while (i <= %1) do begin o = 'Q' || lpad(:i, 9, '0'); "
+            "insert into wq_sell (store_no, order_no, ctype, client_id, order_date, money_m, money_s, "
+            "money_no, money_pf, book_sum, rec_num, other_fee, print_num, trans_flag, sts, operator, "
+            "discount) values (%2, :o, 'S', 101 + mod(:i, 4), dateadd(-mod(:i, 730) day to "
+            "current_timestamp), 100, 80, 80, 50, %3, %3, 0, 0, '0', '0', '管理员', 0.8); "
+            "j = 1; while (j <= %3) do begin "
+            "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_name, isbn, publish, "
+            "price, book_num, discount, money_m, money_s, exch_rate, lib_no, ctype, client_id, sts, "
+            "sts_time) "
+            "values (%2, :o, :j, mod(:i * 7 + :j, %4) + 1, '书名', '978', '人民', 10, 1, 0.8, 10, 8, 5, 1, "
+            "'S', 101, '0', dateadd(-mod(:i, 730) day to current_timestamp)); j = j + 1; end i = i + 1; end "
+            "insert into wq_sell (store_no, order_no, ctype, client_id, order_date, money_m, money_s, "
+            "money_no, book_sum, rec_num, print_num, trans_flag, sts, operator, discount) values "
+            "(%2, '%5', 'S', 101, current_timestamp, 5000, 4000, 4000, 500, 500, 0, '0', '0', '管理员', "
+            "0.8); "
+            "j = 1; while (j <= 500) do begin "
+            "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_name, isbn, publish, "
+            "price, book_num, discount, money_m, money_s, exch_rate, lib_no, ctype, client_id, sts) "
+            "values (%2, '%5', :j, :j, '书名', '978', '人民', 10, 1, 0.8, 10, 8, 5, 1, 'S', 101, '0'); "
+            "j = j + 1; end end")
+            .arg(kBenchOrders)
+            .arg(store)
+            .arg(kBenchLinesPerOrder)
+            .arg(d.titles)
+            .arg(kBenchBigOrder);
+    QSqlQuery block(c.database());
+    if (!block.exec(text))
+        throw db::DbError(block.lastError(), text);
+    c.commit();
+    c.execSql(QStringLiteral("set statistics index wq_sell_date_idx"));
+    c.execSql(QStringLiteral("set statistics index wq_sellmemo_ststime_idx"));
+}
+
+} // namespace bench

@@ -1,0 +1,178 @@
+// The stock value, the stock list-value check and the category statistics on the generated
+// wholesale orders (200 000 orders, 2 000 000 lines over two years).
+#include "BenchCase.h"
+#include "BenchOrders.h"
+
+#include "db/ResultList.h"
+#include "stock/BookAnalysis.h"
+#include "stock/ClassTotals.h"
+#include "stock/StockCheck.h"
+#include "stock/StockValue.h"
+
+#include <vector>
+
+namespace bench {
+namespace {
+
+std::vector<Plain>& plains() {
+    static std::vector<Plain> p;
+    return p;
+}
+
+void runPlains() {
+    for (Plain& p : plains())
+        RunPlain(p, -1);
+}
+
+QDateTime yearAgo() {
+    return QDateTime(QDate::currentDate().addYears(-1), QTime(0, 0));
+}
+
+Registration stockValue{{
+    QStringLiteral("Stock value: the movements of a year"),
+    [](BenchData& d) {
+        GenerateOrders(d);
+        const QVariantMap params{{QStringLiteral("s"), d.storeNo}, {QStringLiteral("t"), yearAgo()}};
+        for (const char* sql :
+             {"select sum(money_s) from wq_loading where store_no=:s and ctype='I' and order_date>:t",
+              "select sum(money_s) from wq_loading where store_no=:s and ctype='B' and order_date>:t",
+              "select sum(money_pf) from wq_sell where store_no=:s and ctype='S' and order_date>:t",
+              "select sum(money_pf) from wq_sell where store_no=:s and ctype='C' and order_date>:t"})
+            plains().push_back(PreparePlain(d, QString::fromLatin1(sql), params));
+    },
+    [](BenchData& d) {
+        if (stock::StockMovements(d.storeNo, yearAgo()).size() != 4)
+            qFatal("movements missing");
+    },
+    [](BenchData&) { runPlains(); },
+    [] { plains().clear(); },
+}};
+
+Registration stockCheck{{
+    QStringLiteral("Stock check: a year of movements against the stock"),
+    [](BenchData& d) {
+        GenerateOrders(d);
+        const QVariantMap params{{QStringLiteral("s"), d.storeNo},
+                                 {QStringLiteral("f"), yearAgo()},
+                                 {QStringLiteral("t"), QDateTime::currentDateTime()}};
+        for (const char* kind : {"I", "B"})
+            plains().push_back(
+                PreparePlain(d,
+                             QStringLiteral("select sum(book_sum), sum(money_m) from wq_loading where "
+                                            "ctype='%1' and order_date>=:f and order_date<=:t and "
+                                            "store_no=:s")
+                                 .arg(QLatin1String(kind)),
+                             params));
+        for (const char* kind : {"S", "C", "K"})
+            plains().push_back(
+                PreparePlain(d,
+                             QStringLiteral("select sum(book_sum), sum(money_m) from wq_sell where "
+                                            "ctype='%1' and order_date>=:f and order_date<=:t and "
+                                            "store_no=:s")
+                                 .arg(QLatin1String(kind)),
+                             params));
+        plains().push_back(PreparePlain(
+            d,
+            QStringLiteral(
+                "select sum(book_num), sum(money_m) from wq_sellmemo where ctype='D' and sts='0' and "
+                "book_num<>0"),
+            {}));
+        plains().push_back(
+            PreparePlain(d,
+                         QStringLiteral("select sum(a.lib), sum(a.lib*b.price) from wq_libup a join "
+                                        "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
+                                        "where a.lib<>0"),
+                         {}));
+    },
+    [](BenchData& d) {
+        stock::CheckScope scope{d.storeNo};
+        if (stock::RunStockCheck({}, scope, yearAgo(), QDateTime::currentDateTime()).isEmpty())
+            qFatal("no check rows");
+    },
+    [](BenchData&) { runPlains(); },
+    [] { plains().clear(); },
+}};
+
+stock::ClassTotalsSql publisherTotals(BenchData& d) {
+    stock::ClassTotalsCriteria c;
+    for (const stock::Grouping& g : stock::ClassGroupings({}, {}))
+        if (g.name == u"出版社")
+            c.grouping = g;
+    c.storeNo = d.storeNo;
+    return *stock::BuildClassTotalsSql(c);
+}
+
+Registration classTotals{{
+    QStringLiteral("Category statistics of 销售单 by 出版社"),
+    [](BenchData& d) {
+        GenerateOrders(d);
+        const stock::ClassTotalsSql sql = publisherTotals(d);
+        plains().push_back(
+            PreparePlain(d,
+                         QStringLiteral("select b.publish, sum(a.money_m), sum(a.money_s), "
+                                        "sum(a.book_num), sum(a.money_m-a.money_s), sum(a.exch_rate), "
+                                        "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
+                                        "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
+                                        "where a.store_no=:store_no and a.ctype='S' group by "
+                                        "b.publish order by 3 desc"),
+                         sql.grouped.params));
+        plains().push_back(
+            PreparePlain(d,
+                         QStringLiteral("select sum(a.money_m), sum(a.money_s), sum(a.book_num), "
+                                        "sum(a.money_m-a.money_s), sum(a.exch_rate), "
+                                        "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
+                                        "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
+                                        "where a.store_no=:store_no and a.ctype='S'"),
+                         sql.totals.params));
+    },
+    [](BenchData& d) {
+        const stock::ClassTotalsSql sql = publisherTotals(d);
+        db::ReadTotals(*d.connection, sql.totals.text, sql.totals.params);
+        db::ResultList list;
+        list.open(*d.connection, sql.grouped.text, sql.grouped.params);
+        list.loadAll();
+        if (list.rowCount() == 0)
+            qFatal("no groups");
+    },
+    [](BenchData&) { runPlains(); },
+    [] { plains().clear(); },
+}};
+
+stock::AnalysisSql yearOfSales(BenchData& d) {
+    stock::AnalysisCriteria c;
+    c.kind = stock::AnalysisKinds::Sale;
+    c.storeNo = d.storeNo;
+    c.from = yearAgo();
+    c.to = QDateTime::currentDateTime();
+    c.rankBy = QStringLiteral("实洋");
+    return stock::BuildAnalysisSql(c);
+}
+
+Registration analysisPage{{
+    QStringLiteral("Book analysis first page, one year of 销售单 ranked by 实洋"),
+    [](BenchData& d) {
+        GenerateOrders(d);
+        const QVariantMap params{{QStringLiteral("s"), d.storeNo},
+                                 {QStringLiteral("f"), yearAgo()},
+                                 {QStringLiteral("t"), QDateTime::currentDateTime()}};
+        plains().push_back(
+            PreparePlain(d,
+                         QStringLiteral("select a.book_id, sum(a.money_m), sum(a.money_s), "
+                                        "sum(a.book_num) from wq_sellmemo a where a.store_no=:s and "
+                                        "a.ctype='S' and a.lib_no=1 and a.sts_time>=:f and "
+                                        "a.sts_time<:t group by a.book_id order by 3 desc"),
+                         params));
+    },
+    [](BenchData& d) {
+        const stock::AnalysisSql sql = yearOfSales(d);
+        db::ResultList list;
+        list.open(*d.connection, sql.list.text, sql.list.params);
+        if (list.rowCount() == 0)
+            qFatal("no books");
+    },
+    [](BenchData&) { RunPlain(plains().front(), db::ResultList::kDefaultPageSize); },
+    [] { plains().clear(); },
+}};
+
+} // namespace
+} // namespace bench

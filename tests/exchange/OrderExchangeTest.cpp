@@ -1,0 +1,646 @@
+#include "exchange/OrderExchange.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "exchange/Fm_NetTrans.h"
+#include "support/DbFixture.h"
+#include "support/PeerSite.h"
+
+#include <QDate>
+#include <functional>
+#include <string>
+#include <utility>
+
+using exchange::OrderOptions;
+using exchange::TransContext;
+
+namespace {
+
+const QString kOwn = QStringLiteral("00001");
+const QString kCentre = QStringLiteral("00009");
+
+// Partner counters of this branch: the head store as its supplier and client here, and the
+// branch as the head store's client and supplier there.
+constexpr int kProviderL = 11, kClientL = 12, kClientR = 21, kProviderR = 22;
+
+struct Line {
+    int book;
+    int qty;
+    int lib;
+};
+
+class OrderExchangeTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        core::G().Gs_StoreNo = kOwn;
+        core::G().Gi_LibNo = 4;
+        peer_ = test::PeerSite::Firebird(tempPath("centre.fdb"), kCentre);
+        options_.centreNo = kCentre;
+        options_.libNo = 4;
+        setCounter(WQdb(), "PROVIDERL" + kCentre, kProviderL);
+        setCounter(WQdb(), "CLIENTL" + kCentre, kClientL);
+        setCounter(WQdb(), "CLIENTR" + kCentre, kClientR);
+        setCounter(WQdb(), "PROVIDERR" + kCentre, kProviderR);
+        core::SetConfigValue("ORDERHEAD" + kCentre, "H");
+        core::SetConfigValue("TRANS_UPDESCLIBNO", "3");
+    }
+    void TearDown() override {
+        peer_.reset();
+        test::DbTest::TearDown();
+    }
+    TransContext sides(bool download) {
+        TransContext ctx;
+        ctx.sides = {&WQdb(), &peer_->db(), &WQdb(), &peer_->db()};
+        if (download)
+            std::swap(ctx.sides.source, ctx.sides.desc);
+        ctx.ownStore = kOwn;
+        ctx.report = [this](const QString& line) { report_ << line; };
+        return ctx;
+    }
+    void run(bool download, const QString& store, int kind, const TransContext* ctx = nullptr) {
+        options_.download = download;
+        exchange::TransOrder(ctx ? *ctx : sides(download), options_, store, kind);
+    }
+    static void setCounter(db::Connection& c, const QString& name, int v) {
+        if (c.execSql("update wq_maxid set max_id=:v where ctype=:c", {{"v", v}, {"c", name}}) == 0)
+            c.execSql("insert into wq_maxid(ctype,max_id) values(:c,:v)", {{"v", v}, {"c", name}});
+    }
+    static void addOrder(db::Connection& c, bool sales, const QString& store, const QString& no, int client,
+                         const QString& ctype, const std::vector<Line>& lines, const QString& flag = "0",
+                         const QString& date = "2026-12-01 10:00:00", int recNum = -1) {
+        const QString head = sales ? "wq_sell" : "wq_loading";
+        const QString memo = sales ? "wq_sellmemo" : "wq_loadmemo";
+        c.execSql(
+            "insert into " + head +
+                "(store_no,order_no,client_id,ctype,order_date,remark,money_s,money_pf,rec_num,sts,"
+                "trans_flag,client_ono) values(:s,:o,:c,:k,cast(:d as timestamp),:r,100,7,:n,'0',:f,:m)",
+            {{"s", store},
+             {"o", no},
+             {"c", client},
+             {"k", ctype},
+             {"d", date},
+             {"r", QStringLiteral("备'注\\\"一")},
+             {"n", recNum < 0 ? int(lines.size()) : recNum},
+             {"f", flag},
+             {"m", QStringLiteral("M001")}});
+        int seq = 1;
+        for (const Line& l : lines)
+            c.execSql(
+                "insert into " + memo +
+                    "(store_no,order_no,seq_no,book_id,isbn,book_name,book_num,lib_no,lib_position,price,"
+                    "discount,client_id,ctype) values(:s,:o,:q,:b,:i,:n,:num,:lib,:pos,20,0.7,:c,:k)",
+                {{"s", store},
+                 {"o", no},
+                 {"q", seq++},
+                 {"b", l.book},
+                 {"i", QStringLiteral(" 978750%1 ").arg(l.book)},
+                 {"n", QStringLiteral("红'楼\\梦%1").arg(l.book)},
+                 {"num", l.qty},
+                 {"lib", l.lib},
+                 {"pos", QStringLiteral("架'A")},
+                 {"c", client},
+                 {"k", ctype}});
+    }
+    static int stock(db::Connection& c, const QString& store, int book, int lib) {
+        return c
+            .scalar(
+                "select coalesce(sum(lib),0) from wq_libup where store_no=:s and book_id=:b and lib_no=:l",
+                {{"s", store}, {"b", book}, {"l", lib}})
+            .toInt();
+    }
+    static QString text(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
+        return c.scalar(sql, p).toString().trimmed();
+    }
+    static int count(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
+        return c.scalar(sql, p).toInt();
+    }
+
+    std::unique_ptr<test::PeerSite> peer_;
+    OrderOptions options_;
+    QStringList report_;
+};
+
+// One order of two lines (book 1 x3 and book 2 x2, both in warehouse 2) copied by each kind and
+// direction: what it becomes at the destination and what it does to the stock there.
+struct OrderCase {
+    const char* name;
+    bool download;
+    int kind;
+    bool salesSource;
+    int sourceClient;
+    const char* sourceKind;
+    std::function<void(OrderOptions&)> setup;
+    const char* newKind; // nullptr: the order is not taken
+    int newClient;
+    const char* newNo;
+    const char* newFlag;
+    int stockSign; // per line quantity: +1, -1 or 0
+    int stockLib;
+};
+
+const std::vector<OrderCase>& orderCases() {
+    static const std::vector<OrderCase> cases = {
+        {"upload 2: return becomes a sales return",
+         false,
+         2,
+         false,
+         kProviderL,
+         "B",
+         {},
+         "C",
+         kClientR,
+         "HN1",
+         "0",
+         +1,
+         3},
+        {"upload 2: return as distribution return", false, 2, false, kProviderL, "B",
+         [](OrderOptions& o) { o.upCovOrderType = "1"; }, "K", kClientR, "HN1", "0", +1, 3},
+        {"upload 2: order becomes a customer order",
+         false,
+         2,
+         false,
+         kProviderL,
+         "X",
+         {},
+         "Y",
+         kClientR,
+         "HN1",
+         "0",
+         0,
+         3},
+        {"upload 2: returns stay without UPORDERBTOC", false, 2, false, kProviderL, "B",
+         [](OrderOptions& o) { o.upOrderBToC = "0"; }, nullptr, 0, "", "", 0, 0},
+        {"upload 3: sale to the head store is its stock-in",
+         false,
+         3,
+         true,
+         kClientL,
+         "S",
+         {},
+         "I",
+         kProviderR,
+         "HN1",
+         "0",
+         +1,
+         3},
+        {"upload 3: another partner's sale stays", false, 3, true, 99, "S", {}, nullptr, 0, "", "", 0, 0},
+        {"download 3: wholesale becomes stock-in",
+         true,
+         3,
+         true,
+         kClientR,
+         "S",
+         {},
+         "I",
+         kProviderL,
+         "HN1",
+         "1",
+         +1,
+         4},
+        {"download 3: own warehouses without DOWNADDDEFTLIBNO", true, 3, true, kClientR, "S",
+         [](OrderOptions&) { core::SetConfigValue("DOWNADDDEFTLIBNO", "0"); }, "I", kProviderL, "HN1", "1",
+         +1, 2},
+        {"download 3: distribution with DOWNDISTTOIN", true, 3, true, kClientR, "D",
+         [](OrderOptions& o) { o.downDistToIn = "1"; }, "I", kProviderL, "HN1", "1", +1, 4},
+        {"download 3: distribution kept by DB2_TRANS", true, 3, true, kClientR, "D",
+         [](OrderOptions& o) {
+             o.downDistToIn = "1";
+             o.db2Trans = "1";
+             o.db2LibSel = "2";
+         },
+         "D", kProviderL, "HN1", "1", 0, 4},
+        {"download 3: distribution without DOWNDISTTOIN",
+         true,
+         3,
+         true,
+         kClientR,
+         "D",
+         {},
+         nullptr,
+         0,
+         "",
+         "",
+         0,
+         0},
+        {"download 1: stock-in adds", true, 1, false, 5, "I", {}, "I", 5, "HN1", "1", +1, 4},
+        {"download 1: return subtracts", true, 1, false, 5, "B", {}, "B", 5, "HN1", "1", -1, 4},
+        {"download 1: order to a supplier moves nothing",
+         true,
+         1,
+         false,
+         5,
+         "X",
+         {},
+         "X",
+         5,
+         "HN1",
+         "1",
+         0,
+         4},
+        {"download 0: distribution subtracts", true, 0, true, 5, "D", {}, "D", 5, "HN1", "1", -1, 4},
+        {"upload 0: sale as it is", false, 0, true, 5, "S", {}, "S", 5, "N1", "0", 0, 1},
+        {"upload 0: sale flagged sent with TRANSFLAGMODE_SELL", false, 0, true, 5, "S",
+         [](OrderOptions& o) { o.transFlagModeSell = "1"; }, "S", 5, "N1", "1", 0, 1},
+        {"upload 1: return moves stock by TRANS_LIBMODESEL", false, 1, false, 5, "B",
+         [](OrderOptions& o) { o.libModeSel = "1"; }, "B", 5, "N1", "0", -1, 2},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
+    const OrderOptions base = options_;
+    for (const OrderCase& c : orderCases()) {
+        SCOPED_TRACE(c.name);
+        options_ = base;
+        core::SetConfigValue("DOWNADDDEFTLIBNO", "1");
+        if (c.setup)
+            c.setup(options_);
+        db::Connection& source = c.download ? peer_->db() : WQdb();
+        db::Connection& desc = c.download ? WQdb() : peer_->db();
+        const QString sourceStore = c.download ? kCentre : kOwn;
+        const QString descStore = c.download ? kOwn : (c.kind >= 2 ? kCentre : kOwn);
+        // Uploaded orders move the head store's stock, whichever store they are filed under.
+        const QString stockStore = c.download ? kOwn : kCentre;
+        const bool salesDesc = c.kind == 0 || c.kind == 2;
+        for (db::Connection* db : {&WQdb(), &peer_->db()})
+            for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
+                db->execSql(QStringLiteral("delete from ") + t);
+        peer_->db().execSql("delete from wq_configure where name like 'STORE_ORDERHEAD_%'");
+        addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind,
+                 {{1, 3, 2}, {2, 2, 2}});
+        report_.clear();
+
+        run(c.download, c.download || c.kind < 2 ? sourceStore : kCentre, c.kind);
+
+        const QString head = salesDesc ? "wq_sell" : "wq_loading";
+        const QString memo = salesDesc ? "wq_sellmemo" : "wq_loadmemo";
+        const QString sourceHead = c.salesSource ? "wq_sell" : "wq_loading";
+        if (!c.newKind) {
+            EXPECT_EQ(count(desc, "select count(*) from " + head), 0);
+            EXPECT_EQ(text(source, "select trans_flag from " + sourceHead), "0");
+            EXPECT_TRUE(report_.isEmpty());
+            continue;
+        }
+        const QVariantMap key{{"s", descStore}, {"o", c.newNo}};
+        EXPECT_EQ(text(desc, "select ctype from " + head + " where store_no=:s and order_no=:o", key),
+                  c.newKind);
+        EXPECT_EQ(count(desc, "select client_id from " + head + " where store_no=:s and order_no=:o", key),
+                  c.newClient);
+        EXPECT_EQ(text(desc, "select trans_flag from " + head + " where store_no=:s and order_no=:o", key),
+                  c.newFlag);
+        EXPECT_EQ(text(desc, "select remark from " + head + " where store_no=:s and order_no=:o", key),
+                  "备注\\一")
+            << "quotes go, the backslash and Chinese stay";
+        EXPECT_EQ(count(desc, "select count(*) from " + memo + " where store_no=:s and order_no=:o", key), 2);
+        EXPECT_EQ(text(desc,
+                       "select book_name||'|'||isbn||'|'||ctype from " + memo +
+                           " where store_no=:s and order_no=:o and seq_no=1",
+                       key),
+                  QStringLiteral("红楼\\梦1|9787501|") + c.newKind);
+        if (c.kind >= 2) {
+            EXPECT_EQ(count(desc, "select money_pf from " + head + " where store_no=:s and order_no=:o", key),
+                      0);
+            EXPECT_EQ(
+                count(desc, "select min(client_id) from " + memo + " where order_no=:o and store_no=:s", key),
+                c.newClient);
+        }
+        EXPECT_EQ(stock(desc, stockStore, 1, c.stockLib), 3 * c.stockSign);
+        EXPECT_EQ(stock(desc, stockStore, 2, c.stockLib), 2 * c.stockSign);
+        EXPECT_EQ(count(desc, "select count(*) from wq_libup where lib<>0"), c.stockSign == 0 ? 0 : 2)
+            << "no other warehouse or store moves";
+        EXPECT_EQ(text(source, "select trans_flag from " + sourceHead), "1");
+        if (!c.download && c.kind >= 2) {
+            EXPECT_EQ(
+                text(peer_->db(), "select myvalue from wq_configure where name='STORE_ORDERHEAD_00001'"), "H")
+                << "the head store keeps the branch's head from the first exchange";
+        }
+        ASSERT_EQ(report_.size(), 2);
+        EXPECT_TRUE(report_[0].endsWith("新增记录： 1 条")) << report_[0].toStdString();
+        EXPECT_TRUE(report_[1].endsWith("新增记录： 2 条")) << report_[1].toStdString();
+        EXPECT_EQ(report_[0].contains("下取"), c.download);
+    }
+}
+
+TEST_F(OrderExchangeTest, HeadStoreHeadForTheBranchIsKeptOnceFixed) {
+    peer_->db().execSql("insert into wq_configure(name,myvalue) values('STORE_ORDERHEAD_00001','Q')");
+    addOrder(WQdb(), false, kOwn, "N1", kProviderL, "X", {{1, 1, 1}});
+    run(false, kCentre, 2);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sell where order_no='QN1'"), 1);
+}
+
+TEST_F(OrderExchangeTest, MissingCountersCopyNothing) {
+    WQdb().execSql("update wq_maxid set max_id=0 where ctype=:c", {{"c", "CLIENTR" + kCentre}});
+    addOrder(WQdb(), false, kOwn, "N1", kProviderL, "X", {{1, 1, 1}});
+    run(false, kCentre, 2);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sell"), 0);
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_loading"), "0");
+}
+
+TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesItOnce) {
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 3, 2}}, "0", "2026-12-01 10:00:00");
+    addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 5, 2}, {2, 1, 2}}, "0",
+             "2026-12-02 10:00:00");
+    addOrder(peer_->db(), true, kCentre, "N3", kClientR, "S", {{2, 7, 2}}, "0", "2026-12-03 10:00:00");
+    // A stray line here holds the key the second order's second line needs.
+    WQdb().execSql(
+        "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_num) values(:s,'HN2',2,9,1)",
+        {{"s", kOwn}});
+
+    EXPECT_THROW(run(true, kCentre, 3), exchange::TransAbort);
+    EXPECT_EQ(report_, (QStringList{"下取单据有错,注意重传!", "单号:N2"}));
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading where order_no='HN1'"), 1);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading where order_no in ('HN2','HN3')"), 0);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loadmemo where order_no='HN2' and seq_no=1"), 0);
+    EXPECT_EQ(stock(WQdb(), kOwn, 1, 4), 3) << "only the first order's stock";
+    EXPECT_EQ(text(peer_->db(),
+                   "select list(trans_flag,'') from (select trans_flag from wq_sell order by order_no)"),
+              "100");
+
+    WQdb().execSql("delete from wq_loadmemo where order_no='HN2'");
+    report_.clear();
+    run(true, kCentre, 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading"), 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loadmemo"), 4);
+    EXPECT_EQ(stock(WQdb(), kOwn, 1, 4), 8);
+    EXPECT_EQ(stock(WQdb(), kOwn, 2, 4), 8);
+    EXPECT_EQ(report_.value(0), "进货/报订表下取新增记录： 2 条");
+}
+
+// 传送校验: the first order found at the destination. Whole, it is only flagged; partly there,
+// what its lines moved is moved back, and the copy is made once.
+struct ResumeCase {
+    const char* name;
+    bool download;
+    int kind;
+    bool salesSource;
+    int sourceClient;
+    const char* sourceKind;
+    const char* foundKind; // the kind of the order at the destination
+    int sign;              // what one copied line moved there
+    std::function<void(OrderOptions&)> setup;
+};
+
+TEST_F(OrderExchangeTest, ResumeCheckFlagsAWholeOrderAndRedoesAPartOne) {
+    setCounter(WQdb(), kCentre, 31); // the partner of a downloaded kind 2
+    const std::vector<ResumeCase> cases = {
+        {"download 3: S to I", true, 3, true, kClientR, "S", "I", +1, {}},
+        {"download 2: B to C moves nothing", true, 2, false, 31, "B", "C", 0, {}},
+        {"download 3: D kept as D", true, 3, true, kClientR, "D", "D", 0,
+         [](OrderOptions& o) {
+             o.downDistToIn = "1";
+             o.db2Trans = "1";
+             o.db2LibSel = "2";
+         }},
+        {"upload 2: B to C adds at the head store", false, 2, false, kProviderL, "B", "C", +1, {}},
+    };
+    const OrderOptions base = options_;
+    for (const ResumeCase& c : cases) {
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (whole ? ", whole" : ", part"));
+            options_ = base;
+            options_.checkTrans = true;
+            if (c.setup)
+                c.setup(options_);
+            for (db::Connection* db : {&WQdb(), &peer_->db()})
+                for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
+                    db->execSql(QStringLiteral("delete from ") + t);
+            db::Connection& source = c.download ? peer_->db() : WQdb();
+            db::Connection& desc = c.download ? WQdb() : peer_->db();
+            const QString descStore = c.download ? kOwn : kCentre;
+            const int lib = c.download ? 4 : 3;
+            const bool salesDesc = c.kind == 2;
+            addOrder(source, c.salesSource, c.download ? kCentre : kOwn, "N1", c.sourceClient, c.sourceKind,
+                     {{1, 3, 2}, {2, 2, 2}});
+            // What an earlier run left: the head, its lines (or the first only) and their stock.
+            std::vector<Line> done =
+                whole ? std::vector<Line>{{1, 3, lib}, {2, 2, lib}} : std::vector<Line>{{1, 3, lib}};
+            addOrder(desc, salesDesc, descStore, "HN1", 1, c.foundKind, done, "1", "2026-12-01 10:00:00", 2);
+            for (const Line& l : done)
+                desc.execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,:l,:q)",
+                             {{"s", descStore}, {"b", l.book}, {"l", lib}, {"q", l.qty * c.sign}});
+
+            run(c.download, kCentre, c.kind);
+
+            const QString memo = salesDesc ? "wq_sellmemo" : "wq_loadmemo";
+            EXPECT_EQ(count(desc, "select count(*) from " + memo + " where order_no='HN1'"), 2);
+            EXPECT_EQ(stock(desc, descStore, 1, lib), 3 * c.sign);
+            EXPECT_EQ(stock(desc, descStore, 2, lib), 2 * c.sign);
+            EXPECT_EQ(count(desc, "select client_id from " + QString(salesDesc ? "wq_sell" : "wq_loading")),
+                      whole ? 1
+                            : (c.kind == 2 && !c.download ? kClientR
+                               : c.kind == 2              ? 31
+                                                          : kProviderL))
+                << "a whole order is left as found, a part one is made again";
+            EXPECT_EQ(
+                text(source, "select trans_flag from " + QString(c.salesSource ? "wq_sell" : "wq_loading")),
+                "1");
+        }
+    }
+}
+
+TEST_F(OrderExchangeTest, EditMarkOfTodayHoldsAnOrderBackAndYesterdaysDoesNot) {
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
+    addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}});
+    peer_->db().execSql(
+        "insert into wq_log(op_type,order_no,op_name,op_date) values('在改批销单','N1','张三',"
+        "current_timestamp)");
+    peer_->db().execSql(
+        "insert into wq_log(op_type,order_no,op_name,op_date) values('在改批销单','N2','李四',"
+        "current_timestamp - 1)");
+    run(true, kCentre, 3);
+    ASSERT_FALSE(report_.isEmpty());
+    EXPECT_TRUE(report_[0].startsWith("批销单:N1 总店正在修改(张三:")) << report_[0].toStdString();
+    EXPECT_TRUE(report_[0].endsWith(")，暂未下取，请稍后再点传送"));
+    EXPECT_EQ(text(WQdb(), "select list(order_no) from wq_loading"), "HN2");
+    EXPECT_EQ(text(peer_->db(), "select trans_flag from wq_sell where order_no='N1'"), "0");
+
+    peer_->db().execSql("delete from wq_log");
+    run(true, kCentre, 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading"), 2) << "taken at the next run";
+}
+
+TEST_F(OrderExchangeTest, FirstPassOfTwoSitesTakesAnOrderOnce) {
+    options_.db2Trans = "1";
+    options_.db2LibSel = "1";
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 2, 1}}, "2");
+    run(true, kCentre, 3);
+    run(true, kCentre, 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading"), 1);
+    EXPECT_EQ(stock(WQdb(), kOwn, 1, 4), 2);
+    EXPECT_EQ(text(peer_->db(), "select trans_flag from wq_sell"), "2");
+}
+
+TEST_F(OrderExchangeTest, OnlyAuthorisedOrdersAndWalkInSalesGoUp) {
+    options_.upOrderOnlyAuthed = "1";
+    options_.upOrderOnlySts = "8";
+    addOrder(WQdb(), true, kOwn, "R1", 1, "S", {{1, 1, 1}});
+    addOrder(WQdb(), true, kOwn, "W1", 5, "S", {{1, 1, 1}});
+    addOrder(WQdb(), true, kOwn, "W2", 5, "S", {{1, 1, 1}});
+    WQdb().execSql("update wq_sell set sts='8' where order_no='W2'");
+    run(false, kOwn, 0);
+    EXPECT_EQ(
+        text(peer_->db(), "select list(order_no) from (select order_no from wq_sell order by order_no)"),
+        "R1,W2");
+}
+
+TEST_F(OrderExchangeTest, LineWithoutABookStaysBehindOnUpload) {
+    addOrder(WQdb(), true, kOwn, "N1", 5, "S", {{1, 1, 1}, {2, 1, 1}});
+    WQdb().execSql("update wq_sellmemo set book_id=null where seq_no=2");
+    run(false, kOwn, 0);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sellmemo"), 1);
+    EXPECT_EQ(count(peer_->db(), "select rec_num from wq_sell"), 2);
+}
+
+TEST_F(OrderExchangeTest, MemberTotalGrowsForTheMemberNotTheCustomerOfTheSameNumber) {
+    options_.addMemberMoneys = "1";
+    for (const auto& [id, kind] : {std::pair{40, "M"}, std::pair{41, "C"}})
+        peer_->db().execSql("insert into wq_client(store_no,id,name,ctype,member_no,sub_money) "
+                            "values(:s,:id,'甲',:k,'M001',10)",
+                            {{"s", kCentre}, {"id", id}, {"k", kind}});
+    addOrder(WQdb(), true, kOwn, "R1", 1, "S", {{1, 1, 1}});
+    addOrder(WQdb(), true, kOwn, "W1", 5, "S", {{1, 1, 1}});
+    run(false, kOwn, 0);
+    EXPECT_DOUBLE_EQ(peer_->db().scalar("select sub_money from wq_client where id=40").toDouble(), 110);
+    EXPECT_DOUBLE_EQ(peer_->db().scalar("select sub_money from wq_client where id=41").toDouble(), 10);
+}
+
+TEST_F(OrderExchangeTest, PurchaseDiscountFollowsADownloadedStockIn) {
+    core::SetConfigValue("USESAVEINUPTINDISC", "1");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,in_discount) values(:s,1,'甲',0.5)",
+                   {{"s", kOwn}});
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
+    run(true, kCentre, 3);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select in_discount from wq_bookinfo where id=1").toDouble(), 0.7);
+}
+
+TEST_F(OrderExchangeTest, ThirdPlatformLinesFindOrMakeTheirBooksHere) {
+    options_.useThirdPlatform = "1";
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,publish) values(:s,50,'9787020001','甲','社甲')",
+        {{"s", kOwn}});
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,publish) values(:s,51,'7536600011','乙','社乙')",
+        {{"s", kOwn}});
+    setCounter(WQdb(), "BOOKINFO", 100);
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}, {2, 2, 1}, {3, 4, 1}});
+    const std::vector<QVariantMap> isbns = {
+        QVariantMap{{"i", "978-7020-001"}, {"q", 1}},  // exact, once its dashes go
+        QVariantMap{{"i", "9787536600019"}, {"q", 2}}, // by the key 753660001
+        QVariantMap{{"i", "12345"}, {"q", 3}}};        // no key: a new book
+    for (const QVariantMap& p : isbns)
+        peer_->db().execSql("update wq_sellmemo set isbn=:i where seq_no=:q", p);
+    run(true, kCentre, 3);
+    EXPECT_EQ(text(WQdb(), "select list(book_id||'/'||publish) from (select book_id,publish from wq_loadmemo "
+                           "order by seq_no)"),
+              "50/社甲,51/社乙,101/");
+    EXPECT_EQ(text(WQdb(), "select cflag from wq_loading"), "A");
+    EXPECT_EQ(text(WQdb(), "select name||'|'||isbn||'|'||busi_class from wq_bookinfo where id=101"),
+              "红'楼\\梦3|12345|图书");
+    EXPECT_EQ(stock(WQdb(), kOwn, 101, 4), 4) << "its zero row, then the stock-in";
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where book_id=101"), 1);
+}
+
+TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
+    options_.checkTrans = true;
+    peer_->db().execSql("insert into wq_sell(store_no,order_no,ctype,money_no) values(:s,'S1','S',100)",
+                        {{"s", kOwn}});
+    peer_->db().execSql("insert into wq_loading(store_no,order_no,ctype,money_no) values(:s,'I1','I',80)",
+                        {{"s", kOwn}});
+    // A deduction line names no order: even an order of that text keeps its open amount.
+    peer_->db().execSql(
+        "insert into wq_sell(store_no,order_no,ctype,money_no) values(:s,'预收款扣除','S',100)",
+        {{"s", kOwn}});
+    // A voucher half written by an earlier run: removed and written again.
+    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
+    WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,money_pay,remark,rec_num,order_date) "
+                   "values(:s,'P1','S',60,'收''款',3,current_timestamp)",
+                   {{"s", kOwn}});
+    struct PayLine {
+        const char* sub;
+        const char* kind;
+        double open;
+        const char* flag;
+    };
+    int seq = 1;
+    for (const PayLine& l :
+         {PayLine{"S1", "S", 40, "0"}, PayLine{"I1", "I", 0, "1"}, PayLine{"预收款扣除", "S", 1, "0"}})
+        WQdb().execSql(
+            "insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype,money_no,trans_flag) "
+            "values(:s,'P1',:q,:o,:k,:m,:f)",
+            {{"s", kOwn}, {"q", seq++}, {"o", l.sub}, {"k", l.kind}, {"m", l.open}, {"f", l.flag}});
+    options_.download = false;
+    exchange::TransPay(sides(false), options_, kOwn);
+
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo"), 3);
+    EXPECT_EQ(text(peer_->db(), "select remark||trans_flag from wq_pay"), "收'款0");
+    EXPECT_DOUBLE_EQ(peer_->db().scalar("select money_no from wq_sell where order_no='S1'").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(peer_->db().scalar("select money_no from wq_loading where order_no='I1'").toDouble(), 80)
+        << "a line already sent settles nothing again";
+    EXPECT_DOUBLE_EQ(
+        peer_->db().scalar("select money_no from wq_sell where order_no='预收款扣除'").toDouble(), 100);
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "1");
+    EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 3 条"}));
+}
+
+TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
+    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
+    WQdb().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
+    options_.download = false;
+    EXPECT_THROW(exchange::TransPay(sides(false), options_, kOwn), exchange::TransAbort);
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "0");
+}
+
+TEST_F(OrderExchangeTest, DistributionOrdersComeOnlyUpToTheLastDownloadedBooks) {
+    options_.downOrderBook = "1";
+    addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}}, "0", "2026-12-01 10:00:00");
+    addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}}, "0", "2026-12-02 10:00:00");
+    run(true, kCentre, 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_loading"), 0) << "no books downloaded for orders yet";
+
+    options_.lastDistMaxTime = "2026-12-01 10:00:00.0000";
+    run(true, kCentre, 3);
+    EXPECT_EQ(text(WQdb(), "select list(order_no) from wq_loading"), "HN1");
+}
+
+TEST_F(OrderExchangeTest, MultiClientCallTakesItsOwnPartnerAndMapping) {
+    setCounter(WQdb(), "DMTICLI50", 60);
+    addOrder(peer_->db(), true, kCentre, "N1", 50, "S", {{1, 1, 1}});
+    addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}});
+    options_.downClientId = 50;
+    run(true, kCentre, 3);
+    EXPECT_EQ(text(WQdb(), "select order_no||'/'||client_id from wq_loading"), "HN1/60");
+    EXPECT_EQ(text(peer_->db(), "select trans_flag from wq_sell where order_no='N2'"), "0");
+}
+
+TEST_F(OrderExchangeTest, ShelfPositionComesFromTheHeadStoresStockRow) {
+    options_.transGetLibPosition = "1";
+    peer_->db().execSql(
+        "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,3,0,'B''-7')",
+        {{"s", kCentre}});
+    addOrder(WQdb(), false, kOwn, "N1", kProviderL, "X", {{1, 1, 2}, {2, 1, 2}});
+    run(false, kCentre, 2);
+    EXPECT_EQ(text(peer_->db(),
+                   "select list(coalesce(lib_position,'-')||lib_no,',') from (select lib_position,"
+                   "lib_no from wq_sellmemo order by seq_no)"),
+              "B-73,3");
+}
+
+TEST_F(OrderExchangeTest, OrderSavedDuringTheCopyWaitsForTheNextRun) {
+    addOrder(WQdb(), true, kOwn, "N2", 5, "S", {{1, 1, 1}}, "0", "2026-12-02 10:00:00");
+    TransContext ctx = sides(false);
+    bool saved = false;
+    ctx.rowWritten = [&] {
+        if (std::exchange(saved, true))
+            return;
+        addOrder(WQdb(), true, kOwn, "N1", 5, "S", {{2, 1, 1}}, "0", "2026-12-01 10:00:00");
+    };
+    run(false, kOwn, 0, &ctx);
+    EXPECT_EQ(text(peer_->db(), "select list(order_no) from wq_sell"), "N2");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_sell where order_no='N1'"), "0");
+
+    run(false, kOwn, 0);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sell"), 2);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sellmemo"), 2);
+}

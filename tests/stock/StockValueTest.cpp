@@ -1,0 +1,311 @@
+#include "stock/StockValue.h"
+#include "stock/LibTotCalForm.h"
+#include "stock/StockCheck.h"
+#include "stock/TotCheckForm.h"
+
+#include "core/Settings.h"
+#include "stock/StockFixture.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace stock;
+
+namespace {
+
+const QString kOtherStore = QStringLiteral("80002");
+
+QDateTime at(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+class StockValueTest : public test::StockTest {
+protected:
+    void header(const QString& table, const QString& orderNo, const QString& ctype, const QDateTime& date,
+                int bookSum, double moneyM, double moneyS, double moneyPf, const QString& store = {}) {
+        WQdb().execSql("insert into " + table +
+                           "(store_no,order_no,ctype,order_date,book_sum,money_m,money_s,money_pf)"
+                           " values(:s,:o,:c,:d,:n,:m,:ms,:pf)",
+                       {{"s", store.isEmpty() ? store_ : store},
+                        {"o", orderNo},
+                        {"c", ctype},
+                        {"d", date},
+                        {"n", bookSum},
+                        {"m", moneyM},
+                        {"ms", moneyS},
+                        {"pf", moneyPf}});
+    }
+    void line(const QString& table, const QString& orderNo, int seq, int bookId, const QString& ctype,
+              const QDateTime& stamped, int num, double price, int libNo = 1, const QString& sts = "1",
+              const QString& store = {}) {
+        WQdb().execSql(
+            "insert into " + table +
+                "(store_no,order_no,seq_no,book_id,ctype,sts_time,book_num,price,money_m,lib_no,sts)"
+                " values(:s,:o,:q,:b,:c,:t,:n,:p,:m,:l,:st)",
+            {{"s", store.isEmpty() ? store_ : store},
+             {"o", orderNo},
+             {"q", seq},
+             {"b", bookId},
+             {"c", ctype},
+             {"t", stamped},
+             {"n", num},
+             {"p", price},
+             {"m", num * price},
+             {"l", libNo},
+             {"st", sts}});
+    }
+    void count(int rowId, int bookId, int lib, const QString& sts, const QDateTime& stamped = {},
+               const QString& store = {}) {
+        WQdb().execSql(
+            "insert into wq_libup_history(row_id,store_no,book_id,lib_no,lib,sts,sts_time)"
+            " values(:r,:s,:b,1,:l,:st,:t)",
+            {{"r", rowId},
+             {"s", store.isEmpty() ? store_ : store},
+             {"b", bookId},
+             {"l", lib},
+             {"st", sts},
+             {"t", stamped.isValid() ? QVariant(stamped) : QVariant(QMetaType(QMetaType::QDateTime))}});
+    }
+    QString config(const QString& key) {
+        return WQdb().scalar("select myvalue from wq_configure where name=:n", {{"n", key}}).toString();
+    }
+    static double amount(const QList<ValueRow>& rows, const QString& name) {
+        for (const ValueRow& r : rows)
+            if (r.typeName == name)
+                return r.amount;
+        ADD_FAILURE() << name.toStdString();
+        return 0;
+    }
+    static CheckRow row(const QList<CheckRow>& rows, const QString& name) {
+        for (const CheckRow& r : rows)
+            if (r.typeName == name)
+                return r;
+        ADD_FAILURE() << name.toStdString();
+        return {};
+    }
+};
+
+TEST_F(StockValueTest, MovementsCountTheStoresOrdersAfterTheOpeningUpToTheChosenEnd) {
+    const QDateTime opening = at("2024-03-01 10:00:00");
+    header("wq_loading", "I1", "I", opening, 10, 100, 60, 0);                   // at the opening: not counted
+    header("wq_loading", "I2", "I", at("2024-03-01 10:00:01"), 10, 100, 61, 0); // just after
+    header("wq_loading", "B1", "B", at("2024-03-02 09:00:00"), 2, 20, 12, 0);
+    header("wq_sell", "S1", "S", at("2024-03-05 23:59:59"), 3, 30, 27, 18); // last second of the day
+    header("wq_sell", "C1", "C", at("2024-03-06 00:00:00"), 1, 10, 9, -6);  // the next day
+    header("wq_loading", "I9", "I", at("2024-03-02 09:00:00"), 5, 50, 500, 0, kOtherStore);
+
+    const QList<ValueRow> all = StockMovements(store_, opening);
+    EXPECT_EQ(all.size(), 4);
+    EXPECT_DOUBLE_EQ(amount(all, "进货实洋"), 61);
+    EXPECT_DOUBLE_EQ(amount(all, "进退实洋"), 12);
+    EXPECT_DOUBLE_EQ(amount(all, "销售成本"), 18);
+    EXPECT_DOUBLE_EQ(amount(all, "销退成本"), -6);
+    // A return's cost is stored negative, so it comes back into stock.
+    EXPECT_DOUBLE_EQ(NetMovement(all), 61 - 12 - 18 + 6);
+
+    const QList<ValueRow> upTo = StockMovements(store_, opening, at("2024-03-05 23:59:59"));
+    EXPECT_DOUBLE_EQ(amount(upTo, "销售成本"), 18);
+    EXPECT_DOUBLE_EQ(amount(upTo, "销退成本"), 0);
+
+    // Never recorded: from the default opening time, every order of the store counts.
+    EXPECT_DOUBLE_EQ(amount(StockMovements(store_, RecordedTime("2000/01/01 00:00:00")), "进货实洋"), 121);
+    // Nothing since: every row is 0.
+    EXPECT_DOUBLE_EQ(NetMovement(StockMovements(store_, at("2025-01-01 00:00:00"))), 0);
+}
+
+TEST_F(StockValueTest, OpeningIsReadFromTheStoresStockOrItsOpenCounts) {
+    addBook(1, "甲", 10); // in_discount 0.6
+    addBook(2, "乙", 20);
+    addBook(1, "甲", 10, {}, "图书", "人民", kOtherStore);
+    addStock(1, 1, 3);
+    addStock(2, 1, 2);
+    addStock(1, 1, 100, 0, kOtherStore); // another store's stock is not this store's opening
+    count(1, 1, 5, "9");
+    count(2, 2, 7, "1"); // a closed count is history
+
+    const StockOpening stock = ReadOpening(OpeningSource::Stock, store_, 0.5);
+    EXPECT_DOUBLE_EQ(stock.listValue, 3 * 10 + 2 * 20);
+    EXPECT_DOUBLE_EQ(stock.byPurchaseDiscount, (3 * 10 + 2 * 20) * 0.6);
+    EXPECT_DOUBLE_EQ(stock.byUniformDiscount, (3 * 10 + 2 * 20) * 0.5);
+    const StockOpening counts = ReadOpening(OpeningSource::OpenCounts, store_, 1);
+    EXPECT_DOUBLE_EQ(counts.listValue, 50);
+}
+
+TEST_F(StockValueTest, RecordingTheOpeningStartsTheWindowsNextPeriodAtIt) {
+    test::ScriptedPromptsGuard prompts;
+    header("wq_loading", "I1", "I", at("2024-03-01 10:00:00"), 10, 100, 60, 0);
+    core::SetConfigValue(StockValueKeys::OpeningRealValue, "1000.00");
+    core::SetConfigValue(StockValueKeys::OpeningTime, "2024/01/01 00:00:00");
+
+    TFM_LibTotCal w;
+    w.Btn_CalMoney->click();
+    EXPECT_EQ(w.ST_OrderMS->text(), "60.00");
+    EXPECT_EQ(w.ST_LibMS->text(), "1060.00");
+
+    // Record an opening of 5 000.00: the purchase before it is inside the new opening.
+    w.ST_FstLibMM->setText("8000.00");
+    w.ST_FstLibMS->setText("5000.00");
+    w.rb_AvgDisc->setChecked(true);
+    prompts->answer(ui::Answer::Yes);
+    w.Btn_Rec->click();
+    EXPECT_EQ(config(StockValueKeys::OpeningRealValue), "5000.00");
+    EXPECT_EQ(config(StockValueKeys::OpeningListValue), "8000.00");
+    EXPECT_EQ(config(StockValueKeys::OpeningByPurchaseDiscount), "0");
+    EXPECT_EQ(config(StockValueKeys::OpeningTime), w.LbL_LastRecTime->text());
+    EXPECT_EQ(scalarInt("select count(*) from wq_log where op_type='记录期初实洋' and order_no='5000.00'"),
+              1);
+
+    w.Btn_CalMoney->click();
+    EXPECT_EQ(w.ST_LibMS->text(), "5000.00");
+    w.Btn_RecMs->click();
+    EXPECT_EQ(w.TQ_Log.recordCount(), 1);
+
+    // Declined: nothing is recorded.
+    prompts->answer(ui::Answer::No);
+    w.ST_FstLibMS->setText("1.00");
+    w.Btn_Rec->click();
+    EXPECT_EQ(config(StockValueKeys::OpeningRealValue), "5000.00");
+}
+
+TEST_F(StockValueTest, TextsThatAreNoNumbersAreRefusedNamingTheField) {
+    test::ScriptedPromptsGuard prompts;
+    TFM_LibTotCal w;
+    for (const char* discount : {"abc", "nan", "1;drop table wq_log"}) {
+        w.Et_AvgDisc->setText(QString::fromLatin1(discount));
+        w.Btn_CalLibMM->click();
+        EXPECT_EQ(prompts->lastText(), "统一折扣必须是数字") << discount;
+    }
+    w.ST_FstLibMS->setText("x");
+    w.Btn_CalMoney->click();
+    EXPECT_EQ(prompts->lastText(), "期初库存总实洋必须是数字");
+
+    TFM_TotCheck c;
+    c.Et_LastLibMoney->setText("1.2.3");
+    c.BitBtn1->click();
+    EXPECT_EQ(prompts->lastText(), "上次库存码洋必须是数字");
+    c.Et_LastLibMoney->setText("");
+    c.BitBtn1->click();
+    EXPECT_EQ(prompts->lastText(), "上次数值不能为空");
+    c.Et_LastLibMoney->setText("0");
+    c.Et_BookId->setText("+");
+    c.BitBtn1->click();
+    EXPECT_EQ(prompts->lastText(), "书目编号必须是整数");
+    EXPECT_EQ(c.TQ_DateCheck.recordCount(), 0);
+}
+
+TEST_F(StockValueTest, CheckAddsThePeriodsMovementsToTheRecordedFiguresAndComparesWithStock) {
+    addBook(1, "甲", 10);
+    addBook(2, "乙", 5);
+    addStock(1, 1, 12);
+    addStock(2, 1, 4);
+    const QDateTime from = at("2024-03-01 00:00:00"), to = at("2024-03-31 23:59:59");
+    header("wq_loading", "I1", "I", from, 10, 100, 60, 0); // exactly at the start: counted
+    header("wq_loading", "B1", "B", at("2024-03-02 00:00:00"), 1, 10, 6, 0);
+    header("wq_sell", "S1", "S", at("2024-03-03 00:00:00"), 4, 30, 27, 18);
+    header("wq_sell", "C1", "C", at("2024-03-04 00:00:00"), 1, 5, 4, -3);
+    header("wq_sell", "K1", "K", at("2024-03-05 00:00:00"), 2, 10, 9, 0);
+    header("wq_sell", "S0", "S", at("2024-04-01 00:00:00"), 99, 990, 0, 0); // after the period
+    header("wq_sell", "S8", "S", at("2024-03-03 00:00:00"), 50, 500, 0, 0, kOtherStore);
+    // A distribution of last year still unconverted counts whatever the period.
+    line("wq_sellmemo", "D1", 1, 1, "D", at("2023-06-01 00:00:00"), 2, 10, 1, "0");
+    line("wq_sellmemo", "D2", 1, 1, "D", at("2024-03-06 00:00:00"), 3, 10, 1, "1"); // converted
+
+    CheckScope scope{store_};
+    const QList<CheckRow> rows = RunStockCheck({10, 90, 1, 10}, scope, from, to);
+    QStringList names;
+    for (const CheckRow& r : rows)
+        names << r.typeName;
+    EXPECT_EQ(names.join(','), "上次库存,上次分发未转,进货,进货退货,销售,销售退货,分发退货,已分未转,进出合计,"
+                               "计算库存,现有库存,差额");
+    // 10 − 1 − 4 + 1 + 2 = 8 moved in, 2 still out on distribution.
+    EXPECT_DOUBLE_EQ(row(rows, "进出合计").quantity, 6);
+    EXPECT_DOUBLE_EQ(row(rows, "进出合计").value, 100 - 10 - 30 + 5 + 10 - 20);
+    EXPECT_DOUBLE_EQ(row(rows, "计算库存").quantity, 17);
+    EXPECT_DOUBLE_EQ(row(rows, "现有库存").quantity, 16);
+    EXPECT_DOUBLE_EQ(row(rows, "现有库存").value, 12 * 10 + 4 * 5);
+    EXPECT_DOUBLE_EQ(row(rows, "差额").quantity, 1);
+    EXPECT_DOUBLE_EQ(row(rows, "差额").value, 100 + 55 - 140);
+
+    // Every store: the other store's sale counts too.
+    scope.movementsOfStore = false;
+    EXPECT_DOUBLE_EQ(row(RunStockCheck({}, scope, from, to), "销售").quantity, 54);
+}
+
+TEST_F(StockValueTest, CheckOfOneBookTakesItsLinesByStampAndItsCounts) {
+    addBook(1, "甲", 10);
+    addStock(1, 1, 5);
+    addStock(1, 2, 1);
+    const QDateTime from = at("2024-03-01 00:00:00"), to = at("2024-03-31 23:59:59");
+    header("wq_loading", "I1", "I", at("2024-02-01 00:00:00"), 10, 100, 60, 0); // header outside
+    line("wq_loadmemo", "I1", 1, 1, "I", at("2024-03-02 00:00:00"), 6, 10, 1);  // line inside
+    line("wq_loadmemo", "I1", 2, 1, "I", at("2024-03-02 00:00:00"), 4, 10, 2);  // other warehouse
+    count(1, 1, 5, "1", at("2024-03-10 00:00:00"));
+
+    CheckScope scope{store_, true, false, 1, 1};
+    const QList<CheckRow> rows = RunStockCheck({}, scope, from, to);
+    EXPECT_EQ(rows[2].typeName, "盘点");
+    EXPECT_DOUBLE_EQ(rows[2].quantity, 5);
+    EXPECT_DOUBLE_EQ(row(rows, "进货").quantity, 6);
+    EXPECT_DOUBLE_EQ(row(rows, "现有库存").quantity, 5);
+    scope.libNo = 0;
+    EXPECT_DOUBLE_EQ(row(RunStockCheck({}, scope, from, to), "进货").quantity, 10);
+}
+
+TEST_F(StockValueTest, SnapshotAndRecordedFiguresAreWrittenWhole) {
+    addStock(1, 1, 7);
+    addStock(2, 1, 0);
+    addStock(3, 1, -2, 0, kOtherStore);
+    WQdb().execSql("update wq_libup set fst_lib=9, recal_lib=null");
+    const QString recorded = SnapshotStock();
+    EXPECT_TRUE(RecordedTime(recorded).isValid()) << recorded.toStdString();
+    EXPECT_EQ(config(StockCheckKeys::LastSnapshotTime), recorded);
+    db::Query q = WQdb().exec("select lib, fst_lib, recal_lib from wq_libup order by book_id");
+    while (q.next()) {
+        EXPECT_EQ(q.value(1).toInt(), q.value(0).toInt());
+        EXPECT_EQ(q.value(2).toInt(), q.value(0).toInt());
+    }
+
+    // A failure at the last statement leaves the snapshot as it was.
+    WQdb().execSql("update wq_libup set lib=lib+1");
+    WQdb().execSql("create exception e_refused 'refused'");
+    WQdb().execSql("create trigger refuse_config for wq_configure before insert or update as begin exception "
+                   "e_refused; end");
+    EXPECT_ANY_THROW(SnapshotStock());
+    EXPECT_EQ(scalarInt("select count(*) from wq_libup where fst_lib<>lib-1 or recal_lib<>lib-1"), 0);
+    EXPECT_ANY_THROW(RecordCheckValues("1", "2", "3", "4"));
+    EXPECT_NE(config(StockCheckKeys::LastLibNum), "1");
+}
+
+TEST_F(StockValueTest, AnomalyListsFindDeletedBooksAndPriceDifferencesInThePeriod) {
+    addBook(1, "甲", 10);
+    const QDateTime from = at("2024-03-01 00:00:00"), to = at("2024-03-31 23:59:59");
+    line("wq_loadmemo", "I1", 1, 1, "I", at("2024-03-02 00:00:00"), 1, 12);  // price differs
+    line("wq_loadmemo", "I1", 2, 99, "I", at("2024-03-02 00:00:00"), 1, 10); // deleted book
+    line("wq_loadmemo", "I2", 1, 99, "I", from, 1, 10);                      // at the start: outside
+    line("wq_loadmemo", "X1", 1, 1, "X", at("2024-03-02 00:00:00"), 1, 15);  // orders out are not checked
+    line("wq_sellmemo", "S1", 1, 1, "S", at("2024-03-03 00:00:00"), 1, 10);
+
+    auto list = [&](Anomaly kind) {
+        const core::SqlCondition s = AnomalySql(kind, from, to);
+        QStringList rows;
+        db::Query q = WQdb().exec(s.text, s.params);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString().trimmed();
+            rows << cells.join('/');
+        }
+        rows.sort();
+        return rows.join(',');
+    };
+    EXPECT_EQ(list(Anomaly::PurchaseLinesOfDeletedBooks), "I1/99");
+    EXPECT_EQ(list(Anomaly::SaleLinesOfDeletedBooks), "");
+    EXPECT_EQ(list(Anomaly::PurchaseLinePriceDiffers), "I1/1/I");
+    EXPECT_EQ(list(Anomaly::SaleLinePriceDiffers), "");
+    EXPECT_EQ(list(Anomaly::PurchaseAndSalePriceDiffer), "I1/S1/1/12/10");
+}
+
+} // namespace

@@ -155,7 +155,7 @@ void DocumentWriter::write(const DocumentSave& save) {
     }
     try {
         lastAttempts_ = db::RunInRetriedTransaction(
-            c, [&] { applyDocument(save, c); }, attempts_);
+            c, [&] { applyDocument(save, c); }, attempts_, kSaveLockTimeoutSeconds);
     } catch (const db::DbError& e) {
         // Every attempt met another workstation's rows: said as such, never in the engine's words.
         if (db::IsConcurrentWriteConflict(e) && !dynamic_cast<const DocumentChangedError*>(&e))

@@ -89,6 +89,11 @@ QString SaveBusyText(const db::DbError& e);
 // db::RunInRetriedTransaction (db/RetriedTransaction.h).
 class DocumentWriter {
 public:
+    // How long one attempt waits for a row another workstation's save holds: a save holds its rows
+    // well under a second, so a longer wait means something else holds them, and the attempt gives
+    // way (retried after a growing random pause) rather than waiting without end.
+    static constexpr int kSaveLockTimeoutSeconds = 3;
+
     explicit DocumentWriter(int attempts = 5) : attempts_(attempts) {}
 
     void write(const DocumentSave& save);

@@ -1,5 +1,6 @@
 // The benchmark program: makes a fresh installation database with generated data, then times
-// every registered case twice (the project's path and plain SQL) and prints their ratio.
+// every registered case twice (the project's path and plain SQL), each at least three times, and
+// prints the medians, their ratio and the spread.
 #include "BenchCase.h"
 #include "BenchPrompts.h"
 
@@ -150,19 +151,38 @@ void generate(BenchData& d) {
     c.commit();
 }
 
-// The best time of each path over the repetitions, and how far the slowest lay above it.
-struct Result {
-    double project = 0;
-    double plain = 0;
-    double projectWorst = 0;
-    double plainWorst = 0;
+// The times of one path over the repetitions.
+struct Times {
+    std::vector<double> us;
+    double median() const {
+        if (us.empty())
+            return 0;
+        std::vector<double> sorted = us;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    // How far apart the fastest and the slowest repetition lay, against the median.
     double spread() const {
-        const auto of = [](double best, double worst) { return best > 0 ? (worst - best) / best : 0.0; };
-        return std::max(of(project, projectWorst), of(plain, plainWorst));
+        const double m = median();
+        if (us.empty() || m <= 0)
+            return 0;
+        const auto [low, high] = std::minmax_element(us.begin(), us.end());
+        return (*high - *low) / m;
     }
 };
 
-// Collects the times of both paths of every case for the closing table.
+struct Result {
+    Times project;
+    Times plain;
+    double ratio() const {
+        const double p = plain.median();
+        return p > 0 ? project.median() / p : 0.0;
+    }
+    double spread() const { return std::max(project.spread(), plain.spread()); }
+};
+
+// Collects the times of both paths of every case, each repetition apart, for the closing table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -177,15 +197,22 @@ public:
                                                                                       : 1.0);
             const qsizetype slash = name.lastIndexOf(u'/');
             Result& result = results[name.left(slash)];
-            const bool project = name.mid(slash + 1) == u"project";
-            double& best = project ? result.project : result.plain;
-            double& worst = project ? result.projectWorst : result.plainWorst;
-            best = best > 0 ? std::min(best, us) : us;
-            worst = std::max(worst, us);
+            (name.mid(slash + 1) == u"project" ? result.project : result.plain).us.push_back(us);
         }
     }
     std::map<QString, Result> results;
 };
+
+// The repetitions asked for on the command line (--benchmark_repetitions=N), at least three: a
+// single run cannot tell a steady figure from a noisy one.
+int repetitions(int argc, char** argv) {
+    int n = 0;
+    const QByteArray flag = "--benchmark_repetitions=";
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith(flag))
+            n = QByteArray(argv[i]).mid(flag.size()).toInt();
+    return std::max(n, 3);
+}
 
 } // namespace
 } // namespace bench
@@ -195,6 +222,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int repetitions = bench::repetitions(argc, argv);
     benchmark::Initialize(&argc, argv);
     // A message box would wait for a click that never comes: the benchmark answers for itself.
     auto prompts = std::make_unique<bench::BenchPrompts>();
@@ -261,11 +289,13 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((c.name + QStringLiteral("/project")).toStdString().c_str(),
                                      path(c.project, c.prepareProject))
             ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(repetitions);
         benchmark::RegisterBenchmark((c.name + QStringLiteral("/plain")).toStdString().c_str(),
                                      path(c.plain, c.preparePlain))
             ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Repetitions(repetitions);
     }
     bench::TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -275,12 +305,15 @@ int main(int argc, char** argv) {
         if (setUp[i] && bench::Cases()[i].teardown)
             bench::Cases()[i].teardown();
 
-    // Best of the repetitions (--benchmark_repetitions=N); spread: how far the slowest repetition
-    // of either path lay above its best.
-    std::printf("\n%-44s %14s %14s %8s %8s\n", "case", "project (us)", "plain (us)", "ratio", "spread");
+    // The median of each path over its repetitions (at least three), their ratio, and the spread:
+    // the larger of the two paths' (slowest - fastest) / median. A case whose spread is of the
+    // order of its distance from a bar has not decided the bar.
+    std::printf("\n%-44s %14s %14s %8s %8s %5s\n", "case", "project (us)", "plain (us)", "ratio", "spread",
+                "runs");
     for (const auto& [name, r] : reporter.results)
-        std::printf("%-44s %14.1f %14.1f %8.2f %7.0f%%\n", qPrintable(name), r.project, r.plain,
-                    r.plain > 0 ? r.project / r.plain : 0.0, 100.0 * r.spread());
+        std::printf("%-44s %14.1f %14.1f %8.2f %7.0f%% %5zu\n", qPrintable(name), r.project.median(),
+                    r.plain.median(), r.ratio(), 100.0 * r.spread(),
+                    std::min(r.project.us.size(), r.plain.us.size()));
     std::fflush(stdout);
     data.WQdb.close();
     core::WQdata = nullptr;

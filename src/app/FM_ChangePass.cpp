@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "ui/Application.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QCloseEvent>
@@ -104,7 +105,7 @@ TFM_ChangePass::TFM_ChangePass(QWidget* parent) : QWidget(parent) {
     PageControl1->addTab(buildLayoutPage(), QStringLiteral("排列设置"));
     Button2 = new QPushButton(QStringLiteral("返回"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button2, &QPushButton::clicked, this, &TFM_ChangePass::Button2Click);
+    ui::connectGuarded(Button2, &QPushButton::clicked, this, &TFM_ChangePass::Button2Click);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -146,7 +147,7 @@ QWidget* TFM_ChangePass::buildPersonPage() {
     form->addRow(QStringLiteral("列表背景色"), cb_BgColor);
     form->addRow(QStringLiteral("列表字体大小"), Et_FontSize);
     form->addRow(Btn_PersonConf);
-    connect(Btn_PersonConf, &QPushButton::clicked, this, &TFM_ChangePass::Btn_PersonConfClick);
+    ui::connectGuarded(Btn_PersonConf, &QPushButton::clicked, this, &TFM_ChangePass::Btn_PersonConfClick);
     return page;
 }
 
@@ -173,11 +174,11 @@ QWidget* TFM_ChangePass::buildPasswordPage() {
     form->addRow(QStringLiteral("新密码"), LE_NewPass);
     form->addRow(QStringLiteral("新密码确认"), LE_NewPass2);
     form->addRow(Btn_Ok);
-    connect(Btn_Ok, &QPushButton::clicked, this, &TFM_ChangePass::Btn_OkClick);
+    ui::connectGuarded(Btn_Ok, &QPushButton::clicked, this, &TFM_ChangePass::Btn_OkClick);
     // Enter moves through the three boxes and, in the last, changes the password.
     connect(LE_OldPass, &QLineEdit::returnPressed, LE_NewPass, qOverload<>(&QWidget::setFocus));
     connect(LE_NewPass, &QLineEdit::returnPressed, LE_NewPass2, qOverload<>(&QWidget::setFocus));
-    connect(LE_NewPass2, &QLineEdit::returnPressed, this, &TFM_ChangePass::Btn_OkClick);
+    ui::connectGuarded(LE_NewPass2, &QLineEdit::returnPressed, this, &TFM_ChangePass::Btn_OkClick);
     return page;
 }
 
@@ -234,9 +235,9 @@ QWidget* TFM_ChangePass::buildLayoutPage() {
     layout->addLayout(buttons);
     layout->addWidget(note);
 
-    connect(cb_OpType, &QComboBox::activated, this, &TFM_ChangePass::cb_OpTypeChange);
-    connect(Btn_ModeSave, &QPushButton::clicked, this, &TFM_ChangePass::Btn_ModeSaveClick);
-    connect(Btn_ModeDel, &QPushButton::clicked, this, &TFM_ChangePass::Btn_ModeDelClick);
+    ui::connectGuarded(cb_OpType, &QComboBox::activated, this, &TFM_ChangePass::cb_OpTypeChange);
+    ui::connectGuarded(Btn_ModeSave, &QPushButton::clicked, this, &TFM_ChangePass::Btn_ModeSaveClick);
+    ui::connectGuarded(Btn_ModeDel, &QPushButton::clicked, this, &TFM_ChangePass::Btn_ModeDelClick);
     return page;
 }
 

@@ -1,5 +1,7 @@
 #include "app/FM_QuickRunDisp.h"
 
+#include "ui/GuardedConnect.h"
+
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,10 +68,10 @@ TFM_QuickRunDisp::TFM_QuickRunDisp(const QString& mainCaption,
                         QStringLiteral("Act_AnyBook")},
                        actionByName);
 
-    connect(Btn_Left1, &QPushButton::clicked, this, [this] { ShowPanel(Panel3); });
-    connect(Btn_Left2, &QPushButton::clicked, this, [this] { ShowPanel(Panel2); });
-    connect(Btn_Left3, &QPushButton::clicked, this, [this] { ShowPanel(Panel1); });
-    connect(Btn_Left4, &QPushButton::clicked, this, [this] { ShowPanel(Panel4); });
+    ui::connectGuarded(Btn_Left1, &QPushButton::clicked, this, [this] { ShowPanel(Panel3); });
+    ui::connectGuarded(Btn_Left2, &QPushButton::clicked, this, [this] { ShowPanel(Panel2); });
+    ui::connectGuarded(Btn_Left3, &QPushButton::clicked, this, [this] { ShowPanel(Panel1); });
+    ui::connectGuarded(Btn_Left4, &QPushButton::clicked, this, [this] { ShowPanel(Panel4); });
     if (QAction* quit = actionByName(QStringLiteral("Act_Quit")))
         connect(Btn_Left5, &QPushButton::clicked, quit, &QAction::trigger);
 

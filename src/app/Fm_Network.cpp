@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/SystemConfig.h"
 #include "core/WQdata.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -101,9 +102,9 @@ void TFm_Network::buildControls() {
     layout->addWidget(Lbl_result);
     layout->addLayout(buttons);
 
-    connect(Btn_connect, &QPushButton::clicked, this, &TFm_Network::Btn_connectClick);
-    connect(Btn_Disconnect, &QPushButton::clicked, this, &TFm_Network::Btn_DisconnectClick);
-    connect(Btn_quit, &QPushButton::clicked, this, &TFm_Network::Btn_quitClick);
+    ui::connectGuarded(Btn_connect, &QPushButton::clicked, this, &TFm_Network::Btn_connectClick);
+    ui::connectGuarded(Btn_Disconnect, &QPushButton::clicked, this, &TFm_Network::Btn_DisconnectClick);
+    ui::connectGuarded(Btn_quit, &QPushButton::clicked, this, &TFm_Network::Btn_quitClick);
 }
 
 void TFm_Network::FormCreate() {

@@ -11,6 +11,7 @@
 #include "core/WQdata.h"
 #include "core/Workstation.h"
 #include "db/DbError.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QDateTime>
@@ -216,10 +217,10 @@ void TLoginForm::buildControls() {
           static_cast<QWidget*>(CancelBtn), static_cast<QWidget*>(Btn_config)})
         w->installEventFilter(this);
 
-    connect(OKBtn, &QPushButton::clicked, this, &TLoginForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TLoginForm::CancelBtnClick);
-    connect(Btn_config, &QPushButton::clicked, this, &TLoginForm::Btn_configClick);
-    connect(Timer1, &QTimer::timeout, this, &TLoginForm::Timer1Timer);
+    ui::connectGuarded(OKBtn, &QPushButton::clicked, this, &TLoginForm::OKBtnClick);
+    ui::connectGuarded(CancelBtn, &QPushButton::clicked, this, &TLoginForm::CancelBtnClick);
+    ui::connectGuarded(Btn_config, &QPushButton::clicked, this, &TLoginForm::Btn_configClick);
+    ui::connectGuarded(Timer1, &QTimer::timeout, this, &TLoginForm::Timer1Timer);
 }
 
 QString TLoginForm::GetMacAddress() {

@@ -14,6 +14,7 @@
 #include "core/WQdata.h"
 #include "ui/Application.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QAbstractButton>
@@ -253,7 +254,7 @@ void TMainForm::buildToolBar() {
     ToolButton8->setText(QStringLiteral("显示快捷"));
     ToolButton8->setToolTip(QStringLiteral("显示快捷窗口"));
     ToolButton8->setStatusTip(QStringLiteral("显示快捷窗口"));
-    connect(ToolButton8, &QToolButton::clicked, this, &TMainForm::ToolButton8Click);
+    ui::connectGuarded(ToolButton8, &QToolButton::clicked, this, &TMainForm::ToolButton8Click);
     ToolBar1->addWidget(ToolButton8);
     ToolBar1->addAction(Action(QStringLiteral("Act_Quit")));
 }

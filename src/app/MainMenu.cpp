@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "ui/GuardedConnect.h"
 
 #include <QAction>
 #include <QDialog>
@@ -337,7 +338,7 @@ void TMainMenu::build() {
             if (!e.shortcut.isEmpty())
                 action->setShortcut(QKeySequence(e.shortcut));
             if (e.command || !e.window.isEmpty() || !e.same.isEmpty())
-                connect(action, &QAction::triggered, this, [this, &e] { Run(e); });
+                ui::connectGuarded(action, &QAction::triggered, this, [this, &e] { Run(e); });
             action->setEnabled(wired(e));
         }
         action->setObjectName(e.item);
@@ -348,14 +349,14 @@ void TMainMenu::build() {
     // The window menu lists the open child windows below its own entries.
     QMenu* windowMenu = menus_.value(QStringLiteral("Menu_window"));
     windowMenu->addSeparator();
-    connect(windowMenu, &QMenu::aboutToShow, this, &TMainMenu::fillWindowList);
+    ui::connectGuarded(windowMenu, &QMenu::aboutToShow, this, &TMainMenu::fillWindowList);
 
     for (const ActionDef& def : ActionDefs()) {
         auto* action = new QAction(def.caption, actionList_);
         action->setObjectName(def.name);
         if (const MenuEntry* target = EntryByHandler(def.handler)) {
             action->setEnabled(wired(*target));
-            connect(action, &QAction::triggered, this, [this, target] { Run(*target); });
+            ui::connectGuarded(action, &QAction::triggered, this, [this, target] { Run(*target); });
         }
     }
 }
@@ -370,7 +371,7 @@ void TMainMenu::fillWindowList() {
         QAction* a = windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
         a->setCheckable(true);
         a->setChecked(sub == current);
-        connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+        ui::connectGuarded(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
             if (sub)
                 form_.MdiArea->setActiveSubWindow(sub);
         });

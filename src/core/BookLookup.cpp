@@ -312,8 +312,7 @@ int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* Lin
         const SqlCondition sql =
             BookSearchSql(Form.BookReceiverKindOf(), SearchKind, code, contains, ExtraWhere, StoreNo);
         list.setSql(sql.text);
-        for (auto it = sql.params.constBegin(); it != sql.params.constEnd(); ++it)
-            list.setParam(it.key(), it.value());
+        list.setParams(sql.params); // a clean list: the names of extra conditions differ per search
         list.open();
         return list.recordCount();
     };

@@ -1,5 +1,6 @@
 #include "core/Convert.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace core {
@@ -16,7 +17,8 @@ int StrToInt(const QString& text) {
 double StrToFloat(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+    // Qt reads "nan", "inf" and "infinity" as numbers; none of them is one a clerk can mean.
+    if (!ok || !std::isfinite(value))
         throw std::invalid_argument(
             QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
     return value;

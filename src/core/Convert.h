@@ -10,7 +10,7 @@ namespace core {
 int StrToInt(const QString& text);
 
 // Text to a number with a decimal point (C locale), blanks around it ignored; anything else raises
-// std::invalid_argument "'text' is not a valid floating point value".
+// std::invalid_argument "'text' is not a valid floating point value" (so do "nan" and "inf").
 double StrToFloat(const QString& text);
 
 } // namespace core

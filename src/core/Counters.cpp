@@ -7,8 +7,10 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -56,31 +58,38 @@ void rollbackQuietly(db::Connection& c) {
 }
 
 // Runs work in a short transaction of its own on c and commits it; a concurrency conflict
-// starts over after a short random pause, any other failure rolls back and propagates.
+// starts over in a fresh transaction after a short random pause, any other failure rolls back and
+// propagates.
 //
-// The transaction waits for a locked counter row only CounterLockTimeoutSeconds(): the row may be
-// held by a transaction that will not end while we wait (the caller's own, on the other
-// connection, or a clerk's save stopped at a question), and a window blocked without end is
-// worse than a clear refusal. lockedRow names the row for that message.
+// The counter waits for a locked row only CounterLockTimeoutSeconds() in all: the row may be held
+// by a transaction that will not end while we wait (the caller's own, on the other connection, or
+// a clerk's save stopped at a question), and a window blocked without end is worse than a clear
+// refusal. The refusal comes from the clock, never from how one attempt ended: an update conflict
+// with a holder that has just committed, or even a lock wait the server cut short, is retried as
+// long as the time has not passed, and each fresh attempt waits only for what is left of it.
+// lockedRow names the row for the refusal.
 template <typename Work>
 auto inCounterTransaction(db::Connection& c, const QString& lockedRow, Work&& work) -> decltype(work()) {
-    constexpr int kAttempts = 60;
     const int timeout = CounterLockTimeoutSeconds();
-    for (int attempt = 1;; ++attempt) {
-        c.startTransactionWithLockTimeout(timeout);
+    const qint64 timeoutMs = qint64(timeout) * 1000;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const qint64 leftMs = timeoutMs - waited.elapsed();
+        c.startTransactionWithLockTimeout(int(std::max<qint64>(1, (leftMs + 999) / 1000)));
         try {
             auto result = work();
             c.commit();
             return result;
         } catch (const db::DbError& e) {
             rollbackQuietly(c);
-            if (e.isLockTimeout())
+            if (!db::IsConcurrentWriteConflict(e))
+                throw;
+            if (waited.elapsed() >= timeoutMs)
                 throw db::DbError(QStringLiteral("单号计数器被占用：%1正被另一个未完成的事务锁定，等了 %2 "
                                                  "秒仍未释放。请先完成或取消那边的操作，再试一次。")
                                       .arg(lockedRow)
                                       .arg(timeout));
-            if (attempt >= kAttempts || !db::IsConcurrentWriteConflict(e))
-                throw;
         } catch (...) {
             rollbackQuietly(c);
             throw;

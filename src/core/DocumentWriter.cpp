@@ -8,6 +8,7 @@
 #include "ui/Prompts.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <stdexcept>
 
@@ -102,7 +103,36 @@ db::Connection& connectionOf(const DocumentSave& save) {
     return c;
 }
 
+// What a conflict that outlasted the attempts was about, in the clerk's words.
+QString busyPart(const db::DbError& e) {
+    if (const auto* row = dynamic_cast<const RowBusyError*>(&e))
+        return row->busy();
+    static const std::pair<const char*, const char*> tables[] = {
+        {"wq_libup", "库存"},          {"wq_bookinfo", "书目资料"},    {"wq_client", "往来单位"},
+        {"wq_loadmemo", "进货单明细"}, {"wq_sellmemo", "销售单明细"},  {"wq_loading", "进货单"},
+        {"wq_sell", "销售单"},         {"wq_pay", "收付款单"},         {"wq_paymemo", "收付款明细"},
+        {"wq_maxid", "计数器"},        {"wq_ordermaxid", "单号计数器"}};
+    static const QRegularExpression written(
+        QStringLiteral("\\b(?:update|insert\\s+into|delete\\s+from)\\s+([a-z_0-9]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = written.match(e.sql());
+    if (m.hasMatch()) {
+        const QString table = m.captured(1).toLower();
+        for (const auto& [name, words] : tables)
+            if (table == QLatin1String(name))
+                return QString::fromUtf8(words);
+        return QStringLiteral("数据表 %1").arg(table);
+    }
+    return QStringLiteral("本单用到的数据");
+}
+
 } // namespace
+
+QString SaveBusyText(const db::DbError& e) {
+    return QStringLiteral("其他工作站正在保存用到同一数据的单据，%1一直被占用，本单没有保存，什么也没有写入。"
+                          "请稍后再保存一次。")
+        .arg(busyPart(e));
+}
 
 QString StsTimeUnchangedCondition(const QString& column, const QString& param) {
     if (sql::IsFirebird()) {
@@ -123,8 +153,15 @@ void DocumentWriter::write(const DocumentSave& save) {
                        after = save.afterCommit] { settle(header.data(), lines.data(), after); });
         return;
     }
-    lastAttempts_ = db::RunInRetriedTransaction(
-        c, [&] { applyDocument(save, c); }, attempts_);
+    try {
+        lastAttempts_ = db::RunInRetriedTransaction(
+            c, [&] { applyDocument(save, c); }, attempts_, kSaveLockTimeoutSeconds);
+    } catch (const db::DbError& e) {
+        // Every attempt met another workstation's rows: said as such, never in the engine's words.
+        if (db::IsConcurrentWriteConflict(e) && !dynamic_cast<const DocumentChangedError*>(&e))
+            throw SaveBusyError(SaveBusyText(e));
+        throw;
+    }
     settle(save.header, save.lines, save.afterCommit);
 }
 

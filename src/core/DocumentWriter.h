@@ -29,6 +29,26 @@ public:
 QString StsTimeUnchangedCondition(const QString& column = QStringLiteral("sts_time"),
                                   const QString& param = QStringLiteral("OLD_sts_time"));
 
+// A row that another workstation's unfinished save holds, met while writing a document. busy names
+// the row in the clerk's words ("书目“…”在 1 号仓的库存"); the text stays the engine's, so the
+// conflict is recognised and retried like any other.
+class RowBusyError : public db::DbError {
+public:
+    RowBusyError(const db::DbError& cause, const QString& busy)
+        : db::DbError(cause.text(), cause.sql()), busy_(busy) {}
+    const QString& busy() const { return busy_; }
+
+private:
+    QString busy_;
+};
+
+// The refusal of a save that could not have its rows within its attempts: what was busy, and that
+// nothing was written. Thrown by DocumentWriter in place of the engine's conflict text.
+class SaveBusyError : public db::DbError {
+public:
+    explicit SaveBusyError(const QString& text) : db::DbError(text) {}
+};
+
 // Which header row a save changes, for naming who changed it meanwhile.
 struct HeaderChangeCheck {
     QString table; // wq_loading, wq_sell, ...; empty: no check
@@ -51,6 +71,9 @@ struct DocumentSave {
     HeaderChangeCheck headerCheck;
 };
 
+// The refusal text of a save whose rows stayed busy through every attempt, naming what was busy.
+QString SaveBusyText(const db::DbError& e);
+
 // Writes business documents atomically: header, lines and effects in one transaction on the
 // datasets' connection; then commit, the datasets' commitUpdates, the after-commit action.
 //
@@ -66,6 +89,11 @@ struct DocumentSave {
 // db::RunInRetriedTransaction (db/RetriedTransaction.h).
 class DocumentWriter {
 public:
+    // How long one attempt waits for a row another workstation's save holds: a save holds its rows
+    // well under a second, so a longer wait means something else holds them, and the attempt gives
+    // way (retried after a growing random pause) rather than waiting without end.
+    static constexpr int kSaveLockTimeoutSeconds = 3;
+
     explicit DocumentWriter(int attempts = 5) : attempts_(attempts) {}
 
     void write(const DocumentSave& save);

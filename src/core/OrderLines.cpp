@@ -8,6 +8,7 @@
 #include "core/WQdata.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 #include "ui/Prompts.h"
 
 #include <QHash>
@@ -114,6 +115,19 @@ SignedText splitSign(const QString& text, const QString& operators) {
     return {QLatin1Char('='), t};
 }
 
+// The number after the sign of a batch box; a sign alone is no number either.
+double requiredNumber(const QString& text, const QString& field) {
+    if (const std::optional<double> n = db::ReadTypedNumber(text, field))
+        return *n;
+    throw db::TypedNumberError(field, text, QStringLiteral("“%1”的值不能为空").arg(field));
+}
+
+qint64 requiredInteger(const QString& text, const QString& field) {
+    if (const std::optional<qint64> n = db::ReadTypedInteger(text, field))
+        return *n;
+    throw db::TypedNumberError(field, text, QStringLiteral("“%1”的值不能为空").arg(field));
+}
+
 // Stock of the lines' books in the order's store, by (book, warehouse), read in one statement
 // per few hundred books rather than one per line.
 QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines, const QString& storeNo) {
@@ -150,7 +164,7 @@ QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines, const QString
 
 void setQuantities(db::Dataset& lines, const QString& fieldName, const QString& stockCheck,
                    const QString& orderKind, const QString& opType, const QString& storeNo,
-                   const std::function<int(int)>& newValue) {
+                   const std::function<qint64(int)>& newValue) {
     if (!lines.isOpen() || lines.isEmpty())
         return;
     // A changed distribution order keeps the quantities of the lines it has already converted.
@@ -164,17 +178,20 @@ void setQuantities(db::Dataset& lines, const QString& fieldName, const QString& 
         lines.setCurrentRow(row);
         if (keepConverted && lines.asString(QStringLiteral("sts")).trimmed() != u"0")
             continue;
-        int value = newValue(lines.value(fieldName).toInt());
+        // Worked out wide, so a sum past the column's range is refused by the line rather than
+        // wrapped around into another quantity.
+        qint64 value = newValue(lines.value(fieldName).toInt());
         if (check) {
             const int have = stock.value(
                 {lines.asInteger(QStringLiteral("book_id")), lines.asInteger(QStringLiteral("lib_no"))}, 0);
             if (have < value)
-                value = StrToInt(ui::InputBox(QStringLiteral("统一数量"),
-                                              lines.asString(QStringLiteral("book_name")) +
-                                                  QStringLiteral(" 需:") + QString::number(value) +
-                                                  QStringLiteral(" 现有库存:") + QString::number(have) +
-                                                  QStringLiteral(" 请输入数量"),
-                                              QString::number(have)));
+                value = requiredInteger(
+                    ui::InputBox(QStringLiteral("统一数量"),
+                                 lines.asString(QStringLiteral("book_name")) + QStringLiteral(" 需:") +
+                                     QString::number(value) + QStringLiteral(" 现有库存:") +
+                                     QString::number(have) + QStringLiteral(" 请输入数量"),
+                                 QString::number(have)),
+                    QStringLiteral("数量"));
         }
         lines.setValue(fieldName, value);
         lines.post();
@@ -213,8 +230,8 @@ void BatchSetFieldValue(db::Dataset& Lines, const QString& FieldName, const QStr
                         const QString& OpType, const QString& StoreNo) {
     Q_UNUSED(NumberMode);
     const SignedText text = splitSign(Value, QStringLiteral("+-"));
-    const int n = StrToInt(text.number);
-    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) {
+    const qint64 n = requiredInteger(text.number, QStringLiteral("统一数量"));
+    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) -> qint64 {
         if (text.op == u'+')
             return current + n;
         if (text.op == u'-')
@@ -228,15 +245,16 @@ void BatchSetQuantity(db::Dataset& Lines, const QString& FieldName, const QStrin
                       const QString& OpType, const QString& StoreNo) {
     Q_UNUSED(NumberMode);
     const SignedText text = splitSign(Value, QStringLiteral("+-"));
-    const double percent = StrToFloat(text.number);
-    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) {
+    const double percent = requiredNumber(text.number, QStringLiteral("统一数量"));
+    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) -> qint64 {
         const double part = current * percent / 100.0;
         double result = part;
         if (text.op == u'+')
             result = current + part;
         else if (text.op == u'-')
             result = current - part;
-        return int(std::nearbyint(result));
+        // Beyond any quantity column: refused as such by the line.
+        return qint64(std::clamp(std::nearbyint(result), -9.0e18, 9.0e18));
     });
 }
 
@@ -248,7 +266,7 @@ void BatchSetDiscount(db::Dataset& Lines, const QString& FieldName, const QVaria
     double n = 0;
     if (discount) {
         text = splitSign(Value.toString(), QStringLiteral("+-%"));
-        n = std::clamp(StrToFloat(text.number), 0.0, 1.0);
+        n = std::clamp(requiredNumber(text.number, QStringLiteral("折扣")), 0.0, 1.0);
     }
     const int keep = Lines.currentRow();
     for (int row = 0; row < Lines.recordCount(); ++row) {

@@ -1,6 +1,7 @@
 #include "core/Stock.h"
 
 #include "core/Dialect.h"
+#include "core/DocumentWriter.h"
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/SqlText.h"
@@ -10,8 +11,9 @@
 #include "db/DbError.h"
 
 #include <QHash>
-#include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace core {
@@ -53,10 +55,6 @@ QVariantMap keyParams(const QString& StoreNo, int BookId, int LibNo) {
 const QString kKeyCondition =
     QStringLiteral(" where store_no=:store_no and book_id=:book_id and lib_no=:lib_no");
 
-int execCount(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
-    return db::execOn(database, sql, params).numRowsAffected();
-}
-
 QString clockOfDbType(const QString& DbType) {
     const QString type = DbType.toUpper();
     // MySQL has no getdate(); its clock reads as Firebird's.
@@ -65,6 +63,39 @@ QString clockOfDbType(const QString& DbType) {
     if (type == u"ORACLE")
         return QStringLiteral("sysdate");
     return QStringLiteral("getdate()");
+}
+
+// The engine's refusal of a figure beyond the integer stock column.
+bool isNumericOverflow(const db::DbError& e) {
+    // Firebird's text names truncation beside overflow in its first line; the detail tells.
+    return e.text().contains(u"numeric value is out of range", Qt::CaseInsensitive) ||
+           e.text().contains(u"integer overflow", Qt::CaseInsensitive);
+}
+
+// A book as the clerk knows it: ISBN and name, or its id when they cannot be read.
+QString bookNamed(db::Connection& Db, int BookId) {
+    try {
+        db::Query q = Db.exec(QStringLiteral("select isbn,name from wq_bookinfo where id=:id"),
+                              {{QStringLiteral("id"), BookId}});
+        if (q.next())
+            return QStringLiteral("%1 %2").arg(q.value(0).toString().trimmed(),
+                                               q.value(1).toString().trimmed());
+    } catch (const db::DbError&) {
+        // The id names it well enough.
+    }
+    return QString::number(BookId);
+}
+
+// Said in the clerk's words, naming the book: the movement would take the stock past what the
+// column holds (a scanned ISBN in a quantity cell), and the save is refused with nothing written.
+QString stockOverflowMessage(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
+                             const QString& Op) {
+    return QStringLiteral("库存数量超出范围：书目“%1”在门店 %2 的 %3 号仓库存%4 %5 本后超出了库存能记录的数量"
+                          "（-2147483648 至 2147483647），没有保存。请检查数量。")
+        .arg(bookNamed(Db, BookId), StoreNo.trimmed())
+        .arg(LibNo)
+        .arg(Op == u"-" ? QStringLiteral("减去") : QStringLiteral("加上"))
+        .arg(Qty);
 }
 
 int toInt(const QVariant& value) {
@@ -93,8 +124,17 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
     update = ReplaceServerTime(update + kKeyCondition, QStringLiteral(":sts_time"));
     // Through the connection, which keeps each statement prepared for the rest of the caller's
     // transaction: a save moving hundreds of books prepares it once.
-    if (Db.execSql(update, params) > 0)
-        return;
+    try {
+        if (Db.execSql(update, params) > 0)
+            return;
+    } catch (const db::DbError& e) {
+        if (db::IsConcurrentWriteConflict(e))
+            throw RowBusyError(
+                e, QStringLiteral("书目“%1”在 %2 号仓的库存").arg(bookNamed(Db, BookId)).arg(LibNo));
+        if (!isNumericOverflow(e))
+            throw;
+        throw db::DbError(stockOverflowMessage(Db, StoreNo, BookId, LibNo, Qty, Op));
+    }
 
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
     values.insert(QStringLiteral("lib"), createdFigure(Qty, Op));
@@ -105,6 +145,15 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
             " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
         QStringLiteral(":sts_time"));
     Db.execSql(insert, values);
+}
+
+void ApplyStockMoves(db::Connection& Db, std::vector<StockMove> moves) {
+    std::stable_sort(moves.begin(), moves.end(), [](const StockMove& a, const StockMove& b) {
+        return std::tie(a.storeNo, a.bookId, a.libNo) < std::tie(b.storeNo, b.bookId, b.libNo);
+    });
+    for (const StockMove& m : moves)
+        if (m.qty != 0)
+            UpdateLibOn(Db, m.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
 }
 
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
@@ -135,7 +184,7 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
     Db.execSql(insert, values);
 }
 
-void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const QString& StoreNo, int BookId,
+void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
                       int LibNo, int Qty, const QString& Op, const QString& Position) {
     requireOp(Op);
     const QString clock = clockOfDbType(DbType);
@@ -149,7 +198,7 @@ void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const Q
         params.insert(QStringLiteral("lib_position"), position);
     }
     update = QString(update + kKeyCondition).replace(QStringLiteral(":sts_time"), clock);
-    if (execCount(Target, update, params) > 0)
+    if (Target.execSql(update, params) > 0)
         return;
 
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
@@ -158,12 +207,7 @@ void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const Q
         QStringLiteral("insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag)"
                        " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'0')")
             .replace(QStringLiteral(":sts_time"), clock);
-    db::execOn(Target, insert, values);
-}
-
-void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
-                      int LibNo, int Qty, const QString& Op, const QString& Position) {
-    UpdateLibByQuery(DbType, Target.database(), StoreNo, BookId, LibNo, Qty, Op, Position);
+    Target.execSql(insert, values);
 }
 
 int GetLibQty(const QString& StoreNo, int BookId, int LibNo) {

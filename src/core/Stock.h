@@ -2,8 +2,7 @@
 
 #include <QString>
 #include <memory>
-
-class QSqlDatabase;
+#include <vector>
 
 namespace db {
 class Connection;
@@ -29,6 +28,22 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position);
 
+// One movement of a document's save.
+struct StockMove {
+    QString storeNo;
+    int bookId = 0;
+    int libNo = 0;
+    int qty = 0;
+    QString op;
+    QString position;
+};
+
+// Runs a save's movements through UpdateLibOn in one order whatever the order of its lines: by
+// store, book and warehouse (movements of one row keep the order given). Two workstations saving
+// the same books in other line orders then take the stock rows in the same order and one waits
+// for the other, instead of each holding a row the other needs. Movements of 0 are left out.
+void ApplyStockMoves(db::Connection& Db, std::vector<StockMove> moves);
+
 // A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.
 // A created row gets lib 0, sts '1', trans_flag '0' and Position.
 void UpdateFstLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
@@ -38,9 +53,7 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
 
 // The exchange's movement on another site's database (Target). DbType ("Intrbase", "Oracle",
 // anything else is SQL Server) chooses the clock expression. sts is never changed; a created row
-// gets sts '0', trans_flag '0' and no shelf position.
-void UpdateLibByQuery(const QString& DbType, const QSqlDatabase& Target, const QString& StoreNo, int BookId,
-                      int LibNo, int Qty, const QString& Op, const QString& Position);
+// gets sts '0', trans_flag '0' and no shelf position. Runs in Target's open transaction, if any.
 void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
                       int LibNo, int Qty, const QString& Op, const QString& Position);
 

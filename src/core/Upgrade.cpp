@@ -16,8 +16,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <optional>
 
 namespace core {
@@ -428,16 +426,12 @@ void convertIsbn13(const db::Connection& c, ui::Answer answer) {
     if (rows.empty())
         return;
 
-    QSqlQuery update(c.database());
-    if (!update.prepare(isbnUpdateText()))
-        throw db::DbError(update.lastError(), isbnUpdateText());
-    for (const Row& row : rows) {
-        update.bindValue(QStringLiteral(":isbn"), row.code);
-        update.bindValue(QStringLiteral(":store_no"), row.storeNo);
-        update.bindValue(QStringLiteral(":id"), row.id);
-        if (!update.exec())
-            throw db::DbError(update.lastError(), isbnUpdateText());
-    }
+    // The connection keeps the statement prepared for the rest of the transaction.
+    const QString update = isbnUpdateText();
+    for (const Row& row : rows)
+        c.execSql(update, {{QStringLiteral("isbn"), row.code},
+                           {QStringLiteral("store_no"), row.storeNo},
+                           {QStringLiteral("id"), row.id}});
 }
 
 // ---- running --------------------------------------------------------------------------------

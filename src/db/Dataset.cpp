@@ -4,15 +4,13 @@
 #include "db/DbError.h"
 #include "db/SqlParams.h"
 #include "db/Transaction.h"
+#include "db/TypedNumber.h"
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
-#include <map>
 
 namespace db {
 
@@ -21,6 +19,9 @@ namespace {
 // Firebird's CHAR (SQL_TEXT); the low bit of the type only says whether it may be null.
 constexpr int kFirebirdChar = 452;
 constexpr int kFirebirdVarchar = 448;
+constexpr int kFirebirdSmallint = 500;
+constexpr int kFirebirdInteger = 496;
+constexpr int kFirebirdBigint = 580;
 // The connection's character set is UTF8, in which the driver reports four bytes per character.
 constexpr int kBytesPerChar = 4;
 
@@ -49,6 +50,36 @@ bool isIntegral(QMetaType type) {
 
 bool isNumeric(QMetaType type) {
     return isIntegral(type) || type.id() == QMetaType::Double || type.id() == QMetaType::Float;
+}
+
+// What a numeric column holds: by Firebird's storage type where the driver tells it (integers of
+// 16, 32 or 64 bits, scaled for numeric and decimal columns), else by the value type.
+NumberRange rangeOf(QMetaType type, int sqlType, int scale) {
+    switch (sqlType) {
+    case kFirebirdSmallint:
+        return ScaledRange(16, scale);
+    case kFirebirdInteger:
+        return ScaledRange(32, scale);
+    case kFirebirdBigint:
+        return ScaledRange(64, scale);
+    default:
+        break;
+    }
+    switch (type.id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return IntegerRange(16);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return IntegerRange(32);
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return IntegerRange(64);
+    default:
+        return AnyFiniteNumber();
+    }
 }
 
 // Null equals only null; otherwise the values compare as Qt compares them (numbers by value).
@@ -80,58 +111,25 @@ QString statementKind(RowStatus kind) {
 
 } // namespace
 
-// Runs update statements for rows of one dataset: each statement is parsed and its parameters
-// resolved to fields once, and prepared once per pattern of null values (nulls go into the text,
-// see withNullLiterals), so applying many lines costs one execute each.
+// Runs update statements for rows of one dataset through its connection, so that they run in
+// whichever transaction is open there (Qt's or the connection's own native one, which a statement
+// on the driver's handle would not join) and stay prepared there: each statement's parameters are
+// resolved to fields once, so applying many lines costs one execute each.
 class Dataset::Writer {
 public:
     explicit Writer(const Dataset& dataset)
-        : dataset_(dataset), database_(dataset.connection().database()), sql_(dataset.effectiveUpdateSql()) {
-        if (!database_.isOpen())
+        : dataset_(dataset), connection_(dataset.connection()), sql_(dataset.effectiveUpdateSql()) {
+        if (!connection_.connected())
             throw DbError(QStringLiteral("数据库未连接"));
     }
 
     void write(const QList<QVariant>& values, const QList<QVariant>& old, RowStatus kind) {
         Statement& s = statement(kind);
-        const qsizetype n = s.params.size();
-        QVariantList bound(n);
-        QList<bool> nulls(n);
-        QByteArray pattern(n, '0');
-        for (qsizetype i = 0; i < n; ++i) {
-            const Param& p = s.params[i];
-            switch (p.source) {
-            case Param::New:
-                bound[i] = values.at(p.field);
-                break;
-            case Param::Old:
-                bound[i] = old.isEmpty() ? QVariant() : old.at(p.field);
-                break;
-            case Param::Query:
-                bound[i] = p.value;
-                break;
-            }
-            nulls[i] = isSqlNull(bound[i]);
-            if (nulls[i])
-                pattern[i] = '1';
-        }
-        Prepared& prepared = s.prepared[pattern];
-        std::unique_ptr<QSqlQuery>& query = prepared.query;
-        if (!query) {
-            query = std::make_unique<QSqlQuery>(database_);
-            query->setForwardOnly(true);
-            if (!query->prepare(pattern.contains('1') ? withNullLiterals(s.parsed, nulls) : s.parsed.sql)) {
-                const QSqlError error = query->lastError();
-                query.reset();
-                throw DbError(error, s.text);
-            }
-        }
-        int position = 0;
-        for (qsizetype i = 0; i < n; ++i)
-            if (!nulls[i])
-                prepared.binds.bind(*query, position++, bound[i]);
-        if (!query->exec())
-            throw DbError(query->lastError(), s.text);
-        if (kind != RowStatus::Inserted && query->numRowsAffected() == 0)
+        QVariantMap bound;
+        for (qsizetype i = 0; i < s.params.size(); ++i)
+            bound.insert(s.parsed.paramNames[i], s.params[i].of(values, old));
+        Query query = connection_.exec(s.text, bound);
+        if (kind != RowStatus::Inserted && query.numRowsAffected() == 0)
             throw DbError(kind == RowStatus::Modified
                               ? QStringLiteral("要修改的记录在数据库中已不存在或已被他人修改")
                               : QStringLiteral("要删除的记录在数据库中已不存在或已被他人修改"),
@@ -143,17 +141,23 @@ private:
         enum Source { New, Old, Query } source;
         int field = -1;
         QVariant value;
-    };
-    struct Prepared {
-        std::unique_ptr<QSqlQuery> query;
-        RepeatedBinds binds;
+        QVariant of(const QList<QVariant>& values, const QList<QVariant>& old) const {
+            switch (source) {
+            case New:
+                return values.at(field);
+            case Old:
+                return old.isEmpty() ? QVariant() : old.at(field);
+            case Query:
+                break;
+            }
+            return value;
+        }
     };
     struct Statement {
         QString text;
         ParsedSql parsed;
         QList<Param> params;
         bool compiled = false;
-        std::map<QByteArray, Prepared> prepared; // by null pattern
     };
 
     Statement& statement(RowStatus kind) {
@@ -188,7 +192,7 @@ private:
     }
 
     const Dataset& dataset_;
-    QSqlDatabase database_;
+    const Connection& connection_;
     UpdateSql sql_;
     Statement statements_[3];
 };
@@ -253,29 +257,51 @@ void Dataset::refresh() {
 void Dataset::load(int keepRow) {
     // Everything is read before the views hear of it, so a failing query leaves the dataset
     // (and any grid on it) as it was.
-    db::Query q = connection().exec(sql_, params_);
-    const QSqlRecord record = q.record();
-    const int n = record.count();
     QList<int> charFields;
-    std::vector<Field> fields = fieldsOf(record, charFields);
+    std::vector<Field> fields;
     std::vector<std::unique_ptr<Row>> rows;
-    while (q.next()) {
-        auto row = std::make_unique<Row>();
-        row->values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row->values.append(q.value(i));
-        for (int i : charFields) {
-            QVariant& v = row->values[i];
-            if (!v.isNull())
-                v = rightTrimmed(v.toString());
+    try {
+        db::Query q = connection().exec(sql_, params_);
+        const QSqlRecord record = q.record();
+        const int n = record.count();
+        fields = fieldsOf(record, charFields);
+        while (q.next()) {
+            auto row = std::make_unique<Row>();
+            row->values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row->values.append(q.value(i));
+            for (int i : charFields) {
+                QVariant& v = row->values[i];
+                if (!v.isNull())
+                    v = rightTrimmed(v.toString());
+            }
+            row->baseOrder = int(rows.size());
+            rows.push_back(std::move(row));
         }
-        row->baseOrder = int(rows.size());
-        rows.push_back(std::move(row));
+    } catch (const DbError& e) {
+        // A typed value longer than the column it is compared with (a search box holding a whole
+        // page of text): no row can equal or contain it, so the search finds nothing, as the
+        // lookups do, instead of showing the engine's truncation error.
+        if (!e.isStringTruncation() || !rows.empty())
+            throw;
+        rows.clear();
+        charFields.clear();
+        fields = fieldsOf(emptyRecord(), charFields);
     }
 
     emit aboutToReset();
     setFields(std::move(fields));
     takeRows(std::move(rows), keepRow);
+}
+
+// The columns of the dataset's statement without its rows: run with every parameter null, which no
+// value is too long for; only the description is read.
+QSqlRecord Dataset::emptyRecord() const {
+    QVariantMap nulls = params_;
+    for (auto it = nulls.begin(); it != nulls.end(); ++it)
+        it.value() = QVariant(it.value().metaType());
+    db::Query q = connection().exec(sql_, nulls);
+    return q.record();
 }
 
 std::vector<Dataset::Field> Dataset::fieldsOf(const QSqlRecord& record, QList<int>& charFields) {
@@ -287,7 +313,8 @@ std::vector<Dataset::Field> Dataset::fieldsOf(const QSqlRecord& record, QList<in
         const int sqlType = f.typeID() & ~1;
         const bool text = sqlType == kFirebirdChar || sqlType == kFirebirdVarchar;
         fields.push_back({f.name(), f.name().toUpper(), f.metaType(),
-                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0});
+                          text && f.length() > 0 ? int(f.length()) / kBytesPerChar : 0,
+                          rangeOf(f.metaType(), sqlType, f.precision())});
         if (sqlType == kFirebirdChar)
             charFields.append(i);
     }
@@ -519,17 +546,36 @@ QVariant Dataset::coerce(int field, const QVariant& value) const {
     const QMetaType type = fields_[size_t(field)].type;
     if (!value.isValid() || value.isNull())
         return QVariant(type);
-    if (!type.isValid() || value.metaType() == type)
+    if (!type.isValid())
         return value;
     if (type.id() == QMetaType::QString)
         return value.toString();
-    QVariant converted = value;
-    if (value.typeId() == QMetaType::QString && isNumeric(type)) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return QVariant(type); // a cleared number box means no value
-        converted = text;
+    const Field& f = fields_[size_t(field)];
+    if (isNumeric(type)) {
+        // Typed text and computed numbers alike go through the one reading of numbers: nothing that
+        // is not a finite number of the column's range reaches a row, so "nan" never becomes a
+        // price and an ISBN in a quantity cell never wraps around to another quantity.
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (text.trimmed().isEmpty())
+                return QVariant(type); // a cleared number box means no value
+            QVariant number = isIntegral(type) ? QVariant(*ReadTypedInteger(text, f.name, f.range))
+                                               : QVariant(*ReadTypedNumber(text, f.name, f.range));
+            if (number.convert(type))
+                return number;
+        } else {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (ok) {
+                NumberRange range = f.range;
+                range.integer = false; // a computed fraction is rounded into a whole column as before
+                CheckNumber(d, f.name, range);
+            }
+        }
     }
+    if (value.metaType() == type)
+        return value;
+    QVariant converted = value;
     if (!converted.convert(type))
         throw DbError(
             QStringLiteral("“%1”不是字段 %2 的有效值").arg(value.toString(), fields_[size_t(field)].name));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DatasetRows.h"
+#include "db/NumberRange.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -212,6 +213,7 @@ private:
         QString key; // upper case, for lookups
         QMetaType type;
         int maxChars = 0; // text columns: the most characters the column holds; 0 when unknown
+        NumberRange range = AnyFiniteNumber(); // numeric columns: the values the column holds
     };
     struct Row {
         QList<QVariant> values;
@@ -240,6 +242,7 @@ private:
     void addRecord(int row);
     void discardEdit();
     QVariant coerce(int field, const QVariant& value) const;
+    QSqlRecord emptyRecord() const;
     void checkLengths(const Row& row) const;
     // The longest text a field may hold; 0 when unlimited or unknown.
 public:

@@ -1,6 +1,7 @@
 #include "db/DatasetModel.h"
 
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -185,6 +186,14 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         dataset_->post();
     } catch (const Abort&) {
         return false; // the event that refused has told the user why
+    } catch (const TypedNumberError& e) {
+        // Said with the column's caption, the name the clerk sees above the cell.
+        const QString caption = captions_.value(dataset_->fieldName(field).toUpper());
+        if (caption.isEmpty() || e.field() == caption)
+            throw;
+        QString text = e.text();
+        text.replace(QStringLiteral("“%1”").arg(e.field()), QStringLiteral("“%1”").arg(caption));
+        throw TypedNumberError(caption, e.typed(), text);
     }
     return true;
 }

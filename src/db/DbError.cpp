@@ -11,8 +11,11 @@ DbError::DbError(const QString& text, const QString& sql)
 DbError::DbError(const QSqlError& error, const QString& sql)
     : DbError(error.text().trimmed().isEmpty() ? QStringLiteral("数据库错误") : error.text(), sql) {
     // SQLCODE -802 covers arithmetic errors too; only the text names a truncation.
+    // Qt's driver cuts a text longer than its parameter to the parameter's bytes, which can split a
+    // character: the server then calls it a malformed string. The cause is the same.
     truncation_ =
-        error.nativeErrorCode() == u"-802" && error.text().contains(u"truncation", Qt::CaseInsensitive);
+        (error.nativeErrorCode() == u"-802" && error.text().contains(u"truncation", Qt::CaseInsensitive)) ||
+        error.text().contains(u"Malformed string", Qt::CaseInsensitive);
 }
 
 DbError::DbError(const QString& text, const QString& sql, bool truncation) : DbError(text, sql) {

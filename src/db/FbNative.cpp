@@ -55,8 +55,10 @@ bool holds(const ISC_STATUS* status, ISC_STATUS code) {
     text += u' ' + QString::fromLatin1(doing);
     // A text longer than its parameter is refused while binding (SQLCODE -303) rather than while
     // assigning (-802, which covers other arithmetic errors too): the code in the vector tells.
+    // A UTF-8 text cut to its parameter's bytes in the middle of a character is called malformed:
+    // the same cause, a text longer than its column.
     const bool truncation = (sqlcode == -802 && text.contains(u"truncation", Qt::CaseInsensitive)) ||
-                            holds(status, isc_string_truncation);
+                            holds(status, isc_string_truncation) || holds(status, isc_malformed_string);
     throw DbError(text, sql, truncation);
 }
 

@@ -3,7 +3,9 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -29,24 +31,34 @@ void pauseBeforeRetry(int attempt) {
 
 } // namespace
 
-int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts) {
+int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts,
+                            int lockTimeoutSeconds) {
     if (c.inTransaction())
         throw std::logic_error("RunInRetriedTransaction needs a connection without an open transaction");
+    // Under a lock timeout, conflicts are also retried for as long as that timeout: several
+    // workstations saving the same books meet one conflict after another, each one short, and
+    // none of them is a reason to give up.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budgetMs = qint64(std::max(0, lockTimeoutSeconds)) * 1000;
     for (int attempt = 1;; ++attempt) {
-        c.startTransaction();
+        if (lockTimeoutSeconds > 0)
+            c.startTransactionWithLockTimeout(lockTimeoutSeconds);
+        else
+            c.startTransaction();
         try {
             work();
             c.commit();
             return attempt;
         } catch (const db::DbError& e) {
             rollbackQuietly(c);
-            if (attempt >= attempts || !IsConcurrentWriteConflict(e))
+            if (!IsConcurrentWriteConflict(e) || (attempt >= attempts && clock.elapsed() >= budgetMs))
                 throw;
         } catch (...) {
             rollbackQuietly(c);
             throw;
         }
-        pauseBeforeRetry(attempt);
+        pauseBeforeRetry(std::min(attempt, std::max(attempts, 1)));
     }
 }
 

@@ -10,6 +10,12 @@ class Connection;
 // transaction is rolled back and the work runs again after a short random pause, up to attempts
 // times. Other failures roll back and propagate. Returns the number of attempts taken. Must not
 // be called with a transaction open on c.
-int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts = 5);
+//
+// With lockTimeoutSeconds above 0 each attempt waits for a row another transaction holds at most
+// that long (Connection::startTransactionWithLockTimeout) and the time-out counts as a conflict:
+// the attempt gives way and starts over instead of waiting without end; conflicts are then retried
+// for at least that long, however many attempts it takes.
+int RunInRetriedTransaction(db::Connection& c, const std::function<void()>& work, int attempts = 5,
+                            int lockTimeoutSeconds = 0);
 
 } // namespace db

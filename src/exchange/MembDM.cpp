@@ -9,6 +9,7 @@
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -16,6 +17,12 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace exchange {
 
@@ -91,6 +98,9 @@ void TMembDM::MembRestConnAfterExecute(int statusCode, const QString& statusText
 QJsonObject TMembDM::Execute(const QString& requestType, const QString& commandText,
                              const QJsonArray& params) {
     MembRestConnBeforeExecute();
+    // The timeout covers the whole call, the reading and the parsing of the reply included.
+    QElapsedTimer elapsed;
+    elapsed.start();
     if (!network_)
         network_ = new QNetworkAccessManager(this);
 
@@ -135,15 +145,18 @@ QJsonObject TMembDM::Execute(const QString& requestType, const QString& commandT
         timer.setSingleShot(true);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs_);
+        timer.start(std::max<qint64>(1, timeoutMs_ - elapsed.elapsed()));
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    const auto tooSlow = [&] {
+        return db::DbError(QStringLiteral("会员共享服务器（%1）在%2秒内没有应答，操作没有完成。")
+                               .arg(where)
+                               .arg(timeoutMs_ / 1000.0));
+    };
     if (!reply->isFinished()) {
         reply->abort();
-        throw db::DbError(QStringLiteral("会员共享服务器（%1）在%2秒内没有应答，操作没有完成。")
-                              .arg(where)
-                              .arg(timeoutMs_ / 1000.0));
+        throw tooSlow();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -153,11 +166,42 @@ QJsonObject TMembDM::Execute(const QString& requestType, const QString& commandT
                              reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     if (core::G().Gb_MembError)
         return {};
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw db::DbError(QStringLiteral("会员共享服务器（%1）的应答无法读取。").arg(where));
-    return doc.object();
+    // Parsed beside the window's thread, so a reply too big to read in the time left is refused when
+    // the time is up rather than when the parsing ends; the parse then finishes on its own.
+    struct Parse {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        QJsonDocument doc;
+        bool ok = false;
+    };
+    auto parse = std::make_shared<Parse>();
+    std::thread([parse, body = reply->readAll()] {
+        QJsonParseError error{};
+        QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        std::lock_guard hold(parse->lock);
+        parse->ok = error.error == QJsonParseError::NoError;
+        parse->doc = std::move(doc);
+        parse->finished = true;
+        parse->done.notify_all();
+    }).detach();
+    QJsonDocument doc;
+    {
+        std::unique_lock hold(parse->lock);
+        const auto left = std::chrono::milliseconds(std::max<qint64>(0, timeoutMs_ - elapsed.elapsed()));
+        if (!parse->done.wait_for(hold, left, [&] { return parse->finished; }))
+            throw tooSlow();
+        if (!parse->ok)
+            throw db::DbError(QStringLiteral("会员共享服务器（%1）的应答无法读取。").arg(where));
+        doc = std::move(parse->doc);
+    }
+    // Only the framing of the protocol counts as an answer: an object holding the result and the
+    // parameters after the call. Anything else is an error, so no caller reads it as "no rows".
+    const QJsonObject answer = doc.object();
+    if (!doc.isObject() || !answer.contains(QStringLiteral("result")) ||
+        !answer.value(QStringLiteral("params")).isArray())
+        throw db::DbError(QStringLiteral("会员共享服务器（%1）的应答格式不对，操作没有完成。").arg(where));
+    return answer;
 }
 
 } // namespace exchange

@@ -1,5 +1,7 @@
 #include "exchange/ServerMethods1Client.h"
 
+#include "core/RunState.h"
+#include "db/DbError.h"
 #include "exchange/MembDM.h"
 
 namespace exchange {
@@ -15,6 +17,37 @@ QJsonObject asObject(const QJsonValue& v) {
     return v.isObject() ? v.toObject() : QJsonObject();
 }
 int asInt(const QJsonValue& v) {
+    return v.toInteger();
+}
+
+[[noreturn]] void wrongShape(const QString& method, const QString& expected) {
+    throw db::DbError(QStringLiteral("会员共享服务器对 %1 的应答格式不对（结果应当是%2），操作没有完成。")
+                          .arg(method, expected));
+}
+
+// A dataset list as the protocol frames it: null, or datasets of columns and rows. Anything else
+// is no answer at all, never an empty one.
+QJsonArray datasetList(const QJsonValue& v, const QString& method) {
+    if (v.isNull())
+        return {};
+    if (!v.isArray())
+        wrongShape(method, QStringLiteral("数据集"));
+    const QJsonArray list = v.toArray();
+    for (const QJsonValue& set : list) {
+        const QJsonObject o = set.toObject();
+        if (!set.isObject() || !o.value(QStringLiteral("columns")).isArray() ||
+            !o.value(QStringLiteral("rows")).isArray())
+            wrongShape(method, QStringLiteral("数据集"));
+        for (const QJsonValue& row : o.value(QStringLiteral("rows")).toArray())
+            if (!row.isArray())
+                wrongShape(method, QStringLiteral("数据集"));
+    }
+    return list;
+}
+
+int integerResult(const QJsonValue& v, const QString& method) {
+    if (!v.isDouble())
+        wrongShape(method, QStringLiteral("整数"));
     return v.toInteger();
 }
 } // namespace
@@ -41,13 +74,16 @@ QJsonValue TServerMethods1Client::result(const QString& requestType, const QStri
 QJsonArray TServerMethods1Client::GetData(QString& Ps_sql, const QString&) {
     const QJsonObject reply = call(kGet, QStringLiteral("GetData"), {Ps_sql});
     const QJsonArray back = asArray(reply.value(QStringLiteral("params")));
+    if (core::G().Gb_MembError)
+        return {}; // the status was refused and said so; the caller stops on the flag
     if (!back.isEmpty() && back.first().isString())
         Ps_sql = back.first().toString();
-    return asArray(reply.value(QStringLiteral("result")));
+    return datasetList(reply.value(QStringLiteral("result")), QStringLiteral("GetData"));
 }
 
 int TServerMethods1Client::ExecSql(const QString& Ps_Str, const QString&) {
-    return asInt(result(kGet, QStringLiteral("ExecSql"), {Ps_Str}));
+    const QJsonValue v = result(kGet, QStringLiteral("ExecSql"), {Ps_Str});
+    return core::G().Gb_MembError ? 0 : integerResult(v, QStringLiteral("ExecSql"));
 }
 
 void TServerMethods1Client::InputBaseInfo(const QString& Ps_ItemType, const QString& Ps_OpType,

@@ -469,10 +469,9 @@ bool TBooksFindForm::BitBtn2Click() {
         ui::WaitCursor wait;
         TQ_BooksFind.close();
         TQ_BooksFind.setSql(sql.text);
-        for (const QString& name : TQ_BooksFind.params().keys())
-            TQ_BooksFind.setParam(name, QVariant());
-        for (auto it = sql.params.constBegin(); it != sql.params.constEnd(); ++it)
-            TQ_BooksFind.setParam(it.key(), it.value());
+        // A clean list for every search: the parameters of an earlier search of many words would
+        // otherwise stay behind, null, and slow every later one.
+        TQ_BooksFind.setParams(sql.params);
         TQ_BooksFind.open();
     }
     if (!layoutApplied_) {

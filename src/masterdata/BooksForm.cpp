@@ -13,6 +13,7 @@
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 #include "masterdata/BookCover.h"
 #include "masterdata/BookSave.h"
 #include "masterdata/BooksFindForm.h"
@@ -835,12 +836,14 @@ bool TBooksForm::recordFromControls() {
                            {CT_PRINT_TIME, "印次", true},
                            {ct_fstLib, "期初库存", true}};
     for (const Num& n : numbers) {
-        const QString t = n.edit->text().trimmed();
-        bool ok = true;
-        if (!t.isEmpty())
-            n.integer ? (void)t.toInt(&ok) : (void)t.toDouble(&ok);
-        if (!ok) {
-            ui::ShowMessage(QString::fromUtf8(n.label) + QStringLiteral("不是有效的数字"));
+        // "nan", "inf" and numbers beyond the column are refused here with the rest.
+        const QString problem =
+            db::TypedNumberProblem(n.edit->text(), QString::fromUtf8(n.label),
+                                   n.integer ? db::IntegerRange(32) : db::AnyFiniteNumber());
+        if (!problem.isEmpty()) {
+            ui::ShowMessage(problem.contains(QStringLiteral("超出范围"))
+                                ? problem
+                                : QString::fromUtf8(n.label) + QStringLiteral("不是有效的数字"));
             PageControl1->setCurrentIndex(0);
             n.edit->setFocus();
             return false;

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/PartnerFind.h"
 #include "masterdata/ProviderForm.h"
@@ -385,8 +386,10 @@ void TProviderFindForm::Btn_ClearMoneyClick() {
     QString answer = PointsText(c.oldValue);
     if (!ui::InputQuery(QStringLiteral("提示"), QStringLiteral("请输入此会员的积分:"), answer))
         return;
-    bool ok = false;
-    c.newValue = answer.trimmed().toDouble(&ok);
+    // "nan" and "inf" are no points: they would go into the row and the shared statement.
+    const bool ok = !answer.trimmed().isEmpty() &&
+                    db::TypedNumberProblem(answer, QStringLiteral("积分")).isEmpty();
+    c.newValue = answer.trimmed().toDouble();
     if (!ok) {
         ui::ShowMessage(QStringLiteral("积分必须是数字，没有修改。"));
         return;

@@ -11,6 +11,7 @@
 #include "core/SqlText.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 #include "masterdata/PartnerSave.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
@@ -653,9 +654,10 @@ bool TProviderForm::checkNumber(QLineEdit* edit, const QString& label, double* v
     const QString text = edit->text().trimmed();
     if (text.isEmpty())
         return true;
-    bool ok = false;
-    *value = text.toDouble(&ok);
-    if (!ok) {
+    // "nan" and "inf" read as numbers in Qt; the one reading of typed numbers refuses them.
+    if (db::TypedNumberProblem(text, label).isEmpty())
+        *value = text.toDouble();
+    else {
         ui::ShowMessage(QStringLiteral("[%1]必须是数字，现在是“%2”。").arg(label, text));
         focusOn(0, edit);
         return false;

@@ -138,10 +138,7 @@ bool TPublishFindForm::BitBtn2Click() {
     if (!conditions.isEmpty())
         sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     q.setSql(sql);
-    for (const QString& p : q.params().keys())
-        q.setParam(p, QVariant());
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        q.setParam(it.key(), it.value());
+    q.setParams(params);
     {
         ui::WaitCursor wait;
         q.open();

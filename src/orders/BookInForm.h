@@ -221,8 +221,6 @@ private:
     void clearEditMark();
     void setConversionColumns(bool on);
     bool saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution);
-    void prepareLines(const QDateTime& now);
-    void prepareHeader(int modeId, bool newSettled, bool oldSettled, const QDateTime& now);
     void afterSave();
     bool filterKey(QWidget* w, int key);
     int workingQuantity() const;

@@ -18,6 +18,7 @@
 #include "orders/LineAmounts.h"
 #include "orders/OrderAmounts.h"
 #include "orders/OrderPrint.h"
+#include "orders/PurchaseOrderSave.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GridLayouts.h"
@@ -128,114 +129,6 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
     return true;
 }
 
-void TBookInForm::prepareLines(const QDateTime& now) {
-    const bool isNew = Is_OpType == u"insert";
-    const QDateTime serverNow = core::GetServerDateTime();
-    const int loadedClient = isNew ? 0 : TQ_BookIn.oldValue(QStringLiteral("client_id")).toInt();
-    const bool partnerChanged = !isNew && loadedClient != Ii_ClientID;
-    int n = isNew ? 0 : core::GetMaxSeqNo(QStringLiteral("wq_loadmemo"), Is_StoreNO, Is_OrderNO);
-    const QVariant orderDate = isNew ? QVariant() : TQ_BookIn.value(QStringLiteral("order_date"));
-    // The fields are found once, not per line.
-    db::Dataset& d = TQ_BookInInfo;
-    auto field = [&d](const char* name) {
-        const int f = d.fieldIndex(QLatin1String(name));
-        if (f < 0)
-            throw db::DbError(QStringLiteral("数据集中没有字段 %1").arg(QLatin1String(name)), d.sql());
-        return f;
-    };
-    const int fClient = field("client_id"), fSeq = field("seq_no"), fCtype = field("ctype"),
-              fOrder = field("order_no"), fStore = field("store_no"), fTransFlag = field("trans_flag"),
-              fTransTime = field("trans_time"), fStsTime = field("sts_time"), fOrigin = field("originnumber"),
-              fNum = field("book_num");
-    int seq = 0;
-    for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
-        TQ_BookInInfo.setCurrentRow(r);
-        const db::RowStatus st = TQ_BookInInfo.rowStatus();
-        if (isNew) {
-            TQ_BookInInfo.setValue(fClient, Ii_ClientID);
-            TQ_BookInInfo.setValue(fSeq, ++seq);
-            TQ_BookInInfo.setValue(fCtype, Is_Ctype);
-            TQ_BookInInfo.setValue(fOrder, Is_OrderNO);
-            TQ_BookInInfo.setValue(fStore, Is_StoreNO);
-            TQ_BookInInfo.setValue(fTransFlag, QStringLiteral("0"));
-            TQ_BookInInfo.setValue(fTransTime, now);
-            TQ_BookInInfo.setValue(fStsTime, serverNow);
-            TQ_BookInInfo.setValue(fOrigin, (Is_Ctype == u"X" || Is_Ctype == u"L") ? TQ_BookInInfo.value(fNum)
-                                                                                   : QVariant(0));
-            TQ_BookInInfo.post();
-            continue;
-        }
-        if (st == db::RowStatus::Unchanged && !partnerChanged)
-            continue;
-        TQ_BookInInfo.setValue(fClient, Ii_ClientID);
-        TQ_BookInInfo.setValue(fCtype, Is_Ctype);
-        TQ_BookInInfo.setValue(fOrder, Is_OrderNO);
-        if (TQ_BookInInfo.value(fTransFlag).toString().trimmed() == u"1")
-            TQ_BookInInfo.setValue(fTransFlag, QStringLiteral("2"));
-        if (st == db::RowStatus::Inserted) {
-            TQ_BookInInfo.setValue(fStore, Is_StoreNO);
-            TQ_BookInInfo.setValue(fSeq, ++n);
-            TQ_BookInInfo.setValue(fTransFlag, QStringLiteral("0"));
-            TQ_BookInInfo.setValue(fTransTime, now);
-            TQ_BookInInfo.setValue(fStsTime, orderDate);
-        }
-        // the stock moves read the stored originnumber from the change log (its old value)
-        if ((Is_Ctype == u"X" && st == db::RowStatus::Inserted) || Is_Ctype == u"L")
-            TQ_BookInInfo.setValue(fOrigin, TQ_BookInInfo.value(fNum));
-        TQ_BookInInfo.post();
-    }
-}
-
-void TBookInForm::prepareHeader(int modeId, bool newSettled, bool oldSettled, const QDateTime& now) {
-    const bool isNew = Is_OpType == u"insert";
-    const core::OrderLineTotals t = Totals();
-    const double fee = numberOf(Et_OtherFee);
-    const double total = t.moneyS + fee;
-    OpenAmounts m; // X and L owe nothing
-    if (Is_Ctype == u"I" || Is_Ctype == u"B") {
-        m = isNew ? NewOrderOpenAmounts(total, newSettled, Et_Cash->text())
-                  : ChangedOrderOpenAmounts(total, oldSettled, newSettled,
-                                            TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble(),
-                                            TQ_BookIn.oldValue(QStringLiteral("other_fee")).toDouble(),
-                                            TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble(),
-                                            TQ_BookIn.oldValue(QStringLiteral("invoice_mno")).toDouble());
-        // the modify statement works the amounts out again from the row as stored
-        TQ_BookIn.setParam(QStringLiteral("Pr_OrderTotal"), total);
-        TQ_BookIn.setParam(QStringLiteral("Pr_ZeroIfUnpaid"), newSettled && !oldSettled ? 1 : 0);
-    }
-    if (isNew) {
-        TQ_BookIn.append();
-        TQ_BookIn.setValue(QStringLiteral("store_no"), Is_StoreNO);
-        TQ_BookIn.setValue(QStringLiteral("client_ono"), Is_ClientOno);
-        TQ_BookIn.setValue(QStringLiteral("operator"), core::G().Gs_Operator);
-        TQ_BookIn.setValue(QStringLiteral("print_num"), 0);
-    } else {
-        TQ_BookIn.setValue(QStringLiteral("last_uptname"), core::G().Gs_Operator);
-        TQ_BookIn.setValue(QStringLiteral("sts_time"), now);
-    }
-    TQ_BookIn.setValue(QStringLiteral("order_no"), Is_OrderNO);
-    TQ_BookIn.setValue(QStringLiteral("client_id"), Ii_ClientID);
-    TQ_BookIn.setValue(QStringLiteral("salesman"), cbx_man->currentText());
-    TQ_BookIn.setValue(QStringLiteral("mode_id"), modeId);
-    TQ_BookIn.setValue(QStringLiteral("sent_mode"), cb_SendMode->currentText());
-    TQ_BookIn.setValue(QStringLiteral("other_fee"), fee);
-    TQ_BookIn.setValue(QStringLiteral("rate"), 0);
-    TQ_BookIn.setValue(QStringLiteral("to_date"), QDateTime(CT_To_Date->date(), QTime(0, 0)));
-    TQ_BookIn.setValue(QStringLiteral("discount"),
-                       t.moneyM != 0 ? std::round(t.avgDiscount.toDouble() * 1000.0) / 1000.0 : 0.0);
-    TQ_BookIn.setValue(QStringLiteral("resp_no"), CT_Allot_no->text().trimmed());
-    TQ_BookIn.setValue(QStringLiteral("remark"), core::StripQuotes(CT_Remark->text().trimmed()));
-    TQ_BookIn.setValue(QStringLiteral("book_sum"), t.bookNum);
-    TQ_BookIn.setValue(QStringLiteral("money_no"), m.money_no);
-    TQ_BookIn.setValue(QStringLiteral("invoice_mno"), m.invoice_mno);
-    TQ_BookIn.setValue(QStringLiteral("money_m"), t.moneyM);
-    TQ_BookIn.setValue(QStringLiteral("money_s"), t.moneyS);
-    TQ_BookIn.setValue(QStringLiteral("rec_num"), t.recNum);
-    TQ_BookIn.setValue(QStringLiteral("ctype"), Is_Ctype);
-    TQ_BookIn.setValue(QStringLiteral("cflag"), Is_Ctype == u"X" ? QStringLiteral("A") : QStringLiteral("J"));
-    TQ_BookIn.post();
-}
-
 void TBookInForm::SaveBtnClick() {
     if (Converting() || !SaveBtn->isEnabled())
         return;
@@ -263,52 +156,42 @@ void TBookInForm::SaveBtnClick() {
     if (distribution)
         distribution->number();
     Lb_QueryLib = false;
-    bool oldSettled = false;
-    QDateTime loadedDate;
-    if (isNew) {
-        // A header left over from a save that failed is dropped: the order gets a fresh number.
-        TQ_BookIn.cancelUpdates();
-        Is_OrderNO = core::NewOrderNo(Is_Ctype);
-        Is_ClientOno.clear();
-        if (g.USECLIENTONO == u"1" && (Is_Ctype == u"I" || Is_Ctype == u"B"))
-            Is_ClientOno = core::NewClientSubNo(g.Gs_StoreNo, Ii_ClientID, QStringLiteral("P"));
-    } else {
-        Is_OrderNO = TQ_BookIn.oldValue(QStringLiteral("order_no")).toString().trimmed();
-        Is_ClientOno = TQ_BookIn.oldValue(QStringLiteral("client_ono")).toString();
-        oldSettled = core::IsCashPayMode(core::GetDictKeyWord(
-            QStringLiteral("WQ_BOOKOUT"), TQ_BookIn.oldValue(QStringLiteral("mode_id")).toInt()));
-        loadedDate = TQ_BookIn.oldValue(QStringLiteral("order_date")).toDateTime();
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    const int loadedClient = isNew ? 0 : TQ_BookIn.oldValue(QStringLiteral("client_id")).toInt();
-    totalsHeld_ = true;
+    PurchaseSaveInput in;
+    in.kind = Is_Ctype;
+    in.opType = isNew ? QStringLiteral("insert") : QStringLiteral("update");
+    in.storeNo = Is_StoreNO;
+    in.clientId = Ii_ClientID;
+    in.modeId = modeId;
+    in.newSettled = newSettled;
+    in.cashText = Et_Cash->text();
+    in.otherFee = numberOf(Et_OtherFee);
+    in.sentMode = cb_SendMode->currentText();
+    in.salesman = cbx_man->currentText();
+    in.respNo = CT_Allot_no->text().trimmed();
+    in.remark = core::StripQuotes(CT_Remark->text().trimmed());
+    in.toDate = QDateTime(CT_To_Date->date(), QTime(0, 0));
+    in.addSellDisc = If_AddSellDisc;
+    in.settings = Settings;
+    in.clearEditMark = !isNew && g.USEORDERINUPTSTS == u"1" && !IB_DelUptLog;
+    in.covSources = ITs_CovQuery;
+    if (distribution)
+        in.pendingDistribution = [distribution](db::Connection&) { distribution->write(); };
+    PurchaseOrderSave save(TQ_BookIn, TQ_BookInInfo, std::move(in));
     try {
-        prepareLines(now);
-        prepareHeader(modeId, newSettled, oldSettled, now);
+        const PurchaseSaveResult& numbers = save.number();
+        Is_OrderNO = numbers.orderNo;
+        Is_ClientOno = numbers.clientOno;
+        // Stamping the lines changes no amount: the totals wait until the header is filled.
+        totalsHeld_ = true;
+        save.prepare();
     } catch (...) {
         Lb_QueryLib = true;
         totalsHeld_ = false;
         throw;
     }
     totalsHeld_ = false;
-    PurchaseSaveOrder o;
-    o.kind = Is_Ctype;
-    o.isNew = isNew;
-    o.storeNo = Is_StoreNO;
-    o.orderNo = Is_OrderNO;
-    o.clientId = Ii_ClientID;
-    o.partnerChanged = !isNew && loadedClient != Ii_ClientID;
-    o.addSellDisc = If_AddSellDisc;
-    o.settings = Settings;
-    o.oldSettled = oldSettled;
-    o.newSettled = newSettled;
-    o.loadedOrderDate = loadedDate;
-    o.clearEditMark = !isNew && g.USEORDERINUPTSTS == u"1" && !IB_DelUptLog;
-    o.covSources = ITs_CovQuery;
-    if (distribution)
-        o.pendingDistribution = [distribution](db::Connection&) { distribution->write(); };
     try {
-        SavePurchaseOrder(TQ_BookIn, TQ_BookInInfo, o, [this, distribution] {
+        save.save([this, distribution] {
             if (distribution && IFM_DisbtBook)
                 IFM_DisbtBook->AfterGenerated();
             afterSave();

@@ -157,9 +157,11 @@ void DistGenerate::effects(db::Connection& c) {
     }
     if (in_.checkStock)
         checkStock(c);
+    std::vector<core::StockMove> moves;
     for (const DistLine& l : in_.lines)
-        if (l.bookId != 0 && l.bookNum != 0)
-            core::UpdateLibOn(c, store, l.bookId, l.libNo, l.bookNum, QStringLiteral("-"), QString());
+        if (l.bookId != 0)
+            moves.push_back({store, l.bookId, l.libNo, l.bookNum, QStringLiteral("-"), QString()});
+    core::ApplyStockMoves(c, std::move(moves));
 
     for (const DistOrder& o : orders_) {
         if (wholesale && in_.settled)

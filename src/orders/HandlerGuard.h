@@ -1,17 +1,15 @@
 #pragma once
 
-#include "ui/Application.h"
+#include "ui/GuardedConnect.h"
+
+#include <utility>
 
 namespace orders {
 
 // Runs a handler of a window; a failure (a database error) goes to the default error box and
 // the window stays usable, the way an exception escaping an event handler is shown.
 template <class F> void guard(F&& handler) {
-    try {
-        handler();
-    } catch (...) {
-        ui::ShowCurrentException();
-    }
+    ui::runGuarded(std::forward<F>(handler));
 }
 
 } // namespace orders

@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace orders {
 
@@ -53,7 +54,14 @@ void writeBackBookDiscounts(db::Connection& c, const db::Dataset& lines, const P
              << QStringLiteral("sts='5'");
     const QString sql = QStringLiteral("update wq_bookinfo set ") + sets.join(u',') +
                         QStringLiteral(" where store_no=:store_no and id=:id");
-    for (int row = 0; row < lines.recordCount(); ++row) {
+    // By book, like the stock: book rows are shared with every workstation saving the same books.
+    const int bookField = lines.fieldIndex(QStringLiteral("book_id"));
+    std::vector<int> rows(size_t(lines.recordCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        return lines.valueAt(a, bookField).toInt() < lines.valueAt(b, bookField).toInt();
+    });
+    for (const int row : rows) {
         const db::RowStatus st = lines.rowStatus(row);
         if (st != db::RowStatus::Inserted && st != db::RowStatus::Modified)
             continue;
@@ -170,8 +178,10 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         if (!o.covSources.isEmpty())
             ApplyConversionSources(lines, o.covSources, o.orderNo, o.kind);
         recostChangedDiscounts(lines, o);
+        std::vector<core::StockMove> moves;
         for (const PurchaseStockMove& m : PurchaseStockMoves(lines, o.kind, o.isNew))
-            core::UpdateLibOn(c, o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position);
+            moves.push_back({o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position});
+        core::ApplyStockMoves(c, std::move(moves));
         if (o.pendingDistribution)
             o.pendingDistribution(c);
         writeBackBookDiscounts(c, lines, o);
@@ -304,9 +314,10 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
         if (!q.next() || q.value(0).toString().trimmed() == u"2")
             throw db::DbError(kConvertedTwice);
         const QString sign = conv.targetKind == u"I" ? QStringLiteral("+") : QStringLiteral("-");
+        std::vector<core::StockMove> moves;
         for (const ConversionLine& l : conv.lines)
-            if (l.quantity != 0)
-                core::UpdateLibOn(c, conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition);
+            moves.push_back({conv.storeNo, l.bookId, l.libNo, l.quantity, sign, l.libPosition});
+        core::ApplyStockMoves(c, std::move(moves));
         if (!fromSale) {
             core::PreparedSql lower(
                 c,

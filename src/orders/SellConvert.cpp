@@ -204,11 +204,12 @@ SellConvertResult ConvertSellOrder(const db::Dataset& sourceLines, const SellCon
         }
         // A distribution converted into a sale or another distribution has taken its copies
         // already: they only move from one order to the other.
-        if (in.sourceKind != u"D")
+        if (in.sourceKind != u"D") {
+            std::vector<core::StockMove> moves;
             for (const CopiedLine& l : copied)
-                if (l.quantity != 0)
-                    core::UpdateLibOn(c, in.storeNo, l.bookId, l.libNo, l.quantity, QStringLiteral("-"),
-                                      QString());
+                moves.push_back({in.storeNo, l.bookId, l.libNo, l.quantity, QStringLiteral("-"), QString()});
+            core::ApplyStockMoves(c, std::move(moves));
+        }
         if (partial) {
             core::PreparedSql lower(
                 c, QStringLiteral(

@@ -18,6 +18,9 @@
 #include "orders/OrderAmounts.h"
 
 #include <QSet>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace orders {
 
@@ -358,13 +361,16 @@ void SellOrderSave::effects(db::Connection& c) {
     core::PreparedSql addCost(c,
                               QStringLiteral("update wq_sellmemo set exch_rate=exch_rate+:cost where "
                                              "store_no=:store_no and order_no=:order_no and seq_no=:seq_no"));
+    // Stock rows and the purchase lines cost matching draws on are shared with every other
+    // workstation: they are written after the walk over the lines, by book, so saves holding the
+    // same books in other line orders take them in the same order.
+    std::vector<core::StockMove> moves;
+    std::vector<std::pair<int, std::function<void()>>> costs; // by book id
     auto move = [&](int book, int lib, int q, const QString& sign, const QString& position) {
         if (q != 0)
-            core::UpdateLibOn(c, store, book, lib, q, sign, position);
+            moves.push_back({store, book, lib, q, sign, position});
     };
-    auto cost = [&](int row, int q) {
-        if (!costing || q == 0)
-            return;
+    auto costNow = [&](int row, int q) {
         const int seq = lines_.valueAt(row, fSeq).toInt();
         const double matched = core::MatchSaleCost(
             store, text(lines_.valueAt(row, fName)), lines_.valueAt(row, fBook).toInt(), q,
@@ -375,6 +381,10 @@ void SellOrderSave::effects(db::Connection& c) {
                       {QStringLiteral("order_no"), orderNo},
                       {QStringLiteral("seq_no"), seq}});
         result_.cost += matched;
+    };
+    auto cost = [&](int row, int q) {
+        if (costing && q != 0)
+            costs.push_back({lines_.valueAt(row, fBook).toInt(), [&costNow, row, q] { costNow(row, q); }});
     };
     auto tookNoStock = [&](const QVariant& cov, const QVariant& resp) {
         if (kind != u"S")
@@ -414,12 +424,21 @@ void SellOrderSave::effects(db::Connection& c) {
             const int oldNum = old("book_num").toInt();
             move(old("book_id").toInt(), old("lib_no").toInt(), -oldNum, op, text(old("lib_position")));
             if (costing && oldNum != 0)
-                result_.cost += core::MatchSaleCost(
-                    store, text(old("book_name")), old("book_id").toInt(), -oldNum, old("price").toDouble(),
-                    old("discount").toDouble(), kind, store, orderNo, old("seq_no").toInt(),
-                    old("sts_time").toDateTime(), old("client_id").toInt());
+                costs.push_back(
+                    {old("book_id").toInt(), [&, i, oldNum] {
+                         auto old = [&](const char* f) { return lines_.deletedValue(i, QLatin1String(f)); };
+                         result_.cost += core::MatchSaleCost(
+                             store, text(old("book_name")), old("book_id").toInt(), -oldNum,
+                             old("price").toDouble(), old("discount").toDouble(), kind, store, orderNo,
+                             old("seq_no").toInt(), old("sts_time").toDateTime(), old("client_id").toInt());
+                     }});
         }
     }
+    core::ApplyStockMoves(c, std::move(moves));
+    std::stable_sort(costs.begin(), costs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [book, run] : costs)
+        run();
     if (!isNew() && isSaleOrReturn(kind) && profit && result_.cost != 0) {
         QVariantMap params = key;
         params.insert(QStringLiteral("pf_Profit"), result_.cost);

@@ -261,3 +261,27 @@ TEST(BookOrderBy, OnlyKnownColumnsPass) {
     EXPECT_EQ(BookSortColumn("NAME"), "b.name");
     EXPECT_EQ(BookSortColumn("nonsense"), "");
 }
+
+// A whole page scanned or pasted into the code box, with or without the 查书指定 conditions of
+// the order windows: no book is that long, so nothing is found and no error is shown.
+TEST_F(BookLookupTest, TextLongerThanAnyColumnFindsNothing) {
+    addBook(1, "9787536600011", "", "红楼梦", "HLM");
+    const QString page(10000, u'9');
+    const SqlCondition longName{
+        QStringLiteral(" and b.name like :long_name"),
+        {{QStringLiteral("long_name"), QStringLiteral("%") + QString(10000, u'红') + u'%'}}};
+    const SqlCondition shortName{QStringLiteral(" and b.name like :short_name"),
+                                 {{QStringLiteral("short_name"), "%红%"}}};
+    for (const QString kind : {"ISBN", "名称", "名称简拼", "自编号", "刊号", "期号"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestReceiver till(BookReceiverKind::Till);
+        EXPECT_EQ(FindBookByCode(till, store, nullptr, kind, page), 0);
+        EXPECT_EQ(FindBookByCode(till, store, nullptr, kind, page, shortName), 0);
+        EXPECT_TRUE(till.ids.empty());
+    }
+    TestReceiver till(BookReceiverKind::Till);
+    EXPECT_EQ(FindBookByCode(till, store, nullptr, "ISBN", "9787536600011", longName), 0)
+        << "a long 查书指定 value finds nothing either";
+    EXPECT_EQ(FindBookByCode(till, store, nullptr, "ISBN", "9787536600011", shortName), 1);
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join("|").toStdString();
+}

@@ -4,15 +4,51 @@
 #include "core/Settings.h"
 #include "db/DbError.h"
 #include "support/DbFixture.h"
+#include "support/Workers.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSet>
+#include <QTextStream>
+#include <algorithm>
 #include <barrier>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 using namespace core;
+
+namespace {
+
+// Draws numbers as a workstation of its own process: args are the database file and the number of
+// draws of each counter. Prints "M n" and "S n" per number drawn; a refusal goes to stderr.
+const bool kCounterWorker = test::RegisterWorker("counters", [](const QStringList& args) {
+    db::Connection c(QStringLiteral("WS_PROCESS"));
+    c.params() = test::EmbeddedParams(args.value(0));
+    try {
+        c.open();
+        QTextStream out(stdout);
+        for (int i = 0; i < args.value(1).toInt(); ++i) {
+            out << "M " << NewMaxIdOn(c, QStringLiteral("X_PROC")) << '\n';
+            out << "S " << NextOrderSeqOn(c, {QStringLiteral("ORDERHEAD01"), QStringLiteral("20250702")})
+                << '\n';
+        }
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return 2;
+    }
+    return 0;
+});
+
+// Every value 1..n exactly once.
+void expectOneToN(QList<int> values, int n) {
+    std::sort(values.begin(), values.end());
+    ASSERT_EQ(values.size(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(values[i], i + 1) << "a number missing or given twice";
+}
+
+} // namespace
 
 class CountersTest : public test::DbTest {
 protected:
@@ -295,7 +331,7 @@ TEST_F(CountersTest, ARowHeldByTheCallersTransactionFailsAfterTheLockTimeout) {
             EXPECT_TRUE(e.text().contains(c.named)) << e.text().toStdString();
         }
         EXPECT_GE(timer.elapsed(), 900) << "it waits for the lock a while";
-        EXPECT_LT(timer.elapsed(), 5000) << "and then gives up, without retrying";
+        EXPECT_LT(timer.elapsed(), 5000) << "and then gives up, once the timeout has passed";
         WQdb().rollback();
         EXPECT_NO_THROW(c.draw()) << "free again once the caller's transaction ended";
     }
@@ -341,4 +377,82 @@ TEST_F(CountersTest, FirstNumberOfANewDayDrawnByTwoAtOnce) {
     for (int day = 0; day < kDays; ++day)
         EXPECT_EQ(QSet<int>({drawn[0][size_t(day)], drawn[1][size_t(day)]}), QSet<int>({1, 2}))
             << "day " << day + 1;
+}
+
+// Four workstations drawing as fast as they can meet each other's row locks and update conflicts
+// all the time: every one is retried in a fresh transaction until the lock timeout has really
+// passed, so none of the 4 000 calls is refused and no number is given twice.
+TEST_F(CountersTest, FourThreadsDrawFourThousandNumbersWithoutARefusal) {
+    constexpr int kThreads = 4;
+    constexpr int kPairs = 500; // a NewMaxId and a NextOrderSeq each
+    const QStringList params = WQdb().params();
+    std::mutex registryLock;
+    std::barrier start(kThreads);
+    QList<int> ids[kThreads], serials[kThreads];
+    QString errors[kThreads];
+    auto draw = [&](int slot) {
+        std::unique_ptr<db::Connection> c;
+        {
+            std::lock_guard lock(registryLock);
+            c = std::make_unique<db::Connection>(QString("WS_BUSY%1").arg(slot));
+            c->params() = params;
+        }
+        try {
+            c->open();
+            start.arrive_and_wait();
+            for (int i = 0; i < kPairs; ++i) {
+                ids[slot] << NewMaxIdOn(*c, "X_BUSY");
+                serials[slot] << NextOrderSeqOn(*c, {"ORDERHEAD01", "20250701"});
+            }
+        } catch (const db::DbError& e) {
+            errors[slot] = e.text();
+        }
+        std::lock_guard lock(registryLock);
+        c.reset();
+    };
+    std::vector<std::thread> threads;
+    for (int slot = 0; slot < kThreads; ++slot)
+        threads.emplace_back(draw, slot);
+    for (std::thread& t : threads)
+        t.join();
+    QList<int> allIds, allSerials;
+    for (int slot = 0; slot < kThreads; ++slot) {
+        EXPECT_TRUE(errors[slot].isEmpty()) << errors[slot].toStdString();
+        allIds += ids[slot];
+        allSerials += serials[slot];
+    }
+    expectOneToN(allIds, kThreads * kPairs);
+    expectOneToN(allSerials, kThreads * kPairs);
+}
+
+// The same from four processes (four workstations) on one database file, shared by the embedded
+// engine in its classic mode.
+TEST_F(CountersTest, FourProcessesDrawFourThousandNumbersWithoutARefusal) {
+    const QStringList shared = test::SharedEmbeddedFirebird(tempPath("fb"));
+    ASSERT_FALSE(shared.isEmpty()) << "no installed Firebird to share the file with";
+    constexpr int kProcesses = 4;
+    constexpr int kPairs = 500;
+    // The file goes to the workstations: this process lets go of it meanwhile.
+    CloseCounterConnection();
+    WQdb().close();
+    QProcess workers[kProcesses];
+    for (QProcess& p : workers)
+        test::StartWorker(p, "counters", {databasePath(), QString::number(kPairs)},
+                          shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini"),
+                                               "CORVEX_HOME=" + tempPath("")});
+    QList<int> ids, serials;
+    for (QProcess& p : workers) {
+        ASSERT_TRUE(p.waitForFinished(180000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("M "))
+                ids << line.mid(2).toInt();
+            else if (line.startsWith("S "))
+                serials << line.mid(2).toInt();
+        }
+    }
+    expectOneToN(ids, kProcesses * kPairs);
+    expectOneToN(serials, kProcesses * kPairs);
+    WQdb().open();
+    EXPECT_EQ(maxIdOf("X_PROC").toInt(), kProcesses * kPairs);
 }

@@ -7,6 +7,7 @@
 #include "support/DbFixture.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -401,4 +402,53 @@ TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst
     });
     EXPECT_TRUE(secondError.contains("甲")) << secondError.toStdString();
     EXPECT_EQ(count("select book_sum from wq_sell where order_no='S0030'"), 10);
+}
+
+// A stock row another workstation holds and does not let go: the save gives up once its lock
+// timeout has passed, says in Chinese which book's stock was busy, and writes nothing; released,
+// the same datasets save once. Movements run by book and warehouse whatever the line order.
+TEST_F(DocumentWriterTest, RowsHeldElsewhereRefuseTheSaveNamingThemWithNothingWritten) {
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,price) values(:s,920,'9787000009201','被占的书',10)",
+        {{"s", kStore}});
+    core::UpdateLib(kStore, 920, 1, 10, "", "");
+    core::UpdateLib(kStore, 921, 1, 10, "", "");
+    auto other = secondConnection("WS_HOLDER");
+    other->startTransaction();
+    other->execSql("update wq_libup set lib=lib where book_id=920");
+
+    Order order("WQbase", "S0920");
+    order.fillNew({{921, 1}, {920, 2}}); // the held book on the second line
+    core::DocumentWriter writer(1);
+    core::DocumentSave save = order.save([&](db::Connection& c) {
+        std::vector<core::StockMove> moves;
+        for (int row = 0; row < order.lines->recordCount(); ++row)
+            moves.push_back({kStore, order.lines->valueAt(row, order.lines->fieldIndex("book_id")).toInt(), 1,
+                             order.lines->valueAt(row, order.lines->fieldIndex("book_num")).toInt(), "-",
+                             ""});
+        core::ApplyStockMoves(c, moves);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        writer.write(save);
+        ADD_FAILURE() << "saved over a held row";
+    } catch (const core::SaveBusyError& e) {
+        EXPECT_TRUE(e.text().contains("书目“9787000009201 被占的书”在 1 号仓的库存"))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("没有保存")) << e.text().toStdString();
+    }
+    EXPECT_GE(clock.elapsed(), 2000) << "it waited for the row";
+    EXPECT_LT(clock.elapsed(), 8000) << "and gave up within seconds";
+    EXPECT_FALSE(WQdb().inTransaction());
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0920'"), 0);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='S0920'"), 0);
+    EXPECT_EQ(stock(920), 10);
+    EXPECT_EQ(stock(921), 10) << "the free book's movement went back with the rest";
+
+    other->rollback();
+    writer.write(save);
+    EXPECT_EQ(stock(920), 8);
+    EXPECT_EQ(stock(921), 9);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='S0920'"), 1);
 }

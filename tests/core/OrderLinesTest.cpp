@@ -2,6 +2,7 @@
 #include "core/RunState.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 #include "support/DbFixture.h"
 
 #include <vector>
@@ -121,7 +122,7 @@ TEST_F(OrderLinesTest, BatchEditSyntax) {
     BatchSetDiscount(lines, "remark", "统一 'x' 备注");
     for (const QVariant& v : column(lines, "remark"))
         EXPECT_EQ(v.toString(), "统一 'x' 备注");
-    EXPECT_THROW(BatchSetFieldValue(lines, "book_num", "+x", "0", "0", "S", "insert"), std::invalid_argument);
+    EXPECT_THROW(BatchSetFieldValue(lines, "book_num", "+x", "0", "0", "S", "insert"), db::TypedNumberError);
 }
 
 TEST_F(OrderLinesTest, QuantityAboveStockIsAskedForAgain) {

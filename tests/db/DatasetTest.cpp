@@ -6,6 +6,7 @@
 #include "support/DbFixture.h"
 
 #include <QDate>
+#include <functional>
 
 using db::Dataset;
 using db::RowStatus;
@@ -480,6 +481,66 @@ TEST_F(DatasetTest, ApplyJoinsTheCallersTransaction) {
     EXPECT_TRUE(WQdb().inTransaction());
     WQdb().rollback();
     EXPECT_EQ(count("select count(*) from t_head where client = 'inside'"), 0);
+}
+
+// Both kinds of transaction the connection starts: Qt's own, and the lock-timeout one that runs
+// on the client library. An applied change log must be part of either: visible to the
+// transaction's own reads, hidden from another workstation, gone after the rollback; and a row
+// the transaction already holds must not make its own apply wait for itself.
+TEST_F(DatasetTest, AppliedChangesBelongToEveryKindOfTransaction) {
+    struct Kind {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Kind kinds[] = {
+        {"plain transaction", [&] { WQdb().startTransaction(); }},
+        {"lock-timeout transaction", [&] { WQdb().startTransactionWithLockTimeout(1); }},
+    };
+    auto other = secondConnection("OTHER_SITE");
+    auto clientOf = [&](const db::Connection& c, const QString& orderNo) {
+        return c.scalar("select client from t_head where order_no = :o", {{"o", orderNo}});
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Dataset heads;
+        openHeads(heads);
+        Dataset lines;
+        openLines(lines);
+        kind.start();
+        // The transaction holds the row before the apply changes it again.
+        WQdb().exec("update t_head set money_m = 61 where order_no = 'A1'");
+
+        heads.locate("order_no", "A1");
+        heads.setValue("client", "changed");
+        heads.post();
+        heads.append();
+        heads.setValue("store_no", "801");
+        heads.setValue("order_no", "T9");
+        heads.setValue("client", "new");
+        heads.post();
+        lines.first();
+        lines.remove();
+        heads.applyUpdates();
+        lines.applyUpdates();
+
+        EXPECT_TRUE(WQdb().inTransaction());
+        EXPECT_EQ(clientOf(WQdb(), "A1").toString(), "changed");
+        EXPECT_EQ(clientOf(WQdb(), "T9").toString(), "new");
+        EXPECT_EQ(storedLines(), (QStringList{"2:two", "3:three"}));
+        Dataset seen;
+        seen.setSql("select client from t_head where order_no = 'T9'");
+        seen.open();
+        EXPECT_EQ(seen.recordCount(), 1) << "a dataset opened inside the transaction sees the row";
+        EXPECT_EQ(clientOf(*other, "A1").toString(), "first") << "nothing committed yet";
+        EXPECT_TRUE(clientOf(*other, "T9").isNull());
+
+        WQdb().rollback();
+        EXPECT_EQ(clientOf(WQdb(), "A1").toString(), "first");
+        EXPECT_TRUE(clientOf(WQdb(), "T9").isNull());
+        EXPECT_EQ(storedLines(), (QStringList{"1:one  ", "2:two", "3:three"}));
+        EXPECT_EQ(count("select money_m from t_head where order_no = 'A1'"), 60);
+        EXPECT_TRUE(heads.updatesPending()) << "the log waits for another try";
+    }
 }
 
 TEST_F(DatasetTest, AggregatesFollowEditsAndDeletes) {

@@ -88,7 +88,17 @@ TEST_F(MembShareClientTest, StatusDecidesTheErrorFlag) {
         SCOPED_TRACE(c.status);
         prompts->clear();
         server_->failNext("ExecSql", c.status);
-        EXPECT_EQ(core::ServerExecSql("update wq_client set city='x' where 0=1"), 0);
+        if (c.error) {
+            EXPECT_EQ(core::ServerExecSql("update wq_client set city='x' where 0=1"), 0);
+        } else {
+            // A status that counts as an answer, with a body that is not the framing: no answer.
+            try {
+                core::ServerExecSql("update wq_client set city='x' where 0=1");
+                ADD_FAILURE() << "a body without result and params taken for an answer";
+            } catch (const db::DbError& e) {
+                EXPECT_TRUE(e.text().contains("格式不对")) << e.text().toStdString();
+            }
+        }
         EXPECT_EQ(core::G().Gb_MembError, c.error);
         EXPECT_EQ(core::G().Gi_MembRespCode, c.status);
         if (c.error)
@@ -128,4 +138,58 @@ TEST_F(MembShareClientTest, SlowOrMissingServerEndsWithAClearError) {
         }
         EXPECT_LT(clock.elapsed(), 2000 + 1500) << "within the configured timeout";
     }
+}
+
+// Replies that are not answers: each is an error said as one, never an empty result; a huge or
+// slow reply ends the call within its timeout, reading and parsing included.
+TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeout) {
+    // About 40 MB of one dataset: a reply that takes longer to parse than the time left.
+    QByteArray huge = R"({"result":[{"columns":["ID","NAME"],"rows":[)";
+    const QByteArray row = R"([1,"一个很长的会员名称一个很长的会员名称一个很长的会员名称"],)";
+    huge.reserve(40 * 1024 * 1024 + 1024);
+    while (huge.size() < 40 * 1024 * 1024)
+        huge += row;
+    huge.chop(1);
+    huge += R"(]}],"params":["x"]})";
+
+    struct Case {
+        const char* name;
+        const char* method;
+        QByteArray body;
+        int delayMs;
+        const char* says;
+        std::function<void()> call;
+    };
+    const auto getData = [] { core::ServerDataSet::First(core::ServerGetData("select id from wq_client")); };
+    const auto execSql = [] { core::ServerExecSql("update wq_client set city='x'"); };
+    const std::vector<Case> cases{
+        {"result and params of the wrong kind", "GetData", R"({"result":"abc","params":"x"})", 0, "格式不对",
+         getData},
+        {"a text where the datasets go", "GetData", R"({"result":"abc","params":["x"]})", 0, "格式不对",
+         getData},
+        {"datasets without rows", "GetData", R"({"result":[{"columns":["ID"]}],"params":["x"]})", 0,
+         "格式不对", getData},
+        {"no result at all", "GetData", R"({"params":["x"]})", 0, "格式不对", getData},
+        {"an array instead of the object", "GetData", R"([1,2,3])", 0, "格式不对", getData},
+        {"not JSON", "ExecSql", "<html>ok</html>", 0, "无法读取", execSql},
+        {"a count that is a text", "ExecSql", R"({"result":"1","params":["x"]})", 0, "格式不对", execSql},
+        {"a reply slower than the timeout", "ExecSql", R"({"result":1,"params":["x"]})", 2600, "没有应答",
+         execSql},
+        {"a reply too big to read in time", "GetData", huge, 1700, "没有应答", getData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->answerNext(c.method, c.body, c.delayMs);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            c.call();
+            ADD_FAILURE() << "a reply that is no answer was taken for one";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 2000 + 400) << "the whole call within its 2 s";
+    }
+    // The framing itself still answers.
+    EXPECT_NO_THROW(execSql());
 }

@@ -516,3 +516,38 @@ TEST_F(BooksFindFormTest, BarcodeWindowListsTheResult) {
 }
 
 } // namespace
+
+// A whole page of text in a search box finds nothing, as a lookup does, instead of showing the
+// engine's truncation error; and a search of thousands of words leaves nothing behind that slows
+// the next search: every search starts from its own parameters.
+TEST_F(BooksFindFormTest, LongTextsFindNothingAndEachSearchStartsClean) {
+    auto* f = open();
+    const QString page(10000, u'红');
+    for (const char* mode : {"模糊查询", "精确查询", "左匹配"}) {
+        for (QLineEdit* box : {f->NameFind, f->ISBNFind, f->Et_SelfNo, f->AuthorFind}) {
+            SCOPED_TRACE(std::string(mode) + " " + box->objectName().toStdString());
+            f->BitBtn1Click();
+            f->cb_QueryType->setCurrentText(mode);
+            box->setText(page);
+            prompts->clear();
+            EXPECT_TRUE(f->BitBtn2Click());
+            EXPECT_TRUE(f->TQ_BooksFind.isOpen());
+            EXPECT_EQ(f->TQ_BooksFind.recordCount(), 0);
+            EXPECT_TRUE(f->TQ_BooksFind.hasField("name")) << "the grid keeps its columns";
+            EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join("|").toStdString();
+        }
+    }
+
+    f->BitBtn1Click();
+    f->cb_QueryType->setCurrentText("模糊查询");
+    QStringList words;
+    for (int i = 0; i < 3334; ++i)
+        words << QString("w%1").arg(i);
+    f->NameFind->setText(words.join(' '));
+    ASSERT_TRUE(f->BitBtn2Click());
+    EXPECT_GT(f->TQ_BooksFind.params().size(), 3000) << "one parameter per word";
+    f->NameFind->setText("红楼梦");
+    ASSERT_TRUE(f->BitBtn2Click());
+    EXPECT_LT(f->TQ_BooksFind.params().size(), 10) << "none of the last search's parameters kept";
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 4}));
+}

@@ -193,6 +193,18 @@ TEST_F(BooksFormTest, RefusalsNameTheField) {
         {[&] { return form->CT_InDiscount; }, {"1.01", "进货折扣不能大于1"}},
         {[&] { return form->CT_discount; }, {"abc", "批销折扣不是有效的数字"}},
         {[&] { return form->ct_price; }, {"1,5", "售价不是有效的数字"}},
+        // Qt reads these as numbers; none of them may reach the book's row.
+        {[&] { return form->ct_price; }, {"nan", "售价不是有效的数字"}},
+        {[&] { return form->ct_Inprice; }, {"inf", "进货价音像不是有效的数字"}},
+        {[&] { return form->CT_InDiscount; }, {"-inf", "进货折扣不是有效的数字"}},
+        {[&] { return form->CT_discount; }, {"NaN", "批销折扣不是有效的数字"}},
+        {[&] { return form->DBT_SaleDiscount; }, {"infinity", "零售折扣不是有效的数字"}},
+        {[&] { return form->DBT_FstPrice; }, {"nan", "零售会员折扣不是有效的数字"}},
+        // An ISBN scanned into a whole-number box.
+        {[&] { return form->ct_fstLib; },
+         {"9787000000001", "“期初库存”的值“9787000000001”超出范围（-2147483648 至 2147483647）"}},
+        {[&] { return form->CT_pack; },
+         {"99999999999", "“册数/包”的值“99999999999”超出范围（-2147483648 至 2147483647）"}},
         {[&] { return form->ct_name; }, {"", "书名不能为空"}},
     };
     for (const auto& [field, c] : cases) {
@@ -202,6 +214,7 @@ TEST_F(BooksFormTest, RefusalsNameTheField) {
         EXPECT_FALSE(form->SaveBtnClick());
         EXPECT_EQ(prompts->lastText(), c.second);
         EXPECT_TRUE(form->IsEditing());
+        EXPECT_EQ(count("select count(*) from wq_bookinfo"), 0);
         form->CancelBtnClick();
     }
     typeNewBook("9787536600011", "红楼梦");

@@ -242,12 +242,15 @@ TEST_F(ProviderFindFormTest, MemberPointsChangeIsLoggedMarkedAndQueued) {
     f.BitBtn2->click();
     ASSERT_EQ(f.TQ_ClientFind.recordCount(), 1);
 
-    // An answer that is no number changes nothing.
-    prompts->answer(ui::Answer::Yes);
-    prompts->answerInput("12a");
-    f.Btn_ClearMoney->click();
-    EXPECT_EQ(prompts->lastText(), "积分必须是数字，没有修改。");
-    EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=31").toDouble(), 150);
+    // An answer that is no number changes nothing: "nan" and "inf" included, which Qt reads as numbers.
+    for (const char* answer : {"12a", "nan", "inf", "-infinity", "1,5", ""}) {
+        SCOPED_TRACE(answer);
+        prompts->answer(ui::Answer::Yes);
+        prompts->answerInput(answer);
+        f.Btn_ClearMoney->click();
+        EXPECT_EQ(prompts->lastText(), "积分必须是数字，没有修改。");
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=31").toDouble(), 150);
+    }
     EXPECT_EQ(count("select count(*) from wq_log where op_type='积分修改'"), 0);
 
     prompts->answer(ui::Answer::Yes);
@@ -353,4 +356,29 @@ TEST_F(SharedFindTest, SharedMemberOpensFromTheServerAndPointsChangeThere) {
     EXPECT_EQ(server_->database().scalar("select order_no from wq_log where op_type='积分修改'").toString(),
               "Z13:10-99");
     EXPECT_EQ(count("select count(*) from wq_client where id=40"), 0) << "nothing written locally";
+}
+
+// A whole page of text in any text box of the partner query finds nothing, without the engine's
+// truncation error.
+TEST_F(ProviderFindFormTest, LongTextsFindNothing) {
+    const QString page(10000, u'张');
+    using Box = QLineEdit* TProviderFindForm::*;
+    const std::pair<Box, const char*> boxes[] = {
+        {&TProviderFindForm::NameEdit, "NameEdit"},      {&TProviderFindForm::Et_Name_jp, "Et_Name_jp"},
+        {&TProviderFindForm::ProvinceEdit, "Province"},  {&TProviderFindForm::Et_City, "Et_City"},
+        {&TProviderFindForm::Et_Contact, "Et_Contact"},  {&TProviderFindForm::Et_Tel, "Et_Tel"},
+        {&TProviderFindForm::Et_FFMan, "Et_FFMan"},      {&TProviderFindForm::Et_BusiMan, "Et_BusiMan"},
+        {&TProviderFindForm::Et_MemberNo, "Et_MemberNo"}};
+    for (const auto& [box, name] : boxes) {
+        for (int kind : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(kind));
+            TProviderFindForm f;
+            f.SetKind(kind);
+            (f.*box)->setText(page);
+            prompts->clear();
+            f.BitBtn2->click();
+            EXPECT_TRUE(f.TQ_ClientFind.isEmpty());
+            EXPECT_EQ(prompts->texts(), QStringList{"没有相符条件记录！"});
+        }
+    }
 }

@@ -239,6 +239,41 @@ TEST_F(ProviderFormTest, SaveRefusesBadInputAndKeepsEditing) {
     EXPECT_EQ(count("select count(*) from wq_client"), before);
 }
 
+// Texts that Qt reads as numbers but are none ("nan", "inf") are refused in every number box of
+// the card, naming the box: a partner's discount, credit limit or deposit never becomes NaN.
+TEST_F(ProviderFormTest, NumberBoxesRefuseWhatIsNoFiniteNumber) {
+    const int before = count("select count(*) from wq_client");
+    for (const char* kind : {"C", "M"}) {
+        auto f = open(kind);
+        f->show();
+        const std::pair<QLineEdit*, QString> boxes[] = {{f->CT_IBDiscount, QStringLiteral("折扣")},
+                                                        {f->CT_MoneyMax, f->Lbl_SubMoney->text()},
+                                                        {f->CT_ForeGift, f->LbL_ForeGift->text()}};
+        for (const auto& [box, label] : boxes) {
+            for (const char* text : {"nan", "NaN", "inf", "-inf", "infinity", "1,5"}) {
+                SCOPED_TRACE(std::string(kind) + " " + label.toStdString() + " " + text);
+                prompts->clear();
+                f->AddBtn->click();
+                f->CT_NAME->setText("甲");
+                f->CT_Member_No->setText("M900");
+                box->setText(text);
+                f->SaveBtn->click();
+                EXPECT_EQ(prompts->texts(),
+                          QStringList{QStringLiteral("[%1]必须是数字，现在是“%2”。").arg(label, text)});
+                EXPECT_TRUE(f->Editing());
+                if (box->isVisibleTo(f.get())) { // the deposit box of a customer card is not shown
+                    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget() : f->focusWidget(),
+                              box);
+                }
+                f->CancelBtn->click();
+            }
+        }
+    }
+    EXPECT_EQ(count("select count(*) from wq_client"), before);
+    EXPECT_EQ(count("select count(*) from wq_client where ibdiscount<>ibdiscount or sub_money<>sub_money"),
+              0);
+}
+
 TEST_F(ProviderFormTest, MemberChangeRenamesPrepaymentsLogsAndQueues) {
     WQdb().execSql("insert into wq_store (id, store_no, store_name, remark) values (2, '80002', '分店', '')");
     core::G().Gi_StoreCnt = 2;
@@ -617,6 +652,23 @@ TEST_F(SharedMemberTest, SlowOrMissingServerSavesNothing) {
         EXPECT_EQ(f->CT_NAME->text(), "李四");
         EXPECT_EQ(serverValue("select count(*) from wq_client where member_no='S100'").toInt(), 0);
     }
+}
+
+// The member-number check meets a reply that is not the protocol's framing: an error, never "no
+// rows, so the number is free", and nothing is saved on it.
+TEST_F(SharedMemberTest, WrongShapedReplySavesNothing) {
+    auto f = open("M");
+    f->AddBtn->click();
+    f->CT_NAME->setText("李四");
+    f->CT_Member_No->setText("S100");
+    server_->answerNext("GetData", R"({"result":"abc","params":"x"})");
+    prompts->clear();
+    f->SaveBtn->click();
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(prompts->lastText().contains("格式不对")) << prompts->lastText().toStdString();
+    EXPECT_TRUE(f->Editing());
+    EXPECT_EQ(serverValue("select count(*) from wq_client where member_no='S100'").toInt(), 0);
+    EXPECT_EQ(server_->statements().filter("insert").size(), 0) << "no save was sent";
 }
 
 TEST_F(SharedMemberTest, RenameThatFailsAfterTheMemberIsSavedIsRepeatedByTheNextSave) {

@@ -66,6 +66,19 @@ TEST_F(PublishFormTest, SearchBindsItsCriteria) {
         EXPECT_EQ(found(), c.expected);
         EXPECT_EQ(find->SelectBtn->isEnabled(), !c.expected.isEmpty());
     }
+    // A whole page of text in any box finds nothing, without the engine's truncation error.
+    const QString page(10000, u'古');
+    for (QLineEdit* box : {find->NameEdit, find->Pub_No, find->Full_Name}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        for (QLineEdit* e : {find->NameEdit, find->Pub_No, find->Full_Name})
+            e->clear();
+        find->TypeCheck->setChecked(false);
+        box->setText(page);
+        prompts->clear();
+        ASSERT_TRUE(find->BitBtn2Click());
+        EXPECT_TRUE(found().isEmpty());
+        EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join("|").toStdString();
+    }
 }
 
 // A code that another publisher has is refused on add and on change; a change to a free code

@@ -2,6 +2,7 @@
 #include "core/OpLog.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "db/TypedNumber.h"
 #include "orders/SellLinesModel.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
@@ -629,4 +630,72 @@ TEST_F(BookSellFormTest, StockFigureFollowsTheSave) {
     EXPECT_TRUE(f->ST_LIB->text().startsWith("17")) << f->ST_LIB->text().toStdString();
     f->NewOrder();
     EXPECT_EQ(f->ST_LIB->text(), "0");
+}
+
+// Numbers that are not numbers, typed into a sale line: each is refused naming its column and the
+// line keeps its value; a quantity that would take the stock past what its column holds is
+// refused by the save in the clerk's words, with nothing written.
+TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
+    addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    addStock(1, 1, -98);
+    addClient(1001, QStringLiteral("新华书店"), 0.75);
+    auto f = open("S");
+    choosePartner(*f, 1001);
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 3));
+    ASSERT_TRUE(setCell(*f, "discount", 0.5));
+
+    const struct {
+        const char* field;
+        const char* caption;
+        QStringList refused;
+    } columns[] = {
+        {"price", "单价", {"nan", "inf", "-inf", "infinity", "abc", "1,5", "1e400"}},
+        {"discount", "折扣", {"nan", "NaN", "inf", "-inf", "abc", "1,5"}},
+        {"book_num",
+         "数量",
+         {"nan", "inf", "9787000000001", "99999999999", "2147483648", "1e20", "abc", "1,5", "2.5"}},
+    };
+    for (const auto& c : columns) {
+        const QVariant before = f->TQ_BookSInfo.value(c.field);
+        for (const QString& text : c.refused) {
+            SCOPED_TRACE(std::string(c.field) + " " + text.toStdString());
+            try {
+                setCell(*f, c.field, text);
+                ADD_FAILURE() << "accepted";
+            } catch (const db::TypedNumberError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("“%1”").arg(QString::fromUtf8(c.caption))))
+                    << e.text().toStdString();
+            }
+            EXPECT_EQ(f->TQ_BookSInfo.value(c.field), before);
+            EXPECT_EQ(f->TQ_BookSInfo.state(), db::Dataset::State::Browse);
+        }
+    }
+    EXPECT_DOUBLE_EQ(f->TQ_BookSInfo.asFloat("money_s"), 45.0) << "3 at 30, discount 0.5";
+
+    // The largest quantity the column holds is taken, but the stock of -98 cannot lose it.
+    ASSERT_TRUE(setCell(*f, "book_num", "2147483647"));
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    QString refusal;
+    try {
+        f->SaveBtnClick();
+    } catch (const db::DbError& e) {
+        refusal = e.text();
+    }
+    if (refusal.isEmpty())
+        refusal = prompts->lastText();
+    EXPECT_TRUE(refusal.startsWith("库存数量超出范围")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("红楼梦")) << refusal.toStdString();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo").toInt(), 0);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -98);
+
+    // Put right, the same window saves.
+    ASSERT_TRUE(setCell(*f, "book_num", 3));
+    prompts->answer(ui::Answer::Yes);
+    prompts->answer(ui::Answer::Ok); // 成功保存记录
+    prompts->answer(ui::Answer::No); // 打印单据吗？
+    f->SaveBtnClick();
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -101);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo").toDouble(), 45.0);
 }

@@ -74,6 +74,12 @@ void MembShareServer::failNext(const QString& method, int status) {
     failStatus_ = status;
 }
 
+void MembShareServer::answerNext(const QString& method, const QByteArray& body, int delayMs) {
+    answerMethod_ = method;
+    answerBody_ = body;
+    answerDelayMs_ = delayMs;
+}
+
 void MembShareServer::stop() {
     http_.stop();
 }
@@ -120,6 +126,12 @@ LoopbackHttpServer::Response MembShareServer::handle(const LoopbackHttpServer::R
                      .array();
     }
     calls_.push_back({command, params});
+    if (!answerMethod_.isEmpty() && command.endsWith(answerMethod_)) {
+        answerMethod_.clear();
+        LoopbackHttpServer::Response r = reply(200, answerBody_);
+        r.delayMs = answerDelayMs_;
+        return r;
+    }
     if (!failMethod_.isEmpty() && command.endsWith(failMethod_)) {
         const int status = failStatus_;
         failMethod_.clear();

@@ -44,6 +44,9 @@ public:
     void setHang(bool on) { http_.setHang(on); }
     // The next request whose command ends with the method gets this status instead (once).
     void failNext(const QString& method, int status = 500);
+    // The next request whose command ends with the method is answered with status 200 and this
+    // body, delayMs later (once): huge, slow or wrongly shaped replies.
+    void answerNext(const QString& method, const QByteArray& body, int delayMs = 0);
     // Stops listening: the port refuses connections from now on.
     void stop();
 
@@ -62,6 +65,9 @@ private:
     std::vector<Call> calls_;
     QString failMethod_;
     int failStatus_ = 0;
+    QString answerMethod_;
+    QByteArray answerBody_;
+    int answerDelayMs_ = 0;
 };
 
 // The ways the server can fail a caller without answering: too slow for the configured timeout,

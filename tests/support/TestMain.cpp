@@ -1,8 +1,10 @@
 // Test entry: the program's own application object (offscreen), so widgets can be created and
 // an exception escaping an event handler reaches the error box as in the program; the menu's
-// windows registered as the program's composition root registers them; then every test.
+// windows registered as the program's composition root registers them; then every test, or the
+// worker process a test started.
 #include "app/MenuWindows.h"
 #include "db/TimeZone.h"
+#include "support/Workers.h"
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ui::Application app(argc, argv);
     app::RegisterMenuWindows();
+    // Run again as another workstation's process by a test of work across processes.
+    if (const int code = test::RunRequestedWorker(); code >= 0)
+        return code;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

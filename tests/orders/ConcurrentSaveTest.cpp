@@ -1,0 +1,201 @@
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/WQdata.h"
+#include "orders/BookSellForm.h"
+#include "support/DbFixture.h"
+#include "support/Workers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <iostream>
+
+using namespace orders;
+
+namespace {
+
+// A workstation of its own process saving sales through the sale window: args are the database
+// file, the program folder, a file whose appearance starts the saves (so every workstation saves
+// at the same moment), then one order per argument, its books comma-separated in line order (one
+// copy each). Prints "saved <ms>" per order that landed, "refused <ms> <text>" per refusal.
+const bool kSaleWorker = test::RegisterWorker("sales", [](const QStringList& args) {
+    core::SetProgramFolder(args.value(1));
+    core::SetRegistryFilePath(args.value(1) + QStringLiteral("/registry.ini"));
+    core::ResetRunState();
+    QTextStream out(stdout);
+    auto data = std::make_unique<core::TWQdata>();
+    try {
+        data->WQdb.params() = test::EmbeddedParams(args.value(0));
+        data->WQdb.open();
+        core::G().Gs_StoreNo =
+            data->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
+                .toString()
+                .trimmed();
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return 2;
+    }
+    core::G().Gs_Operator = QStringLiteral("管理员");
+    core::G().Gs_OperatorId = QStringLiteral("01");
+    while (!QFile::exists(args.value(2)))
+        QThread::msleep(2);
+    for (const QString& order : args.mid(3)) {
+        test::ScriptedPromptsGuard prompts; // answers a refused save never asked for go with it
+        core::G().Gs_Ctype = QStringLiteral("S");
+        TBookSellForm f;
+        f.CT_Client_ID->setText(QStringLiteral("5"));
+        f.CT_Client_IDEnter();
+        f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(QStringLiteral("挂帐")));
+        for (const QString& book : order.split(u',')) {
+            db::Dataset row;
+            row.setSql(QStringLiteral(
+                "select b.*, w.lib_no, w.lib_position, w.lib from wq_bookinfo b left join wq_libup w on "
+                "w.store_no=b.store_no and w.book_id=b.id and w.lib_no=1 where b.store_no=:s and b.id=:id"));
+            row.setParam(QStringLiteral("s"), core::G().Gs_StoreNo);
+            row.setParam(QStringLiteral("id"), book.toInt());
+            row.open();
+            f.AddMemo(row, 1, 0, {}, {});
+        }
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        prompts->answer(ui::Answer::Ok);  // 成功保存记录
+        prompts->answer(ui::Answer::No);  // print?
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            f.SaveBtnClick();
+            out << (f.Is_OrderNO.isEmpty() ? "unsaved " : "saved ") << clock.elapsed() << '\n';
+        } catch (const db::DbError& e) {
+            out << "refused " << clock.elapsed() << ' ' << e.text().simplified() << '\n';
+        }
+        out.flush();
+    }
+    return 0;
+});
+
+class ConcurrentSaveTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString store = core::G().Gs_StoreNo;
+        for (int id = 1; id <= 24; ++id) {
+            WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,name_jp,publish,price,in_price,"
+                           "discount,in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,:n,'',"
+                           "'人民',10,6,1,0.6,'图书','',10,0)",
+                           {{"s", store},
+                            {"id", id},
+                            {"isbn", QString("97870000%1").arg(id, 5, 10, QChar('0'))},
+                            {"n", QString("书%1").arg(id)}});
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
+                           "values(:s,:b,1,1000,'A-1')",
+                           {{"s", store}, {"b", id}});
+        }
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
+                       "values(:s,5,'C','新华书店','',1,'0')",
+                       {{"s", store}});
+    }
+
+    struct Outcome {
+        QList<qint64> savedMs;
+        QStringList refusals;
+    };
+
+    // Runs one workstation process per order list at the same moment and gathers what each save did.
+    Outcome runWorkstations(const std::vector<QStringList>& orders) {
+        Outcome outcome;
+        const QStringList shared = test::SharedEmbeddedFirebird(tempPath("fb"));
+        EXPECT_FALSE(shared.isEmpty()) << "no installed Firebird to share the file with";
+        if (shared.isEmpty())
+            return outcome;
+        WQdb().close(); // the file goes to the workstations meanwhile
+        const QString go = tempPath("go");
+        std::vector<std::unique_ptr<QProcess>> workers;
+        for (const QStringList& list : orders) {
+            workers.push_back(std::make_unique<QProcess>());
+            test::StartWorker(*workers.back(), "sales", QStringList{databasePath(), dir_.path(), go} + list,
+                              shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
+        }
+        QThread::msleep(1500); // every workstation started and connected
+        QFile(go).open(QIODevice::WriteOnly);
+        for (auto& w : workers) {
+            EXPECT_TRUE(w->waitForFinished(300000));
+            EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardError().toStdString();
+            for (const QByteArray& line : w->readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> words = line.split(' ');
+                if (words.value(0) == "saved")
+                    outcome.savedMs << words.value(1).toLongLong();
+                else if (!line.trimmed().isEmpty())
+                    outcome.refusals << QString::fromUtf8(line);
+            }
+        }
+        WQdb().open();
+        return outcome;
+    }
+    int stockOf(int book) {
+        return WQdb().scalar("select lib from wq_libup where book_id=:b", {{"b", book}}).toInt();
+    }
+};
+
+QString booksText(const QList<int>& books) {
+    QStringList out;
+    for (int b : books)
+        out << QString::number(b);
+    return out.join(u',');
+}
+
+} // namespace
+
+// Two workstations saving the same twelve books at the same moment, one in the opposite line order
+// of the other: the stock rows are taken in one order, so one save waits for the other rather than
+// each holding a row the other needs, and both land within a few seconds.
+TEST_F(ConcurrentSaveTest, OppositeLineOrdersBothLandWithinSeconds) {
+    QList<int> up, down;
+    for (int b = 1; b <= 12; ++b) {
+        up << b;
+        down.prepend(b);
+    }
+    const QStringList a(3, booksText(up)), b(3, booksText(down));
+    const Outcome o = runWorkstations({a, b});
+    EXPECT_TRUE(o.refusals.isEmpty()) << o.refusals.join("\n").toStdString();
+    ASSERT_EQ(o.savedMs.size(), 6);
+    for (qint64 ms : o.savedMs)
+        EXPECT_LT(ms, 5000);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 6);
+    for (int book = 1; book <= 12; ++book)
+        EXPECT_EQ(stockOf(book), 1000 - 6) << "book " << book;
+}
+
+// Four workstations, ten orders each of twelve lines drawn from 24 shared books in each one's own
+// order: every save lands and every copy is taken from stock exactly once.
+TEST_F(ConcurrentSaveTest, FourWorkstationsTenOrdersEachFromSharedBooks) {
+    QRandomGenerator random(47);
+    std::vector<QStringList> orders(4);
+    QHash<int, int> taken;
+    for (QStringList& list : orders)
+        for (int n = 0; n < 10; ++n) {
+            QList<int> books;
+            for (int b = 1; b <= 24; ++b)
+                books << b;
+            std::shuffle(books.begin(), books.end(), random);
+            books = books.mid(0, 12);
+            for (int b : books)
+                ++taken[b];
+            list << booksText(books);
+        }
+    const Outcome o = runWorkstations(orders);
+    EXPECT_TRUE(o.refusals.isEmpty()) << o.refusals.join("\n").toStdString();
+    ASSERT_EQ(o.savedMs.size(), 40);
+    const qint64 slowest = *std::max_element(o.savedMs.begin(), o.savedMs.end());
+    std::cout << "4 workstations x 10 orders of 12 lines: slowest save " << slowest << " ms\n";
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 40);
+    for (int book = 1; book <= 24; ++book)
+        EXPECT_EQ(stockOf(book), 1000 - taken.value(book)) << "book " << book;
+}

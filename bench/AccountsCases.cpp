@@ -133,7 +133,9 @@ Registration statementBuild{{
     [](BenchData& d) {
         Statement& s = statement();
         s.window->BuildStatement(d.storeNo);
-        if (s.window->TQ_OrderList.recordCount() != kStatementRows)
+        // At least the generated rows: the receivables case, when it ran first, gave the client
+        // a few orders of its own.
+        if (s.window->TQ_OrderList.recordCount() < kStatementRows)
             throw db::DbError(QStringLiteral("statement rows missing"));
     },
     [](BenchData& d) {

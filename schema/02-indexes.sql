@@ -94,3 +94,10 @@ create unique index wq_store_no_uidx on wq_store (store_no);
 create unique index wq_store_name_uidx on wq_store (store_name);
 create index wq_remark_date_idx on wq_remark (store_no, remarkdate);
 create index wq_client_ctypename_idx on wq_client (ctype, name);
+
+-- The settlement sums a period over every store (the store tick off): vouchers and order
+-- headers by date, and the walk-in client's sales of one store by date.
+create index wq_pay_orderdate_idx on wq_pay (order_date);
+create index wq_sell_orderdate_idx on wq_sell (order_date);
+create index wq_loading_orderdate_idx on wq_loading (order_date);
+create index wq_sell_walkin_idx on wq_sell (store_no, client_id, ctype, order_date);

@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-noto-cjk xvfb xauth x11-utils poppler-utils qt6-translations-l10n
   libzint-dev zbar-tools
   libxlsxwriter-dev libminizip-dev libfreexl-dev python3-xlwt
+  cups-client
 )
 
 # One query for every package: a machine that has them all is ready in a blink.

@@ -38,7 +38,7 @@ QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* na
     edit = new QDateTimeEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
+    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
     return edit;
 }
 
@@ -71,7 +71,7 @@ void TFM_Account::BuildControls() {
     ui::NewEdit(this, CT_Client_ID, "CT_Client_ID", 30);
     ui::NewCheck(this, ClientNameCheck, "ClientNameCheck", QStringLiteral("单位名称(&D)"));
     ui::NewCombo(this, ClientNameFind, "ClientNameFind", false);
-    ClientNameFind->setMinimumContentsLength(18);
+    ClientNameFind->setMinimumContentsLength(10);
     ui::NewCombo(this, cb_storeList, "cb_storeList", false);
     ui::NewCheck(this, cbx_From, "cbx_From", QStringLiteral("起始日期(&F)"));
     newDateTime(this, DTP_From, "DTP_From");
@@ -117,10 +117,12 @@ void TFM_Account::BuildControls() {
     ui::AddField(g, QStringLiteral("客服(&W)"), Et_FFMan, 2, 4);
     ui::AddField(g, QStringLiteral("业务经理(&J)"), Et_Busiman, 2, 6);
     ui::AddField(g, QStringLiteral("排序(&R)"), cb_Sort, 3, 0);
-    g->addWidget(cbx_Asc, 3, 2);
-    g->addWidget(cbx_MoneyPre, 3, 3);
-    g->addWidget(cbx_OtherFee, 3, 4);
-    g->addWidget(cbx_FstOrder, 3, 5);
+    // The switches share one line, so their captions do not widen the columns above.
+    auto* switches = new QHBoxLayout;
+    for (QCheckBox* b : {cbx_Asc, cbx_MoneyPre, cbx_OtherFee, cbx_FstOrder})
+        switches->addWidget(b);
+    switches->addStretch();
+    g->addLayout(switches, 3, 2, 1, 6);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {Btn_Query, Btn_SetDefault, Btn_Print, Btn_Quit})

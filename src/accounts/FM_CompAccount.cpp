@@ -176,8 +176,6 @@ void TFM_CompAccount::BuildControls() {
     g->addWidget(cbx_FstOrder, 2, 4, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {Button2, Btn_SetDefault, Btn_Detail, Button1, ExitBtn})
-        buttons->addWidget(b);
 
     // Ticks, filters and remarks.
     ui::NewCombo(this, cb_SetSele, "cb_SetSele", false);
@@ -194,11 +192,16 @@ void TFM_CompAccount::BuildControls() {
     ui::NewButton(this, Btn_SetRemk, "Btn_SetRemk", QStringLiteral("设置备注(&E)"), true);
     ui::NewCheck(this, cbx_Desc, "cbx_Desc", QStringLiteral("降序(&J)"));
     auto* tools = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             cb_SetSele, Btn_SetSele, cbx_OnlyDispSele, cbx_SeleRemark, cbx_NotEqual, Et_AddRemark,
-             cb_SetRemkType, Btn_SetRemk, cbx_SeleOrderType, Et_OrderType, cbx_Desc})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cb_SetSele, Btn_SetSele, cbx_OnlyDispSele, cbx_SeleRemark,
+                                         cbx_NotEqual, Et_AddRemark, cb_SetRemkType, Btn_SetRemk})
         tools->addWidget(w);
     tools->addStretch();
+    // The type filter and the order stand with the buttons, so the window fits a 1024-pixel screen.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbx_SeleOrderType, Et_OrderType, cbx_Desc})
+        buttons->insertWidget(buttons->count() - 1, w);
+    for (QPushButton* b : {Button2, Btn_SetDefault, Btn_Detail, Button1, ExitBtn})
+        buttons->addWidget(b);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -223,12 +226,15 @@ void TFM_CompAccount::BuildControls() {
     sums->addWidget(Lbl_OpenSum);
     sums->addWidget(sumLabel(this, ST_money_no_Sum, "ST_money_no_Sum"));
     sums->addStretch();
-    sums->addWidget(new QLabel(QStringLiteral("选中合计 码洋:"), this));
-    sums->addWidget(sumLabel(this, ST_SeleMoneyM, "ST_SeleMoneyM"));
-    sums->addWidget(new QLabel(QStringLiteral("实洋:"), this));
-    sums->addWidget(sumLabel(this, ST_SeleMoneyS, "ST_SeleMoneyS"));
-    sums->addWidget(new QLabel(QStringLiteral("未结款:"), this));
-    sums->addWidget(sumLabel(this, ST_SeleMoneyNo, "ST_SeleMoneyNo"));
+    // The ticked rows' sums on a line of their own: both lines fit a 1024-pixel screen.
+    auto* selected = new QHBoxLayout;
+    selected->addWidget(new QLabel(QStringLiteral("选中合计 码洋:"), this));
+    selected->addWidget(sumLabel(this, ST_SeleMoneyM, "ST_SeleMoneyM"));
+    selected->addWidget(new QLabel(QStringLiteral("实洋:"), this));
+    selected->addWidget(sumLabel(this, ST_SeleMoneyS, "ST_SeleMoneyS"));
+    selected->addWidget(new QLabel(QStringLiteral("未结款:"), this));
+    selected->addWidget(sumLabel(this, ST_SeleMoneyNo, "ST_SeleMoneyNo"));
+    selected->addStretch();
 
     // The linked supplier of a 总发 client.
     Pnl_Provider = new QWidget(this);
@@ -264,6 +270,7 @@ void TFM_CompAccount::BuildControls() {
     layout->addLayout(lists, 1);
     layout->addWidget(hint);
     layout->addLayout(sums);
+    layout->addLayout(selected);
 
     connect(sides, &QButtonGroup::idClicked, this, [this] { guard([this] { RG_ClientTypeClick(); }); });
     connect(CT_Client_Name, &QComboBox::activated, this,

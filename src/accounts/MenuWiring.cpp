@@ -3,7 +3,9 @@
 #include "accounts/FM_Account.h"
 #include "accounts/FM_CompAccount.h"
 #include "accounts/FM_FstOrder.h"
+#include "accounts/FM_MoneyPfDtl.h"
 #include "accounts/FM_PayOther.h"
+#include "accounts/MonthCheckForm.h"
 #include "accounts/PayForm.h"
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
@@ -17,6 +19,8 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TFM_FstOrder"), [] { return new TFM_FstOrder; });
     core::SetWindowFactory(QStringLiteral("TFM_Account"), [] { return new TFM_Account; });
     core::SetWindowFactory(QStringLiteral("TFM_CompAccount"), [] { return new TFM_CompAccount; });
+    core::SetWindowFactory(QStringLiteral("TMonthCheckForm"), [] { return new TMonthCheckForm; });
+    core::SetWindowFactory(QStringLiteral("TFM_MoneyPfDtl"), [] { return new TFM_MoneyPfDtl; });
 }
 
 } // namespace accounts

@@ -349,8 +349,8 @@ void TMainForm::ShowChildWindow(QWidget* window) {
         dialog->show();
         return;
     }
-    // A window that asks to stand on its own (the stock check on a customer-display station) is
-    // shown as a normal window instead of inside the work area.
+    // A window that asks to stand on its own (the stock check on a customer-display station, the
+    // till's settlement) is shown as a normal window instead of inside the work area.
     if (window->property("ownWindow").toBool()) {
         window->setParent(this, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -11,6 +11,7 @@
 #include "masterdata/MenuWiring.h"
 #include "orders/MenuWiring.h"
 #include "printing/FM_PrnBarCode.h"
+#include "printing/FM_PrnLabel.h"
 #include "retail/MenuWiring.h"
 #include "stock/MenuWiring.h"
 
@@ -37,6 +38,8 @@ void RegisterMenuWindows() {
     masterdata::SetChildWindowShower(shower);
     // The barcode window has no menu entry; the book card and the book search open it.
     printing::SetChildWindowShower(shower);
+    // The order query and the trading history open the label window through core.
+    printing::RegisterOpeners();
 }
 
 } // namespace app

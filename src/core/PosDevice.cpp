@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QStringEncoder>
@@ -120,6 +121,28 @@ bool SerialOutput(const QString& command, const QString& port, const QString& va
     return ok;
 }
 
+// Writes everything to a descriptor opened without blocking, giving up at the device time limit.
+bool WriteWithin(int fd, const QByteArray& bytes) {
+    const QDeadlineTimer deadline(PosWriteTimeoutMs());
+    qint64 sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        const qint64 left = deadline.remainingTime();
+        pollfd p{fd, POLLOUT, 0};
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
 // Parallel and USB printers: the device file, written without blocking so that the time limit
 // holds even for a printer that is off line.
 bool FileOutput(const QString& command, const QString& port, const QString& value, PosPortNotices* notices) {
@@ -138,42 +161,102 @@ bool FileOutput(const QString& command, const QString& port, const QString& valu
         ::close(fd); // no line to set on a printer's device file
         return true;
     }
-    const QByteArray bytes = PosCommandBytes(command, value);
-    const QDeadlineTimer deadline(PosWriteTimeoutMs());
-    qint64 sent = 0;
-    bool ok = true;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + sent, size_t(bytes.size() - sent));
-        if (n > 0) {
-            sent += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
-            ok = false;
-            break;
-        }
-        const qint64 left = deadline.remainingTime();
-        pollfd p{fd, POLLOUT, 0};
-        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            ok = false;
-            break;
-        }
-    }
+    const bool ok = WriteWithin(fd, PosCommandBytes(command, value));
     ::close(fd);
     if (!ok)
         TellWriteError(notices, port);
     return ok;
 }
 
+QString RegisteredDevice(const QString& port) {
+    return RegValue(QStringLiteral("POS_DEVICE_") + port.trimmed().toUpper(), QStringLiteral("*"),
+                    QStringLiteral("0"))
+        .trimmed();
+}
+
+// Runs a print-system command within the time limit; false (with the reason) when it could not
+// be started, did not finish in time or ended with an error.
+bool RunPrintCommand(const QString& program, const QStringList& arguments, const QByteArray& input,
+                     QByteArray* output, QString* error) {
+    const QDeadlineTimer deadline(PosWriteTimeoutMs());
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime())))) {
+        *error = QStringLiteral("无法启动打印命令 %1，请安装 cups-client").arg(program);
+        return false;
+    }
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())))) {
+        process.kill();
+        process.waitForFinished(1000);
+        *error = QStringLiteral("打印系统在规定时间内没有接收作业");
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        *error = reason.isEmpty() ? QStringLiteral("打印命令出错(%1)").arg(process.exitCode()) : reason;
+        return false;
+    }
+    return true;
+}
+
+// The queue of "USB1": the configured printer when the print system knows it, else the default.
+QString PassThroughQueue() {
+    const QString name =
+        RegValue(QStringLiteral("POS_PRNTERINDEX"), QStringLiteral("*"), QStringLiteral("0")).trimmed();
+    if (name.isEmpty())
+        return {};
+    QByteArray listed;
+    QString ignored;
+    if (!RunPrintCommand(QStringLiteral("lpstat"), {QStringLiteral("-e")}, {}, &listed, &ignored))
+        return {};
+    const auto queues = QString::fromLocal8Bit(listed).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& queue : queues)
+        if (queue.trimmed() == name)
+            return name;
+    return {};
+}
+
 } // namespace
+
+bool PosPrinterJob(const QString& Port, const QByteArray& Bytes, PosPortNotices* Notices) {
+    QString error;
+    bool ok = false;
+    const QString device = RegisteredDevice(Port);
+    if (!device.isEmpty()) {
+        const QByteArray path = device.toLocal8Bit();
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = QStringLiteral("打不开设备 %1").arg(device);
+        } else {
+            ok = WriteWithin(fd, Bytes);
+            ::close(fd);
+            if (!ok)
+                error = QStringLiteral("设备 %1 在规定时间内没有接收数据").arg(device);
+        }
+    } else {
+        QStringList arguments;
+        if (Port.trimmed().compare(u"USB1", Qt::CaseInsensitive) == 0) {
+            const QString queue = PassThroughQueue();
+            if (!queue.isEmpty())
+                arguments << QStringLiteral("-d") << queue;
+        }
+        arguments << QStringLiteral("-o") << QStringLiteral("raw");
+        ok = RunPrintCommand(QStringLiteral("lp"), arguments, Bytes, nullptr, &error);
+    }
+    if (!ok)
+        Tell(Notices, Port, QStringLiteral("小票打印作业没有送到打印机(%1)：%2").arg(Port.trimmed(), error),
+             QStringLiteral("注意"));
+    return ok;
+}
 
 QString PosPortDevice(const QString& Port) {
     const QString name = Port.trimmed();
-    const QString configured =
-        RegValue(QStringLiteral("POS_DEVICE_") + name.toUpper(), QStringLiteral("*"), QStringLiteral("0"))
-            .trimmed();
+    const QString configured = RegisteredDevice(name);
     if (!configured.isEmpty())
         return configured;
     if (name.startsWith(u'/'))

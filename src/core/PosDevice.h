@@ -50,6 +50,13 @@ QByteArray PosCommandBytes(const QString& Command, const QString& Value);
 bool PosDeviceOutput(const QString& Command, const QString& Port, const QString& Value,
                      PosPortNotices* Notices = nullptr);
 
+// Sends Bytes unchanged as one raw printer job. "USB" goes to the default print queue, "USB1" to
+// the queue named by POS_PRNTERINDEX (the default queue when that is empty or not a known queue);
+// the job is handed to `lp -o raw` within PosWriteTimeoutMs(). The registry values POS_DEVICE_USB
+// and POS_DEVICE_USB1 send the port's jobs to that device file instead. True when the job was
+// handed over; a failure is told once per port through Notices (on every call when it is null).
+bool PosPrinterJob(const QString& Port, const QByteArray& Bytes, PosPortNotices* Notices = nullptr);
+
 // Receipt text for a Chinese receipt printer: FS "&" before each run of double-byte (non-ASCII)
 // characters, FS "." before each run of ASCII ones, the first run included.
 QString ToPrinterCodes(const QString& Text);

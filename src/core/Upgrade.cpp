@@ -616,6 +616,37 @@ void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog, const QB
     }
 }
 
+// Indexes on columns that a step adds: the base index script runs on the base schema, where
+// those columns do not exist yet, so these are created after the steps, once their column is
+// there (a database whose stored version skipped a step may lack it). They are checked with the
+// base script: a new one here comes with a change of the script.
+struct StepColumnIndex {
+    const char* name;
+    const char* table;
+    const char* column;
+    const char* statement;
+};
+const StepColumnIndex kStepColumnIndexes[] = {
+    // The rows of one statement (its number).
+    {"JX_PAYLISTTEMP_RECNO_IDX", "JX_PAYLISTTEMP", "REC_NO",
+     "create index jx_paylisttemp_recno_idx on jx_paylisttemp (rec_no)"},
+};
+
+void ensureStepColumnIndexes(const db::Connection& c, const Catalog& catalog) {
+    for (const StepColumnIndex& index : kStepColumnIndexes) {
+        if (catalog.has(Creates::Index, QLatin1String(index.name)))
+            continue;
+        const bool columnThere =
+            !c.scalar(QStringLiteral("select 1 from rdb$relation_fields where rdb$relation_name=:t and "
+                                     "rdb$field_name=:f"),
+                      {{QStringLiteral("t"), QLatin1String(index.table)},
+                       {QStringLiteral("f"), QLatin1String(index.column)}})
+                 .isNull();
+        if (columnThere)
+            c.exec(QLatin1String(index.statement));
+    }
+}
+
 // The version the last step reaches: a database past it has no step to run.
 constexpr double kLastStepVersion = 6.59;
 // The checksum of the index script the database was last checked against.
@@ -740,6 +771,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
     const QString reached = upgradeSteps(c, options, catalog);
     if (catalog && !scriptSum.isEmpty()) {
         ensureBaseIndexes(c, *catalog, indexScript);
+        ensureStepColumnIndexes(c, *catalog);
         db::Transaction t(c);
         writeConfigRow(c, kIndexScriptSumName, scriptSum);
         t.commit();

@@ -1,6 +1,7 @@
 #include "printing/PackLabels.h"
 
 #include "printing/PageBuilder.h"
+#include "printing/PrintFonts.h"
 
 #include <QStringList>
 
@@ -100,6 +101,163 @@ LineLabels LabelsOfLine(const LabelOrderLine& line, const LabelOptions& o) {
         result.rows.push_back(row);
     }
     return result;
+}
+
+} // namespace printing
+
+namespace printing {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+QFont SizedFont(int points) {
+    FontChoice choice;
+    choice.size = QString::number(std::max(1, points));
+    return PrintFont(choice);
+}
+
+} // namespace
+
+const QStringList& LabelListFields() {
+    static const QStringList fields{
+        QStringLiteral("name"),          QStringLiteral("sub_name"),      QStringLiteral("sub_name1"),
+        QStringLiteral("self_name"),     QStringLiteral("sub_self_name"), QStringLiteral("book_name"),
+        QStringLiteral("sub_book_name"), QStringLiteral("client_id"),     QStringLiteral("price"),
+        QStringLiteral("book_num"),      QStringLiteral("pack_num"),      QStringLiteral("pack_odd"),
+        QStringLiteral("pack_tot"),      QStringLiteral("pack_fmt"),      QStringLiteral("seq_no"),
+        QStringLiteral("publish"),       QStringLiteral("isbn"),          QStringLiteral("author"),
+        QStringLiteral("pub_time"),      QStringLiteral("lib_position"),  QStringLiteral("in_mode"),
+        QStringLiteral("add_mesg"),      QStringLiteral("sub_add_mesg"),  QStringLiteral("remark")};
+    return fields;
+}
+
+PrintTable NewPackLabelList() {
+    PrintTable list;
+    for (const QString& f : LabelListFields())
+        list.addField(f);
+    return list;
+}
+
+void AppendLabel(PrintTable& list, const LabelRow& r) {
+    const QVariantList values{r.name,      r.sub_name,      r.sub_name1,    r.self_name, r.sub_self_name,
+                              r.book_name, r.sub_book_name, r.client_id,    r.price,     r.book_num,
+                              r.pack_num,  r.pack_odd,      r.pack_tot,     r.pack_fmt,  r.seq_no,
+                              r.publish,   r.isbn,          r.author,       r.pub_time,  r.lib_position,
+                              r.in_mode,   r.add_mesg,      r.sub_add_mesg, QString()};
+    QStringList texts;
+    for (const QVariant& v : values)
+        texts << v.toString();
+    texts[LabelListFields().indexOf(QStringLiteral("price"))] = QString::number(r.price, 'f', 2);
+    list.appendRow(values, texts);
+}
+
+QString LabelNameChar(const QString& clientName) {
+    const QString name = clientName.trimmed();
+    const int dash = name.indexOf(u'-');
+    if (dash < 1)
+        return {};
+    const QChar c = name.at(dash - 1);
+    return c.unicode() >= 65 && c.unicode() <= 122 ? QString(c) : QString();
+}
+
+void BuildPackLabelReport(BandReport& report, const PackLabelLayout& l) {
+    const QString& style = l.style;
+    report.setPageSize(QPageSize(QPageSize::A4));
+    report.setOrientation(QPageLayout::Portrait);
+    // Region1: the labels' area starts at the margins of the boxes.
+    report.setMargins(l.pageLeft * kMmPerInch, l.pageTop * kMmPerInch, 0, 0);
+    const bool spaced = style == u"样式1" || style == u"样式2" || style == u"样式5";
+    // Databand1: two labels across; the spacing of the box only where the style sets it.
+    report.setColumns(2, (spaced ? l.columnSpace : 0.4) * kMmPerInch);
+    for (BandKind k : {BandKind::Title, BandKind::ColumnHeader, BandKind::PageFooter, BandKind::Summary}) {
+        report.band(k).height = 0;
+        report.band(k).items.clear();
+    }
+    ReportBand& detail = report.band(BandKind::Detail);
+    detail.items.clear();
+
+    double top = 2;
+    auto add = [&](const QString& name, ReportItem::Kind kind, const QString& fieldOrText, double left,
+                   double width, int points) {
+        auto item = std::make_shared<ReportItem>();
+        item->kind = kind;
+        item->name = name;
+        (kind == ReportItem::Kind::Label ? item->text : item->field) = fieldOrText;
+        item->font = SizedFont(points);
+        item->top = top;
+        item->left = left;
+        item->width = width; // 0: to the band's right edge
+        item->height = TextLineHeightMm(item->font, report.dpi());
+        detail.items.push_back(item);
+        return item;
+    };
+    auto line = [&](double height) { top += height + 1; };
+    auto field = [&](const char* name, const char* column, int points, double left = 2) {
+        return add(QString::fromLatin1(name), ReportItem::Kind::DataField, QString::fromLatin1(column), left,
+                   0, points);
+    };
+    auto pair = [&](const QString& caption, const char* column, double left, double width) {
+        const QFont f = SizedFont(10);
+        const double cw = TextWidthMm(caption, f, report.dpi()) + 1;
+        add(QString(), ReportItem::Kind::Label, caption, left, cw, 10);
+        add(QStringLiteral("DT_") + QString::fromLatin1(column), ReportItem::Kind::DataField,
+            QString::fromLatin1(column), left + cw, width - cw, 10);
+    };
+
+    const int clientSize = style == u"样式5" ? 12 : l.clientSize;
+    // The title line: the own store's name, in two parts.
+    line(field("DT_SelfName", "self_name", l.selfSize)->height);
+    line(field("DT_Sub_SelfName", "sub_self_name", l.selfSize)->height);
+    // The partner, in two parts (three in "样式6").
+    auto name = field("DT_Name", "name", clientSize);
+    if (style == u"样式4" && !l.nameChar.isEmpty()) {
+        // The name character large at the label's right.
+        auto ch = add(QStringLiteral("Text_NameChar"), ReportItem::Kind::Label, l.nameChar, 70, 16, 28);
+        ch->alignment = Qt::AlignRight;
+        name->width = 66;
+    }
+    line(name->height);
+    line(field("DT_Sub_Name", "sub_name", clientSize)->height);
+    if (style == u"样式6")
+        line(field("DT_Sub_Name1", "sub_name1", clientSize)->height);
+    // The book, in two parts.
+    line(field("DT_Book_Name", "book_name", l.bookSize)->height);
+    line(field("DT_Sub_Book_Name", "sub_book_name", l.bookSize)->height);
+
+    const double rowHeight = TextLineHeightMm(SizedFont(10), report.dpi()) + 1;
+    if (style == u"样式3") {
+        pair(QStringLiteral("出版社:"), "publish", 2, 84);
+        top += rowHeight;
+        pair(QStringLiteral("作者:"), "author", 2, 50);
+        pair(QStringLiteral("版次:"), "pub_time", 52, 34);
+        top += rowHeight;
+    } else if (style == u"样式7") {
+        pair(QStringLiteral("ISBN:"), "isbn", 2, 50);
+        pair(QStringLiteral("库位:"), "lib_position", 52, 34);
+        top += rowHeight;
+        pair(QStringLiteral("购销方式:"), "in_mode", 2, 84);
+        top += rowHeight;
+    }
+    pair(QStringLiteral("定价:"), "price", 2, 40);
+    pair(QStringLiteral("包装:"), "pack_fmt", 42, 44);
+    top += rowHeight;
+    pair(QStringLiteral("第"), "seq_no", 2, 14);
+    add(QString(), ReportItem::Kind::Label, QStringLiteral("包 共"), 16, 10, 10);
+    pair(QString(), "pack_tot", 27, 20);
+    pair(QStringLiteral("本包册数:"), "pack_num", 48, 38);
+    top += rowHeight;
+    if (style == u"样式4") {
+        line(field("DT_ADD_MESG", "add_mesg", l.remarkSize)->height);
+        line(field("DT_SUB_ADD_MESG", "sub_add_mesg", l.remarkSize)->height);
+    }
+    const bool telStyle = style == u"样式1" || style == u"样式2" || style == u"样式5";
+    if (telStyle && !l.tel.isEmpty()) {
+        line(add(QStringLiteral("Text_Tel"), ReportItem::Kind::Label, l.tel, 2, 84, 9)->height);
+    }
+    if ((style == u"样式1" || style == u"样式5") && !l.tel1.isEmpty())
+        line(add(QStringLiteral("Text_Tel1"), ReportItem::Kind::Label, l.tel1, 2, 84, 9)->height);
+    detail.height = top + 3;
 }
 
 } // namespace printing

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "printing/BandReport.h"
+#include "printing/PrintTable.h"
+
 #include <QString>
 #include <utility>
 #include <vector>
@@ -58,5 +61,32 @@ std::pair<QString, QString> SplitLabelText(const QString& text, int width);
 
 // The eight label styles, in the order of the style list.
 const QStringList& LabelStyles();
+
+// --- the label list: one row per label, the columns the label layouts read ---
+const QStringList& LabelListFields();
+PrintTable NewPackLabelList(); // empty, with the columns
+void AppendLabel(PrintTable& list, const LabelRow& row);
+
+// The name character of style "样式4": the character just before the first "-" of the trimmed
+// partner name when it lies between "A" and "z"; else empty.
+QString LabelNameChar(const QString& clientName);
+
+// One sheet of labels as the window's boxes set it. Lengths in inches.
+struct PackLabelLayout {
+    QString style = QStringLiteral("标准样式");
+    int clientSize = 14, bookSize = 14, selfSize = 14, remarkSize = 13; // points
+    double pageLeft = 0.53, pageTop = 0, columnSpace = 0.4;
+    QString tel;      // Text_Tel of the styles that have it (address and postcode, or the phone)
+    QString tel1;     // Text_Tel1: 页尾备注
+    QString nameChar; // Text_NameChar of "样式4"
+};
+
+// Lays the sheet of the style out on the report (report "rpt_label", page "Rpt_Label.Page1"):
+// A4 paper, two labels across; the region's corner at (pageLeft, pageTop), the columns
+// columnSpace apart ("Databand1"); the data texts DT_Name, DT_Sub_Name, DT_SelfName,
+// DT_Sub_SelfName, DT_Book_Name, DT_Sub_Book_Name and, where the style prints the remark,
+// DT_ADD_MESG and DT_SUB_ADD_MESG, with the sizes of the boxes (DT_Name keeps its own size in
+// "样式5"); the texts Text_Tel, Text_Tel1 and Text_NameChar where the style has them.
+void BuildPackLabelReport(BandReport& report, const PackLabelLayout& layout);
 
 } // namespace printing

@@ -81,4 +81,16 @@ void PrintTable::appendRow(const QVariantList& values, const QStringList& texts)
     texts_.push_back(t);
 }
 
+void PrintTable::removeRow(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    values_.erase(values_.begin() + row);
+    texts_.erase(texts_.begin() + row);
+}
+
+void PrintTable::clearRows() {
+    values_.clear();
+    texts_.clear();
+}
+
 } // namespace printing

@@ -30,6 +30,8 @@ public:
 
     void addField(const QString& name);
     void appendRow(const QVariantList& values, const QStringList& texts);
+    void removeRow(int row); // a row outside the table is ignored
+    void clearRows();
 
 private:
     QStringList fields_;

@@ -36,6 +36,27 @@ std::vector<TemplateItem> LoadTemplate(const QString& name);
 // The saved style names of a kind: the stored template names beginning with the code, without it.
 QStringList StyleNamesOf(const QString& kindCode);
 
+// The order of 导入单据: its kind letter (I, B, X, S, C, Y, D or L), partner and header boxes.
+struct OrderImport {
+    QString kind = QStringLiteral("I");
+    int clientId = 0;     // 单位名称; a 转仓单 always belongs to partner 2
+    QString payMode;      // 支付方式
+    int payModeId = -1;   // its key in WQ_BOOKOUT
+    QString sendMode;     // 发货方式
+    QString remark;       // 单位备注
+    bool inPrice = false; // 检索进货价
+};
+
+// The order kinds of 导入单据 in the order of the list 单据类型: list text, kind letter, partner
+// type and the right an import of that kind needs.
+struct OrderImportKind {
+    const char* listText;
+    const char* kind;
+    const char* partnerType;
+    const char* right;
+};
+const std::vector<OrderImportKind>& OrderImportKinds();
+
 // What the window's boxes say for a run.
 struct LoadOptions {
     QString StoreNo;
@@ -98,6 +119,12 @@ public:
     // 导入临时订单: the whole range becomes one temporary order in one transaction; a failing
     // row writes nothing.
     LoadResult LoadClassOrders(int first, int last);
+    // 导入单据: every row naming a title and a quantity becomes a line of one new order; header,
+    // lines, stock and the automatic voucher are written in one transaction, so a bad cell or a
+    // failing statement writes nothing. Rows whose title is not found go to unmatched.
+    // orderNo receives the new order's number when one was written.
+    LoadResult LoadOrder(int first, int last, const OrderImport& order, std::vector<UnmatchedRow>& unmatched,
+                         QString* orderNo = nullptr);
 
     // Publisher name of an ISBN of the mainland's ranges, from its publisher code.
     static QString GetPublisherByIsbn(const QString& isbn);

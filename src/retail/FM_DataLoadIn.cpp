@@ -4,6 +4,7 @@
 #include "core/Lookups.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/RetriedTransaction.h"
@@ -90,6 +91,25 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
     for (const LoadKind& k : LoadKinds())
         if (*k.code)
             cb_OpType->addItem(QString::fromUtf8(k.listText));
+
+    auto* orderBox = new QGroupBox(QStringLiteral("导入单据"), this);
+    auto* og = new QGridLayout(orderBox);
+    ui::AddField(og, QStringLiteral("单据类型(&O)"),
+                 ui::NewCombo(orderBox, cb_OrderType, "cb_OrderType", false), 0, 0);
+    for (const OrderImportKind& k : OrderImportKinds())
+        cb_OrderType->addItem(QString::fromUtf8(k.listText));
+    ui::AddField(og, QStringLiteral("单位名称(&C)"), ui::NewEdit(orderBox, CT_Client_ID, "CT_Client_ID", 40),
+                 0, 2);
+    og->addWidget(ui::NewCombo(orderBox, CT_Client_Name, "CT_Client_Name", false), 1, 3);
+    og->addWidget(ui::NewCheck(orderBox, ClientNameCheck, "ClientNameCheck", QStringLiteral("列表(&U)")), 1,
+                  2);
+    CT_Client_Name->setEnabled(false);
+    CT_Client_Name->setMinimumContentsLength(16);
+    ui::AddField(og, QStringLiteral("支付方式(&A)"), ui::NewCombo(orderBox, CT_Mode, "CT_Mode", false), 1, 0);
+    ui::AddField(og, QStringLiteral("发货方式(&Q)"),
+                 ui::NewCombo(orderBox, cb_SendMode, "cb_SendMode", false), 2, 0);
+    ui::AddField(og, QStringLiteral("单位备注"), ui::NewEdit(orderBox, Et_OrderRemark, "Et_OrderRemark", 90),
+                 2, 2);
 
     auto* isbnBox = new QGroupBox(QStringLiteral("书目"), this);
     auto* ig = new QGridLayout(isbnBox);
@@ -193,7 +213,10 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
     left->addWidget(fileBox);
     left->addWidget(checks);
     top->addLayout(left, 1);
-    top->addWidget(isbnBox, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(isbnBox);
+    right->addWidget(orderBox);
+    top->addLayout(right, 1);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addLayout(lists, 1);
@@ -216,6 +239,8 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
         cbx_Lib, QStringLiteral("select id,lib_name from wq_lib_info where store_no=:s order by id"),
         g.Gi_LibNo, {{QStringLiteral("s"), g.Gs_StoreNo}});
     core::LoadDictToCombo(cb_BusiClass, QStringLiteral("WQ_BUSI_CLASS"), 0);
+    core::LoadDictToCombo(CT_Mode, QStringLiteral("WQ_BOOKOUT"), 0);
+    core::LoadDictToCombo(cb_SendMode, QStringLiteral("WQ_SENTMODE"), 0);
     Ii_LibNo = g.Gi_LibNo;
     if (g.Gi_LibCnt < 2) {
         Lbl_LibInfo->hide();
@@ -230,6 +255,9 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
     connect(cb_FileFormat, &QComboBox::activated, this, &TFM_DataLoadIn::cb_FileFormatClick);
     connect(cbx_Lib, &QComboBox::activated, this, &TFM_DataLoadIn::cbx_LibClick);
     connect(Btn_SelFile, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_SelFileClick);
+    connect(cb_OrderType, &QComboBox::activated, this, &TFM_DataLoadIn::cb_OrderTypeClick);
+    connect(ClientNameCheck, &QCheckBox::toggled, this, &TFM_DataLoadIn::ClientNameCheckClick);
+    connect(CT_Client_Name, &QComboBox::activated, this, &TFM_DataLoadIn::CT_Client_NameClick);
     connect(Btn_Load, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_LoadClick);
     connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
     for (QWidget* w : findChildren<QWidget*>())
@@ -254,6 +282,9 @@ bool TFM_DataLoadIn::eventFilter(QObject* watched, QEvent* event) {
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched != this) {
         if (watched == Et_Isbn)
             Btq_LastCharClick();
+        else if (watched == CT_Client_ID || watched == Et_BookClass || watched == Et_OrderRemark ||
+                 watched == Et_QryText)
+            CT_Client_IDKeyPress();
         else if (watched == cb_OpType || watched == cb_OpType->lineEdit())
             cb_OpTypeClick();
         focusNextChild();
@@ -272,6 +303,50 @@ void TFM_DataLoadIn::cb_OpTypeClick() {
     cbx_ModeSel->addItems(StyleNamesOf(Is_KindCode));
     cbx_ModeSel->setCurrentIndex(0);
     cbx_ModeSelClick();
+    if (Is_KindCode == u"DATALOADORDER" &&
+        core::GetConfigValue(QStringLiteral("ORDERALLCLIENT"), QStringLiteral("0")) == u"1")
+        core::FillClientCombo(CT_Client_Name, Is_PartnerType, core::G().Gs_StoreNo);
+}
+
+void TFM_DataLoadIn::cb_OrderTypeClick() {
+    const int index = cb_OrderType->currentIndex();
+    if (index < 0 || index == Ii_OrderType)
+        return;
+    const OrderImportKind& k = OrderImportKinds()[size_t(index)];
+    const QString partnerType = QString::fromLatin1(k.partnerType);
+    Ii_OrderType = index;
+    Is_OrderKind = QString::fromLatin1(k.kind);
+    if (partnerType != Is_PartnerType && ClientNameCheck->isChecked()) {
+        CT_Client_Name->clear();
+        CT_Client_Name->setCurrentIndex(-1);
+        ClientNameCheck->setChecked(false);
+    }
+    // A partner of the other side cannot stay chosen for the new kind.
+    if (partnerType != Is_PartnerType) {
+        Ii_ClientId = 0;
+        CT_Client_ID->clear();
+    }
+    Is_PartnerType = partnerType;
+}
+
+void TFM_DataLoadIn::ClientNameCheckClick() {
+    const bool on = ClientNameCheck->isChecked();
+    CT_Client_Name->setEnabled(on);
+    if (on && core::GetConfigValue(QStringLiteral("ORDERALLCLIENT"), QStringLiteral("0")) == u"1")
+        core::FillClientCombo(CT_Client_Name, Is_PartnerType, core::G().Gs_StoreNo);
+}
+
+void TFM_DataLoadIn::CT_Client_IDKeyPress() {
+    Ii_ClientId = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, Is_PartnerType,
+                                   core::G().Gs_StoreNo, nullptr);
+}
+
+void TFM_DataLoadIn::CT_Client_NameClick() {
+    try {
+        Ii_ClientId = core::GetComboItemId(CT_Client_Name, CT_Client_ID);
+    } catch (const std::invalid_argument&) {
+        Ii_ClientId = 0;
+    }
 }
 
 void TFM_DataLoadIn::cbx_ModeSelClick() {
@@ -469,14 +544,21 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         return;
     }
     const QString code = QString::fromLatin1(kind->code);
-    static const QStringList built{"DATALOADBOOK",     "DATALOADCLIENT",   "DATALOADMPREMONEY",
-                                   "DATALOADDELEBOOK", "DATALOADLIBUPHIS", "DATALOADLIBUPCHK",
-                                   "DATALOADDISTCHK",  "DATALOADCLASS",    ""};
+    static const QStringList built{
+        "DATALOADBOOK",     "DATALOADCLIENT",  "DATALOADMPREMONEY", "DATALOADDELEBOOK", "DATALOADLIBUPHIS",
+        "DATALOADLIBUPCHK", "DATALOADDISTCHK", "DATALOADCLASS",     "DATALOADORDER",    ""};
     if (!built.contains(code)) {
         ui::ShowMessage(kindText + QStringLiteral("在本系统中不能使用"));
         return;
     }
-    if (!core::HasRight(core::G().Gs_StoreNo, QString::fromLatin1(kind->right), true))
+    // The order import has no right of its own: the order kind's right decides.
+    if (*kind->right && !core::HasRight(core::G().Gs_StoreNo, QString::fromLatin1(kind->right), true))
+        return;
+    // An order import needs the right of the order kind it writes.
+    if (code == u"DATALOADORDER" &&
+        !core::HasRight(core::G().Gs_StoreNo,
+                        QString::fromLatin1(OrderImportKinds()[size_t(std::max(0, Ii_OrderType))].right),
+                        true))
         return;
     if (Et_TabNo->text().trimmed().isEmpty())
         Et_TabNo->setText(QStringLiteral("1"));
@@ -525,7 +607,24 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         r = work.LoadClassOrders(first, last);
     else if (code == u"DATALOADDISTCHK")
         r = work.LoadDistCheck(first, last, Unmatched);
-    else
+    else if (code == u"DATALOADORDER") {
+        OrderImport order;
+        order.kind = Is_OrderKind;
+        order.clientId = Ii_ClientId;
+        order.payMode = CT_Mode->currentText().trimmed();
+        order.payModeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
+        order.sendMode = cb_SendMode->currentText();
+        order.remark = Et_OrderRemark->text();
+        order.inPrice = cbx_QryInPrice->isChecked();
+        LastOrderNo.clear();
+        r = work.LoadOrder(first, last, order, Unmatched, &LastOrderNo);
+        if (r.Stopped && r.Message == u"单位不能为空") {
+            book_.Close();
+            ui::ShowMessage(r.Message);
+            CT_Client_ID->setFocus();
+            return;
+        }
+    } else
         r = work.DeleteBooks(first, last, Unmatched);
     book_.Close();
     // Zeroing the stock is done once: a restart must not zero the rows already imported.
@@ -536,6 +635,8 @@ void TFM_DataLoadIn::Btn_LoadClick() {
     ShowUnmatched();
     if (!r.Stopped)
         return;
+    if (!r.Statement.isEmpty())
+        Et_QryText->setText(r.Statement);
     if (r.FailedRow > 0) {
         Et_BegSeqNo->setText(QString::number(r.FailedRow));
         Et_MaxRow->setText(QString::number(last + 1));

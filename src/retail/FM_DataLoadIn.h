@@ -68,6 +68,19 @@ public:
     QLabel* Lbl_LibInfo = nullptr;
     QComboBox* cbx_Lib = nullptr;
     QLineEdit* Et_QryText = nullptr;
+    // --- the order of 导入单据 ---
+    QComboBox* cb_OrderType = nullptr;   // 单据类型
+    QLineEdit* CT_Client_ID = nullptr;   // 单位名称: typed id, initials or name part
+    QComboBox* CT_Client_Name = nullptr; // the partner list, enabled by ClientNameCheck
+    QCheckBox* ClientNameCheck = nullptr;
+    QComboBox* CT_Mode = nullptr;        // 支付方式
+    QComboBox* cb_SendMode = nullptr;    // 发货方式
+    QLineEdit* Et_OrderRemark = nullptr; // 单位备注
+    int Ii_OrderType = 0;
+    QString Is_OrderKind = QStringLiteral("I");
+    QString Is_PartnerType = QStringLiteral("P");
+    int Ii_ClientId = 0; // the chosen partner
+    QString LastOrderNo; // the number of the order the last run wrote
     QLabel* st_BookRec = nullptr;
     QLabel* ST_UptLibRec = nullptr;
     QTableWidget* DBGrid2 = nullptr; // the template
@@ -84,6 +97,10 @@ public:
     void cbx_LibClick();
     void Btn_SelFileClick();
     void Btn_LoadClick();
+    void cb_OrderTypeClick();
+    void ClientNameCheckClick();
+    void CT_Client_IDKeyPress();
+    void CT_Client_NameClick();
 
     // The template as the grid holds it, unsaved edits included.
     std::vector<TemplateItem> GridTemplate() const;

@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
 #include "masterdata/BooksForm.h"
+#include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
 #include "retail/FM_DataLoadIn.h"
 
@@ -23,6 +24,8 @@ void RegisterMenuWindows() {
         return till;
     });
     core::SetWindowFactory(QStringLiteral("TFM_DataLoadIn"), [] { return new TFM_DataLoadIn; });
+    // 租借/还书: the menu sets Gs_Ctype "R"; every click opens a further counter.
+    core::SetWindowFactory(QStringLiteral("TBookRentForm"), [] { return new TBookRentForm; });
 }
 
 } // namespace retail

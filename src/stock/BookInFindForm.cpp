@@ -330,8 +330,10 @@ void TBookInFindForm::buildControls() {
                  0);
     Lbl_RespNO =
         ui::AddBuddyLabel(g2, QStringLiteral("对方单号"), ui::NewEdit(p2, Et_RespNO, "Et_RespNO"), r, 2);
+    g2->addWidget(Et_RespNO, r, 3);
     Lbl_ClientOno = ui::AddBuddyLabel(g2, QStringLiteral("单位流水"),
                                       ui::NewEdit(p2, Et_ClientOno, "Et_ClientOno"), r, 4);
+    g2->addWidget(Et_ClientOno, r, 5);
     ++r;
     ui::AddField(g2, QStringLiteral("单据备注"), ui::NewEdit(p2, Et_Remark, "Et_Remark"), r, 0);
     ui::AddField(g2, QStringLiteral("单据状态"), ui::NewCombo(p2, cb_OrderSts, "cb_OrderSts", true), r, 2);
@@ -366,9 +368,12 @@ void TBookInFindForm::buildControls() {
     g4->addWidget(ui::NewEdit(p4, Et_AddMesg, "Et_AddMesg"), 0, 1);
     Lbl_Addmesg1 = ui::AddBuddyLabel(g4, QStringLiteral("附加信息1"),
                                      ui::NewCombo(p4, cb_Addmesg1, "cb_Addmesg1", true), 0, 2);
+    g4->addWidget(cb_Addmesg1, 0, 3);
     Lbl_Addmesg2 = ui::AddBuddyLabel(g4, QStringLiteral("附加信息2"),
                                      ui::NewCombo(p4, cb_Addmesg2, "cb_Addmesg2", true), 0, 4);
+    g4->addWidget(cb_Addmesg2, 0, 5);
     PageControl1->addTab(p4, QStringLiteral("查询条件4"));
+    buildActionControls(p2, p3, p4);
     top->addWidget(PageControl1, 1);
     root->addLayout(top);
 
@@ -380,6 +385,13 @@ void TBookInFindForm::buildControls() {
     bar->addWidget(ui::NewButton(this, editBtn, "editBtn", QStringLiteral("&E修改"), true));
     bar->addWidget(ui::NewCheck(this, cbx_convert, "cbx_convert", QStringLiteral("转单")));
     bar->addWidget(ui::NewCombo(this, cb_covList, "cb_covList", false));
+    bar->addWidget(ui::NewButton(this, DeleteBtn, "DeleteBtn", QStringLiteral("&D删除"), true));
+    bar->addWidget(ui::NewCheck(this, cbx_UnDoLib, "cbx_UnDoLib", QStringLiteral("删单不变库存")));
+    bar->addWidget(ui::NewButton(this, cb_ReCover, "cb_ReCover", QStringLiteral("&R废单恢复"), true));
+    bar->addWidget(ui::NewButton(this, Btn_PrnSingle, "Btn_PrnSingle", QStringLiteral("&S单张打印"), true));
+    bar->addWidget(ui::NewButton(this, BitBtn3, "BitBtn3", QStringLiteral("&P打印"), true));
+    bar->addWidget(ui::NewCheck(this, cbx_PrnMoneyPf, "cbx_PrnMoneyPf", QStringLiteral("列表打印毛利")));
+    bar->addWidget(ui::NewButton(this, Btn_PrnLabel, "Btn_PrnLabel", QStringLiteral("&L打印标签"), true));
     bar->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&X退出"), true));
     bar->addStretch();
     Lbl_MemberName = new QLabel(this);
@@ -433,6 +445,11 @@ void TBookInFindForm::buildControls() {
     connect(BitBtn1, &QPushButton::clicked, this, &TBookInFindForm::BitBtn1Click);
     connect(editBtn, &QPushButton::clicked, this, &TBookInFindForm::editBtnClick);
     connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    connect(DeleteBtn, &QPushButton::clicked, this, &TBookInFindForm::DeleteBtnClick);
+    connect(cb_ReCover, &QPushButton::clicked, this, &TBookInFindForm::cb_ReCoverClick);
+    connect(Btn_PrnSingle, &QPushButton::clicked, this, &TBookInFindForm::Btn_PrnSingleClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TBookInFindForm::BitBtn3Click);
+    connect(Btn_PrnLabel, &QPushButton::clicked, this, &TBookInFindForm::Btn_PrnLabelClick);
     connect(DBGrid1_, &QTableView::doubleClicked, this, &TBookInFindForm::editBtnClick);
     connect(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
     connect(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
@@ -504,6 +521,10 @@ void TBookInFindForm::FormCreate() {
         core::GetConfigValue(QStringLiteral("ORDERADDMESG2DISPNAME"), QStringLiteral("附加信息2"));
     Lbl_Addmesg1->setText(m1);
     Lbl_Addmesg2->setText(m2);
+    if (auto* l = findChild<QLabel*>(QStringLiteral("Lbl_UptMesg1")))
+        l->setText(m1);
+    if (auto* l = findChild<QLabel*>(QStringLiteral("Lbl_UptMesg2")))
+        l->setText(m2);
     TQ_BookInFind.setCaption(QStringLiteral("ADD_MESG1"), m1);
     TQ_BookInFind.setCaption(QStringLiteral("ADD_MESG2"), m2);
     const bool multi = g.Gi_StoreCnt > 1;
@@ -544,6 +565,7 @@ void TBookInFindForm::FormCreate() {
         TQ_InMemo.setDisplayFormatter(QLatin1String(f), [](const QVariant& v) { return money(v); });
     for (const char* f : {"money_sum", "money_no", "money_pay"})
         TQ_PayMemo.setDisplayFormatter(QLatin1String(f), [](const QVariant& v) { return money(v); });
+    cbx_UnDoLib->setEnabled(core::HasRight(g.Gs_StoreNo, QStringLiteral("UNMODILIB_DELE"), false));
     const int first = 0;
     SeLOrderType(first);
     Ii_SelOrderType = -1; // the first click applies kind 0 fully
@@ -667,6 +689,7 @@ void TBookInFindForm::LB_ItemSelClick() {
         cbx_WithBackOrder->setChecked(false);
     editBtn->setEnabled(false);
     Lbl_MemberName->clear();
+    applyActionButtons();
 }
 
 bool TBookInFindForm::showsProfit() const {
@@ -864,6 +887,8 @@ void TBookInFindForm::currentRowChanged() {
                        .trimmed();
         Lbl_MemberName->setText(name.isEmpty() ? QString() : QStringLiteral("会员名称:") + name);
     }
+    if (cb_RemarkUptType->currentText() == u"本单")
+        Et_UptOrderRemark->setText(heads.asString(row, QStringLiteral("remark")).trimmed());
     reloadLines();
 }
 

@@ -21,6 +21,8 @@ class QTableView;
 
 namespace stock {
 
+class SeqNoEditor;
+
 // The order query "所有单据查询窗口": every saved order, voided order and voucher of the store by
 // kind and criteria, the lines of the current one and the totals of the whole result; from here
 // an order opens in its entry window for viewing, change or conversion.
@@ -54,6 +56,34 @@ public:
     void BitBtn1Click(); // 清除
     void editBtnClick(); // 修改
     bool IsSameOperatorGroup(const QString& Maker) const;
+    // Deleting, voiding and restoring.
+    void DeleteBtnClick();
+    void cb_ReCoverClick();
+    // Statuses, header fields and the transfer flag.
+    void Btn_SetStsClick();
+    void Btn_SetMemoStsClick();
+    void Btn_SetRespNoClick();
+    void Btn_SetAddMesgClick();
+    void Btn_SetAddMesg1Click();
+    void Btn_SetAddMesg2Click();
+    void Btn_SetOrderRemarkClick();
+    void Btn_SetOrderToDateClick();
+    void Btn_UptPayInvoiceNbrClick();
+    void Btn_SetTransFlagClick();
+    void cb_RemarkUptTypeChange();
+    // Field code "0" add_mesg, "1" add_mesg1, "2" add_mesg2, "3" remark, "4" invoice_nbr, "5" to_date.
+    void UpdateOrderHeaderField(const QString& FieldCode, const QString& Value);
+    // Line upkeep.
+    void Btn_UptSeqNoClick();
+    void Btn_MergeSameBookClick();
+    void Btn_UptOrderDiscClick();
+    // Printing.
+    void Btn_PrnSingleClick();
+    void BitBtn3Click();
+    void Btn_PrnLabelClick();
+    // The header lines of the current document's print, and of the list's print.
+    QStringList SingleDocumentItems(int row) const;
+    QStringList ListItems() const;
     OrderFindCriteria Criteria() const;
     // Sorts the headers or the current order's lines by the column of field.
     void SortHeaders(const QString& field);
@@ -99,6 +129,21 @@ public:
     QCheckBox *cbx_OrderSel = nullptr, *cbx_MemoOrderSel = nullptr, *cbx_convert = nullptr;
     QComboBox* cb_covList = nullptr;
     QPushButton *BitBtn2 = nullptr, *BitBtn1 = nullptr, *editBtn = nullptr, *BitBtn4 = nullptr;
+    // actions
+    QPushButton *DeleteBtn = nullptr, *cb_ReCover = nullptr, *Btn_PrnSingle = nullptr, *BitBtn3 = nullptr,
+                *Btn_PrnLabel = nullptr;
+    QCheckBox *cbx_UnDoLib = nullptr, *cbx_PrnMoneyPf = nullptr;
+    QComboBox *cb_OrderStsUptType = nullptr, *cb_UptType = nullptr, *cb_RespNoUptType = nullptr,
+              *cb_AddMesgUptType = nullptr, *cb_AddMesgUptType1 = nullptr, *cb_AddMesgUptType2 = nullptr,
+              *cb_RemarkUptType = nullptr, *cb_ToDateUptType = nullptr, *Cb_UptSeqNoType = nullptr;
+    QPushButton *Btn_SetSts = nullptr, *Btn_SetMemoSts = nullptr, *Btn_SetRespNo = nullptr,
+                *Btn_SetAddMesg = nullptr, *Btn_SetAddMesg1 = nullptr, *Btn_SetAddMesg2 = nullptr,
+                *Btn_SetOrderRemark = nullptr, *Btn_SetOrderToDate = nullptr, *Btn_UptPayInvoiceNbr = nullptr,
+                *Btn_SetTransFlag = nullptr, *Btn_UptSeqNo = nullptr, *Btn_MergeSameBook = nullptr,
+                *Btn_UptOrderDisc = nullptr;
+    QLineEdit *Et_UptOrderRemark = nullptr, *Et_PayInvoiceNbr = nullptr;
+    QLabel* Lbl_RemarkHint = nullptr;
+    QDateTimeEdit* DT_UptToDate = nullptr;
     // totals
     QLabel *ST_OrderNum = nullptr, *ST_BookSum = nullptr, *ST_MoneyM = nullptr, *ST_MoneyS = nullptr,
            *ST_MoneyNo = nullptr, *ST_SaleCost = nullptr, *ST_MoneyPf = nullptr, *ST_RecNum = nullptr,
@@ -111,6 +156,11 @@ protected:
 
 private:
     void buildControls();
+    void buildActionControls(QWidget* page2, QWidget* page3, QWidget* page4);
+    void applyActionButtons();
+    bool changedSinceQuery(const QString& orderNo, const QString& action);
+    bool passesEditCheck(int kind, const QString& orderNo);
+    bool printDocument(int row);
     void FormCreate();
     void applyColumns();
     void showTotals(const QVariantMap& totals);
@@ -128,6 +178,7 @@ private:
     bool withBack_ = false;
     bool layoutLoaded_ = false;
     QHash<int, QString> stsWords_, modeWords_;
+    SeqNoEditor* seqEditor_ = nullptr; // the line grid while line numbers are typed
 };
 
 // A new order query shown on the kind, order number and dates the request names, searched at

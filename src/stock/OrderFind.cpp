@@ -310,9 +310,15 @@ OrderFindSql buildVouchers(const OrderFindCriteria& c) {
     sql.totals = "select count(*) order_num, sum(x.money_sum) agg_moneym, sum(x.money_pay) agg_moneys, "
                  "sum(x.money_no) agg_moneyno from (select " +
                  distinct + selectList(voucherColumns()) + w + ") x";
-    sql.lines = QStringLiteral("select a.sub_order_no,a.money_no,a.money_sum,a.money_pay,a.order_no,a.seq_no,"
-                               "a.store_no,a.ctype,a.trans_flag,a.sts from wq_paymemo a where "
-                               "a.store_no =:pr_store_no and a.order_no=:pr_order order by a.seq_no");
+    // The paid order's date and list value, for the voucher's printed lines.
+    const QString paid = QList<int>{2, 11, 16}.contains(c.kind) ? kLoading : kSell;
+    sql.lines =
+        QStringLiteral("select a.sub_order_no,a.money_no,a.money_sum,a.money_pay,a.order_no,a.seq_no,"
+                       "a.store_no,a.ctype,a.trans_flag,a.sts,p.order_date,p.money_m from wq_paymemo a "
+                       "left join ") +
+        paid +
+        QStringLiteral(" p on p.store_no=a.store_no and p.order_no=a.sub_order_no where "
+                       "a.store_no =:pr_store_no and a.order_no=:pr_order order by a.seq_no");
     return sql;
 }
 

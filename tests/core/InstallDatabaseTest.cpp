@@ -169,6 +169,7 @@ std::string upgradedColumns(const char* table, const char* baseColumns) {
 const std::pair<const char*, const char*> kIndexes[] = {
     {"jx_paylisttemp_client_idx", "jx_paylisttemp (store_no, client_id)"},
     {"jx_paylisttemp_ststime_idx", "jx_paylisttemp (sts_time)"},
+    {"jx_paylisttemp_recno_idx", "jx_paylisttemp (rec_no)"},
     {"jx_payother_client_idx", "jx_payother (store_no, client_id, ctype)"},
     {"jx_uptbooklist_send_idx", "jx_uptbooklist (store_no, trans_flag, ctype)"},
     {"jx_uptbooklist_trans_idx", "jx_uptbooklist (trans_flag, sts_time)"},
@@ -199,6 +200,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_libup_history_time_idx", "wq_libup_history (sts_time)"},
     {"wq_loading_client_idx", "wq_loading (store_no, client_id, ctype)"},
     {"wq_loading_date_idx", "wq_loading (store_no, order_date)"},
+    {"wq_loading_orderdate_idx", "wq_loading (order_date)"},
     {"wq_loading_trans_idx", "wq_loading (store_no, trans_flag)"},
     {"wq_loadmemo_book_idx", "wq_loadmemo (store_no, book_id, ctype)"},
     {"wq_loadmemo_ststime_idx", "wq_loadmemo (store_no, sts_time)"},
@@ -207,6 +209,8 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_sell_clientono_idx", "wq_sell (client_ono, ctype)"},
     {"wq_remark_date_idx", "wq_remark (store_no, remarkdate)"},
     {"wq_sell_date_idx", "wq_sell (store_no, order_date)"},
+    {"wq_sell_orderdate_idx", "wq_sell (order_date)"},
+    {"wq_sell_walkin_idx", "wq_sell (store_no, client_id, ctype, order_date)"},
     {"wq_sell_trans_idx", "wq_sell (store_no, trans_flag)"},
     {"wq_sellmemo_book_idx", "wq_sellmemo (store_no, book_id, ctype)"},
     {"wq_sellmemo_ststime_idx", "wq_sellmemo (store_no, sts_time)"},
@@ -215,6 +219,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_sellmemo_trans_idx", "wq_sellmemo (store_no, trans_flag, sts_time)"},
     {"wq_pay_client_idx", "wq_pay (store_no, client_id, ctype)"},
     {"wq_pay_trans_idx", "wq_pay (store_no, trans_flag)"},
+    {"wq_pay_orderdate_idx", "wq_pay (order_date)"},
     {"wq_paymemo_suborder_idx", "wq_paymemo (store_no, sub_order_no, ctype)"},
     {"wq_prn_dict_seq_idx", "wq_prn_dict (name, seq_no)"},
     {"wq_publish_name_idx", "wq_publish (name)"},
@@ -462,10 +467,31 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
     EXPECT_EQ(column(QStringLiteral("select name from wq_prn_dict where name starting with 'PRN_' or name in "
                                     "('ORDERCLIENTLIST', 'CLASSORDER') group by name having sum(item_len) "
                                     "between 1 and 188 order by name")),
-              (Strings{"CLASSORDER", "ORDERCLIENTLIST", "PRN_ACCOUNTLIST", "PRN_BMEMODIST", "PRN_BOOKINFO",
-                       "PRN_CHGLIB", "PRN_CLIENT", "PRN_CLIENTFUND", "PRN_COVMEMOLIST", "PRN_ENVCLIST",
-                       "PRN_FSTORDER", "PRN_LIBUP", "PRN_LIBUPSUM", "PRN_LOG", "PRN_MONEY", "PRN_ORDER",
-                       "PRN_PAYOTHER", "PRN_SALE", "PRN_SELL"}));
+              (Strings{"CLASSORDER",
+                       "ORDERCLIENTLIST",
+                       "PRN_ACCOUNTLIST",
+                       "PRN_BMEMODIST",
+                       "PRN_BOOKINFO",
+                       "PRN_CHGLIB",
+                       "PRN_CLIENT",
+                       "PRN_CLIENTFUND",
+                       "PRN_COVMEMOLIST",
+                       "PRN_ENVCLIST",
+                       "PRN_FSTORDER",
+                       "PRN_LIBUP",
+                       "PRN_LIBUPSUM",
+                       "PRN_LOG",
+                       "PRN_MONEY",
+                       "PRN_MONEYLIST",
+                       "PRN_MONEYPFALLCLIENT",
+                       "PRN_MONEYPFALLPROVIDER",
+                       "PRN_MONEYPFDTL",
+                       "PRN_ORDER",
+                       "PRN_ORDERLIST",
+                       "PRN_PAYOTHER",
+                       "PRN_SALE",
+                       "PRN_SELL",
+                       "PRN_TOTCLASSSALE"}));
 }
 
 TEST_F(InstallDatabaseTest, DefaultsAndGeneratedKeysFillWhatInsertsLeaveOut) {

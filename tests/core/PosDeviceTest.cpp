@@ -3,6 +3,7 @@
 #include "core/PosDevice.h"
 #include "core/Settings.h"
 #include "support/DbFixture.h"
+#include "support/PrintQueueStandIn.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -188,6 +189,84 @@ TEST(PosText, PortNamesPrinterCodesAndCentring) {
     EXPECT_EQ(CenterText(10, QStringLiteral("ABCD")), QStringLiteral("   ABCD"));
     EXPECT_EQ(CenterText(4, QStringLiteral("ABCD")), QStringLiteral("ABCD"));
     EXPECT_EQ(CenterText(11, QStringLiteral("ABC")), QStringLiteral("    ABC"));
+}
+
+} // namespace
+
+namespace {
+
+// Raw printer jobs: a stand-in `lp` on PATH records what the print system would get.
+class PosPrinterJobTest : public test::NoDbTest {};
+
+TEST_F(PosPrinterJobTest, JobsReachTheirQueueWithTheBytesUnchanged) {
+    const QByteArray receipt =
+        QByteArray::fromHex("1b700096fa") + QStringEncoder("GBK").encode(QStringLiteral("书A\r\n"));
+    struct Case {
+        const char* name;
+        QString port, configuredQueue;
+        QStringList expectedArguments;
+    };
+    const QStringList raw{QStringLiteral("-o"), QStringLiteral("raw")};
+    const Case cases[] = {
+        {"USB: default queue", QStringLiteral("USB"), QStringLiteral("POS58"), raw},
+        {"USB1: configured queue", QStringLiteral("USB1"), QStringLiteral("POS58"),
+         QStringList{QStringLiteral("-d"), QStringLiteral("POS58")} + raw},
+        {"USB1: unknown queue", QStringLiteral("USB1"), QStringLiteral("Gone"), raw},
+        {"USB1: none configured", QStringLiteral("usb1"), QString(), raw},
+    };
+    for (const Case& c : cases) {
+        test::PrintQueueStandIn queues({QStringLiteral("Office"), QStringLiteral("POS58")});
+        RegValue(QStringLiteral("POS_PRNTERINDEX"), c.configuredQueue, QStringLiteral("1"));
+        EXPECT_TRUE(PosPrinterJob(c.port, receipt)) << c.name;
+        const auto jobs = queues.jobs();
+        ASSERT_EQ(jobs.size(), 1) << c.name;
+        EXPECT_EQ(jobs[0].arguments, c.expectedArguments) << c.name;
+        EXPECT_EQ(jobs[0].bytes.toHex(' '), receipt.toHex(' ')) << c.name;
+    }
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->lastText().toStdString();
+}
+
+TEST_F(PosPrinterJobTest, DeviceFileReplacesTheQueue) {
+    test::PrintQueueStandIn queues;
+    const QString file = tempPath(QStringLiteral("usb-lp0"));
+    QFile(file).open(QIODevice::WriteOnly);
+    RegValue(QStringLiteral("POS_DEVICE_USB1"), file, QStringLiteral("1"));
+    EXPECT_TRUE(PosPrinterJob(QStringLiteral("USB1"), QByteArray::fromHex("1b70003c3f")));
+    EXPECT_TRUE(PosPrinterJob(QStringLiteral("USB1"), QByteArray("x\r\n")));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray::fromHex("1b70003c3f") + "x\r\n");
+    EXPECT_TRUE(queues.jobs().isEmpty());
+}
+
+TEST_F(PosPrinterJobTest, FailuresAreToldOncePerPortAndNeverStall) {
+    RegValue(QStringLiteral("POS_WRITETIMEOUT"), QStringLiteral("500"), QStringLiteral("1"));
+    PosPortNotices notices;
+    {
+        test::PrintQueueStandIn failing({}, test::PrintQueueStandIn::Lp::Fail);
+        EXPECT_FALSE(PosPrinterJob(QStringLiteral("USB"), "a", &notices));
+        EXPECT_FALSE(PosPrinterJob(QStringLiteral("USB"), "b", &notices));
+        ASSERT_EQ(prompts->shown().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("does not exist")))
+            << prompts->lastText().toStdString();
+    }
+    {
+        test::PrintQueueStandIn hanging({}, test::PrintQueueStandIn::Lp::Hang);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(PosPrinterJob(QStringLiteral("USB1"), "c", &notices));
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_EQ(prompts->shown().size(), 2u) << "another port is told on its own";
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tempPath(QStringLiteral("empty"))));
+    EXPECT_FALSE(PosPrinterJob(QStringLiteral("USB"), "d"));
+    qputenv("PATH", path);
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("cups-client")))
+        << prompts->lastText().toStdString();
+    RegValue(QStringLiteral("POS_DEVICE_USB"), tempPath(QStringLiteral("no-dir/lp")), QStringLiteral("1"));
+    EXPECT_FALSE(PosPrinterJob(QStringLiteral("USB"), "e"));
+    EXPECT_EQ(prompts->shown().size(), 4u);
 }
 
 } // namespace

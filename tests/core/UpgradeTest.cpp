@@ -173,6 +173,7 @@ const char* const kUpgradeIndexes[] = {
     "WQ_LOADINGCALFLAG_IDX",
     "JX_MONEYPFBOOKNAME_IDX",
     "WQ_PAYSTSTIME_IDX",
+    "JX_PAYLISTTEMP_RECNO_IDX", // on a column a step adds, created after the steps
 };
 
 TEST_F(UpgradeTest, FromTheBaseVersionEveryStepRunsAndStoresItsVersion) {
@@ -220,6 +221,7 @@ TEST_F(UpgradeTest, FromTheBaseVersionEveryStepRunsAndStoresItsVersion) {
 TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     WQdb().execSql(QStringLiteral("drop index wq_bookinfo_publish_idx"));
     WQdb().execSql(QStringLiteral("drop index wq_remark_date_idx"));
+    WQdb().execSql(QStringLiteral("drop index jx_paylisttemp_recno_idx"));
     // Checked last against an older index script, as an installation of an earlier release is.
     WQdb().execSql(QStringLiteral("delete from wq_configure where name='IDXSCRIPTSUM'"));
     WQdb().execSql(QStringLiteral("insert into wq_configure(name,myvalue) values('IDXSCRIPTSUM','older')"));
@@ -231,6 +233,7 @@ TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     EXPECT_TRUE(targets.empty());
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_bookinfo_publish_idx")));
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_remark_date_idx")));
+    EXPECT_TRUE(hasIndex(QStringLiteral("jx_paylisttemp_recno_idx")));
     EXPECT_EQ(WQdb()
                   .scalar(QStringLiteral("select count(*) from wq_configure where name='IDXSCRIPTSUM' and "
                                          "myvalue<>'older'"))

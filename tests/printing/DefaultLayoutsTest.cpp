@@ -3,9 +3,11 @@
 #include "PdfText.h"
 
 #include "accounts/FM_CompAccount.h"
+#include "accounts/MoneyPfQueries.h"
 #include "accounts/OpeningOrders.h"
 #include "accounts/PayOtherWork.h"
 #include "accounts/Receivables.h"
+#include "accounts/Settlement.h"
 #include "accounts/VoucherLines.h"
 
 #include "core/RunState.h"
@@ -25,6 +27,7 @@
 #include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
 #include "stock/LibQuery.h"
+#include "stock/OrderFind.h"
 #include "support/DbFixture.h"
 
 #include <QLineEdit>
@@ -45,7 +48,8 @@ struct Caller {
     QString layout;
     std::function<void(db::Dataset&)> open;
     QString orderTable, orderNo, kind;
-    QString shownValue; // a value of the fixture that the page must show
+    QString shownValue;  // a value of the fixture that the page must show
+    bool labels = false; // address labels: the fields without column captions
 };
 
 class DefaultLayoutsTest : public test::DbTest {
@@ -216,6 +220,20 @@ protected:
              {},
              {},
              QStringLiteral("北京路1号")},
+            {"envelope address list",
+             "PRN_ENVCLIST",
+             "PRN_ENVCLIST",
+             [](db::Dataset& ds) {
+                 // The envelope window hands the partner query's own list.
+                 masterdata::PartnerCriteria c;
+                 c.kind = 1;
+                 OpenSql(ds, masterdata::BuildPartnerQuery(c).sql);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("北京路1号"),
+             true},
             {"partner analysis",
              "ORDERCLIENTLIST",
              "ORDERCLIENTLIST",
@@ -365,6 +383,108 @@ protected:
              {},
              {},
              QStringLiteral("批销单")},
+            {"order query list",
+             "PRN_ORDERLIST",
+             "PRN_ORDERLIST",
+             [store](db::Dataset& ds) {
+                 stock::OrderFindCriteria c;
+                 c.kind = 5;
+                 c.storeNo = store;
+                 c.fromTicked = c.toTicked = false;
+                 OpenSql(ds, stock::BuildOrderFindSql(c).list);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
+            {"voucher query list",
+             "PRN_MONEYLIST",
+             "PRN_MONEYLIST",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral(
+                         "insert into wq_pay(store_no,order_no,client_id,order_date,ctype,money_sum,"
+                         "money_pay,money_no,operator,sts_time) values(:s,'G0001',5,current_timestamp,"
+                         "'G',48,48,0,'王五',current_timestamp)"),
+                     {{QStringLiteral("s"), store}});
+                 stock::OrderFindCriteria c;
+                 c.kind = 4;
+                 c.storeNo = store;
+                 c.fromTicked = c.toTicked = false;
+                 OpenSql(ds, stock::BuildOrderFindSql(c).list);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("G0001")},
+            {"voucher lines of the order query",
+             "MONEY",
+             "PRN_MONEY",
+             [store](db::Dataset& ds) {
+                 core::MainDb().execSql(
+                     QStringLiteral("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_sum,"
+                                    "money_pay,money_no,ctype) values(:s,'G0002',1,'S0001',48,48,0,'S')"),
+                     {{QStringLiteral("s"), store}});
+                 stock::OrderFindCriteria c;
+                 c.kind = 4;
+                 OpenSql(ds, {stock::BuildOrderFindSql(c).lines,
+                              {{QStringLiteral("pr_store_no"), store},
+                               {QStringLiteral("pr_order"), QStringLiteral("G0002")}}});
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("S0001")},
+            {"settlement",
+             "PRN_TOTCLASSSALE",
+             "PRN_TOTCLASSSALE",
+             [store](db::Dataset& ds) {
+                 accounts::SettlementCriteria c;
+                 c.from = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+                 c.to = QDateTime(QDate(2100, 1, 1), QTime(0, 0));
+                 c.storeNo = c.rentStoreNo = store;
+                 accounts::SettlementToDataset(accounts::Settlement(c).Run(), ds);
+             },
+             {},
+             {},
+             {},
+             QStringLiteral("销售收取现金")},
+            {"gross-profit details",
+             "PRN_MONEYPFDTL",
+             "PRN_MONEYPFDTL",
+             [store](db::Dataset& ds) {
+                 accounts::MoneyPfCriteria c;
+                 c.queryStore = store;
+                 OpenSql(ds, accounts::MoneyPfDetailSql(c));
+             },
+             {},
+             {},
+             {},
+             {}},
+            {"gross profit per supplier",
+             "PRN_MONEYPFALLPROVIDER",
+             "PRN_MONEYPFALLPROVIDER",
+             [store](db::Dataset& ds) {
+                 accounts::MoneyPfCriteria c;
+                 c.queryStore = store;
+                 OpenSql(ds, accounts::MoneyPfPurchaseSql(c, false));
+             },
+             {},
+             {},
+             {},
+             {}},
+            {"gross profit per client",
+             "PRN_MONEYPFALLCLIENT",
+             "PRN_MONEYPFALLCLIENT",
+             [store](db::Dataset& ds) {
+                 accounts::MoneyPfCriteria c;
+                 c.queryStore = store;
+                 OpenSql(ds, accounts::MoneyPfClientSql(c));
+             },
+             {},
+             {},
+             {},
+             {}},
             {"temporary orders",
              "CLASSORDER",
              "CLASSORDER",
@@ -429,8 +549,8 @@ TEST_F(DefaultLayoutsTest, EveryCallerFindsItsColumnsAndThePageShowsTheirCaption
         // The CJK font draws 户 and 戶 with one glyph, which the text extraction reads as 戶.
         const QString text = test::PdfPages(pdf).join(QLatin1Char('\n')).replace(u'戶', u'户');
         for (const PrnItem& item : layout)
-            EXPECT_TRUE(text.contains(item.item_name.trimmed()))
-                << item.item_name.toStdString() << " missing from\n"
+            EXPECT_EQ(text.contains(item.item_name.trimmed()), !c.labels)
+                << item.item_name.toStdString() << " (caption) in\n"
                 << text.toStdString();
         if (!c.shownValue.isEmpty()) {
             EXPECT_TRUE(text.contains(c.shownValue)) << text.toStdString();

@@ -5,6 +5,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/FM_Prn_Env.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -56,8 +57,9 @@ protected:
             QStringLiteral("insert into wq_client (store_no,id,ctype,name,address) values(:s,6,'C',"
                            "'无邮编店','西路3号')"),
             {{"s", store_}});
+        // The two partners above; the installation's walk-in customer (id 1) has no address.
         clients_.setSql(
-            QStringLiteral("select * from wq_client where store_no=:s and ctype='C' order by id"));
+            QStringLiteral("select * from wq_client where store_no=:s and ctype='C' and id>2 order by id"));
         clients_.setParam(QStringLiteral("s"), store_);
         clients_.open();
         pdf_ = tempPath(QStringLiteral("env.pdf"));
@@ -88,6 +90,51 @@ TEST(EnvelopeTextTest, PostcodesAreSpacedAndDotsPerMillimetreAreWhole) {
     EXPECT_EQ(DotsPerMillimetre(600), 24);
     EXPECT_EQ(DotsPerMillimetre(300), 12);
     EXPECT_EQ(DotsPerMillimetre(1200), 47);
+}
+
+TEST_F(EnvelopeTest, EachFormPrintsItsTextsAtTheirMillimetresMovedByTheMargins) {
+    struct Case {
+        int form;
+        const char* head;
+        const char* left;
+        const char* text; // a word of the page
+        int x, y;         // millimetres before the margins
+    };
+    const Case cases[] = {
+        {0, "5", "3", "南京路2号", 40, 30}, {0, "5", "3", "新华书店", 50, 40},
+        {0, "", "", "南京路2号", 40, 30},   {0, "5", "3", "本店", 120, 85},
+        {1, "5", "3", "南京路2号", 35, 25}, {1, "5", "3", "0212", 83, 34},
+        {1, "5", "3", "北京路1号", 35, 42}, {1, "5", "3", "图书", 120, 50},
+        {1, "5", "3", "签名人", 108, 83},   {2, "5", "3", "王五", 32, 30},
+        {2, "5", "3", "李四", 125, 30},     {2, "5", "3", "上海", 123, 63},
+        {2, "0", "0", "北京路1号", 25, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " form " + std::to_string(c.form));
+        clients_.first();
+        QPointer<TFM_Prn_Env> w = new TFM_Prn_Env(clients_);
+        ASSERT_EQ(w->Ii_XPointPerMM, 24);
+        ASSERT_EQ(w->Ii_YPointPerMM, 24);
+        w->RG_PrnType->button(c.form)->setChecked(true);
+        w->Et_HeadLen->setText(QString::fromLatin1(c.head));
+        w->Et_LeftWidth->setText(QString::fromLatin1(c.left));
+        w->cbx_selfAddr->setChecked(true);
+        w->Et_InObj->setText(QStringLiteral("图书"));
+        w->Et_SignName->setText(QStringLiteral("签名人"));
+        ASSERT_TRUE(w->Btn_PrintClick());
+        delete w.data();
+        const int a = QString::fromLatin1(c.left).toInt(), b = QString::fromLatin1(c.head).toInt();
+        // 24 dots a millimetre at 600 dots an inch: 72 / 600 points a dot.
+        const double x = (c.x + a) * 24 * 72.0 / 600, y = (c.y + b) * 24 * 72.0 / 600;
+        bool found = false;
+        for (const Word& word : PdfWords(pdf_))
+            if (word.text == QString::fromUtf8(c.text)) {
+                found = true;
+                EXPECT_NEAR(word.x, x, 1.5);
+                EXPECT_NEAR(word.y, y, 2.5);
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 TEST_F(EnvelopeTest, EmptyFieldsPrintNothingAndTheOwnAddressDefaultsToTheCompanys) {
@@ -133,6 +180,32 @@ TEST_F(EnvelopeTest, SettingsRoundTripThroughSetAsDefault) {
     EXPECT_EQ(w->Et_SelfAddr->text(), QStringLiteral("另一地址"));
     EXPECT_EQ(w->PrintFontChoice.size, QStringLiteral("15"));
     EXPECT_EQ(core::GetConfigValue(QStringLiteral("PENV_FONTHEIGHT"), QString()), QStringLiteral("-20"));
+    delete w.data();
+}
+
+TEST_F(EnvelopeTest, TheAddressListHandsTheWholePartnerListToThePrintWindow) {
+    QPointer<TFM_Prn_Env> w = new TFM_Prn_Env(clients_);
+    int rows = -1;
+    QString title, type;
+    QStringList items;
+    EXPECT_TRUE(test::DriveModal<TFM_PrintOrder>([&] { w->Btn_BatPrnClick(); },
+                                                 [&](TFM_PrintOrder& prn) {
+                                                     rows = prn.TQ_Print ? prn.TQ_Print->recordCount() : -1;
+                                                     title = prn.edtHeaderFont->text();
+                                                     type = prn.Is_PrnType;
+                                                     items = prn.Is_Items;
+                                                     ASSERT_TRUE(prn.PrintToPdf(pdf_));
+                                                 }));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(title, QStringLiteral("信封列表打印"));
+    EXPECT_EQ(type, QStringLiteral("PRN_ENVCLIST"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_TRUE(items[0].startsWith(QStringLiteral("打印日期:")));
+    QStringList words;
+    for (const Word& word : PdfWords(pdf_))
+        words << word.text;
+    for (const char* expected : {"200001", "南京路2号", "新华书店", "西路3号"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected;
     delete w.data();
 }
 

@@ -169,3 +169,63 @@ TEST_F(FM_DataLoadInTest, CheckDigitAndFileFormats) {
     EXPECT_EQ(w->ET_PubNo->text(), "302");
     EXPECT_EQ(w->ST_Example->text(), "例:4324或04324-8");
 }
+
+TEST_F(FM_DataLoadInTest, TheOrderImportTakesItsKindPartnerAndHeaderBoxes) {
+    Grant("BOOKOUT_INPUT", "Y");
+    const QVariantMap s{{"s", core::G().Gs_StoreNo}};
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price) values (:s,1,'9787111213147','数据库',20)", s);
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,6,'C','三中')", s);
+    w->cb_OpType->setCurrentText("导入单据");
+    w->cb_OpTypeClick();
+    EXPECT_EQ(w->Is_KindCode, "DATALOADORDER");
+    ASSERT_EQ(w->DBGrid2->rowCount(), 12); // the standard order template
+    w->Et_FileName->setText(Sheet({{"ISBN", "数量", "折扣"}, {"9787111213147", 4, 80}}));
+    w->Et_BegSeqNo->setText("2");
+    w->Et_MaxRow->setText("2");
+
+    // 批销单 without a partner is refused and the partner box takes the focus.
+    w->show();
+    w->cb_OrderType->setCurrentIndex(3);
+    w->cb_OrderTypeClick();
+    EXPECT_EQ(w->Is_OrderKind, "S");
+    EXPECT_EQ(w->Is_PartnerType, "C");
+    w->Btn_Load->click();
+    EXPECT_EQ(prompts->lastText(), "单位不能为空");
+    EXPECT_EQ(Count("select count(*) from wq_sell"), 0);
+
+    // The partner typed by id and Enter, the pay and send modes and the remark from their boxes.
+    w->CT_Client_ID->setText("6");
+    w->CT_Client_IDKeyPress();
+    EXPECT_EQ(w->Ii_ClientId, 6);
+    w->CT_Mode->setCurrentText("挂帐");
+    w->cb_SendMode->setCurrentText("送货");
+    w->Et_OrderRemark->setText("月底结");
+    w->Btn_Load->click();
+    EXPECT_EQ(prompts->lastText(), "选上了：检索书名，书名列数不能为0"); // the sheet has no title column
+    w->cbx_BookName->setChecked(false);
+    w->Btn_Load->click();
+    EXPECT_EQ(w->st_BookRec->text(), "1") << prompts->texts().join(u'|').toStdString();
+    ASSERT_FALSE(w->LastOrderNo.isEmpty());
+    db::Query q = WQdb().exec("select client_id,sent_mode,remark,money_s,money_no,mode_id from wq_sell where "
+                              "order_no=:o",
+                              {{"o", w->LastOrderNo}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 6);
+    EXPECT_EQ(q.value(1).toString().trimmed(), "送货");
+    EXPECT_EQ(q.value(2).toString().trimmed(), "月底结");
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 64);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 64);
+    EXPECT_EQ(q.value(5).toInt(), 1);
+    q.finish();
+
+    // Another side's kind drops the chosen partner; a kind the operator may not write is refused.
+    w->cb_OrderType->setCurrentIndex(0);
+    w->cb_OrderTypeClick();
+    EXPECT_EQ(w->Ii_ClientId, 0);
+    EXPECT_EQ(w->Is_PartnerType, "P");
+    Grant("BOOKIN_INPUT", "N");
+    w->Btn_Load->click();
+    EXPECT_TRUE(prompts->lastText().contains("权限")) << prompts->lastText().toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_loading"), 0);
+}

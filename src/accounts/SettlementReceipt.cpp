@@ -1,0 +1,151 @@
+#include "accounts/SettlementReceipt.h"
+
+#include "core/PosDevice.h"
+#include "core/Settings.h"
+
+#include <QLocale>
+
+namespace accounts {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Money(double v) {
+    static const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    return grouped.toString(v, 'f', 2);
+}
+
+QString Coded(const QString& text) {
+    return core::ToPrinterCodes(text);
+}
+
+QString Day(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString Time(const QDateTime& t) {
+    return t.toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString Now(const ReceiptHead& h) {
+    return h.printed.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+} // namespace
+
+PosSetup PosSetup::Read() {
+    auto reg = [](const char* name, const char* value) {
+        return core::RegValue(QLatin1String(name), QString::fromUtf8(value), QStringLiteral("0")).trimmed();
+    };
+    PosSetup s;
+    s.useComPrinter = reg("POS_COMPRINTER", "0") != u"0";
+    if (s.useComPrinter) {
+        s.prnPort = reg("POS_PRNPORT", "LPT1").toUpper();
+        if (s.prnPort == u"LPT")
+            s.prnPort = QStringLiteral("USB");
+        s.page57 = reg("POS_PAGESIZE57", "0") != u"0";
+    }
+    s.useMoneyBox = reg("POS_MONEYBOX", "0") != u"0";
+    if (s.useMoneyBox) {
+        s.boxDrvType =
+            reg("POS_LEDDRVTYPE", "打印驱动") == u"打印驱动" ? QStringLiteral("0") : QStringLiteral("1");
+        s.moneyBoxPort =
+            s.boxDrvType == u"0" ? reg("POS_PRNPORT", "LPT1").toUpper() : reg("POS_CUSTLEDPORT", "COM1");
+        if (s.moneyBoxPort == u"LPT")
+            s.moneyBoxPort = QStringLiteral("USB");
+    }
+    return s;
+}
+
+QByteArray DrawerPulse() {
+    return QByteArray::fromHex("1b700096fa");
+}
+
+QByteArray DrawerPulseUsb1() {
+    return QByteArray::fromHex("1b70003c3f");
+}
+
+QStringList ReceiptA(const std::vector<SettlementRow>& rows, const ReceiptHead& h, int width,
+                     const QString& port) {
+    const bool narrow = width == 30;
+    const QString dash(narrow ? 31 : 40, u'-');
+    QString head = QStringLiteral("\r") + Coded(core::CenterText(width, h.company)) + kCrLf +
+                   Coded(core::CenterText(width, h.title)) + kCrLf +
+                   (narrow ? QStringLiteral("店号:%1 收银员:%2 机号:%3")
+                           : QStringLiteral("店号: %1    收银员: %2    机号: %3"))
+                       .arg(h.storeNo, h.operatorId, h.machineNo) +
+                   kCrLf + Coded(QStringLiteral("起始日期：") + Day(h.from) + u' ' + Time(h.from)) + kCrLf +
+                   Coded(QStringLiteral("结束日期：") + Day(h.to) + u' ' + Time(h.to)) + kCrLf +
+                   Coded(QStringLiteral("打印日期：") + Now(h)) + kCrLf + Coded(dash) + kCrLf +
+                   Coded(QStringLiteral("　　　　类别　　　　金额")) + kCrLf;
+    const bool oneCall = port == u"LPT1" || port == u"LPT";
+    QStringList calls;
+    QString text = head;
+    const size_t body = rows.empty() ? 0 : rows.size() - 1;
+    for (size_t i = 0; i < body; ++i) {
+        const QString& name = rows[i].className;
+        text += Coded(name) + QStringLiteral("\x1c.") +
+                QString(std::max<qsizetype>(0, 18 - name.size()), u' ') + Money(rows[i].moneyS) + kCrLf;
+        if (!oneCall && i == 7) {
+            calls << text;
+            text.clear();
+        }
+    }
+    if (!rows.empty()) {
+        const SettlementRow& total = rows.back();
+        text += Coded(dash) + kCrLf + Coded(QStringLiteral("应收：") + Money(total.moneyM)) +
+                Coded(QStringLiteral("　折扣：") + Money(total.discount.toDouble())) + kCrLf +
+                Coded(QStringLiteral("实收：") + Money(total.moneyS)) +
+                Coded(QStringLiteral("　备用金：") + h.floatText) + kCrLf +
+                Coded(QStringLiteral("无交易开箱：") + QString::number(h.drawerCount)) + kCrLf;
+    }
+    if (port.startsWith(QStringLiteral("COM")))
+        text += kCrLf.repeated(24) + QStringLiteral("\x1bi\r");
+    else
+        text += kCrLf.repeated(5);
+    calls << text;
+    return calls;
+}
+
+QStringList ReceiptB(const std::vector<SettlementRow>& rows, const ReceiptHead& h) {
+    QStringList lines{
+        core::CenterText(20, h.company),
+        core::CenterText(20, h.title),
+        QStringLiteral("店号：%1　　收银员：%2　　机号：%3").arg(h.storeNo, h.operatorId, h.machineNo),
+        QStringLiteral("起始日期：") + Day(h.from) + u' ' + Time(h.from),
+        QStringLiteral("结束日期：") + Day(h.to) + u' ' + Time(h.to),
+        QStringLiteral("打印日期：") + Now(h),
+        QString(40, u'-'),
+        QStringLiteral("　　　　类别　　　　 金额")};
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        lines << rows[i].className + QString(std::max<qsizetype>(0, 21 - rows[i].className.size()), u' ') +
+                     Money(rows[i].moneyS);
+    lines << QString(40, u'-');
+    if (!rows.empty()) {
+        const SettlementRow& total = rows.back();
+        lines << QStringLiteral("应收：") + Money(total.moneyM) + QStringLiteral("　折扣：") +
+                     Money(total.discount.toDouble())
+              << QStringLiteral("实收：") + Money(total.moneyS) + QStringLiteral("　备用金：") + h.floatText
+              << QStringLiteral("无交易开箱：") + QString::number(h.drawerCount);
+    }
+    for (int i = 0; i < 20; ++i)
+        lines << QString();
+    lines << QStringLiteral("。");
+    return lines;
+}
+
+QString ReceiptC(const std::vector<SettlementRow>& rows, const ReceiptHead& h, int width, bool plain) {
+    QString text = kCrLf + kCrLf + core::CenterText(width, h.title) + kCrLf + kCrLf;
+    if (h.operatorName)
+        text += QStringLiteral("  操作员：") + *h.operatorName + kCrLf;
+    text += QStringLiteral("起始日期：") + Day(h.from) + u' ' + Time(h.from) + kCrLf +
+            QStringLiteral("结束日期：") + Day(h.to) + u' ' + Time(h.to) + kCrLf +
+            QStringLiteral("打印日期：") + Now(h) + kCrLf + QString(width, u'-') + kCrLf;
+    for (const SettlementRow& r : rows)
+        text += r.className + QStringLiteral("：") +
+                (plain ? QString::number(r.moneyS, 'f', 2) : Money(r.moneyS)) + kCrLf;
+    return text + kCrLf.repeated(4);
+}
+
+} // namespace accounts

@@ -1,0 +1,153 @@
+#pragma once
+
+// The rental counter's work without widgets: finding a member of this store, the member's open
+// loans, the rent fee of a return, the totals of the current lines, the checks before a save and
+// the save itself. A loan is a wq_sellmemo line of kind R without a header, "6" while the book is
+// out and "7" once it is back.
+
+#include "db/DbError.h"
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace retail {
+
+inline const QString kRentSts = QStringLiteral("6"); // on loan
+inline const QString kBackSts = QStringLiteral("7"); // returned
+
+// One line of the counter: a new loan (sts "6", no order number yet) or the return of an open
+// loan (sts "7", the loan's store, number and line).
+struct RentalLine {
+    QString store_no, order_no;
+    int seq_no = 0;
+    int book_id = 0;
+    QString isbn, book_name, publish, self_no, issue_no, pub_no, media;
+    double price = 0;
+    double money_m = 0;
+    double money_s = 0; // the typed rent of a loan, the fee of a return
+    int book_num = 1;
+    int lib_no = 0;
+    QString lib_position, remark;
+    QString sts;
+    QDateTime sts_time; // the loan's time (open loans and returns)
+
+    bool isReturn() const { return sts == kBackSts; }
+};
+
+// The daily rent of class-A members for books priced below bound (wq_busclass id 12).
+struct RentBracket {
+    double bound = 0;
+    double rate = 0;
+};
+
+// What decides a fee: the member's class, the brackets in rate order, CALRENTDAYS and
+// BOOKDAYRENT.
+struct RentFeeRules {
+    QString memberClass;
+    std::vector<RentBracket> brackets;
+    int calDays = 1;
+    double dayRent = 0.5;
+};
+
+// The brackets as stored (id 12, by taxrate ascending); rows whose bound is not a number are
+// left out.
+std::vector<RentBracket> LoadRentBrackets(db::Connection& Db);
+
+// Days a loan counts: calendar days between the loan's date and the return's date, at least 1.
+int RentDays(const QDateTime& Loaned, const QDateTime& Returned);
+
+// The fee of one return, not rounded. Class "A类": the rate of the first bracket whose bound lies
+// above the price (50.0 when none), times the days but at least CALRENTDAYS days; any other
+// class: days times BOOKDAYRENT.
+double RentFee(const RentFeeRules& Rules, double Price, const QDateTime& Loaned, const QDateTime& Returned);
+
+// The totals of the current lines: loans (the number of new-loan lines), listValue (their list
+// value), fees (the rents and fees of all lines) and due (fees to the cent).
+struct RentalTotals {
+    int loans = 0;
+    double listValue = 0;
+    double fees = 0;
+    double due = 0;
+};
+RentalTotals ComputeRentalTotals(const std::vector<RentalLine>& Lines);
+
+// A member as the counter keeps it: the deposit is wq_client.tot_money.
+struct RentalMember {
+    int id = 0;
+    QString member_no, name, cclass;
+    double deposit = 0;
+    double ibdiscount = 1;
+    double sub_money = 0;
+    QDateTime in_date;
+};
+
+enum class RentalMemberStatus { Blank, NotFound, SameName, SamePhone, Found };
+
+struct RentalMemberFind {
+    RentalMemberStatus status = RentalMemberStatus::Blank;
+    RentalMember member;
+};
+
+// Finds a member of StoreNo by number, mobile number (11 characters beginning "1": the number or
+// a phone containing it) or name; the typed text is bound.
+RentalMemberFind FindRentalMember(const QString& Typed, const QString& StoreNo);
+
+// The member's open loans in StoreNo, oldest first.
+std::vector<RentalLine> OpenLoans(const QString& StoreNo, int ClientId);
+
+// The member's prepaid balance in StoreNo (kind M rows of jx_payother), to the cent.
+double RentalPrepaid(const QString& StoreNo, int ClientId);
+
+// Why a save cannot start, checked in this order; None lets it go on.
+enum class RentalStop { None, NoLines, BadMemberNo, NoMember, Deposit, Prepaid };
+
+struct RentalCheckInput {
+    bool hasLines = false;
+    QString typedMemberNo;
+    int memberId = 0;
+    QString memberClass;
+    double deposit = 0;
+    double prepaid = 0;
+    QString exemptClass; // RENTNOTCHKCCLASS
+    bool usePreMoney = false;
+    RentalTotals totals;
+};
+
+RentalStop CheckRentalSave(const RentalCheckInput& In);
+// The message of a stop ("" for None).
+QString RentalStopMessage(RentalStop Stop);
+
+// A return whose loan is no longer out: another counter took it back meanwhile.
+class RentalLoanGoneError : public db::DbError {
+public:
+    explicit RentalLoanGoneError(const QString& text) : db::DbError(text) {}
+};
+
+struct RentalSaveRequest {
+    QString storeNo;
+    RentalMember member; // its discount and spending as loaded
+    std::vector<RentalLine> lines;
+    bool usePreMoney = false; // RENTUSEPREMONEY "1": the fees are taken from the prepaid money
+    QString operatorName;
+};
+
+struct RentalSaveResult {
+    QString orderNo;               // empty when only returns were saved
+    std::vector<RentalLine> loans; // the new loans as written (number, seq_no)
+    int returns = 0;
+};
+
+// Writes the lines in one transaction on WQdb: each return books a loan still out (else
+// RentalLoanGoneError naming the book) and puts the copy back into its warehouse; new loans get
+// one number of kind R, lines 1, 2, … and leave their warehouses; the fees are deducted from
+// the prepaid money when asked; with new loans the member's spending grows by the fees, the
+// level discount follows, and the loan is logged. Loan and return times come from the server.
+// Any failure leaves nothing written.
+RentalSaveResult SaveRental(const RentalSaveRequest& Request);
+
+} // namespace retail

@@ -1,0 +1,85 @@
+// The settlement's period sums over every store read the date indexes, and the walk-in sums of
+// one store their own index: without them a day's sum reads the whole table.
+#include "support/DbFixture.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <ibase.h>
+#include <string>
+
+namespace {
+
+class SettlementPlanTest : public test::DbTest {
+protected:
+    // The plan Firebird chooses for a statement, from an attachment of its own.
+    std::string plan(const char* sql) {
+        ISC_STATUS_ARRAY status = {};
+        isc_db_handle db = 0;
+        const QByteArray path = databasePath().toLocal8Bit();
+        const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
+        if (isc_attach_database(status, 0, path.constData(), &db, sizeof dpb, dpb))
+            return "attach failed";
+        isc_tr_handle tr = 0;
+        isc_start_transaction(status, &tr, 1, &db, 0, nullptr);
+        isc_stmt_handle stmt = 0;
+        isc_dsql_allocate_statement(status, &db, &stmt);
+        std::string text = "prepare failed";
+        if (!isc_dsql_prepare(status, &tr, &stmt, 0, sql, SQL_DIALECT_V6, nullptr)) {
+            const char items[] = {isc_info_sql_get_plan};
+            char buf[4096] = {};
+            isc_dsql_sql_info(status, &stmt, sizeof items, items, sizeof buf, buf);
+            if (buf[0] == isc_info_sql_get_plan) {
+                const int len = isc_vax_integer(buf + 1, 2);
+                text.assign(buf + 3, size_t(len));
+            }
+        }
+        isc_dsql_free_statement(status, &stmt, DSQL_drop);
+        isc_commit_transaction(status, &tr);
+        isc_detach_database(status, &db);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(SettlementPlanTest, DaySumsReadTheirIndexes) {
+    // A year of orders in two stores, a third of them retail, with the statistics a database
+    // in use has.
+    // Run as it stands: the block's own variables are no parameters.
+    QSqlQuery fill(WQdb().database());
+    ASSERT_TRUE(fill.exec(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+        "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, mode_id, money_s) values "
+        "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, iif(mod(:i, 3) = 0, 1, 100 + mod(:i, 300)), "
+        "iif(mod(:i, 10) = 0, 'C', 'S'), dateadd(:i * 10000 second to timestamp '2025-01-01'), "
+        "1 + mod(:i, 5), 10); "
+        "insert into wq_pay (store_no, order_no, client_id, ctype, pay_id, money_pay, order_date) values "
+        "('S0001', 'P' || :i, 100, 'G', 1 + mod(:i, 5), 10, dateadd(:i * 10000 second to timestamp "
+        "'2025-01-01')); i = i + 1; end end")))
+        << fill.lastError().text().toStdString();
+    for (const char* index : {"wq_sell_orderdate_idx", "wq_sell_walkin_idx", "wq_sell_date_idx",
+                              "wq_sell_client_idx", "wq_pay_orderdate_idx", "wq_pay_client_idx"})
+        WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
+    struct Case {
+        const char* sql;
+        const char* index;
+    } const cases[] = {
+        {"select sum(a.money_pay) from wq_pay a where a.ctype=? and a.pay_id=? and a.order_date between ? "
+         "and ?",
+         "WQ_PAY_ORDERDATE_IDX"},
+        {"select sum(a.book_sum), sum(a.money_s) from wq_sell a where a.ctype=? and a.order_date between ? "
+         "and ?",
+         "WQ_SELL_ORDERDATE_IDX"},
+        {"select sum(a.other_fee) from wq_loading a where a.order_date between ? and ?",
+         "WQ_LOADING_ORDERDATE_IDX"},
+        {"select sum(a.money_s) from wq_sell a where a.client_id=1 and a.ctype=? and a.mode_id=? and "
+         "a.order_date "
+         "between ? and ? and a.store_no=?",
+         "WQ_SELL_WALKIN_IDX"},
+    };
+    for (const Case& c : cases) {
+        const std::string p = plan(c.sql);
+        EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
+        EXPECT_EQ(p.find("NATURAL"), std::string::npos) << c.sql << "\n" << p;
+    }
+}

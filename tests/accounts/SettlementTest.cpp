@@ -1,0 +1,381 @@
+#include "accounts/Settlement.h"
+#include "accounts/MonthCheckForm.h"
+#include "core/RunState.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using namespace accounts;
+
+namespace {
+
+const QDate kDay(2026, 3, 2);
+const QString kStore2 = QStringLiteral("80009");
+
+class SettlementTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().MULTIBOOKIDTYPE = QStringLiteral("0");
+        exec("insert into wq_store(id,store_no,store_name,remark) values(9,:s2,'分店','')");
+        auto at = [](int h, int m = 0, int s = 0) { return QDateTime(kDay, QTime(h, m, s)); };
+        // Headers: store, number, client, kind, book_sum, money_m, money_s, money_no, mode, fee, cost,
+        // salesman.
+        auto sell = [this](const QString& store, const char* no, int client, const char* kind, int books,
+                           double m, double s, double open, int mode, double fee, double cost,
+                           const char* salesman, const QDateTime& date) {
+            exec("insert into "
+                 "wq_sell(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,mode_id,"
+                 "other_fee,money_pf,salesman,order_date) "
+                 "values(:st,:o,:c,:k,:b,:m,:ms,:mn,:mode,:fee,:pf,:sm,:d)",
+                 {{"st", store},
+                  {"o", QLatin1String(no)},
+                  {"c", client},
+                  {"k", QLatin1String(kind)},
+                  {"b", books},
+                  {"m", m},
+                  {"ms", s},
+                  {"mn", open},
+                  {"mode", mode},
+                  {"fee", fee},
+                  {"pf", cost},
+                  {"sm", QString::fromUtf8(salesman)},
+                  {"d", date}});
+        };
+        sell(store_, "S1", 5, "S", 4, 200, 150, 150, 1, 5, 90, "张三", at(10));
+        sell(store_, "C1", 5, "C", 1, 40, 30, 30, 1, 0, -20, "张三", at(11));
+        sell(store_, "R1", 1, "S", 2, 100, 80, 0, 4, 3, 0, "李四", at(12));
+        sell(store_, "R2", 1, "S", 1, 50, 45, 0, 2, 0, 0, "张三", at(13));
+        sell(store_, "O1", 5, "S", 9, 900, 900, 900, 4, 0, 0, "张三",
+             QDateTime(kDay.addDays(-1), QTime(23, 59, 59)));
+        sell(kStore2, "R3", 1, "S", 1, 70, 60, 0, 4, 0, 0, "王五", at(9));
+        exec("insert into "
+             "wq_loading(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,order_date) "
+             "values(:s,'I1',6,'I',10,300,240,240,:d)",
+             {{"d", at(9)}});
+        // Lines: store, order, seq, book, kind, client, num, money_m, money_s.
+        auto line = [this](const QString& store, const char* no, int seq, int book, const char* kind,
+                           int client, int num, double m, double s, const QDateTime& time) {
+            exec("insert into "
+                 "wq_sellmemo(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,money_m,money_s,"
+                 "sts_time,trans_time) values(:st,:o,:q,:b,:k,:c,:n,:m,:ms,:t,:t)",
+                 {{"st", store},
+                  {"o", QLatin1String(no)},
+                  {"q", seq},
+                  {"b", book},
+                  {"k", QLatin1String(kind)},
+                  {"c", client},
+                  {"n", num},
+                  {"m", m},
+                  {"ms", s},
+                  {"t", time}});
+        };
+        line(store_, "R1", 1, 7, "S", 1, 2, 100, 80, at(12));
+        line(store_, "R2", 1, 8, "S", 1, 1, 50, 45, at(13));
+        line(store_, "S1", 1, 9, "S", 5, 4, 200, 113, at(10));
+        line(store_, "L1", 1, 7, "R", 5, 1, 0, 12, at(14)); // rental fee of this store
+        line(kStore2, "L2", 1, 7, "R", 5, 1, 0, 99, at(14));
+        // Book 7 exists in both stores under its own class: a line must meet only its store's.
+        auto book = [this](const QString& store, int id, const char* self, const char* busi) {
+            exec("insert into wq_bookinfo(store_no,id,name,self_class,busi_class) "
+                 "values(:st,:id,'书',:sc,:bc)",
+                 {{"st", store},
+                  {"id", id},
+                  {"sc", QString::fromUtf8(self)},
+                  {"bc", QString::fromUtf8(busi)}});
+        };
+        book(store_, 7, "特价类", "图书");
+        book(kStore2, 7, "不区分", "音像");
+        book(store_, 9, "不区分", "音像");
+        exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+             "values(:s,'G1',5,'G',4,100,'张三',:d)",
+             {{"d", at(15)}});
+        exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+             "values(:s,'P1',6,'P',2,200,'张三',:d)",
+             {{"d", at(15)}});
+        int rec = 0;
+        auto other = [&](const QString& store, const char* kind, int pay, double money, const char* remark,
+                         const char* op, const QDateTime& time) {
+            exec("insert into "
+                 "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+                 "values(:st,:r,5,:p,:k,:m,:t,:rm,:op)",
+                 {{"st", store},
+                  {"r", ++rec},
+                  {"p", pay},
+                  {"k", QLatin1String(kind)},
+                  {"m", money},
+                  {"t", time},
+                  {"rm", QString::fromUtf8(remark)},
+                  {"op", QString::fromUtf8(op)}});
+        };
+        other(store_, "C", 4, 50, "", "张三", at(16));
+        other(store_, "C", 4, 70, "销售收款单X0001", "张三", at(16)); // made by a voucher
+        other(store_, "P", 4, 20, "", "张三", at(16));
+        other(store_, "U", 4, 8, "", "张三", at(16));
+        other(store_, "M", 4, 30, "", "李四", at(16));
+        other(store_, "M", 4, 40, "", "李四", at(16).addDays(-10)); // earlier member money
+        core::G().Gi_StoreCnt = 2;
+    }
+    void exec(const char* sql, QVariantMap p = {}) {
+        p.insert("s", store_);
+        p.insert("s2", kStore2);
+        WQdb().execSql(QString::fromUtf8(sql), p);
+    }
+    SettlementCriteria day(const QString& mode) const {
+        SettlementCriteria c;
+        c.from = QDateTime(kDay, QTime(0, 0, 1));
+        c.to = QDateTime(kDay, QTime(23, 59, 59));
+        c.storeNo = store_;
+        c.rentStoreNo = store_;
+        c.mode = mode;
+        c.profitCal = true;
+        return c;
+    }
+    // "class|type" -> net value, in row order.
+    static std::vector<std::pair<QString, double>> net(const std::vector<SettlementRow>& rows) {
+        std::vector<std::pair<QString, double>> out;
+        for (const SettlementRow& r : rows)
+            out.emplace_back(r.className + u'|' + r.typeName, r.moneyS);
+        return out;
+    }
+    static const SettlementRow& row(const std::vector<SettlementRow>& rows, const QString& cls,
+                                    const QString& type) {
+        for (const SettlementRow& r : rows)
+            if (r.className == cls && r.typeName == type)
+                return r;
+        static SettlementRow missing;
+        missing.className = QStringLiteral("(missing)");
+        ADD_FAILURE() << "no row " << cls.toStdString() << "|" << type.toStdString();
+        return missing;
+    }
+    QString store_;
+};
+
+using Rows = std::vector<std::pair<QString, double>>;
+Rows R(std::initializer_list<std::pair<const char*, double>> l) {
+    Rows out;
+    for (const auto& [k, v] : l)
+        out.emplace_back(QString::fromUtf8(k), v);
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettlementTest, ModeAllAddsOrdersPaymentsFeesAndProfit) {
+    const std::vector<SettlementRow> rows = Settlement(day(kModeAll)).Run();
+    // 现金: walk-in cash 80 + voucher 100; prepaid 50 (the voucher-made 70 left out), paid out 20;
+    // fees: this store's 8 plus the retail fees 3.
+    EXPECT_EQ(net(rows), R({{"全部|报订", 0},
+                            {"|进货", 240},
+                            {"|进货退货", 0},
+                            {"|收订", 0},
+                            {"|销售", 275},
+                            {"|销售退货", 30},
+                            {"|分发", 0},
+                            {"|销售收取支票", 45},
+                            {"|销售退货支付支票", 0},
+                            {"|进货支付支票", 200},
+                            {"|进货退货收取支票", 0},
+                            {"|预收支票", 0},
+                            {"|预付支票", 0},
+                            {"|其它费用支票", 0},
+                            {"|支票余额", -155},
+                            {"|销售收取现金", 180},
+                            {"|销售退货支付现金", 0},
+                            {"|进货支付现金", 0},
+                            {"|进货退货收取现金", 0},
+                            {"|预收现金", 50},
+                            {"|预付现金", 20},
+                            {"|其它费用现金", 11},
+                            {"|现金余额", 221},
+                            {"|会员预收款", 30},
+                            {"|销售成本", 70},
+                            {"|毛利", 175},
+                            {"|其它费用", 16}}));
+    const SettlementRow& sold = row(rows, {}, QStringLiteral("销售"));
+    EXPECT_EQ(sold.bookNum, 7);
+    EXPECT_DOUBLE_EQ(sold.moneyM, 350);
+    EXPECT_DOUBLE_EQ(sold.discount.toDouble(), 75);
+    EXPECT_DOUBLE_EQ(sold.moneyNo.toDouble(), 150);
+    // Nothing moved: the discount stays empty, the unpaid amount is 0.
+    EXPECT_TRUE(row(rows, {}, QStringLiteral("分发")).discount.isNull());
+    EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("分发")).moneyNo.toDouble(), 0);
+}
+
+TEST_F(SettlementTest, CriteriaNarrowAndWidenTheSums) {
+    struct Case {
+        const char* name;
+        std::function<void(SettlementCriteria&)> change;
+        Rows expected; // rows checked by "class|type"
+    };
+    const std::vector<Case> cases = {
+        {"an empty period without costing: zeros, no cost rows",
+         [](SettlementCriteria& c) {
+             c.from = c.from.addDays(5);
+             c.to = c.to.addDays(5);
+             c.profitCal = false;
+         },
+         R({{"|销售", 0}, {"|现金余额", 0}, {"|会员预收款", 0}, {"|其它费用", 0}})},
+        {"the operator: his orders, vouchers and prepayments only",
+         [](SettlementCriteria& c) { c.operatorName = QStringLiteral("张三"); },
+         R({{"|销售", 195}, {"|销售收取现金", 100}, {"|预收现金", 50}, {"|会员预收款", 0}})},
+        {"the store tick off: every store's orders, the rent of the queried store only",
+         [](SettlementCriteria& c) {
+             c.storeNo.reset();
+             c.rentMoneyCal = true;
+         },
+         R({{"|销售", 335}, {"|销售收取现金", 240}, {"|租书租金", 12}, {"|现金余额", 293}})},
+    };
+    for (const Case& k : cases) {
+        SettlementCriteria c = day(kModeAll);
+        k.change(c);
+        const std::vector<SettlementRow> rows = Settlement(c).Run();
+        for (const auto& [key, value] : k.expected) {
+            const SettlementRow& r = row(rows, key.section(u'|', 0, 0), key.section(u'|', 1));
+            EXPECT_DOUBLE_EQ(r.moneyS, value) << k.name << ": " << key.toStdString();
+        }
+        if (!c.profitCal) {
+            for (const SettlementRow& r : rows)
+                EXPECT_TRUE(r.typeName != u"销售成本" && r.typeName != u"毛利") << k.name;
+            EXPECT_EQ(rows.size(), 25u) << k.name; // 7 order kinds, two modes of 8 rows, 会员, 其它费用
+        }
+    }
+}
+
+TEST_F(SettlementTest, ClassBreakdownCountsEachLineOnceAcrossStores) {
+    SettlementCriteria c = day(kModeAll);
+    c.storeNo.reset();
+    c.byClass = true;
+    const std::vector<SettlementRow> rows = Settlement(c).Run();
+    ASSERT_GE(rows.size(), 12u);
+    // The last twelve rows: six kinds for 图书, then six for 非图书.
+    const std::vector<SettlementRow> groups(rows.end() - 12, rows.end());
+    EXPECT_EQ(groups[0].className, QStringLiteral("图书"));
+    EXPECT_EQ(groups[6].className, QStringLiteral("非图书"));
+    // Sales lines of the period: book 7 (图书 here, 音像 in the other store) 80, book 8 (no
+    // record) 45, book 9 (音像) 113.
+    EXPECT_DOUBLE_EQ(groups[4].moneyS, 80);
+    EXPECT_DOUBLE_EQ(groups[10].moneyS, 45 + 113);
+    EXPECT_EQ(groups[4].bookNum, 2);
+}
+
+TEST_F(SettlementTest, RetailByClassListsEveryClassAndTheFeesInTheTotal) {
+    const std::vector<SettlementRow> rows = Settlement(day(kModeRetailClass)).Run();
+    // Ordered by list value: the book without a record (50), 特价类 (100); then 不区分 with
+    // nothing sold, the fees, and the total with them.
+    EXPECT_EQ(net(rows), R({{"|", 45}, {"特价类|", 80}, {"不区分|", 0}, {"其它费用|", 3}, {"合计|", 128}}));
+    EXPECT_EQ(rows[1].bookNum, 2);
+    EXPECT_DOUBLE_EQ(rows[1].discount.toDouble(), 20);
+    EXPECT_DOUBLE_EQ(rows[2].discount.toDouble(), 0);
+    SettlementCriteria op = day(kModeRetailClass);
+    op.operatorName = QStringLiteral("张三"); // lines take the salesman of their order
+    EXPECT_EQ(net(Settlement(op).Run()),
+              R({{"|", 45}, {"不区分|", 0}, {"特价类|", 0}, {"其它费用|", 0}, {"合计|", 45}}));
+}
+
+TEST_F(SettlementTest, RetailByPayModeTotalsWithoutTheModeRows) {
+    exec("update wq_busclass set taxrate=1 where id=15 and name in ('现金','支票')");
+    struct Case {
+        const char* name;
+        std::function<void(SettlementCriteria&)> change;
+        Rows expected;
+    };
+    const std::vector<Case> cases = {
+        {"this store", [](SettlementCriteria&) {},
+         R({{"销售|", 125},
+            {"支票|", 45},
+            {"现金|", 83},
+            {"会员预收款|", 30},
+            {"零售其它费用|", 3},
+            {"本店其它费用|", 8},
+            {"合计|", 166}})},
+        {"with rent: the member balance is shown, the period's member money counted once",
+         [](SettlementCriteria& c) { c.rentMoneyCal = true; },
+         R({{"销售|", 125},
+            {"支票|", 45},
+            {"现金|", 83},
+            {"租书租金|", 12},
+            {"会员预收余额|", 70},
+            {"会员预收款|", 30},
+            {"零售其它费用|", 3},
+            {"本店其它费用|", 8},
+            {"合计|", 178}})},
+        {"the other store: no fees of its own, so no 本店其它费用 row",
+         [](SettlementCriteria& c) {
+             c.storeNo = kStore2;
+             c.rentStoreNo = kStore2;
+         },
+         R({{"销售|", 60},
+            {"支票|", 0},
+            {"现金|", 60},
+            {"会员预收款|", 0},
+            {"零售其它费用|", 0},
+            {"合计|", 60}})},
+    };
+    for (const Case& k : cases) {
+        SettlementCriteria c = day(kModeRetail);
+        k.change(c);
+        EXPECT_EQ(net(Settlement(c).Run()), k.expected) << k.name;
+    }
+}
+
+TEST_F(SettlementTest, TaxUsesTheClassRateElseTheBookRateElseThirteenPercent) {
+    std::vector<SettlementRow> rows = Settlement(day(kModeTax)).Run();
+    // No rates at all: 0.13 everywhere; 113.00 of 音像 holds 13.00 of tax.
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(net(rows), R({{"图书|", 80}, {"音像|", 113}, {"未归类|", 45}, {"合计|", 238}}));
+    EXPECT_NEAR(rows[1].discount.toDouble(), 13.0, 1e-9);
+    EXPECT_DOUBLE_EQ(rows[1].moneyM, 0.13);
+    EXPECT_NEAR(rows[3].discount.toDouble(), 238 * 0.13 / 1.13, 1e-9);
+
+    exec("insert into wq_busclass(id,name,taxrate) values(1,'图书',0.09)");
+    exec("insert into wq_busclass(id,name,taxrate) values(1,'音像',0.17)");
+    rows = Settlement(day(kModeTax)).Run();
+    EXPECT_DOUBLE_EQ(rows[0].moneyM, 0.09);
+    EXPECT_DOUBLE_EQ(rows[1].moneyM, 0.17);
+    EXPECT_DOUBLE_EQ(rows[2].moneyM, 0.09); // unclassed: the rate of 图书
+    EXPECT_NEAR(rows[2].discount.toDouble(), 45 * 0.09 / 1.09, 1e-9);
+}
+
+TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
+    auto run = [](TMonthCheckForm& f) {
+        f.DTP_DBeg->setDate(kDay);
+        f.DTP_DEnd->setDate(kDay);
+        f.BitBtn1->click();
+    };
+    {
+        TMonthCheckForm f;
+        EXPECT_EQ(f.cb_CalType->count(), 4);
+        // 打印 before any run says so and prints nothing.
+        EXPECT_TRUE(f.MakePrintWindow().isNull());
+        EXPECT_EQ(prompts->shown().size(), 1u);
+        run(f);
+        EXPECT_EQ(f.LastMode(), kModeAll);
+        ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("TYPENAME"), QStringLiteral("销售")));
+        EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 275);
+        f.cb_CalType->setCurrentText(kModeTax);
+        EXPECT_EQ(f.TQ_DateCheck.recordCount(), 27); // a change of mode keeps the rows
+        // The store tick off: every store's sales.
+        f.cb_CalType->setCurrentText(kModeAll);
+        f.cbx_store->click();
+        f.BitBtn1->click();
+        ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("TYPENAME"), QStringLiteral("销售")));
+        EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 335);
+    }
+    exec("insert into wq_operatormemo(store_no,id,yourright,cflag) values(:s,:id,'ONLYSALE_INPUT','Y')",
+         {{"id", core::G().Gs_OperatorId}});
+    TMonthCheckForm f;
+    ASSERT_EQ(f.cb_CalType->count(), 2);
+    EXPECT_EQ(f.cb_CalType->currentText(), kModeRetailClass);
+    EXPECT_EQ(f.cb_CalType->findText(kModeAll), -1);
+    run(f);
+    EXPECT_EQ(f.LastMode(), kModeRetailClass);
+    f.TQ_DateCheck.last();
+    EXPECT_EQ(f.TQ_DateCheck.asString(QStringLiteral("CLASSNAME")), QStringLiteral("合计"));
+}

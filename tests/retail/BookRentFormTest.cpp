@@ -1,0 +1,221 @@
+// The rental counter driven as a clerk does: member looked up, codes typed, loans taken back,
+// questions answered, and the save's effects read back from the database.
+#include "retail/BookRentForm.h"
+
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/Stock.h"
+#include "core/WindowFactory.h"
+#include "retail/MenuWiring.h"
+#include "support/DbFixture.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+
+using namespace retail;
+
+namespace {
+
+class BookRentFormTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().Gs_Operator = QStringLiteral("收银员");
+        core::G().Gs_Ctype = QStringLiteral("R");
+        for (int id = 1; id <= 3; ++id) {
+            WQdb().execSql(
+                "insert into wq_bookinfo(store_no,id,isbn,name,publish,price) values(:s,:id,:i,:n,'社',:p)",
+                {{"s", store_},
+                 {"id", id},
+                 {"i", QStringLiteral("978711111111%1").arg(id)},
+                 {"n", QStringLiteral("租书%1").arg(id)},
+                 {"p", 20.0 * id}});
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:id,1,5)",
+                           {{"s", store_}, {"id", id}});
+        }
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
+            "in_date,trans_flag) values(:s,70,'M','M070','读者','普通',50,1,0,:d,'0')",
+            {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+        core::SetConfigValue(QStringLiteral("BOOKDAYRENT"), QStringLiteral("0.5"));
+    }
+
+    // An open loan of book b lent days ago (by the server's date).
+    void addLoan(const QString& orderNo, int seq, int b, int daysAgo) {
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,money_m,money_s,"
+            "book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,:o,:q,:b,:i,:n,:p,:p,0,1,1,'6',"
+            "dateadd(:d day to current_timestamp),70,'R')",
+            {{"s", store_},
+             {"o", orderNo},
+             {"q", seq},
+             {"b", b},
+             {"i", QStringLiteral("978711111111%1").arg(b)},
+             {"n", QStringLiteral("租书%1").arg(b)},
+             {"p", 20.0 * b},
+             {"d", -daysAgo}});
+    }
+
+    void enter(QWidget* w, const QString& text) {
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+
+    int stock(int b) { return core::GetLibQtyOn(WQdb(), store_, b, 1); }
+    QVariant value(const QString& sql) { return WQdb().scalar(sql); }
+
+    QString store_;
+};
+
+TEST_F(BookRentFormTest, ReturnsByCodeAndAllWithTheirFees) {
+    addLoan("R1", 1, 1, 3);
+    addLoan("R1", 2, 1, 3); // a second copy of the same title
+    addLoan("R2", 1, 2, 0);
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    ASSERT_EQ(f.Ii_MemberClientID, 70);
+    EXPECT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 3 册"));
+    EXPECT_EQ(f.ST_MoneyM->text(), QStringLiteral("80.00"));
+
+    // The exact ISBN of an open loan returns it instead of lending another copy.
+    enter(f.CT_ISBN, QStringLiteral("9787111111112"));
+    ASSERT_EQ(f.Lines.size(), 1u);
+    EXPECT_TRUE(f.Lines[0].isReturn());
+    EXPECT_DOUBLE_EQ(f.Lines[0].money_s, 0.5); // lent today: one day
+    EXPECT_EQ(f.DBGrid1View->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(Qt::red));
+
+    // 全还: the loan already among the lines is skipped, the second copy of a title asks once.
+    prompts->answer(ui::Answer::No);
+    f.Btn_AllBack->click();
+    ASSERT_EQ(f.Lines.size(), 2u);
+    EXPECT_EQ(f.Lines[1].seq_no, 1);
+    EXPECT_DOUBLE_EQ(f.Lines[1].money_s, 1.5); // three days at 0.5
+    EXPECT_TRUE(prompts->sawText(QStringLiteral("已选择了此种书目，再选吗？")));
+    EXPECT_EQ(f.ST_MoneyS->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(f.ST_BookNum->text(), QStringLiteral("0"));
+
+    // A fee typed over is the fee stored; a fee that is no number is refused, naming the box.
+    QAbstractItemModel* m = f.DBGrid1View->model();
+    EXPECT_FALSE(m->setData(m->index(1, 1), QStringLiteral("1.2.3")));
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("租金"))) << prompts->lastText().toStdString();
+    EXPECT_TRUE(m->setData(m->index(1, 1), QStringLiteral("4")));
+    EXPECT_EQ(f.ST_MoneyS->text(), QStringLiteral("4.50"));
+
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    f.SaveBtn->click();
+    EXPECT_EQ(value("select money_s from wq_sellmemo where order_no='R1' and seq_no=1").toDouble(), 4.0);
+    EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1' and seq_no=2").toString(),
+              QStringLiteral("6"));
+    EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R2'").toString(), QStringLiteral("7"));
+    EXPECT_EQ(stock(1), 6);
+    EXPECT_EQ(stock(2), 6);
+    EXPECT_EQ(value("select count(*) from wq_log where op_type='新增借书单'").toInt(), 0);
+    EXPECT_TRUE(f.Lines.empty());
+    EXPECT_EQ(f.Ii_MemberClientID, 0);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+TEST_F(BookRentFormTest, ALoanNeedsTheDepositThenSavesWithItsNumber) {
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111113")); // list price 60, deposit 50
+    ASSERT_EQ(f.Lines.size(), 1u);
+    EXPECT_FALSE(f.Lines[0].isReturn());
+    EXPECT_EQ(f.ST_BookNum->text(), QStringLiteral("1"));
+
+    f.SaveBtn->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("押金不够,请追加押金!"));
+    EXPECT_EQ(f.focusWidget(), f.ET_AddForeGift);
+
+    // A top-up that is no number writes nothing.
+    enter(f.ET_AddForeGift, QStringLiteral("1.2.3"));
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("追加押金")))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(value("select tot_money from wq_client where id=70").toDouble(), 50.0);
+
+    prompts->answer(ui::Answer::Yes); // 确认追加押金吗？
+    enter(f.ET_AddForeGift, QStringLiteral("20"));
+    EXPECT_EQ(value("select tot_money from wq_client where id=70").toDouble(), 70.0);
+    EXPECT_EQ(f.Lbl_ForeGift->text(), QStringLiteral("70.00"));
+
+    // Cash that is no number stops before anything is written.
+    enter(f.Et_Cash, QStringLiteral("1.2.3"));
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("现金"))) << prompts->lastText().toStdString();
+    EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 0);
+
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::No);  // 打印单据吗？
+    enter(f.Et_Cash, QStringLiteral("10"));
+    EXPECT_TRUE(prompts->sawText(QStringLiteral("打印单据吗？")));
+    EXPECT_EQ(value("select count(*) from wq_sellmemo where ctype='R' and sts='6' and client_id=70").toInt(),
+              1);
+    EXPECT_EQ(stock(3), 4);
+    EXPECT_EQ(value("select count(*) from wq_log where op_type='新增借书单'").toInt(), 1);
+    EXPECT_FALSE(f.PrintBtn->isEnabled());
+    EXPECT_TRUE(f.Lines.empty());
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+TEST_F(BookRentFormTest, LookupDropsLinesAndRefusals) {
+    TBookRentForm f;
+    f.show();
+    f.SaveBtn->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请输入书目记录"));
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111111"));
+    ASSERT_EQ(f.Lines.size(), 1u);
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    EXPECT_TRUE(f.Lines.empty());
+    enter(f.Et_MemberNo, QStringLiteral("M999"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有此编号的会员"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111111"));
+    f.SaveBtn->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("会员编号不正确"));
+    // Closing with lines asks first; No keeps the window.
+    prompts->answer(ui::Answer::No);
+    QTest::keyClick(f.CT_ISBN, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(prompts->sawText(QStringLiteral("确认退出吗？")));
+}
+
+TEST_F(BookRentFormTest, MenuKeysAndCaptions) {
+    retail::RegisterMenuWindows();
+    const core::WindowFactory make = core::FindWindowFactory(QStringLiteral("TBookRentForm"));
+    ASSERT_TRUE(make);
+    QPointer<QWidget> w = make();
+    ASSERT_TRUE(qobject_cast<TBookRentForm*>(w.data()));
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("租借/还书"));
+    QSet<int> keys;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        const QKeySequence k = QKeySequence::mnemonic(b->text());
+        ASSERT_FALSE(k.isEmpty()) << b->objectName().toStdString();
+        EXPECT_FALSE(keys.contains(k[0].toCombined())) << b->text().toStdString();
+        keys.insert(k[0].toCombined());
+    }
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        const QKeySequence k = QKeySequence::mnemonic(l->text());
+        if (k.isEmpty())
+            continue;
+        EXPECT_FALSE(keys.contains(k[0].toCombined())) << l->text().toStdString();
+        keys.insert(k[0].toCombined());
+    }
+    // Esc closes an empty counter at once; it frees itself.
+    auto* f = static_cast<TBookRentForm*>(w.data());
+    QTest::keyClick(f->Et_MemberNo, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+} // namespace

@@ -345,6 +345,16 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 6, '数量', 'book_num', 12, 'N', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 7, '折扣', 'discount', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMODIST', 8, '仓号', 'lib_no', 14, 'N', '居中');
+-- The trading history's line list (销售数 is left out of it except for purchases).
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 1, '单号', 'order_no', 22, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 2, '单位名称', 'name', 30, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 3, '书名', 'book_name', 44, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 4, '单价', 'price', 12, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 5, '数量', 'book_num', 10, 'N', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 6, '折扣', 'discount', 10, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 7, '码洋', 'money_m', 16, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 8, '实洋', 'money_s', 16, 'F', '居右');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_BMEMOHIST', 9, '销售数', 'sell_num', 12, 'N', '居右');
 -- The conversion summary.
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 1, 'ISBN', 'isbn', 26, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_COVMEMOLIST', 2, '书名', 'book_name', 56, 'C', '居左');

@@ -1,5 +1,7 @@
 #include "core/BookLookup.h"
 
+#include <QWidget>
+
 #include "core/BookCodes.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -355,8 +357,10 @@ void OpenBookCard(const QString& StoreNo, int BookId) {
 
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId) {
     BookHistoryRequest request;
+    request.receiver = dynamic_cast<IBookReceiver*>(Owner);
     request.selType = SelType;
     request.bookId = BookId;
+    request.run = true;
     OpenBookHistory(Owner, request);
 }
 

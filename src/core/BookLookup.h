@@ -2,6 +2,7 @@
 
 #include "core/SqlText.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -71,6 +72,15 @@ struct SavedBook {
     QString Pack;
 };
 
+// A line of the trading history as a receiver may take it.
+struct HistoryLine {
+    int BookId = 0;
+    int LibNo = 0;
+    QString LibPosition;
+    QDateTime StsTime;       // the line's time
+    bool AutoInDist = false; // 自动取进货对应分发记录 on a purchase line
+};
+
 // Implemented by every window that takes books. The lookup, the pick list and the book card
 // hand books over through it.
 class IBookReceiver {
@@ -93,6 +103,14 @@ public:
     // their code field up again (their CT_ISBN Enter), the distribution window fills its
     // fields from the book.
     virtual void BookSaved(const SavedBook& Book) { (void)Book; }
+
+    // A line picked in the trading history. A receiver that takes it its own way (stock-taking:
+    // the line's book, warehouse and shelf; the temporary orders' distribution lines) does so
+    // and answers true; the default answers false and the history hands the book to AddMemo.
+    virtual bool TakeHistoryLine(const HistoryLine& Line) {
+        (void)Line;
+        return false;
+    }
 };
 
 // What core needs of the book windows, which live above it. The master-data subsystem
@@ -116,21 +134,24 @@ public:
 void SetBookWindows(IBookWindows* Windows);
 IBookWindows* BookWindows();
 
-// What a window asks of the trading history when it opens it: the history kind to select, the
-// book (0 for none) with its name and ISBN, the order number box, the member number box, whether
-// the start-date limit stays ticked, whether 选取数量 and 折扣 are ticked, the window that takes
-// the picked lines (none when null) and whether the query runs at once.
+// What a window asks of the trading history when it opens it: the window that takes the picked
+// lines (none when null), the history kind to select (-1 leaves it as it is), the book (0 for
+// none) with its name and ISBN, the partner (id > 0: ticked with its id-name text), the order
+// number box, the member number box, whether the start-date limit stays ticked, whether 选取数量
+// and 折扣 are ticked, and whether the query runs at once.
 struct BookHistoryRequest {
+    IBookReceiver* receiver = nullptr;
     int selType = 0;
     int bookId = 0;
     QString bookName;
     QString isbn;
+    int clientId = 0;
+    QString clientName;
     QString orderNo;
     QString memberNo;
     bool useStartDate = true;
     bool selBookNum = false;
     bool selDiscount = false;
-    IBookReceiver* receiver = nullptr;
     bool run = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace db {
@@ -355,7 +356,8 @@ Query Connection::exec(const QString& sql, const QVariantMap& params) const {
     for (qsizetype i = 0; i < values.size(); ++i)
         if (!nulls[i])
             s->binds.bind(q, bound++, values[i]);
-    if (inTransaction_)
+    // Firebird ties a prepared statement to its transaction; MySQL's and ODBC's outlive a commit.
+    if (inTransaction_ && q.driver() && q.driver()->dbmsType() == QSqlDriver::Interbase)
         s->transaction = transactionSerial_;
     Query result(s, sql); // gives the statement back also when it fails
     if (!q.exec()) {

@@ -2,6 +2,7 @@
 
 #include "core/WindowFactory.h"
 #include "exchange/FM_NetTransSet.h"
+#include "exchange/Fm_NetOrder.h"
 #include "exchange/Fm_NetTrans.h"
 
 namespace exchange {
@@ -9,6 +10,7 @@ namespace exchange {
 void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TFm_NetTrans"), [] { return new TFm_NetTrans; });
     core::SetWindowFactory(QStringLiteral("TFM_NetTransSet"), [] { return new TFM_NetTransSet; });
+    core::SetWindowFactory(QStringLiteral("TFm_NetOrder"), [] { return new TFm_NetOrder; });
 }
 
 } // namespace exchange

@@ -1,5 +1,7 @@
 #include "masterdata/Client_AForm.h"
 
+#include "core/BookLookup.h"
+
 #include "core/Lookups.h"
 #include "core/RunState.h"
 #include "db/DatasetModel.h"
@@ -147,9 +149,6 @@ void TClient_AForm::buildControls() {
     buttons->addWidget(ui::NewButton(this, Btn_History, "Btn_History", QStringLiteral("&H进销史"), true));
     buttons->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), true));
     buttons->addStretch();
-    // The trading history is a window this program does not have yet.
-    Btn_History->setEnabled(false);
-    Btn_History->setToolTip(QStringLiteral("进销收报订史窗口尚未提供"));
     ui::connectGuarded(BitBtn5, &QPushButton::clicked, this, &TClient_AForm::BitBtn5Click);
     ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &TClient_AForm::BitBtn3Click);
     ui::connectGuarded(Btn_History, &QPushButton::clicked, this, &TClient_AForm::Btn_HistoryClick);
@@ -374,7 +373,17 @@ void TClient_AForm::BitBtn3Click() {
 }
 
 void TClient_AForm::Btn_HistoryClick() {
-    ui::ShowMessage(QStringLiteral("进销收报订史窗口尚未提供。"));
+    // The analysis' six kinds are these kinds of the trading history.
+    static const int kHistoryKind[] = {0, 3, 4, 5, 7, 8};
+    const int item = LB_ItemSel->currentRow();
+    core::BookHistoryRequest r;
+    r.selType = item >= 0 && item < 6 ? kHistoryKind[item] : 0;
+    if (TQ_Client.isOpen() && !TQ_Client.isEmpty()) {
+        r.clientId = TQ_Client.asInteger(QStringLiteral("id"));
+        r.clientName =
+            QString::number(r.clientId) + QLatin1Char('-') + TQ_Client.asString(QStringLiteral("name"));
+    }
+    core::OpenBookHistory(this, r);
 }
 
 void TClient_AForm::keyPressEvent(QKeyEvent* event) {

@@ -272,6 +272,7 @@ void TBookInForm::LineScrolled() {
                          TQ_BookInInfo.asInteger(QStringLiteral("lib_no")), QString(), label,
                          QStringLiteral("0"));
     ST_LIB->setText(label);
+    RefreshOrderBookHistory(IFM_BookHistory, cbx_LinkHist->isChecked(), TQ_BookInInfo);
 }
 
 void TBookInForm::QuantityColumnLeft(const QString& field) {
@@ -373,7 +374,8 @@ void TBookInForm::BTN_MADDClick() {
 }
 
 void TBookInForm::Btn_HistoryClick() {
-    OpenOrderBookHistory(this, TQ_BookInInfo, Ii_ClientID, CT_Client_Name->currentText());
+    OpenOrderBookHistory(this, IFM_BookHistory, TQ_BookInInfo, Ii_ClientID, CT_Client_Name->currentText(),
+                         false);
     IB_FMC_Close = true;
 }
 

@@ -293,6 +293,7 @@ void TBookSellForm::LineScrolled() {
         locked = l.asString(QStringLiteral("sts")).trimmed() != u"0";
     }
     model_->setFieldReadOnly(QStringLiteral("book_num"), locked);
+    RefreshOrderBookHistory(IFM_BookHistory, cbx_LinkHist->isChecked(), l);
 }
 
 void TBookSellForm::QuantityColumnLeft(const QString& field) {
@@ -491,7 +492,8 @@ void TBookSellForm::BTN_MADDClick() {
 }
 
 void TBookSellForm::Btn_HistoryClick() {
-    OpenOrderBookHistory(this, TQ_BookSInfo, Ii_ClientID, CT_Client_Name->currentText());
+    OpenOrderBookHistory(this, IFM_BookHistory, TQ_BookSInfo, Ii_ClientID, CT_Client_Name->currentText(),
+                         true);
     IB_FMC_Close = true;
 }
 

@@ -485,7 +485,20 @@ void TFM_ClassOrder::Btn_SelBookClick() {
 }
 
 void TFM_ClassOrder::Btn_HistoryClick() {
-    core::OpenBookHistory(this, 0, 0);
+    core::BookHistoryRequest request;
+    request.receiver = this;
+    core::OpenBookHistory(this, request);
+}
+
+// A purchase line with 自动取进货对应分发记录 brings the distribution lines saved after it; any
+// other line comes as a book through AddMemo, from its own date on.
+bool TFM_ClassOrder::TakeHistoryLine(const core::HistoryLine& Line) {
+    Is_AutoInDist = Line.AutoInDist ? QStringLiteral("1") : QStringLiteral("0");
+    Pdt_Orderdate = Line.StsTime;
+    if (!Line.AutoInDist)
+        return false;
+    AddMemoInDist(Line.BookId);
+    return true;
 }
 
 // --- query --------------------------------------------------------------------------------

@@ -112,6 +112,7 @@ public:
     }
     QWidget* ReceiverWindow() override { return this; }
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
+    bool TakeHistoryLine(const core::HistoryLine& Line) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

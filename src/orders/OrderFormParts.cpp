@@ -34,11 +34,43 @@ void OpenOrderBookPicker(QWidget* window, core::IBookReceiver* receiver, int cli
     open(window, receiver, clientId, clientName);
 }
 
-void OpenOrderBookHistory(QWidget* window, const db::Dataset& lines, int clientId,
-                          const QString& clientName) {
-    const int bookId = lines.isOpen() && !lines.isEmpty() ? lines.asInteger(QStringLiteral("book_id")) : 0;
-    const bool withPartner = clientId > 0 && !clientName.trimmed().isEmpty();
-    core::OpenBookHistory(window, withPartner ? 3 : 0, bookId);
+namespace {
+core::BookHistoryRequest historyBookOf(const db::Dataset& lines) {
+    core::BookHistoryRequest r;
+    r.selType = -1;
+    if (lines.isOpen() && !lines.isEmpty()) {
+        r.bookId = lines.asInteger(QStringLiteral("book_id"));
+        r.bookName = lines.asString(QStringLiteral("book_name"));
+        r.isbn = lines.asString(QStringLiteral("isbn"));
+    }
+    return r;
+}
+} // namespace
+
+void OpenOrderBookHistory(core::IBookReceiver* receiver, QPointer<QWidget>& kept, const db::Dataset& lines,
+                          int clientId, const QString& clientName, bool salesSide) {
+    core::BookHistoryRequest r = historyBookOf(lines);
+    r.receiver = receiver;
+    if (clientId > 0 && !clientName.trimmed().isEmpty()) {
+        r.clientId = clientId;
+        r.clientName = clientName;
+        // The sales side lists the partner's sales at once; the purchase side keeps the kind.
+        if (salesSide) {
+            r.selType = 3;
+            r.run = true;
+        }
+    }
+    kept = core::OpenBookHistory(receiver->ReceiverWindow(), r, kept);
+}
+
+void RefreshOrderBookHistory(const QPointer<QWidget>& kept, bool linked, const db::Dataset& lines) {
+    if (!kept || !linked)
+        return;
+    core::BookHistoryRequest r = historyBookOf(lines);
+    if (r.bookId <= 0)
+        return;
+    r.run = true;
+    core::OpenBookHistory(nullptr, r, kept);
 }
 
 QPushButton* MakeOrderButton(QWidget* parent, const char* name, const QString& caption) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 // The parts that the purchase-side and the sales-side order windows build and wire the same way:
 // the toolbar, the lines grid with its Enter key, the totals rows and the 查书指定 row.
 
@@ -41,7 +43,12 @@ void OpenOrderBookPicker(QWidget* window, core::IBookReceiver* receiver, int cli
                          const QString& clientName);
 
 // "&H进销史": the history of the current line's book, narrowed to the partner when there is one.
-void OpenOrderBookHistory(QWidget* window, const db::Dataset& lines, int clientId, const QString& clientName);
+// The trading history of the window's current line (and partner) with the window as receiver;
+// kept holds the one window the order window keeps while it is open.
+void OpenOrderBookHistory(core::IBookReceiver* receiver, QPointer<QWidget>& kept, const db::Dataset& lines,
+                          int clientId, const QString& clientName, bool salesSide);
+// With 关联 ticked, the kept history follows the current line.
+void RefreshOrderBookHistory(const QPointer<QWidget>& kept, bool linked, const db::Dataset& lines);
 
 // A toolbar button: taken by Tab, never the default button, so Enter stays with the fields.
 QPushButton* MakeOrderButton(QWidget* parent, const char* name, const QString& caption);

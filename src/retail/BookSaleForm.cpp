@@ -88,10 +88,11 @@ TBookSaleForm::TBookSaleForm(QWidget* parent) : QWidget(parent) {
     buildLines();
     buildTotals();
     QLabel* img = nullptr;
-    orders::LayOutOrderWindow(
-        this, img, {AddBtn, SaveBtn, PrintBtn, BTN_MADD, QryHistBtn, Btn_Dmemo, Btn_InputDisc, CloseBtn},
-        findChild<QWidget*>(QStringLiteral("HeaderPanel")), GB_Lines,
-        findChild<QWidget*>(QStringLiteral("TotalsPanel")));
+    orders::LayOutOrderWindow(this, img,
+                              {AddBtn, SaveBtn, PrintBtn, BTN_MADD, QryHistBtn, Btn_Dmemo, Btn_InputDisc,
+                               Btn_OpenBox, Btn_CutP, CloseBtn},
+                              findChild<QWidget*>(QStringLiteral("HeaderPanel")), GB_Lines,
+                              findChild<QWidget*>(QStringLiteral("TotalsPanel")));
     img->setVisible(false);
     connectHandlers();
     FormCreate();
@@ -113,12 +114,12 @@ void TBookSaleForm::buildButtons() {
     button(Btn_Dmemo, "Btn_Dmemo", QStringLiteral("&L删除"));
     button(Btn_InputDisc, "Btn_InputDisc", QStringLiteral("&D折扣权限"));
     button(CloseBtn, "CloseBtn", QStringLiteral("&O退出"));
+    button(Btn_OpenBox, "Btn_OpenBox", QStringLiteral("&X开箱"));
+    button(Btn_CutP, "Btn_CutP", QStringLiteral("&T切纸"));
     PrintBtn->setEnabled(false);
     Btn_InputDisc->setVisible(false);
-    // Saving and printing a sale come with the till's save; until then the buttons keep their
-    // state for the steps that read it, out of the clerk's way.
-    SaveBtn->setVisible(false);
-    PrintBtn->setVisible(false);
+    Btn_OpenBox->setVisible(false);
+    Btn_CutP->setVisible(false);
 }
 
 void TBookSaleForm::buildHeader() {
@@ -250,6 +251,12 @@ void TBookSaleForm::connectHandlers() {
     click(QryHistBtn, &TBookSaleForm::QryHistBtnClick);
     click(Btn_Dmemo, &TBookSaleForm::Btn_DmemoClick);
     click(Btn_InputDisc, &TBookSaleForm::Btn_InputDiscClick);
+    click(SaveBtn, &TBookSaleForm::SaveBtnClick);
+    click(PrintBtn, &TBookSaleForm::PrintBtnClick);
+    click(Btn_OpenBox, &TBookSaleForm::Btn_OpenBoxClick);
+    click(Btn_CutP, &TBookSaleForm::Btn_CutPClick);
+    if (QWidget* toolbar = SaveBtn->parentWidget())
+        toolbar->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, [this] { Grid->setFocus(); });
     connect(cbx_jump, &QCheckBox::clicked, this, [this] { CT_ISBN->setFocus(); });
     connect(Et_Cash, &QLineEdit::textChanged, this, [this] { guard([this] { Et_CashChange(); }); });
@@ -317,18 +324,15 @@ void TBookSaleForm::readSettings() {
     Is_PreMoneyType = conf("SALEPREMONEYTYPE", "0");
     Is_SameClassQuery = conf("SALESAMECLASSQUERY", "0");
     Is_SaleUseAlonePass = conf("SALEUSEALONEPASS", "0");
-    if (conf("SMSUSE_SALESEND", "0") == u"1") {
-        conf("SMSUSE_APPKEY", "");
-        conf("SMSUSE_SIGNNAME", "");
-        conf("SMSUSE_TPLID", "0");
-        conf("SMSUSE_APPID", "");
-    }
+    Is_SmsSend = conf("SMSUSE_SALESEND", "0");
     Is_NotUseDele = conf("SALENOTUSEDELE", "0");
 }
 
 void TBookSaleForm::FormCreate() {
     core::RunState& g = core::G();
     Devices = TillDeviceSettings::Read();
+    Btn_CutP->setVisible(Devices.IB_UseComPrinter);
+    Receipt = ReceiptSettings::Read(Devices);
     if (Devices.PosDisplay == u"1") {
         setStyleSheet(QStringLiteral("QWidget#BookSaleForm { background: silver; }"));
         move(20, 0);
@@ -464,6 +468,8 @@ void TBookSaleForm::NewSale() {
     If_SubMoney = 0;
     CT_Mode->setCurrentIndex(CT_Mode->findText(QStringLiteral("现金")));
     IB_Saving = false;
+    // A device that failed is tried again with the next sale.
+    notices_.clear();
     updateFigures();
 }
 
@@ -706,6 +712,10 @@ bool TBookSaleForm::eventFilter(QObject* watched, QEvent* event) {
                                 : QString());
         QCoreApplication::sendEvent(this, &tip);
     }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == SaveBtn->parentWidget()) {
+        guard([this] { ToolBar1DblClick(); });
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -743,7 +753,13 @@ bool TBookSaleForm::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == ET_OtherFee)
         guard([this] { ET_OtherFeeKeyPress(); });
     else if (watched == Et_Cash)
-        guard([this] { Et_CashKeyPress(); });
+        guard([this] {
+            Et_CashKeyPress();
+            bool number = false;
+            Et_Cash->text().trimmed().toDouble(&number);
+            if (SaveBtn->isEnabled() && (number || Et_Cash->text().trimmed().isEmpty()))
+                SaveBtnClick();
+        });
     else if (watched == Et_MemberNo)
         guard([this] { Et_MemberNoKeyPress(); });
     else if (watched == Et_AddPreMoney)

@@ -4,6 +4,7 @@
 #include "core/GridWindow.h"
 #include "core/PosDevice.h"
 #include "db/Dataset.h"
+#include "retail/ReceiptChannels.h"
 #include "retail/TillDevices.h"
 #include "retail/TillMembers.h"
 #include "retail/TillPricing.h"
@@ -44,6 +45,8 @@ public:
     QPushButton* Btn_Dmemo = nullptr;
     QPushButton* Btn_InputDisc = nullptr;
     QPushButton* CloseBtn = nullptr;
+    QPushButton* Btn_OpenBox = nullptr; // &X开箱, shown by a double click on the toolbar
+    QPushButton* Btn_CutP = nullptr;    // &T切纸, with a receipt printer
 
     // --- header ---
     QLineEdit* Et_MemberNo = nullptr;
@@ -110,7 +113,8 @@ public:
     QString Is_NotPrnSale, Is_PrnSaleAuto;
     TillPricingSettings Pricing;
     TillDeviceSettings Devices;
-    TillMemberRow Member; // the loaded member (id 0 for none)
+    ReceiptSettings Receipt; // read with the devices when the till is created
+    TillMemberRow Member;    // the loaded member (id 0 for none)
     int Ii_MemberClientID = 0;
     QString Is_OpType = QStringLiteral("insert");
     bool Lb_QueryLib = true;
@@ -132,9 +136,17 @@ public:
     void OpenSavedSale(const QString& StoreNo, const QString& OrderNo, const QString& OpType);
     // A new sale: everything back to empty.
     void NewSale();
-    // The receipt line of the last book when a serial receipt printer prints as books come in;
-    // the receipt printing fills it.
-    void PrintNewLine() {}
+    // The receipt line of the last book when a serial receipt printer prints as books come in.
+    void PrintNewLine();
+    // Saves the sale (checks, password, question, then the save and what follows it).
+    void SaveBtnClick();
+    // Prints the saved sale's receipt and starts a new sale.
+    void PrintBtnClick();
+    void Btn_OpenBoxClick();
+    void ToolBar1DblClick();
+    void Btn_CutPClick();
+    QString Is_SmsSend = QStringLiteral("0");
+    QString Is_SmsPhone;
 
     // --- handlers ---
     void AddBtnClick();
@@ -203,6 +215,9 @@ private:
     bool readNumber(QLineEdit* box, const QString& boxName, double& value);
     void display(const QString& command, const QString& value);
     bool CanClose();
+    bool SaveChecks();
+    ReceiptSale receiptSale() const;
+    void printWindow();
 
     orders::SellLinesModel* model_ = nullptr;
     core::PosPortNotices notices_;

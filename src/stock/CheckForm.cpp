@@ -350,8 +350,15 @@ void TCheckForm::BTN_SelBookClick() {
 }
 
 void TCheckForm::BTN_HistClick() {
-    const int bookId = TQ_Check.isEmpty() ? 0 : TQ_Check.asInteger(QStringLiteral("BOOK_ID"));
-    core::OpenBookHistory(this, 0, bookId);
+    core::BookHistoryRequest request;
+    request.receiver = this;
+    core::OpenBookHistory(this, request);
+}
+
+// A history line gives its book with the warehouse and shelf it was written to.
+bool TCheckForm::TakeHistoryLine(const core::HistoryLine& Line) {
+    AddMemo1(Line.BookId, Line.LibNo, Line.LibPosition);
+    return true;
 }
 
 // --- list editing ----------------------------------------------------------------------------

@@ -64,6 +64,7 @@ public:
     QWidget* ReceiverWindow() override { return this; }
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void BookSaved(const core::SavedBook& Book) override;
+    bool TakeHistoryLine(const core::HistoryLine& Line) override;
 
     // --- controls ---
     QLineEdit* CT_ISBN = nullptr;

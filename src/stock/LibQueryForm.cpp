@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +157,7 @@ void TLibQueryForm::buildControls() {
     bar->addWidget(ui::NewButton(this, Btn_SelAll, "Btn_SelAll", QStringLiteral("&S全选"), true));
     bar->addWidget(ui::NewButton(this, BitBtn3, "BitBtn3", QStringLiteral("&P打印"), true));
     bar->addWidget(ui::NewButton(this, Btn_Hist, "Btn_Hist", QStringLiteral("&H进销史"), true));
+    bar->addWidget(ui::NewCheck(this, cbx_LinkHist, "cbx_LinkHist", QStringLiteral("关联")));
     bar->addWidget(ui::NewButton(this, Btn_CalLibMS, "Btn_CalLibMS", QStringLiteral("库存实洋计算"), true));
     bar->addWidget(ui::NewButton(this, Btn_DelCheckRec, "Btn_DelCheckRec", QStringLiteral("&D删除"), true));
     bar->addWidget(ui::NewCheck(this, cbx_DelAll, "cbx_DelAll", QStringLiteral("全部删除")));
@@ -198,6 +200,17 @@ void TLibQueryForm::buildControls() {
     connect(Btn_SelAll, &QPushButton::clicked, this, &TLibQueryForm::Btn_SelAllClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TLibQueryForm::BitBtn3Click);
     connect(Btn_Hist, &QPushButton::clicked, this, &TLibQueryForm::Btn_HistClick);
+    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        IB_FMH_Close = !IFM_BookHistory.isNull();
+        if (!IB_FMH_Close || !cbx_LinkHist->isChecked() || !hasRow())
+            return;
+        core::BookHistoryRequest r;
+        r.selType = -1;
+        r.bookId = TQ_LibQuery.asInteger(CurrentRow(), QStringLiteral("id"));
+        r.bookName = TQ_LibQuery.asString(CurrentRow(), QStringLiteral("name"));
+        r.run = true;
+        core::OpenBookHistory(this, r, IFM_BookHistory);
+    });
     connect(Btn_CalLibMS, &QPushButton::clicked, this, &TLibQueryForm::Btn_CalLibMSClick);
     connect(Btn_DelCheckRec, &QPushButton::clicked, this, &TLibQueryForm::Btn_DelCheckRecClick);
     connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
@@ -687,9 +700,20 @@ void TLibQueryForm::Btn_CovOrderClick() {
 }
 
 void TLibQueryForm::Btn_HistClick() {
-    const int bookId = hasRow() ? TQ_LibQuery.asInteger(CurrentRow(), QStringLiteral("id")) : 0;
-    const bool withPartner = !Is_ClientName.isEmpty() && Ii_ClientID > 0 && Ii_SelItemIndex > 0;
-    core::OpenBookHistory(this, withPartner ? 3 : 0, bookId);
+    core::BookHistoryRequest r;
+    r.selType = -1;
+    if (hasRow()) {
+        r.bookId = TQ_LibQuery.asInteger(CurrentRow(), QStringLiteral("id"));
+        r.bookName = TQ_LibQuery.asString(CurrentRow(), QStringLiteral("name"));
+    }
+    if (!Is_ClientName.isEmpty() && Ii_ClientID > 0) {
+        if (Ii_SelItemIndex > 0)
+            r.selType = 3;
+        r.clientId = Ii_ClientID;
+        r.clientName = Is_ClientName;
+    }
+    IFM_BookHistory = core::OpenBookHistory(this, r, IFM_BookHistory);
+    IB_FMH_Close = !IFM_BookHistory.isNull();
 }
 
 void TLibQueryForm::Btn_CalLibMSClick() {

@@ -39,6 +39,8 @@ public:
     QString Is_ViewName; // stays empty: the statistics read a derived table, not a view
     bool IB_FMC_Close = false;
     bool IB_FMH_Close = false;
+    // The trading history this window opened; it follows the current row while 关联 is ticked.
+    QPointer<QWidget> IFM_BookHistory;
 
     db::ResultList TQ_LibQuery;
 
@@ -94,6 +96,7 @@ public:
     QLabel* Lbl_Operator = nullptr;
     // Second page.
     QCheckBox* cbx_SelLib = nullptr;
+    QCheckBox* cbx_LinkHist = nullptr;
     QLabel *Lbl_InDisc_Sum = nullptr, *Lbl_SellDisc_Sum = nullptr, *Lbl_SaleDisc_Sum = nullptr;
     // Buttons, ordering, totals, conversion.
     QPushButton *BitBtn2 = nullptr, *BitBtn1 = nullptr, *Btn_SelAll = nullptr, *BitBtn3 = nullptr,

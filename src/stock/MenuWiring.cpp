@@ -5,6 +5,7 @@
 #include "orders/BookPicker.h"
 #include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
+#include "stock/FM_BookHistory.h"
 #include "stock/ClassToTForm.h"
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
@@ -21,6 +22,14 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TCheckForm"), [] { return new TCheckForm; });
     core::SetWindowFactory(QStringLiteral("TLibAlertForm"), [] { return new TLibAlertForm; });
     orders::SetStockQueryOpener(&OpenStockPicker);
+    core::SetWindowFactory(QStringLiteral("TFM_BookHistory"), []() -> QWidget* {
+        auto* w = new TFM_BookHistory;
+        if (w->Allowed())
+            return w;
+        w->deleteLater();
+        return nullptr;
+    });
+    core::SetBookHistoryOpener(&OpenBookHistoryWindow);
     core::SetWindowFactory(QStringLiteral("TBookInFindForm"), [] { return new TBookInFindForm; });
     core::SetOrderQueryOpener(&OpenOrderQueryFor);
     core::SetWindowFactory(QStringLiteral("TFM_LibTotCal"), [] { return new TFM_LibTotCal; });

@@ -471,6 +471,7 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
                        "ORDERCLIENTLIST",
                        "PRN_ACCOUNTLIST",
                        "PRN_BMEMODIST",
+                       "PRN_BMEMOHIST",
                        "PRN_BOOKINFO",
                        "PRN_CHGLIB",
                        "PRN_CLIENT",

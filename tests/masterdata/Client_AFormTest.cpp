@@ -1,4 +1,5 @@
 #include "masterdata/Client_AForm.h"
+#include "core/BookLookup.h"
 
 #include "core/RunState.h"
 #include "support/DbFixture.h"
@@ -226,7 +227,18 @@ TEST_F(Client_AFormTest, ComputedColumnsFooterAndSort) {
     f.BitBtn5->click();
     ASSERT_TRUE(f.TQ_Client.locate("id", 31));
     EXPECT_TRUE(f.TQ_Client.value("tmoney_pf").isNull());
-    EXPECT_FALSE(f.Btn_History->isEnabled()) << "no trading-history window yet";
+    // The trading history opens on the matching kind with the current partner.
+    EXPECT_TRUE(f.Btn_History->isEnabled());
+    core::BookHistoryRequest seen;
+    core::SetBookHistoryOpener([&seen](QWidget*, const core::BookHistoryRequest& r, QWidget*) -> QWidget* {
+        seen = r;
+        return nullptr;
+    });
+    f.Btn_HistoryClick();
+    core::SetBookHistoryOpener({});
+    EXPECT_EQ(seen.selType, 8);
+    EXPECT_EQ(seen.clientId, 31);
+    EXPECT_TRUE(seen.clientName.startsWith("31-"));
 }
 
 TEST_F(Client_AFormTest, MemberKnownInSeveralStoresIsCountedOnce) {

@@ -24,6 +24,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
+#include "stock/BookHistory.h"
 #include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
 #include "stock/LibQuery.h"
@@ -246,6 +247,19 @@ protected:
              {},
              {},
              QStringLiteral("新华书店")},
+            {"trading history",
+             "PRN_BMEMOHIST",
+             "PRN_BMEMOHIST",
+             [store](db::Dataset& ds) {
+                 stock::HistoryCriteria c;
+                 c.kind = stock::kKindReport;
+                 c.storeNo = store;
+                 OpenSql(ds, stock::BuildHistorySql(c).list);
+             },
+             {},
+             {},
+             {},
+             kBookName},
             {"distribution list",
              "PRN_BMEMODIST",
              "PRN_BMEMODIST",

@@ -1,6 +1,7 @@
 // The retail till driven as a cashier does: codes scanned, boxes typed, questions answered.
 #include "retail/BookSaleForm.h"
 
+#include "TillFixture.h"
 #include "core/BookLookup.h"
 #include "core/OpLog.h"
 #include "core/Password.h"
@@ -33,67 +34,7 @@ using namespace retail;
 
 namespace {
 
-class BookSaleFormTest : public test::DbTest {
-protected:
-    void SetUp() override {
-        test::DbTest::SetUp();
-        store_ = core::G().Gs_StoreNo;
-        core::G().Gs_Operator = QStringLiteral("收银员");
-        core::G().Gs_Ctype = QStringLiteral("S");
-    }
-
-    void addBook(int id, const QString& isbn, double price, const QString& selfClass = {},
-                 double saleDiscount = 1, double fst = 1, const QString& selfNo = {}) {
-        WQdb().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
-            "sale_discount,fst_price,busi_class,self_class,cover) values(:s,:id,:isbn,:sn,:n,'','人民',"
-            ":p,:ip,:sd,:f,'图书',:c,0)",
-            {{"s", store_},
-             {"id", id},
-             {"isbn", isbn},
-             {"sn", selfNo},
-             {"n", QStringLiteral("书%1").arg(id)},
-             {"p", price},
-             {"ip", price * 0.6},
-             {"sd", saleDiscount},
-             {"f", fst},
-             {"c", selfClass}});
-        WQdb().execSql(
-            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:b,1,5,'A1')",
-            {{"s", store_}, {"b", id}});
-    }
-    void addMember(int id, const QString& no, double discount, const QDateTime& expiry = {}) {
-        WQdb().execSql(
-            "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
-            "values(:s,:id,'M',:no,:n,:d,0,:e)",
-            {{"s", store_},
-             {"id", id},
-             {"no", no},
-             {"n", QStringLiteral("会员%1").arg(id)},
-             {"d", discount},
-             {"e", expiry.isValid() ? QVariant(expiry) : QVariant(QDateTime(QDate(2099, 1, 1), {}))}});
-    }
-    std::unique_ptr<TBookSaleForm> open() { return std::make_unique<TBookSaleForm>(); }
-    static void scan(TBookSaleForm& f, const QString& code) {
-        f.CT_ISBN->setText(code);
-        f.CT_ISBNKeyPress();
-    }
-    static QVariant at(TBookSaleForm& f, int row, const char* field) {
-        return f.TQ_BookSInfo.valueAt(row, f.TQ_BookSInfo.fieldIndex(QLatin1String(field)));
-    }
-    static std::vector<double> discounts(TBookSaleForm& f) {
-        std::vector<double> out;
-        for (int r = 0; r < f.TQ_BookSInfo.recordCount(); ++r)
-            out.push_back(at(f, r, "discount").toDouble());
-        return out;
-    }
-    static bool setCell(TBookSaleForm& f, const QString& field, const QVariant& value) {
-        auto* m = f.LinesModel();
-        return m->setData(m->index(f.TQ_BookSInfo.currentRow(), m->columnOfField(field)), value);
-    }
-
-    QString store_;
-};
+using BookSaleFormTest = TillFixture;
 
 } // namespace
 
@@ -445,6 +386,8 @@ TEST_F(BookSaleFormTest, HistoryHandOvers) {
                    "values(:s,'A9',1,'M002',current_timestamp,'S',4)",
                    {{"s", store_}});
     auto f = open();
+    // The till alone, without the stock subsystem's history window.
+    core::SetBookHistoryOpener({});
     f->QryHistBtnClick();
     EXPECT_EQ(prompts->lastText(), "图书交易历史窗口不可用");
 
@@ -626,8 +569,10 @@ TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
     QTest::keyClick(f->CT_ISBN, Qt::Key_Return); // the empty code box closes the entry
     EXPECT_EQ(QApplication::focusWidget(), f->Et_Cash);
     QTest::keyClicks(f->Et_Cash, "20");
+    prompts->answer(ui::Answer::No); // Enter in the cash box saves: not yet
     QTest::keyClick(f->Et_Cash, Qt::Key_Return);
     EXPECT_EQ(f->Et_Change->text(), "10.00");
+    EXPECT_EQ(prompts->lastText(), "确认保存吗？");
     QTest::keyClicks(f->cb_QueryType, "x"); // chosen from the list only
     EXPECT_EQ(f->cb_QueryType->currentText(), "ISBN");
     prompts->answer(ui::Answer::Yes); // 确认退出吗？

@@ -1,6 +1,7 @@
 #include "support/PeerSite.h"
 
 #include "support/DbFixture.h"
+#include "support/MariaDbServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,86 +22,6 @@ namespace test {
 namespace {
 int peerSerial = 0;
 
-// The test program's MariaDB server, started on first use.
-class MariaDbServer {
-public:
-    static MariaDbServer& instance() {
-        static MariaDbServer server;
-        return server;
-    }
-    quint16 port() const { return port_; }
-    // At the end of the test program: the server goes by its PID, then its folder.
-    ~MariaDbServer() { stop(); }
-    MariaDbServer(const MariaDbServer&) = delete;
-    MariaDbServer& operator=(const MariaDbServer&) = delete;
-
-private:
-    MariaDbServer() {
-        if (!dir_.isValid())
-            throw std::runtime_error("no scratch folder for MariaDB");
-        const QString data = dir_.filePath(QStringLiteral("data"));
-        QProcess install;
-        install.start(QStringLiteral("mariadb-install-db"),
-                      {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                       QStringLiteral("--auth-root-authentication-method=normal"),
-                       QStringLiteral("--skip-test-db"),
-                       QStringLiteral("--user=") + qEnvironmentVariable("USER", QStringLiteral("root"))});
-        if (!install.waitForFinished(120000) || install.exitCode() != 0)
-            throw std::runtime_error("mariadb-install-db failed: " +
-                                     install.readAllStandardError().toStdString());
-        {
-            QTcpServer probe; // a free loopback port
-            probe.listen(QHostAddress::LocalHost, 0);
-            port_ = probe.serverPort();
-        }
-        QProcess server;
-        server.setProgram(QStringLiteral("/usr/sbin/mariadbd"));
-        server.setArguments({QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                             QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
-                             QStringLiteral("--port=%1").arg(port_),
-                             QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--user=root"),
-                             QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mysqld.pid")),
-                             QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
-                             QStringLiteral("--character-set-server=utf8mb4")});
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
-        qint64 pid = 0;
-        if (!server.startDetached(&pid))
-            throw std::runtime_error("cannot start mariadbd");
-        pid_ = pid;
-        // Ready when it takes a connection.
-        for (int i = 0; i < 300; ++i) {
-            QSqlDatabase probe =
-                QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("MariaDbProbe"));
-            probe.setHostName(QStringLiteral("127.0.0.1"));
-            probe.setPort(port_);
-            probe.setUserName(QStringLiteral("root"));
-            const bool up = probe.open();
-            probe.close();
-            probe = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("MariaDbProbe"));
-            if (up)
-                return;
-            QThread::msleep(100);
-        }
-        stop();
-        throw std::runtime_error("mariadbd did not start");
-    }
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_t(pid_), SIGTERM);
-            for (int i = 0; i < 100 && ::kill(pid_t(pid_), 0) == 0; ++i) {
-                ::waitpid(pid_t(pid_), nullptr, WNOHANG);
-                QThread::msleep(100);
-            }
-            pid_ = 0;
-        }
-    }
-
-    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/corvex-mariadb-XXXXXX")};
-    quint16 port_ = 0;
-    qint64 pid_ = 0;
-};
 } // namespace
 
 std::unique_ptr<PeerSite> PeerSite::Firebird(const QString& path, const QString& storeNo) {
@@ -120,9 +41,7 @@ std::unique_ptr<PeerSite> PeerSite::Firebird(const QString& path, const QString&
 }
 
 bool PeerSite::MariaDbAvailable() {
-    return QFile::exists(QStringLiteral("/usr/sbin/mariadbd")) &&
-           !QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db")).isEmpty() &&
-           QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL"));
+    return MariaDbServer::available();
 }
 
 std::unique_ptr<PeerSite> PeerSite::MariaDb() {
@@ -130,9 +49,7 @@ std::unique_ptr<PeerSite> PeerSite::MariaDb() {
     std::unique_ptr<PeerSite> site(new PeerSite);
     site->port_ = server.port();
     site->path_ = QStringLiteral("peer%1_%2").arg(QCoreApplication::applicationPid()).arg(++peerSerial);
-    const QStringList base{QStringLiteral("DriverID=MySQL"), QStringLiteral("Server=127.0.0.1"),
-                           QStringLiteral("Port=%1").arg(site->port_), QStringLiteral("User_Name=root"),
-                           QStringLiteral("PASSWORD=")};
+    const QStringList base = server.adminParams();
     {
         db::Connection admin(QStringLiteral("MariaDbAdmin%1").arg(peerSerial));
         admin.params() = base;
@@ -171,6 +88,10 @@ void PeerSite::createPublisherTables() {
         QStringLiteral("create table jx_totdata (book_id integer, book_num integer, order_date timestamp, "
                        "store_no char(5) not null, order_no varchar(20) not null, seq_no smallint not null, "
                        "constraint pk_jx_totdata primary key (store_no, order_no, seq_no))"));
+}
+
+void PeerSite::createShopTables() {
+    CreateShopTables(*db_);
 }
 
 } // namespace test

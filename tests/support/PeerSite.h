@@ -30,6 +30,8 @@ public:
 
     // A publisher's own tables, which no installation database has.
     void createPublisherTables();
+    // An online bookstore's tables (InnoDB), for a MySQL site.
+    void createShopTables();
 
 private:
     PeerSite() = default;

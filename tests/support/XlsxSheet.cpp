@@ -3,8 +3,8 @@
 #include "core/ZipArchive.h"
 
 #include <QStringList>
-#include <algorithm>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace test {
 
@@ -63,7 +63,8 @@ XlsxSheet ReadXlsxSheet(const QString& path) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (x.name() == u"col") {
-            const int min = x.attributes().value(QStringLiteral("min")).toInt(), max = x.attributes().value(QStringLiteral("max")).toInt();
+            const int min = x.attributes().value(QStringLiteral("min")).toInt(),
+                      max = x.attributes().value(QStringLiteral("max")).toInt();
             for (int c = min; c <= max; ++c)
                 sheet.widths[c - 1] = x.attributes().value(QStringLiteral("width")).toDouble();
         } else if (x.name() == u"c") {

@@ -1,0 +1,465 @@
+// Saving retail sales at the till: new and reopened sales, the prepaid booking, stock, cost,
+// member spending, the log, and what a failure leaves behind.
+#include "TillFixture.h"
+
+#include "core/DocumentWriter.h"
+#include "core/OpLog.h"
+#include "core/Settings.h"
+#include "db/DbError.h"
+#include "retail/SaleSave.h"
+#include "ui/Prompts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace retail;
+
+namespace {
+
+class SaleSaveTest : public TillFixture {
+protected:
+    void SetUp() override {
+        TillFixture::SetUp();
+        core::SetConfigValue("NOTPRNSALE", "1"); // a new sale is not printed here
+        addBook(1, "9787000000001", 20);
+        addBook(2, "9787000000002", 30);
+        addMember(30, "M001", 0.9);
+        addMember(31, "M002", 1);
+    }
+    int stock(int book, int lib) {
+        return WQdb()
+            .scalar("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l",
+                    {{"s", store_}, {"b", book}, {"l", lib}})
+            .toInt();
+    }
+    double spent(const char* member) {
+        return WQdb()
+            .scalar("select sub_money from wq_client where member_no=:m", {{"m", member}})
+            .toDouble();
+    }
+    void setLine(TBookSaleForm& f, int row, const char* field, const QVariant& v) {
+        f.TQ_BookSInfo.setCurrentRow(row);
+        f.TQ_BookSInfo.edit();
+        f.TQ_BookSInfo.setValue(QLatin1String(field), v);
+        f.TQ_BookSInfo.post();
+    }
+    void loadMember(TBookSaleForm& f, const char* no) {
+        f.Et_MemberNo->setText(QLatin1String(no));
+        f.Et_MemberNoKeyPress();
+    }
+    // Answers the save question and saves.
+    void save(TBookSaleForm& f) {
+        prompts->answer(ui::Answer::Yes);
+        f.SaveBtnClick();
+    }
+    // A reopened sale asks about the receipt after the save: none here.
+    void saveReopened(TBookSaleForm& f) {
+        prompts->answer(ui::Answer::Yes);
+        prompts->answer(ui::Answer::No);
+        f.SaveBtnClick();
+    }
+    // A saved sale of book 1 (3 copies, warehouse 1) and book 2 (1 copy) to member M001.
+    QString savedSale() {
+        core::SetConfigValue("NOTPRNSALE", "0");
+        core::SetConfigValue("PRNSALEAUTO", "0");
+        auto f = open();
+        core::SetConfigValue("NOTPRNSALE", "1");
+        loadMember(*f, "M001");
+        scan(*f, "9787000000001");
+        scan(*f, "9787000000002");
+        setLine(*f, 0, "book_num", 3);
+        f->SetMoneyNoDisp();
+        prompts->answer(ui::Answer::Yes);
+        prompts->answer(ui::Answer::No); // no receipt
+        f->SaveBtnClick();
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        return WQdb().scalar("select max(order_no) from wq_sell").toString();
+    }
+    std::unique_ptr<TBookSaleForm> reopen(const QString& no) {
+        auto f = open();
+        f->OpenSavedSale(store_, no, "update");
+        return f;
+    }
+    void addStockIn(int book, int quantity) {
+        WQdb().execSql(
+            "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,ctype,book_num,sell_num,"
+            "pay_num,price,discount,sts_time,client_id,lib_no,exch_rate) values(:s,:o,1,:b,'书','I',:q,0,0,"
+            "10,0.5,current_timestamp,9,1,0)",
+            {{"s", store_}, {"o", QStringLiteral("IN%1").arg(book)}, {"b", book}, {"q", quantity}});
+    }
+    QStringList snapshot() {
+        QStringList out;
+        for (const char* sql :
+             {"select count(*)||'/'||coalesce(sum(money_s),0)||'/'||coalesce(sum(money_pf),0)||'/'||"
+              "coalesce(max(remark),'') from wq_sell",
+              "select count(*)||'/'||coalesce(sum(book_num),0)||'/'||coalesce(sum(exch_rate),0)||'/'||"
+              "coalesce(sum(lib_no),0) from wq_sellmemo",
+              "select coalesce(sum(lib),0)||'/'||count(*) from wq_libup",
+              "select count(*)||'/'||coalesce(sum(money_m),0) from jx_payother",
+              "select coalesce(sum(sub_money),0)||'/'||coalesce(sum(ibdiscount),0) from wq_client",
+              "select count(*) from wq_log",
+              "select coalesce(sum(sell_num),0)||'/'||coalesce(sum(exch_rate),0) from wq_loadmemo"})
+            out << WQdb().scalar(QLatin1String(sql)).toString();
+        return out;
+    }
+    void failOn(const QString& table, const QString& event) {
+        WQdb().execSql("create exception e_injected 'injected failure'");
+        WQdb().execSql(
+            QStringLiteral("create trigger t_injected for %1 before %2 as begin exception e_injected; end")
+                .arg(table, event));
+    }
+    void stopFailing() {
+        WQdb().execSql("drop trigger t_injected");
+        WQdb().execSql("drop exception e_injected");
+    }
+};
+
+} // namespace
+
+// A new sale to a member who pays part from prepaid money, from two warehouses.
+TEST_F(SaleSaveTest, NewSaleWithMemberPrepaidAndTwoWarehouses) {
+    core::G().SALEUSEPREMONEY = "1";
+    core::SetConfigValue("SALEPREMONEYTYPE", "1");
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,30,'M001')",
+                   {{"s", store_}});
+    auto f = open();
+    loadMember(*f, "M001");
+    ASSERT_EQ(f->Lbl_PreMoney->text(), "30.00");
+    scan(*f, "9787000000001");
+    scan(*f, "9787000000002");
+    // Book 2 leaves from the second warehouse (stock there only now, so the scan asks nothing).
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,2,2,7,'B1')",
+                   {{"s", store_}});
+    setLine(*f, 0, "book_num", 2);
+    setLine(*f, 1, "lib_no", 2);
+    f->SetMoneyNoDisp();
+    const double n = f->TQ_BookSInfo.sum("money_s").toDouble();
+    ASSERT_GT(n, 30);
+    f->CT_Remark->setText("门'市");
+    save(*f);
+    EXPECT_TRUE(prompts->texts().contains("确认保存吗？"));
+
+    const QString no = WQdb().scalar("select max(order_no) from wq_sell").toString();
+    ASSERT_FALSE(no.isEmpty());
+    db::Query h =
+        WQdb().exec("select client_id,ctype,rate,book_sum,rec_num,money_s,money_no,money_pf,client_ono,"
+                    "remark,operator,salesman,print_num,order_date,to_date from wq_sell where order_no=:o",
+                    {{"o", no}});
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.value(0).toInt(), 1);
+    EXPECT_EQ(h.value(1).toString().trimmed(), "S");
+    EXPECT_EQ(h.value(2).toInt(), 12);
+    EXPECT_EQ(h.value(3).toInt(), 3);
+    EXPECT_EQ(h.value(4).toInt(), 2);
+    EXPECT_NEAR(h.value(5).toDouble(), n, 0.001);
+    EXPECT_DOUBLE_EQ(h.value(6).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(h.value(7).toDouble(), 0);
+    EXPECT_EQ(h.value(8).toString().trimmed(), "M001");
+    EXPECT_EQ(h.value(9).toString().trimmed(), "门市") << "quotes are dropped";
+    EXPECT_EQ(h.value(10).toString().trimmed(), "收银员");
+    EXPECT_EQ(h.value(11).toString().trimmed(), "收银员");
+    EXPECT_FALSE(h.value(13).isNull());
+    EXPECT_FALSE(h.value(14).isNull());
+
+    db::Query l = WQdb().exec("select seq_no,book_id,lib_no,book_num,trans_flag,client_id,exch_rate,sts_time "
+                              "from wq_sellmemo where order_no=:o order by seq_no",
+                              {{"o", no}});
+    std::vector<std::array<int, 4>> lines;
+    while (l.next()) {
+        lines.push_back({l.value(0).toInt(), l.value(1).toInt(), l.value(2).toInt(), l.value(3).toInt()});
+        EXPECT_EQ(l.value(4).toString().trimmed(), "0");
+        EXPECT_EQ(l.value(5).toInt(), 1);
+        EXPECT_DOUBLE_EQ(l.value(6).toDouble(), 0);
+        EXPECT_FALSE(l.value(7).isNull());
+    }
+    EXPECT_EQ(lines, (std::vector<std::array<int, 4>>{{1, 1, 1, 2}, {2, 2, 2, 1}}));
+    EXPECT_EQ(stock(1, 1), 3);
+    EXPECT_EQ(stock(2, 1), 5);
+    EXPECT_EQ(stock(2, 2), 6);
+
+    // The whole balance pays, the rest is paid at the counter.
+    db::Query p = WQdb().exec("select money_m,remark,client_id,ctype from jx_payother where rec_no<>900");
+    ASSERT_TRUE(p.next());
+    EXPECT_DOUBLE_EQ(p.value(0).toDouble(), -30);
+    EXPECT_EQ(p.value(1).toString().trimmed(), no);
+    EXPECT_EQ(p.value(2).toInt(), 30);
+    EXPECT_FALSE(p.next());
+
+    EXPECT_NEAR(spent("M001"), n, 0.001);
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select count(*) from wq_log where order_no=:o and op_type='新增零售单'", {{"o", no}})
+            .toInt(),
+        1);
+    EXPECT_TRUE(f->TQ_BookSInfo.isEmpty()) << "a new sale follows";
+}
+
+TEST_F(SaleSaveTest, RefusalsWriteNothing) {
+    core::G().SALEUSEPREMONEY = "1";
+    core::SetConfigValue("SALEPREMONEYCCLASS", "免扣");
+    auto f = open();
+    const QStringList before = snapshot();
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "请输入书目记录");
+
+    f->Et_MemberNo->setText("M404");
+    scan(*f, "9787000000001");
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+
+    // 追加再扣 without enough prepaid money.
+    prompts->answer(ui::Answer::Cancel); // the discounts stay as they are
+    loadMember(*f, "M001");
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "预收款不够,请追加预收款!");
+
+    // The spending password.
+    core::G().SALEUSEPREMONEY = "0";
+    f->Is_SaleUseAlonePass = "1";
+    f->Is_AlonePass = "secret";
+    prompts->answerInput("");
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "密码不能为空，若原密码为空，请先去设置密码!");
+    prompts->answerInput("wrong");
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "密码输入不正确!");
+    prompts->answerInput("secret");
+    prompts->answer(ui::Answer::No);
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "确认保存吗？");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_FALSE(f->IB_Saving);
+}
+
+// A failure at any step inside the save leaves the database as it was and the till holding the
+// sale; saving again books it once.
+TEST_F(SaleSaveTest, AFailureAtAnyStepLeavesNothingBehind) {
+    core::G().PROFIT_CAL = "1";
+    core::G().SALEUSEPREMONEY = "1";
+    core::G().USEORDERINUPTSTS = "1";
+    core::SetConfigValue("SALEPREMONEYTYPE", "1");
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,1000,'M001')",
+                   {{"s", store_}});
+    addStockIn(1, 50);
+    struct Case {
+        const char* step;
+        const char* table;
+        const char* event;
+        bool reopened;
+    } cases[] = {
+        {"stock", "wq_libup", "update", false},     {"booking", "jx_payother", "insert", false},
+        {"spending", "wq_client", "update", false}, {"log", "wq_log", "insert", false},
+        {"cost", "wq_loadmemo", "update", true},    {"edit mark", "wq_log", "delete", true},
+    };
+    const QString costed = savedSale();
+    WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", {{"o", costed}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::unique_ptr<TBookSaleForm> f;
+        int quantity = 0;
+        if (c.reopened) {
+            // The order query marks a sale opened for change; the save removes the mark.
+            core::WriteOpLog(core::EditingMark("S", "1"), costed);
+            f = reopen(costed);
+            quantity = f->TQ_BookSInfo.valueAt(0, f->TQ_BookSInfo.fieldIndex("book_num")).toInt() + 1;
+            setLine(*f, 0, "book_num", quantity);
+        } else {
+            f = open();
+            loadMember(*f, "M001");
+            scan(*f, "9787000000001");
+        }
+        f->SetMoneyNoDisp();
+        const QStringList before = snapshot();
+        failOn(QLatin1String(c.table), QLatin1String(c.event));
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_THROW(f->SaveBtnClick(), db::DbError);
+        stopFailing();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(f->IB_Saving);
+        EXPECT_TRUE(f->SaveBtn->isEnabled());
+        EXPECT_TRUE(f->TQ_BookSInfo.updatesPending());
+
+        const int sales = WQdb().scalar("select count(*) from wq_sell").toInt();
+        const int bookings = WQdb().scalar("select count(*) from jx_payother").toInt();
+        if (c.reopened)
+            saveReopened(*f);
+        else
+            save(*f);
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), sales + (c.reopened ? 0 : 1));
+        EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), bookings + (c.reopened ? 0 : 1));
+        if (c.reopened) {
+            EXPECT_EQ(WQdb()
+                          .scalar("select book_num from wq_sellmemo where order_no=:o and seq_no=1",
+                                  {{"o", costed}})
+                          .toInt(),
+                      quantity);
+        }
+    }
+}
+
+// Reopened sales: only what changed moves stock, cost and spending.
+TEST_F(SaleSaveTest, ReopenedSales) {
+    const QString no = savedSale();
+    ASSERT_EQ(stock(1, 1), 2);
+    ASSERT_EQ(stock(2, 1), 4);
+    const double first = spent("M001");
+    ASSERT_GT(first, 0);
+    const QVariantMap key{{"o", no}};
+
+    // Only the remark: the stored totals stay (a figure changed meanwhile survives).
+    WQdb().execSql("update wq_sell set book_sum=book_sum+100 where order_no=:o", key);
+    {
+        auto f = reopen(no);
+        f->CT_Remark->setText("改备注");
+        saveReopened(*f);
+    }
+    EXPECT_EQ(WQdb().scalar("select remark from wq_sell where order_no=:o", key).toString().trimmed(),
+              "改备注");
+    EXPECT_EQ(WQdb().scalar("select book_sum from wq_sell where order_no=:o", key).toInt(), 104);
+    EXPECT_NEAR(WQdb().scalar("select money_s from wq_sell where order_no=:o", key).toDouble(), first, 0.001);
+    EXPECT_EQ(stock(1, 1), 2);
+    EXPECT_EQ(stock(2, 1), 4);
+
+    // Warehouse 1 -> 2 and quantity 3 -> 5; the second line deleted.
+    WQdb().execSql("update wq_sellmemo set trans_flag='1' where order_no=:o", key);
+    {
+        auto f = reopen(no);
+        setLine(*f, 0, "lib_no", 2);
+        setLine(*f, 0, "book_num", 5);
+        f->TQ_BookSInfo.setCurrentRow(1);
+        f->TQ_BookSInfo.remove();
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+    }
+    EXPECT_EQ(stock(1, 1), 5) << "+3 back to warehouse 1";
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1 and lib_no=2").toInt(), -5);
+    EXPECT_EQ(stock(2, 1), 5) << "the deleted line's copy comes back";
+    db::Query l =
+        WQdb().exec("select count(*),max(trans_flag),max(book_num) from wq_sellmemo where order_no=:o", key);
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.value(0).toInt(), 1);
+    EXPECT_EQ(l.value(1).toString().trimmed(), "2");
+    EXPECT_EQ(l.value(2).toInt(), 5);
+    const double now = WQdb().scalar("select money_s from wq_sell where order_no=:o", key).toDouble();
+    EXPECT_NEAR(spent("M001"), now, 0.001) << "spending follows the changed amount";
+
+    // The member changed: the old one gives back the sale, the new one gets it.
+    {
+        auto f = reopen(no);
+        prompts->answer(ui::Answer::Cancel); // the line discounts stay
+        loadMember(*f, "M002");
+        saveReopened(*f);
+    }
+    EXPECT_NEAR(spent("M001"), 0, 0.001);
+    EXPECT_NEAR(spent("M002"), now, 0.001);
+    // The member removed.
+    {
+        auto f = reopen(no);
+        f->Et_MemberNo->clear();
+        f->Et_MemberNoKeyPress();
+        saveReopened(*f);
+    }
+    EXPECT_NEAR(spent("M002"), 0, 0.001);
+    EXPECT_EQ(WQdb().scalar("select client_ono from wq_sell where order_no=:o", key).toString().trimmed(),
+              "");
+}
+
+TEST_F(SaleSaveTest, CostOfACostedSaleEvenWhenCostedAfterItWasOpened) {
+    core::G().PROFIT_CAL = "1";
+    addStockIn(1, 50);
+    for (bool costedLater : {false, true}) {
+        SCOPED_TRACE(costedLater ? "costed after opening" : "costed before");
+        const QString no = savedSale();
+        const QVariantMap key{{"o", no}};
+        if (!costedLater)
+            WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", key);
+        auto f = reopen(no);
+        if (costedLater) {
+            // The costing run of another workstation: the mark only, sts_time untouched.
+            WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", key);
+            WQdb().execSql("update wq_sellmemo set exch_rate=7 where order_no=:o and seq_no=1", key);
+        }
+        setLine(*f, 0, "book_num", 5); // 3 -> 5: two more copies costed
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+        // Two copies at purchase price 10 x 0.5.
+        EXPECT_NEAR(WQdb().scalar("select money_pf from wq_sell where order_no=:o", key).toDouble(), 10,
+                    0.001);
+        EXPECT_NEAR(
+            WQdb().scalar("select exch_rate from wq_sellmemo where order_no=:o and seq_no=1", key).toDouble(),
+            costedLater ? 17 : 10, 0.001)
+            << "the costing run's figure is kept and raised";
+    }
+}
+
+TEST_F(SaleSaveTest, AChangeMadeElsewhereIsRefused) {
+    const QString no = savedSale();
+    auto f = reopen(no);
+    WQdb().execSql("update wq_sell set remark='别处',last_uptname='店长',sts_time=current_timestamp+1 where "
+                   "order_no=:o",
+                   {{"o", no}});
+    setLine(*f, 0, "book_num", 9);
+    prompts->answer(ui::Answer::Yes);
+    try {
+        f->SaveBtnClick();
+        ADD_FAILURE() << "saved over another workstation's change";
+    } catch (const core::DocumentChangedError& e) {
+        EXPECT_TRUE(e.text().contains("店长")) << e.text().toStdString();
+    }
+    EXPECT_EQ(stock(1, 1), 2);
+    EXPECT_FALSE(f->IB_Saving);
+}
+
+TEST_F(SaleSaveTest, SecondEnterDuringASaveDoesNothing) {
+    auto f = open();
+    scan(*f, "9787000000001");
+    f->IB_Saving = true;
+    f->SaveBtnClick();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
+}
+
+TEST(SaleAmounts, OtherFeeAndPrepaidBooking) {
+    struct Fee {
+        const char* name;
+        QString typed, change;
+        bool changeSave, round, reopened;
+        double n, sumSPre, expected;
+    } fees[] = {
+        {"typed", "2.5", "", false, false, false, 10, 10, 2.5},
+        {"rounding goes into the fee", "", "", false, true, false, 17.34, 17.3, -0.04},
+        {"short change kept", "", "-5.00", true, false, false, 50, 50, -5},
+        {"change ignored without the setting", "", "-5.00", false, false, false, 50, 50, 0},
+        {"a typed fee wins over the change", "1", "-5.00", true, false, false, 50, 50, 1},
+        {"reopened drops a small fee", "0.04", "", false, true, true, 17.34, 17.3, -0.04},
+        {"not a number", "abc", "", false, false, false, 10, 10, 0},
+    };
+    for (const Fee& c : fees)
+        EXPECT_NEAR(SaleOtherFee(c.typed, c.change, c.changeSave, c.round, c.reopened, c.n, c.sumSPre),
+                    c.expected, 1e-9)
+            << c.name;
+
+    struct Booking {
+        const char* name;
+        QString type;
+        bool exempt;
+        double balance, sumSPre, otherFee, expected;
+    } bookings[] = {
+        {"part of the sale", "1", false, 30, 50, 0, -30},
+        {"the whole sale", "1", false, 80, 50, 0, -50},
+        {"the whole sale with its fee", "1", false, 80, 50, 2, -52},
+        {"no balance", "1", false, 0, 50, 0, 0},
+        {"a return books nothing", "1", false, 80, -10, 0, 0},
+        {"追加再扣 leaves out the fee", "0", false, 80, 50, 2, -50},
+        {"追加再扣 of a return pays back", "0", false, 80, -10, 0, 10},
+        {"the spared class", "0", true, 80, 50, 0, 0},
+    };
+    for (const Booking& c : bookings)
+        EXPECT_DOUBLE_EQ(SaleSave::PrepaidAmount(c.type, c.exempt, c.balance, c.sumSPre, c.otherFee),
+                         c.expected)
+            << c.name;
+}

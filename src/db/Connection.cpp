@@ -237,6 +237,10 @@ QSqlDatabase Connection::database() const {
     return QSqlDatabase::database(name_, false);
 }
 
+QString Connection::driverName() const {
+    return connected() ? database().driverName() : settings().driver;
+}
+
 void Connection::startTransaction() {
     if (inTransaction_)
         throw DbError(QStringLiteral("事务已经开始"));
@@ -590,31 +594,6 @@ bool nextRow(QSqlQuery& query, const QString& sql) {
     if (query.lastError().isValid())
         throw DbError(query.lastError(), sql.isEmpty() ? query.lastQuery() : sql);
     return false;
-}
-
-QSqlQuery execOn(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
-    if (!database.isOpen())
-        throw DbError(QStringLiteral("数据库未连接"), sql);
-    QSqlQuery q(database);
-    q.setForwardOnly(true);
-    const ParsedSql parsed = parseNamedParams(sql);
-    QVariantList values;
-    QList<bool> nulls;
-    bool anyNull = false;
-    for (const QString& name : parsed.paramNames) {
-        values << paramValue(params, name);
-        nulls << isSqlNull(values.constLast());
-        anyNull = anyNull || nulls.constLast();
-    }
-    if (!q.prepare(anyNull ? withNullLiterals(parsed, nulls) : parsed.sql))
-        throw DbError(q.lastError(), sql);
-    int bound = 0;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        if (!nulls[i])
-            q.bindValue(bound++, values[i]);
-    if (!q.exec())
-        throw DbError(q.lastError(), sql);
-    return q;
 }
 
 } // namespace db

@@ -125,7 +125,13 @@ public:
     void close();
     void setConnected(bool on) { on ? open() : close(); }
     bool connected() const;
+    // The driver's handle. Program code reads and writes through exec and its kin, which run on
+    // whichever transaction is open (Qt's or the connection's own native one); a statement run on
+    // this handle would not join the native one. It stays public for the benchmark's plain-SQL
+    // reference paths, which time the driver without this layer.
     QSqlDatabase database() const;
+    // The Qt driver's name ("QIBASE", "QMYSQL", ...); from the parameters while not connected.
+    QString driverName() const;
     DriverSettings settings() const { return mapConnectionParams(params_); }
 
     void startTransaction();
@@ -179,9 +185,6 @@ private:
     mutable QHash<QString, std::shared_ptr<const TextInfo>> texts_;
     mutable std::unique_ptr<Native> native_;
 };
-
-// Runs SQL on an open QSqlDatabase with bound named parameters, prepared afresh; throws DbError.
-QSqlQuery execOn(const QSqlDatabase& database, const QString& sql, const QVariantMap& params = {});
 
 // The next row of a driver query; false after the last. Throws DbError when the driver reported
 // an error while fetching. Every loop over a QSqlQuery the project runs itself reads through it.

@@ -7,8 +7,7 @@ namespace db {
 TimeKind TimeKindOf(const Connection& connection) {
     // Called for every row copied: an open connection knows its driver without parsing its
     // parameter lines again.
-    const QString driver =
-        connection.connected() ? connection.database().driverName() : connection.settings().driver;
+    const QString driver = connection.driverName();
     if (driver == u"QIBASE")
         return TimeKind::Firebird;
     if (driver == u"QMYSQL")

@@ -8,6 +8,7 @@
 #include "db/Dataset.h"
 #include "db/DatasetModel.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,21 +110,21 @@ TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWid
     cbx_OrderBy->setChecked(Is_FieldName.toLower().contains(QLatin1String("desc")));
     ui::LoadGridColumns(DBGrid1, ui::COLPOS_BOOKSEL);
 
-    connect(Btn_Quit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Btn_SelAll, &QPushButton::clicked, this, &TBookSelForm::Btn_SelAllClick);
-    connect(Btn_SetDef, &QPushButton::clicked, this, &TBookSelForm::Btn_SetDefClick);
-    connect(Btn_PosSet, &QPushButton::clicked, this, &TBookSelForm::Btn_PosSetClick);
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(Btn_SelAll, &QPushButton::clicked, this, &TBookSelForm::Btn_SelAllClick);
+    ui::connectGuarded(Btn_SetDef, &QPushButton::clicked, this, &TBookSelForm::Btn_SetDefClick);
+    ui::connectGuarded(Btn_PosSet, &QPushButton::clicked, this, &TBookSelForm::Btn_PosSetClick);
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this, [this] {
         if (DBGrid1DblClick())
             accept();
     });
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const int field = model_->fieldOfColumn(column);
         if (field >= 0)
             SortByField(TQ_SelBookTemp.fieldName(field));
     });
-    connect(cbx_libNo, &QCheckBox::toggled, this, [this] { showRows(); });
-    connect(cbx_Lib, &QComboBox::activated, this, &TBookSelForm::cbx_LibChange);
+    ui::connectGuarded(cbx_libNo, &QCheckBox::toggled, this, [this] { showRows(); });
+    ui::connectGuarded(cbx_Lib, &QComboBox::activated, this, &TBookSelForm::cbx_LibChange);
     DBGrid1->installEventFilter(this);
     installEventFilter(this);
     ApplyLibFilter();

@@ -15,6 +15,7 @@
 #include "printing/FM_PrnBarCode.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -301,21 +302,21 @@ void TBooksFindForm::buildControls() {
     foot->addStretch();
     root->addLayout(foot);
 
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TBooksFindForm::BitBtn1Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TBooksFindForm::BitBtn5Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
-    connect(SelectBtn, &QPushButton::clicked, this, &TBooksFindForm::SelectBtnClick);
-    connect(Button1, &QPushButton::clicked, this, &TBooksFindForm::Button1Click);
-    connect(Btn_img, &QPushButton::clicked, this, &TBooksFindForm::Btn_imgClick);
-    connect(Btn_CreMagzNum, &QPushButton::clicked, this, &TBooksFindForm::Btn_CreMagzNumClick);
-    connect(Btn_ShowType, &QPushButton::clicked, this, &TBooksFindForm::Btn_ShowTypeClick);
-    connect(cb_MagzNum, &QComboBox::activated, this, [this] { cb_MagzNumChange(); });
-    connect(SDFind, &QComboBox::activated, this, [this] { FillSecondClass(); });
-    connect(cb_InMode, &QComboBox::activated, this, [this] { FillSecondClass(); });
-    connect(DBGrid1_, &QTableView::doubleClicked, this, &TBooksFindForm::SelectBtnClick);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TBooksFindForm::BitBtn1Click);
+    ui::connectGuarded(BitBtn5, &QPushButton::clicked, this, &TBooksFindForm::BitBtn5Click);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(SelectBtn, &QPushButton::clicked, this, &TBooksFindForm::SelectBtnClick);
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, &TBooksFindForm::Button1Click);
+    ui::connectGuarded(Btn_img, &QPushButton::clicked, this, &TBooksFindForm::Btn_imgClick);
+    ui::connectGuarded(Btn_CreMagzNum, &QPushButton::clicked, this, &TBooksFindForm::Btn_CreMagzNumClick);
+    ui::connectGuarded(Btn_ShowType, &QPushButton::clicked, this, &TBooksFindForm::Btn_ShowTypeClick);
+    ui::connectGuarded(cb_MagzNum, &QComboBox::activated, this, [this] { cb_MagzNumChange(); });
+    ui::connectGuarded(SDFind, &QComboBox::activated, this, [this] { FillSecondClass(); });
+    ui::connectGuarded(cb_InMode, &QComboBox::activated, this, [this] { FillSecondClass(); });
+    ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, &TBooksFindForm::SelectBtnClick);
     // Entering the name field is a search for a part of the name.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    ui::connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == NameFind)
             cb_QueryType->setCurrentIndex(0);
     });

@@ -19,6 +19,7 @@
 #include "masterdata/BooksFindForm.h"
 #include "printing/FM_PrnBarCode.h"
 #include "ui/FormWidgets.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -278,23 +279,23 @@ void TBooksForm::buildControls() {
     DBGrid1->hide();
     root->addWidget(DBGrid1);
 
-    connect(AddBtn, &QPushButton::clicked, this, &TBooksForm::AddBtnClick);
-    connect(ModifyBtn, &QPushButton::clicked, this, &TBooksForm::ModifyBtnClick);
-    connect(DeleteBtn, &QPushButton::clicked, this, &TBooksForm::DeleteBtnClick);
-    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, &TBooksForm::CancelBtnClick);
-    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(Btn_CreBarCode, &QPushButton::clicked, this, &TBooksForm::Btn_CreBarCodeClick);
-    connect(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
-    connect(Btn_Copy, &QPushButton::clicked, this, &TBooksForm::Btn_CopyClick);
-    connect(SearchBtn, &QPushButton::clicked, this, &TBooksForm::SearchBtnClick);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TBooksForm::DBGrid1Choose);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, &TBooksForm::HideSameBookList);
-    connect(cbx_UseVaZazeLib, &QCheckBox::clicked, this, &TBooksForm::cbx_UseVaZazeLibClick);
-    connect(cbx_AutoCreBarCode, &QCheckBox::toggled, this,
-            [this](bool on) { ct_selfno->setEnabled(!on && mode_ != Mode::Browse); });
-    connect(CT_self_class, &QComboBox::activated, this, [this] { FillSecondClass(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+    ui::connectGuarded(AddBtn, &QPushButton::clicked, this, &TBooksForm::AddBtnClick);
+    ui::connectGuarded(ModifyBtn, &QPushButton::clicked, this, &TBooksForm::ModifyBtnClick);
+    ui::connectGuarded(DeleteBtn, &QPushButton::clicked, this, &TBooksForm::DeleteBtnClick);
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+    ui::connectGuarded(CancelBtn, &QPushButton::clicked, this, &TBooksForm::CancelBtnClick);
+    ui::connectGuarded(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_CreBarCode, &QPushButton::clicked, this, &TBooksForm::Btn_CreBarCodeClick);
+    ui::connectGuarded(Btn_BarCode, &QPushButton::clicked, this, &TBooksForm::Btn_BarCodeClick);
+    ui::connectGuarded(Btn_Copy, &QPushButton::clicked, this, &TBooksForm::Btn_CopyClick);
+    ui::connectGuarded(SearchBtn, &QPushButton::clicked, this, &TBooksForm::SearchBtnClick);
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this, &TBooksForm::DBGrid1Choose);
+    ui::connectGuarded(DBGrid1, &QWidget::customContextMenuRequested, this, &TBooksForm::HideSameBookList);
+    ui::connectGuarded(cbx_UseVaZazeLib, &QCheckBox::clicked, this, &TBooksForm::cbx_UseVaZazeLibClick);
+    ui::connectGuarded(cbx_AutoCreBarCode, &QCheckBox::toggled, this,
+                       [this](bool on) { ct_selfno->setEnabled(!on && mode_ != Mode::Browse); });
+    ui::connectGuarded(CT_self_class, &QComboBox::activated, this, [this] { FillSecondClass(); });
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 2)
             loadTexts();
         else if (page == 3)

@@ -9,6 +9,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -92,7 +93,7 @@ void TClient_AForm::buildControls() {
                           QStringLiteral("零售单")});
     LB_ItemSel->setMaximumWidth(LB_ItemSel->sizeHintForColumn(0) + 30);
     LB_ItemSel->setMaximumHeight(LB_ItemSel->sizeHintForRow(0) * 6 + 8);
-    connect(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
+    ui::connectGuarded(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
 
     auto* g = new QGridLayout;
     int r = 0;
@@ -138,9 +139,9 @@ void TClient_AForm::buildControls() {
                         QStringLiteral("退货码洋"), QStringLiteral("实洋"), QStringLiteral("退货实洋"),
                         QStringLiteral("未结款"), QStringLiteral("退货未结款"), QStringLiteral("业务经理"),
                         QStringLiteral("客服"), QStringLiteral("业务部"), QStringLiteral("事业部")});
-    connect(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
-    connect(cbx_NoComeList, &QCheckBox::clicked, this, [this] { cbx_NoComeListClick(); });
-    connect(cbx_DistBack, &QCheckBox::clicked, this, [this] { cbx_DistBackClick(); });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, [this] { cb_storeListClick(); });
+    ui::connectGuarded(cbx_NoComeList, &QCheckBox::clicked, this, [this] { cbx_NoComeListClick(); });
+    ui::connectGuarded(cbx_DistBack, &QCheckBox::clicked, this, [this] { cbx_DistBackClick(); });
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(ui::NewButton(this, BitBtn5, "BitBtn5", QStringLiteral("&Q查询"), true));
@@ -148,10 +149,10 @@ void TClient_AForm::buildControls() {
     buttons->addWidget(ui::NewButton(this, Btn_History, "Btn_History", QStringLiteral("&H进销史"), true));
     buttons->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), true));
     buttons->addStretch();
-    connect(BitBtn5, &QPushButton::clicked, this, &TClient_AForm::BitBtn5Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TClient_AForm::BitBtn3Click);
-    connect(Btn_History, &QPushButton::clicked, this, &TClient_AForm::Btn_HistoryClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &TClient_AForm::BitBtn4Click);
+    ui::connectGuarded(BitBtn5, &QPushButton::clicked, this, &TClient_AForm::BitBtn5Click);
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &TClient_AForm::BitBtn3Click);
+    ui::connectGuarded(Btn_History, &QPushButton::clicked, this, &TClient_AForm::Btn_HistoryClick);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &TClient_AForm::BitBtn4Click);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

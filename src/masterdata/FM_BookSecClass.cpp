@@ -5,6 +5,7 @@
 #include "db/DatasetModel.h"
 #include "masterdata/AddDictForm.h"
 #include "masterdata/Dictionaries.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QGridLayout>
@@ -69,11 +70,11 @@ TFM_BookSecClass::TFM_BookSecClass(QWidget* parent) : QWidget(parent) {
     root->addLayout(lists, 1);
     root->addLayout(bar);
 
-    connect(Btn_Add, &QPushButton::clicked, this, &TFM_BookSecClass::Btn_AddClick);
-    connect(Button1, &QPushButton::clicked, this, &TFM_BookSecClass::Button1Click);
-    connect(Btn_Del, &QPushButton::clicked, this, &TFM_BookSecClass::Btn_DelClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
-    connect(DBGrid2, &QTableView::doubleClicked, this, &TFM_BookSecClass::Button1Click);
+    ui::connectGuarded(Btn_Add, &QPushButton::clicked, this, &TFM_BookSecClass::Btn_AddClick);
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, &TFM_BookSecClass::Button1Click);
+    ui::connectGuarded(Btn_Del, &QPushButton::clicked, this, &TFM_BookSecClass::Btn_DelClick);
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(DBGrid2, &QTableView::doubleClicked, this, &TFM_BookSecClass::Button1Click);
     for (QWidget* w : {static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2)})
         w->installEventFilter(this);
 

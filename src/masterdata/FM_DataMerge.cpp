@@ -8,6 +8,7 @@
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "masterdata/DataMerge.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -80,7 +81,7 @@ TFM_DataMerge::TFM_DataMerge(QWidget* parent) : QWidget(parent) {
     Btn_Quit = new QPushButton(QStringLiteral("&O退出"), this);
     Btn_Quit->setObjectName(QStringLiteral("Btn_Quit"));
     Btn_Quit->setAutoDefault(true);
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Btn_Quit);
@@ -91,7 +92,7 @@ TFM_DataMerge::TFM_DataMerge(QWidget* parent) : QWidget(parent) {
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    ui::connectGuarded(esc, &QShortcut::activated, this, &QWidget::close);
 
     // Enter moves on (after the lookup an id field makes).
     for (QWidget* w : {static_cast<QWidget*>(Et_ReplBookID), static_cast<QWidget*>(Et_BooKID),
@@ -201,12 +202,12 @@ QWidget* TFM_DataMerge::buildBookPage() {
     layout->addWidget(DBGrid1, 1);
     layout->addStretch();
 
-    connect(cbx_DispSellMemo, &QCheckBox::toggled, this, &TFM_DataMerge::cbx_DispSellMemoClick);
-    connect(cbx_OnlyQryDist, &QCheckBox::toggled, this, [this] {
+    ui::connectGuarded(cbx_DispSellMemo, &QCheckBox::toggled, this, &TFM_DataMerge::cbx_DispSellMemoClick);
+    ui::connectGuarded(cbx_OnlyQryDist, &QCheckBox::toggled, this, [this] {
         if (cbx_DispSellMemo->isChecked())
             showSellMemo();
     });
-    connect(Btn_BookInfo, &QPushButton::clicked, this, &TFM_DataMerge::Btn_BookInfoClick);
+    ui::connectGuarded(Btn_BookInfo, &QPushButton::clicked, this, &TFM_DataMerge::Btn_BookInfoClick);
     return page;
 }
 
@@ -227,7 +228,7 @@ QWidget* TFM_DataMerge::buildClientPage() {
     kindLayout->addWidget(RB_Client);
     kindLayout->addWidget(RB_Provider);
     kindLayout->addStretch();
-    connect(group, &QButtonGroup::idClicked, this, &TFM_DataMerge::RG_ClientTypeClick);
+    ui::connectGuarded(group, &QButtonGroup::idClicked, this, &TFM_DataMerge::RG_ClientTypeClick);
 
     auto partner = [&](QLineEdit*& id, const char* idName, QComboBox*& combo, const char* comboName) {
         id = new QLineEdit(page);
@@ -264,9 +265,10 @@ QWidget* TFM_DataMerge::buildClientPage() {
     layout->addLayout(options);
     layout->addStretch();
 
-    connect(CT_ReplClient_Name, &QComboBox::activated, this, &TFM_DataMerge::CT_ReplClient_NameChange);
-    connect(CT_Client_Name, &QComboBox::activated, this, &TFM_DataMerge::CT_Client_NameChange);
-    connect(Btn_Client, &QPushButton::clicked, this, &TFM_DataMerge::Btn_ClientClick);
+    ui::connectGuarded(CT_ReplClient_Name, &QComboBox::activated, this,
+                       &TFM_DataMerge::CT_ReplClient_NameChange);
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this, &TFM_DataMerge::CT_Client_NameChange);
+    ui::connectGuarded(Btn_Client, &QPushButton::clicked, this, &TFM_DataMerge::Btn_ClientClick);
     return page;
 }
 
@@ -297,7 +299,7 @@ QWidget* TFM_DataMerge::buildPublishPage() {
     layout->addLayout(form);
     layout->addLayout(options);
     layout->addStretch();
-    connect(Btn_ReplPublish, &QPushButton::clicked, this, &TFM_DataMerge::Btn_ReplPublishClick);
+    ui::connectGuarded(Btn_ReplPublish, &QPushButton::clicked, this, &TFM_DataMerge::Btn_ReplPublishClick);
     return page;
 }
 

@@ -5,6 +5,7 @@
 #include "masterdata/BookCover.h"
 #include "masterdata/BooksFindForm.h"
 #include "masterdata/BooksForm.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -92,7 +93,7 @@ TFm_BookImg::TFm_BookImg(TBooksFindForm* BooksFind, QWidget* parent)
     auto* options = new QHBoxLayout;
     for (QComboBox* c : {Scale, PixelFormat, ColorSpace, Performance}) {
         options->addWidget(c);
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { ApplyOptions(); });
+        ui::connectGuarded(c, &QComboBox::currentIndexChanged, this, [this] { ApplyOptions(); });
     }
     options->addStretch();
 
@@ -141,12 +142,12 @@ TFm_BookImg::TFm_BookImg(TBooksFindForm* BooksFind, QWidget* parent)
     root->addLayout(middle, 3);
     root->addLayout(buttons, 1);
 
-    connect(DirectoryListBox1, &QTreeView::clicked, this,
-            [this](const QModelIndex& i) { SetDirectory(dirs_->filePath(i)); });
-    connect(FileListBox1, &QListView::clicked, this,
-            [this](const QModelIndex& i) { FileListBox1Click(files_->filePath(i)); });
-    connect(Btn_Save, &QPushButton::clicked, this, &TFm_BookImg::Btn_SaveClick);
-    connect(Btn_Display, &QPushButton::clicked, this, &TFm_BookImg::Btn_DisplayClick);
+    ui::connectGuarded(DirectoryListBox1, &QTreeView::clicked, this,
+                       [this](const QModelIndex& i) { SetDirectory(dirs_->filePath(i)); });
+    ui::connectGuarded(FileListBox1, &QListView::clicked, this,
+                       [this](const QModelIndex& i) { FileListBox1Click(files_->filePath(i)); });
+    ui::connectGuarded(Btn_Save, &QPushButton::clicked, this, &TFm_BookImg::Btn_SaveClick);
+    ui::connectGuarded(Btn_Display, &QPushButton::clicked, this, &TFm_BookImg::Btn_DisplayClick);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
     SetDirectory(QDir::homePath());

@@ -17,6 +17,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -85,7 +86,7 @@ void TProviderFindForm::buildControls() {
         kindsLayout->addWidget(b);
     }
     RB_Provider->setChecked(true);
-    connect(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
+    ui::connectGuarded(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
 
     auto* g = new QGridLayout;
     int r = 0, col = 0;
@@ -144,18 +145,18 @@ void TProviderFindForm::buildControls() {
     buttons->addStretch();
     buttons->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&O退出"), true));
     SelectBtn->setEnabled(false);
-    connect(BitBtn2, &QPushButton::clicked, this, &TProviderFindForm::BitBtn2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TProviderFindForm::BitBtn1Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TProviderFindForm::BitBtn4Click);
-    connect(SelectBtn, &QPushButton::clicked, this, &TProviderFindForm::SelectBtnClick);
-    connect(BitBtn3, &QPushButton::clicked, this, &TProviderFindForm::BitBtn3Click);
-    connect(Btn_ClearMoney, &QPushButton::clicked, this, &TProviderFindForm::Btn_ClearMoneyClick);
-    connect(Btn_PreEnv, &QPushButton::clicked, this, &TProviderFindForm::Btn_PreEnvClick);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &TProviderFindForm::BitBtn2Click);
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TProviderFindForm::BitBtn1Click);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &TProviderFindForm::BitBtn4Click);
+    ui::connectGuarded(SelectBtn, &QPushButton::clicked, this, &TProviderFindForm::SelectBtnClick);
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &TProviderFindForm::BitBtn3Click);
+    ui::connectGuarded(Btn_ClearMoney, &QPushButton::clicked, this, &TProviderFindForm::Btn_ClearMoneyClick);
+    ui::connectGuarded(Btn_PreEnv, &QPushButton::clicked, this, &TProviderFindForm::Btn_PreEnvClick);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     model_ = ui::BindRowListGrid(DBGrid1, &TQ_ClientFind, kColumns);
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { SelectBtnClick(); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this, [this] { SelectBtnClick(); });
     Label25 = new QLabel(this);
     Label25->setObjectName(QStringLiteral("Label25"));
 

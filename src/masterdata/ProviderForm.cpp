@@ -14,6 +14,7 @@
 #include "db/TypedNumber.h"
 #include "masterdata/PartnerSave.h"
 #include "ui/FormWidgets.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QClipboard>
@@ -88,12 +89,12 @@ void TProviderForm::buildControls() {
     button(SaveBtn, "SaveBtn", QStringLiteral("&S保存"));
     button(CancelBtn, "CancelBtn", QStringLiteral("&C取消"));
     button(ExitBtn, "ExitBtn", QStringLiteral("&X退出"));
-    connect(AddBtn, &QToolButton::clicked, this, &TProviderForm::AddBtnClick);
-    connect(ModifyBtn, &QToolButton::clicked, this, &TProviderForm::ModifyBtnClick);
-    connect(DeleteBtn, &QToolButton::clicked, this, &TProviderForm::DeleteBtnClick);
-    connect(SaveBtn, &QToolButton::clicked, this, &TProviderForm::SaveBtnClick);
-    connect(CancelBtn, &QToolButton::clicked, this, &TProviderForm::CancelBtnClick);
-    connect(ExitBtn, &QToolButton::clicked, this, &TProviderForm::ExitBtnClick);
+    ui::connectGuarded(AddBtn, &QToolButton::clicked, this, &TProviderForm::AddBtnClick);
+    ui::connectGuarded(ModifyBtn, &QToolButton::clicked, this, &TProviderForm::ModifyBtnClick);
+    ui::connectGuarded(DeleteBtn, &QToolButton::clicked, this, &TProviderForm::DeleteBtnClick);
+    ui::connectGuarded(SaveBtn, &QToolButton::clicked, this, &TProviderForm::SaveBtnClick);
+    ui::connectGuarded(CancelBtn, &QToolButton::clicked, this, &TProviderForm::CancelBtnClick);
+    ui::connectGuarded(ExitBtn, &QToolButton::clicked, this, &TProviderForm::ExitBtnClick);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -101,7 +102,7 @@ void TProviderForm::buildControls() {
     TabSheet2 = buildDetailTab();
     PageControl1->addTab(TabSheet1, QStringLiteral("基本资料"));
     PageControl1->addTab(TabSheet2, QStringLiteral("详细资料"));
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TProviderForm::PageControl1Change);
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, &TProviderForm::PageControl1Change);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
@@ -274,7 +275,7 @@ QWidget* TProviderForm::buildDetailTab() {
     Btn_UptPass->setText(QStringLiteral("修改密码"));
     Btn_UptPass->hide();
     Btn_UptPass->setEnabled(false);
-    connect(Btn_UptPass, &QToolButton::clicked, this, &TProviderForm::Btn_UptPassClick);
+    ui::connectGuarded(Btn_UptPass, &QToolButton::clicked, this, &TProviderForm::Btn_UptPassClick);
     g->addWidget(Btn_UptPass, r, 3, Qt::AlignLeft);
     ++r;
     Label_Blurb = label(page, QStringLiteral("企业简介"), "Label_Blurb");

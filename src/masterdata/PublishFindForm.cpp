@@ -4,6 +4,7 @@
 #include "db/DatasetModel.h"
 #include "masterdata/PublishForm.h"
 #include "ui/FormWidgets.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -97,11 +98,11 @@ TPublishFindForm::TPublishFindForm(TPublishForm* Card) : QDialog(Card), card_(Ca
     resize(460, 480);
 
     connect(TypeCheck, &QCheckBox::toggled, TypeCombo, &QWidget::setEnabled);
-    connect(BitBtn1, &QPushButton::clicked, this, &TPublishFindForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(SelectBtn, &QPushButton::clicked, this, &TPublishFindForm::SelectBtnClick);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TPublishFindForm::SelectBtnClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TPublishFindForm::BitBtn1Click);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::connectGuarded(SelectBtn, &QPushButton::clicked, this, &TPublishFindForm::SelectBtnClick);
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this, &TPublishFindForm::SelectBtnClick);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TPublishFindForm::BitBtn2Click() {

@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "masterdata/PublishFindForm.h"
 #include "ui/FormWidgets.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -74,13 +75,13 @@ TPublishForm::TPublishForm(QWidget* parent) : QWidget(parent) {
     root->addLayout(form);
     root->addStretch();
 
-    connect(AddBtn, &QPushButton::clicked, this, &TPublishForm::AddBtnClick);
-    connect(ModifyBtn, &QPushButton::clicked, this, &TPublishForm::ModifyBtnClick);
-    connect(DeleteBtn, &QPushButton::clicked, this, &TPublishForm::DeleteBtnClick);
-    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, &TPublishForm::CancelBtnClick);
-    connect(SearchBtn, &QPushButton::clicked, this, &TPublishForm::SearchBtnClick);
-    connect(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(AddBtn, &QPushButton::clicked, this, &TPublishForm::AddBtnClick);
+    ui::connectGuarded(ModifyBtn, &QPushButton::clicked, this, &TPublishForm::ModifyBtnClick);
+    ui::connectGuarded(DeleteBtn, &QPushButton::clicked, this, &TPublishForm::DeleteBtnClick);
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+    ui::connectGuarded(CancelBtn, &QPushButton::clicked, this, &TPublishForm::CancelBtnClick);
+    ui::connectGuarded(SearchBtn, &QPushButton::clicked, this, &TPublishForm::SearchBtnClick);
+    ui::connectGuarded(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(&TQ_PublishFind, &db::Dataset::currentChanged, this, [this] {
         if (!editing_)
             ShowRecord();

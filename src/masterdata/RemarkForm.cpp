@@ -5,6 +5,7 @@
 #include "db/DatasetModel.h"
 #include "masterdata/Remarks.h"
 #include "ui/FormWidgets.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -60,15 +61,15 @@ void TRemarkForm::buildControls() {
         kindsLayout->addWidget(b);
     }
     RG_ClientType->button(0)->setChecked(true);
-    connect(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
+    ui::connectGuarded(RG_ClientType, &QButtonGroup::idClicked, this, [this] { RG_ClientTypeClick(); });
 
     CT_Client_Name = new QComboBox(this);
     CT_Client_Name->setObjectName(QStringLiteral("CT_Client_Name"));
     CT_Client_Name->setMinimumContentsLength(16);
-    connect(CT_Client_Name, &QComboBox::activated, this, [this] { CT_Client_NameClick(); });
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this, [this] { CT_Client_NameClick(); });
     cb_storeList = new QComboBox(this);
     cb_storeList->setObjectName(QStringLiteral("cb_storeList"));
-    connect(cb_storeList, &QComboBox::activated, this, [this] { cbx_storeClick(); });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, [this] { cbx_storeClick(); });
     cb_RemarkSts = new QComboBox(this);
     cb_RemarkSts->setObjectName(QStringLiteral("cb_RemarkSts"));
     MM_Content = new QPlainTextEdit(this);
@@ -107,7 +108,7 @@ void TRemarkForm::buildControls() {
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     g->setColumnStretch(7, 1);
-    connect(cbx_store, &QCheckBox::clicked, this, [this] { cbx_storeClick(); });
+    ui::connectGuarded(cbx_store, &QCheckBox::clicked, this, [this] { cbx_storeClick(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ui::NewButton(this, AddBtn, "AddBtn", QStringLiteral("&A新增"), true));
@@ -118,13 +119,13 @@ void TRemarkForm::buildControls() {
     buttons->addWidget(ui::NewButton(this, Btn_Clear, "Btn_Clear", QStringLiteral("&C清除"), true));
     buttons->addStretch();
     buttons->addWidget(ui::NewButton(this, BitBtn1, "BitBtn1", QStringLiteral("&O退出"), true));
-    connect(AddBtn, &QPushButton::clicked, this, &TRemarkForm::AddBtnClick);
-    connect(Btn_Clear, &QPushButton::clicked, this, &TRemarkForm::AddBtnClick);
-    connect(SaveBtn, &QPushButton::clicked, this, &TRemarkForm::SaveBtnClick);
-    connect(DeleteBtn, &QPushButton::clicked, this, &TRemarkForm::DeleteBtnClick);
-    connect(Btn_Query, &QPushButton::clicked, this, &TRemarkForm::Btn_QueryClick);
-    connect(Btn_SetSts, &QPushButton::clicked, this, &TRemarkForm::Btn_SetStsClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(AddBtn, &QPushButton::clicked, this, &TRemarkForm::AddBtnClick);
+    ui::connectGuarded(Btn_Clear, &QPushButton::clicked, this, &TRemarkForm::AddBtnClick);
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, &TRemarkForm::SaveBtnClick);
+    ui::connectGuarded(DeleteBtn, &QPushButton::clicked, this, &TRemarkForm::DeleteBtnClick);
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this, &TRemarkForm::Btn_QueryClick);
+    ui::connectGuarded(Btn_SetSts, &QPushButton::clicked, this, &TRemarkForm::Btn_SetStsClick);
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
 
     CT_Grid = new QTableView(this);
     CT_Grid->setObjectName(QStringLiteral("CT_Grid"));

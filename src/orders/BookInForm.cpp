@@ -21,6 +21,7 @@
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
@@ -285,8 +286,8 @@ void TBookInForm::buildTotals() {
 
 void TBookInForm::connectHandlers() {
     auto on = [this](QPushButton* b, void (TBookInForm::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { guard([this, handler] { (this->*handler)(); }); });
+        ui::connectGuarded(b, &QPushButton::clicked, this,
+                           [this, handler] { guard([this, handler] { (this->*handler)(); }); });
     };
     on(AddBtn, &TBookInForm::AddBtnClick);
     on(SaveBtn, &TBookInForm::SaveBtnClick);
@@ -299,7 +300,7 @@ void TBookInForm::connectHandlers() {
     on(Btn_History, &TBookInForm::Btn_HistoryClick);
     on(Btn_ReSetLib, &TBookInForm::Btn_ReSetLibClick);
     on(Btn_UptAll, &TBookInForm::Btn_UptAllClick);
-    connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    ui::connectGuarded(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
     ConnectOrderHeader(this);
     ConnectOrderLinesGrid(this, Grid, model_, TQ_BookInInfo, Ls_LastCol, cbx_LineSele,
                           [this](const QString& field) { guard([&] { QuantityColumnLeft(field); }); });

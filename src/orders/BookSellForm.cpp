@@ -17,6 +17,7 @@
 #include "orders/SellLinesModel.h"
 #include "ui/Application.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
@@ -108,20 +109,24 @@ TBookSellForm::TBookSellForm(QWidget* parent) : QWidget(parent) {
 TBookSellForm::~TBookSellForm() = default;
 
 void TBookSellForm::connectHandlers() {
-    connect(AddBtn, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
-    connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
-    connect(SaveBtn, &QPushButton::clicked, this, [this] { guard([this] { SaveBtnClick(); }); });
-    connect(PrintBtn, &QPushButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
-    connect(Btn_CovOut, &QPushButton::clicked, this, [this] { guard([this] { Btn_CovOutClick(); }); });
-    connect(Btn_CalMoneyNoSum, &QPushButton::clicked, this,
-            [this] { guard([this] { Btn_CalMoneyNoSumClick(); }); });
-    connect(BTN_MDel, &QPushButton::clicked, this, [this] { guard([this] { BTN_MDelClick(); }); });
-    connect(BTN_MADD, &QPushButton::clicked, this, [this] { guard([this] { BTN_MADDClick(); }); });
-    connect(Btn_History, &QPushButton::clicked, this, [this] { guard([this] { Btn_HistoryClick(); }); });
-    connect(Btn_ReSetLib, &QPushButton::clicked, this, [this] { guard([this] { Btn_ReSetLibClick(); }); });
-    connect(Btn_UptAll, &QPushButton::clicked, this, [this] { guard([this] { Btn_UptAllClick(); }); });
+    ui::connectGuarded(AddBtn, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
+    ui::connectGuarded(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, [this] { guard([this] { SaveBtnClick(); }); });
+    ui::connectGuarded(PrintBtn, &QPushButton::clicked, this, [this] { guard([this] { PrintBtnClick(); }); });
+    ui::connectGuarded(Btn_CovOut, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_CovOutClick(); }); });
+    ui::connectGuarded(Btn_CalMoneyNoSum, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_CalMoneyNoSumClick(); }); });
+    ui::connectGuarded(BTN_MDel, &QPushButton::clicked, this, [this] { guard([this] { BTN_MDelClick(); }); });
+    ui::connectGuarded(BTN_MADD, &QPushButton::clicked, this, [this] { guard([this] { BTN_MADDClick(); }); });
+    ui::connectGuarded(Btn_History, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_HistoryClick(); }); });
+    ui::connectGuarded(Btn_ReSetLib, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_ReSetLibClick(); }); });
+    ui::connectGuarded(Btn_UptAll, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_UptAllClick(); }); });
     ConnectOrderHeader(this);
-    connect(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { GetColPos(); });
+    ui::connectGuarded(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { GetColPos(); });
     ConnectOrderLinesGrid(this, Grid, model_, TQ_BookSInfo, Ls_LastCol, cbx_LineSele,
                           [this](const QString& field) { guard([&] { QuantityColumnLeft(field); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -13,6 +13,7 @@
 #include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -274,24 +275,33 @@ void TFM_ClassOrder::buildControls() {
     top->addWidget(Grid, 1);
     resize(1000, 600);
 
-    connect(Btn_Query, &QPushButton::clicked, this, [this] { guard([this] { Btn_QueryClick(); }); });
-    connect(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
-    connect(Btn_Process, &QPushButton::clicked, this, [this] { guard([this] { Btn_ProcessClick(); }); });
-    connect(Btn_Convert, &QPushButton::clicked, this, [this] { guard([this] { Btn_ConvertClick(); }); });
-    connect(Btn_History, &QPushButton::clicked, this, [this] { guard([this] { Btn_HistoryClick(); }); });
-    connect(Btn_Clear, &QPushButton::clicked, this, [this] { guard([this] { Btn_ClearClick(); }); });
-    connect(Btn_SelBook, &QPushButton::clicked, this, [this] { guard([this] { Btn_SelBookClick(); }); });
-    connect(Btn_Del, &QPushButton::clicked, this, [this] { guard([this] { Btn_DelClick(); }); });
-    connect(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
-    connect(RB_Sell, &QRadioButton::clicked, this, [this] { guard([this] { ClientTypeClick(); }); });
-    connect(RB_Buy, &QRadioButton::clicked, this, [this] { guard([this] { ClientTypeClick(); }); });
-    connect(ClientNameCheck, &QCheckBox::clicked, this,
-            [this] { guard([this] { ClientNameCheckClick(); }); });
-    connect(ClientNameFind, &QComboBox::activated, this,
-            [this] { guard([this] { ClientNameFindSelect(); }); });
-    connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guard([this, column] { TitleClick(column); }); });
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_QueryClick(); }); });
+    ui::connectGuarded(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_PrintClick(); }); });
+    ui::connectGuarded(Btn_Process, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_ProcessClick(); }); });
+    ui::connectGuarded(Btn_Convert, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_ConvertClick(); }); });
+    ui::connectGuarded(Btn_History, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_HistoryClick(); }); });
+    ui::connectGuarded(Btn_Clear, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_ClearClick(); }); });
+    ui::connectGuarded(Btn_SelBook, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SelBookClick(); }); });
+    ui::connectGuarded(Btn_Del, &QPushButton::clicked, this, [this] { guard([this] { Btn_DelClick(); }); });
+    ui::connectGuarded(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(RB_Sell, &QRadioButton::clicked, this,
+                       [this] { guard([this] { ClientTypeClick(); }); });
+    ui::connectGuarded(RB_Buy, &QRadioButton::clicked, this,
+                       [this] { guard([this] { ClientTypeClick(); }); });
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::clicked, this,
+                       [this] { guard([this] { ClientNameCheckClick(); }); });
+    ui::connectGuarded(ClientNameFind, &QComboBox::activated, this,
+                       [this] { guard([this] { ClientNameFindSelect(); }); });
+    ui::connectGuarded(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this](int column) { guard([this, column] { TitleClick(column); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{CT_ISBN, CT_Client_ID, Grid, OrderNoFind, AuthorFind})
         w->installEventFilter(this);
 }

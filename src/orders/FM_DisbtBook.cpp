@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/DatasetModel.h"
 #include "orders/BookInForm.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -312,23 +313,23 @@ void TFM_DisbtBook::buildControls() {
 }
 
 void TFM_DisbtBook::connectHandlers() {
-    connect(Btn_Recive, &QPushButton::clicked, this, [this] { Btn_ReciveClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Btn_NextRec, &QPushButton::clicked, this, [this] { Btn_NextRecClick(); });
-    connect(Btn_beforeRec, &QPushButton::clicked, this, [this] { Btn_beforeRecClick(); });
-    connect(Btn_Query, &QPushButton::clicked, this, [this] { Btn_QueryClick(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Btn_SelBao, &QPushButton::clicked, this, [this] { Btn_SelBaoClick(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Btn_UptBookInfo, &QPushButton::clicked, this, [this] { Btn_UptBookInfoClick(); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { Btn_PrintClick(); });
-    connect(Btn_SetDefault, &QPushButton::clicked, this, [this] { Btn_SetDefaultClick(); });
-    connect(Btn_Save, &QPushButton::clicked, this, [this] { Btn_SaveClick(); });
-    connect(btn_Quit, &QPushButton::clicked, this, [this] { btn_QuitClick(); });
-    connect(cb_DistType, &QComboBox::activated, this, [this](int) { cb_DistTypeClick(); });
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { ReceiverTitleClick(column); });
+    ui::connectGuarded(Btn_Recive, &QPushButton::clicked, this, [this] { Btn_ReciveClick(); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ui::connectGuarded(Btn_NextRec, &QPushButton::clicked, this, [this] { Btn_NextRecClick(); });
+    ui::connectGuarded(Btn_beforeRec, &QPushButton::clicked, this, [this] { Btn_beforeRecClick(); });
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this, [this] { Btn_QueryClick(); });
+    ui::connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    ui::connectGuarded(Btn_SelBao, &QPushButton::clicked, this, [this] { Btn_SelBaoClick(); });
+    ui::connectGuarded(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    ui::connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    ui::connectGuarded(Btn_UptBookInfo, &QPushButton::clicked, this, [this] { Btn_UptBookInfoClick(); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, [this] { Btn_PrintClick(); });
+    ui::connectGuarded(Btn_SetDefault, &QPushButton::clicked, this, [this] { Btn_SetDefaultClick(); });
+    ui::connectGuarded(Btn_Save, &QPushButton::clicked, this, [this] { Btn_SaveClick(); });
+    ui::connectGuarded(btn_Quit, &QPushButton::clicked, this, [this] { btn_QuitClick(); });
+    ui::connectGuarded(cb_DistType, &QComboBox::activated, this, [this](int) { cb_DistTypeClick(); });
+    ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this](int column) { ReceiverTitleClick(column); });
     TQ_Lib.AfterScroll = [this](db::Dataset&) { loadOrderList(); };
     TQ_BookSInfo.BeforePost = [this](db::Dataset&) { allottedBeforePost(); };
     TQ_BookSInfo.OnFieldChange = [this](db::Dataset&, int field) { allottedFieldChanged(field); };

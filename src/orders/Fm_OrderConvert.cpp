@@ -14,6 +14,7 @@
 #include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
 #include "ui/GridLayouts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -398,19 +399,24 @@ void TFm_OrderConvert::buildControls() {
     top->addLayout(totals);
     resize(1000, 640);
 
-    connect(Btn_Query, &QPushButton::clicked, this, [this] { guard([this] { Btn_QueryClick(); }); });
-    connect(Btn_Convert, &QPushButton::clicked, this, [this] { guard([this] { Btn_ConvertClick(); }); });
-    connect(Btn_Del, &QPushButton::clicked, this, [this] { guard([this] { Btn_DelClick(); }); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
-    connect(Btn_SetDefault, &QPushButton::clicked, this,
-            [this] { guard([this] { Btn_SetDefaultClick(); }); });
-    connect(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
-    connect(RG_OrderSel, &QButtonGroup::idClicked, this, [this] { guard([this] { RG_OrderSelClick(); }); });
-    connect(cb_CovList, &QComboBox::currentIndexChanged, this, [this] { cb_CovListChange(); });
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_QueryClick(); }); });
+    ui::connectGuarded(Btn_Convert, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_ConvertClick(); }); });
+    ui::connectGuarded(Btn_Del, &QPushButton::clicked, this, [this] { guard([this] { Btn_DelClick(); }); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_PrintClick(); }); });
+    ui::connectGuarded(Btn_SetDefault, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetDefaultClick(); }); });
+    ui::connectGuarded(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(RG_OrderSel, &QButtonGroup::idClicked, this,
+                       [this] { guard([this] { RG_OrderSelClick(); }); });
+    ui::connectGuarded(cb_CovList, &QComboBox::currentIndexChanged, this, [this] { cb_CovListChange(); });
     connect(ClientNameCheck, &QCheckBox::toggled, CT_Client_Name, &QWidget::setEnabled);
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { CT_Client_NameSelect(); }); });
-    connect(DBGrid2, &QTableView::doubleClicked, this, [this] { guard([this] { DBGrid2DblClick(); }); });
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this,
+                       [this] { guard([this] { CT_Client_NameSelect(); }); });
+    ui::connectGuarded(DBGrid2, &QTableView::doubleClicked, this,
+                       [this] { guard([this] { DBGrid2DblClick(); }); });
     for (QLineEdit* e : {Et_OrderRemark, Et_AddMesg, Et_OrderNo, Et_RespNo, Et_InMode, Et_BookName, ISBNFind,
                          Et_SelfNo, Et_BookClass, CT_Client_ID})
         e->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/OrderDiscountWork.h"
 #include "orders/OrderGridParts.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
@@ -147,8 +148,8 @@ void TFm_UptOrderDiscount::buildControls() {
     top->addLayout(totals);
     resize(900, 520);
 
-    connect(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
-    connect(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
+    ui::connectGuarded(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
     for (QWidget* w : std::initializer_list<QWidget*>{Et_OrderNo, CT_Discount, DBGrid1})
         w->installEventFilter(this);
 }

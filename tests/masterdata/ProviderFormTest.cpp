@@ -362,7 +362,11 @@ TEST_F(ProviderFormTest, FailedSaveWritesNothingAndKeepsWhatWasTyped) {
     f->ModifyBtn->click();
     f->CT_NAME->setText("坏名字");
     f->CT_Member_No->setText("M081");
-    EXPECT_THROW(f->SaveBtn->click(), db::DbError);
+    prompts->clear();
+    f->SaveBtn->click(); // the database refuses; the error box says why
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->lastText().contains("CK_TEST_NAME", Qt::CaseInsensitive))
+        << prompts->lastText().toStdString();
     EXPECT_TRUE(f->Editing());
     EXPECT_EQ(f->CT_NAME->text(), "坏名字");
     EXPECT_EQ(f->CT_Member_No->text(), "M081");

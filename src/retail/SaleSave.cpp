@@ -31,17 +31,6 @@ double cents(double v) {
     return std::round(v * 100.0) / 100.0;
 }
 
-// One stock movement of the save. They are applied sorted by book and warehouse, so two tills
-// saving sales of the same books take the stock rows in the same order and never lock each other
-// out halfway.
-struct Movement {
-    int book = 0;
-    int lib = 0;
-    int qty = 0;
-    QString op;
-    QString position;
-};
-
 } // namespace
 
 double SaleOtherFee(const QString& TypedFee, const QString& ChangeText, bool ChangeSave, bool UseRound,
@@ -256,7 +245,8 @@ void SaleSave::moveStockAndCost(db::Connection& c) {
     const int fDisc = lines_.fieldIndex(QStringLiteral("discount"));
     const int fStsTime = lines_.fieldIndex(QStringLiteral("sts_time"));
 
-    std::vector<Movement> moves;
+    // Applied in one order of store, book and warehouse, like every document save.
+    std::vector<core::StockMove> moves;
     core::PreparedSql addCost(c,
                               QStringLiteral("update wq_sellmemo set exch_rate=exch_rate+:cost where "
                                              "store_no=:store_no and order_no=:order_no and seq_no=:seq_no"));
@@ -283,15 +273,15 @@ void SaleSave::moveStockAndCost(db::Connection& c) {
         const QString position = text(lines_.valueAt(r, fPos));
         int costQty = num;
         if (isNew() || status == db::RowStatus::Inserted) {
-            moves.push_back({book, lib, num, op, position});
+            moves.push_back({store, book, lib, num, op, position});
         } else {
             const int oldLib = lines_.oldValueAt(r, fLib).toInt();
             const int oldNum = lines_.oldValueAt(r, fNum).toInt();
             if (lib == oldLib) {
-                moves.push_back({book, lib, num - oldNum, op, position});
+                moves.push_back({store, book, lib, num - oldNum, op, position});
             } else {
-                moves.push_back({book, oldLib, oldNum, reverse, QString()});
-                moves.push_back({book, lib, num, op, position});
+                moves.push_back({store, book, oldLib, oldNum, reverse, QString()});
+                moves.push_back({store, book, lib, num, op, position});
             }
             // The copies costed before stay costed; only the change is matched.
             costQty = num - oldNum;
@@ -304,16 +294,11 @@ void SaleSave::moveStockAndCost(db::Connection& c) {
         auto old = [&](const char* f) { return lines_.deletedValue(i, QLatin1String(f)); };
         const int oldNum = old("book_num").toInt();
         moves.push_back(
-            {old("book_id").toInt(), old("lib_no").toInt(), -oldNum, op, text(old("lib_position"))});
+            {store, old("book_id").toInt(), old("lib_no").toInt(), -oldNum, op, text(old("lib_position"))});
         cost(text(old("book_name")), old("book_id").toInt(), -oldNum, old("price").toDouble(),
              old("discount").toDouble(), old("seq_no").toInt(), old("sts_time").toDateTime(), false);
     }
-    std::stable_sort(moves.begin(), moves.end(), [](const Movement& a, const Movement& b) {
-        return std::tie(a.book, a.lib) < std::tie(b.book, b.lib);
-    });
-    for (const Movement& m : moves)
-        if (m.qty != 0)
-            core::UpdateLibOn(c, store, m.book, m.lib, m.qty, m.op, m.position);
+    core::ApplyStockMoves(c, std::move(moves));
 
     if (!isNew() && kind == u"S" && g.PROFIT_CAL.trimmed() != u"0" && result_.cost != 0)
         c.execSql(QStringLiteral("update wq_sell set money_pf=money_pf+:pf_Profit where store_no=:s and "

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -553,3 +555,62 @@ TEST_F(BooksFindFormTest, LongTextsFindNothingAndEachSearchStartsClean) {
     EXPECT_LT(f->LastSearch.params.size(), 10) << "none of the last search's parameters kept";
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 4}));
 }
+
+namespace {
+
+// The search reads only its first page: the count comes from its own statement once the rows are
+// shown, the grid shows the listed columns in their order, the card and the picture window follow
+// the grid's current row in both directions, and the barcode window gets every row.
+TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
+    open();
+    form->TQ_BooksFind.setPageSize(2);
+    form->NameFind->setText("红楼梦");
+    ASSERT_TRUE(form->BitBtn2Click());
+    db::ResultList& list = form->TQ_BooksFind;
+    EXPECT_EQ(list.loadedCount(), 2);
+    EXPECT_FALSE(list.atEnd());
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：2+");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：3");
+    EXPECT_EQ(list.loadedCount(), 2) << "counting reads no rows";
+
+    QTableView* grid = form->DBGrid1();
+    QHeaderView* header = grid->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), list.fieldIndex("id"));
+    EXPECT_EQ(header->logicalIndex(1), list.fieldIndex("name"));
+    EXPECT_TRUE(grid->isColumnHidden(list.fieldIndex("store_no")));
+    EXPECT_FALSE(grid->isColumnHidden(list.fieldIndex("publish_date")));
+
+    ASSERT_EQ(form->TQ_BookRow.recordCount(), 1);
+    EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(0, "id").toInt());
+    grid->setCurrentIndex(list.index(1, list.fieldIndex("name")));
+    EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(1, "id").toInt());
+
+    form->Btn_imgClick();
+    ASSERT_TRUE(Fm_BookImg);
+    QTableView* names = Fm_BookImg->DBG_img;
+    EXPECT_EQ(names->currentIndex().row(), 1) << "the picture window opens on the search's row";
+    for (int f = 0; f < list.fieldCount(); ++f)
+        EXPECT_EQ(names->isColumnHidden(f), f != list.fieldIndex("name"));
+    names->setCurrentIndex(list.index(0, list.fieldIndex("name")));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(0, "id").toInt());
+
+    form->Button1Click();
+    ASSERT_TRUE(printing::FM_PrnBarCode);
+    EXPECT_EQ(form->TQ_BookList.recordCount(), 3);
+    EXPECT_TRUE(list.atEnd());
+    delete printing::FM_PrnBarCode.data();
+
+    // A search that finds nothing leaves no current book behind.
+    form->NameFind->setText("没有这本书");
+    ASSERT_TRUE(form->BitBtn2Click());
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：0");
+    EXPECT_TRUE(form->TQ_BookRow.isEmpty());
+    prompts->clear();
+    form->Btn_imgClick();
+    EXPECT_EQ(prompts->lastText(), "请选择书目");
+}
+
+} // namespace

@@ -479,8 +479,10 @@ bool TBooksFindForm::BitBtn2Click() {
     }
     const bool firstLayout = !layoutApplied_;
     layoutApplied_ = true;
-    arrangeColumns();
     if (firstLayout) {
+        // The header keeps its order and hidden columns over later searches (and the operator's
+        // changes to them), so they are set once.
+        arrangeColumns();
         // Under the operator's grid font: the operator's stored widths, other columns fit their
         // titles and first rows.
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);

@@ -608,6 +608,8 @@ TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
     ASSERT_TRUE(form->BitBtn2Click());
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：0");
     EXPECT_TRUE(form->TQ_BookRow.isEmpty());
+    EXPECT_EQ(header->logicalIndex(0), list.fieldIndex("id")) << "a later search keeps the columns";
+    EXPECT_TRUE(grid->isColumnHidden(list.fieldIndex("store_no")));
     prompts->clear();
     form->Btn_imgClick();
     EXPECT_EQ(prompts->lastText(), "请选择书目");

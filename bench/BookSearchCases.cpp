@@ -1,12 +1,16 @@
 // The book search for "书" over the whole generated catalogue (every title's name holds it): the
 // time until the search has its rows to show, beside the plain select of the first 50 rows of the
-// same statement. The search reads its whole result into a dataset before anything is shown.
+// same statement. The search reads its first page as the window does; the resident memory it grows
+// by is printed beside the figure (VmRSS of /proc/self/status, before and after the first rows).
 #include "BenchCase.h"
 #include "BenchOrders.h"
 
-#include "db/Dataset.h"
+#include "db/ResultList.h"
 #include "masterdata/BooksFind.h"
 
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace bench {
@@ -14,10 +18,22 @@ namespace {
 
 constexpr int kFirstRows = 50;
 
+// Resident memory of this process in kB.
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 struct State {
     core::SqlCondition sql;
-    std::unique_ptr<db::Dataset> result;
+    std::unique_ptr<db::ResultList> result;
     Plain plain;
+    long growthKb = 0; // the largest growth of one run
 };
 State& state() {
     static State s;
@@ -33,22 +49,25 @@ Registration firstRows{{
         c.SortText = QStringLiteral("书目编号");
         State& s = state();
         s.sql = masterdata::BuildBooksFindSql(c);
-        s.result = std::make_unique<db::Dataset>();
+        s.result = std::make_unique<db::ResultList>();
         s.plain = PreparePlain(d, s.sql.text, s.sql.params);
     },
-    [](BenchData&) {
+    [](BenchData& d) {
         // As the search window runs it.
         State& s = state();
-        s.result->close();
-        s.result->setSql(s.sql.text);
-        s.result->setParams(s.sql.params);
-        s.result->open();
-        if (s.result->recordCount() < kFirstRows)
+        const long before = residentKb();
+        s.result->open(*d.connection, s.sql.text, s.sql.params);
+        if (s.result->rowCount() < kFirstRows)
             qFatal("the search found too few titles");
+        s.growthKb = std::max(s.growthKb, residentKb() - before);
         s.result->close();
     },
     [](BenchData&) { RunPlain(state().plain, kFirstRows); },
-    [] { state() = {}; },
+    [] {
+        std::fprintf(stderr, "Book search first rows: resident memory growth %ld kB at most\n",
+                     state().growthKb);
+        state() = {};
+    },
 }};
 
 } // namespace

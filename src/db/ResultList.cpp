@@ -68,6 +68,31 @@ std::vector<ResultList::Row> ResultList::readRows(Query& query, int count, bool&
 }
 
 void ResultList::open(const Connection& connection, const QString& sql, const QVariantMap& params) {
+    try {
+        openResult(connection, sql, params);
+    } catch (const DbError& e) {
+        if (!truncationFindsNothing_ || !e.isStringTruncation())
+            throw;
+        // No row can equal or contain a value longer than its column: the result is empty, with
+        // the columns of the statement run with every parameter null (no value is too long for).
+        QVariantMap nulls = params;
+        for (auto it = nulls.begin(); it != nulls.end(); ++it)
+            *it = QVariant();
+        Query shapeOnly = connection.exec(sql, nulls);
+        beginResetModel();
+        shape_ = shapeOnly.record();
+        charFields_.clear();
+        rows_.clear();
+        fieldByName_.clear();
+        for (int i = shape_.count() - 1; i >= 0; --i)
+            fieldByName_.insert(shape_.fieldName(i).toUpper(), i);
+        query_.reset();
+        open_ = true;
+        endResetModel();
+    }
+}
+
+void ResultList::openResult(const Connection& connection, const QString& sql, const QVariantMap& params) {
     Query query = connection.exec(sql, params);
     // Everything of the new result is in hand before the grid hears of it, so a failure keeps
     // the former list.

@@ -41,6 +41,9 @@ public:
     // failing statement throws DbError and leaves the former result as it was.
     void open(const Connection& connection, const QString& sql, const QVariantMap& params = {});
     void close();
+    // A search box may hold more text than its column: with this set, the engine's truncation
+    // error opens an empty result with the statement's columns instead of being thrown.
+    void setTruncationFindsNothing(bool on) { truncationFindsNothing_ = on; }
     bool isOpen() const { return open_; }
     // Every row of the result is loaded.
     bool atEnd() const { return !query_.has_value(); }
@@ -96,6 +99,7 @@ private:
         int mark = 0;
     };
     // Reads up to count rows of the open cursor; closes it after the last row.
+    void openResult(const Connection& connection, const QString& sql, const QVariantMap& params);
     std::vector<Row> readRows(Query& query, int count, bool& finished) const;
 
     std::optional<Query> query_;
@@ -108,6 +112,7 @@ private:
     QHash<QString, Qt::Alignment> alignments_; // upper-case field name -> horizontal alignment
     int pageSize_ = kDefaultPageSize;
     bool open_ = false;
+    bool truncationFindsNothing_ = false;
 };
 
 // The one row of an aggregate statement, by upper-case column name; empty when it gives no row.

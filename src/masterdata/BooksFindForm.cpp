@@ -6,7 +6,6 @@
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
-#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "masterdata/BookWindows.h"
 #include "masterdata/BooksForm.h"
@@ -36,7 +35,10 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace masterdata {
@@ -284,7 +286,12 @@ void TBooksFindForm::buildControls() {
 
     DBGrid1_ = new QTableView(this);
     DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    model_ = ui::BindRowListGrid(DBGrid1_, &TQ_BooksFind, kColumns, QAbstractItemView::ExtendedSelection);
+    DBGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1_->setModel(&TQ_BooksFind);
+    for (auto [name, title] : kColumns)
+        TQ_BooksFind.setCaption(QString::fromLatin1(name), QString::fromUtf8(title));
     DBGrid1_->verticalHeader()->setDefaultSectionSize(DBGrid1_->fontMetrics().height() + 6);
     root->addWidget(DBGrid1_, 1);
 
@@ -315,6 +322,10 @@ void TBooksFindForm::buildControls() {
     ui::connectGuarded(SDFind, &QComboBox::activated, this, [this] { FillSecondClass(); });
     ui::connectGuarded(cb_InMode, &QComboBox::activated, this, [this] { FillSecondClass(); });
     ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, &TBooksFindForm::SelectBtnClick);
+    ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       &TBooksFindForm::currentRowChanged);
+    TQ_BooksFind.setTruncationFindsNothing(true);
+    connect(&TQ_BooksFind, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
     // Entering the name field is a search for a part of the name.
     ui::connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == NameFind)
@@ -358,17 +369,9 @@ void TBooksFindForm::FormCreate() {
     // Discount columns of the trades the operator may not enter stay hidden.
     const std::pair<const char*, const char*> rights[] = {
         {"BOOKIN_INPUT", "in_discount"}, {"BOOKOUT_INPUT", "discount"}, {"BOOKSALE_INPUT", "sale_discount"}};
-    QStringList hidden;
     for (auto [right, field] : rights)
         if (!core::HasRight(g.Gs_StoreNo, QString::fromLatin1(right), false))
-            hidden << QString::fromLatin1(field);
-    if (!hidden.isEmpty()) {
-        QStringList fields;
-        for (auto [name, title] : kColumns)
-            if (!hidden.contains(QString::fromLatin1(name)))
-                fields << QString::fromLatin1(name);
-        model_->setVisibleFields(fields);
-    }
+            hiddenFields_ << QString::fromLatin1(field);
     ui::ResetIme(NameFind);
     ui::OpenDefaultIme(PublishFind);
     const bool showType = g.USENOTSHOWCLASS == QLatin1String("1");
@@ -468,26 +471,100 @@ bool TBooksFindForm::BitBtn2Click() {
         return false;
     {
         ui::WaitCursor wait;
-        TQ_BooksFind.close();
-        TQ_BooksFind.setSql(sql.text);
-        // A clean list for every search: the parameters of an earlier search of many words would
-        // otherwise stay behind, null, and slow every later one.
-        TQ_BooksFind.setParams(sql.params);
-        TQ_BooksFind.open();
+        // Only the first page is read here; the grid reads on as the clerk scrolls. Each search
+        // binds its own parameters, so nothing of an earlier search of many words stays behind.
+        TQ_BooksFind.open(core::MainDb(), sql.text, sql.params);
+        LastSearch = sql;
+        TQ_BookList.close();
     }
-    if (!layoutApplied_) {
+    const bool firstLayout = !layoutApplied_;
+    layoutApplied_ = true;
+    if (firstLayout) {
+        // The header keeps its order and hidden columns over later searches (and the operator's
+        // changes to them), so they are set once.
+        arrangeColumns();
         // Under the operator's grid font: the operator's stored widths, other columns fit their
         // titles and first rows.
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
-        layoutApplied_ = true;
     } else {
         // The new rows may be wider than the last ones: columns without a stored width follow.
         ui::FitGridColumns(DBGrid1_, ui::COLPOS_BOOKSFIND);
     }
-    Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.recordCount()));
+    if (TQ_BooksFind.rowCount() > 0)
+        DBGrid1_->selectRow(0);
+    currentRowChanged();
+    showCount();
     if (BookLibSel == QLatin1String("UseBookQuery"))
-        SelectBtn->setEnabled(!TQ_BooksFind.isEmpty());
+        SelectBtn->setEnabled(TQ_BooksFind.rowCount() > 0);
     return true;
+}
+
+// The grid shows the listed columns in their order; the other fields of the select stay hidden.
+void TBooksFindForm::arrangeColumns() {
+    QHeaderView* header = DBGrid1_->horizontalHeader();
+    int visual = 0;
+    for (auto [name, title] : kColumns) {
+        const int column = TQ_BooksFind.fieldIndex(QString::fromLatin1(name));
+        if (column < 0)
+            continue;
+        header->moveSection(header->visualIndex(column), visual++);
+    }
+    for (int f = 0; f < TQ_BooksFind.fieldCount(); ++f) {
+        const QString name = TQ_BooksFind.shape().fieldName(f).toLower();
+        const bool listed =
+            std::any_of(std::begin(kColumns), std::end(kColumns),
+                        [&](const ui::GridColumn& c) { return name == QLatin1String(c.field); });
+        DBGrid1_->setColumnHidden(f, !listed || hiddenFields_.contains(name));
+    }
+}
+
+void TBooksFindForm::currentRowChanged() {
+    const int row = DBGrid1_->currentIndex().row();
+    if (row >= 0 && row < TQ_BooksFind.loadedCount())
+        TQ_BooksFind.copyRows(TQ_BookRow, {row});
+    else if (TQ_BooksFind.isOpen())
+        TQ_BooksFind.copyRows(TQ_BookRow, {});
+    else
+        TQ_BookRow.close();
+}
+
+// A result read to its end counts its own rows; a longer one is counted by its own statement once
+// the first rows are on screen.
+void TBooksFindForm::showCount() {
+    const int run = ++countRun_;
+    if (TQ_BooksFind.atEnd()) {
+        Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.loadedCount()));
+        return;
+    }
+    Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.loadedCount()) +
+                       QStringLiteral("+"));
+    const core::SqlCondition sql = LastSearch;
+    QTimer::singleShot(0, this, [this, run, sql] {
+        if (run != countRun_)
+            return;
+        QString text = sql.text;
+        const int order = text.lastIndexOf(QLatin1String(" order by "));
+        if (order > 0)
+            text.truncate(order);
+        try {
+            const QVariantMap totals = db::ReadTotals(
+                core::MainDb(), QStringLiteral("select count(*) as cnt from (") + text + QStringLiteral(")"),
+                sql.params);
+            if (run == countRun_)
+                Lbl_Count->setText(QStringLiteral("品种数：") +
+                                   QString::number(totals.value("CNT").toLongLong()));
+        } catch (const db::DbError& e) {
+            ui::ShowError(e.text());
+        }
+    });
+}
+
+void TBooksFindForm::copyWholeList() {
+    ui::WaitCursor wait;
+    TQ_BooksFind.loadAll();
+    std::vector<int> rows(size_t(TQ_BooksFind.loadedCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    TQ_BooksFind.copyRows(TQ_BookList, rows);
 }
 
 void TBooksFindForm::BitBtn1Click() {
@@ -500,16 +577,17 @@ void TBooksFindForm::BitBtn1Click() {
 }
 
 void TBooksFindForm::SelectBtnClick() {
-    if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty())
+    if (!TQ_BookRow.isOpen() || TQ_BookRow.isEmpty())
         return;
-    NewBooksForm()->LoadBook(TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed(),
-                             TQ_BooksFind.asInteger(QStringLiteral("id")));
+    NewBooksForm()->LoadBook(TQ_BookRow.asString(QStringLiteral("store_no")).trimmed(),
+                             TQ_BookRow.asInteger(QStringLiteral("id")));
 }
 
 void TBooksFindForm::BitBtn5Click() {
     core::G().Gs_FormOption = QStringLiteral("BOOKINFO");
     QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
-    prn->TQ_Print = &TQ_BooksFind;
+    copyWholeList();
+    prn->TQ_Print = &TQ_BookList;
     prn->edtHeaderFont->setText(QStringLiteral("书目信息"));
     prn->Is_Items = QStringList{QStringLiteral("打印日期:") +
                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
@@ -519,11 +597,12 @@ void TBooksFindForm::BitBtn5Click() {
 
 void TBooksFindForm::Button1Click() {
     // The barcode window lists the search's rows; it copes with this window closing first.
-    printing::OpenBarcodeWindow(TQ_BooksFind);
+    copyWholeList();
+    printing::OpenBarcodeWindow(TQ_BookList);
 }
 
 void TBooksFindForm::Btn_imgClick() {
-    if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty()) {
+    if (!TQ_BookRow.isOpen() || TQ_BookRow.isEmpty()) {
         ui::ShowMessage(QStringLiteral("请选择书目"));
         return;
     }
@@ -592,17 +671,17 @@ void TBooksFindForm::Btn_CreMagzNumClick() {
 }
 
 void TBooksFindForm::Btn_ShowTypeClick() {
-    if (!TQ_BooksFind.isOpen() || TQ_BooksFind.isEmpty())
+    const int row = DBGrid1_->currentIndex().row();
+    if (!TQ_BookRow.isOpen() || TQ_BookRow.isEmpty() || row < 0)
         return;
     if (!ui::AskYesNo(QStringLiteral("确认修改此书目显示状态吗？"), QStringLiteral("提示")))
         return;
-    const int cover = ToggleBookShowState(TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed(),
-                                          TQ_BooksFind.asInteger(QStringLiteral("id")),
-                                          TQ_BooksFind.asInteger(QStringLiteral("cover")));
+    const int cover = ToggleBookShowState(TQ_BookRow.asString(QStringLiteral("store_no")).trimmed(),
+                                          TQ_BookRow.asInteger(QStringLiteral("id")),
+                                          TQ_BookRow.asInteger(QStringLiteral("cover")));
     // The listed row follows, so a second toggle turns the book back.
-    TQ_BooksFind.setValue(QStringLiteral("cover"), cover);
-    TQ_BooksFind.post();
-    TQ_BooksFind.commitUpdates();
+    TQ_BooksFind.setValue(row, QStringLiteral("cover"), cover);
+    currentRowChanged();
 }
 
 void TBooksFindForm::ISBNFindEnter() {
@@ -629,7 +708,10 @@ void TBooksFindForm::dropView() {
 }
 
 void TBooksFindForm::closeEvent(QCloseEvent* event) {
+    ++countRun_;
     TQ_BooksFind.close();
+    TQ_BookRow.close();
+    TQ_BookList.close();
     dropView();
     event->accept();
 }
@@ -669,7 +751,7 @@ bool TBooksFindForm::eventFilter(QObject* watched, QEvent* event) {
         focusNextChild();
         return true;
     }
-    if (BitBtn2Click() && !TQ_BooksFind.isEmpty())
+    if (BitBtn2Click() && TQ_BooksFind.rowCount() > 0)
         DBGrid1_->setFocus();
     return true;
 }

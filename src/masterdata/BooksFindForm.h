@@ -2,6 +2,7 @@
 
 #include "core/GridWindow.h"
 #include "db/Dataset.h"
+#include "db/ResultList.h"
 #include "masterdata/BooksFind.h"
 
 #include <QPointer>
@@ -16,10 +17,6 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-
-namespace db {
-class DatasetModel;
-}
 
 namespace masterdata {
 
@@ -38,7 +35,15 @@ public:
     QString Is_ViewName;  // the duplicate-title view in use, empty when none
     QString Is_ViewQuery; // the statement it was made from
 
-    db::Dataset TQ_BooksFind; // the result; edits in the grid are never written
+    // The result, read page by page as the grid scrolls; nothing in it is ever written.
+    db::ResultList TQ_BooksFind;
+    // The grid's current row, copied out of the result for the routines that read a record (the
+    // book card, the show toggle, the picture window); empty when nothing is listed.
+    db::Dataset TQ_BookRow;
+    // The whole result, read in full only for whole-list work (printing, the barcode window).
+    db::Dataset TQ_BookList;
+    // The statement and parameters of the last search run.
+    core::SqlCondition LastSearch;
 
     QTabWidget* PageControl1 = nullptr;
     // Page "1".
@@ -120,11 +125,17 @@ private:
     QWidget* buildPage1();
     QWidget* buildPage2();
     void FormCreate();
+    void arrangeColumns();
+    void currentRowChanged();
+    void showCount();
+    // Reads every row of the result into TQ_BookList.
+    void copyWholeList();
     void dropView();
     bool prepareSameBookView(BookFindCriteria& c);
 
     QTableView* DBGrid1_ = nullptr;
-    db::DatasetModel* model_ = nullptr;
+    QStringList hiddenFields_; // columns the operator's rights keep hidden
+    int countRun_ = 0;         // the search a deferred count belongs to
     bool layoutApplied_ = false;
 };
 

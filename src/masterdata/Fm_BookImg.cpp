@@ -1,6 +1,5 @@
 #include "masterdata/Fm_BookImg.h"
 
-#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "masterdata/BookCover.h"
 #include "masterdata/BooksFindForm.h"
@@ -111,11 +110,12 @@ TFm_BookImg::TFm_BookImg(TBooksFindForm* BooksFind, QWidget* parent)
     DBG_img->horizontalHeader()->setStretchLastSection(true);
     DBG_img->setMaximumWidth(220);
     if (booksFind_) {
-        names_ = new db::DatasetModel(&booksFind_->TQ_BooksFind, this);
-        names_->setReadOnly(true);
-        names_->setVisibleFields({QStringLiteral("name")});
-        names_->setCaption(QStringLiteral("name"), QStringLiteral("书名"));
-        names_->bindView(DBG_img);
+        // The search's own list and current row: moving here moves the search, and back.
+        DBG_img->setModel(&booksFind_->TQ_BooksFind);
+        DBG_img->setSelectionModel(booksFind_->DBGrid1()->selectionModel());
+        showNamesOnly();
+        connect(&booksFind_->TQ_BooksFind, &QAbstractItemModel::modelReset, this,
+                &TFm_BookImg::showNamesOnly);
         // Without its search the window has no books to work on.
         connect(booksFind_, &QObject::destroyed, this, [this] {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -197,11 +197,18 @@ void TFm_BookImg::showImage(const QImage& image) {
     Image1->adjustSize();
 }
 
+void TFm_BookImg::showNamesOnly() {
+    const db::ResultList& list = booksFind_->TQ_BooksFind;
+    const int name = list.fieldIndex(QStringLiteral("name"));
+    for (int f = 0; f < list.fieldCount(); ++f)
+        DBG_img->setColumnHidden(f, f != name);
+}
+
 bool TFm_BookImg::currentBook(QString& storeNo, int& bookId) const {
-    if (!booksFind_ || !booksFind_->TQ_BooksFind.isOpen() || booksFind_->TQ_BooksFind.isEmpty())
+    if (!booksFind_ || !booksFind_->TQ_BookRow.isOpen() || booksFind_->TQ_BookRow.isEmpty())
         return false;
-    storeNo = booksFind_->TQ_BooksFind.asString(QStringLiteral("store_no")).trimmed();
-    bookId = booksFind_->TQ_BooksFind.asInteger(QStringLiteral("id"));
+    storeNo = booksFind_->TQ_BookRow.asString(QStringLiteral("store_no")).trimmed();
+    bookId = booksFind_->TQ_BookRow.asInteger(QStringLiteral("id"));
     return true;
 }
 

@@ -13,10 +13,6 @@ class QScrollArea;
 class QTableView;
 class QTreeView;
 
-namespace db {
-class DatasetModel;
-}
-
 namespace masterdata {
 
 class TBooksFindForm;
@@ -59,12 +55,12 @@ protected:
 
 private:
     bool currentBook(QString& storeNo, int& bookId) const;
+    void showNamesOnly();
     void showImage(const QImage& image);
 
     QPointer<TBooksFindForm> booksFind_;
     QFileSystemModel* dirs_ = nullptr;
     QFileSystemModel* files_ = nullptr;
-    db::DatasetModel* names_ = nullptr;
     QString fileName_;
     QImage image_; // as decoded
     QImage shown_;

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -117,9 +119,10 @@ protected:
     }
     std::vector<int> ids() const {
         std::vector<int> out;
-        db::Dataset& q = form->TQ_BooksFind;
-        for (int r = 0; r < q.recordCount(); ++r)
-            out.push_back(q.valueAt(r, q.fieldIndex("id")).toInt());
+        db::ResultList& q = form->TQ_BooksFind;
+        q.loadAll();
+        for (int r = 0; r < q.loadedCount(); ++r)
+            out.push_back(q.value(r, "id").toInt());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -253,12 +256,12 @@ TEST_F(BooksFindFormTest, NoCriteriaAsksThenListsAllSortedAndRefusesBadNumbers) 
     EXPECT_TRUE(prompts->sawText("最好选择一些查询条件，否则如果记录多，查询时间会较长，继续吗？"));
     prompts->answer(ui::Answer::Yes);
     ASSERT_TRUE(form->BitBtn2Click());
-    db::Dataset& q = form->TQ_BooksFind;
-    ASSERT_EQ(q.recordCount(), 5);
-    EXPECT_EQ(q.valueAt(0, q.fieldIndex("id")).toInt(), 5); // price 1 first
+    db::ResultList& q = form->TQ_BooksFind;
+    ASSERT_EQ(q.rowCount(), 5);
+    EXPECT_EQ(q.value(0, "id").toInt(), 5); // price 1 first
     EXPECT_EQ(q.displayText(1, q.fieldIndex("price")), "12.50");
-    EXPECT_EQ(q.valueAt(1, q.fieldIndex("isbn_class")).toString().trimmed(), QString()); // key 0: no word
-    EXPECT_EQ(q.valueAt(2, q.fieldIndex("isbn_class")).toString(), "B 哲学、宗教");
+    EXPECT_EQ(q.value(1, "isbn_class").toString().trimmed(), QString()); // key 0: no word
+    EXPECT_EQ(q.value(2, "isbn_class").toString(), "B 哲学、宗教");
 
     form->PriceFind_L->setText("1.2.3");
     EXPECT_FALSE(form->BitBtn2Click());
@@ -384,7 +387,7 @@ TEST_F(BooksFindFormTest, ShowStateAndCoverUseTheListedRowsStore) {
     open();
     form->NameFind->setText("分店书");
     ASSERT_TRUE(form->BitBtn2Click());
-    ASSERT_EQ(form->TQ_BooksFind.recordCount(), 1);
+    ASSERT_EQ(form->TQ_BooksFind.rowCount(), 1);
     auto cover = [&](const QString& store) {
         return count("select cover from wq_bookinfo where store_no=:s and id=2", {{"s", store}});
     };
@@ -511,7 +514,8 @@ TEST_F(BooksFindFormTest, BarcodeWindowListsTheResult) {
     ASSERT_TRUE(form->Button1->isEnabled());
     form->Button1Click();
     ASSERT_TRUE(printing::FM_PrnBarCode);
-    EXPECT_EQ(printing::FM_PrnBarCode->TQ_BookInfo.data(), &form->TQ_BooksFind);
+    EXPECT_EQ(printing::FM_PrnBarCode->TQ_BookInfo.data(), &form->TQ_BookList);
+    EXPECT_EQ(form->TQ_BookList.recordCount(), 3) << "the whole result, not the shown page";
     delete printing::FM_PrnBarCode.data();
 }
 
@@ -532,8 +536,8 @@ TEST_F(BooksFindFormTest, LongTextsFindNothingAndEachSearchStartsClean) {
             prompts->clear();
             EXPECT_TRUE(f->BitBtn2Click());
             EXPECT_TRUE(f->TQ_BooksFind.isOpen());
-            EXPECT_EQ(f->TQ_BooksFind.recordCount(), 0);
-            EXPECT_TRUE(f->TQ_BooksFind.hasField("name")) << "the grid keeps its columns";
+            EXPECT_EQ(f->TQ_BooksFind.rowCount(), 0);
+            EXPECT_GE(f->TQ_BooksFind.fieldIndex("name"), 0) << "the grid keeps its columns";
             EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join("|").toStdString();
         }
     }
@@ -545,9 +549,70 @@ TEST_F(BooksFindFormTest, LongTextsFindNothingAndEachSearchStartsClean) {
         words << QString("w%1").arg(i);
     f->NameFind->setText(words.join(' '));
     ASSERT_TRUE(f->BitBtn2Click());
-    EXPECT_GT(f->TQ_BooksFind.params().size(), 3000) << "one parameter per word";
+    EXPECT_GT(f->LastSearch.params.size(), 3000) << "one parameter per word";
     f->NameFind->setText("红楼梦");
     ASSERT_TRUE(f->BitBtn2Click());
-    EXPECT_LT(f->TQ_BooksFind.params().size(), 10) << "none of the last search's parameters kept";
+    EXPECT_LT(f->LastSearch.params.size(), 10) << "none of the last search's parameters kept";
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 4}));
 }
+
+namespace {
+
+// The search reads only its first page: the count comes from its own statement once the rows are
+// shown, the grid shows the listed columns in their order, the card and the picture window follow
+// the grid's current row in both directions, and the barcode window gets every row.
+TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
+    open();
+    form->TQ_BooksFind.setPageSize(2);
+    form->NameFind->setText("红楼梦");
+    ASSERT_TRUE(form->BitBtn2Click());
+    db::ResultList& list = form->TQ_BooksFind;
+    EXPECT_EQ(list.loadedCount(), 2);
+    EXPECT_FALSE(list.atEnd());
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：2+");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：3");
+    EXPECT_EQ(list.loadedCount(), 2) << "counting reads no rows";
+
+    QTableView* grid = form->DBGrid1();
+    QHeaderView* header = grid->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), list.fieldIndex("id"));
+    EXPECT_EQ(header->logicalIndex(1), list.fieldIndex("name"));
+    EXPECT_TRUE(grid->isColumnHidden(list.fieldIndex("store_no")));
+    EXPECT_FALSE(grid->isColumnHidden(list.fieldIndex("publish_date")));
+
+    ASSERT_EQ(form->TQ_BookRow.recordCount(), 1);
+    EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(0, "id").toInt());
+    grid->setCurrentIndex(list.index(1, list.fieldIndex("name")));
+    EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(1, "id").toInt());
+
+    form->Btn_imgClick();
+    ASSERT_TRUE(Fm_BookImg);
+    QTableView* names = Fm_BookImg->DBG_img;
+    EXPECT_EQ(names->currentIndex().row(), 1) << "the picture window opens on the search's row";
+    for (int f = 0; f < list.fieldCount(); ++f)
+        EXPECT_EQ(names->isColumnHidden(f), f != list.fieldIndex("name"));
+    names->setCurrentIndex(list.index(0, list.fieldIndex("name")));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(0, "id").toInt());
+
+    form->Button1Click();
+    ASSERT_TRUE(printing::FM_PrnBarCode);
+    EXPECT_EQ(form->TQ_BookList.recordCount(), 3);
+    EXPECT_TRUE(list.atEnd());
+    delete printing::FM_PrnBarCode.data();
+
+    // A search that finds nothing leaves no current book behind.
+    form->NameFind->setText("没有这本书");
+    ASSERT_TRUE(form->BitBtn2Click());
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：0");
+    EXPECT_TRUE(form->TQ_BookRow.isEmpty());
+    EXPECT_EQ(header->logicalIndex(0), list.fieldIndex("id")) << "a later search keeps the columns";
+    EXPECT_TRUE(grid->isColumnHidden(list.fieldIndex("store_no")));
+    prompts->clear();
+    form->Btn_imgClick();
+    EXPECT_EQ(prompts->lastText(), "请选择书目");
+}
+
+} // namespace

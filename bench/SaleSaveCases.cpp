@@ -70,40 +70,65 @@ Registration saleSave{{
         retail::SaleSave(t.TQ_BookSell, t.TQ_BookSInfo, inputFor(t, d)).run();
     },
     [](BenchData& d) {
-        // The same rows: header, lines, stock, booking, spending and log, in one transaction.
+        // The same statements as the save, in its order, through the driver alone: the server
+        // clock and the order-number counter (committed first), the empty header opened; in one
+        // transaction the header, the lines, the booking (its clock, its row and the member's
+        // local balance), the stock in book order, the level table and the member's spending, the
+        // log; after the commit the stored header read back. The booking's row number is drawn
+        // in a transaction of its own, as the save does on its counter connection.
         db::Connection& c = *d.connection;
         const QString no = QStringLiteral("P%1").arg(++sale().round, 9, 10, QChar(u'0'));
-        // The sale's number and the booking's row number, each committed by its counter first.
-        for (const char* counter : {"A", "PAYOTHER"}) {
-            c.startTransaction();
-            c.execSql(QStringLiteral("update wq_maxid set max_id=max_id+1 where ctype=:c"),
-                      {{QStringLiteral("c"), QLatin1String(counter)}});
-            c.commit();
-        }
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        auto run = [&q](const QString& sql, const QVariantList& values = {}) {
+            q.prepare(sql);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            exec(q);
+            QVariant first;
+            if (q.isSelect() && q.next())
+                first = q.value(0);
+            while (q.isSelect() && q.next()) {
+            }
+            return first;
+        };
+        const QString day = run(QStringLiteral("select current_timestamp serv_sysdate from rdb$database"))
+                                .toDateTime()
+                                .toString(QStringLiteral("yyyyMMdd"));
         c.startTransaction();
-        QSqlQuery h(c.database());
-        h.prepare(QStringLiteral(
-            "insert into "
-            "wq_sell(order_no,client_id,order_date,mode_id,other_fee,rate,to_date,discount,remark,"
-            "book_sum,money_m,money_s,money_no,money_pf,rec_num,print_num,operator,salesman,store_no,ctype,"
-            "cflag,client_ono) values(?,1,current_timestamp,1,0,12,current_timestamp,1,'',?,?,?,0,0,?,0,'b',"
-            "'b',?,'S','','BM001')"));
-        h.addBindValue(no);
-        h.addBindValue(kLines);
-        h.addBindValue(kLines * 20.0);
-        h.addBindValue(kLines * 20.0);
-        h.addBindValue(kLines);
-        h.addBindValue(d.storeNo);
-        exec(h);
+        run(QStringLiteral(
+                "update wq_ordermaxid set max_id=max_id+1 where ctype='ORDERHEAD01' and order_date=?"),
+            {day});
+        if (q.numRowsAffected() == 0)
+            run(QStringLiteral(
+                    "insert into wq_ordermaxid(ctype,order_date,max_id) values('ORDERHEAD01',?,1)"),
+                {day});
+        else
+            run(QStringLiteral("select max_id from wq_ordermaxid where ctype='ORDERHEAD01' and order_date=?"),
+                {day});
+        c.commit();
+        run(QStringLiteral("select * from wq_sell where 0=1"));
+        c.startTransaction();
+        run(QStringLiteral("update wq_maxid set max_id=max_id+1 where ctype='PAYOTHER'"));
+        const int recNo = run(QStringLiteral("select max_id from wq_maxid where ctype='PAYOTHER'")).toInt();
+        c.commit();
+
+        c.startTransaction();
+        run(QStringLiteral(
+                "insert into "
+                "wq_sell(order_no,client_id,order_date,mode_id,other_fee,rate,to_date,discount,remark,"
+                "book_sum,money_m,money_s,money_no,money_pf,rec_num,print_num,operator,salesman,store_no,"
+                "ctype,"
+                "cflag,client_ono) "
+                "values(?,1,current_timestamp,1,0,12,current_timestamp,1,'',?,?,?,0,0,?,0,'b',"
+                "'b',?,'S','','BM001')"),
+            {no, kLines, kLines * 20.0, kLines * 20.0, kLines, d.storeNo});
         QSqlQuery l(c.database());
         l.prepare(QStringLiteral(
             "insert into wq_sellmemo(order_no,lib_no,seq_no,book_id,isbn,book_name,money_m,price,money_s,"
             "exch_rate,lib_position,publish,in_mode,book_num,discount,store_no,sts,sts_time,trans_flag,"
             "client_id,ctype) "
             "values(?,1,?,?,?,'书',20,20,20,0,'','','',1,1,?,'0',current_timestamp,'0',1,'S')"));
-        QSqlQuery s(c.database());
-        s.prepare(QStringLiteral("update wq_libup set sts='2',sts_time=current_timestamp,lib=lib-? where "
-                                 "store_no=? and book_id=? and lib_no=1"));
         for (int i = 1; i <= kLines; ++i) {
             const int book = titleOfLine(i);
             l.addBindValue(no);
@@ -112,25 +137,33 @@ Registration saleSave{{
             l.addBindValue(isbnOf(book));
             l.addBindValue(d.storeNo);
             exec(l);
+        }
+        const QDateTime logTime =
+            run(QStringLiteral("select current_timestamp serv_sysdate from rdb$database")).toDateTime();
+        run(QStringLiteral(
+                "insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,log_time,"
+                "remark,operator,trans_flag,member_no) values(?,?,1,'M',?,-4000,?,?,'b','0','BM001')"),
+            {recNo, kMember, d.storeNo, logTime, no});
+        run(QStringLiteral(
+                "select sum(money_m) from jx_payother where store_no=? and client_id=? and ctype='M'"),
+            {d.storeNo, kMember});
+        QSqlQuery s(c.database());
+        s.prepare(QStringLiteral("update wq_libup set sts='2',sts_time=current_timestamp,lib=lib-? where "
+                                 "store_no=? and book_id=? and lib_no=1"));
+        for (int i = 1; i <= kLines; ++i) {
             s.addBindValue(1);
             s.addBindValue(d.storeNo);
-            s.addBindValue(book);
+            s.addBindValue(titleOfLine(i));
             exec(s);
         }
-        c.execSql(QStringLiteral("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
-                                 "member_no,remark,log_time) values(:r,:c,1,'M',:s,-4000,'BM001',:o,"
-                                 "current_timestamp)"),
-                  {{QStringLiteral("r"), 900000000 + sale().round},
-                   {QStringLiteral("c"), kMember},
-                   {QStringLiteral("s"), d.storeNo},
-                   {QStringLiteral("o"), no}});
-        c.execSql(QStringLiteral("update wq_client set sub_money=sub_money+4000 where ctype='M' and "
-                                 "member_no='BM001'"));
-        c.execSql(
-            QStringLiteral("insert into wq_log(op_name,op_type,order_no,op_date) values('b','新增零售单',"
-                           ":o,current_timestamp)"),
-            {{QStringLiteral("o"), no}});
+        run(QStringLiteral("select name,taxrate from wq_busclass where id=3 order by taxrate desc"));
+        run(QStringLiteral("update wq_client set sub_money=coalesce(sub_money,0)+4000,ibdiscount=1 where "
+                           "member_no='BM001' and ctype='M'"));
+        run(QStringLiteral("insert into wq_log(op_type,order_no,op_name,op_date) values('新增零售单',?,'b',"
+                           "current_timestamp)"),
+            {no});
         c.commit();
+        run(QStringLiteral("select * from wq_sell where store_no=? and order_no=?"), {d.storeNo, no});
     },
     [] { sale() = {}; },
     [](BenchData&) {

@@ -204,6 +204,8 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // Rows first..last changed at once (a save stamping its lines): said once for all of them.
+    void rowsChanged(int first, int last);
     void currentChanged(int row);
     void stateChanged(db::Dataset::State state);
 

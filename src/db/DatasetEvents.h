@@ -32,4 +32,28 @@ private:
     decltype(Dataset::OnFieldChange) onFieldChange_;
 };
 
+// Holds back a dataset's signals while code changes many rows (a save stamping every line), and
+// says it once when the scope ends: one rowsChanged over all rows, then the state and the current
+// row. A grid and the window's totals would otherwise react to every single row, which for a
+// long document costs more than writing it.
+class DatasetRowsBatched {
+public:
+    explicit DatasetRowsBatched(Dataset& d) : d_(d), wasBlocked_(d.blockSignals(true)) {}
+    ~DatasetRowsBatched() {
+        d_.blockSignals(wasBlocked_);
+        if (wasBlocked_ || !d_.isOpen())
+            return;
+        if (d_.recordCount() > 0)
+            emit d_.rowsChanged(0, d_.recordCount() - 1);
+        emit d_.stateChanged(d_.state());
+        emit d_.currentChanged(d_.currentRow());
+    }
+    DatasetRowsBatched(const DatasetRowsBatched&) = delete;
+    DatasetRowsBatched& operator=(const DatasetRowsBatched&) = delete;
+
+private:
+    Dataset& d_;
+    bool wasBlocked_;
+};
+
 } // namespace db

@@ -42,6 +42,10 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
         if (!columns_.empty())
             emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
     });
+    connect(dataset, &Dataset::rowsChanged, this, [this](int first, int last) {
+        if (!columns_.empty() && first <= last)
+            emit dataChanged(index(first, 0), index(last, int(columns_.size()) - 1));
+    });
     connect(dataset, &Dataset::currentChanged, this, [this] { showCurrentInView(); });
     connect(dataset, &QObject::destroyed, this, [this] {
         beginResetModel();

@@ -27,6 +27,8 @@ LineTally::LineTally(db::Dataset& lines, Reader reader, QObject* parent)
         entries_.push_back({});
         dirty_.push_back(row);
     });
+    // Many rows at once: counted again in full when next asked.
+    connect(&lines_, &db::Dataset::rowsChanged, this, [this] { valid_ = false; });
     connect(&lines_, &db::Dataset::rowChanged, this, [this](int row) {
         if (!valid_ || row < 0)
             return;

@@ -150,6 +150,7 @@ void ShowOrderLineColumns(SellLinesModel* model, const QList<std::pair<QString, 
 
 void OnOrderLinesChanged(db::Dataset& lines, QObject* context, const std::function<void()>& changed) {
     QObject::connect(&lines, &db::Dataset::rowChanged, context, changed);
+    QObject::connect(&lines, &db::Dataset::rowsChanged, context, changed);
     QObject::connect(&lines, &db::Dataset::rowInserted, context, changed);
     QObject::connect(&lines, &db::Dataset::rowRemoved, context, changed);
     QObject::connect(&lines, &db::Dataset::reset, context, changed);

@@ -135,6 +135,7 @@ bool SaleSave::linesChanged() const {
 
 void SaleSave::stampLines() {
     db::DatasetEventsPaused paused(lines_);
+    db::DatasetRowsBatched batched(lines_);
     const int keep = lines_.currentRow();
     auto field = [this](const char* name) {
         const int f = lines_.fieldIndex(QLatin1String(name));

@@ -1,5 +1,6 @@
 #include "db/DatasetModel.h"
 
+#include "db/DatasetEvents.h"
 #include "db/DbError.h"
 #include "support/DbFixture.h"
 
@@ -220,4 +221,54 @@ TEST_F(DatasetModelTest, AShownViewFollowsTheCurrentRowOnceTheEventLoopRuns) {
     ds.last();
     QApplication::processEvents();
     EXPECT_EQ(view.selectionModel()->currentIndex().row(), ds.currentRow());
+}
+
+// A save stamping every row holds the dataset's signals back: the grid hears of it once, for all
+// rows, shows the new values, and keeps its moved columns and the current row.
+TEST_F(DatasetModelTest, RowsChangedInABatchReachTheGridOnce) {
+    ds.setCachedUpdates(true);
+    ds.open();
+    DatasetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTableView view;
+    model.bindView(&view);
+    view.horizontalHeader()->moveSection(0, 2);
+    ds.setCurrentRow(1);
+    QSignalSpy perRow(&ds, &Dataset::rowChanged);
+    QSignalSpy cells(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy current(&ds, &Dataset::currentChanged);
+    {
+        db::DatasetRowsBatched batched(ds);
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            ds.setCurrentRow(r);
+            ds.setValue("num", 10 + r);
+            ds.post();
+        }
+        ds.setCurrentRow(1);
+        EXPECT_EQ(perRow.count(), 0);
+        EXPECT_EQ(cells.count(), 0) << "nothing is told while the batch lasts";
+    }
+    EXPECT_EQ(perRow.count(), 0);
+    ASSERT_EQ(cells.count(), 1);
+    const auto topLeft = cells.at(0).at(0).value<QModelIndex>();
+    const auto bottomRight = cells.at(0).at(1).value<QModelIndex>();
+    EXPECT_EQ(topLeft.row(), 0);
+    EXPECT_EQ(bottomRight.row(), 2);
+    EXPECT_EQ(bottomRight.column(), model.columnCount() - 1);
+    EXPECT_EQ(resets.count(), 0) << "a reset would lose the clerk's column order";
+    EXPECT_EQ(view.horizontalHeader()->visualIndex(0), 2);
+    ASSERT_EQ(current.count(), 1);
+    EXPECT_EQ(current.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(cell(model, 2, "num"), "12");
+    EXPECT_EQ(ds.rowStatus(2), db::RowStatus::Modified);
+    EXPECT_FALSE(ds.signalsBlocked());
+
+    // Nested inside another holder, the outer one does the telling.
+    {
+        const QSignalBlocker outer(&ds);
+        { db::DatasetRowsBatched inner(ds); }
+        EXPECT_TRUE(ds.signalsBlocked());
+    }
+    EXPECT_EQ(cells.count(), 1);
 }

@@ -9,6 +9,7 @@
 #include "db/Dataset.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "stock/FigureLabel.h"
 #include "stock/StockValue.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
@@ -33,12 +34,7 @@ namespace stock {
 namespace {
 
 QLabel* totalLabel(QWidget* parent, QLabel*& label, const char* name) {
-    label = new QLabel(QStringLiteral("0.00"), parent);
-    label->setObjectName(QLatin1String(name));
-    label->setMinimumWidth(110);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFrameShape(QFrame::StyledPanel);
-    return label;
+    return NewFigureLabel(parent, label, name, QStringLiteral("0.00"), 110);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
+#include "stock/FigureLabel.h"
 #include "stock/StockValue.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
@@ -32,12 +33,7 @@ namespace stock {
 namespace {
 
 QLabel* valueLabel(QWidget* parent, QLabel*& label, const char* name) {
-    label = new QLabel(QStringLiteral("0.00"), parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setMinimumWidth(140);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
+    return NewFigureLabel(parent, label, name, QStringLiteral("0.00"), 140);
 }
 
 QSqlRecord resultShape() {

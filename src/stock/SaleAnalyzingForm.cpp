@@ -15,6 +15,7 @@
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
 #include "stock/AnalysisPopups.h"
+#include "stock/FigureLabel.h"
 #include "stock/StockValue.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
@@ -47,12 +48,7 @@ namespace stock {
 namespace {
 
 QLabel* totalLabel(QWidget* parent, QLabel*& label, const char* name) {
-    label = new QLabel(QStringLiteral("0"), parent);
-    label->setObjectName(QLatin1String(name));
-    label->setMinimumWidth(90);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFrameShape(QFrame::StyledPanel);
-    return label;
+    return NewFigureLabel(parent, label, name, QStringLiteral("0"), 90);
 }
 
 // A row of caption/total pairs in a widget of its own, so that a group can be hidden whole.

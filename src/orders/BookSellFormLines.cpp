@@ -20,25 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 
 namespace orders {
-
-namespace {
-
-// Clears a flag of the window for the time of a scope and sets it back after.
-class FlagOff {
-public:
-    FlagOff(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-    ~FlagOff() { flag_ = saved_; }
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
-} // namespace
 
 // --- positions in the grid ----------------------------------------------------------------
 
@@ -95,7 +81,7 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
                             const QString& Ps_Remark, const QString& Ps_AddMesg) {
     const SellBook book = SellBook::FromRecord(Qry_Temp);
     Ls_LastCol.clear();
-    FlagOff pause(Lb_QueryLib, false);
+    QScopedValueRollback<bool> pause(Lb_QueryLib, false);
     if (cbx_IsFiltered->isChecked()) {
         const QSignalBlocker block(cbx_IsFiltered);
         cbx_IsFiltered->setChecked(false);
@@ -137,7 +123,7 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
 
     const int before = TQ_BookSInfo.recordCount();
     {
-        FlagOff quiet(amountsBusy_, true);
+        QScopedValueRollback<bool> quiet(amountsBusy_, true);
         db::Dataset& l = TQ_BookSInfo;
         l.append();
         l.setValue(QStringLiteral("covstsnum"), QStringLiteral("0"));
@@ -217,7 +203,7 @@ void TBookSellForm::CT_ISBNKeyPress() {
 void TBookSellForm::lineFieldChanged(int field) {
     if (amountsBusy_)
         return;
-    FlagOff busy(amountsBusy_, true);
+    QScopedValueRollback<bool> busy(amountsBusy_, true);
     db::Dataset& l = TQ_BookSInfo;
     const QString name = l.fieldName(field).toLower();
     const int workingQty = UsesTempNumber() ? l.asInteger(QStringLiteral("tempnumber"))
@@ -361,12 +347,12 @@ void TBookSellForm::BTN_MDelClick() {
         ui::ShowMessage(QStringLiteral("此条分发单记录为已转，不能删除!"));
         return;
     }
-    FlagOff pause(Lb_QueryLib, false);
+    QScopedValueRollback<bool> pause(Lb_QueryLib, false);
     const int row = l.currentRow();
     const int seq = l.asInteger(QStringLiteral("seq_no"));
     l.remove();
     if (Is_OpType == u"insert") {
-        FlagOff quiet(amountsBusy_, true);
+        QScopedValueRollback<bool> quiet(amountsBusy_, true);
         for (int r = row; r < l.recordCount(); ++r) {
             l.setCurrentRow(r);
             l.setValue(QStringLiteral("seq_no"), seq + (r - row));
@@ -393,8 +379,8 @@ void TBookSellForm::CT_DiscountEnter() {
             ui::ShowMessage(QStringLiteral("折扣不能大于1"));
             return;
         }
-        FlagOff pause(Lb_QueryLib, false);
-        FlagOff batch(batchRunning_, true);
+        QScopedValueRollback<bool> pause(Lb_QueryLib, false);
+        QScopedValueRollback<bool> batch(batchRunning_, true);
         const int row = TQ_BookSInfo.currentRow();
         core::BatchSetDiscount(TQ_BookSInfo, QStringLiteral("discount"), text);
         TQ_BookSInfo.setCurrentRow(row);
@@ -407,8 +393,8 @@ void TBookSellForm::Et_BookNumEnter() {
     QString text = Et_BookNum->text().trimmed();
     if (!text.isEmpty() && TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() &&
         ui::AskYesNo(QStringLiteral("统一修改数量？"), QStringLiteral("提示"))) {
-        FlagOff pause(Lb_QueryLib, false);
-        FlagOff batch(batchRunning_, true);
+        QScopedValueRollback<bool> pause(Lb_QueryLib, false);
+        QScopedValueRollback<bool> batch(batchRunning_, true);
         const int row = TQ_BookSInfo.currentRow();
         const QString check = (Is_Ctype == u"S" || Is_Ctype == u"D") && cbx_QryLibNum->isChecked()
                                   ? QStringLiteral("1")
@@ -454,7 +440,7 @@ void TBookSellForm::Btn_UptAllClick() {
     } else {
         return;
     }
-    FlagOff pause(Lb_QueryLib, false);
+    QScopedValueRollback<bool> pause(Lb_QueryLib, false);
     const QString value = Et_AddMesg->text().trimmed().left(maxLength);
     const int row = TQ_BookSInfo.currentRow();
     for (int r = 0; r < TQ_BookSInfo.recordCount(); ++r) {
@@ -473,7 +459,7 @@ void TBookSellForm::Btn_ReSetLibClick() {
     }
     if (!TQ_BookSInfo.isOpen() || TQ_BookSInfo.isEmpty())
         return;
-    FlagOff pause(Lb_QueryLib, false);
+    QScopedValueRollback<bool> pause(Lb_QueryLib, false);
     Is_SamQueryLibPos = QStringLiteral("1");
     const int row = TQ_BookSInfo.currentRow();
     for (int r = 0; r < TQ_BookSInfo.recordCount(); ++r) {

@@ -25,25 +25,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
 
 namespace retail {
-
-namespace {
-
-// Sets a flag for the time of a scope and puts the old value back after.
-class FlagOff {
-public:
-    FlagOff(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-    ~FlagOff() { flag_ = saved_; }
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
-} // namespace
 
 // --- positions in the grid ------------------------------------------------------------------
 
@@ -180,7 +166,7 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
     const double price = TillLinePrice(prices, Pricing);
     const core::RunState& g = core::G();
     {
-        FlagOff quiet(amountsBusy_, true);
+        QScopedValueRollback<bool> quiet(amountsBusy_, true);
         l.append();
         l.setValue(QStringLiteral("tempnumber"), 0);
         l.setValue(QStringLiteral("book_id"), book.id);
@@ -240,7 +226,7 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
 void TBookSaleForm::lineFieldChanged(int field) {
     if (amountsBusy_)
         return;
-    FlagOff busy(amountsBusy_, true);
+    QScopedValueRollback<bool> busy(amountsBusy_, true);
     db::Dataset& l = TQ_BookSInfo;
     const QString name = l.fieldName(field).toLower();
     if (name == u"price" || name == u"discount" || name == u"book_num") {
@@ -367,7 +353,7 @@ void TBookSaleForm::CT_DiscountKeyPress() {
             QStringLiteral("系统提示"));
         if (a == ui::Answer::Cancel)
             return;
-        FlagOff pause(Lb_QueryLib, false);
+        QScopedValueRollback<bool> pause(Lb_QueryLib, false);
         UptFieldValueDisc(a == ui::Answer::Yes);
     }
     CT_ISBN->setFocus();
@@ -420,7 +406,7 @@ void TBookSaleForm::Et_BookNumKeyPress() {
             return;
         }
         if (ui::AskYesNo(QStringLiteral("统一修改数量？"), QStringLiteral("提示"))) {
-            FlagOff pause(Lb_QueryLib, false);
+            QScopedValueRollback<bool> pause(Lb_QueryLib, false);
             const int keep = TQ_BookSInfo.currentRow();
             if (text.endsWith(u'%')) {
                 text.chop(1);
@@ -441,7 +427,7 @@ void TBookSaleForm::Et_BookNumKeyPress() {
 
 void TBookSaleForm::CloseEntry() {
     if (Pricing.MSumDiscount == u"1") {
-        FlagOff pause(Lb_QueryLib, false);
+        QScopedValueRollback<bool> pause(Lb_QueryLib, false);
         ApplyOrderSumDiscount(TQ_BookSInfo, Pricing.MSumSelfDiscount == u"1");
         SetMoneyNoDisp();
     }

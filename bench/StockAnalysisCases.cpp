@@ -9,18 +9,20 @@
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
 
+#include <map>
 #include <vector>
 
 namespace bench {
 namespace {
 
-std::vector<Plain>& plains() {
-    static std::vector<Plain> p;
-    return p;
+// The plain statements of each case, apart: every case sets up before any is timed.
+std::vector<Plain>& plains(const char* key) {
+    static std::map<QString, std::vector<Plain>> byCase;
+    return byCase[QLatin1String(key)];
 }
 
-void runPlains() {
-    for (Plain& p : plains())
+void runPlains(const char* key) {
+    for (Plain& p : plains(key))
         RunPlain(p, -1);
 }
 
@@ -38,14 +40,14 @@ Registration stockValue{{
               "select sum(money_s) from wq_loading where store_no=:s and ctype='B' and order_date>:t",
               "select sum(money_pf) from wq_sell where store_no=:s and ctype='S' and order_date>:t",
               "select sum(money_pf) from wq_sell where store_no=:s and ctype='C' and order_date>:t"})
-            plains().push_back(PreparePlain(d, QString::fromLatin1(sql), params));
+            plains("stockValue").push_back(PreparePlain(d, QString::fromLatin1(sql), params));
     },
     [](BenchData& d) {
         if (stock::StockMovements(d.storeNo, yearAgo()).size() != 4)
             qFatal("movements missing");
     },
-    [](BenchData&) { runPlains(); },
-    [] { plains().clear(); },
+    [](BenchData&) { runPlains("stockValue"); },
+    [] { plains("stockValue").clear(); },
 }};
 
 Registration stockCheck{{
@@ -56,41 +58,45 @@ Registration stockCheck{{
                                  {QStringLiteral("f"), yearAgo()},
                                  {QStringLiteral("t"), QDateTime::currentDateTime()}};
         for (const char* kind : {"I", "B"})
-            plains().push_back(
-                PreparePlain(d,
-                             QStringLiteral("select sum(book_sum), sum(money_m) from wq_loading where "
-                                            "ctype='%1' and order_date>=:f and order_date<=:t and "
-                                            "store_no=:s")
-                                 .arg(QLatin1String(kind)),
-                             params));
+            plains("stockCheck")
+                .push_back(
+                    PreparePlain(d,
+                                 QStringLiteral("select sum(book_sum), sum(money_m) from wq_loading where "
+                                                "ctype='%1' and order_date>=:f and order_date<=:t and "
+                                                "store_no=:s")
+                                     .arg(QLatin1String(kind)),
+                                 params));
         for (const char* kind : {"S", "C", "K"})
-            plains().push_back(
+            plains("stockCheck")
+                .push_back(
+                    PreparePlain(d,
+                                 QStringLiteral("select sum(book_sum), sum(money_m) from wq_sell where "
+                                                "ctype='%1' and order_date>=:f and order_date<=:t and "
+                                                "store_no=:s")
+                                     .arg(QLatin1String(kind)),
+                                 params));
+        plains("stockCheck")
+            .push_back(PreparePlain(
+                d,
+                QStringLiteral(
+                    "select sum(book_num), sum(money_m) from wq_sellmemo where ctype='D' and sts='0' and "
+                    "book_num<>0"),
+                {}));
+        plains("stockCheck")
+            .push_back(
                 PreparePlain(d,
-                             QStringLiteral("select sum(book_sum), sum(money_m) from wq_sell where "
-                                            "ctype='%1' and order_date>=:f and order_date<=:t and "
-                                            "store_no=:s")
-                                 .arg(QLatin1String(kind)),
-                             params));
-        plains().push_back(PreparePlain(
-            d,
-            QStringLiteral(
-                "select sum(book_num), sum(money_m) from wq_sellmemo where ctype='D' and sts='0' and "
-                "book_num<>0"),
-            {}));
-        plains().push_back(
-            PreparePlain(d,
-                         QStringLiteral("select sum(a.lib), sum(a.lib*b.price) from wq_libup a join "
-                                        "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
-                                        "where a.lib<>0"),
-                         {}));
+                             QStringLiteral("select sum(a.lib), sum(a.lib*b.price) from wq_libup a join "
+                                            "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
+                                            "where a.lib<>0"),
+                             {}));
     },
     [](BenchData& d) {
         stock::CheckScope scope{d.storeNo};
         if (stock::RunStockCheck({}, scope, yearAgo(), QDateTime::currentDateTime()).isEmpty())
             qFatal("no check rows");
     },
-    [](BenchData&) { runPlains(); },
-    [] { plains().clear(); },
+    [](BenchData&) { runPlains("stockCheck"); },
+    [] { plains("stockCheck").clear(); },
 }};
 
 stock::ClassTotalsSql publisherTotals(BenchData& d) {
@@ -107,23 +113,25 @@ Registration classTotals{{
     [](BenchData& d) {
         GenerateOrders(d);
         const stock::ClassTotalsSql sql = publisherTotals(d);
-        plains().push_back(
-            PreparePlain(d,
-                         QStringLiteral("select b.publish, sum(a.money_m), sum(a.money_s), "
-                                        "sum(a.book_num), sum(a.money_m-a.money_s), sum(a.exch_rate), "
-                                        "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
-                                        "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
-                                        "where a.store_no=:store_no and a.ctype='S' group by "
-                                        "b.publish order by 3 desc"),
-                         sql.grouped.params));
-        plains().push_back(
-            PreparePlain(d,
-                         QStringLiteral("select sum(a.money_m), sum(a.money_s), sum(a.book_num), "
-                                        "sum(a.money_m-a.money_s), sum(a.exch_rate), "
-                                        "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
-                                        "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
-                                        "where a.store_no=:store_no and a.ctype='S'"),
-                         sql.totals.params));
+        plains("classTotals")
+            .push_back(
+                PreparePlain(d,
+                             QStringLiteral("select b.publish, sum(a.money_m), sum(a.money_s), "
+                                            "sum(a.book_num), sum(a.money_m-a.money_s), sum(a.exch_rate), "
+                                            "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
+                                            "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
+                                            "where a.store_no=:store_no and a.ctype='S' group by "
+                                            "b.publish order by 3 desc"),
+                             sql.grouped.params));
+        plains("classTotals")
+            .push_back(
+                PreparePlain(d,
+                             QStringLiteral("select sum(a.money_m), sum(a.money_s), sum(a.book_num), "
+                                            "sum(a.money_m-a.money_s), sum(a.exch_rate), "
+                                            "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
+                                            "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
+                                            "where a.store_no=:store_no and a.ctype='S'"),
+                             sql.totals.params));
     },
     [](BenchData& d) {
         const stock::ClassTotalsSql sql = publisherTotals(d);
@@ -134,8 +142,8 @@ Registration classTotals{{
         if (list.rowCount() == 0)
             qFatal("no groups");
     },
-    [](BenchData&) { runPlains(); },
-    [] { plains().clear(); },
+    [](BenchData&) { runPlains("classTotals"); },
+    [] { plains("classTotals").clear(); },
 }};
 
 stock::AnalysisSql yearOfSales(BenchData& d) {
@@ -155,13 +163,21 @@ Registration analysisPage{{
         const QVariantMap params{{QStringLiteral("s"), d.storeNo},
                                  {QStringLiteral("f"), yearAgo()},
                                  {QStringLiteral("t"), QDateTime::currentDateTime()}};
-        plains().push_back(
-            PreparePlain(d,
-                         QStringLiteral("select a.book_id, sum(a.money_m), sum(a.money_s), "
-                                        "sum(a.book_num) from wq_sellmemo a where a.store_no=:s and "
-                                        "a.ctype='S' and a.lib_no=1 and a.sts_time>=:f and "
-                                        "a.sts_time<:t group by a.book_id order by 3 desc"),
-                         params));
+        // By hand: the lines totalled per book, then its title and stock row.
+        plains("analysisPage")
+            .push_back(PreparePlain(
+                d,
+                QStringLiteral(
+                    "select t.store_no, t.book_id, t.publish, t.book_name, t.isbn, t.price, c.lib, "
+                    "t.money_m, t.money_s, t.book_num, b.self_no, b.author, b.publish_date, "
+                    "b.self_class from (select a.store_no, a.book_id, a.publish, a.book_name, a.isbn, "
+                    "a.price, a.lib_no, sum(a.money_m) money_m, sum(a.money_s) money_s, "
+                    "sum(a.book_num) book_num from wq_sellmemo a where a.store_no=:s and a.ctype='S' and "
+                    "a.lib_no=1 and a.sts_time>=:f and a.sts_time<:t group by a.store_no, a.book_id, "
+                    "a.publish, a.book_name, a.isbn, a.price, a.lib_no) t left join wq_bookinfo b on "
+                    "b.id=t.book_id and b.store_no=t.store_no left join wq_libup c on "
+                    "c.store_no=t.store_no and c.book_id=t.book_id and c.lib_no=t.lib_no order by 9 desc"),
+                params));
     },
     [](BenchData& d) {
         const stock::AnalysisSql sql = yearOfSales(d);
@@ -170,8 +186,8 @@ Registration analysisPage{{
         if (list.rowCount() == 0)
             qFatal("no books");
     },
-    [](BenchData&) { RunPlain(plains().front(), db::ResultList::kDefaultPageSize); },
-    [] { plains().clear(); },
+    [](BenchData&) { RunPlain(plains("analysisPage").front(), db::ResultList::kDefaultPageSize); },
+    [] { plains("analysisPage").clear(); },
 }};
 
 } // namespace

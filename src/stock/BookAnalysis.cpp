@@ -151,7 +151,7 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
                         QStringLiteral("a.book_name"),
                         QStringLiteral("a.isbn"),
                         QStringLiteral("a.price"),
-                        QStringLiteral("c.lib"),
+                        QStringLiteral("a.lib_no"),
                         netSum(QStringLiteral("money_m")) + QStringLiteral(" money_m"),
                         netSum(QStringLiteral("money_s")) + QStringLiteral(" money_s"),
                         netSum(QStringLiteral("book_num")) + QStringLiteral(" book_num"),
@@ -188,13 +188,10 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
             << (purchase || c.kind == AnalysisKinds::SaleReturn
                     ? QStringLiteral("-sum(a.money_s+a.exch_rate) money_pf")
                     : QStringLiteral("sum(a.money_s-a.exch_rate) money_pf"));
-    columns << QStringLiteral("b.self_no") << QStringLiteral("b.author") << QStringLiteral("b.publish_date")
-            << QStringLiteral("b.self_class");
     if (showClient)
         columns << QStringLiteral("e.name client_name");
     if (c.showDiscount)
         columns << QStringLiteral("a.discount");
-    columns << QStringLiteral("0 record_sel");
 
     // --- source ---
     QStringList tables;
@@ -202,12 +199,12 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         tables << QStringLiteral("wq_client e");
     if (headerJoined)
         tables << kind.headerTable + QStringLiteral(" d");
-    tables << kind.lineTable + QStringLiteral(" a left join wq_bookinfo b on b.id=a.book_id") +
-                  (c.perStoreIds ? QStringLiteral(" and b.store_no=a.store_no") : QString()) +
-                  QStringLiteral(" left join wq_libup c on c.store_no=a.store_no and c.book_id=a.book_id"
-                                 " and c.lib_no=a.lib_no");
+    tables << kind.lineTable + QStringLiteral(" a");
 
-    Conditions where;
+    // The lines are totalled per book first; the title and the stock row join the totals, one
+    // lookup per book instead of one per line. Both depend on the book and warehouse only (the
+    // warehouse is fixed), so their conditions give the same rows either side of the totalling.
+    Conditions where, bookWhere;
     if (partnerJoined && !retail)
         where.add(QStringLiteral("a.store_no=e.store_no and a.client_id=e.id"));
     if (headerJoined) {
@@ -269,27 +266,27 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
     where.match(QStringLiteral("a.publish"), c.publish, c.matchMode);
     where.match(QStringLiteral("a.book_name"), c.bookName, c.matchMode);
     where.match(QStringLiteral("a.isbn"), c.isbn, c.matchMode);
-    where.match(QStringLiteral("b.self_no"), c.selfNo, c.matchMode);
-    where.equals(QStringLiteral("b.self_class"), c.selfClass, QStringLiteral("self_class"));
-    where.equals(QStringLiteral("b.book_class"), c.bookClass, QStringLiteral("book_class"));
-    where.equals(QStringLiteral("b.busi_class"), c.busiClass, QStringLiteral("busi_class"));
+    bookWhere.match(QStringLiteral("b.self_no"), c.selfNo, c.matchMode);
+    bookWhere.equals(QStringLiteral("b.self_class"), c.selfClass, QStringLiteral("self_class"));
+    bookWhere.equals(QStringLiteral("b.book_class"), c.bookClass, QStringLiteral("book_class"));
+    bookWhere.equals(QStringLiteral("b.busi_class"), c.busiClass, QStringLiteral("busi_class"));
     where.equals(QStringLiteral("a.in_mode"), c.inMode, QStringLiteral("in_mode"));
     where.match(QStringLiteral("a.lib_position"), c.orderPosition, c.matchMode);
     if (c.showType == u"在用目录")
-        where.add(QStringLiteral("b.cover<>-1"));
+        bookWhere.add(QStringLiteral("b.cover<>-1"));
     else if (c.showType == u"不显目录")
-        where.add(QStringLiteral("b.cover=-1"));
-    where.match(QStringLiteral("c.lib_position"), c.libPosition, c.matchMode);
+        bookWhere.add(QStringLiteral("b.cover=-1"));
+    bookWhere.match(QStringLiteral("c.lib_position"), c.libPosition, c.matchMode);
     if (c.libLow)
-        where.add(QStringLiteral("c.lib>=:lib_low"), {{QStringLiteral("lib_low"), *c.libLow}});
+        bookWhere.add(QStringLiteral("c.lib>=:lib_low"), {{QStringLiteral("lib_low"), *c.libLow}});
     if (c.libHigh)
-        where.add(QStringLiteral("c.lib<=:lib_high"), {{QStringLiteral("lib_high"), *c.libHigh}});
+        bookWhere.add(QStringLiteral("c.lib<=:lib_high"), {{QStringLiteral("lib_high"), *c.libHigh}});
     if (c.isbnClass)
-        where.add(QStringLiteral("b.isbn_class=:isbn_class"), {{QStringLiteral("isbn_class"), *c.isbnClass}});
+        bookWhere.add(QStringLiteral("b.isbn_class=:isbn_class"),
+                      {{QStringLiteral("isbn_class"), *c.isbnClass}});
 
     QString groupBy =
-        QStringLiteral(" group by a.store_no, a.book_id, a.book_name, a.publish, a.isbn, a.price, c.lib,"
-                       " b.self_no, b.author, b.publish_date, b.self_class");
+        QStringLiteral(" group by a.store_no, a.book_id, a.book_name, a.publish, a.isbn, a.price, a.lib_no");
     if (showClient)
         groupBy += QStringLiteral(", e.name");
     if (c.showDiscount)
@@ -316,16 +313,37 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         {QStringLiteral("ISBN"), QStringLiteral("5")}};
     QString orderBy = QStringLiteral(" order by ");
     if (showClient)
-        orderBy += QStringLiteral("e.name, ");
+        orderBy += QStringLiteral("t.client_name, ");
     orderBy += rankColumns.value(c.rankBy.trimmed(), QStringLiteral("10")) +
                (c.ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
     if (c.showDiscount)
-        orderBy += QStringLiteral(", a.discount");
+        orderBy += QStringLiteral(", t.discount");
 
-    const core::SqlCondition grouped = QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
-                                       QStringLiteral(" from ") + tables.join(QStringLiteral(", ")) +
-                                       where.joined(QStringLiteral(" where ")) + groupBy +
-                                       having.joined(QStringLiteral(" having "));
+    const core::SqlCondition totalled = QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" from ") + tables.join(QStringLiteral(", ")) +
+                                        where.joined(QStringLiteral(" where ")) + groupBy +
+                                        having.joined(QStringLiteral(" having "));
+    QStringList shown{QStringLiteral("t.store_no"),  QStringLiteral("t.book_id"), QStringLiteral("t.publish"),
+                      QStringLiteral("t.book_name"), QStringLiteral("t.isbn"),    QStringLiteral("t.price"),
+                      QStringLiteral("c.lib")};
+    for (const char* f : {"money_m", "money_s", "book_num", "originnumber", "ordermoney_sum", "sell_num",
+                          "back_num", "sub_num", "insalemoney_sum", "insalelibmoney_sum",
+                          "insalelibmoneys_sum", "money_taxs", "tax", "tax_price", "money_cost", "money_pf"})
+        shown << QStringLiteral("t.") + QLatin1String(f);
+    shown << QStringLiteral("b.self_no") << QStringLiteral("b.author") << QStringLiteral("b.publish_date")
+          << QStringLiteral("b.self_class");
+    if (showClient)
+        shown << QStringLiteral("t.client_name");
+    if (c.showDiscount)
+        shown << QStringLiteral("t.discount");
+    shown << QStringLiteral("0 record_sel");
+    const core::SqlCondition grouped =
+        QStringLiteral("select ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" from (") + totalled +
+        QStringLiteral(") t left join wq_bookinfo b on b.id=t.book_id") +
+        (c.perStoreIds ? QStringLiteral(" and b.store_no=t.store_no") : QString()) +
+        QStringLiteral(
+            " left join wq_libup c on c.store_no=t.store_no and c.book_id=t.book_id and c.lib_no=t.lib_no") +
+        bookWhere.joined(QStringLiteral(" where "));
     AnalysisSql sql;
     sql.list = grouped + orderBy;
     sql.totals =
@@ -334,7 +352,7 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
                        " sum(insalemoney_sum) insalemoney_sum, sum(insalelibmoney_sum) insalelibmoney_sum,"
                        " sum(insalelibmoneys_sum) insalelibmoneys_sum, sum(money_cost) money_cost,"
                        " sum(money_pf) money_pf, sum(money_taxs) money_taxs, sum(tax) tax from (") +
-        grouped + QStringLiteral(") t");
+        grouped + QStringLiteral(") r");
     return sql;
 }
 

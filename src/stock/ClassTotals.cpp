@@ -107,11 +107,12 @@ std::optional<ClassTotalsSql> BuildClassTotalsSql(const ClassTotalsCriteria& c) 
                  (c.perStoreIds ? QStringLiteral(" and a.store_no=b.store_no") : QString());
     }
 
-    QStringList where;
-    core::SqlCondition conditions;
+    // Conditions on the rows themselves, and the title boxes on the joined title.
+    QStringList where, titleWhere;
+    QVariantMap params;
     auto add = [&](const QString& text, const QString& name, const QVariant& value) {
         where << text;
-        conditions.params.insert(name, value);
+        params.insert(name, value);
     };
     if (c.ofStore)
         add(QStringLiteral("a.store_no=:store_no"), QStringLiteral("store_no"), c.storeNo);
@@ -142,21 +143,53 @@ std::optional<ClassTotalsSql> BuildClassTotalsSql(const ClassTotalsCriteria& c) 
                                                                      {c.bookClass, "book_class"},
                                                                      {c.busiClass, "busi_class"},
                                                                      {c.media, "media"}};
-        for (const auto& [value, column] : titleBoxes)
-            if (!value.trimmed().isEmpty())
-                add(QStringLiteral("b.%1=:%1").arg(QLatin1String(column)), QLatin1String(column),
-                    value.trimmed());
+        for (const auto& [value, column] : titleBoxes) {
+            if (!value.trimmed().isEmpty()) {
+                titleWhere << QStringLiteral("b.%1=:%1").arg(QLatin1String(column));
+                params.insert(QLatin1String(column), value.trimmed());
+            }
+        }
     }
-    conditions.text =
-        where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-
+    auto whereOf = [](const QStringList& conditions) {
+        return conditions.isEmpty() ? QString()
+                                    : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    };
+    const QString order =
+        QStringLiteral(" order by ") + (c.order.isEmpty() ? DefaultClassOrder(c.grouping) : c.order);
     const QString columns = sums(c.kind, level) + profitColumns(c.kind, level);
     ClassTotalsSql sql;
-    sql.grouped = QStringLiteral("select ") + c.grouping.key + QStringLiteral(" key_word, ") + columns +
-                  source + conditions + QStringLiteral(" group by ") + c.grouping.key +
-                  QStringLiteral(" order by ") +
-                  (c.order.isEmpty() ? DefaultClassOrder(c.grouping) : c.order);
-    sql.totals = QStringLiteral("select ") + columns + source + conditions;
+    sql.grouped.params = params;
+    sql.totals.params = params;
+
+    if (stock || headers) {
+        const QString conditions = whereOf(where + titleWhere);
+        sql.grouped.text = QStringLiteral("select ") + c.grouping.key + QStringLiteral(" key_word, ") +
+                           columns + source + conditions + QStringLiteral(" group by ") + c.grouping.key +
+                           order;
+        sql.totals.text = QStringLiteral("select ") + columns + source + conditions;
+        return sql;
+    }
+
+    // Order lines: totalled per book (and per key, when the key is the line's own) first, then
+    // the title joins the totals, one lookup per book rather than one per line.
+    const bool titleKey = c.grouping.key.startsWith(QStringLiteral("b."));
+    const QString lineKey = titleKey ? QString() : QStringLiteral(", ") + c.grouping.key;
+    const QString perBook = QStringLiteral("select a.store_no, a.book_id") +
+                            (titleKey ? QString() : lineKey + QStringLiteral(" k")) + QStringLiteral(", ") +
+                            columns + QStringLiteral(" from ") + kind.lineTable + QStringLiteral(" a") +
+                            whereOf(where) + QStringLiteral(" group by a.store_no, a.book_id") + lineKey;
+    QString totalled = QStringLiteral("sum(t.money_msum) money_msum, sum(t.money_ssum) money_ssum,"
+                                      " sum(t.book_sum) book_sum, sum(t.discount_sum) discount_sum");
+    if (ClassKindHasProfit(c.kind))
+        totalled += QStringLiteral(", sum(t.money_cost) money_cost, sum(t.money_pf) money_pf");
+    const QString joined = QStringLiteral(" from (") + perBook +
+                           QStringLiteral(") t left join wq_bookinfo b on b.id=t.book_id") +
+                           (c.perStoreIds ? QStringLiteral(" and b.store_no=t.store_no") : QString()) +
+                           whereOf(titleWhere);
+    const QString key = titleKey ? c.grouping.key : QStringLiteral("t.k");
+    sql.grouped.text = QStringLiteral("select ") + key + QStringLiteral(" key_word, ") + totalled + joined +
+                       QStringLiteral(" group by ") + key + order;
+    sql.totals.text = QStringLiteral("select ") + totalled + joined;
     return sql;
 }
 

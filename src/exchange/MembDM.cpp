@@ -143,6 +143,8 @@ QJsonObject TMembDM::Execute(const QString& requestType, const QString& commandT
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        // A coarse timer may end the wait up to a twentieth early: the server gets all its time.
+        timer.setTimerType(Qt::PreciseTimer);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(std::max<qint64>(1, timeoutMs_ - elapsed.elapsed()));

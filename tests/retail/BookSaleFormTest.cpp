@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -477,11 +476,13 @@ TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
     auto f = open();
     scan(*f, "9787000000001");
     EXPECT_EQ(prompts->texts().size(), 1);
-    QElapsedTimer t;
-    t.start();
+    // The display takes bytes again: a command still sent to it would now arrive, however long
+    // this machine takes over the sale.
+    ASSERT_EQ(tcflow(slave_, TCOON), 0);
+    received();
     scan(*f, "9787000000002");
     scan(*f, "");
-    EXPECT_LT(t.elapsed(), 250) << "later commands do not wait for the dead display";
+    EXPECT_TRUE(received().isEmpty()) << "later commands leave the display told dead alone";
     EXPECT_EQ(prompts->texts().size(), 1);
     EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 2);
 }

@@ -6,7 +6,10 @@
 #include "core/OpLog.h"
 #include "core/Settings.h"
 #include "db/DbError.h"
+#include "exchange/MembDM.h"
 #include "retail/SaleSave.h"
+#include "retail/TillMembers.h"
+#include "support/MembShareServer.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
@@ -298,6 +301,116 @@ TEST_F(SaleSaveTest, AFailureAtAnyStepLeavesNothingBehind) {
                           .toInt(),
                       quantity);
         }
+    }
+}
+
+namespace {
+
+// Members shared through the member-sharing server: the server holds the member and every store's
+// prepaid bookings.
+class SharedPrepaidSaveTest : public SaleSaveTest {
+protected:
+    void SetUp() override {
+        SaleSaveTest::SetUp();
+        server_ =
+            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
+        server_->writeNetworkIni(2);
+        dm_ = std::make_unique<exchange::TMembDM>();
+        core::G().USESALEMONEYPRESHARE = "1";
+        core::G().SALEUSEPREMONEY = "1";
+        core::SetConfigValue("SALEPREMONEYTYPE", "1"); // the balance pays what it can
+        server_->database().execSql(
+            "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+            "values('80009',30,'M','M001','共享会员',1,0,'2099-01-01')");
+        // Topped up at the server's store and at another one.
+        server_->database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                    "member_no) values(1,30,1,'M','80009',30,'M001')");
+        server_->database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                    "member_no) values(2,30,1,'M','80002',20,'M001')");
+    }
+    void TearDown() override {
+        dm_.reset();
+        server_.reset();
+        SaleSaveTest::TearDown();
+    }
+    // The member's balance as the server holds it, and as another store's till reads it.
+    double serverBalance() {
+        return server_->database()
+            .scalar("select coalesce(sum(money_m),0) from jx_payother where member_no='M001' and ctype='M'")
+            .toDouble();
+    }
+    double balanceSeenByATill() {
+        TillMemberRow member;
+        member.id = 30;
+        member.member_no = "M001";
+        return MemberPreMoney(member, "80002", true);
+    }
+    int serverBookingsOf(const QString& orderNo) {
+        return server_->database()
+            .scalar("select count(*) from jx_payother where remark=:o", {{"o", orderNo}})
+            .toInt();
+    }
+    std::unique_ptr<test::MembShareServer> server_;
+    std::unique_ptr<exchange::TMembDM> dm_;
+};
+
+} // namespace
+
+// A sale paid from the shared prepaid money takes exactly its prepaid part off the shared balance,
+// once: a save that fails takes nothing, and saving the same sale again takes it a single time.
+TEST_F(SharedPrepaidSaveTest, ASaleTakesItsPrepaidPartOffTheSharedBalanceOnce) {
+    struct Case {
+        const char* what;
+        const char* isbn;
+        int copies;
+        double balanceBefore;
+        double prepaidPart; // what the balance pays; the rest is paid at the counter
+    } cases[] = {
+        {"the balance covers the sale", "9787000000002", 1, 50, 30}, // 30 of 50
+        {"the balance pays part", "9787000000001", 2, 20, 20},       // 20 of 40
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_DOUBLE_EQ(serverBalance(), c.balanceBefore);
+        auto f = open();
+        loadMember(*f, "M001");
+        ASSERT_EQ(f->Ii_MemberClientID, 30);
+        ASSERT_EQ(f->Lbl_PreMoney->text(), QString::number(c.balanceBefore, 'f', 2));
+        scan(*f, QLatin1String(c.isbn));
+        setLine(*f, 0, "book_num", c.copies);
+        f->SetMoneyNoDisp();
+
+        // The save fails inside its transaction after the booking was made: the server hears
+        // nothing of it.
+        const qsizetype statementsBefore = server_->statements().size();
+        failOn("wq_log", "insert");
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_THROW(f->SaveBtnClick(), db::DbError);
+        stopFailing();
+        EXPECT_DOUBLE_EQ(serverBalance(), c.balanceBefore);
+        EXPECT_DOUBLE_EQ(balanceSeenByATill(), c.balanceBefore);
+        for (qsizetype i = statementsBefore; i < server_->statements().size(); ++i)
+            EXPECT_FALSE(server_->statements().at(i).contains("insert into jx_payother", Qt::CaseInsensitive))
+                << server_->statements().at(i).toStdString();
+
+        // Saved again, the sale books its prepaid part once, here and on the server.
+        save(*f);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        const QString no = WQdb().scalar("select max(order_no) from wq_sell").toString();
+        ASSERT_FALSE(no.isEmpty());
+        EXPECT_EQ(serverBookingsOf(no), 1);
+        EXPECT_DOUBLE_EQ(server_->database()
+                             .scalar("select money_m from jx_payother where remark=:o", {{"o", no}})
+                             .toDouble(),
+                         -c.prepaidPart);
+        EXPECT_DOUBLE_EQ(
+            WQdb().scalar("select sum(money_m) from jx_payother where remark=:o", {{"o", no}}).toDouble(),
+            -c.prepaidPart);
+        EXPECT_DOUBLE_EQ(serverBalance(), c.balanceBefore - c.prepaidPart);
+        EXPECT_DOUBLE_EQ(balanceSeenByATill(), c.balanceBefore - c.prepaidPart);
+        auto next = open();
+        loadMember(*next, "M001");
+        EXPECT_EQ(next->Lbl_PreMoney->text(), QString::number(c.balanceBefore - c.prepaidPart, 'f', 2));
     }
 }
 

@@ -576,3 +576,35 @@ TEST(SaleAmounts, OtherFeeAndPrepaidBooking) {
                          c.expected)
             << c.name;
 }
+
+// The sale is committed before the server hears of its booking. A server that then refuses it or
+// answers nonsense must not make the till treat the sale as unsaved (saved again, it would be
+// booked twice here): the till moves on and the cashier learns what the shared balance lacks.
+TEST_F(SharedPrepaidSaveTest, AServerThatMissesTheBookingNeverMakesTheSaleLookUnsaved) {
+    struct Case {
+        const char* what;
+        std::function<void(test::MembShareServer&)> fail;
+    } cases[] = {
+        {"refused", [](test::MembShareServer& s) { s.failNext("InputBaseInfo", 500); }},
+        {"unreadable reply", [](test::MembShareServer& s) { s.answerNext("InputBaseInfo", "not json"); }},
+    };
+    int sales = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = open();
+        loadMember(*f, "M001");
+        scan(*f, "9787000000002"); // 30, all from the balance of 50
+        f->SetMoneyNoDisp();
+        c.fail(*server_);
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_NO_THROW(f->SaveBtnClick());
+        ++sales;
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), sales);
+        EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother where money_m=-30").toInt(), sales);
+        EXPECT_TRUE(f->TQ_BookSInfo.isEmpty()) << "the till moved on to a new sale";
+        EXPECT_FALSE(f->IB_Saving);
+        EXPECT_TRUE(prompts->lastText().contains("M001的预收款-30.00已在本店记账，但没有记入会员共享服务器"))
+            << prompts->lastText().toStdString();
+        EXPECT_DOUBLE_EQ(serverBalance(), 50) << "the server never took the booking";
+    }
+}

@@ -492,6 +492,30 @@ std::vector<TemplateItem> StandardTemplate(const QString& kindCode) {
     return out;
 }
 
+bool SaveTemplate(db::Connection& c, const QString& name, const std::vector<TemplateItem>& items) {
+    const bool exists = c.scalar(QStringLiteral("select count(*) from wq_prn_dict where name=:n"),
+                                 {{QStringLiteral("n"), name}})
+                            .toInt() > 0;
+    for (const TemplateItem& t : items) {
+        const QVariantMap p{{QStringLiteral("n"), name},
+                            {QStringLiteral("s"), t.seq_no},
+                            {QStringLiteral("i"), t.item_name},
+                            {QStringLiteral("f"), t.field_name},
+                            {QStringLiteral("l"), t.item_len},
+                            {QStringLiteral("t"), t.item_type},
+                            {QStringLiteral("a"), QStringLiteral("居左")}};
+        if (exists)
+            c.execSql(QStringLiteral("update wq_prn_dict set seq_no=:s, item_name=:i, item_len=:l "
+                                     "where name=:n and field_name=:f"),
+                      p);
+        else
+            c.execSql(QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
+                                     "item_type,item_align) values (:n,:s,:i,:f,:l,:t,:a)"),
+                      p);
+    }
+    return !exists;
+}
+
 std::vector<TemplateItem> LoadTemplate(const QString& name) {
     db::Connection& c = Db();
     const QString read =
@@ -511,16 +535,7 @@ std::vector<TemplateItem> LoadTemplate(const QString& name) {
     if (out.empty() && !standard.empty() && !c.inTransaction()) {
         c.startTransaction();
         try {
-            for (const TemplateItem& t : standard)
-                c.execSql(QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
-                                         "item_type,item_align) values (:n,:s,:i,:f,:l,:t,:a)"),
-                          {{QStringLiteral("n"), name},
-                           {QStringLiteral("s"), t.seq_no},
-                           {QStringLiteral("i"), t.item_name},
-                           {QStringLiteral("f"), t.field_name},
-                           {QStringLiteral("l"), t.item_len},
-                           {QStringLiteral("t"), t.item_type},
-                           {QStringLiteral("a"), QStringLiteral("居左")}});
+            SaveTemplate(c, name, standard);
             c.commit();
         } catch (...) {
             c.rollback();

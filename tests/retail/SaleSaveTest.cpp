@@ -15,6 +15,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 using namespace retail;
 
@@ -575,6 +578,58 @@ TEST(SaleAmounts, OtherFeeAndPrepaidBooking) {
         EXPECT_DOUBLE_EQ(SaleSave::PrepaidAmount(c.type, c.exempt, c.balance, c.sumSPre, c.otherFee),
                          c.expected)
             << c.name;
+}
+
+// Another workstation changes the stock row the sale takes from while the save holds its booking:
+// the save starts over, booking the prepaid part again, and only the attempt that commits reaches
+// the server.
+TEST_F(SharedPrepaidSaveTest, ASaveStartedOverSendsItsBookingOnce) {
+    auto f = open();
+    loadMember(*f, "M001");
+    scan(*f, "9787000000002"); // 30 of the balance of 50
+    f->SetMoneyNoDisp();
+    auto drawn = [this] { return WQdb().scalar("select max_id from wq_maxid where ctype='PAYOTHER'").toInt(); };
+    const int drawnBefore = drawn();
+
+    std::latch rowHeld(1), saveDone(1);
+    QString otherError;
+    const QStringList params = WQdb().params();
+    const QString store = store_;
+    std::thread other([&] {
+        try {
+            db::Connection c(QStringLiteral("OTHER_WORKSTATION"));
+            c.params() = params;
+            c.open();
+            c.startTransaction();
+            c.execSql("update wq_libup set lib=lib+1 where store_no=:s and book_id=2 and lib_no=1",
+                      {{"s", store}});
+            rowHeld.count_down();
+            std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the save waits on the row
+            c.commit();
+            saveDone.wait(); // the connection goes while the test's thread waits for this one
+        } catch (const db::DbError& e) {
+            otherError = e.text();
+            rowHeld.count_down();
+        }
+    });
+    rowHeld.wait();
+    prompts->answer(ui::Answer::Yes);
+    try {
+        f->SaveBtnClick();
+    } catch (const db::DbError& e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+    saveDone.count_down();
+    other.join();
+    ASSERT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+
+    const QString no = WQdb().scalar("select max(order_no) from wq_sell").toString();
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(drawn() - drawnBefore, 2) << "the booking was made by two attempts";
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother where remark=:o", {{"o", no}}).toInt(), 1);
+    EXPECT_EQ(serverBookingsOf(no), 1);
+    EXPECT_DOUBLE_EQ(serverBalance(), 20);
+    EXPECT_EQ(stock(2, 1), 5) << "the other workstation's change and the sale both stand";
 }
 
 // The sale is committed before the server hears of its booking. A server that then refuses it or

@@ -6,10 +6,8 @@
 #include "core/OpLog.h"
 #include "core/Settings.h"
 #include "db/DbError.h"
-#include "exchange/MembDM.h"
 #include "retail/SaleSave.h"
 #include "retail/TillMembers.h"
-#include "support/MembShareServer.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
@@ -315,12 +313,8 @@ class SharedPrepaidSaveTest : public SaleSaveTest {
 protected:
     void SetUp() override {
         SaleSaveTest::SetUp();
-        server_ =
-            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
-        server_->writeNetworkIni(2);
-        dm_ = std::make_unique<exchange::TMembDM>();
-        core::G().USESALEMONEYPRESHARE = "1";
-        core::G().SALEUSEPREMONEY = "1";
+        shared_ = std::make_unique<SharedMembers>(tempPath("server.fdb"));
+        server_ = &shared_->server;
         core::SetConfigValue("SALEPREMONEYTYPE", "1"); // the balance pays what it can
         server_->database().execSql(
             "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
@@ -332,8 +326,7 @@ protected:
                                     "member_no) values(2,30,1,'M','80002',20,'M001')");
     }
     void TearDown() override {
-        dm_.reset();
-        server_.reset();
+        shared_.reset();
         SaleSaveTest::TearDown();
     }
     // The member's balance as the server holds it, and as another store's till reads it.
@@ -353,8 +346,8 @@ protected:
             .scalar("select count(*) from jx_payother where remark=:o", {{"o", orderNo}})
             .toInt();
     }
-    std::unique_ptr<test::MembShareServer> server_;
-    std::unique_ptr<exchange::TMembDM> dm_;
+    std::unique_ptr<SharedMembers> shared_;
+    test::MembShareServer* server_ = nullptr;
 };
 
 } // namespace
@@ -588,7 +581,9 @@ TEST_F(SharedPrepaidSaveTest, ASaveStartedOverSendsItsBookingOnce) {
     loadMember(*f, "M001");
     scan(*f, "9787000000002"); // 30 of the balance of 50
     f->SetMoneyNoDisp();
-    auto drawn = [this] { return WQdb().scalar("select max_id from wq_maxid where ctype='PAYOTHER'").toInt(); };
+    auto drawn = [this] {
+        return WQdb().scalar("select max_id from wq_maxid where ctype='PAYOTHER'").toInt();
+    };
     const int drawnBefore = drawn();
 
     std::latch rowHeld(1), saveDone(1);

@@ -7,15 +7,11 @@
 #include "core/Settings.h"
 #include "printing/PdfText.h"
 #include "support/DbFixture.h"
+#include "support/PseudoTerminal.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 using namespace retail;
 
@@ -156,25 +152,12 @@ TEST_F(RentalReceiptDeviceTest, ParallelAndUsbBeginWithTheDrawerPulse) {
 }
 
 TEST_F(RentalReceiptDeviceTest, SerialGetsThePulseThenTheReceipt) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), QString::fromLocal8Bit(name), QStringLiteral("1"));
+    test::PseudoTerminal printer;
+    ASSERT_TRUE(printer.isOpen());
+    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), printer.slavePath(), QStringLiteral("1"));
     const RentalReceipt r = receipt(3);
     EXPECT_TRUE(PrintRentalReceipt(r, printerOn(QStringLiteral("COM3"), true), nullptr, false, nullptr));
-    QByteArray got;
-    pollfd p{master, POLLIN, 0};
-    int waitMs = 1000;
-    while (::poll(&p, 1, waitMs) > 0) {
-        char buf[4096];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        got.append(buf, n);
-        waitMs = 100;
-    }
-    ::close(master);
-    ::close(slave);
+    const QByteArray got = printer.received(1000);
     EXPECT_EQ(got.toHex(' '),
               (kPulse + QStringEncoder("GBK").encode(RentalReceiptText(r, RentalReceiptChannel::Serial, 40)))
                   .toHex(' '));

@@ -5,16 +5,13 @@
 #include "core/Settings.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
+#include "support/PseudoTerminal.h"
 
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringEncoder>
-
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 using namespace retail;
 
@@ -101,35 +98,14 @@ class SerialTillReceiptTest : public TillReceiptTest {
 protected:
     void SetUp() override {
         TillReceiptTest::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        device_ = QString::fromLocal8Bit(name);
-        core::RegValue("POS_DEVICE_COM1", device_, "1");
+        ASSERT_TRUE(printer_.isOpen());
+        core::RegValue("POS_DEVICE_COM1", printer_.slavePath(), "1");
         core::RegValue("POS_COMPRINTER", "1", "1");
         core::RegValue("POS_PRNPORT", "COM1", "1");
         core::RegValue("POS_MONEYBOX", "1", "1");
     }
-    void TearDown() override {
-        ::close(master_);
-        ::close(slave_);
-        TillReceiptTest::TearDown();
-    }
-    QByteArray received() {
-        QByteArray bytes;
-        pollfd p{master_, POLLIN, 0};
-        int wait = 500;
-        while (::poll(&p, 1, wait) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            bytes.append(buf, n);
-            wait = 50;
-        }
-        return bytes;
-    }
-    int master_ = -1, slave_ = -1;
-    QString device_;
+    QByteArray received() { return printer_.received(); }
+    test::PseudoTerminal printer_;
 };
 
 } // namespace
@@ -184,7 +160,7 @@ TEST_F(SerialTillReceiptTest, DeadPrinterIsToldOnceAndSkippedUntilTheNextSale) {
     scan(*f, QStringLiteral("9787000000002"));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("打开端口错误!")});
     // The printer comes back within the sale: the sale's receipt still skips it.
-    core::RegValue("POS_DEVICE_COM1", device_, "1");
+    core::RegValue("POS_DEVICE_COM1", printer_.slavePath(), "1");
     prompts->answer(ui::Answer::Yes);
     f->SaveBtnClick();
     const QString no = WQdb()

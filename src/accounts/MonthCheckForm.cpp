@@ -388,7 +388,7 @@ void TMonthCheckForm::SetOpenBoxNum(int n) {
 void TMonthCheckForm::Btn_OpenBoxClick() {
     if (!pos_.useMoneyBox)
         return;
-    // On the receipt printer's own job port the pulse is the job, byte for byte.
+    // A device port gets "开箱"; the printer's job ports ("USB", "USB1") a job of their own pulse.
     core::ReceiptOutput(pos_.prnPort).OpenDrawer(pos_.moneyBoxPort);
     SetOpenBoxNum(openBoxNum_ + 1);
 }

@@ -2,12 +2,19 @@
 // time until the search has its rows to show, beside the plain select of the first 50 rows of the
 // same statement. The search reads its first page as the window does; the resident memory it grows
 // by is printed beside the figure (VmRSS of /proc/self/status, before and after the first rows).
+//
+// The count of the same search: how long the window's thread is held by it (starting the count on
+// its own thread) beside the count read on the window's thread, as it once was. The time until
+// the figure arrives is printed beside it.
 #include "BenchCase.h"
 #include "BenchOrders.h"
 
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "masterdata/BooksFind.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +75,68 @@ Registration firstRows{{
                      state().growthKb);
         state() = {};
     },
+}};
+
+struct CountState {
+    core::SqlCondition sql;
+    std::unique_ptr<db::TotalsReader> reader;
+    QElapsedTimer started;
+    std::vector<qint64> untilFigureUs;
+};
+CountState& countState() {
+    static CountState s;
+    return s;
+}
+
+// Lets the count under way deliver its figure, so that no count runs beside the next timing.
+void finishCount(BenchData&) {
+    CountState& s = countState();
+    while (s.reader->pending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+Registration count{{
+    QStringLiteral("Book search count, name 书 on all titles"),
+    [](BenchData& d) {
+        masterdata::BookFindCriteria c;
+        c.Name = QStringLiteral("书");
+        c.StoreNo = d.storeNo;
+        c.SortText = QStringLiteral("书目编号");
+        CountState& s = countState();
+        s.sql = masterdata::BooksFindCountSql(masterdata::BuildBooksFindSql(c));
+        s.reader = std::make_unique<db::TotalsReader>();
+        QObject::connect(s.reader.get(), &db::TotalsReader::ready, [](const QVariantMap& totals) {
+            CountState& s = countState();
+            s.untilFigureUs.push_back(s.started.nsecsElapsed() / 1000);
+            if (totals.value(QStringLiteral("CNT")).toInt() < kFirstRows)
+                qFatal("the count found too few titles");
+        });
+        QObject::connect(s.reader.get(), &db::TotalsReader::failed,
+                         [](const QString& message) { qFatal("the count failed: %s", qPrintable(message)); });
+    },
+    [](BenchData& d) {
+        // As the search window starts it once the first rows are shown.
+        CountState& s = countState();
+        s.started.start();
+        s.reader->start(*d.connection, s.sql.text, s.sql.params);
+    },
+    [](BenchData& d) {
+        const CountState& s = countState();
+        if (db::ReadTotals(*d.connection, s.sql.text, s.sql.params).value(QStringLiteral("CNT")).toInt() <
+            kFirstRows)
+            qFatal("the count found too few titles");
+    },
+    [] {
+        CountState& s = countState();
+        std::vector<qint64> times = s.untilFigureUs;
+        std::sort(times.begin(), times.end());
+        if (!times.empty())
+            std::fprintf(stderr, "Book search count: the figure arrives after %.1f ms (median of %zu)\n",
+                         times[times.size() / 2] / 1000.0, times.size());
+        s = {};
+    },
+    finishCount,
+    finishCount,
 }};
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ui/GuardedConnect.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 #include "ui/WaitCursor.h"
 
 #include <QButtonGroup>
@@ -108,11 +109,9 @@ TBooksFindForm::TBooksFindForm(QWidget* parent) : QWidget(parent) {
     BookLibSel = core::G().Gs_BookFindMode;
     buildControls();
     FormCreate();
-    connect(&CountReader, &db::TotalsReader::ready, this, [this](const QVariantMap& totals) {
+    ui::ShowTotalsFrom(CountReader, this, [this](const QVariantMap& totals) {
         Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(totals.value("CNT").toLongLong()));
     });
-    connect(&CountReader, &db::TotalsReader::failed, this,
-            [](const QString& message) { ui::ShowError(message); });
     BooksFindForm = this;
 }
 
@@ -541,13 +540,8 @@ void TBooksFindForm::showCount() {
     }
     Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.loadedCount()) +
                        QStringLiteral("+"));
-    QString text = LastSearch.text;
-    const int order = text.lastIndexOf(QLatin1String(" order by "));
-    if (order > 0)
-        text.truncate(order);
-    CountReader.start(core::MainDb(),
-                      QStringLiteral("select count(*) as cnt from (") + text + QStringLiteral(")"),
-                      LastSearch.params);
+    const core::SqlCondition count = BooksFindCountSql(LastSearch);
+    CountReader.start(core::MainDb(), count.text, count.params);
 }
 
 void TBooksFindForm::copyWholeList() {

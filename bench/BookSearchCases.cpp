@@ -3,9 +3,9 @@
 // same statement. The search reads its first page as the window does; the resident memory it grows
 // by is printed beside the figure (VmRSS of /proc/self/status, before and after the first rows).
 //
-// The count of the same search: how long the window's thread is held by it (starting the count on
-// its own thread) beside the count read on the window's thread, as it once was. The time until
-// the figure arrives is printed beside it.
+// The count of the same search: the time until its figure arrives, read beside the window on a
+// connection of its own, beside the count read on the window's thread as it once was. The longest
+// the window's thread was held at once while counting is printed beside the figure.
 #include "BenchCase.h"
 #include "BenchOrders.h"
 
@@ -80,19 +80,11 @@ Registration firstRows{{
 struct CountState {
     core::SqlCondition sql;
     std::unique_ptr<db::TotalsReader> reader;
-    QElapsedTimer started;
-    std::vector<qint64> untilFigureUs;
+    qint64 heldUs = 0; // the longest the window's thread was held at once, over all runs
 };
 CountState& countState() {
     static CountState s;
     return s;
-}
-
-// Lets the count under way deliver its figure, so that no count runs beside the next timing.
-void finishCount(BenchData&) {
-    CountState& s = countState();
-    while (s.reader->pending())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 Registration count{{
@@ -106,8 +98,6 @@ Registration count{{
         s.sql = masterdata::BooksFindCountSql(masterdata::BuildBooksFindSql(c));
         s.reader = std::make_unique<db::TotalsReader>();
         QObject::connect(s.reader.get(), &db::TotalsReader::ready, [](const QVariantMap& totals) {
-            CountState& s = countState();
-            s.untilFigureUs.push_back(s.started.nsecsElapsed() / 1000);
             if (totals.value(QStringLiteral("CNT")).toInt() < kFirstRows)
                 qFatal("the count found too few titles");
         });
@@ -115,28 +105,32 @@ Registration count{{
                          [](const QString& message) { qFatal("the count failed: %s", qPrintable(message)); });
     },
     [](BenchData& d) {
-        // As the search window starts it once the first rows are shown.
+        // As the search window runs it once the first rows are shown: started, then delivered
+        // through the event loop, which turns meanwhile. Each turn is timed: none may hold the
+        // window's thread long.
         CountState& s = countState();
-        s.started.start();
+        QElapsedTimer held;
+        held.start();
         s.reader->start(*d.connection, s.sql.text, s.sql.params);
+        s.heldUs = std::max(s.heldUs, held.nsecsElapsed() / 1000);
+        while (s.reader->pending()) {
+            held.restart();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            s.heldUs = std::max(s.heldUs, held.nsecsElapsed() / 1000);
+        }
     },
     [](BenchData& d) {
+        // As the count was read before: on the window's thread, which it holds throughout.
         const CountState& s = countState();
         if (db::ReadTotals(*d.connection, s.sql.text, s.sql.params).value(QStringLiteral("CNT")).toInt() <
             kFirstRows)
             qFatal("the count found too few titles");
     },
     [] {
-        CountState& s = countState();
-        std::vector<qint64> times = s.untilFigureUs;
-        std::sort(times.begin(), times.end());
-        if (!times.empty())
-            std::fprintf(stderr, "Book search count: the figure arrives after %.1f ms (median of %zu)\n",
-                         times[times.size() / 2] / 1000.0, times.size());
-        s = {};
+        std::fprintf(stderr, "Book search count: the window's thread held at most %.2f ms at once\n",
+                     countState().heldUs / 1000.0);
+        countState() = {};
     },
-    finishCount,
-    finishCount,
 }};
 
 } // namespace

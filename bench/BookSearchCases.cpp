@@ -4,8 +4,8 @@
 // by is printed beside the figure (VmRSS of /proc/self/status, before and after the first rows).
 //
 // The count of the same search: the time until its figure arrives, read beside the window on a
-// connection of its own, beside the count read on the window's thread as it once was. The longest
-// the window's thread was held at once while counting is printed beside the figure.
+// connection of its own, beside the count read on the window's thread as it once was. The processor
+// time the window's thread spends on the count meanwhile is printed beside the figure.
 #include "BenchCase.h"
 #include "BenchOrders.h"
 
@@ -14,10 +14,10 @@
 #include "masterdata/BooksFind.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace bench {
@@ -80,8 +80,20 @@ Registration firstRows{{
 struct CountState {
     core::SqlCondition sql;
     std::unique_ptr<db::TotalsReader> reader;
-    qint64 heldUs = 0; // the longest the window's thread was held at once, over all runs
+    // The most processor time the window's thread spent over a run: on starting the count, on
+    // the turn of its event loop that delivered the figure, and on all the turns while it counted.
+    // Processor time, not wall time: on a busy machine the thread also waits for a processor,
+    // counting or not.
+    qint64 startUs = 0;
+    qint64 deliveryUs = 0;
+    qint64 loopUs = 0;
 };
+
+qint64 threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 CountState& countState() {
     static CountState s;
     return s;
@@ -109,15 +121,21 @@ Registration count{{
         // through the event loop, which turns meanwhile. Each turn is timed: none may hold the
         // window's thread long.
         CountState& s = countState();
-        QElapsedTimer held;
-        held.start();
+        const qint64 begin = threadCpuUs();
         s.reader->start(*d.connection, s.sql.text, s.sql.params);
-        s.heldUs = std::max(s.heldUs, held.nsecsElapsed() / 1000);
+        const qint64 started = threadCpuUs();
+        s.startUs = std::max(s.startUs, started - begin);
+        qint64 loop = 0;
         while (s.reader->pending()) {
-            held.restart();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            s.heldUs = std::max(s.heldUs, held.nsecsElapsed() / 1000);
+            const qint64 turn = threadCpuUs();
+            // Waits for the next event as an idle window does, the figure's delivery among them.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const qint64 spent = threadCpuUs() - turn;
+            loop += spent;
+            if (!s.reader->pending())
+                s.deliveryUs = std::max(s.deliveryUs, spent);
         }
+        s.loopUs = std::max(s.loopUs, loop);
     },
     [](BenchData& d) {
         // As the count was read before: on the window's thread, which it holds throughout.
@@ -127,8 +145,12 @@ Registration count{{
             qFatal("the count found too few titles");
     },
     [] {
-        std::fprintf(stderr, "Book search count: the window's thread held at most %.2f ms at once\n",
-                     countState().heldUs / 1000.0);
+        const CountState& s = countState();
+        std::fprintf(stderr,
+                     "Book search count: the window's thread spent at most %.3f ms of processor time on "
+                     "starting it, %.3f ms on the turn that delivered the figure, %.3f ms on all turns "
+                     "while counting\n",
+                     s.startUs / 1000.0, s.deliveryUs / 1000.0, s.loopUs / 1000.0);
         countState() = {};
     },
 }};

@@ -456,7 +456,7 @@ TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
     EXPECT_EQ(prompts->texts().size(), 1);
     // The display takes bytes again: a command still sent to it would now arrive, however long
     // this machine takes over the sale.
-    ASSERT_EQ(tcflow(slave_, TCOON), 0);
+    ASSERT_EQ(tcflow(display_.slave(), TCOON), 0);
     received();
     scan(*f, "9787000000002");
     scan(*f, "");

@@ -1,4 +1,5 @@
 #include "admin/JxInetHelp.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/WQdata.h"
 #include "db/DbError.h"
@@ -252,8 +253,8 @@ PostResult PostRequest(const QString& address, const FormFields& fields, int tim
         timer.setSingleShot(true);
         // A coarse timer may end the wait up to a twentieth early: the server gets all its time.
         timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        ui::connectGuarded(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        ui::connectGuarded(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -1,5 +1,6 @@
 #include "masterdata/Fm_BookImg.h"
 
+#include "core/Openers.h"
 #include "db/DbError.h"
 #include "masterdata/BookCover.h"
 #include "masterdata/BooksFindForm.h"
@@ -114,10 +115,10 @@ TFm_BookImg::TFm_BookImg(TBooksFindForm* BooksFind, QWidget* parent)
         DBG_img->setModel(&booksFind_->TQ_BooksFind);
         DBG_img->setSelectionModel(booksFind_->DBGrid1()->selectionModel());
         showNamesOnly();
-        connect(&booksFind_->TQ_BooksFind, &QAbstractItemModel::modelReset, this,
-                &TFm_BookImg::showNamesOnly);
+        ui::connectGuarded(&booksFind_->TQ_BooksFind, &QAbstractItemModel::modelReset, this,
+                           &TFm_BookImg::showNamesOnly);
         // Without its search the window has no books to work on.
-        connect(booksFind_, &QObject::destroyed, this, [this] {
+        ui::connectGuarded(booksFind_.data(), &QObject::destroyed, this, [this] {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
                 sub->close();
             else
@@ -281,7 +282,7 @@ void ShowBookImgWindow(TBooksFindForm* BooksFind) {
     }
     auto* window = new TFm_BookImg(BooksFind);
     window->setProperty("booksFind", QVariant::fromValue(static_cast<QObject*>(BooksFind)));
-    ShowChildWindow(window);
+    core::showChildWindow(window);
 }
 
 } // namespace masterdata

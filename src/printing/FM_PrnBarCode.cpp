@@ -1,6 +1,8 @@
 #include "printing/FM_PrnBarCode.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookCodes.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -40,11 +42,6 @@ QPointer<TFM_PrnBarCode> FM_PrnBarCode;
 
 namespace {
 
-std::function<void(QWidget*)>& Shower() {
-    static std::function<void(QWidget*)> shower;
-    return shower;
-}
-
 TFM_PrnBarCode::PrinterFactory& Factory() {
     static TFM_PrnBarCode::PrinterFactory factory = []() -> std::unique_ptr<QPrinter> {
         if (QPrinterInfo::defaultPrinter().isNull())
@@ -63,17 +60,6 @@ void Render(const BandReport& report, QPagedPaintDevice& device) {
 }
 
 } // namespace
-
-void ShowChildWindow(QWidget* window) {
-    if (Shower())
-        Shower()(window);
-    else
-        window->show();
-}
-
-void SetChildWindowShower(std::function<void(QWidget*)> Shower_) {
-    Shower() = std::move(Shower_);
-}
 
 TFM_PrnBarCode::PrinterFactory TFM_PrnBarCode::SetPrinterFactory(PrinterFactory Factory_) {
     PrinterFactory previous = Factory();
@@ -205,13 +191,13 @@ void TFM_PrnBarCode::BuildControls() {
     button(Btn_Quit, QStringLiteral("&O返回"), QStringLiteral("Btn_Quit"));
     root->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Btn_SetDef, &QPushButton::clicked, this, [this] { Btn_SetDefClick(); });
-    connect(Btn_Quit, &QPushButton::clicked, this, [this] { Btn_QuitClick(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
-    connect(cbx_PrnBookName, &QCheckBox::toggled, this, [this] { cbx_PrnBookNameClick(); });
-    connect(cbx_PrnRemark, &QCheckBox::toggled, this, [this] { cbx_PrnRemarkClick(); });
-    connect(cbx_PrnIsbn, &QCheckBox::toggled, this, [this] { cbx_PrnIsbnClick(); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ui::connectGuarded(Btn_SetDef, &QPushButton::clicked, this, [this] { Btn_SetDefClick(); });
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, [this] { Btn_QuitClick(); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    ui::connectGuarded(cbx_PrnBookName, &QCheckBox::toggled, this, [this] { cbx_PrnBookNameClick(); });
+    ui::connectGuarded(cbx_PrnRemark, &QCheckBox::toggled, this, [this] { cbx_PrnRemarkClick(); });
+    ui::connectGuarded(cbx_PrnIsbn, &QCheckBox::toggled, this, [this] { cbx_PrnIsbnClick(); });
 
     resize(900, 640);
 }
@@ -231,7 +217,7 @@ void TFM_PrnBarCode::SetBookList(db::Dataset* List) {
         disconnect(TQ_BookInfo, &QObject::destroyed, this, nullptr);
     TQ_BookInfo = List ? List : &TQ_OwnBooks;
     if (TQ_BookInfo != &TQ_OwnBooks)
-        connect(TQ_BookInfo, &QObject::destroyed, this, [this] { SetBookList(nullptr); });
+        ui::connectGuarded(TQ_BookInfo.data(), &QObject::destroyed, this, [this] { SetBookList(nullptr); });
 
     delete model_;
     model_ = new db::DatasetModel(TQ_BookInfo, this);
@@ -481,8 +467,8 @@ bool TFM_PrnBarCode::RunPrint(Output output, const QString& pdfPath) {
             dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
             if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
                 view->setZoomMode(QPrintPreviewWidget::FitToWidth);
-            connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                    [&report](QPrinter* p) { Render(report, *p); });
+            ui::connectGuarded(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                               [&report](QPrinter* p) { Render(report, *p); });
             dialog.exec();
             break;
         }
@@ -539,14 +525,14 @@ TFM_PrnBarCode* OpenBarcodeWindow(const QString& BarCode, const QString& Isbn) {
     w->Et_BarCode->setText(BarCode.trimmed());
     w->Et_Isbn->setText(core::FormatIsbn10(Isbn.trimmed()));
     w->cbx_BookList->setEnabled(false);
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     return w;
 }
 
 TFM_PrnBarCode* OpenBarcodeWindow(db::Dataset& BookList) {
     auto* w = new TFM_PrnBarCode;
     w->SetBookList(&BookList);
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     return w;
 }
 

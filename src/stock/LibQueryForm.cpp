@@ -1,17 +1,18 @@
 #include "stock/LibQueryForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookLookup.h"
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
-#include "core/WindowFactory.h"
 #include "db/Dataset.h"
-#include "masterdata/BooksForm.h"
 #include "orders/BookInForm.h"
 #include "printing/FM_PrintOrder.h"
+#include "stock/LibTotCalForm.h"
 #include "stock/StockWork.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
@@ -107,7 +108,7 @@ void acceptOnly(QLineEdit* edit, const QString& pattern) {
 
 // Keeps the time of day a picker stands for when the user picks another date.
 void keepTime(QDateTimeEdit* edit, QTime time) {
-    QObject::connect(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](QDate d) {
+    ui::connectGuarded(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](QDate d) {
         if (edit->time() != time)
             edit->setDateTime(QDateTime(d, time));
     });
@@ -197,12 +198,12 @@ void TLibQueryForm::buildControls() {
     bottom->addWidget(ui::NewButton(this, Btn_CovOrder, "Btn_CovOrder", QStringLiteral("转单"), true));
     root->addLayout(bottom);
 
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TLibQueryForm::BitBtn1Click);
-    connect(Btn_SelAll, &QPushButton::clicked, this, &TLibQueryForm::Btn_SelAllClick);
-    connect(BitBtn3, &QPushButton::clicked, this, &TLibQueryForm::BitBtn3Click);
-    connect(Btn_Hist, &QPushButton::clicked, this, &TLibQueryForm::Btn_HistClick);
-    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TLibQueryForm::BitBtn1Click);
+    ui::connectGuarded(Btn_SelAll, &QPushButton::clicked, this, &TLibQueryForm::Btn_SelAllClick);
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &TLibQueryForm::BitBtn3Click);
+    ui::connectGuarded(Btn_Hist, &QPushButton::clicked, this, &TLibQueryForm::Btn_HistClick);
+    ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         IB_FMH_Close = !IFM_BookHistory.isNull();
         if (!IB_FMH_Close || !cbx_LinkHist->isChecked() || !hasRow())
             return;
@@ -213,13 +214,14 @@ void TLibQueryForm::buildControls() {
         r.run = true;
         core::OpenBookHistory(this, r, IFM_BookHistory);
     });
-    connect(Btn_CalLibMS, &QPushButton::clicked, this, &TLibQueryForm::Btn_CalLibMSClick);
-    connect(Btn_DelCheckRec, &QPushButton::clicked, this, &TLibQueryForm::Btn_DelCheckRecClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
-    connect(Btn_CovOrder, &QPushButton::clicked, this, &TLibQueryForm::Btn_CovOrderClick);
-    connect(cbx_CheckSum, &QCheckBox::toggled, this, &TLibQueryForm::cbx_CheckSumClick);
-    connect(DBGrid1_, &QTableView::doubleClicked, this, [this] { AddToParent(); });
-    connect(&TQ_LibQuery, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(Btn_CalLibMS, &QPushButton::clicked, this, &TLibQueryForm::Btn_CalLibMSClick);
+    ui::connectGuarded(Btn_DelCheckRec, &QPushButton::clicked, this, &TLibQueryForm::Btn_DelCheckRecClick);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_CovOrder, &QPushButton::clicked, this, &TLibQueryForm::Btn_CovOrderClick);
+    ui::connectGuarded(cbx_CheckSum, &QCheckBox::toggled, this, &TLibQueryForm::cbx_CheckSumClick);
+    ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, [this] { AddToParent(); });
+    ui::connectGuarded(&TQ_LibQuery, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
 }
 
 QWidget* TLibQueryForm::buildBookPage() {
@@ -352,10 +354,10 @@ void TLibQueryForm::FormCreate() {
     keepTime(DateTimePicker2, QTime(0, 0, 0));
     keepTime(DateTimePicker3, QTime(23, 59, 59));
     DTP_PubDate->setEnabled(false);
-    connect(DateCheck, &QCheckBox::toggled, DTP_PubDate, &QWidget::setEnabled);
+    ui::connectGuarded(DateCheck, &QCheckBox::toggled, DTP_PubDate, &QWidget::setEnabled);
     cb_PubDateOp->addItems({QStringLiteral(">"), QStringLiteral("<")});
     cb_InputDateOp->addItems({QStringLiteral(">"), QStringLiteral("<")});
-    connect(cb_PubDateOp, &QComboBox::currentTextChanged, this, [this](const QString& op) {
+    ui::connectGuarded(cb_PubDateOp, &QComboBox::currentTextChanged, this, [this](const QString& op) {
         DTP_PubDate->setTime(op == u">" ? QTime(23, 59, 59) : QTime(0, 0, 0));
     });
     cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
@@ -391,12 +393,12 @@ void TLibQueryForm::FormCreate() {
         if (core::G().USESECONDCLASS == u"1" && !SDFind->currentText().trimmed().isEmpty())
             core::LoadSecondClassCombo(SDFind, cb_BookSecClass);
     };
-    connect(SDFind, &QComboBox::currentTextChanged, this, secondClass);
-    connect(cb_InMode, &QComboBox::currentTextChanged, this, secondClass);
+    ui::connectGuarded(SDFind, &QComboBox::currentTextChanged, this, secondClass);
+    ui::connectGuarded(cb_InMode, &QComboBox::currentTextChanged, this, secondClass);
     core::FillLibComboFromSql(
         cbx_Lib, QStringLiteral("select id, lib_name from wq_lib_info where store_no=:s order by id"),
         g.Gi_LibNo, {{QStringLiteral("s"), g.Gs_StoreNo}});
-    connect(cbx_Lib, &QComboBox::currentTextChanged, this, [this] {
+    ui::connectGuarded(cbx_Lib, &QComboBox::currentTextChanged, this, [this] {
         const int id = core::GetComboLibId(cbx_Lib);
         if (id >= 0)
             Ii_LibNo = id;
@@ -618,7 +620,7 @@ void TLibQueryForm::SetParentReceiver(core::IBookReceiver* Receiver) {
     receiver_ = Receiver;
     IFM_Parent = Receiver ? Receiver->ReceiverWindow() : nullptr;
     if (IFM_Parent)
-        connect(IFM_Parent.data(), &QObject::destroyed, this, &QWidget::close);
+        ui::connectGuarded(IFM_Parent.data(), &QObject::destroyed, this, &QWidget::close);
 }
 
 core::IBookReceiver* TLibQueryForm::ParentReceiver() const {
@@ -704,7 +706,7 @@ void TLibQueryForm::Btn_CovOrderClick() {
     target->Lb_QueryLib = true;
     target->TQ_BookInInfo.first();
     if (!target->isVisible())
-        masterdata::ShowChildWindow(target);
+        core::showChildWindow(target);
 }
 
 void TLibQueryForm::Btn_HistClick() {
@@ -725,12 +727,7 @@ void TLibQueryForm::Btn_HistClick() {
 }
 
 void TLibQueryForm::Btn_CalLibMSClick() {
-    const core::WindowFactory make = core::FindWindowFactory(QStringLiteral("TFM_LibTotCal"));
-    if (!make) {
-        ui::ShowMessage(QStringLiteral("库存实洋计算窗口不可用"));
-        return;
-    }
-    masterdata::ShowChildWindow(make());
+    core::showChildWindow(new TFM_LibTotCal);
 }
 
 void TLibQueryForm::BitBtn3Click() {
@@ -816,20 +813,21 @@ bool TLibQueryForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --- opener ----------------------------------------------------------------------------------
 
-void OpenStockPicker(QWidget* Owner, core::IBookReceiver* Receiver, int ClientId, const QString& ClientName) {
-    auto* f = new TLibQueryForm(false);
-    f->SetParentReceiver(Receiver);
-    if (Receiver) {
-        const core::BookReceiverKind kind = Receiver->BookReceiverKindOf();
+QWidget* OpenStockPicker(QWidget* Owner, const core::StockQueryRequest& Request) {
+    auto* f = new TLibQueryForm(Request.records);
+    f->SetParentReceiver(Request.receiver);
+    if (Request.receiver) {
+        const core::BookReceiverKind kind = Request.receiver->BookReceiverKindOf();
         // The order windows preset the partner for the trading history: purchases on its
         // first kind, sales on the partner's sales.
         if (kind == core::BookReceiverKind::PurchaseOrder)
-            f->SetHistClient(ClientId, ClientName, 0);
+            f->SetHistClient(Request.clientId, Request.clientName, 0);
         else if (kind == core::BookReceiverKind::SalesOrder)
-            f->SetHistClient(ClientId, ClientName, 3);
+            f->SetHistClient(Request.clientId, Request.clientName, 3);
     }
     (void)Owner;
-    masterdata::ShowChildWindow(f);
+    core::showChildWindow(f);
+    return f;
 }
 
 } // namespace stock

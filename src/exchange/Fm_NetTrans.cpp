@@ -188,7 +188,7 @@ void TFm_NetTrans::buildControls() {
     on(Btn_SetDef, &TFm_NetTrans::Btn_SetDefClick);
     on(Btn_GetIP, &TFm_NetTrans::Btn_GetIPClick);
     on(Btn_UptIP, &TFm_NetTrans::Btn_UptIPClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(Btn_Quit, &QPushButton::clicked, this, [this] { close(); });
     connect(Timer1, &QTimer::timeout, this, [this] {
         try {
             Timer1Timer();
@@ -866,7 +866,7 @@ void TFm_NetTrans::OnReplyFinished(QNetworkReply* reply, const QString& kind) {
 
 void TFm_NetTrans::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        window()->close();
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,7 @@ TFM_BookHistory::TFM_BookHistory(QWidget* parent) : QWidget(parent) {
     allowed_ = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("QUERYORDER"), true);
     Is_QryStoreNo = core::G().Gs_StoreNo;
     buildControls();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
     if (!allowed_)
         return;
     fillLists();
@@ -782,7 +784,10 @@ bool TFM_BookHistory::BitBtn2Click() {
     applyColumns();
     if (TQ_InMemo.rowCount() > 0)
         DBGrid1_->selectRow(0);
-    showTotals(db::ReadTotals(conn, sql.totals.text, sql.totals.params));
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    for (QLabel* l : {Lbl_Num, Lbl_MoneyM, Lbl_MoneyS, Lbl_AveDisc, Lbl_Disc, Lbl_Profit, Lbl_Labels})
+        l->clear();
+    Totals.start(conn, sql.totals.text, sql.totals.params);
     return true;
 }
 
@@ -869,6 +874,7 @@ void TFM_BookHistory::SortBy(int Column) {
 }
 
 void TFM_BookHistory::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("总码洋:") + Lbl_MoneyM->text() +
                                        QStringLiteral(" 总实洋:") + Lbl_MoneyS->text() +
                                        QStringLiteral(" 总数量:") + Lbl_Num->text());
@@ -1034,6 +1040,7 @@ void TFM_BookHistory::Button1Click() {
     g.Gs_FormOption = QStringLiteral("PRN_BMEMOHIST");
     if (g.PROFIT_CAL == u"0" || Ii_SelOrderType != kKindPurchase)
         g.Gs_PrnAddQuery = QStringLiteral(" and field_name<>'sell_num'");
+    Totals.waitForTotals(); // the printout carries them
     TQ_InMemo.loadAll();
     std::vector<int> rows(size_t(TQ_InMemo.rowCount()));
     for (int r = 0; r < int(rows.size()); ++r)

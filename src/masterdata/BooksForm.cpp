@@ -1059,8 +1059,7 @@ void TBooksForm::Btn_BarCodeClick() {
 }
 
 void TBooksForm::SearchBtnClick() {
-    core::G().Gs_BookFindMode = QStringLiteral("BooksForm");
-    ShowChildWindow(new TBooksFindForm);
+    ShowChildWindow(new TBooksFindForm(QStringLiteral("BooksForm")));
 }
 
 void TBooksForm::loadTexts() {

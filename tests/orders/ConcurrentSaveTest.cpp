@@ -48,8 +48,7 @@ const bool kSaleWorker = test::RegisterWorker("sales", [](const QStringList& arg
         QThread::msleep(2);
     for (const QString& order : args.mid(3)) {
         test::ScriptedPromptsGuard prompts; // answers a refused save never asked for go with it
-        core::G().Gs_Ctype = QStringLiteral("S");
-        TBookSellForm f;
+        TBookSellForm f(QStringLiteral("S"));
         f.CT_Client_ID->setText(QStringLiteral("5"));
         f.CT_Client_IDEnter();
         f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(QStringLiteral("挂帐")));

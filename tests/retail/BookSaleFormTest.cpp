@@ -344,7 +344,7 @@ TEST_F(BookSaleFormTest, ReopenedSaleKeepsItsPricesAndDeletedTitles) {
     }
     QWidget* opened = nullptr;
     core::SetTillOpener([&](QWidget*, const QString& s, const QString& o, const QString& t) -> QWidget* {
-        auto* till = new TBookSaleForm;
+        auto* till = new TBookSaleForm(QStringLiteral("S"));
         till->OpenSavedSale(s, o, t);
         opened = till;
         return till;

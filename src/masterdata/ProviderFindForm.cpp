@@ -1,5 +1,6 @@
 #include "masterdata/ProviderFindForm.h"
 
+#include "core/Openers.h"
 #include "printing/FM_PrnBarCode.h"
 #include "printing/FM_Prn_Env.h"
 
@@ -340,7 +341,7 @@ void TProviderFindForm::SelectBtnClick() {
     if (inDate.toDateTime().isValid())
         card->DT_In_Date->setDate(inDate.toDate());
     LastCard = card;
-    ShowChildWindow(card);
+    core::showChildWindow(card);
     card->ShowUptPassBtn();
 }
 
@@ -418,7 +419,7 @@ void TProviderFindForm::Btn_PreEnvClick() {
     if (!TQ_ClientFind.isOpen() || TQ_ClientFind.isEmpty())
         return;
     TQ_ClientFind.first();
-    printing::ShowChildWindow(new printing::TFM_Prn_Env(TQ_ClientFind, this));
+    core::showChildWindow(new printing::TFM_Prn_Env(TQ_ClientFind, this));
 }
 
 } // namespace masterdata

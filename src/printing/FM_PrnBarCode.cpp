@@ -1,6 +1,7 @@
 #include "printing/FM_PrnBarCode.h"
 
 #include "core/BookCodes.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -38,11 +39,6 @@ namespace printing {
 
 namespace {
 
-std::function<void(QWidget*)>& Shower() {
-    static std::function<void(QWidget*)> shower;
-    return shower;
-}
-
 TFM_PrnBarCode::PrinterFactory& Factory() {
     static TFM_PrnBarCode::PrinterFactory factory = []() -> std::unique_ptr<QPrinter> {
         if (QPrinterInfo::defaultPrinter().isNull())
@@ -61,17 +57,6 @@ void Render(const BandReport& report, QPagedPaintDevice& device) {
 }
 
 } // namespace
-
-void ShowChildWindow(QWidget* window) {
-    if (Shower())
-        Shower()(window);
-    else
-        window->show();
-}
-
-void SetChildWindowShower(std::function<void(QWidget*)> Shower_) {
-    Shower() = std::move(Shower_);
-}
 
 TFM_PrnBarCode::PrinterFactory TFM_PrnBarCode::SetPrinterFactory(PrinterFactory Factory_) {
     PrinterFactory previous = Factory();
@@ -536,14 +521,14 @@ TFM_PrnBarCode* OpenBarcodeWindow(const QString& BarCode, const QString& Isbn) {
     w->Et_BarCode->setText(BarCode.trimmed());
     w->Et_Isbn->setText(core::FormatIsbn10(Isbn.trimmed()));
     w->cbx_BookList->setEnabled(false);
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     return w;
 }
 
 TFM_PrnBarCode* OpenBarcodeWindow(db::Dataset& BookList) {
     auto* w = new TFM_PrnBarCode;
     w->SetBookList(&BookList);
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     return w;
 }
 

@@ -1,9 +1,9 @@
 #include "retail/MenuWiring.h"
 
 #include "core/BookLookup.h"
+#include "core/Openers.h"
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
-#include "masterdata/BooksForm.h"
 #include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
 #include "retail/FM_DataLoadIn.h"
@@ -15,12 +15,11 @@ void RegisterMenuWindows() {
     core::SetWindowFactory(QStringLiteral("TBookSaleForm"),
                            [] { return new TBookSaleForm(core::G().Gs_Ctype); });
     // The order query reopens a saved retail sale in a till of its own.
-    core::SetTillOpener([](QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
-                           const QString& OpType) -> QWidget* {
+    core::SetTillOpener([](QWidget* Owner, const core::TillRequest& Request) -> QWidget* {
         (void)Owner;
         auto* till = new TBookSaleForm(QStringLiteral("S"));
-        till->OpenSavedSale(StoreNo, OrderNo, OpType);
-        masterdata::ShowChildWindow(till);
+        till->OpenSavedSale(Request.storeNo, Request.orderNo, Request.opType);
+        core::showChildWindow(till);
         return till;
     });
     core::SetWindowFactory(QStringLiteral("TFM_DataLoadIn"), [] { return new TFM_DataLoadIn; });

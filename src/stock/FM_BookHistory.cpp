@@ -1,6 +1,7 @@
 #include "stock/FM_BookHistory.h"
 
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/PackLabelOpener.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -13,6 +14,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +115,7 @@ TFM_BookHistory::TFM_BookHistory(QWidget* parent) : QWidget(parent) {
     allowed_ = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("QUERYORDER"), true);
     Is_QryStoreNo = core::G().Gs_StoreNo;
     buildControls();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
     if (!allowed_)
         return;
     fillLists();
@@ -782,7 +785,10 @@ bool TFM_BookHistory::BitBtn2Click() {
     applyColumns();
     if (TQ_InMemo.rowCount() > 0)
         DBGrid1_->selectRow(0);
-    showTotals(db::ReadTotals(conn, sql.totals.text, sql.totals.params));
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    for (QLabel* l : {Lbl_Num, Lbl_MoneyM, Lbl_MoneyS, Lbl_AveDisc, Lbl_Disc, Lbl_Profit, Lbl_Labels})
+        l->clear();
+    Totals.start(conn, sql.totals.text, sql.totals.params);
     return true;
 }
 
@@ -869,6 +875,7 @@ void TFM_BookHistory::SortBy(int Column) {
 }
 
 void TFM_BookHistory::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("总码洋:") + Lbl_MoneyM->text() +
                                        QStringLiteral(" 总实洋:") + Lbl_MoneyS->text() +
                                        QStringLiteral(" 总数量:") + Lbl_Num->text());
@@ -1033,6 +1040,7 @@ void TFM_BookHistory::Button1Click() {
     core::RunState& g = core::G();
     if (g.PROFIT_CAL == u"0" || Ii_SelOrderType != kKindPurchase)
         g.Gs_PrnAddQuery = QStringLiteral(" and field_name<>'sell_num'");
+    Totals.waitForTotals(); // the printout carries them
     TQ_InMemo.loadAll();
     std::vector<int> rows(size_t(TQ_InMemo.rowCount()));
     for (int r = 0; r < int(rows.size()); ++r)
@@ -1161,7 +1169,7 @@ void TFM_BookHistory::Btn_ClientInfoClick() {
         card->CT_Build_Date->setDate(build.date());
     if (in.isValid())
         card->DT_In_Date->setDate(in.date());
-    masterdata::ShowChildWindow(card);
+    core::showChildWindow(card);
     card->ShowUptPassBtn();
 }
 
@@ -1255,8 +1263,8 @@ bool TFM_BookHistory::eventFilter(QObject* watched, QEvent* event) {
 
 // --- opener -----------------------------------------------------------------------------------
 
-QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request, QWidget* Existing) {
-    auto* window = qobject_cast<TFM_BookHistory*>(Existing);
+QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request) {
+    auto* window = qobject_cast<TFM_BookHistory*>(Request.existing);
     if (!window) {
         window = new TFM_BookHistory;
         if (!window->Allowed()) {
@@ -1264,7 +1272,7 @@ QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& R
             return nullptr;
         }
         (void)Owner;
-        masterdata::ShowChildWindow(window);
+        core::showChildWindow(window);
     }
     window->Apply(Request);
     return window;

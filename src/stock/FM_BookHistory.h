@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/BookHistory.h"
 
 #include <QColor>
@@ -58,6 +59,8 @@ public:
     QString Is_QryStoreNo;
     QString Is_OrderFName = QStringLiteral("a.order_no desc,a.seq_no asc ");
     HistoryList TQ_InMemo;
+    // The totals of the list, read beside the window.
+    db::TotalsReader Totals;
     QString Is_DispSts; // the status painted (key_id of WQ_BOOKINFO_STS)
     QColor Lc_ColorSel; // its colour
 
@@ -163,8 +166,8 @@ private:
     bool layoutApplied_ = false;
 };
 
-// The opener that core::SetBookHistoryOpener installs: Existing (a window it gave before) is set
-// to the request, else a new window is made for Owner.
-QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request, QWidget* Existing);
+// The opener that core::SetBookHistoryOpener installs: the request's existing window (one it gave
+// before) is set to the request, else a new window is made for Owner.
+QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request);
 
 } // namespace stock

@@ -2,21 +2,22 @@
 
 #include "core/BookLookup.h"
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
-#include "core/WindowFactory.h"
 #include "db/Dataset.h"
-#include "masterdata/BooksForm.h"
 #include "orders/BookInForm.h"
 #include "printing/FM_PrintOrder.h"
+#include "stock/LibTotCalForm.h"
 #include "stock/StockWork.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -129,6 +130,7 @@ TLibQueryForm::TLibQueryForm(bool Records, QWidget* parent) : QWidget(parent), r
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     FormCreate();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
 }
 
 TLibQueryForm::~TLibQueryForm() {
@@ -546,7 +548,12 @@ bool TLibQueryForm::BitBtn2Click() {
     }
     if (TQ_LibQuery.rowCount() > 0)
         DBGrid1_->selectRow(0);
-    showTotals(db::ReadTotals(conn, sql.Totals.text, sql.Totals.params));
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    for (QLabel* l : {Lbl_KindSum, Lbl_Number, Lbl_MMSum, Lbl_InDisc_Sum, Lbl_SellDisc_Sum, Lbl_SaleDisc_Sum,
+                      Lbl_Number0, lbl_MoneyM0, Lbl_MoneyS0})
+        if (l)
+            l->clear();
+    Totals.start(conn, sql.Totals.text, sql.Totals.params);
     return true;
 }
 
@@ -591,6 +598,7 @@ bool TLibQueryForm::CheckSumTicked() const {
 }
 
 void TLibQueryForm::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("品种数:%1 总册数:%2 总码洋:%3")
                                            .arg(Lbl_KindSum->text(), Lbl_Number->text(), Lbl_MMSum->text()));
 }
@@ -695,7 +703,7 @@ void TLibQueryForm::Btn_CovOrderClick() {
     target->Lb_QueryLib = true;
     target->TQ_BookInInfo.first();
     if (!target->isVisible())
-        masterdata::ShowChildWindow(target);
+        core::showChildWindow(target);
 }
 
 void TLibQueryForm::Btn_HistClick() {
@@ -716,17 +724,13 @@ void TLibQueryForm::Btn_HistClick() {
 }
 
 void TLibQueryForm::Btn_CalLibMSClick() {
-    const core::WindowFactory make = core::FindWindowFactory(QStringLiteral("TFM_LibTotCal"));
-    if (!make) {
-        ui::ShowMessage(QStringLiteral("库存实洋计算窗口不可用"));
-        return;
-    }
-    masterdata::ShowChildWindow(make());
+    core::showChildWindow(new TFM_LibTotCal);
 }
 
 void TLibQueryForm::BitBtn3Click() {
     if (!TQ_LibQuery.isOpen())
         return;
+    Totals.waitForTotals(); // the printout carries them
     TQ_LibQuery.loadAll();
     std::vector<int> rows(size_t(TQ_LibQuery.rowCount()));
     for (int r = 0; r < int(rows.size()); ++r)
@@ -806,20 +810,21 @@ bool TLibQueryForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --- opener ----------------------------------------------------------------------------------
 
-void OpenStockPicker(QWidget* Owner, core::IBookReceiver* Receiver, int ClientId, const QString& ClientName) {
-    auto* f = new TLibQueryForm(false);
-    f->SetParentReceiver(Receiver);
-    if (Receiver) {
-        const core::BookReceiverKind kind = Receiver->BookReceiverKindOf();
+QWidget* OpenStockPicker(QWidget* Owner, const core::StockQueryRequest& Request) {
+    auto* f = new TLibQueryForm(Request.records);
+    f->SetParentReceiver(Request.receiver);
+    if (Request.receiver) {
+        const core::BookReceiverKind kind = Request.receiver->BookReceiverKindOf();
         // The order windows preset the partner for the trading history: purchases on its
         // first kind, sales on the partner's sales.
         if (kind == core::BookReceiverKind::PurchaseOrder)
-            f->SetHistClient(ClientId, ClientName, 0);
+            f->SetHistClient(Request.clientId, Request.clientName, 0);
         else if (kind == core::BookReceiverKind::SalesOrder)
-            f->SetHistClient(ClientId, ClientName, 3);
+            f->SetHistClient(Request.clientId, Request.clientName, 3);
     }
     (void)Owner;
-    masterdata::ShowChildWindow(f);
+    core::showChildWindow(f);
+    return f;
 }
 
 } // namespace stock

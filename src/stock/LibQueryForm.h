@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/LibQuery.h"
 
 #include <QPointer>
@@ -43,6 +44,8 @@ public:
     QPointer<QWidget> IFM_BookHistory;
 
     db::ResultList TQ_LibQuery;
+    // The totals of the list, read beside the window.
+    db::TotalsReader Totals;
 
     // The window that receives picked books; the query closes with it.
     void SetParentReceiver(core::IBookReceiver* Receiver);
@@ -130,8 +133,8 @@ private:
 // The order window made by the latest conversion of any stock query window.
 QPointer<QWidget>& LibConversionTarget();
 
-// Opens the stock query as the picker of Receiver, owned by Owner; ClientId and ClientName
-// preset its trading-history button.
-void OpenStockPicker(QWidget* Owner, core::IBookReceiver* Receiver, int ClientId, const QString& ClientName);
+// The opener of core::StockQueryRequest: the stock query as the picker of the request's receiver,
+// owned by Owner; its client presets the trading-history button.
+QWidget* OpenStockPicker(QWidget* Owner, const core::StockQueryRequest& Request);
 
 } // namespace stock

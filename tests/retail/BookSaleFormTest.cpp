@@ -1,5 +1,6 @@
 // The retail till driven as a cashier does: codes scanned, boxes typed, questions answered.
 #include "retail/BookSaleForm.h"
+#include "core/Openers.h"
 
 #include "TillFixture.h"
 #include "core/BookLookup.h"
@@ -9,11 +10,11 @@
 #include "core/Settings.h"
 #include "core/WindowFactory.h"
 #include "exchange/MembDM.h"
-#include "masterdata/BooksForm.h"
 #include "orders/SellLinesModel.h"
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
+#include "support/PseudoTerminal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,11 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
-#include <unistd.h>
 
 using namespace retail;
 
@@ -343,9 +340,9 @@ TEST_F(BookSaleFormTest, ReopenedSaleKeepsItsPricesAndDeletedTitles) {
                 {{"s", store_}, {"o", QString::fromLatin1(no)}, {"q", seq}, {"b", book}});
     }
     QWidget* opened = nullptr;
-    core::SetTillOpener([&](QWidget*, const QString& s, const QString& o, const QString& t) -> QWidget* {
+    core::SetTillOpener([&](QWidget*, const core::TillRequest& r) -> QWidget* {
         auto* till = new TBookSaleForm(QStringLiteral("S"));
-        till->OpenSavedSale(s, o, t);
+        till->OpenSavedSale(r.storeNo, r.orderNo, r.opType);
         opened = till;
         return till;
     });
@@ -392,7 +389,7 @@ TEST_F(BookSaleFormTest, HistoryHandOvers) {
     EXPECT_EQ(prompts->lastText(), "图书交易历史窗口不可用");
 
     std::vector<core::BookHistoryRequest> requests;
-    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r, QWidget*) -> QWidget* {
+    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r) -> QWidget* {
         requests.push_back(r);
         return nullptr;
     });
@@ -424,33 +421,14 @@ class TillDisplayTest : public BookSaleFormTest {
 protected:
     void SetUp() override {
         BookSaleFormTest::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        core::RegValue("POS_DEVICE_COM4", QString::fromLocal8Bit(name), "1");
+        ASSERT_TRUE(display_.isOpen());
+        core::RegValue("POS_DEVICE_COM4", display_.slavePath(), "1");
         core::RegValue("POS_CUSTLED", "1", "1");
         core::RegValue("POS_CUSTLEDPORT", "COM4", "1");
         core::RegValue("POS_WRITETIMEOUT", "300", "1");
     }
-    void TearDown() override {
-        ::close(master_);
-        ::close(slave_);
-        BookSaleFormTest::TearDown();
-    }
-    QByteArray received() {
-        QByteArray bytes;
-        pollfd p{master_, POLLIN, 0};
-        int wait = 500;
-        while (::poll(&p, 1, wait) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            bytes.append(buf, n);
-            wait = 50;
-        }
-        return bytes;
-    }
-    int master_ = -1, slave_ = -1;
+    QByteArray received() { return display_.received(); }
+    test::PseudoTerminal display_;
 };
 
 } // namespace
@@ -473,7 +451,7 @@ TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
     addBook(1, "9787000000001", 12.5);
     addBook(2, "9787000000002", 10);
     // The display stops taking bytes, as one switched off on its line does.
-    ASSERT_EQ(tcflow(slave_, TCOOFF), 0);
+    ASSERT_EQ(tcflow(display_.slave(), TCOOFF), 0);
     auto f = open();
     scan(*f, "9787000000001");
     EXPECT_EQ(prompts->texts().size(), 1);
@@ -499,9 +477,9 @@ TEST_F(BookSaleFormTest, MenuWiringRegistersTheTillAndItsOpener) {
     WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,other_fee,ctype) "
                    "values(:s,'A0007',1,current_timestamp,1,0,'S')",
                    {{"s", store_}});
-    masterdata::SetChildWindowShower([](QWidget*) {});
+    core::setChildWindowShower([](QWidget*) {});
     std::unique_ptr<QWidget> till(core::OpenTill(nullptr, store_, "A0007", "update"));
-    masterdata::SetChildWindowShower({});
+    core::setChildWindowShower({});
     auto* f = qobject_cast<TBookSaleForm*>(till.get());
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Is_OpType, "update");
@@ -515,20 +493,15 @@ class SharedTillTest : public BookSaleFormTest {
 protected:
     void SetUp() override {
         BookSaleFormTest::SetUp();
-        server_ =
-            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
-        server_->writeNetworkIni(2);
-        dm_ = std::make_unique<exchange::TMembDM>();
-        core::G().USESALEMONEYPRESHARE = "1";
-        core::G().SALEUSEPREMONEY = "1";
+        shared_ = std::make_unique<SharedMembers>(tempPath("server.fdb"));
+        server_ = &shared_->server;
     }
     void TearDown() override {
-        dm_.reset();
-        server_.reset();
+        shared_.reset();
         BookSaleFormTest::TearDown();
     }
-    std::unique_ptr<test::MembShareServer> server_;
-    std::unique_ptr<exchange::TMembDM> dm_;
+    std::unique_ptr<SharedMembers> shared_;
+    test::MembShareServer* server_ = nullptr;
 };
 
 } // namespace

@@ -312,8 +312,8 @@ void TFM_Account::Btn_SetDefaultClick() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_Account::MakePrintWindow() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_CLIENTFUND");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_CLIENTFUND"), this);
     prn->TQ_Print = &TQ_Pay;
     prn->edtHeaderFont->setText(Side() == u"P" ? QStringLiteral("供应商应收应付款列表")
                                                : QStringLiteral("客户应收应付款列表"));

@@ -788,11 +788,11 @@ void TFM_CompAccount::Btn_DetailClick() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_CompAccount::MakePrintWindow() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_ACCOUNTLIST");
     const QString title =
         core::GetConfigValue(QStringLiteral("PRN_ODRTLE") + QStringLiteral("PRN_ACCOUNTLIST") + Is_ClientType,
                              QStringLiteral("对账单"));
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_ACCOUNTLIST"), this);
     prn->SetIsCtype(Is_ClientType);
     const bool supplierList = cbx_PrnSel->isChecked();
     prn->TQ_Print = supplierList ? &TQ_ProvOrderList : &TQ_OrderList;

@@ -366,8 +366,8 @@ void TFM_FstOrder::Button2Click() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_FstOrder::MakePrintWindow() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_FSTORDER");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_FSTORDER"), this);
     prn->TQ_Print = &TQ_OrderList;
     prn->edtHeaderFont->setText(OpeningKindOf(Is_Ctype).name + QStringLiteral("列表"));
     prn->Is_Items = {QStringLiteral("打印日期:") +

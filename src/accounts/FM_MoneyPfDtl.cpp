@@ -485,8 +485,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
         }
         rows = &printRows_;
     }
-    core::G().Gs_FormOption = type;
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(type, this);
     prn->TQ_Print = rows;
     prn->edtHeaderFont->setText(title);
     const QString day = QStringLiteral("yyyy-MM-dd");

@@ -695,8 +695,8 @@ void TFM_PayOther::Btn_SetRemarkClick() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_PayOther::MakePrintWindow() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_PAYOTHER");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_PAYOTHER"), this);
     prn->TQ_Print = &TQ_PayOther;
     prn->edtHeaderFont->setText(cb_QryKind->currentText() + QStringLiteral("款列表"));
     prn->Is_Items = {QStringLiteral("打印日期:") +

@@ -336,8 +336,8 @@ QPointer<printing::TFM_PrintOrder> TMonthCheckForm::MakePrintWindow() {
         return nullptr;
     }
     const ReceiptHead h = Head();
-    core::G().Gs_FormOption = QStringLiteral("PRN_TOTCLASSSALE");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_TOTCLASSSALE"), this);
     prn->TQ_Print = &TQ_DateCheck;
     prn->edtHeaderFont->setText(h.title);
     const QString day = QStringLiteral("yyyy-MM-dd"), time = QStringLiteral("hh:mm:ss");

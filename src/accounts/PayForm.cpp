@@ -600,8 +600,7 @@ QPointer<printing::TFM_PrintOrder> TPayForm::MakePrintWindow() {
     const KindTexts t = textsOf(kind_.code);
     const QString side =
         kind_.code == u"G" || kind_.code == u"N" ? QStringLiteral("收") : QStringLiteral("付");
-    core::G().Gs_FormOption = QStringLiteral("MONEY");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("MONEY"), this);
     prn->TQ_Print = &TQ_right;
     prn->edtHeaderFont->setText(kind_.caption);
     if (kind_.code == u"G" && !Is_ClientClass.isEmpty())

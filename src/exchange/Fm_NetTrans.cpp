@@ -37,8 +37,6 @@
 
 namespace exchange {
 
-TFm_NetTrans* Fm_NetTrans = nullptr;
-
 using core::G;
 
 namespace {
@@ -81,7 +79,6 @@ TFm_NetTrans::TFm_NetTrans(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0)); // sky blue
     setPalette(pal);
-    Fm_NetTrans = this;
     source_ = &LocalDb();
     desc_ = &Database_Desc;
     buildControls();
@@ -90,8 +87,6 @@ TFm_NetTrans::TFm_NetTrans(QWidget* parent) : QWidget(parent) {
 
 TFm_NetTrans::~TFm_NetTrans() {
     Database_Desc.close();
-    if (Fm_NetTrans == this)
-        Fm_NetTrans = nullptr;
 }
 
 db::Connection& TFm_NetTrans::LocalDb() const {

@@ -33,7 +33,7 @@ namespace retail {
 class TBookSaleForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
     Q_OBJECT
 public:
-    explicit TBookSaleForm(QWidget* parent = nullptr);
+    explicit TBookSaleForm(const QString& kind, QWidget* parent = nullptr);
     ~TBookSaleForm() override;
 
     // --- toolbar ---
@@ -191,7 +191,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const QString& kind);
     void buildButtons();
     void buildHeader();
     void buildLines();

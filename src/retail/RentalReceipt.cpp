@@ -182,8 +182,7 @@ void PrintRentalPage(const RentalReceipt& R, bool Preview, QWidget* Parent, cons
     lines.setParam(QStringLiteral("order_no"), R.orderNo);
     lines.open();
 
-    core::G().Gs_FormOption = QStringLiteral("SALE");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(Parent);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("SALE"), Parent);
     prn->TQ_Print = &lines;
     prn->SetOrderInfo(QStringLiteral("wq_sell"), storeNo, R.orderNo, QStringLiteral("R"), QStringLiteral("0"),
                       core::G().Gs_Operator, QString(), QString());

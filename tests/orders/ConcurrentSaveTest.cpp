@@ -48,8 +48,7 @@ int SaveSales(const QStringList& args, int saves) {
     while (!QFile::exists(args.value(2)))
         QThread::msleep(2);
     for (const QString& order : args.mid(3)) {
-        core::G().Gs_Ctype = QStringLiteral("S");
-        TBookSellForm f;
+        TBookSellForm f(QStringLiteral("S"));
         f.CT_Client_ID->setText(QStringLiteral("5"));
         f.CT_Client_IDEnter();
         f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(QStringLiteral("挂帐")));

@@ -340,7 +340,7 @@ TEST_F(BookSaleFormTest, ReopenedSaleKeepsItsPricesAndDeletedTitles) {
     }
     QWidget* opened = nullptr;
     core::SetTillOpener([&](QWidget*, const core::TillRequest& r) -> QWidget* {
-        auto* till = new TBookSaleForm;
+        auto* till = new TBookSaleForm(QStringLiteral("S"));
         till->OpenSavedSale(r.storeNo, r.orderNo, r.opType);
         opened = till;
         return till;

@@ -19,9 +19,7 @@ PosDeviceSettings PosDeviceSettings::Read() {
     d.Is_PosPrnPort = reg("POS_PRNPORT", QStringLiteral("LPT1"));
     if (d.Is_PosPrnPort.compare(QStringLiteral("LPT"), Qt::CaseInsensitive) == 0)
         d.Is_PosPrnPort = QStringLiteral("USB");
-    d.Is_PrinterName = reg("POS_PRNTERINDEX", QStringLiteral("*"));
-    if (d.Is_PrinterName == u"*")
-        d.Is_PrinterName.clear();
+    d.Is_PrinterName = PrintQueue();
     if (d.IB_UseComPrinter) {
         d.Is_PosPageSize57 = reg("POS_PAGESIZE57", QStringLiteral("0"));
         d.Is_PosPageTailHead = reg("POS_PAGETAILHEAD", QStringLiteral("0"));
@@ -43,6 +41,12 @@ PosDeviceSettings PosDeviceSettings::Read() {
     }
     d.Is_PrnSaleDouble = reg("POS_PRNDOUBLE", QStringLiteral("0"));
     return d;
+}
+
+QString PosDeviceSettings::PrintQueue() {
+    // "*" reads without storing a default: an unset queue stays unset.
+    const QString name = reg("POS_PRNTERINDEX", QStringLiteral("*"));
+    return name == u"*" ? QString() : name;
 }
 
 bool PosDeviceSettings::SerialReceiptPrinter() const {

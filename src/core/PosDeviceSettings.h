@@ -28,6 +28,9 @@ struct PosDeviceSettings {
     QString Is_PrnSaleDouble = QStringLiteral("0"); // POS_PRNDOUBLE: "1" prints the receipt twice
 
     static PosDeviceSettings Read();
+    // POS_PRNTERINDEX as it stands now (empty when unset): the print jobs look it up as each one
+    // goes out.
+    static QString PrintQueue();
 
     // A receipt printer on a serial port prints each line as the book comes in.
     bool SerialReceiptPrinter() const;

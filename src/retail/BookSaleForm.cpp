@@ -332,7 +332,7 @@ void TBookSaleForm::readSettings() {
 
 void TBookSaleForm::FormCreate(const QString& kind) {
     core::RunState& g = core::G();
-    Devices = TillDeviceSettings::Read();
+    Devices = core::PosDeviceSettings::Read();
     Btn_CutP->setVisible(Devices.IB_UseComPrinter);
     Receipt = ReceiptSettings::Read(Devices);
     if (Devices.PosDisplay == u"1") {

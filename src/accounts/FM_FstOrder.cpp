@@ -1,6 +1,7 @@
 #include "accounts/FM_FstOrder.h"
 
 #include "accounts/OpeningOrders.h"
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -33,13 +34,7 @@ using orders::guard;
 
 namespace {
 
-QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
-    return edit;
-}
+const QString kDateTimeFormat = QStringLiteral("yyyy年MM月dd日 HH:mm:ss");
 
 QLineEdit* amountEdit(QWidget* parent, QLineEdit*& edit, const char* name) {
     ui::NewEdit(parent, edit, name, 16);
@@ -82,7 +77,7 @@ void TFM_FstOrder::BuildControls() {
     ui::NewEdit(entry, CT_Client_ID, "CT_Client_ID", 30);
     ui::NewCombo(entry, CT_Client_Name, "CT_Client_Name", false);
     CT_Client_Name->setMinimumContentsLength(18);
-    newDateTime(entry, CT_OrderDate, "CT_OrderDate");
+    ui::NewDateTime(entry, CT_OrderDate, "CT_OrderDate", kDateTimeFormat);
     ui::NewCombo(entry, CT_PayMode, "CT_PayMode", false);
     amountEdit(entry, Et_MoneyS, "Et_MoneyS");
     amountEdit(entry, Et_MoneyM, "Et_MoneyM");
@@ -113,9 +108,9 @@ void TFM_FstOrder::BuildControls() {
     auto* qg = new QGridLayout(query);
     ui::NewCheck(query, cbx_AllClient, "cbx_AllClient", QStringLiteral("全部单位(&A)"));
     ui::NewCheck(query, cbx_From, "cbx_From", QStringLiteral("起始日期(&F)"));
-    newDateTime(query, DTP_From, "DTP_From");
+    ui::NewDateTime(query, DTP_From, "DTP_From", kDateTimeFormat);
     ui::NewCheck(query, cbx_To, "cbx_To", QStringLiteral("终止日期(&O)"));
-    newDateTime(query, DTP_To, "DTP_To");
+    ui::NewDateTime(query, DTP_To, "DTP_To", kDateTimeFormat);
     ui::NewCombo(query, cb_QMode, "cb_QMode", false);
     ui::NewButton(query, Btn_Query, "Btn_Query", QStringLiteral("检索(&Q)"), true);
     qg->addWidget(cbx_AllClient, 0, 0);
@@ -200,13 +195,11 @@ void TFM_FstOrder::SetKind(const QString& ctype) {
 }
 
 void TFM_FstOrder::CT_Client_IDEnter() {
-    const int id = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name,
-                                    OpeningKindOf(Is_Ctype).partnerKind, core::G().Gs_StoreNo, nullptr);
+    const int id = EnterPartnerCode(CT_Client_ID, CT_Client_Name, OpeningKindOf(Is_Ctype).partnerKind,
+                                    core::G().Gs_StoreNo);
     Ii_ClientId = id;
-    if (id != 0) {
-        CT_Client_ID->setText(QString::number(id));
+    if (id != 0)
         focusNextChild();
-    }
 }
 
 void TFM_FstOrder::Et_MoneySEnter() {
@@ -361,20 +354,15 @@ void TFM_FstOrder::Button2Click() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_FstOrder::MakePrintWindow() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_FSTORDER");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
-    prn->TQ_Print = &TQ_OrderList;
-    prn->edtHeaderFont->setText(OpeningKindOf(Is_Ctype).name + QStringLiteral("列表"));
-    prn->Is_Items = {QStringLiteral("打印日期:") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                     QStringLiteral("合计：") + money(Id_SumMoneyS)};
+    QPointer<printing::TFM_PrintOrder> prn =
+        NewListPrint(this, QStringLiteral("PRN_FSTORDER"), &TQ_OrderList,
+                     OpeningKindOf(Is_Ctype).name + QStringLiteral("列表"));
+    prn->Is_Items = {PrintDateLine(), QStringLiteral("合计：") + money(Id_SumMoneyS)};
     return prn;
 }
 
 void TFM_FstOrder::Btn_PrintClick() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 bool TFM_FstOrder::eventFilter(QObject* watched, QEvent* event) {

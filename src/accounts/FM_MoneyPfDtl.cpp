@@ -1,5 +1,6 @@
 #include "accounts/FM_MoneyPfDtl.h"
 
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -78,14 +79,6 @@ const ui::GridColumn kTitleColumns[] = {{"book_name", "书名"},        {"isbn",
 const QStringList kViews{QStringLiteral("详细记录列表"), QStringLiteral("全部客户统计"),
                          QStringLiteral("全部供应商统计"), QStringLiteral("关联详细查询")};
 
-QDateTimeEdit* NewDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
-    return edit;
-}
-
 QTableView* NewGrid(QWidget* parent, const char* name) {
     auto* grid = new QTableView(parent);
     grid->setObjectName(QLatin1String(name));
@@ -126,13 +119,13 @@ void TFM_MoneyPfDtl::BuildControls() {
     criteria->addTab(page2, QStringLiteral("2"));
     auto* g = new QGridLayout(page1);
     ui::NewCheck(page1, cbx_BegOut, "cbx_BegOut", QStringLiteral("销售起始(&A)"));
-    NewDateTime(page1, DTP_BegOut, "DTP_BegOut");
+    ui::NewDateTime(page1, DTP_BegOut, "DTP_BegOut", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewCheck(page1, cbx_EndOut, "cbx_EndOut", QStringLiteral("销售终止(&B)"));
-    NewDateTime(page1, DTP_EndOut, "DTP_EndOut");
+    ui::NewDateTime(page1, DTP_EndOut, "DTP_EndOut", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewCheck(page1, cbx_BegIn, "cbx_BegIn", QStringLiteral("进货起始(&D)"));
-    NewDateTime(page1, DTP_BegIn, "DTP_BegIn");
+    ui::NewDateTime(page1, DTP_BegIn, "DTP_BegIn", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewCheck(page1, cbx_EndIn, "cbx_EndIn", QStringLiteral("进货终止(&E)"));
-    NewDateTime(page1, DTP_EndIn, "DTP_EndIn");
+    ui::NewDateTime(page1, DTP_EndIn, "DTP_EndIn", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewEdit(page1, Et_OrderNoOut, "Et_OrderNoOut", 20);
     ui::NewEdit(page1, Et_OrderNOIn, "Et_OrderNOIn", 20);
     ui::NewEdit(page1, Et_BookID, "Et_BookID", 10);
@@ -346,12 +339,8 @@ void TFM_MoneyPfDtl::PartnerEnter(bool client) {
     QLineEdit* edit = client ? Et_ClientIdOut : Et_ClientIdIn;
     tick->setChecked(true);
     combo->setEnabled(true);
-    const int id =
-        core::FindClient(edit->text().trimmed(), combo, client ? QStringLiteral("C") : QStringLiteral("P"),
-                         Is_QryStoreNO, nullptr);
-    (client ? Ii_ClientID_Out : Ii_ClientID_In) = id;
-    if (id != 0)
-        edit->setText(QString::number(id));
+    (client ? Ii_ClientID_Out : Ii_ClientID_In) =
+        EnterPartnerCode(edit, combo, client ? QStringLiteral("C") : QStringLiteral("P"), Is_QryStoreNO);
 }
 
 void TFM_MoneyPfDtl::BindSumLabels(const QString& view) {
@@ -473,10 +462,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
         }
         rows = &printRows_;
     }
-    core::G().Gs_FormOption = type;
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
-    prn->TQ_Print = rows;
-    prn->edtHeaderFont->setText(title);
+    QPointer<printing::TFM_PrintOrder> prn = NewListPrint(this, type, rows, title);
     const QString day = QStringLiteral("yyyy-MM-dd");
     QStringList items;
     QString line;
@@ -499,8 +485,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
         if (cbx_ClientOut->isChecked())
             items << QStringLiteral("客户:") + CB_ClientOut->currentText();
     }
-    items << QStringLiteral("打印日期:") +
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    items << PrintDateLine();
     const QStringList s = SumTexts();
     const QString sales = QStringLiteral("销售码洋:") + s[0] + QStringLiteral("  销售实洋:") + s[1];
     items << (view == 2 ? sales
@@ -513,9 +498,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
 }
 
 void TFM_MoneyPfDtl::BitBtn3Click() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 bool TFM_MoneyPfDtl::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 #include "accounts/FM_PayOther.h"
 
+#include "accounts/WindowParts.h"
 #include "core/BookLookup.h"
 #include "core/Counters.h"
 #include "core/Lookups.h"
@@ -47,25 +48,13 @@ namespace {
 const QString kSharedRefusal = QStringLiteral("会员预收款在会员共享服务器上，请新增一笔冲正");
 const QString kOtherStore = QStringLiteral("在总店不能修改分店数据！");
 
-QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
-    return edit;
-}
+const QString kDateTimeFormat = QStringLiteral("yyyy年MM月dd日 HH:mm:ss");
 
+// The partner side of a payment: 客户, 供应商 or the own store, which is where a new one starts.
 QButtonGroup* partnerRadios(QWidget* parent, QHBoxLayout* row, const char* name) {
-    auto* group = new QButtonGroup(parent);
-    group->setObjectName(QLatin1String(name));
-    int id = 0;
-    for (const char* text : {"客户", "供应商", "本店"}) {
-        auto* b = new QRadioButton(QString::fromUtf8(text), parent);
-        group->addButton(b, id++);
-        row->addWidget(b);
-    }
-    group->button(2)->setChecked(true);
-    return group;
+    return NewSideRadios(parent, row,
+                         {{QStringLiteral("客户")}, {QStringLiteral("供应商")}, {QStringLiteral("本店")}}, 2,
+                         name);
 }
 
 } // namespace
@@ -95,7 +84,7 @@ void TFM_PayOther::BuildControls() {
     CT_Money->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), CT_Money));
     ui::NewCombo(entry, CT_Mode, "CT_Mode", false);
-    newDateTime(entry, CT_Date, "CT_Date");
+    ui::NewDateTime(entry, CT_Date, "CT_Date", kDateTimeFormat);
     ui::NewEdit(entry, CT_Remark, "CT_Remark", 80);
     Lbl_Changing = new QLabel(QStringLiteral("正在修改"), entry);
     Lbl_Changing->setStyleSheet(QStringLiteral("color: red"));
@@ -133,9 +122,9 @@ void TFM_PayOther::BuildControls() {
     ui::NewCheck(query, cbx_Store, "cbx_Store", QStringLiteral("门店"));
     ui::NewCombo(query, cb_StoreList, "cb_StoreList", false);
     ui::NewCheck(query, cbx_From, "cbx_From", QStringLiteral("起始日期"));
-    newDateTime(query, DTP_From, "DTP_From");
+    ui::NewDateTime(query, DTP_From, "DTP_From", kDateTimeFormat);
     ui::NewCheck(query, cbx_To, "cbx_To", QStringLiteral("终止日期"));
-    newDateTime(query, DTP_To, "DTP_To");
+    ui::NewDateTime(query, DTP_To, "DTP_To", kDateTimeFormat);
     ui::NewEdit(query, Et_CName_Simi, "Et_CName_Simi", 40);
     ui::NewCombo(query, cb_QueryType, "cb_QueryType", false);
     cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
@@ -684,20 +673,15 @@ void TFM_PayOther::Btn_SetRemarkClick() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_PayOther::MakePrintWindow() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_PAYOTHER");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
-    prn->TQ_Print = &TQ_PayOther;
-    prn->edtHeaderFont->setText(cb_QryKind->currentText() + QStringLiteral("款列表"));
-    prn->Is_Items = {QStringLiteral("打印日期:") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                     QStringLiteral("合计：") + QString::number(moneym_sum, 'f', 2)};
+    QPointer<printing::TFM_PrintOrder> prn =
+        NewListPrint(this, QStringLiteral("PRN_PAYOTHER"), &TQ_PayOther,
+                     cb_QryKind->currentText() + QStringLiteral("款列表"));
+    prn->Is_Items = {PrintDateLine(), QStringLiteral("合计：") + QString::number(moneym_sum, 'f', 2)};
     return prn;
 }
 
 void TFM_PayOther::Btn_PrintClick() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 void TFM_PayOther::Btn_SetDefaultClick() {

@@ -1,6 +1,7 @@
 #include "accounts/MonthCheckForm.h"
 
 #include "accounts/Costing.h"
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/PosDevice.h"
 #include "core/Rights.h"
@@ -333,10 +334,8 @@ QPointer<printing::TFM_PrintOrder> TMonthCheckForm::MakePrintWindow() {
         return nullptr;
     }
     const ReceiptHead h = Head();
-    core::G().Gs_FormOption = QStringLiteral("PRN_TOTCLASSSALE");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
-    prn->TQ_Print = &TQ_DateCheck;
-    prn->edtHeaderFont->setText(h.title);
+    QPointer<printing::TFM_PrintOrder> prn =
+        NewListPrint(this, QStringLiteral("PRN_TOTCLASSSALE"), &TQ_DateCheck, h.title);
     const QString day = QStringLiteral("yyyy-MM-dd"), time = QStringLiteral("hh:mm:ss");
     prn->Is_Items = {QStringLiteral("起始日期：") + h.from.toString(day) + u' ' + h.from.toString(time) +
                          QStringLiteral("  结束日期：") + h.to.toString(day) + u' ' + h.to.toString(time),
@@ -473,9 +472,7 @@ void TMonthCheckForm::BtnPrintClick() {
     } else if (mode == kModeRetail && pos_.useComPrinter && !port.startsWith(QStringLiteral("COM"))) {
         return PrintReceiptC();
     }
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 void TMonthCheckForm::Btn_CalMoneyPfClick() {

@@ -160,32 +160,6 @@ const VoucherLook& voucherLook(int kind) {
     return kVoucherLooks[0];
 }
 
-// Rights that open an order of a kind; voided kinds have none.
-QString modifyRight(int kind) {
-    switch (kind) {
-    case 0:
-        return QStringLiteral("BOOKIN_MODI");
-    case 1:
-    case 3:
-        return QStringLiteral("BOOKBACK_MODI");
-    case 5:
-    case 8:
-        return QStringLiteral("BOOKOUT_MODI");
-    case 6:
-        return QStringLiteral("MADEORDER_MODI");
-    case 7:
-        return QStringLiteral("RECEIVEORDER_MODI");
-    case 9:
-        return QStringLiteral("TRANSFERSTORE_MODI");
-    case 10:
-        return QStringLiteral("BOOKDIST_MODI");
-    case 15:
-        return QStringLiteral("BOOKDISTBACK_MODI");
-    default:
-        return QStringLiteral("ORDERCANCEL_MODI"); // no operator holds it
-    }
-}
-
 QStringList conversionItems(int kind) {
     switch (kind) {
     case 3:
@@ -1021,10 +995,10 @@ void TBookInFindForm::editBtnClick() {
         const QString right = item == u"转进货单"   ? QStringLiteral("BOOKIN_INPUT")
                               : item == u"转销售单" ? QStringLiteral("BOOKOUT_INPUT")
                               : item == u"转分发单" ? QStringLiteral("BOOKDIST_INPUT")
-                                                    : modifyRight(kind);
+                                                    : OrderFindModifyRight(kind);
         if (!core::HasRight(g.Gs_StoreNo, right, true))
             return;
-    } else if (!core::HasRight(g.Gs_StoreNo, modifyRight(kind), true)) {
+    } else if (!core::HasRight(g.Gs_StoreNo, OrderFindModifyRight(kind), true)) {
         return;
     }
     if (store != g.Gs_StoreNo) {

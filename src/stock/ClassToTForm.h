@@ -54,8 +54,6 @@ public:
     QTableView* DBGrid1 = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void formCreate();
     void showProfit();

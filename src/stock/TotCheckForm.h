@@ -49,8 +49,6 @@ public:
     QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr; // the check, the anomaly list
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void formCreate();
     QDateTime periodStart() const;

@@ -7,6 +7,7 @@
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 
@@ -159,10 +160,13 @@ void TFM_Account::BuildControls() {
             [this] { guard([this] { Btn_SetDefaultClick(); }); });
     connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
     connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* w : std::initializer_list<QWidget*>{CT_Client_ID, ClientNameFind, Et_NameMatch, Et_FFMan,
-                                                      Et_Busiman, DTP_From, DTP_To, cb_Department,
-                                                      cb_MemberClass, cb_Sort, cb_QueryType, DBGrid1})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({ClientNameFind, Et_NameMatch, Et_FFMan, DTP_From, DTP_To, cb_Department, cb_MemberClass,
+                 cb_QueryType});
+    keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });
+    keys->onEnter(Et_Busiman, [this] { guard([this] { Btn_QueryClick(); }); });
+    keys->onEnter(cb_Sort, [this] { guard([this] { Btn_QueryClick(); }); });
+    keys->passEnter(DBGrid1);
 }
 
 void TFM_Account::FormCreate() {
@@ -306,27 +310,6 @@ QPointer<printing::TFM_PrintOrder> TFM_Account::MakePrintWindow() {
 
 void TFM_Account::Btn_PrintClick() {
     ExecPrint(MakePrintWindow());
-}
-
-bool TFM_Account::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_Client_ID)
-        guard([this] { CT_Client_IDEnter(); });
-    else if (watched == DBGrid1)
-        return false;
-    else if (watched == cb_Sort || watched == Et_Busiman)
-        guard([this] { Btn_QueryClick(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

@@ -15,6 +15,7 @@
 #include "db/RetriedTransaction.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -280,9 +281,18 @@ void TFM_CompAccount::BuildControls() {
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guard([this, column] { DBGrid1TitleClick(column); }); });
     connect(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* w : std::initializer_list<QWidget*>{CT_Client_ID, CT_Client_Name, DTP_From, DTP_To,
-                                                      Et_AddRemark, Et_OrderType, DBGrid1, DBGrid2})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({CT_Client_Name, DTP_From, DBGrid2});
+    keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });
+    keys->onEnter(DBGrid1, [this] { guard([this] { DBGrid1DblClick(); }); });
+    keys->onEnter(DTP_To, [this] { guard([this] { Button2Click(); }); });
+    keys->onEnter(Et_AddRemark, [this] { guard([this] { Btn_SetRemkClick(); }); });
+    keys->onEnter(Et_OrderType, [this] {
+        guard([this] {
+            cbx_SeleOrderType->setChecked(true);
+            cbx_SeleOrderTypeClick();
+        });
+    });
 }
 
 void TFM_CompAccount::FormCreate() {
@@ -982,34 +992,6 @@ void TFM_CompAccount::closeEvent(QCloseEvent* event) {
         }
     }
     QWidget::closeEvent(event);
-}
-
-bool TFM_CompAccount::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_Client_ID)
-        guard([this] { CT_Client_IDEnter(); });
-    else if (watched == DBGrid1)
-        guard([this] { DBGrid1DblClick(); });
-    else if (watched == DTP_To)
-        guard([this] { Button2Click(); });
-    else if (watched == Et_AddRemark)
-        guard([this] { Btn_SetRemkClick(); });
-    else if (watched == Et_OrderType)
-        guard([this] {
-            cbx_SeleOrderType->setChecked(true);
-            cbx_SeleOrderTypeClick();
-        });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -158,10 +159,14 @@ void TFM_FstOrder::BuildControls() {
     connect(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
     connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* w : std::initializer_list<QWidget*>{CB_PayType, CT_Client_ID, CT_Client_Name, CT_OrderDate,
-                                                      CT_PayMode, Et_MoneyS, Et_MoneyM, Et_MoneyNo, CT_Remark,
-                                                      DTP_From, DTP_To, cb_QMode, DBGrid1})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({CB_PayType, CT_Client_Name, CT_OrderDate, CT_PayMode, Et_MoneyM, Et_MoneyNo, DTP_From});
+    keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });
+    keys->onEnter(Et_MoneyS, [this] { guard([this] { Et_MoneySEnter(); }); });
+    keys->onEnter(CT_Remark, [this] { guard([this] { Btn_SaveClick(); }); });
+    keys->onEnter(DBGrid1, [this] { guard([this] { DBGrid1DblClick(); }); });
+    keys->onEnter(cb_QMode, [this] { guard([this] { Btn_QueryClick(); }); });
+    keys->onEnter(DTP_To, [this] { guard([this] { Btn_QueryClick(); }); });
 }
 
 void TFM_FstOrder::FormCreate() {
@@ -363,31 +368,6 @@ QPointer<printing::TFM_PrintOrder> TFM_FstOrder::MakePrintWindow() {
 
 void TFM_FstOrder::Btn_PrintClick() {
     ExecPrint(MakePrintWindow());
-}
-
-bool TFM_FstOrder::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_Client_ID)
-        guard([this] { CT_Client_IDEnter(); });
-    else if (watched == Et_MoneyS)
-        guard([this] { Et_MoneySEnter(); });
-    else if (watched == CT_Remark)
-        guard([this] { Btn_SaveClick(); });
-    else if (watched == DBGrid1)
-        guard([this] { DBGrid1DblClick(); });
-    else if (watched == cb_QMode || watched == DTP_To)
-        guard([this] { Btn_QueryClick(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

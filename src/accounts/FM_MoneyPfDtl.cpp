@@ -7,6 +7,7 @@
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -251,10 +252,13 @@ void TFM_MoneyPfDtl::BuildControls() {
     for (QTableView* grid : {DBGrid3, DBGrid4})
         connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this] { guard([this] { BitBtn2Click(); }); });
-    for (QWidget* w : std::initializer_list<QWidget*>{Et_OrderNoOut, Et_OrderNOIn, Et_BookID, Et_ClientIdOut,
-                                                      Et_ClientIdIn, Et_OutBookNum, Et_CName_Simi, DTP_BegOut,
-                                                      DTP_EndOut, DTP_BegIn, DTP_EndIn, cb_SeleType})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({Et_OrderNoOut, Et_OrderNOIn, Et_BookID, Et_OutBookNum, DTP_BegOut, DTP_EndOut, DTP_BegIn,
+                 DTP_EndIn});
+    keys->onEnter(Et_ClientIdOut, [this] { guard([this] { PartnerEnter(true); }); });
+    keys->onEnter(Et_ClientIdIn, [this] { guard([this] { PartnerEnter(false); }); });
+    keys->onEnter(cb_SeleType, [this] { guard([this] { BitBtn2Click(); }); });
+    keys->onEnter(Et_CName_Simi, [this] { guard([this] { BitBtn2Click(); }); });
 }
 
 void TFM_MoneyPfDtl::FormCreate() {
@@ -499,27 +503,6 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
 
 void TFM_MoneyPfDtl::BitBtn3Click() {
     ExecPrint(MakePrintWindow());
-}
-
-bool TFM_MoneyPfDtl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == Et_ClientIdOut)
-        guard([this] { PartnerEnter(true); });
-    else if (watched == Et_ClientIdIn)
-        guard([this] { PartnerEnter(false); });
-    else if (watched == cb_SeleType || watched == Et_CName_Simi)
-        guard([this] { BitBtn2Click(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

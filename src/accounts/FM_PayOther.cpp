@@ -16,6 +16,7 @@
 #include "masterdata/PartnerFind.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -245,11 +246,14 @@ void TFM_PayOther::BuildControls() {
         });
     });
     TQ_PayOther.AfterScroll = [this](db::Dataset&) { guard([this] { ListScrolled(); }); };
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             CT_ClientID, CT_Client,     CT_Money,   CT_Mode,    CT_Date,     CT_Remark,      Et_CName,
-             cb_QClient,  Et_CName_Simi, Et_Contact, Et_Station, Et_Province, Et_MemberClass, Et_City,
-             Et_MoneyMin, Et_MoneyMax,   Et_QRemark, DBGrid1,    cb_InKind,   cb_QryKind})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({CT_Client, CT_Money, CT_Mode, CT_Date, cb_QClient, Et_CName_Simi, Et_Contact, Et_Station,
+                 Et_Province, Et_MemberClass, Et_City, Et_MoneyMin, Et_MoneyMax, Et_QRemark, cb_InKind,
+                 cb_QryKind});
+    keys->onEnter(CT_ClientID, [this] { guard([this] { CT_ClientIDEnter(); }); });
+    keys->onEnter(Et_CName, [this] { guard([this] { Et_CNameEnter(); }); });
+    keys->onEnter(CT_Remark, [this] { guard([this] { Btn_SaveClick(); }); });
+    keys->onEnter(DBGrid1, [this] { guard([this] { DBGrid1DblClick(); }); });
 }
 
 void TFM_PayOther::FormCreate() {
@@ -792,29 +796,6 @@ void TFM_PayOther::closeEvent(QCloseEvent* event) {
     if (history_)
         history_->close();
     QWidget::closeEvent(event);
-}
-
-bool TFM_PayOther::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_ClientID)
-        guard([this] { CT_ClientIDEnter(); });
-    else if (watched == Et_CName)
-        guard([this] { Et_CNameEnter(); });
-    else if (watched == CT_Remark)
-        guard([this] { Btn_SaveClick(); });
-    else if (watched == DBGrid1)
-        guard([this] { DBGrid1DblClick(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

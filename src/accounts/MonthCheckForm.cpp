@@ -11,6 +11,7 @@
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -165,9 +166,11 @@ void TMonthCheckForm::BuildControls() {
         guard([this] { cb_storeListChange(); });
     });
     connect(OperatorCheck, &QCheckBox::toggled, cb_Operator, &QWidget::setEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator,
-                                                      cb_storeList, cb_CalType, DBGrid1, Et_PreMoney})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator, cb_storeList});
+    keys->onEnter(cb_CalType, [this] { guard([this] { BitBtn1Click(); }); });
+    keys->onEnter(Et_PreMoney, [this] { guard([this] { Et_PreMoneyEnter(); }); });
+    keys->passEnter(DBGrid1);
 }
 
 void TMonthCheckForm::FormCreate() {
@@ -487,27 +490,6 @@ void TMonthCheckForm::Btn_CalMoneyPfClick() {
 
 void TMonthCheckForm::Btn_NoCalRecClick() {
     Lbl_NoCalRec->setText(QString::number(CountUncosted()));
-}
-
-bool TMonthCheckForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == DBGrid1)
-        return false;
-    if (watched == cb_CalType)
-        guard([this] { BitBtn1Click(); });
-    else if (watched == Et_PreMoney)
-        guard([this] { Et_PreMoneyEnter(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

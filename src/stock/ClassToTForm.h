@@ -53,7 +53,6 @@ public:
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr;
     QTableView* DBGrid1 = nullptr;
 
-protected:
 private:
     void formCreate();
     void showProfit();

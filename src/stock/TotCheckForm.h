@@ -48,7 +48,6 @@ public:
                 *BitBtn2 = nullptr;
     QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr; // the check, the anomaly list
 
-protected:
 private:
     void formCreate();
     QDateTime periodStart() const;

@@ -3,7 +3,7 @@
 #include "accounts/Costing.h"
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
-#include "core/PosDevice.h"
+#include "core/ReceiptOutput.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -390,13 +390,8 @@ void TMonthCheckForm::SetOpenBoxNum(int n) {
 void TMonthCheckForm::Btn_OpenBoxClick() {
     if (!pos_.useMoneyBox)
         return;
-    // On the receipt printer's own port the pulse goes as the drawer command, byte for byte.
-    if (pos_.boxDrvType == u"0" && pos_.moneyBoxPort == u"USB")
-        core::PosPrinterJob(pos_.moneyBoxPort, DrawerPulse());
-    else if (pos_.boxDrvType == u"0" && pos_.moneyBoxPort == u"USB1")
-        core::PosPrinterJob(pos_.moneyBoxPort, DrawerPulseUsb1());
-    else
-        core::PosDeviceOutput(QStringLiteral("开箱"), pos_.moneyBoxPort, QStringLiteral("3"));
+    // A device port gets "开箱"; the printer's job ports ("USB", "USB1") a job of their own pulse.
+    core::ReceiptOutput(pos_.prnPort).OpenDrawer(pos_.moneyBoxPort);
     SetOpenBoxNum(openBoxNum_ + 1);
 }
 
@@ -417,47 +412,45 @@ void TMonthCheckForm::Et_PreMoneyEnter() {
 
 // Receipt A through the port: the drawer count starts again only when every part reached it.
 void TMonthCheckForm::PrintReceiptA() {
-    const QString port = pos_.prnPort;
-    const QStringList calls = ReceiptA(Rows(), Head(), pos_.width(), port);
+    const core::ReceiptOutput out(pos_.prnPort);
+    const QStringList calls = ReceiptA(Rows(), Head(), pos_.width(), pos_.prnPort);
     bool sent = true;
     if (pos_.useMoneyBox && pos_.boxDrvType == u"0")
-        sent = core::PosDeviceOutput(QStringLiteral("开箱"), port, QStringLiteral("3"));
+        sent = out.Pulse(pos_.prnPort);
     for (int i = 0; i < calls.size() && sent; ++i) {
         if (i > 0)
             ui::ShowMessage(QStringLiteral("按键继续打印..."));
-        sent = core::PosDeviceOutput(QStringLiteral("打印"), port, calls[i]);
+        sent = out.Print(calls[i]);
     }
     if (sent && pos_.useMoneyBox)
         SetOpenBoxNum(0);
 }
 
 void TMonthCheckForm::PrintReceiptB() {
-    QByteArray job;
-    if (pos_.useMoneyBox && pos_.boxDrvType == u"0")
-        job = DrawerPulse() + "\r\n";
-    job +=
-        core::PosCommandBytes(QStringLiteral("打印"),
-                              ReceiptB(Rows(), Head()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (core::PosPrinterJob(QStringLiteral("USB"), job) && pos_.useMoneyBox)
+    const QByteArray pulse =
+        pos_.useMoneyBox && pos_.boxDrvType == u"0" ? core::DrawerPulse() + "\r\n" : QByteArray();
+    const QString text = ReceiptB(Rows(), Head()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    if (core::ReceiptOutput(QStringLiteral("USB")).Print(text, pulse) && pos_.useMoneyBox)
         SetOpenBoxNum(0);
 }
 
 void TMonthCheckForm::PrintReceiptC() {
     const QString port = pos_.prnPort;
+    const core::ReceiptOutput out(port);
     const bool pulse = pos_.useMoneyBox && pos_.boxDrvType == u"0";
-    if (port.startsWith(QStringLiteral("LPT"))) {
+    switch (out.port()) {
+    case core::ReceiptPort::Parallel:
         if (pulse)
-            core::PosDeviceOutput(QStringLiteral("开箱"), pos_.moneyBoxPort, QStringLiteral("3"));
-        core::PosDeviceOutput(QStringLiteral("打印"), port, ReceiptC(Rows(), Head(), pos_.width(), false));
-    } else if (port == u"USB") {
-        core::PosPrinterJob(port, (pulse ? DrawerPulse() + "\r\n" : QByteArray()) +
-                                      core::PosCommandBytes(QStringLiteral("打印"),
-                                                            ReceiptC(Rows(), Head(), pos_.width(), false)));
-    } else if (core::PosPrinterJob(port,
-                                   core::PosCommandBytes(QStringLiteral("打印"),
-                                                         ReceiptC(Rows(), Head(), pos_.width(), true))) &&
-               pulse) {
-        core::PosPrinterJob(port, DrawerPulseUsb1());
+            out.Pulse(pos_.moneyBoxPort);
+        out.Print(ReceiptC(Rows(), Head(), pos_.width(), false));
+        break;
+    case core::ReceiptPort::TextJob:
+        out.Print(ReceiptC(Rows(), Head(), pos_.width(), false),
+                  pulse ? core::DrawerPulse() + "\r\n" : QByteArray());
+        break;
+    default:
+        if (out.Print(ReceiptC(Rows(), Head(), pos_.width(), true)) && pulse)
+            out.Pulse(port);
     }
 }
 
@@ -467,7 +460,7 @@ void TMonthCheckForm::BtnPrintClick() {
     const QString port = pos_.prnPort;
     if (!mode.isEmpty() && mode == kModeRetailClass) {
         if (pos_.useMoneyBox && pos_.boxDrvType == u"1")
-            core::PosDeviceOutput(QStringLiteral("开箱"), pos_.moneyBoxPort, QStringLiteral("3"));
+            core::ReceiptOutput(port).Pulse(pos_.moneyBoxPort);
         if (pos_.useComPrinter && port != u"USB")
             return PrintReceiptA();
         if (pos_.useComPrinter)

@@ -58,14 +58,6 @@ PosSetup PosSetup::Read() {
     return s;
 }
 
-QByteArray DrawerPulse() {
-    return QByteArray::fromHex("1b700096fa");
-}
-
-QByteArray DrawerPulseUsb1() {
-    return QByteArray::fromHex("1b70003c3f");
-}
-
 QStringList ReceiptA(const std::vector<SettlementRow>& rows, const ReceiptHead& h, int width,
                      const QString& port) {
     const bool narrow = width == 30;

@@ -33,10 +33,6 @@ struct ReceiptHead {
     int drawerCount = 0;                 // openings without a sale
 };
 
-// The drawer pulses: on the receipt printer (and its queue), and as a raw job on "USB1".
-QByteArray DrawerPulse();
-QByteArray DrawerPulseUsb1();
-
 // Receipt A (类别零售 through the port): the text of each call. On "LPT1" and "LPT" one call;
 // elsewhere the head and the first 8 rows go first and the rest follows in a second call.
 QStringList ReceiptA(const std::vector<SettlementRow>& rows, const ReceiptHead& h, int width,

@@ -392,6 +392,8 @@ void TBookRentForm::NewOrder() {
     Lbl_ForeGift->setText(QStringLiteral("0.00"));
     Lbl_PreMoney->setText(QStringLiteral("0.00"));
     UpdateTotals();
+    // A device that failed is tried again with the next order, as at the till.
+    notices_.clear();
     Et_MemberNo->setFocus();
 }
 

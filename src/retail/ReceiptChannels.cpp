@@ -1,11 +1,11 @@
 #include "retail/ReceiptChannels.h"
 
+#include "core/ReceiptOutput.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
 
 #include <QLocale>
-#include <QStringEncoder>
 #include <cmath>
 
 namespace retail {
@@ -13,14 +13,6 @@ namespace retail {
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-const QByteArray kPulseText = QByteArray::fromHex("1b700096fa");
-const QByteArray kPulsePassThrough = QByteArray::fromHex("1b70003c3f");
-
-QByteArray Gbk(const QString& text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
-
 double Four(double v) {
     return std::round(v * 10000.0) / 10000.0;
 }
@@ -82,15 +74,18 @@ ReceiptSettings ReceiptSettings::Read(const TillDeviceSettings& Devices) {
 ReceiptChannels::Channel ReceiptChannels::channel() const {
     if (!s_.devices.IB_UseComPrinter)
         return Channel::PrintWindow;
-    const QString port = s_.devices.Is_PosPrnPort.trimmed().toUpper();
-    if (port == u"USB1")
+    switch (core::ReceiptPortOf(s_.devices.Is_PosPrnPort)) {
+    case core::ReceiptPort::PassThrough:
         return Channel::PassThrough;
-    if (port.startsWith(u"COM"))
+    case core::ReceiptPort::Serial:
         return Channel::Serial;
-    if (port.startsWith(u"LPT"))
+    case core::ReceiptPort::Parallel:
         return Channel::Parallel;
-    if (port == u"USB")
+    case core::ReceiptPort::TextJob:
         return Channel::TextJob;
+    case core::ReceiptPort::Other:
+        break;
+    }
     return Channel::PrintWindow;
 }
 
@@ -181,12 +176,6 @@ QString ReceiptChannels::PreparedTail() const {
     return out;
 }
 
-QString ReceiptChannels::CenterPadText(const QString& Text) const {
-    if (Text.size() >= width())
-        return Text;
-    return QString(std::max(0, int((width() / 2 - Text.size() / 2) / 2)), QChar(0x3000)) + Text;
-}
-
 QString ReceiptChannels::SerialLine(const ReceiptLine& l) const {
     const bool disc = s_.printDiscount;
     QString out = QStringLiteral("\r") + core::ToPrinterCodes(l.name) + CRLF + QChar(0x1C) + u'.';
@@ -218,57 +207,48 @@ QString ReceiptChannels::ReceiptText(const ReceiptSale& v, Channel Which) const 
 }
 
 QString ReceiptChannels::SerialClosing(const ReceiptSale& v) const {
-    return Summary(v) + core::ToPrinterCodes(CenterPadText(s_.tailMemo)) +
+    return Summary(v) + core::ToPrinterCodes(core::CenterPadText(width(), s_.tailMemo)) +
            CRLF.repeated(s_.subTitle.isEmpty() ? 2 : 3) + Head() + QChar(0x1B) + u'i';
 }
 
 bool ReceiptChannels::Print(const ReceiptSale& Sale, const ReceiptLine* LastLine,
                             core::PosPortNotices* Notices, const std::function<void()>& AskSecondCopy) const {
     const TillDeviceSettings& d = s_.devices;
-    const QString port = d.Is_PosPrnPort;
-    auto live = [Notices](const QString& p) { return !Notices || !Notices->reported(p); };
-    if (drawerOnDisplay() && live(d.Is_MoneyBoxPort))
-        core::PosDeviceOutput(QStringLiteral("开箱"), d.Is_MoneyBoxPort, QStringLiteral("3"), Notices);
+    const core::ReceiptOutput out(d.Is_PosPrnPort, Notices);
+    if (drawerOnDisplay())
+        out.Pulse(d.Is_MoneyBoxPort);
     const bool twice = d.Is_PrnSaleDouble == u"1";
+    auto secondCopy = [&](const QString& text) {
+        if (AskSecondCopy)
+            AskSecondCopy();
+        out.Print(text);
+    };
     switch (channel()) {
     case Channel::PrintWindow:
         return false;
     case Channel::PassThrough:
-        if (live(port)) {
-            const bool sent =
-                core::PosPrinterJob(port, Gbk(ReceiptText(Sale, Channel::PassThrough)), Notices);
-            if (sent && drawerOnPrinter())
-                core::PosPrinterJob(port, kPulsePassThrough, Notices);
-        }
+        if (out.Print(ReceiptText(Sale, Channel::PassThrough)) && drawerOnPrinter())
+            out.Pulse(d.Is_PosPrnPort);
         return true;
     case Channel::Serial:
         if (LastLine)
             PrintLine(*LastLine, Notices);
-        if (drawerOnPrinter() && live(port))
-            core::PosDeviceOutput(QStringLiteral("开箱"), port, QStringLiteral("3"), Notices);
-        if (live(port))
-            core::PosDeviceOutput(QStringLiteral("打印"), port, SerialClosing(Sale), Notices);
+        if (drawerOnPrinter())
+            out.Pulse(d.Is_PosPrnPort);
+        out.Print(SerialClosing(Sale));
         return true;
     case Channel::Parallel: {
-        if (drawerOnPrinter() && live(d.Is_MoneyBoxPort))
-            core::PosDeviceOutput(QStringLiteral("开箱"), d.Is_MoneyBoxPort, QStringLiteral("3"), Notices);
+        if (drawerOnPrinter())
+            out.Pulse(d.Is_MoneyBoxPort);
         const QString text = ReceiptText(Sale, Channel::Parallel);
-        if (live(port) && core::PosDeviceOutput(QStringLiteral("打印"), port, text, Notices) && twice) {
-            if (AskSecondCopy)
-                AskSecondCopy();
-            core::PosDeviceOutput(QStringLiteral("打印"), port, text, Notices);
-        }
+        if (out.Print(text) && twice)
+            secondCopy(text);
         return true;
     }
     case Channel::TextJob: {
-        const QByteArray text = Gbk(ReceiptText(Sale, Channel::TextJob));
-        if (live(port) &&
-            core::PosPrinterJob(port, (drawerOnPrinter() ? kPulseText : QByteArray()) + text, Notices) &&
-            twice) {
-            if (AskSecondCopy)
-                AskSecondCopy();
-            core::PosPrinterJob(port, text, Notices);
-        }
+        const QString text = ReceiptText(Sale, Channel::TextJob);
+        if (out.Print(text, drawerOnPrinter() ? core::DrawerPulse() : QByteArray()) && twice)
+            secondCopy(text);
         return true;
     }
     }
@@ -276,31 +256,24 @@ bool ReceiptChannels::Print(const ReceiptSale& Sale, const ReceiptLine* LastLine
 }
 
 void ReceiptChannels::PrintLine(const ReceiptLine& Line, core::PosPortNotices* Notices) const {
-    const QString& port = s_.devices.Is_PosPrnPort;
-    if (!Notices || !Notices->reported(port))
-        core::PosDeviceOutput(QStringLiteral("打印"), port, SerialLine(Line), Notices);
+    core::ReceiptOutput(s_.devices.Is_PosPrnPort, Notices).Print(SerialLine(Line));
 }
 
 void ReceiptChannels::OpenDrawer(core::PosPortNotices* Notices) const {
     const TillDeviceSettings& d = s_.devices;
     if (!d.Ib_UseMoneyBox)
         return;
-    const QString port = d.Is_PosPrnPort.trimmed().toUpper();
-    if (drawerOnPrinter() && port == u"USB") {
-        core::PosPrinterJob(d.Is_PosPrnPort, kPulseText + "\r\n", Notices);
-    } else if (drawerOnPrinter() && port == u"USB1") {
-        // The drawer's own job: a failure of it is not reported.
-        core::PosPortNotices quiet;
-        quiet.firstFor(d.Is_PosPrnPort);
-        core::PosPrinterJob(d.Is_PosPrnPort, kPulsePassThrough, &quiet);
-    } else {
-        core::PosDeviceOutput(QStringLiteral("开箱"), d.Is_MoneyBoxPort, QStringLiteral("3"), Notices);
-    }
+    const core::ReceiptOutput out(d.Is_PosPrnPort, Notices);
+    if (drawerOnPrinter() && out.port() == core::ReceiptPort::TextJob)
+        out.OpenDrawer(d.Is_PosPrnPort, "\r\n");
+    else if (drawerOnPrinter() && out.port() == core::ReceiptPort::PassThrough)
+        out.OpenDrawer(d.Is_PosPrnPort, {}, false); // the drawer's own job: a failure of it is not reported
+    else
+        out.OpenDrawer(d.Is_MoneyBoxPort);
 }
 
 void ReceiptChannels::Cut(core::PosPortNotices* Notices) const {
-    core::PosDeviceOutput(QStringLiteral("打印"), s_.devices.Is_PosPrnPort, QStringLiteral("\r\n\x1bi\r\n"),
-                          Notices);
+    core::ReceiptOutput(s_.devices.Is_PosPrnPort, Notices).Cut();
 }
 
 } // namespace retail

@@ -69,8 +69,6 @@ public:
     QString MemberBlock(const ReceiptSale& Sale) const;
     // The tail as the parallel and text channels print it: each "|" piece a centred line.
     QString PreparedTail() const;
-    // Text with ((width div 2) - (length div 2)) div 2 full-width blanks in front when shorter.
-    QString CenterPadText(const QString& Text) const;
     // One line as the serial printer prints it while books are added.
     QString SerialLine(const ReceiptLine& Line) const;
     // The text a channel sends for a sale (pass-through, parallel, text job).

@@ -1,13 +1,13 @@
 #include "retail/RentalReceipt.h"
 
 #include "core/PosDevice.h"
+#include "core/ReceiptOutput.h"
 #include "core/RunState.h"
 #include "db/Dataset.h"
 #include "printing/FM_PrintOrder.h"
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QStringEncoder>
 
 namespace retail {
 
@@ -66,13 +66,17 @@ QString lineBlock(const RentalLine& l, int width, bool serial) {
 RentalReceiptChannel RentalReceiptChannelOf(const TillDeviceSettings& Devices) {
     if (!Devices.IB_UseComPrinter)
         return RentalReceiptChannel::Page;
-    const QString port = Devices.Is_PosPrnPort.trimmed();
-    if (port.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+    switch (core::ReceiptPortOf(Devices.Is_PosPrnPort)) {
+    case core::ReceiptPort::Serial:
         return RentalReceiptChannel::Serial;
-    if (port.startsWith(QStringLiteral("LPT"), Qt::CaseInsensitive))
+    case core::ReceiptPort::Parallel:
         return RentalReceiptChannel::Parallel;
-    if (port.compare(QStringLiteral("USB"), Qt::CaseInsensitive) == 0)
+    case core::ReceiptPort::TextJob:
         return RentalReceiptChannel::Usb;
+    case core::ReceiptPort::PassThrough:
+    case core::ReceiptPort::Other:
+        break;
+    }
     return RentalReceiptChannel::Page;
 }
 
@@ -118,12 +122,6 @@ QString RentalTailLines(int Width, const QString& Tail) {
     return out;
 }
 
-QString CenterPadText(int Width, const QString& Text) {
-    if (Text.size() >= Width)
-        return Text;
-    return QString((Width / 2 - int(Text.size()) / 2) / 2, QChar(0x3000)) + Text;
-}
-
 QString RentalReceiptText(const RentalReceipt& R, RentalReceiptChannel Channel, int Width) {
     if (Channel == RentalReceiptChannel::Serial) {
         QString t;
@@ -143,38 +141,30 @@ QString RentalReceiptText(const RentalReceipt& R, RentalReceiptChannel Channel, 
     return RentalReceiptHead(R, Channel, Width) + kCrLf + body + tail + kCrLf.repeated(6);
 }
 
-QByteArray RentalDrawerPulse() {
-    return QByteArray::fromHex("1b700096fa");
-}
-
 bool PrintRentalReceipt(const RentalReceipt& R, const TillDeviceSettings& Devices,
                         core::PosPortNotices* Notices, bool PreviewPage, QWidget* Parent) {
     const RentalReceiptChannel channel = RentalReceiptChannelOf(Devices);
     const int width = Devices.Is_PosPageSize57 != u"0" ? 30 : 40;
     const QString port = Devices.Is_PosPrnPort.trimmed();
+    const core::ReceiptOutput out(port, Notices);
     const bool drawerOnPrinter = Devices.Ib_UseMoneyBox && Devices.Is_BoxDrvType == u"0";
     bool ok = true;
     // A drawer on the customer display opens first, whatever the channel.
     if (Devices.Ib_UseMoneyBox && Devices.Is_BoxDrvType != u"0")
-        ok = core::PosDeviceOutput(QStringLiteral("开箱"), Devices.Is_MoneyBoxPort, QStringLiteral("3"),
-                                   Notices) &&
-             ok;
+        ok = out.Pulse(Devices.Is_MoneyBoxPort) && ok;
 
     switch (channel) {
     case RentalReceiptChannel::Serial:
     case RentalReceiptChannel::Parallel:
         if (drawerOnPrinter)
-            ok = core::PosDeviceOutput(QStringLiteral("开箱"), port, QStringLiteral("3"), Notices) && ok;
-        ok = core::PosDeviceOutput(QStringLiteral("打印"), port, RentalReceiptText(R, channel, width),
-                                   Notices) &&
+            ok = out.Pulse(port) && ok;
+        ok = out.Print(RentalReceiptText(R, channel, width)) && ok;
+        break;
+    case RentalReceiptChannel::Usb:
+        ok = out.Print(RentalReceiptText(R, channel, width),
+                       drawerOnPrinter ? core::DrawerPulse() : QByteArray()) &&
              ok;
         break;
-    case RentalReceiptChannel::Usb: {
-        QByteArray job = drawerOnPrinter ? RentalDrawerPulse() : QByteArray();
-        job += QStringEncoder("GBK").encode(RentalReceiptText(R, channel, width));
-        ok = core::PosPrinterJob(port, job, Notices) && ok;
-        break;
-    }
     case RentalReceiptChannel::Page:
         PrintRentalPage(R, PreviewPage, Parent);
         break;

@@ -4,19 +4,15 @@
 // It is built from a copy of the lines a save wrote, after the commit, so nothing of the window's
 // own state is needed once the save is done.
 
+#include "core/ReceiptOutput.h"
 #include "retail/RentalWork.h"
 #include "retail/TillDevices.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <vector>
 
 class QWidget;
-
-namespace core {
-class PosPortNotices;
-}
 
 namespace retail {
 
@@ -47,15 +43,12 @@ QString RentalReceiptTotals(const RentalReceipt& R, RentalReceiptChannel Channel
 
 // The tail on the parallel and USB channels: each piece between ":" signs centred on its own line.
 QString RentalTailLines(int Width, const QString& Tail);
-// Text centred with full-width blanks: ((width div 2) - (length div 2)) div 2 of them in front.
-QString CenterPadText(int Width, const QString& Text);
+// The tail of the serial channel is centred with full-width blanks, as the till's.
+using core::CenterPadText;
 
 // The whole text of a text channel (serial: already in the printer's Chinese mode codes, with
 // the cut at the end).
 QString RentalReceiptText(const RentalReceipt& R, RentalReceiptChannel Channel, int Width);
-
-// The drawer pulse of a drawer hanging on the receipt printer, as the USB job begins with it.
-QByteArray RentalDrawerPulse();
 
 // Prints the receipt on the workstation's channel. The page channel opens the print window,
 // shown when PreviewPage is set, else printed at once. False when a device did not take it (the

@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "support/DbFixture.h"
+#include "support/PseudoTerminal.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QComboBox>
@@ -12,9 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 using namespace accounts;
 
@@ -259,24 +257,10 @@ TEST_F(ReceiptWindowTest, QueuesTakeReceiptsBAndCWithTheirOwnPulses) {
 }
 
 TEST_F(ReceiptWindowTest, ReceiptAOnASerialPrinterGoesInOneOrTwoCallsWithTheHeadOnce) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    auto received = [master] {
-        QByteArray bytes;
-        pollfd p{master, POLLIN, 0};
-        int wait = 500;
-        while (::poll(&p, 1, wait) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            bytes.append(buf, n);
-            wait = 50;
-        }
-        return bytes;
-    };
-    reg(QStringLiteral("POS_DEVICE_COM1"), QString::fromLocal8Bit(name));
+    test::PseudoTerminal printer;
+    ASSERT_TRUE(printer.isOpen());
+    auto received = [&printer] { return printer.received(); };
+    reg(QStringLiteral("POS_DEVICE_COM1"), printer.slavePath());
     reg(QStringLiteral("POS_COMPRINTER"), QStringLiteral("1"));
     reg(QStringLiteral("POS_PRNPORT"), QStringLiteral("COM1"));
     reg(QStringLiteral("POS_MONEYBOX"), QStringLiteral("1"));
@@ -311,6 +295,4 @@ TEST_F(ReceiptWindowTest, ReceiptAOnASerialPrinterGoesInOneOrTwoCallsWithTheHead
         }
         EXPECT_EQ(f.OpenBoxNum(), 0);
     }
-    ::close(master);
-    ::close(slave);
 }

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "support/DbFixture.h"
 #include "support/PrintQueueStandIn.h"
+#include "support/PseudoTerminal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,9 +15,6 @@
 #include <chrono>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,36 +26,14 @@ class PosDeviceTest : public test::NoDbTest {
 protected:
     void SetUp() override {
         NoDbTest::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        slavePath_ = QString::fromLocal8Bit(name);
-        // The slave stays open here as well, so the terminal keeps its line between the calls
-        // that open and close it, as a real serial port does.
-        RegValue(QStringLiteral("POS_DEVICE_COM3"), slavePath_, QStringLiteral("1"));
-    }
-    void TearDown() override {
-        ::close(master_);
-        ::close(slave_);
-        NoDbTest::TearDown();
+        ASSERT_TRUE(device_.isOpen());
+        RegValue(QStringLiteral("POS_DEVICE_COM3"), device_.slavePath(), QStringLiteral("1"));
     }
 
     // Everything the device received so far.
-    QByteArray received(int waitMs = 500) {
-        QByteArray bytes;
-        pollfd p{master_, POLLIN, 0};
-        while (::poll(&p, 1, waitMs) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            bytes.append(buf, n);
-            waitMs = 50;
-        }
-        return bytes;
-    }
+    QByteArray received(int waitMs = 500) { return device_.received(waitMs); }
 
-    int master_ = -1, slave_ = -1;
-    QString slavePath_;
+    test::PseudoTerminal device_;
 };
 
 TEST_F(PosDeviceTest, EachCommandSendsItsBytes) {
@@ -110,10 +86,11 @@ TEST_F(PosDeviceTest, BaudCallSetsTheLineAndSendsNothing) {
     RegValue(QStringLiteral("POS_WRITETIMEOUT"), QStringLiteral("300"), QStringLiteral("1"));
     EXPECT_TRUE(PosDeviceOutput(QStringLiteral("波特"), QStringLiteral("COM3"), QStringLiteral("0")));
     EXPECT_TRUE(received(200).isEmpty());
-    EXPECT_EQ(SpeedWhileSending(slave_), speed_t(B2400)) << "the chosen speed holds for later commands";
+    EXPECT_EQ(SpeedWhileSending(device_.slave()), speed_t(B2400))
+        << "the chosen speed holds for later commands";
     received();
     EXPECT_TRUE(PosDeviceOutput(QStringLiteral("波特"), QStringLiteral("COM3"), QStringLiteral("1")));
-    EXPECT_EQ(SpeedWhileSending(slave_), speed_t(B9600));
+    EXPECT_EQ(SpeedWhileSending(device_.slave()), speed_t(B9600));
     received();
     EXPECT_TRUE(PosDeviceOutput(QStringLiteral("缓冲"), QStringLiteral("COM3"), QStringLiteral("1024")));
     EXPECT_THROW(PosDeviceOutput(QStringLiteral("缓冲"), QStringLiteral("COM3"), QStringLiteral("x")),

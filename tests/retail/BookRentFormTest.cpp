@@ -219,3 +219,25 @@ TEST_F(BookRentFormTest, MenuKeysAndCaptions) {
 }
 
 } // namespace
+
+// A customer display that cannot be opened is told once per order: the next order tries it again.
+TEST_F(BookRentFormTest, DeadDisplayIsToldOncePerOrder) {
+    core::RegValue(QStringLiteral("POS_CUSTLED"), QStringLiteral("1"), QStringLiteral("1"));
+    core::RegValue(QStringLiteral("POS_CUSTLEDPORT"), QStringLiteral("COM7"), QStringLiteral("1"));
+    core::RegValue(QStringLiteral("POS_DEVICE_COM7"), tempPath(QStringLiteral("no-dir/ttyS6")),
+                   QStringLiteral("1"));
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111111"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111112"));
+    ASSERT_EQ(f.Lines.size(), 2u);
+    EXPECT_EQ(prompts->texts().count(QStringLiteral("打开端口错误!")), 1);
+
+    prompts->answer(ui::Answer::Yes); // 确认操作新单吗？
+    f.AddBtnClick();
+    EXPECT_TRUE(f.Lines.empty());
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111111"));
+    EXPECT_EQ(prompts->texts().count(QStringLiteral("打开端口错误!")), 2);
+}

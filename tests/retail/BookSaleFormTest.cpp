@@ -14,6 +14,7 @@
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
+#include "support/PseudoTerminal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,11 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
-#include <unistd.h>
 
 using namespace retail;
 
@@ -424,33 +421,14 @@ class TillDisplayTest : public BookSaleFormTest {
 protected:
     void SetUp() override {
         BookSaleFormTest::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        core::RegValue("POS_DEVICE_COM4", QString::fromLocal8Bit(name), "1");
+        ASSERT_TRUE(display_.isOpen());
+        core::RegValue("POS_DEVICE_COM4", display_.slavePath(), "1");
         core::RegValue("POS_CUSTLED", "1", "1");
         core::RegValue("POS_CUSTLEDPORT", "COM4", "1");
         core::RegValue("POS_WRITETIMEOUT", "300", "1");
     }
-    void TearDown() override {
-        ::close(master_);
-        ::close(slave_);
-        BookSaleFormTest::TearDown();
-    }
-    QByteArray received() {
-        QByteArray bytes;
-        pollfd p{master_, POLLIN, 0};
-        int wait = 500;
-        while (::poll(&p, 1, wait) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            bytes.append(buf, n);
-            wait = 50;
-        }
-        return bytes;
-    }
-    int master_ = -1, slave_ = -1;
+    QByteArray received() { return display_.received(); }
+    test::PseudoTerminal display_;
 };
 
 } // namespace
@@ -473,7 +451,7 @@ TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
     addBook(1, "9787000000001", 12.5);
     addBook(2, "9787000000002", 10);
     // The display stops taking bytes, as one switched off on its line does.
-    ASSERT_EQ(tcflow(slave_, TCOOFF), 0);
+    ASSERT_EQ(tcflow(display_.slave(), TCOOFF), 0);
     auto f = open();
     scan(*f, "9787000000001");
     EXPECT_EQ(prompts->texts().size(), 1);

@@ -7,15 +7,11 @@
 #include "core/Settings.h"
 #include "printing/PdfText.h"
 #include "support/DbFixture.h"
+#include "support/PseudoTerminal.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 using namespace retail;
 
@@ -156,28 +152,64 @@ TEST_F(RentalReceiptDeviceTest, ParallelAndUsbBeginWithTheDrawerPulse) {
 }
 
 TEST_F(RentalReceiptDeviceTest, SerialGetsThePulseThenTheReceipt) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), QString::fromLocal8Bit(name), QStringLiteral("1"));
+    test::PseudoTerminal printer;
+    ASSERT_TRUE(printer.isOpen());
+    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), printer.slavePath(), QStringLiteral("1"));
     const RentalReceipt r = receipt(3);
     EXPECT_TRUE(PrintRentalReceipt(r, printerOn(QStringLiteral("COM3"), true), nullptr, false, nullptr));
-    QByteArray got;
-    pollfd p{master, POLLIN, 0};
-    int waitMs = 1000;
-    while (::poll(&p, 1, waitMs) > 0) {
-        char buf[4096];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        got.append(buf, n);
-        waitMs = 100;
-    }
-    ::close(master);
-    ::close(slave);
+    const QByteArray got = printer.received(1000);
     EXPECT_EQ(got.toHex(' '),
               (kPulse + QStringEncoder("GBK").encode(RentalReceiptText(r, RentalReceiptChannel::Serial, 40)))
                   .toHex(' '));
+}
+
+// The serial receipt as the printer gets it: the pulse, each loan with its name in the printer's
+// Chinese mode, the coded totals, the centred tail, the next receipt's head and the cut.
+TEST_F(RentalReceiptDeviceTest, SerialReceiptByteForByte) {
+    test::PseudoTerminal printer;
+    ASSERT_TRUE(printer.isOpen());
+    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), printer.slavePath(), QStringLiteral("1"));
+    ASSERT_TRUE(
+        PrintRentalReceipt(receipt(1), printerOn(QStringLiteral("COM3"), true), nullptr, false, nullptr));
+    const QString crlf = QStringLiteral("\r\n");
+    const QString text =
+        QStringLiteral("\r") + core::ToPrinterCodes(QStringLiteral("借阅书1")) + crlf +
+        QStringLiteral("\x1c.9787000000001   10.00    1     0.50") + crlf +
+        core::ToPrinterCodes(
+            QString(40, u'-') + crlf + QStringLiteral("总额:　10.00") + crlf +
+            QStringLiteral("总数:　1　品种:　1") + crlf + QStringLiteral("应收:　0.50　折扣:　9.50") + crlf +
+            QStringLiteral("付款:　10　找赎:　8.50") + crlf + crlf + QStringLiteral("单号:　R202603010001") +
+            crlf + QStringLiteral("2026-03-01  09:05:07") + crlf + crlf) +
+        core::ToPrinterCodes(QString(8, QChar(0x3000)) + QStringLiteral("欢迎惠顾!:谢谢")) + crlf + crlf +
+        core::ToPrinterCodes(
+            QString(18, u' ') + QStringLiteral("新华书店") + crlf + QStringLiteral("解放路1号　8888") + crlf +
+            QStringLiteral("店号：80001　　收银员：07　　机号：2") + crlf + QString(40, u'-') + crlf +
+            QStringLiteral("　　名称　　单价　　数量　　金额") + crlf) +
+        QStringLiteral("\x1bi");
+    EXPECT_EQ(printer.received(1000).toHex(' '), (kPulse + QStringEncoder("GBK").encode(text)).toHex(' '));
+}
+
+// A printer that cannot be opened is told once and then skipped while the same notices last;
+// with fresh notices (the next order) it is tried again.
+TEST_F(RentalReceiptDeviceTest, DeadPrinterIsToldOnceAndSkipped) {
+    test::PseudoTerminal printer;
+    ASSERT_TRUE(printer.isOpen());
+    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), tempPath(QStringLiteral("no-dir/ttyS2")),
+                   QStringLiteral("1"));
+    const RentalReceipt r = receipt(2);
+    const TillDeviceSettings devices = printerOn(QStringLiteral("COM3"), true);
+    core::PosPortNotices notices;
+    EXPECT_FALSE(PrintRentalReceipt(r, devices, &notices, false, nullptr));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("打开端口错误!")});
+
+    core::RegValue(QStringLiteral("POS_DEVICE_COM3"), printer.slavePath(), QStringLiteral("1"));
+    EXPECT_FALSE(PrintRentalReceipt(r, devices, &notices, false, nullptr));
+    EXPECT_TRUE(printer.received(300).isEmpty());
+    EXPECT_EQ(prompts->texts().size(), 1);
+
+    notices.clear();
+    EXPECT_TRUE(PrintRentalReceipt(r, devices, &notices, false, nullptr));
+    EXPECT_TRUE(printer.received().startsWith(kPulse));
 }
 
 class RentalPageTest : public test::DbTest {};

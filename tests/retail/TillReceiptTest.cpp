@@ -1,0 +1,179 @@
+// A saved sale's receipt as the till prints it: through the print window into a PDF file when no
+// receipt printer is set up, and byte for byte to a serial receipt printer on a pseudo-terminal.
+#include "TillFixture.h"
+#include "core/PosDevice.h"
+#include "core/Settings.h"
+#include "printing/FM_PrintOrder.h"
+#include "printing/PdfText.h"
+#include "support/PseudoTerminal.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringEncoder>
+
+using namespace retail;
+
+namespace {
+
+QByteArray Gbk(const QString& text) {
+    QStringEncoder e("GBK");
+    return e.encode(text);
+}
+
+class TillReceiptTest : public TillFixture {
+protected:
+    void SetUp() override {
+        TillFixture::SetUp();
+        core::G().Gs_OperatorId = QStringLiteral("07");
+        addBook(1, QStringLiteral("9787000000001"), 25.5);
+        addBook(2, QStringLiteral("9787000000002"), 10);
+        // The own company of the store heads the receipt.
+        ASSERT_EQ(WQdb().execSql("update wq_client set name='新华书店',address='人民路12号',phone='12345678' "
+                                 "where store_no=:s and ctype='U'",
+                                 {{"s", store_}}),
+                  1);
+        db::Dataset& corp = core::WQdata->TQ_Corp;
+        corp.close();
+        corp.setSql(QStringLiteral("select * from wq_client where store_no=:store_no and ctype='U'"));
+        corp.setParam(QStringLiteral("store_no"), store_);
+        corp.open();
+        core::SetConfigValue(QStringLiteral("PRNSALEAUTO"), QStringLiteral("1"));
+    }
+
+    // Two copies of book 1 and one of book 2, paid with 100, saved (and so printed at once).
+    QString sell(TBookSaleForm& f) {
+        scan(f, QStringLiteral("9787000000001"));
+        setCell(f, QStringLiteral("book_num"), 2);
+        scan(f, QStringLiteral("9787000000002"));
+        scan(f, QString());
+        f.Et_Cash->setText(QStringLiteral("100"));
+        f.Et_CashKeyPress();
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        f.SaveBtnClick();
+        return WQdb()
+            .scalar("select max(order_no) from wq_sell where store_no=:s", {{"s", store_}})
+            .toString()
+            .trimmed();
+    }
+};
+
+} // namespace
+
+TEST_F(TillReceiptTest, WithoutAReceiptPrinterTheSaleGoesThroughThePrintWindow) {
+    const QString pdf = tempPath(QStringLiteral("sale.pdf"));
+    auto previous = printing::TFM_PrintOrder::SetPrinterChooser([pdf](QWidget*) {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        return p;
+    });
+    QString no;
+    {
+        auto f = open();
+        no = sell(*f);
+        EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 0) << "a new sale has started";
+    }
+    printing::TFM_PrintOrder::SetPrinterChooser(previous);
+    ASSERT_FALSE(no.isEmpty());
+    ASSERT_TRUE(QFile::exists(pdf));
+    // The PDF text is read back compatibility-normalised: a full-width colon reads ":".
+    // Runs of blanks are read as one.
+    const QString text = test::PdfPages(pdf).join(u'\n').replace(QRegularExpression(QStringLiteral("[ \t]+")),
+                                                                 QStringLiteral(" "));
+    for (const QString& expected :
+         {QStringLiteral("零售单号:") + no, QStringLiteral("品种数:2 总册数:3"),
+          QStringLiteral("总码洋:61.00 总实洋:61.00"), QStringLiteral("应收:61.00 折让:0.00"),
+          QStringLiteral("付款:100 找 赎:39.00"), QStringLiteral("书1 2 25.50 51.00"),
+          QStringLiteral("书2 1 10.00 10.00")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("确认保存吗？")});
+}
+
+namespace {
+
+// A serial receipt printer with the cash drawer hanging on it, on a pseudo-terminal.
+class SerialTillReceiptTest : public TillReceiptTest {
+protected:
+    void SetUp() override {
+        TillReceiptTest::SetUp();
+        ASSERT_TRUE(printer_.isOpen());
+        core::RegValue("POS_DEVICE_COM1", printer_.slavePath(), "1");
+        core::RegValue("POS_COMPRINTER", "1", "1");
+        core::RegValue("POS_PRNPORT", "COM1", "1");
+        core::RegValue("POS_MONEYBOX", "1", "1");
+    }
+    QByteArray received() { return printer_.received(); }
+    test::PseudoTerminal printer_;
+};
+
+} // namespace
+
+// Each line goes out when the next book comes in; the save sends the last line, the drawer pulse
+// and one closing write (summary, centred tail, the next receipt's head, the cut).
+TEST_F(SerialTillReceiptTest, LinesPulseAndClosingByteForByte) {
+    auto f = open();
+    const QString no = sell(*f);
+    ASSERT_FALSE(no.isEmpty());
+    const QByteArray got = received();
+
+    const QString fs = QStringLiteral("\x1c");
+    const QString crlf = QStringLiteral("\r\n");
+    QByteArray expected = Gbk(QStringLiteral("\r") + fs + QStringLiteral("&书") + fs + QStringLiteral(".1") +
+                              crlf + fs + QStringLiteral(".9787000000001   25.5    2      51") + crlf);
+    expected += Gbk(QStringLiteral("\r") + fs + QStringLiteral("&书") + fs + QStringLiteral(".2") + crlf +
+                    fs + QStringLiteral(".9787000000002   10      1      10") + crlf);
+    expected += QByteArray::fromHex("1b700096fa");
+    // The printing time is the one thing the test cannot know in advance.
+    const auto stamp = QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d"))
+                           .match(QString::fromLatin1(got));
+    ASSERT_TRUE(stamp.hasMatch()) << got.toHex(' ').toStdString();
+    const QDateTime printed = QDateTime::fromString(stamp.captured(), QStringLiteral("yyyy-MM-dd  hh:mm:ss"));
+    EXPECT_LE(std::abs(printed.secsTo(QDateTime::currentDateTime())), 60);
+    expected +=
+        Gbk(QString(40, u'-') + crlf + QStringLiteral("总数:　3　品种:　2") + crlf +
+            QStringLiteral("应收:　61.00　折扣:　0.00") + crlf + QStringLiteral("付款:　100　找赎:　39.00") +
+            crlf + crlf + QStringLiteral("单号:　") + no + crlf + stamp.captured() + crlf + crlf);
+    expected += Gbk(fs + QStringLiteral("&") + QString(9, QChar(0x3000)) + QStringLiteral("欢迎惠顾") + fs +
+                    QStringLiteral(".!") + crlf + crlf);
+    expected +=
+        Gbk(QString(18, u' ') + QStringLiteral("新华书店") + crlf + QStringLiteral("人民路12号　12345678") +
+            crlf + QStringLiteral("收银员:　07") + crlf + QString(40, u'-') + crlf +
+            QStringLiteral("　　名称　　单价　　数量　　金额") + QStringLiteral("\x1bi"));
+    EXPECT_EQ(got.toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("确认保存吗？")});
+
+    // The drawer and cutter buttons.
+    f->Btn_OpenBoxClick();
+    EXPECT_EQ(received().toHex(' '), QByteArray::fromHex("1b700096fa").toHex(' '));
+    f->Btn_CutPClick();
+    EXPECT_EQ(received(), QByteArray("\r\n\x1bi\r\n"));
+}
+
+// A printer that cannot be opened is told once and skipped for the rest of the sale, which is
+// saved all the same; the next sale tries the printer again.
+TEST_F(SerialTillReceiptTest, DeadPrinterIsToldOnceAndSkippedUntilTheNextSale) {
+    core::RegValue("POS_DEVICE_COM1", tempPath(QStringLiteral("no-dir/ttyS0")), "1");
+    auto f = open();
+    scan(*f, QStringLiteral("9787000000001"));
+    scan(*f, QStringLiteral("9787000000002"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("打开端口错误!")});
+    // The printer comes back within the sale: the sale's receipt still skips it.
+    core::RegValue("POS_DEVICE_COM1", printer_.slavePath(), "1");
+    prompts->answer(ui::Answer::Yes);
+    f->SaveBtnClick();
+    const QString no = WQdb()
+                           .scalar("select max(order_no) from wq_sell where store_no=:s", {{"s", store_}})
+                           .toString()
+                           .trimmed();
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(WQdb().scalar("select money_s from wq_sell where order_no=:o", {{"o", no}}).toDouble(), 35.5);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(prompts->texts().count(QStringLiteral("打开端口错误!")), 1);
+
+    scan(*f, QStringLiteral("9787000000001"));
+    scan(*f, QStringLiteral("9787000000002"));
+    EXPECT_TRUE(received().startsWith(Gbk(QStringLiteral("\r\x1c&书\x1c.1\r\n"))))
+        << "the next sale prints again";
+}

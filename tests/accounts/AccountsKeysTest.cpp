@@ -9,8 +9,8 @@
 #include "core/RunState.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WindowKeys.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -32,11 +32,6 @@ protected:
             "insert into wq_client(store_no,id,ctype,name,name_jp,sts) values(:s,5,'C','新华书店','','0')",
             {{"s", core::G().Gs_StoreNo}});
     }
-    // Shows the window and makes it the active one, so that the focus can move in it.
-    static void Show(QWidget* w) {
-        w->show();
-        QApplication::setActiveWindow(w);
-    }
     test::ScriptedPromptsGuard prompts;
 };
 
@@ -57,16 +52,7 @@ TEST_F(AccountsKeysTest, EscClosesAndEnterMovesOnFromAPlainBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         QPointer<QWidget> w = c.make();
-        Show(w);
-        auto* box = w->findChild<QWidget*>(QLatin1String(c.box));
-        ASSERT_NE(box, nullptr);
-        box->setFocus();
-        ASSERT_TRUE(box->hasFocus());
-        QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_FALSE(box->hasFocus());
-        EXPECT_TRUE(w->isVisible());
-        QTest::keyClick(box, Qt::Key_Escape);
-        EXPECT_FALSE(w->isVisible());
+        test::ExpectEnterMovesOnAndEscCloses(w, c.box);
         delete w.data();
     }
 }
@@ -74,7 +60,7 @@ TEST_F(AccountsKeysTest, EscClosesAndEnterMovesOnFromAPlainBox) {
 TEST_F(AccountsKeysTest, EnterInThePartnerCodeLooksThePartnerUp) {
     {
         QPointer<TFM_Account> w = new TFM_Account;
-        Show(w);
+        test::ShowActive(w);
         w->CT_Client_ID->setText(QStringLiteral("5"));
         QTest::keyClick(w->CT_Client_ID, Qt::Key_Return);
         EXPECT_EQ(w->Ii_ClientId, 5);
@@ -83,7 +69,7 @@ TEST_F(AccountsKeysTest, EnterInThePartnerCodeLooksThePartnerUp) {
     }
     {
         QPointer<TFM_CompAccount> w = new TFM_CompAccount;
-        Show(w);
+        test::ShowActive(w);
         w->CT_Client_ID->setText(QStringLiteral("5"));
         QTest::keyClick(w->CT_Client_ID, Qt::Key_Return);
         EXPECT_EQ(w->Ii_ClientID, 5);

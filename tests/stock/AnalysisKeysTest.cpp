@@ -8,8 +8,8 @@
 #include "stock/StockFixture.h"
 #include "stock/TotCheckForm.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WindowKeys.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -32,7 +32,7 @@ TEST_F(AnalysisKeysTest, EscClosesAndEnterMovesOnFromAPlainBox) {
         const char* box; // a box whose Enter only moves on
     };
     const Case cases[] = {
-        {"ClassToT", [] { return new TFM_ClassToT; }, nullptr},
+        {"ClassToT", [] { return new TFM_ClassToT; }, "cb_ClassType"},
         {"TotCheck", [] { return new TFM_TotCheck; }, "Et_LastLibNum"},
         {"LibTotCal", [] { return new TFM_LibTotCal; }, "Et_AvgDisc"},
         {"SaleAnalyzing", [] { return new TSaleAnalyzingForm; }, "Et_OrderNo"},
@@ -40,20 +40,7 @@ TEST_F(AnalysisKeysTest, EscClosesAndEnterMovesOnFromAPlainBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         QPointer<QWidget> w = c.make();
-        w->show();
-        QApplication::setActiveWindow(w);
-        if (c.box) {
-            auto* box = w->findChild<QLineEdit*>(QLatin1String(c.box));
-            ASSERT_NE(box, nullptr);
-            box->setFocus();
-            ASSERT_TRUE(box->hasFocus());
-            QTest::keyClick(box, Qt::Key_Return);
-            EXPECT_FALSE(box->hasFocus());
-            EXPECT_TRUE(w->isVisible());
-        }
-        QWidget* focused = QApplication::focusWidget();
-        QTest::keyClick(focused ? focused : w.data(), Qt::Key_Escape);
-        EXPECT_FALSE(w->isVisible());
+        test::ExpectEnterMovesOnAndEscCloses(w, c.box);
         delete w.data();
     }
 }
@@ -61,8 +48,7 @@ TEST_F(AnalysisKeysTest, EscClosesAndEnterMovesOnFromAPlainBox) {
 TEST_F(AnalysisKeysTest, EnterInTheCodeBoxTurnsAnIssnBarcodeIntoTheIssnAndMovesOn) {
     core::SetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("1"));
     QPointer<TSaleAnalyzingForm> w = new TSaleAnalyzingForm;
-    w->show();
-    QApplication::setActiveWindow(w);
+    test::ShowActive(w);
     auto* isbn = w->findChild<QLineEdit*>(QStringLiteral("Et_ISBN"));
     ASSERT_NE(isbn, nullptr);
     const QString code = QStringLiteral("9771671216009");

@@ -11,6 +11,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,6 +109,10 @@ TFM_MoneyPfDtl::TFM_MoneyPfDtl(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("毛利成本详细记录查询"));
     BuildControls();
     FormCreate();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) {
+        detailSums_ = totals;
+        ShowSums();
+    });
 }
 
 TFM_MoneyPfDtl::~TFM_MoneyPfDtl() = default;
@@ -368,8 +373,8 @@ void TFM_MoneyPfDtl::ShowSums() {
         // The client totals have no purchase side.
         const bool unbound = view == 2 && (i == 4 || i >= 6);
         const bool count = i == 4 || i == 5;
-        const QString text = unbound ? QString()
-                             : count ? QString::number(value.toLongLong())
+        const QString text = unbound || (view == 1 && Totals.pending()) ? QString()
+                             : count                                    ? QString::number(value.toLongLong())
                                      : ui::FloatDisplayText(value.isNull() ? QVariant(0.0) : value);
         Lbl_Sums[i]->setText(QString::fromUtf8(kSums[i].first) + u':' + text);
     }
@@ -396,9 +401,10 @@ void TFM_MoneyPfDtl::BitBtn2Click() {
     case 1: {
         const core::SqlCondition list = MoneyPfDetailSql(c);
         const core::SqlCondition sums = MoneyPfDetailSumSql(c);
-        const QVariantMap totals = db::ReadTotals(conn, sums.text, sums.params);
         TQ_ListMemo.open(conn, list.text, list.params);
-        detailSums_ = totals;
+        // A long list is summed beside the window; its figures stay blank meanwhile.
+        detailSums_.clear();
+        Totals.start(conn, sums.text, sums.params);
         for (const char* f : {"out_money_m", "out_money_s", "out_money_cost", "out_money_pf", "in_money_m",
                               "in_money_s", "in_price", "out_price"})
             TQ_ListMemo.setDisplayFormatter(QLatin1String(f), ui::FloatDisplayText);
@@ -490,6 +496,8 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
             items << QStringLiteral("客户:") + CB_ClientOut->currentText();
     }
     items << PrintDateLine();
+    if (view == 1)
+        Totals.waitForTotals(); // the printout carries them
     const QStringList s = SumTexts();
     const QString sales = QStringLiteral("销售码洋:") + s[0] + QStringLiteral("  销售实洋:") + s[1];
     items << (view == 2 ? sales

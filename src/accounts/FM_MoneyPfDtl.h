@@ -3,6 +3,7 @@
 #include "accounts/MoneyPfQueries.h"
 #include "db/Dataset.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,7 @@ public:
     ~TFM_MoneyPfDtl() override;
 
     db::ResultList TQ_ListMemo;  // the detail list, read as the grid scrolls
+    db::TotalsReader Totals;     // the detail list's sums, read beside the window
     db::Dataset TQ_ClientList;   // totals per client
     db::Dataset TQ_ProviderList; // totals per supplier
     db::Dataset FD_LinkList;     // totals per title

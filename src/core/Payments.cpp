@@ -11,6 +11,7 @@
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/SqlParams.h"
+#include "ui/Prompts.h"
 
 #include <QHash>
 #include <cmath>
@@ -231,8 +232,24 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                                   u',' + db::QuoteLiteral(orEmpty(Remark)) + u',' +
                                   db::QuoteLiteral(orEmpty(Operator.value_or(G().Gs_Operator))) +
                                   QStringLiteral(",'0',") + db::QuoteLiteral(orEmpty(MemberNo)) + u')';
-        c.afterCommit([statement] {
-            ServerInputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"), statement, 0);
+        c.afterCommit([statement, MemberNo, money] {
+            // The booking is committed here by now. A server that does not take it must not make the
+            // caller's save look failed: saved again, it would be booked twice here. The clerk is
+            // told what the shared balance lacks instead.
+            QString why;
+            try {
+                ServerInputBaseInfo(QStringLiteral("M"), QStringLiteral("insert"), statement, 0);
+                if (G().Gb_MembError)
+                    why = QStringLiteral("服务器拒绝了这笔记录");
+            } catch (const db::DbError& e) {
+                why = e.text();
+            }
+            if (!why.isEmpty())
+                ui::ShowMessage(QStringLiteral("会员") + MemberNo + QStringLiteral("的预收款") +
+                                QString::number(money, 'f', 2) +
+                                QStringLiteral("已在本店记账，但没有记入会员共享服务器（") + why +
+                                QStringLiteral("），各店看到的共享余额不含这笔款项。请不要重复保存，"
+                                               "请管理员在共享服务器上补记。"));
         });
     }
 

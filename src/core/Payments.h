@@ -37,8 +37,9 @@ bool IsCashPayMode(const QString& PayModeName);
 // front is dropped), stored to the cent. For kind "M" with USESALEMONEYPRESHARE "1" the same row
 // also goes to the member-sharing server as a statement with every value filled in (texts
 // quoted by db::QuoteLiteral); it is sent once the caller's transaction commits (at once without
-// one), since the server cannot take it back. Returns the member's balance in this store for kind
-// "M", else 0. OpType is not used.
+// one), since the server cannot take it back. A server that does not take it never fails what was
+// committed here: the clerk is told (ui::ShowMessage) what the shared balance lacks. Returns the
+// member's balance in this store for kind "M", else 0. OpType is not used.
 double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType, int PayId,
                    const QString& CType, const QString& StoreNo, const QString& Money, const QString& Remark,
                    const QString& LogTime, const std::optional<QString>& Operator = std::nullopt);

@@ -5,6 +5,7 @@
 #include "db/SqlParams.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
@@ -20,6 +21,11 @@ constexpr qsizetype kMaxCachedStatements = 256;
 QHash<QString, Connection*>& registry() {
     static QHash<QString, Connection*> connections;
     return connections;
+}
+// Totals are read on connections of their own made and dropped by worker threads.
+QMutex& registryMutex() {
+    static QMutex mutex;
+    return mutex;
 }
 
 // ODBC connection-string values are wrapped in braces so that ";" or "=" inside a password
@@ -170,16 +176,21 @@ DriverSettings mapConnectionParams(const QStringList& params) {
 }
 
 Connection::Connection(QString name) : name_(std::move(name)) {
+    const QMutexLocker lock(&registryMutex());
     registry().insert(name_.toUpper(), this);
 }
 
 Connection::~Connection() {
     close();
-    registry().remove(name_.toUpper());
+    {
+        const QMutexLocker lock(&registryMutex());
+        registry().remove(name_.toUpper());
+    }
     QSqlDatabase::removeDatabase(name_);
 }
 
 Connection* Connection::byName(const QString& name) {
+    const QMutexLocker lock(&registryMutex());
     return registry().value(name.toUpper(), nullptr);
 }
 

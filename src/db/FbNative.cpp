@@ -123,6 +123,18 @@ Handle attachmentOf(const QSqlDatabase& database) {
     return *static_cast<const isc_db_handle*>(v.constData());
 }
 
+void cancelOperation(Handle attachment) {
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = attachment;
+    fb_cancel_operation(status, &handle, fb_cancel_raise);
+}
+
+void ignoreCancel(Handle attachment) {
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = attachment;
+    fb_cancel_operation(status, &handle, fb_cancel_disable);
+}
+
 // --- Transaction ---
 
 Transaction::Transaction(Handle attachment, Kind kind, int lockTimeoutSeconds)

@@ -23,6 +23,13 @@ using Handle = unsigned int;
 // The attachment of an open QIBASE connection; 0 for any other driver.
 Handle attachmentOf(const QSqlDatabase& database);
 
+// Asks the engine to stop what the attachment is running now; the running call then fails with
+// "operation cancelled". Safe from any thread while the attachment is open.
+void cancelOperation(Handle attachment);
+// From the attachment's own thread: a cancel request still pending no longer fails the calls
+// that follow (the statement and the attachment still have to be freed).
+void ignoreCancel(Handle attachment);
+
 // A transaction started by the project itself; rolled back unless committed.
 class Transaction {
 public:

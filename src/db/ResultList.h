@@ -22,7 +22,7 @@ class Dataset;
 //
 // Loaded rows may carry a local mark and local values (a changed quantity shown beside the
 // stored rows); neither is ever written back. Totals over the whole result come from their own
-// aggregate statement (ReadTotals), never from the loaded rows.
+// aggregate statement (ReadTotals, or TotalsReader beside the window), never from the loaded rows.
 class ResultList : public QAbstractTableModel {
     Q_OBJECT
 public:

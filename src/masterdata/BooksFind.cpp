@@ -83,6 +83,14 @@ QString SameBookViewSql(int SameNameNum) {
            QStringLiteral(" having count(*)>1");
 }
 
+core::SqlCondition BooksFindCountSql(const core::SqlCondition& search) {
+    QString text = search.text;
+    const qsizetype order = text.lastIndexOf(QLatin1String(" order by "));
+    if (order > 0)
+        text.truncate(order);
+    return {QStringLiteral("select count(*) as cnt from (") + text + u')', search.params};
+}
+
 core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c) {
     std::vector<core::SqlCondition> parts;
     const QString mode = c.MatchMode;

@@ -44,6 +44,8 @@ QStringList BookFindSortEntries();
 // the conditions of the filled criteria (every typed or chosen value bound) and the order. Throws
 // std::invalid_argument with the message to show when a number field holds no number.
 core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c);
+// The count of a search's rows: its statement without the order, counted.
+core::SqlCondition BooksFindCountSql(const core::SqlCondition& search);
 // Whether any criterion other than the store is filled (the search asks before listing all).
 bool HasBookFindCondition(const BookFindCriteria& c);
 

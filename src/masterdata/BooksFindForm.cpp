@@ -17,6 +17,7 @@
 #include "ui/GuardedConnect.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 #include "ui/WaitCursor.h"
 
 #include <QButtonGroup>
@@ -35,7 +36,6 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
@@ -109,6 +109,9 @@ TBooksFindForm::TBooksFindForm(QWidget* parent) : QWidget(parent) {
     BookLibSel = core::G().Gs_BookFindMode;
     buildControls();
     FormCreate();
+    ui::ShowTotalsFrom(CountReader, this, [this](const QVariantMap& totals) {
+        Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(totals.value("CNT").toLongLong()));
+    });
     BooksFindForm = this;
 }
 
@@ -528,35 +531,17 @@ void TBooksFindForm::currentRowChanged() {
         TQ_BookRow.close();
 }
 
-// A result read to its end counts its own rows; a longer one is counted by its own statement once
-// the first rows are on screen.
+// A result read to its end counts its own rows; a longer one is counted by its own statement on
+// a thread of its own, while the clerk already works with the first rows.
 void TBooksFindForm::showCount() {
-    const int run = ++countRun_;
     if (TQ_BooksFind.atEnd()) {
         Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.loadedCount()));
         return;
     }
     Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(TQ_BooksFind.loadedCount()) +
                        QStringLiteral("+"));
-    const core::SqlCondition sql = LastSearch;
-    QTimer::singleShot(0, this, [this, run, sql] {
-        if (run != countRun_)
-            return;
-        QString text = sql.text;
-        const int order = text.lastIndexOf(QLatin1String(" order by "));
-        if (order > 0)
-            text.truncate(order);
-        try {
-            const QVariantMap totals = db::ReadTotals(
-                core::MainDb(), QStringLiteral("select count(*) as cnt from (") + text + QStringLiteral(")"),
-                sql.params);
-            if (run == countRun_)
-                Lbl_Count->setText(QStringLiteral("品种数：") +
-                                   QString::number(totals.value("CNT").toLongLong()));
-        } catch (const db::DbError& e) {
-            ui::ShowError(e.text());
-        }
-    });
+    const core::SqlCondition count = BooksFindCountSql(LastSearch);
+    CountReader.start(core::MainDb(), count.text, count.params);
 }
 
 void TBooksFindForm::copyWholeList() {
@@ -697,6 +682,7 @@ void TBooksFindForm::FillSecondClass() {
 void TBooksFindForm::dropView() {
     if (Is_ViewName.isEmpty())
         return;
+    CountReader.cancel(); // a count still reading the view would keep it from being dropped
     const QString name = Is_ViewName;
     Is_ViewName.clear();
     Is_ViewQuery.clear();
@@ -708,7 +694,7 @@ void TBooksFindForm::dropView() {
 }
 
 void TBooksFindForm::closeEvent(QCloseEvent* event) {
-    ++countRun_;
+    CountReader.cancel();
     TQ_BooksFind.close();
     TQ_BookRow.close();
     TQ_BookList.close();

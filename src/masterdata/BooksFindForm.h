@@ -3,6 +3,7 @@
 #include "core/GridWindow.h"
 #include "db/Dataset.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "masterdata/BooksFind.h"
 
 #include <QPointer>
@@ -44,6 +45,8 @@ public:
     db::Dataset TQ_BookList;
     // The statement and parameters of the last search run.
     core::SqlCondition LastSearch;
+    // Counts a result longer than its first page, off the window's thread.
+    db::TotalsReader CountReader;
 
     QTabWidget* PageControl1 = nullptr;
     // Page "1".
@@ -135,7 +138,6 @@ private:
 
     QTableView* DBGrid1_ = nullptr;
     QStringList hiddenFields_; // columns the operator's rights keep hidden
-    int countRun_ = 0;         // the search a deferred count belongs to
     bool layoutApplied_ = false;
 };
 

@@ -172,36 +172,143 @@ QDateTime ParseDateTime(const QString& text) {
     return {};
 }
 
-// The runner of the row-by-row kinds: batches of up to kBatch rows, one savepoint per row.
+QString BadCellText(int row, const TemplateItem& item, const QString& text, const QString& why) {
+    return QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行") + item.item_name +
+           QStringLiteral("(") + item.field_name + QStringLiteral(")的内容\"") + text + QStringLiteral("\"") +
+           why;
+}
+
+// One sheet row as the template's columns see it, with the checks every kind makes of a cell. A
+// cell the kind cannot take throws BadCell naming the row, the column and the cell.
+class SheetRow {
+public:
+    SheetRow(const Workbook& book, int row) : book_(book), row_(row) {}
+
+    int index() const { return row_; } // 0-based
+    const WorkbookCell& cell(const TemplateItem& t) const { return book_.Cell(t.item_len - 1); }
+    // The trimmed text as read, whatever the cell's format.
+    QString raw(const TemplateItem& t) const { return cell(t).text.trimmed(); }
+    // The trimmed text; empty for a column the template lacks. A number in a format that cannot be
+    // shown faithfully is refused rather than taken in another form.
+    QString text(const TemplateItem* t) const {
+        if (!t)
+            return {};
+        const WorkbookCell& c = cell(*t);
+        if (!c.unsupportedFormat.isEmpty())
+            refuse(*t, c.text,
+                   QStringLiteral("的单元格格式(") + c.unsupportedFormat + QStringLiteral(")不能导入"));
+        return c.text.trimmed();
+    }
+    // A whole number; an empty cell (or a column the template lacks) is 0.
+    int integer(const TemplateItem* t) const {
+        const QString s = text(t);
+        return s.isEmpty() ? 0 : integerOf(*t, s);
+    }
+    int integerOf(const TemplateItem& t, const QString& s) const {
+        bool ok = false;
+        const int v = s.toInt(&ok);
+        if (!ok)
+            refuse(t, s, QStringLiteral("不是整数"));
+        return v;
+    }
+    // A number field of the template: F as it stands, N rounded to a whole number; an empty cell
+    // gives whenEmpty. value receives the number for the kind's own use.
+    QVariant number(const TemplateItem& t, const QString& s, double whenEmpty,
+                    double* value = nullptr) const {
+        bool ok = true;
+        const double d = s.isEmpty() ? whenEmpty : s.toDouble(&ok);
+        if (!ok)
+            refuse(t, s, QStringLiteral("不是数字"));
+        if (value)
+            *value = d;
+        return t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+    }
+    void checkWarehouse(const QSet<int>& warehouses, int libNo) const {
+        if (!warehouses.contains(libNo))
+            throw BadCell{QStringLiteral("第") + QString::number(row_ + 1) + QStringLiteral("行的仓号") +
+                          QString::number(libNo) + QStringLiteral("不是本店的仓库")};
+    }
+    [[noreturn]] void refuse(const TemplateItem& t, const QString& text, const QString& why) const {
+        throw BadCell{BadCellText(row_, t, text, why)};
+    }
+
+private:
+    const Workbook& book_;
+    int row_;
+};
+
+// How a run writes the rows it reads.
+enum class Writing {
+    // Batches of up to kBatch rows per transaction, a savepoint per row: a failing row is undone
+    // alone, the rows before it stay, and the run stops there with the row to start again at.
+    RowByRow,
+    // One transaction: a failing row undoes the whole range.
+    WholeRange,
+    // Nothing is written while the rows are read (the kind writes afterwards, all at once).
+    ReadOnly,
+};
+
+// The row loop of the imports: reads each row of first..last, hands it to the kind, counts the
+// rows the kind wrote (perRow returns true) and keeps the transaction the way of writing asks for.
+// A failing row stops the run with its message in the result.
 class RowRunner {
 public:
     static constexpr int kBatch = 1000;
 
-    RowRunner(Workbook& book, LoadResult& result) : book_(book), r_(result) {}
+    // nothingWritten: the whole-range and read-only kinds' words for "nothing of the run stays".
+    RowRunner(Workbook& book, LoadResult& result, Writing writing, QString nothingWritten = {})
+        : book_(book), r_(result), writing_(writing), nothingWritten_(std::move(nothingWritten)) {}
 
-    // Runs perRow over first..last; on the first failing row undoes that row alone and stops.
-    void Run(int first, int last, const std::function<void(int)>& perRow) {
+    void Run(int first, int last, const std::function<bool(const SheetRow&)>& perRow) {
+        switch (writing_) {
+        case Writing::RowByRow:
+            RunRowByRow(first, last, perRow);
+            break;
+        case Writing::WholeRange:
+            RunWholeRange(first, last, perRow);
+            break;
+        case Writing::ReadOnly:
+            try {
+                for (int row = first; row <= last; ++row)
+                    Read(row, perRow);
+            } catch (const BadCell& e) {
+                StopAll(e.text + QStringLiteral("，") + nothingWritten_);
+            }
+            break;
+        }
+    }
+
+    QString statement; // the statement of the row being written, readable
+    QString failText;  // the message of a failing statement, when the kind words it itself
+
+private:
+    void Read(int row, const std::function<bool(const SheetRow&)>& perRow) {
+        book_.Row(row);
+        if (perRow(SheetRow(book_, row)))
+            ++r_.Written;
+    }
+
+    void RunRowByRow(int first, int last, const std::function<bool(const SheetRow&)>& perRow) {
         db::Connection& c = Db();
         int inBatch = 0;
         c.startTransaction();
         try {
             for (int row = first; row <= last; ++row) {
-                book_.Row(row);
                 c.execSql(QStringLiteral("savepoint import_row"));
                 statement.clear();
                 failText.clear();
                 try {
-                    perRow(row);
+                    Read(row, perRow);
                 } catch (const BadCell& e) {
-                    Stop(c, row, e.text);
+                    StopAt(c, row, e.text);
                     return;
                 } catch (const db::DbError& e) {
-                    Stop(c, row,
-                         (failText.isEmpty()
-                              ? QStringLiteral("出错:行数:") + QString::number(row + 1) +
-                                    QStringLiteral(" :") + (statement.isEmpty() ? e.sql() : statement)
-                              : failText) +
-                             QStringLiteral("\n") + e.text());
+                    StopAt(c, row,
+                           (failText.isEmpty()
+                                ? QStringLiteral("出错:行数:") + QString::number(row + 1) +
+                                      QStringLiteral(" :") + (statement.isEmpty() ? e.sql() : statement)
+                                : failText) +
+                               QStringLiteral("\n") + e.text());
                     r_.Statement = statement.isEmpty() ? e.sql() : statement;
                     return;
                 }
@@ -219,26 +326,148 @@ public:
         }
     }
 
-    QString statement; // the statement of the row being written, readable
-    QString failText;  // the message of a failing statement, when the kind words it itself
+    void RunWholeRange(int first, int last, const std::function<bool(const SheetRow&)>& perRow) {
+        db::Connection& c = Db();
+        int row = first;
+        c.startTransaction();
+        try {
+            for (; row <= last; ++row)
+                Read(row, perRow);
+            c.commit();
+        } catch (const BadCell& e) {
+            c.rollback();
+            StopAll(e.text + QStringLiteral("，") + nothingWritten_);
+        } catch (const db::DbError& e) {
+            c.rollback();
+            StopAll(QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行导入出错，") +
+                    nothingWritten_ + QStringLiteral(":") + e.text());
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
+    }
 
-private:
-    void Stop(db::Connection& c, int row, const QString& text) {
+    // The failing row alone is undone; the rows before it stay and it is where a new run starts.
+    void StopAt(db::Connection& c, int row, const QString& text) {
         c.execSql(QStringLiteral("rollback to savepoint import_row"));
         c.commit();
         r_.Stopped = true;
         r_.FailedRow = row + 1;
         r_.Message = text;
     }
+    // Nothing of the run stays, so no restart row is set: the whole range is imported again.
+    void StopAll(const QString& text) {
+        r_.Stopped = true;
+        r_.Written = 0;
+        r_.Message = text;
+    }
 
     Workbook& book_;
     LoadResult& r_;
+    Writing writing_;
+    QString nothingWritten_;
 };
 
-QString BadCellText(int row, const TemplateItem& item, const QString& text, const QString& why) {
-    return QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行") + item.item_name +
-           QStringLiteral("(") + item.field_name + QStringLiteral(")的内容\"") + text + QStringLiteral("\"") +
-           why;
+// The template's columns of the fields named, in that order; null where the template has none.
+std::vector<const TemplateItem*> ColumnsOf(const std::vector<TemplateItem>& items,
+                                           std::initializer_list<const char*> fields) {
+    std::vector<const TemplateItem*> out(fields.size(), nullptr);
+    for (const TemplateItem& t : items) {
+        int k = 0;
+        for (const char* f : fields) {
+            if (t.field_name == QLatin1String(f))
+                out[k] = &t;
+            ++k;
+        }
+    }
+    return out;
+}
+
+// The refusal of a template field the kind cannot write.
+QString FieldRefused(const TemplateItem& t, const QString& what) {
+    return QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
+           QStringLiteral(")不能导入") + what;
+}
+
+// The insert of the columns, their values bound as :v0, :v1, ... in that order, then the fixed
+// columns with their SQL values.
+QString InsertSql(const QString& table, QStringList columns,
+                  std::initializer_list<std::pair<const char*, const char*>> fixed = {}) {
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i)
+        values << QStringLiteral(":v%1").arg(i);
+    for (const auto& [column, value] : fixed) {
+        columns << QLatin1String(column);
+        values << QLatin1String(value);
+    }
+    return QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',') +
+           QStringLiteral(") values (") + values.join(u',') + QStringLiteral(")");
+}
+
+// A search box ticked for a column the template lacks, in the order name, ISBN, own number;
+// empty when every ticked box has its column.
+QString MissingSearchColumn(const LoadOptions& o, const TemplateItem* name, const TemplateItem* isbn,
+                            const TemplateItem* selfNo) {
+    const std::pair<bool, const TemplateItem*> boxes[] = {
+        {o.BookName, name}, {o.IsbnName, isbn}, {o.SelfNoName, selfNo}};
+    const char* words[] = {"书名", "ISBN", "自编号"};
+    for (int i = 0; i < 3; ++i)
+        if (boxes[i].first && !boxes[i].second) {
+            const QString x = QString::fromUtf8(words[i]);
+            return QStringLiteral("选上了：检索") + x + QStringLiteral("，") + x +
+                   QStringLiteral("列数不能为0");
+        }
+    return {};
+}
+
+QSet<int> StoreWarehouses(const QString& store) {
+    QSet<int> out;
+    db::Query q = Db().exec(QStringLiteral("select id from wq_lib_info where store_no=:s"),
+                            {{QStringLiteral("s"), store}});
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+// The rows listed during a row-by-row run stand only up to a failed row: its own part was undone.
+void KeepListedBeforeFailure(std::vector<UnmatchedRow>& listed, const LoadResult& r,
+                             std::vector<UnmatchedRow>& unmatched) {
+    for (UnmatchedRow& u : listed)
+        if (!r.Stopped || u.row + 1 < r.FailedRow)
+            unmatched.push_back(std::move(u));
+}
+
+// The ids of the rows a run inserts: the sheet's own, the counter raised past the highest once the
+// run is over, or a range reserved before the first row.
+class NewIds {
+public:
+    NewIds(const QString& counter, bool fromSheet, int rows)
+        : counter_(counter), fromSheet_(fromSheet),
+          next_(fromSheet ? 0 : core::NewMaxIdBlock(counter, rows)) {}
+    int id(int sheetId) const { return fromSheet_ ? sheetId : next_; }
+    // A row took the id (a sheet id also when it named a row already there).
+    void taken(int id) {
+        if (fromSheet_)
+            highest_ = std::max(highest_, id);
+        else
+            ++next_;
+    }
+    void finish() const {
+        if (highest_ > 0)
+            core::RaiseMaxIdTo(counter_, highest_);
+    }
+
+private:
+    QString counter_;
+    bool fromSheet_;
+    int next_;
+    int highest_ = 0;
+};
+
+LoadResult Refused(const QString& text, LoadResult r = {}) {
+    r.Stopped = true;
+    r.Message = text;
+    return r;
 }
 
 } // namespace
@@ -263,6 +492,30 @@ std::vector<TemplateItem> StandardTemplate(const QString& kindCode) {
     return out;
 }
 
+bool SaveTemplate(db::Connection& c, const QString& name, const std::vector<TemplateItem>& items) {
+    const bool exists = c.scalar(QStringLiteral("select count(*) from wq_prn_dict where name=:n"),
+                                 {{QStringLiteral("n"), name}})
+                            .toInt() > 0;
+    for (const TemplateItem& t : items) {
+        const QVariantMap p{{QStringLiteral("n"), name},
+                            {QStringLiteral("s"), t.seq_no},
+                            {QStringLiteral("i"), t.item_name},
+                            {QStringLiteral("f"), t.field_name},
+                            {QStringLiteral("l"), t.item_len},
+                            {QStringLiteral("t"), t.item_type},
+                            {QStringLiteral("a"), QStringLiteral("居左")}};
+        if (exists)
+            c.execSql(QStringLiteral("update wq_prn_dict set seq_no=:s, item_name=:i, item_len=:l "
+                                     "where name=:n and field_name=:f"),
+                      p);
+        else
+            c.execSql(QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
+                                     "item_type,item_align) values (:n,:s,:i,:f,:l,:t,:a)"),
+                      p);
+    }
+    return !exists;
+}
+
 std::vector<TemplateItem> LoadTemplate(const QString& name) {
     db::Connection& c = Db();
     const QString read =
@@ -282,16 +535,7 @@ std::vector<TemplateItem> LoadTemplate(const QString& name) {
     if (out.empty() && !standard.empty() && !c.inTransaction()) {
         c.startTransaction();
         try {
-            for (const TemplateItem& t : standard)
-                c.execSql(QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
-                                         "item_type,item_align) values (:n,:s,:i,:f,:l,:t,:a)"),
-                          {{QStringLiteral("n"), name},
-                           {QStringLiteral("s"), t.seq_no},
-                           {QStringLiteral("i"), t.item_name},
-                           {QStringLiteral("f"), t.field_name},
-                           {QStringLiteral("l"), t.item_len},
-                           {QStringLiteral("t"), t.item_type},
-                           {QStringLiteral("a"), QStringLiteral("居左")}});
+            SaveTemplate(c, name, standard);
             c.commit();
         } catch (...) {
             c.rollback();
@@ -489,28 +733,18 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
             core::RaiseMaxIdTo(QStringLiteral("BOOKINFO"), top.toInt());
     }
     const QString op = o_.AddLib ? QStringLiteral("+") : QString();
-    const TemplateItem* col[16] = {};
     enum { Name, Isbn, SelfNo, Price, Publish, SelfClass, Id, Lib, Bcontent, FstPrice };
-    static const char* known[] = {"name",       "isbn", "self_no", "price",    "publish",
-                                  "self_class", "id",   "lib",     "bcontent", "fst_price"};
-    for (const TemplateItem& t : items_)
-        for (int k = 0; k < 10; ++k)
-            if (t.field_name == QLatin1String(known[k]))
-                col[k] = &t;
-    auto stop = [&](const QString& text) {
-        r.Stopped = true;
-        r.Message = text;
-        return r;
-    };
+    const std::vector<const TemplateItem*> col =
+        ColumnsOf(items_, {"name", "isbn", "self_no", "price", "publish", "self_class", "id", "lib",
+                           "bcontent", "fst_price"});
     if (!col[Name])
-        return stop(QStringLiteral("书名的列数不能为0"));
+        return Refused(QStringLiteral("书名的列数不能为0"));
     if (o_.QueryBookLib) {
         if (!o_.IsbnName && !o_.BookName && !o_.SelfNoName)
-            return stop(QStringLiteral("检索书名/ISBN/自编号必须选一项"));
-        if (o_.IsbnName && !col[Isbn])
-            return stop(QStringLiteral("选上了：检索ISBN，ISBN列数不能为0"));
-        if (o_.SelfNoName && !col[SelfNo])
-            return stop(QStringLiteral("选上了：检索自编号，自编号列数不能为0"));
+            return Refused(QStringLiteral("检索书名/ISBN/自编号必须选一项"));
+        const QString missing = MissingSearchColumn(o_, col[Name], col[Isbn], col[SelfNo]);
+        if (!missing.isEmpty())
+            return Refused(missing);
     }
     // Every other field must be a column of the catalogue that this import does not fill itself.
     const QSet<QString> columns = TableColumns(QStringLiteral("wq_bookinfo"));
@@ -520,8 +754,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
         if (t.field_name == u"id" || t.field_name == u"lib" || t.field_name == u"bcontent")
             continue;
         if (!columns.contains(t.field_name) || ownColumns.contains(t.field_name))
-            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
-                        QStringLiteral(")不能导入书目"));
+            return Refused(FieldRefused(t, QStringLiteral("书目")));
         written.push_back(&t);
     }
     if (col[Lib] && o_.AllLib) {
@@ -552,43 +785,20 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                << QStringLiteral("ctype");
     if (!col[FstPrice])
         insertCols << QStringLiteral("fst_price");
-    QStringList marks;
-    for (int i = 0; i < insertCols.size(); ++i)
-        marks << QStringLiteral(":v%1").arg(i);
-    const QString insertSql = QStringLiteral("insert into wq_bookinfo (") + insertCols.join(u',') +
-                              QStringLiteral(") values (") + marks.join(u',') + QStringLiteral(")");
+    const QString insertSql = InsertSql(QStringLiteral("wq_bookinfo"), insertCols);
 
     // Ids: from the sheet, or a range reserved before the first row.
-    int nextId = col[Id] ? 0 : core::NewMaxIdBlock(QStringLiteral("BOOKINFO"), last - first + 1);
-    int highestSheetId = 0;
+    NewIds ids(QStringLiteral("BOOKINFO"), col[Id] != nullptr, last - first + 1);
 
-    RowRunner runner(book_, r);
-    runner.Run(first, last, [&](int row) {
-        auto text = [&](const TemplateItem* t) -> QString {
-            if (!t)
-                return {};
-            const WorkbookCell& cell = book_.Cell(t->item_len - 1);
-            if (!cell.unsupportedFormat.isEmpty())
-                throw BadCell{BadCellText(row, *t, cell.text,
-                                          QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
-                                              QStringLiteral(")不能导入"))};
-            return cell.text.trimmed();
-        };
-        auto integer = [&](const TemplateItem* t) {
-            const QString s = text(t);
-            if (s.isEmpty())
-                return 0;
-            bool ok = false;
-            const int v = s.toInt(&ok);
-            if (!ok)
-                throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
-            return v;
-        };
+    RowRunner runner(book_, r, Writing::RowByRow);
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const int row = sheet.index();
+        auto text = [&](const TemplateItem* t) { return sheet.text(t); };
         int id = 0;
         if (col[Id]) {
-            id = integer(col[Id]);
+            id = sheet.integer(col[Id]);
             if (id <= 0)
-                throw BadCell{BadCellText(row, *col[Id], text(col[Id]), QStringLiteral("不是书目编号"))};
+                sheet.refuse(*col[Id], text(col[Id]), QStringLiteral("不是书目编号"));
         }
         QString rowIsbn = text(col[Isbn]).toUpper().remove(u'-');
         QString selfNo = text(col[SelfNo]);
@@ -604,24 +814,19 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                 bool ok = false;
                 const double d = NormalizeDiscount(v, &ok);
                 if (!ok)
-                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是折扣"))};
+                    sheet.refuse(t, v, QStringLiteral("不是折扣"));
                 bound = d;
             } else if (t.item_type == u"D") {
                 if (v.isEmpty()) {
                     bound = QVariant(QMetaType(QMetaType::QDateTime));
                 } else {
-                    const WorkbookCell& cell = book_.Cell(t.item_len - 1);
-                    const QDateTime d = ParseDateTime(DateFieldText(v, cell.date.has_value()));
+                    const QDateTime d = ParseDateTime(DateFieldText(v, sheet.cell(t).date.has_value()));
                     if (!d.isValid())
-                        throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
+                        sheet.refuse(t, v, QStringLiteral("不是日期"));
                     bound = d;
                 }
             } else if (t.item_type == u"F" || t.item_type == u"N") {
-                bool ok = true;
-                const double d = v.isEmpty() ? 0.0 : v.toDouble(&ok);
-                if (!ok)
-                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
-                bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+                bound = sheet.number(t, v, 0.0);
             } else {
                 if (t.field_name == u"author" || t.field_name == u"name")
                     v.remove(u'\'');
@@ -650,7 +855,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
             p.insert(QStringLiteral("v%1").arg(i + 1), bound);
         }
         if (rowIsbn.isEmpty() && o_.NoIsbn)
-            return;
+            return false;
         const QVariantMap storeKey{{QStringLiteral("s"), store}, {QStringLiteral("id"), id}};
         if (col[Id] &&
             c.scalar(QStringLiteral("select count(*) from wq_bookinfo where store_no=:s and id=:id"),
@@ -667,8 +872,8 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                                      "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
                                      "where store_no=:s and id=:id"),
                       u);
-            highestSheetId = std::max(highestSheetId, id);
-            return;
+            ids.taken(id);
+            return false;
         }
         // The defaults, in the order of the column list.
         int n = static_cast<int>(written.size()) + 1;
@@ -698,7 +903,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
         put(QStringLiteral("1"));
         if (!col[FstPrice])
             put(1.0);
-        const int qty = integer(col[Lib]);
+        const int qty = sheet.integer(col[Lib]);
         if (o_.QueryBookLib) {
             QString where = QStringLiteral("select first 1 id from wq_bookinfo where store_no=:s");
             QVariantMap q{{QStringLiteral("s"), store}};
@@ -722,7 +927,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                 bool ok = false;
                 const double price = priceText.toDouble(&ok);
                 if (!ok)
-                    throw BadCell{BadCellText(row, *col[Price], priceText, QStringLiteral("不是数字"))};
+                    sheet.refuse(*col[Price], priceText, QStringLiteral("不是数字"));
                 where += QStringLiteral(" and price=:price");
                 q.insert(QStringLiteral("price"), price);
             }
@@ -740,13 +945,13 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                          {QStringLiteral("s"), store},
                          {QStringLiteral("id"), bookId}});
                 if (!col[Lib])
-                    return;
+                    return false;
                 core::UpdateLibOn(c, store, bookId, o_.LibNo, qty, op, QString());
                 ++r.LibUpdated;
-                return;
+                return false;
             }
         }
-        const int newId = col[Id] ? id : nextId;
+        const int newId = ids.id(id);
         p.insert(QStringLiteral("v0"), newId);
         runner.statement = ReadableStatement(insertSql, p);
         c.execSql(insertSql, p);
@@ -761,28 +966,18 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                            {QStringLiteral("id"), newId},
                            {QStringLiteral("b"), content.toUtf8()}});
         }
-        if (col[Id])
-            highestSheetId = std::max(highestSheetId, newId);
-        else
-            ++nextId;
-        ++r.Written;
+        ids.taken(newId);
+        return true;
     });
-    if (highestSheetId > 0)
-        core::RaiseMaxIdTo(QStringLiteral("BOOKINFO"), highestSheetId);
+    ids.finish();
     return r;
 }
 
 LoadResult DataLoadWork::DeleteBooks(int first, int last, std::vector<UnmatchedRow>& unmatched) {
     LoadResult r;
-    const TemplateItem* idCol = nullptr;
-    for (const TemplateItem& t : items_)
-        if (t.field_name == u"book_id")
-            idCol = &t;
-    if (!idCol) {
-        r.Stopped = true;
-        r.Message = QStringLiteral("书目编号的列数不能为0");
-        return r;
-    }
+    const TemplateItem* idCol = ColumnsOf(items_, {"book_id"})[0];
+    if (!idCol)
+        return Refused(QStringLiteral("书目编号的列数不能为0"));
     db::Connection& c = Db();
     const QString& store = o_.StoreNo;
     const int stores = core::G().Gi_StoreCnt;
@@ -845,22 +1040,10 @@ LoadResult DataLoadWork::MarkPacks(int first, int last) {
 LoadResult DataLoadWork::LoadClients(int first, int last) {
     LoadResult r;
     db::Connection& c = Db();
-    const TemplateItem *nameCol = nullptr, *memberCol = nullptr, *idCol = nullptr;
-    for (const TemplateItem& t : items_) {
-        if (t.field_name == u"name")
-            nameCol = &t;
-        else if (t.field_name == u"member_no")
-            memberCol = &t;
-        else if (t.field_name == u"id")
-            idCol = &t;
-    }
-    auto stop = [&](const QString& text) {
-        r.Stopped = true;
-        r.Message = text;
-        return r;
-    };
+    const auto cols = ColumnsOf(items_, {"name", "member_no", "id"});
+    const TemplateItem *nameCol = cols[0], *memberCol = cols[1], *idCol = cols[2];
     if (!nameCol)
-        return stop(QStringLiteral("名称的列数不能为0"));
+        return Refused(QStringLiteral("名称的列数不能为0"));
     const QSet<QString> columns = TableColumns(QStringLiteral("wq_client"));
     static const QSet<QString> ownColumns{"name_jp", "store_no", "ctype"};
     std::vector<const TemplateItem*> written;
@@ -869,63 +1052,40 @@ LoadResult DataLoadWork::LoadClients(int first, int last) {
         if (t.field_name == u"id")
             continue;
         if (!columns.contains(t.field_name.toLower()) || ownColumns.contains(t.field_name.toLower()))
-            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
-                        QStringLiteral(")不能导入客户/供应商"));
+            return Refused(FieldRefused(t, QStringLiteral("客户/供应商")));
         written.push_back(&t);
         insertCols << t.field_name.toLower();
     }
     insertCols << QStringLiteral("name_jp") << QStringLiteral("store_no") << QStringLiteral("ctype");
-    QStringList marks;
-    for (int i = 0; i < insertCols.size(); ++i)
-        marks << QStringLiteral(":v%1").arg(i);
-    const QString insertSql = QStringLiteral("insert into wq_client (") + insertCols.join(u',') +
-                              QStringLiteral(") values (") + marks.join(u',') + QStringLiteral(")");
+    const QString insertSql = InsertSql(QStringLiteral("wq_client"), insertCols);
     const QString type = o_.ClientType;
-    int nextId = idCol ? 0 : core::NewMaxIdBlock(QStringLiteral("CLIENT"), last - first + 1);
-    int highestSheetId = 0;
-    RowRunner runner(book_, r);
-    runner.Run(first, last, [&](int row) {
-        auto text = [&](const TemplateItem* t) -> QString {
-            if (!t)
-                return {};
-            const WorkbookCell& cell = book_.Cell(t->item_len - 1);
-            if (!cell.unsupportedFormat.isEmpty())
-                throw BadCell{BadCellText(row, *t, cell.text,
-                                          QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
-                                              QStringLiteral(")不能导入"))};
-            return cell.text.trimmed();
-        };
-        const QString name = text(nameCol);
-        const QString memberNo = text(memberCol);
+    NewIds ids(QStringLiteral("CLIENT"), idCol != nullptr, last - first + 1);
+    RowRunner runner(book_, r, Writing::RowByRow);
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const QString name = sheet.text(nameCol);
+        const QString memberNo = sheet.text(memberCol);
         int id = 0;
         if (idCol) {
             bool ok = false;
-            id = text(idCol).toInt(&ok);
+            id = sheet.text(idCol).toInt(&ok);
             if (!ok || id <= 0)
-                throw BadCell{BadCellText(row, *idCol, text(idCol), QStringLiteral("不是编号"))};
+                sheet.refuse(*idCol, sheet.text(idCol), QStringLiteral("不是编号"));
         }
         QVariantMap p;
         for (size_t i = 0; i < written.size(); ++i) {
             const TemplateItem& t = *written[i];
-            const QString v = text(&t);
+            const QString v = sheet.text(&t);
             QVariant bound;
             if (t.item_type == u"D") {
                 const QDateTime d = v.isEmpty() ? QDateTime(QDate(2005, 1, 1), QTime(1, 0))
                                                 : ParseDateTime(v + QStringLiteral(" 01:00:00"));
                 if (!d.isValid())
-                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
+                    sheet.refuse(t, v, QStringLiteral("不是日期"));
                 bound = d;
             } else if (t.item_type == u"F" || t.item_type == u"N") {
-                bool ok = true;
-                double d = 0;
-                if (v.isEmpty())
-                    d = t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ? 1.0
-                                                                                                   : 0.0;
-                else
-                    d = v.toDouble(&ok);
-                if (!ok)
-                    throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
-                bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
+                const bool factor =
+                    t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0;
+                bound = sheet.number(t, v, factor ? 1.0 : 0.0);
             } else {
                 bound = v;
             }
@@ -936,13 +1096,13 @@ LoadResult DataLoadWork::LoadClients(int first, int last) {
             c.scalar(QStringLiteral("select count(*) from wq_client where member_no=:m and ctype='M'"),
                      {{QStringLiteral("m"), memberNo}})
                     .toInt() > 0)
-            return;
+            return false;
         if (o_.QueryClient && type != u"M" &&
             c.scalar(QStringLiteral("select count(*) from wq_client where name=:n and ctype=:t"),
                      {{QStringLiteral("n"), name}, {QStringLiteral("t"), type}})
                     .toInt() > 0)
-            return;
-        const int newId = idCol ? id : nextId;
+            return false;
+        const int newId = ids.id(id);
         int n = static_cast<int>(written.size()) + 1;
         p.insert(QStringLiteral("v0"), newId);
         p.insert(QStringLiteral("v%1").arg(n++), core::GetPinyinInitials(name));
@@ -950,59 +1110,45 @@ LoadResult DataLoadWork::LoadClients(int first, int last) {
         p.insert(QStringLiteral("v%1").arg(n++), type);
         runner.statement = ReadableStatement(insertSql, p);
         c.execSql(insertSql, p);
-        if (idCol)
-            highestSheetId = std::max(highestSheetId, id);
-        else
-            ++nextId;
-        ++r.Written;
+        ids.taken(newId);
+        return true;
     });
-    if (highestSheetId > 0)
-        core::RaiseMaxIdTo(QStringLiteral("CLIENT"), highestSheetId);
+    ids.finish();
     return r;
 }
 
 LoadResult DataLoadWork::LoadPreMoney(int first, int last, std::vector<UnmatchedRow>& unmatched) {
     LoadResult r;
-    const TemplateItem *memberCol = nullptr, *moneyCol = nullptr;
-    for (const TemplateItem& t : items_) {
-        if (t.field_name == u"member_no")
-            memberCol = &t;
-        else if (t.field_name == u"premoney")
-            moneyCol = &t;
-    }
-    if (!memberCol || !moneyCol) {
-        r.Stopped = true;
-        r.Message = memberCol ? QStringLiteral("预收款的列数不能为0") : QStringLiteral("会员号的列数不能为0");
-        return r;
-    }
+    const auto cols = ColumnsOf(items_, {"member_no", "premoney"});
+    const TemplateItem *memberCol = cols[0], *moneyCol = cols[1];
+    if (!memberCol || !moneyCol)
+        return Refused(memberCol ? QStringLiteral("预收款的列数不能为0")
+                                 : QStringLiteral("会员号的列数不能为0"));
     db::Connection& c = Db();
     std::vector<UnmatchedRow> found;
-    RowRunner runner(book_, r);
-    runner.Run(first, last, [&](int row) {
-        const QString memberNo = book_.Cell(memberCol->item_len - 1).text.trimmed();
-        const QString money = book_.Cell(moneyCol->item_len - 1).text.trimmed();
+    RowRunner runner(book_, r, Writing::RowByRow);
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const QString memberNo = sheet.raw(*memberCol);
+        const QString money = sheet.raw(*moneyCol);
         if (memberNo.isEmpty() || money.isEmpty())
-            return;
+            return false;
         bool ok = false;
         money.toDouble(&ok);
-        if (!ok || !book_.Cell(moneyCol->item_len - 1).unsupportedFormat.isEmpty())
-            throw BadCell{BadCellText(row, *moneyCol, money, QStringLiteral("不是金额"))};
+        if (!ok || !sheet.cell(*moneyCol).unsupportedFormat.isEmpty())
+            sheet.refuse(*moneyCol, money, QStringLiteral("不是金额"));
         const QVariant clientId =
             c.scalar(QStringLiteral(
                          "select first 1 id from wq_client where store_no=:s and member_no=:m and ctype='M'"),
                      {{QStringLiteral("s"), o_.StoreNo}, {QStringLiteral("m"), memberNo}});
         if (clientId.isNull()) {
-            found.push_back({row, memberNo, money});
-            return;
+            found.push_back({sheet.index(), memberNo, money});
+            return false;
         }
         core::AddPayOther(memberNo, clientId.toInt(), QString(), 4, QStringLiteral("M"), o_.StoreNo, money,
                           QStringLiteral("导入"), QString());
-        ++r.Written;
+        return true;
     });
-    // Rows of a failed row's own transaction part were undone; the listed ones stand.
-    for (UnmatchedRow& u : found)
-        if (!r.Stopped || u.row + 1 < r.FailedRow)
-            unmatched.push_back(std::move(u));
+    KeepListedBeforeFailure(found, r, unmatched);
     return r;
 }
 
@@ -1036,41 +1182,19 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
     LoadResult r;
     db::Connection& c = Db();
     const QString& store = o_.StoreNo;
-    const TemplateItem* col[9] = {};
     enum { BookId, Lib, LibLow, LibNo, LibPosition, Price, Isbn, SelfNo, Name };
-    static const char* known[] = {"book_id", "lib",  "lib_low", "lib_no", "lib_position",
-                                  "price",   "isbn", "self_no", "name"};
-    for (const TemplateItem& t : items_)
-        for (int k = 0; k < 9; ++k)
-            if (t.field_name == QLatin1String(known[k]))
-                col[k] = &t;
-    auto stop = [&](const QString& text) {
-        r.Stopped = true;
-        r.Message = text;
-        return r;
-    };
+    const std::vector<const TemplateItem*> col = ColumnsOf(
+        items_, {"book_id", "lib", "lib_low", "lib_no", "lib_position", "price", "isbn", "self_no", "name"});
     if (!col[Lib])
-        return stop(check ? QStringLiteral("[库存]列数不能为0!") : QStringLiteral("[盘点数]列数不能为0!"));
+        return Refused(check ? QStringLiteral("[库存]列数不能为0!") : QStringLiteral("[盘点数]列数不能为0!"));
     if (!col[BookId]) {
-        const std::pair<bool, const TemplateItem*> boxes[] = {
-            {o_.BookName, col[Name]}, {o_.IsbnName, col[Isbn]}, {o_.SelfNoName, col[SelfNo]}};
-        const char* words[] = {"书名", "ISBN", "自编号"};
-        for (int i = 0; i < 3; ++i)
-            if (boxes[i].first && !boxes[i].second) {
-                const QString x = QString::fromUtf8(words[i]);
-                return stop(QStringLiteral("选上了：检索") + x + QStringLiteral("，") + x +
-                            QStringLiteral("列数不能为0"));
-            }
+        const QString missing = MissingSearchColumn(o_, col[Name], col[Isbn], col[SelfNo]);
+        if (!missing.isEmpty())
+            return Refused(missing);
     }
     if (!col[LibNo] && o_.LibNo < 0)
-        return stop(QStringLiteral("仓号不对，请重新选择仓库"));
-    QSet<int> warehouses;
-    {
-        db::Query q = c.exec(QStringLiteral("select id from wq_lib_info where store_no=:s"),
-                             {{QStringLiteral("s"), store}});
-        while (q.next())
-            warehouses << q.value(0).toInt();
-    }
+        return Refused(QStringLiteral("仓号不对，请重新选择仓库"));
+    const QSet<int> warehouses = StoreWarehouses(store);
     ErrorFile errors(errorFile);
     if (!col[BookId])
         errors.Open();
@@ -1084,31 +1208,16 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         find += QStringLiteral(" and (isbn=:isbn or self_no=:isbn)");
     if (bySelf)
         find += QStringLiteral(" and self_no=:self");
-    RowRunner runner(book_, r);
-    runner.Run(first, last, [&](int row) {
-        auto text = [&](const TemplateItem* t) -> QString {
-            if (!t)
-                return {};
-            const WorkbookCell& cell = book_.Cell(t->item_len - 1);
-            if (!cell.unsupportedFormat.isEmpty())
-                throw BadCell{BadCellText(row, *t, cell.text,
-                                          QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
-                                              QStringLiteral(")不能导入"))};
-            return cell.text.trimmed();
-        };
-        auto integer = [&](const TemplateItem* t, const QString& s) {
-            bool ok = false;
-            const int v = s.toInt(&ok);
-            if (!ok)
-                throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
-            return v;
-        };
+    RowRunner runner(book_, r, Writing::RowByRow);
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const int row = sheet.index();
+        auto text = [&](const TemplateItem* t) { return sheet.text(t); };
         int bookId = 0;
         if (col[BookId]) {
             const QString s = text(col[BookId]);
             if (s.isEmpty())
-                return;
-            bookId = integer(col[BookId], s);
+                return false;
+            bookId = sheet.integerOf(*col[BookId], s);
         } else {
             QVariantMap q{{QStringLiteral("s"), store}};
             if (byName)
@@ -1123,40 +1232,37 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
                 bool ok = false;
                 q.insert(QStringLiteral("price"), price.toDouble(&ok));
                 if (!ok)
-                    throw BadCell{BadCellText(row, *col[Price], price, QStringLiteral("不是数字"))};
+                    sheet.refuse(*col[Price], price, QStringLiteral("不是数字"));
                 sql += QStringLiteral(" and price=:price");
             }
             db::Query hit = c.lookup(sql, q);
             if (!hit.next()) {
                 errors.Line(text(col[Isbn]) + QStringLiteral(":") + text(col[SelfNo]) + QStringLiteral(":") +
                             text(col[Name]));
-                return;
+                return false;
             }
             bookId = hit.value(0).toInt();
         }
         const QString qtyText = text(col[Lib]);
         if (qtyText.isEmpty())
-            return;
-        const int qty = integer(col[Lib], qtyText);
+            return false;
+        const int qty = sheet.integerOf(*col[Lib], qtyText);
         int libNo = o_.LibNo;
         if (col[LibNo]) {
             const QString s = text(col[LibNo]);
-            libNo = s.isEmpty() ? core::G().Gi_LibNo : integer(col[LibNo], s);
+            libNo = s.isEmpty() ? core::G().Gi_LibNo : sheet.integerOf(*col[LibNo], s);
         }
-        if (!warehouses.contains(libNo))
-            throw BadCell{QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行的仓号") +
-                          QString::number(libNo) + QStringLiteral("不是本店的仓库")};
+        sheet.checkWarehouse(warehouses, libNo);
         if (check) {
             core::UpdateFstLibOn(c, store, bookId, libNo, qty, QStringLiteral("+"), QString());
-            ++r.Written;
-            return;
+            return true;
         }
         const QVariantMap key{
             {QStringLiteral("s"), store}, {QStringLiteral("b"), bookId}, {QStringLiteral("l"), libNo}};
         int lowValue = qty;
         if (col[LibLow]) {
             const QString s = text(col[LibLow]);
-            lowValue = s.isEmpty() ? 0 : integer(col[LibLow], s);
+            lowValue = s.isEmpty() ? 0 : sheet.integerOf(*col[LibLow], s);
         } else if (c.scalar(QStringLiteral(
                                 "select count(*) from wq_libup_history where store_no=:s and book_id=:b "
                                 "and lib_no=:l and sts='9'"),
@@ -1172,8 +1278,7 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
                           QStringLiteral(" 书目编号:") + QString::number(bookId) +
                           QStringLiteral(" 盘点数:") + QString::number(qty);
         // The shelf position is taken as read, blanks and all.
-        const QString position =
-            col[LibPosition] ? book_.Cell(col[LibPosition]->item_len - 1).text : QString();
+        const QString position = col[LibPosition] ? sheet.cell(*col[LibPosition]).text : QString();
         c.execSql(
             QStringLiteral("insert into wq_libup_history (book_id,lib,lib_low,store_no,lib_no,sts,sts_time,"
                            "lib_position,operator,trans_flag) values (:b,:q,:low,:s,:l,'9',current_timestamp,"
@@ -1185,7 +1290,7 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
              {QStringLiteral("l"), libNo},
              {QStringLiteral("p"), position},
              {QStringLiteral("op"), core::G().Gs_Operator}});
-        ++r.Written;
+        return true;
     });
     return r;
 }
@@ -1194,58 +1299,30 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
     LoadResult r;
     db::Connection& c = Db();
     const QString& store = o_.StoreNo;
-    const TemplateItem *orderCol = nullptr, *seqCol = nullptr, *numCol = nullptr, *libCol = nullptr,
-                       *bookCol = nullptr;
-    for (const TemplateItem& t : items_) {
-        if (t.field_name == u"order_no")
-            orderCol = &t;
-        else if (t.field_name == u"seq_no")
-            seqCol = &t;
-        else if (t.field_name == u"book_num")
-            numCol = &t;
-        else if (t.field_name == u"lib_no")
-            libCol = &t;
-        else if (t.field_name == u"book_id")
-            bookCol = &t;
-    }
-    if (!orderCol || !seqCol || !numCol || !libCol) {
-        r.Stopped = true;
-        r.Message = QStringLiteral("单号、序号、数量和仓号的列数不能为0");
-        return r;
-    }
-    QSet<int> warehouses;
-    {
-        db::Query q = c.exec(QStringLiteral("select id from wq_lib_info where store_no=:s"),
-                             {{QStringLiteral("s"), store}});
-        while (q.next())
-            warehouses << q.value(0).toInt();
-    }
+    const auto cols = ColumnsOf(items_, {"order_no", "seq_no", "book_num", "lib_no", "book_id"});
+    const TemplateItem *orderCol = cols[0], *seqCol = cols[1], *numCol = cols[2], *libCol = cols[3],
+                       *bookCol = cols[4];
+    if (!orderCol || !seqCol || !numCol || !libCol)
+        return Refused(QStringLiteral("单号、序号、数量和仓号的列数不能为0"));
+    const QSet<int> warehouses = StoreWarehouses(store);
     std::vector<UnmatchedRow> listed;
-    RowRunner runner(book_, r);
-    runner.Run(first, last, [&](int row) {
-        auto integer = [&](const TemplateItem* t) {
-            const QString s = book_.Cell(t->item_len - 1).text.trimmed();
-            bool ok = false;
-            const int v = s.toInt(&ok);
-            if (!ok)
-                throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
-            return v;
-        };
-        const QString orderNo = book_.Cell(orderCol->item_len - 1).text.trimmed();
+    RowRunner runner(book_, r, Writing::RowByRow);
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const int row = sheet.index();
+        // Whole numbers as read: an empty cell is refused like any other that is not one.
+        auto integer = [&](const TemplateItem* t) { return sheet.integerOf(*t, sheet.raw(*t)); };
+        const QString orderNo = sheet.raw(*orderCol);
         const int seqNo = integer(seqCol), qty = integer(numCol), libNo = integer(libCol);
-        if (!warehouses.contains(libNo))
-            throw BadCell{QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行的仓号") +
-                          QString::number(libNo) + QStringLiteral("不是本店的仓库")};
+        sheet.checkWarehouse(warehouses, libNo);
         const QString where = orderNo + QStringLiteral(":") + QString::number(seqNo);
         db::Query line = c.lookup(
             QStringLiteral("select book_id,book_num,lib_no from wq_sellmemo where store_no=:s "
                            "and order_no=:o and seq_no=:n"),
             {{QStringLiteral("s"), store}, {QStringLiteral("o"), orderNo}, {QStringLiteral("n"), seqNo}});
         if (!line.next()) {
-            listed.push_back({row, bookCol ? book_.Cell(bookCol->item_len - 1).text.trimmed() : QString(),
-                              where + QStringLiteral("没有记录")});
-            ++r.Written;
-            return;
+            listed.push_back(
+                {row, bookCol ? sheet.raw(*bookCol) : QString(), where + QStringLiteral("没有记录")});
+            return true;
         }
         const int bookId = bookCol ? integer(bookCol) : line.value(0).toInt();
         const int lineNum = line.value(1).toInt(), lineLib = line.value(2).toInt();
@@ -1255,11 +1332,9 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
             listed.push_back({row, QString::number(bookId), where + QStringLiteral("仓号改变")});
         else if (lineNum != qty)
             listed.push_back({row, QString::number(bookId), where + QStringLiteral("数量改变")});
-        ++r.Written;
+        return true;
     });
-    for (UnmatchedRow& u : listed)
-        if (!r.Stopped || u.row + 1 < r.FailedRow)
-            unmatched.push_back(std::move(u));
+    KeepListedBeforeFailure(listed, r, unmatched);
     return r;
 }
 
@@ -1267,32 +1342,17 @@ LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
     LoadResult r;
     db::Connection& c = Db();
     const QString& store = o_.StoreNo;
-    const TemplateItem *bookCol = nullptr, *classCol = nullptr, *priceCol = nullptr, *isbnCol = nullptr;
-    for (const TemplateItem& t : items_) {
-        if (t.field_name == u"book_name")
-            bookCol = &t;
-        else if (t.field_name == u"class_name")
-            classCol = &t;
-        else if (t.field_name == u"price")
-            priceCol = &t;
-        else if (t.field_name == u"isbn")
-            isbnCol = &t;
-    }
-    auto stop = [&](const QString& text) {
-        r.Stopped = true;
-        r.Message = text;
-        return r;
-    };
+    const auto cols = ColumnsOf(items_, {"book_name", "class_name", "price", "isbn"});
+    const TemplateItem *bookCol = cols[0], *classCol = cols[1], *priceCol = cols[2], *isbnCol = cols[3];
     if (!bookCol || !classCol)
-        return stop(QStringLiteral("书名/班级名称 列数不能为0!"));
+        return Refused(QStringLiteral("书名/班级名称 列数不能为0!"));
     const QSet<QString> columns = TableColumns(QStringLiteral("jx_classorder"));
     static const QSet<QString> ownColumns{"sts_time", "store_no", "class_id", "book_id",
                                           "order_no", "seq_no",   "ctype"};
     QStringList insertCols{QStringLiteral("store_no")};
     for (const TemplateItem& t : items_) {
         if (!columns.contains(t.field_name) || ownColumns.contains(t.field_name))
-            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
-                        QStringLiteral(")不能导入临时订单"));
+            return Refused(FieldRefused(t, QStringLiteral("临时订单")));
         insertCols << t.field_name;
     }
     if (!priceCol)
@@ -1301,118 +1361,88 @@ LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
         insertCols << QStringLiteral("isbn");
     insertCols << QStringLiteral("class_id") << QStringLiteral("book_id") << QStringLiteral("order_no")
                << QStringLiteral("seq_no");
-    QStringList marks;
-    for (int i = 0; i < insertCols.size(); ++i)
-        marks << QStringLiteral(":v%1").arg(i);
-    const QString insertSql = QStringLiteral("insert into jx_classorder (sts_time,") + insertCols.join(u',') +
-                              QStringLiteral(",ctype) values (current_timestamp,") + marks.join(u',') +
-                              QStringLiteral(",'Y')");
+    const QString insertSql = InsertSql(QStringLiteral("jx_classorder"), insertCols,
+                                        {{"sts_time", "current_timestamp"}, {"ctype", "'Y'"}});
     const QString orderNo = core::NewOrderNo(QStringLiteral("TEMP"));
     int seq = 0;
-    int row = first;
     QString department;
-    c.startTransaction();
-    try {
-        for (; row <= last; ++row) {
-            book_.Row(row);
-            auto cell = [&](const TemplateItem* t) {
-                const WorkbookCell& w = book_.Cell(t->item_len - 1);
-                if (!w.unsupportedFormat.isEmpty())
-                    throw BadCell{BadCellText(row, *t, w.text,
-                                              QStringLiteral("的单元格格式(") + w.unsupportedFormat +
-                                                  QStringLiteral(")不能导入"))};
-                return w.text.trimmed();
-            };
-            const QString bookName = cell(bookCol);
-            if (bookName.isEmpty())
-                continue;
-            QVariantMap p{{QStringLiteral("v0"), store}};
-            int n = 1;
-            QVariant sheetPrice = 0.0;
-            for (const TemplateItem& t : items_) {
-                QString v = cell(&t);
-                QVariant bound;
-                if (t.field_name == u"department") {
-                    if (v.isEmpty())
-                        v = department;
-                    else
-                        department = v;
+    RowRunner runner(book_, r, Writing::WholeRange, QStringLiteral("本次没有导入任何数据"));
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        auto cell = [&](const TemplateItem* t) { return sheet.text(t); };
+        const QString bookName = cell(bookCol);
+        if (bookName.isEmpty())
+            return false;
+        QVariantMap p{{QStringLiteral("v0"), store}};
+        int n = 1;
+        QVariant sheetPrice = 0.0;
+        for (const TemplateItem& t : items_) {
+            QString v = cell(&t);
+            QVariant bound;
+            if (t.field_name == u"department") {
+                if (v.isEmpty())
+                    v = department;
+                else
+                    department = v;
+            }
+            if (t.item_type == u"D") {
+                QDateTime d(QDate(2007, 1, 1), QTime(1, 0));
+                if (!v.isEmpty()) {
+                    QString text = v;
+                    if (text.size() == 4)
+                        text += QStringLiteral("/03/01");
+                    else if (text.size() < 8)
+                        text = text.replace(u'.', u'/') + QStringLiteral("/01");
+                    d = ParseDateTime(text + QStringLiteral(" 01:00:00"));
+                    if (!d.isValid())
+                        sheet.refuse(t, v, QStringLiteral("不是日期"));
                 }
-                if (t.item_type == u"D") {
-                    QDateTime d(QDate(2007, 1, 1), QTime(1, 0));
-                    if (!v.isEmpty()) {
-                        QString text = v;
-                        if (text.size() == 4)
-                            text += QStringLiteral("/03/01");
-                        else if (text.size() < 8)
-                            text = text.replace(u'.', u'/') + QStringLiteral("/01");
-                        d = ParseDateTime(text + QStringLiteral(" 01:00:00"));
-                        if (!d.isValid())
-                            throw BadCell{BadCellText(row, t, v, QStringLiteral("不是日期"))};
-                    }
-                    bound = d;
-                } else if (t.item_type == u"F" || t.item_type == u"N") {
-                    bool ok = true;
-                    const bool factor =
-                        t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ||
-                        t.field_name.compare(QStringLiteral("in_discount"), Qt::CaseInsensitive) == 0;
-                    const double d = v.isEmpty() ? (factor ? 1.0 : 0.0) : v.toDouble(&ok);
-                    if (!ok)
-                        throw BadCell{BadCellText(row, t, v, QStringLiteral("不是数字"))};
-                    bound = t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
-                    if (&t == priceCol)
-                        sheetPrice = d;
-                } else {
-                    bound = v;
-                }
-                p.insert(QStringLiteral("v%1").arg(n++), bound);
+                bound = d;
+            } else if (t.item_type == u"F" || t.item_type == u"N") {
+                const bool factor =
+                    t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ||
+                    t.field_name.compare(QStringLiteral("in_discount"), Qt::CaseInsensitive) == 0;
+                double d = 0;
+                bound = sheet.number(t, v, factor ? 1.0 : 0.0, &d);
+                if (&t == priceCol)
+                    sheetPrice = d;
+            } else {
+                bound = v;
             }
-            // The title and the class are this store's.
-            QString find =
-                QStringLiteral("select first 1 id,price,isbn from wq_bookinfo where store_no=:s and name=:n");
-            QVariantMap q{{QStringLiteral("s"), store}, {QStringLiteral("n"), bookName}};
-            if (priceCol) {
-                find += QStringLiteral(" and price=:p");
-                q.insert(QStringLiteral("p"), sheetPrice);
-            }
-            int bookId = 0;
-            QVariant price = sheetPrice;
-            QString isbn = QStringLiteral("*");
-            db::Query hit = c.lookup(find, q);
-            if (hit.next()) {
-                bookId = hit.value(0).toInt();
-                price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
-                isbn = hit.value(2).toString().trimmed();
-            }
-            hit.finish();
-            if (!priceCol)
-                p.insert(QStringLiteral("v%1").arg(n++), price);
-            if (!isbnCol)
-                p.insert(QStringLiteral("v%1").arg(n++), isbn);
-            const QVariant classId =
-                c.scalar(QStringLiteral(
-                             "select first 1 id from wq_client where store_no=:s and name=:n and ctype='C'"),
-                         {{QStringLiteral("s"), store}, {QStringLiteral("n"), cell(classCol)}});
-            p.insert(QStringLiteral("v%1").arg(n++), classId.isNull() ? 0 : classId.toInt());
-            p.insert(QStringLiteral("v%1").arg(n++), bookId);
-            p.insert(QStringLiteral("v%1").arg(n++), orderNo);
-            p.insert(QStringLiteral("v%1").arg(n++), seq);
-            c.execSql(insertSql, p);
-            ++seq;
+            p.insert(QStringLiteral("v%1").arg(n++), bound);
         }
-        c.commit();
-        r.Written = seq;
-    } catch (const BadCell& e) {
-        c.rollback();
-        return stop(e.text + QStringLiteral("，本次没有导入任何数据"));
-    } catch (const db::DbError& e) {
-        c.rollback();
-        return stop(QStringLiteral("第") + QString::number(row + 1) +
-                    QStringLiteral("行导入出错，本次没有导入任何数据:") + e.text());
-    } catch (...) {
-        c.rollback();
-        throw;
-    }
+        // The title and the class are this store's.
+        QString find =
+            QStringLiteral("select first 1 id,price,isbn from wq_bookinfo where store_no=:s and name=:n");
+        QVariantMap q{{QStringLiteral("s"), store}, {QStringLiteral("n"), bookName}};
+        if (priceCol) {
+            find += QStringLiteral(" and price=:p");
+            q.insert(QStringLiteral("p"), sheetPrice);
+        }
+        int bookId = 0;
+        QVariant price = sheetPrice;
+        QString isbn = QStringLiteral("*");
+        db::Query hit = c.lookup(find, q);
+        if (hit.next()) {
+            bookId = hit.value(0).toInt();
+            price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
+            isbn = hit.value(2).toString().trimmed();
+        }
+        hit.finish();
+        if (!priceCol)
+            p.insert(QStringLiteral("v%1").arg(n++), price);
+        if (!isbnCol)
+            p.insert(QStringLiteral("v%1").arg(n++), isbn);
+        const QVariant classId = c.scalar(
+            QStringLiteral("select first 1 id from wq_client where store_no=:s and name=:n and ctype='C'"),
+            {{QStringLiteral("s"), store}, {QStringLiteral("n"), cell(classCol)}});
+        p.insert(QStringLiteral("v%1").arg(n++), classId.isNull() ? 0 : classId.toInt());
+        p.insert(QStringLiteral("v%1").arg(n++), bookId);
+        p.insert(QStringLiteral("v%1").arg(n++), orderNo);
+        p.insert(QStringLiteral("v%1").arg(n++), seq);
+        c.execSql(insertSql, p);
+        ++seq;
+        return true;
+    });
     return r;
 }
 
@@ -1453,7 +1483,6 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
     if (clientId == 0)
         return stop(QStringLiteral("单位不能为空"));
 
-    const TemplateItem* col[12] = {};
     enum {
         BookId,
         Isbn,
@@ -1468,27 +1497,19 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         AddMesg,
         InMode
     };
-    static const char* known[] = {"book_id",  "isbn",     "self_no",      "book_name", "publish",  "price",
-                                  "discount", "book_num", "lib_position", "remark",    "add_mesg", "in_mode"};
-    for (const TemplateItem& t : items_) {
-        int k = 0;
-        while (k < 12 && t.field_name != QLatin1String(known[k]))
-            ++k;
-        if (k == 12)
-            return stop(QStringLiteral("模板中的字段") + t.field_name + QStringLiteral("(") + t.item_name +
-                        QStringLiteral(")不能导入单据"));
-        col[k] = &t;
-    }
+    static const QSet<QString> known{"book_id",      "isbn",   "self_no",  "book_name",
+                                     "publish",      "price",  "discount", "book_num",
+                                     "lib_position", "remark", "add_mesg", "in_mode"};
+    for (const TemplateItem& t : items_)
+        if (!known.contains(t.field_name))
+            return stop(FieldRefused(t, QStringLiteral("单据")));
+    const std::vector<const TemplateItem*> col =
+        ColumnsOf(items_, {"book_id", "isbn", "self_no", "book_name", "publish", "price", "discount",
+                           "book_num", "lib_position", "remark", "add_mesg", "in_mode"});
     if (!col[BookId]) {
-        const std::pair<bool, const TemplateItem*> boxes[] = {
-            {o_.BookName, col[BookName]}, {o_.IsbnName, col[Isbn]}, {o_.SelfNoName, col[SelfNo]}};
-        const char* words[] = {"书名", "ISBN", "自编号"};
-        for (int i = 0; i < 3; ++i)
-            if (boxes[i].first && !boxes[i].second) {
-                const QString x = QString::fromUtf8(words[i]);
-                return stop(QStringLiteral("选上了：检索") + x + QStringLiteral("，") + x +
-                            QStringLiteral("列数不能为0"));
-            }
+        const QString missing = MissingSearchColumn(o_, col[BookName], col[Isbn], col[SelfNo]);
+        if (!missing.isEmpty())
+            return stop(missing);
     }
     if (o_.LibNo < 0)
         return stop(QStringLiteral("仓号不对，请重新选择仓库"));
@@ -1515,108 +1536,87 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         find += QStringLiteral(" and ") + priceColumn + QStringLiteral("=:price");
     const QString byId = QStringLiteral("select first 1 id,") + priceColumn +
                          QStringLiteral(",publish,name,isbn from wq_bookinfo where store_no=:s and id=:id");
-    int row = first;
-    try {
-        for (; row <= last; ++row) {
-            book_.Row(row);
-            auto text = [&](const TemplateItem* t) -> QString {
-                if (!t)
-                    return {};
-                const WorkbookCell& cell = book_.Cell(t->item_len - 1);
-                if (!cell.unsupportedFormat.isEmpty())
-                    throw BadCell{BadCellText(row, *t, cell.text,
-                                              QStringLiteral("的单元格格式(") + cell.unsupportedFormat +
-                                                  QStringLiteral(")不能导入"))};
-                return cell.text.trimmed();
-            };
-            auto integer = [&](const TemplateItem* t) {
-                const QString s = text(t);
-                if (s.isEmpty())
-                    return 0;
-                bool ok = false;
-                const int v = s.toInt(&ok);
-                if (!ok)
-                    throw BadCell{BadCellText(row, *t, s, QStringLiteral("不是整数"))};
-                return v;
-            };
-            Line l;
-            db::Query hit;
-            if (col[BookId]) {
-                const QString idText = text(col[BookId]);
-                const int id = integer(col[BookId]);
-                hit = c.lookup(byId, {{QStringLiteral("s"), store}, {QStringLiteral("id"), id}});
-                if (!hit.next()) {
-                    unmatched.push_back({row, QString(), QStringLiteral("书目编号:") + idText});
-                    continue;
-                }
-            } else {
-                QString isbn = text(col[Isbn]).toUpper().remove(u'-');
-                if (o_.NoneLastChar && !isbn.isEmpty()) {
-                    try {
-                        isbn += core::IsbnCheckDigit(isbn);
-                    } catch (const std::exception&) {
-                        throw BadCell{BadCellText(row, *col[Isbn], isbn, QStringLiteral("不是书号"))};
-                    }
-                }
-                const QString self = text(col[SelfNo]);
-                if (bySelf && isbn.isEmpty())
-                    isbn = self;
-                QString name = text(col[BookName]);
-                name.remove(u'\'');
-                QVariantMap q{{QStringLiteral("s"), store}};
-                if (byName)
-                    q.insert(QStringLiteral("name"), name);
-                if (byIsbn)
-                    q.insert(QStringLiteral("isbn"), isbn);
-                if (bySelf)
-                    q.insert(QStringLiteral("self"), self);
-                if (col[Price]) {
-                    const QString p = text(col[Price]);
-                    bool ok = true;
-                    const double v = p.isEmpty() ? 0.0 : p.toDouble(&ok);
-                    if (!ok)
-                        throw BadCell{BadCellText(row, *col[Price], p, QStringLiteral("不是数字"))};
-                    q.insert(QStringLiteral("price"), v);
-                }
-                hit = c.lookup(find, q);
-                if (!hit.next()) {
-                    unmatched.push_back({row, isbn, name});
-                    continue;
-                }
-                l.name = col[BookName] ? name : QString();
-                l.isbn = col[Isbn] ? isbn : QString();
+    // Nothing is written while reading: after a bad cell the whole range is imported again once
+    // the cell is mended, so no restart row is set.
+    RowRunner runner(book_, r, Writing::ReadOnly, QStringLiteral("没有导入任何单据"));
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const int row = sheet.index();
+        auto text = [&](const TemplateItem* t) { return sheet.text(t); };
+        auto integer = [&](const TemplateItem* t) { return sheet.integer(t); };
+        Line l;
+        db::Query hit;
+        if (col[BookId]) {
+            const QString idText = text(col[BookId]);
+            const int id = integer(col[BookId]);
+            hit = c.lookup(byId, {{QStringLiteral("s"), store}, {QStringLiteral("id"), id}});
+            if (!hit.next()) {
+                unmatched.push_back({row, QString(), QStringLiteral("书目编号:") + idText});
+                return false;
             }
-            l.bookId = hit.value(0).toInt();
-            l.price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
-            l.publish = hit.value(2).toString();
-            if (l.name.isEmpty())
-                l.name = hit.value(3).toString();
-            if (l.isbn.isEmpty())
-                l.isbn = hit.value(4).toString();
-            hit.finish();
-            l.num = integer(col[BookNum]);
-            if (l.num == 0)
-                continue;
-            if (col[Discount]) {
-                const QString d = text(col[Discount]);
+        } else {
+            QString isbn = text(col[Isbn]).toUpper().remove(u'-');
+            if (o_.NoneLastChar && !isbn.isEmpty()) {
+                try {
+                    isbn += core::IsbnCheckDigit(isbn);
+                } catch (const std::exception&) {
+                    sheet.refuse(*col[Isbn], isbn, QStringLiteral("不是书号"));
+                }
+            }
+            const QString self = text(col[SelfNo]);
+            if (bySelf && isbn.isEmpty())
+                isbn = self;
+            QString name = text(col[BookName]);
+            name.remove(u'\'');
+            QVariantMap q{{QStringLiteral("s"), store}};
+            if (byName)
+                q.insert(QStringLiteral("name"), name);
+            if (byIsbn)
+                q.insert(QStringLiteral("isbn"), isbn);
+            if (bySelf)
+                q.insert(QStringLiteral("self"), self);
+            if (col[Price]) {
+                const QString p = text(col[Price]);
                 bool ok = true;
-                l.discount = NormalizeDiscount(d, &ok);
+                const double v = p.isEmpty() ? 0.0 : p.toDouble(&ok);
                 if (!ok)
-                    throw BadCell{BadCellText(row, *col[Discount], d, QStringLiteral("不是折扣"))};
+                    sheet.refuse(*col[Price], p, QStringLiteral("不是数字"));
+                q.insert(QStringLiteral("price"), v);
             }
-            l.libPosition = text(col[LibPosition]);
-            l.remark = text(col[Remark]);
-            l.addMesg = text(col[AddMesg]);
-            l.inMode = text(col[InMode]);
-            lines.push_back(l);
-            r.Written = int(lines.size());
+            hit = c.lookup(find, q);
+            if (!hit.next()) {
+                unmatched.push_back({row, isbn, name});
+                return false;
+            }
+            l.name = col[BookName] ? name : QString();
+            l.isbn = col[Isbn] ? isbn : QString();
         }
-    } catch (const BadCell& e) {
-        // Nothing was written: the whole range is imported again once the cell is mended, so no
-        // restart row is set.
-        r.Written = 0;
-        return stop(e.text + QStringLiteral("，没有导入任何单据"));
-    }
+        l.bookId = hit.value(0).toInt();
+        l.price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
+        l.publish = hit.value(2).toString();
+        if (l.name.isEmpty())
+            l.name = hit.value(3).toString();
+        if (l.isbn.isEmpty())
+            l.isbn = hit.value(4).toString();
+        hit.finish();
+        l.num = integer(col[BookNum]);
+        if (l.num == 0)
+            return false;
+        if (col[Discount]) {
+            const QString d = text(col[Discount]);
+            bool ok = true;
+            l.discount = NormalizeDiscount(d, &ok);
+            if (!ok)
+                sheet.refuse(*col[Discount], d, QStringLiteral("不是折扣"));
+        }
+        l.libPosition = text(col[LibPosition]);
+        l.remark = text(col[Remark]);
+        l.addMesg = text(col[AddMesg]);
+        l.inMode = text(col[InMode]);
+        lines.push_back(l);
+        return true;
+    });
+    if (r.Stopped)
+        return r;
     if (lines.empty())
         return stop(QStringLiteral("没有一条相符记录"));
 

@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <vector>
 
+namespace db {
+class Connection;
+}
+
 namespace retail {
 
 class Workbook;
@@ -29,6 +33,9 @@ const LoadKind* FindLoadKind(const QString& listText);
 
 // The standard template of a kind code (empty for an unknown code).
 std::vector<TemplateItem> StandardTemplate(const QString& kindCode);
+// Writes the template under name in the caller's transaction: a stored one keeps its fields and
+// takes the items' order, captions and columns; a new one is inserted. True when it was new.
+bool SaveTemplate(db::Connection& c, const QString& name, const std::vector<TemplateItem>& items);
 // Reads the template stored under name, ordered by seq_no; a missing standard template
 // (name == a kind code) is inserted first, so a new database finds it; nothing stored is
 // overwritten.

@@ -396,29 +396,7 @@ void TFM_DataLoadIn::Btn_ModeSaveClick() {
     db::Connection& c = core::MainDb();
     bool created = false;
     ui::WaitCursor wait;
-    db::RunInRetriedTransaction(c, [&] {
-        const bool exists = c.scalar(QStringLiteral("select count(*) from wq_prn_dict where name=:n"),
-                                     {{QStringLiteral("n"), name}})
-                                .toInt() > 0;
-        created = !exists;
-        for (const TemplateItem& t : items) {
-            const QVariantMap p{{QStringLiteral("n"), name},
-                                {QStringLiteral("s"), t.seq_no},
-                                {QStringLiteral("i"), t.item_name},
-                                {QStringLiteral("f"), t.field_name},
-                                {QStringLiteral("l"), t.item_len},
-                                {QStringLiteral("t"), t.item_type},
-                                {QStringLiteral("a"), QStringLiteral("居左")}};
-            if (exists)
-                c.execSql(QStringLiteral("update wq_prn_dict set seq_no=:s, item_name=:i, item_len=:l "
-                                         "where name=:n and field_name=:f"),
-                          p);
-            else
-                c.execSql(QStringLiteral("insert into wq_prn_dict (name,seq_no,item_name,field_name,item_len,"
-                                         "item_type,item_align) values (:n,:s,:i,:f,:l,:t,:a)"),
-                          p);
-        }
-    });
+    db::RunInRetriedTransaction(c, [&] { created = SaveTemplate(c, name, items); });
     if (created && !standard && cbx_ModeSel->findText(style) < 0)
         cbx_ModeSel->addItem(style);
 }

@@ -1,12 +1,13 @@
 #include "retail/Workbook.h"
 
+#include "core/ZipArchive.h"
+
 #include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <freexl.h>
-#include <unzip.h>
 
 namespace retail {
 
@@ -103,54 +104,24 @@ namespace {
 
 // --- .xlsx -------------------------------------------------------------------------------------
 
-// The open member of a zip archive as a sequential device, so the XML reader pulls the sheet
-// as it goes instead of holding it whole.
-class ZipMemberDevice final : public QIODevice {
-public:
-    explicit ZipMemberDevice(unzFile zip) : zip_(zip) {}
-    ~ZipMemberDevice() override { close(); }
-    bool isSequential() const override { return true; }
-    void close() override {
-        if (isOpen())
-            unzCloseCurrentFile(zip_);
-        QIODevice::close();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const int n =
-            unzReadCurrentFile(zip_, data, static_cast<unsigned>(std::min<qint64>(maxSize, 1 << 20)));
-        return n < 0 ? -1 : n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    unzFile zip_;
-};
-
-// .xlsx archives are read with the system's minizip. (QuaZip carries its own copy of minizip's
-// zip functions under the same names as the one libxlsxwriter uses, so the two cannot live in one
-// program: whichever loads first takes the other's calls.)
+// .xlsx archives go through core::ZipArchive, on the system's minizip. (QuaZip carries its own copy
+// of minizip's zip functions under the same names as the one libxlsxwriter uses, so the two cannot
+// live in one program: whichever loads first takes the other's calls.)
 class XlsxSource final : public Workbook::Source {
 public:
-    XlsxSource(const QString& path, int sheetIndex) : path_(path) {
-        zip_ = unzOpen64(QFile::encodeName(path).constData());
-        if (!zip_)
+    XlsxSource(const QString& path, int sheetIndex) : path_(path), zip_(path) {
+        if (!zip_.isOpen())
             throw WorkbookError(CannotRead(path));
         const QString sheetPath = SheetPath(path, sheetIndex);
         ReadSharedStrings();
         ReadStyles();
-        if (!Locate(sheetPath))
+        // The sheet is pulled as the rows are asked for, never held whole.
+        sheet_ = zip_.openMember(sheetPath);
+        if (!sheet_)
             throw WorkbookError(CannotRead(path));
-        sheet_ = std::make_unique<ZipMemberDevice>(zip_);
-        sheet_->open(QIODevice::ReadOnly);
         xml_.setDevice(sheet_.get());
     }
-    ~XlsxSource() override {
-        sheet_.reset();
-        if (zip_)
-            unzClose(zip_);
-    }
+    ~XlsxSource() override { sheet_.reset(); }
 
     bool Next(int& rowIndex, std::vector<WorkbookCell>& cells) override {
         while (!xml_.atEnd()) {
@@ -169,24 +140,15 @@ public:
     }
 
 private:
-    bool Locate(const QString& name) {
-        return unzLocateFile(zip_, name.toUtf8().constData(), 0) == UNZ_OK &&
-               unzOpenCurrentFile(zip_) == UNZ_OK;
-    }
-
     QByteArray Entry(const QString& name, bool required) {
-        if (!Locate(name)) {
+        if (!zip_.contains(name)) {
             if (required)
                 throw WorkbookError(CannotRead(path_));
             return {};
         }
-        QByteArray data;
-        char buffer[65536];
-        int n = 0;
-        while ((n = unzReadCurrentFile(zip_, buffer, sizeof buffer)) > 0)
-            data.append(buffer, n);
-        unzCloseCurrentFile(zip_);
-        if (n < 0)
+        bool ok = false;
+        QByteArray data = zip_.read(name, &ok);
+        if (!ok)
             throw WorkbookError(CannotRead(path_));
         return data;
     }
@@ -373,8 +335,8 @@ private:
     };
 
     QString path_;
-    unzFile zip_ = nullptr;
-    std::unique_ptr<ZipMemberDevice> sheet_;
+    core::ZipArchive zip_;
+    std::unique_ptr<QIODevice> sheet_;
     QXmlStreamReader xml_;
     QStringList strings_;
     std::vector<StyleShape> styles_;

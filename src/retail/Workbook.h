@@ -34,7 +34,7 @@ struct WorkbookCell {
     QString unsupportedFormat;
 };
 
-// Reads one worksheet of an .xlsx (minizip and a streaming XML reader: only the shared strings
+// Reads one worksheet of an .xlsx (core::ZipArchive and a streaming XML reader: only the shared strings
 // and the current row are held) or an .xls (freexl), row after row in ascending order.
 class Workbook {
 public:

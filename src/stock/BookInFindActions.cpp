@@ -808,6 +808,7 @@ void TBookInFindForm::BitBtn3Click() {
     prn->SetIsCtype(QString::number(kind));
     prn->TQ_Print = &rows;
     prn->edtHeaderFont->setText(core::GetConfigValue(ListTitleKey(kind), ListTitleDefault(kind)));
+    Totals.waitForTotals(); // the printout carries them
     prn->Is_Items = ListItems();
     prn->exec();
     delete prn.data();

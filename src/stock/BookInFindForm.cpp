@@ -17,6 +17,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -229,6 +230,7 @@ TBookInFindForm::TBookInFindForm(QWidget* parent) : QWidget(parent) {
     move(1, 1);
     buildControls();
     FormCreate();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
 }
 
 TBookInFindForm::~TBookInFindForm() = default;
@@ -628,9 +630,8 @@ void TBookInFindForm::LB_ItemSelClick() {
         Lbl_RespNO->setText(QStringLiteral("对方单号"));
         Lbl_ClientOno->setText(kind == 8 ? QStringLiteral("会员编号") : QStringLiteral("单位流水"));
     }
-    for (QLabel* l : {ST_OrderNum, ST_BookSum, ST_MoneyM, ST_MoneyS, ST_MoneyNo, ST_SaleCost, ST_MoneyPf,
-                      ST_RecNum, ST_OtherFee})
-        l->clear();
+    Totals.cancel(); // the figures of the former kind no longer belong here
+    clearTotals();
     const bool profit = showsProfit();
     for (QLabel* l : {ST_SaleCost, ST_MoneyPf, Lbl_SaleCost, Lbl_MoneyPf})
         l->setVisible(profit);
@@ -750,7 +751,6 @@ bool TBookInFindForm::BitBtn2Click() {
     db::Connection& conn = core::MainDb();
     try {
         list.open(conn, sql.list.text, sql.list.params);
-        showTotals(db::ReadTotals(conn, sql.totals.text, sql.totals.params));
     } catch (const db::DbError& e) {
         ui::ShowError(e.text());
         return false;
@@ -772,6 +772,9 @@ bool TBookInFindForm::BitBtn2Click() {
     connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TBookInFindForm::currentRowChanged, Qt::UniqueConnection);
     Id_QryTime = core::GetServerDateTime();
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    clearTotals();
+    Totals.start(conn, sql.totals.text, sql.totals.params);
     return true;
 }
 
@@ -808,6 +811,12 @@ void TBookInFindForm::applyColumns() {
     } else {
         DBGrid1_->resizeColumnsToContents();
     }
+}
+
+void TBookInFindForm::clearTotals() {
+    for (QLabel* l : {ST_OrderNum, ST_BookSum, ST_MoneyM, ST_MoneyS, ST_MoneyNo, ST_SaleCost, ST_MoneyPf,
+                      ST_RecNum, ST_OtherFee})
+        l->clear();
 }
 
 void TBookInFindForm::showTotals(const QVariantMap& t) {
@@ -931,6 +940,7 @@ void TBookInFindForm::BitBtn1Click() {
 }
 
 void TBookInFindForm::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("总码洋:") + ST_MoneyM->text() +
                                        QStringLiteral(" 总实洋:") + ST_MoneyS->text() +
                                        QStringLiteral(" 总数量:") + ST_BookSum->text());

@@ -3,6 +3,7 @@
 #include "core/GridWindow.h"
 #include "core/OrderQuery.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/OrderFind.h"
 
 #include <QDateTime>
@@ -48,6 +49,8 @@ public:
     QString Is_OperatorGroup, Is_ClearOrderData, Is_UptOrderOnlyBySelf;
 
     db::ResultList TQ_BookInFind, TQ_InMemo, TQ_Pay, TQ_PayMemo;
+    // The totals of the listed documents, read beside the window.
+    db::TotalsReader Totals;
 
     // --- public operations ---
     void SeLOrderType(int Li_SelType);
@@ -164,6 +167,7 @@ private:
     void FormCreate();
     void applyColumns();
     void showTotals(const QVariantMap& totals);
+    void clearTotals();
     void currentRowChanged();
     void reloadLines();
     void clearPartner();

@@ -14,6 +14,7 @@
 #include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +45,7 @@ TFM_ClassToT::TFM_ClassToT(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FM_ClassToT"));
     setWindowTitle(QStringLiteral("分类统计分析"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
 
     LB_ItemSel = new QListWidget(this);
     LB_ItemSel->setObjectName(QStringLiteral("LB_ItemSel"));
@@ -319,7 +321,6 @@ void TFM_ClassToT::BitBtn1Click(const QString& order) {
     if (!sql)
         return; // a header grouping over the stock: nothing to total, the grid keeps its rows
     db::Connection& conn = core::MainDb();
-    const QVariantMap totals = db::ReadTotals(conn, sql->totals.text, sql->totals.params);
     if (c.grouping.isbnClass && isbnWords_.isEmpty()) {
         db::Query q = conn.exec(QStringLiteral("select key_id, key_word from wq_dict where name='WQ_ISBN'"));
         while (q.next())
@@ -335,15 +336,22 @@ void TFM_ClassToT::BitBtn1Click(const QString& order) {
     TQ_BookLib.open(conn, sql->grouped.text, sql->grouped.params);
     DBGrid1->resizeColumnsToContents();
 
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    totalsWithProfit_ = ClassKindHasProfit(Ii_Kind) && g.PROFIT_CAL != u"0";
+    for (QLabel* l : {CT_money_ZM, CT_money_ZS, ST_Sum, ST_MoneyCost, ST_MoneyPf})
+        l->clear();
+    Totals.start(conn, sql->totals.text, sql->totals.params);
+}
+
+void TFM_ClassToT::showTotals(const QVariantMap& totals) {
     auto money = [&](const char* field) {
         return GroupedMoneyText(totals.value(QLatin1String(field)).toDouble());
     };
     CT_money_ZM->setText(money("MONEY_MSUM"));
     CT_money_ZS->setText(money("MONEY_SSUM"));
     ST_Sum->setText(QString::number(totals.value(QStringLiteral("BOOK_SUM")).toLongLong()));
-    const bool profit = ClassKindHasProfit(Ii_Kind) && g.PROFIT_CAL != u"0";
-    ST_MoneyCost->setText(profit ? money("MONEY_COST") : QStringLiteral("0.00"));
-    ST_MoneyPf->setText(profit ? money("MONEY_PF") : QStringLiteral("0.00"));
+    ST_MoneyCost->setText(totalsWithProfit_ ? money("MONEY_COST") : QStringLiteral("0.00"));
+    ST_MoneyPf->setText(totalsWithProfit_ ? money("MONEY_PF") : QStringLiteral("0.00"));
 }
 
 void TFM_ClassToT::DBGrid1TitleClick(int column) {
@@ -371,6 +379,7 @@ void TFM_ClassToT::BitBtn2Click() {
     if (ToDateCheck->isChecked())
         items << QStringLiteral("终止日期：") +
                      DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd"));
+    Totals.waitForTotals(); // the printout carries them
     items << QStringLiteral("总码洋：") + CT_money_ZM->text() + QStringLiteral("  总实洋：") +
                  CT_money_ZS->text();
     QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/ClassTotals.h"
 
 #include <QHash>
@@ -35,6 +36,8 @@ public:
     void CT_Client_IDKeyPress();
 
     db::ResultList TQ_BookLib;
+    // The totals of the list, read beside the window.
+    db::TotalsReader Totals;
     int Ii_Kind = 3;
     QString Is_QryStoreNo;
     int Ii_ClientID = 0;
@@ -57,7 +60,9 @@ private:
     void formCreate();
     void showProfit();
     ClassTotalsCriteria criteria(const QString& order) const;
+    void showTotals(const QVariantMap& totals);
     QList<Grouping> groupings_;
+    bool totalsWithProfit_ = false; // the kind counted shows its cost and profit
     QHash<int, QString> isbnWords_; // WQ_ISBN key → word, for the ISBN class groups
 };
 

@@ -14,6 +14,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -114,6 +115,7 @@ TFM_BookHistory::TFM_BookHistory(QWidget* parent) : QWidget(parent) {
     allowed_ = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("QUERYORDER"), true);
     Is_QryStoreNo = core::G().Gs_StoreNo;
     buildControls();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
     if (!allowed_)
         return;
     fillLists();
@@ -777,7 +779,10 @@ bool TFM_BookHistory::BitBtn2Click() {
     applyColumns();
     if (TQ_InMemo.rowCount() > 0)
         DBGrid1_->selectRow(0);
-    showTotals(db::ReadTotals(conn, sql.totals.text, sql.totals.params));
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    for (QLabel* l : {Lbl_Num, Lbl_MoneyM, Lbl_MoneyS, Lbl_AveDisc, Lbl_Disc, Lbl_Profit, Lbl_Labels})
+        l->clear();
+    Totals.start(conn, sql.totals.text, sql.totals.params);
     return true;
 }
 
@@ -864,6 +869,7 @@ void TFM_BookHistory::SortBy(int Column) {
 }
 
 void TFM_BookHistory::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("总码洋:") + Lbl_MoneyM->text() +
                                        QStringLiteral(" 总实洋:") + Lbl_MoneyS->text() +
                                        QStringLiteral(" 总数量:") + Lbl_Num->text());
@@ -1029,6 +1035,7 @@ void TFM_BookHistory::Button1Click() {
     g.Gs_FormOption = QStringLiteral("PRN_BMEMOHIST");
     if (g.PROFIT_CAL == u"0" || Ii_SelOrderType != kKindPurchase)
         g.Gs_PrnAddQuery = QStringLiteral(" and field_name<>'sell_num'");
+    Totals.waitForTotals(); // the printout carries them
     TQ_InMemo.loadAll();
     std::vector<int> rows(size_t(TQ_InMemo.rowCount()));
     for (int r = 0; r < int(rows.size()); ++r)

@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/BookHistory.h"
 
 #include <QColor>
@@ -58,6 +59,8 @@ public:
     QString Is_QryStoreNo;
     QString Is_OrderFName = QStringLiteral("a.order_no desc,a.seq_no asc ");
     HistoryList TQ_InMemo;
+    // The totals of the list, read beside the window.
+    db::TotalsReader Totals;
     QString Is_DispSts; // the status painted (key_id of WQ_BOOKINFO_STS)
     QColor Lc_ColorSel; // its colour
 

@@ -18,6 +18,7 @@
 #include "ui/GridLayouts.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +117,7 @@ TLibQueryForm::TLibQueryForm(bool Records, QWidget* parent) : QWidget(parent), r
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     FormCreate();
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
 }
 
 TLibQueryForm::~TLibQueryForm() {
@@ -516,7 +518,12 @@ bool TLibQueryForm::BitBtn2Click() {
     }
     if (TQ_LibQuery.rowCount() > 0)
         DBGrid1_->selectRow(0);
-    showTotals(db::ReadTotals(conn, sql.Totals.text, sql.Totals.params));
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    for (QLabel* l : {Lbl_KindSum, Lbl_Number, Lbl_MMSum, Lbl_InDisc_Sum, Lbl_SellDisc_Sum, Lbl_SaleDisc_Sum,
+                      Lbl_Number0, lbl_MoneyM0, Lbl_MoneyS0})
+        if (l)
+            l->clear();
+    Totals.start(conn, sql.Totals.text, sql.Totals.params);
     return true;
 }
 
@@ -561,6 +568,7 @@ bool TLibQueryForm::CheckSumTicked() const {
 }
 
 void TLibQueryForm::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("品种数:%1 总册数:%2 总码洋:%3")
                                            .arg(Lbl_KindSum->text(), Lbl_Number->text(), Lbl_MMSum->text()));
 }
@@ -699,6 +707,7 @@ void TLibQueryForm::BitBtn3Click() {
     if (!TQ_LibQuery.isOpen())
         return;
     core::G().Gs_FormOption = CheckSumTicked() ? QStringLiteral("PRN_LIBUPSUM") : QStringLiteral("LIBUP");
+    Totals.waitForTotals(); // the printout carries them
     TQ_LibQuery.loadAll();
     std::vector<int> rows(size_t(TQ_LibQuery.rowCount()));
     for (int r = 0; r < int(rows.size()); ++r)

@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/LibQuery.h"
 
 #include <QPointer>
@@ -43,6 +44,8 @@ public:
     QPointer<QWidget> IFM_BookHistory;
 
     db::ResultList TQ_LibQuery;
+    // The totals of the list, read beside the window.
+    db::TotalsReader Totals;
 
     // The window that receives picked books; the query closes with it.
     void SetParentReceiver(core::IBookReceiver* Receiver);

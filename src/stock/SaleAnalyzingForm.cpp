@@ -22,6 +22,7 @@
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
+#include "ui/TotalsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,6 +125,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SaleAnalyzingForm"));
     setWindowTitle(QStringLiteral("图书分析"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
 
     LB_ItemSel = new QListWidget(this);
     LB_ItemSel->setObjectName(QStringLiteral("LB_ItemSel"));
@@ -715,7 +717,6 @@ void TSaleAnalyzingForm::BitBtn1Click() {
         c->taxRate = AnalysisTaxRate(c->busiClass);
     const AnalysisSql sql = BuildAnalysisSql(*c);
     db::Connection& conn = core::MainDb();
-    const QVariantMap totals = db::ReadTotals(conn, sql.totals.text, sql.totals.params);
     TQ_BookLib.open(conn, sql.list.text, sql.list.params);
     if (!laidOut_) {
         ui::LoadGridColumns(DBGrid1_, ui::COLPOS_SALEANALYZING);
@@ -724,7 +725,12 @@ void TSaleAnalyzingForm::BitBtn1Click() {
     const int clientColumn = TQ_BookLib.fieldIndex(QStringLiteral("client_name"));
     if (clientColumn >= 0)
         DBGrid1_->setColumnHidden(clientColumn, !cbx_ShowClient->isChecked());
-    showTotals(totals);
+    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    for (QLabel* l :
+         {ST_KindSum, ST_BookNum, ST_MoneyM, ST_MoneyS, ST_OriginNum, ST_OriginMoney, ST_Unarrived,
+          ST_SaleMoney, ST_SubMoneyM, ST_SubMoneyS, ST_Cost, ST_Profit, ST_Taxs, ST_Tax})
+        l->clear();
+    Totals.start(conn, sql.totals.text, sql.totals.params);
 }
 
 void TSaleAnalyzingForm::showTotals(const QVariantMap& t) {
@@ -747,6 +753,7 @@ void TSaleAnalyzingForm::showTotals(const QVariantMap& t) {
 }
 
 void TSaleAnalyzingForm::SetClip() {
+    Totals.waitForTotals();
     QApplication::clipboard()->setText(QStringLiteral("总码洋:") + ST_MoneyM->text() +
                                        QStringLiteral(" 总实洋:") + ST_MoneyS->text() +
                                        QStringLiteral(" 总数量:") + ST_BookNum->text());
@@ -789,6 +796,7 @@ void TSaleAnalyzingForm::BitBtn2Click() {
     if (ToDateCheck->isChecked())
         dates +=
             QStringLiteral("  终止日期：") + DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd"));
+    Totals.waitForTotals(); // the printout carries them
     QString sums = QStringLiteral("品种数:") + ST_KindSum->text() + QStringLiteral("  总数量:") +
                    ST_BookNum->text() + QStringLiteral("  总码洋:") + ST_MoneyM->text();
     if (!cbx_NoMoneyS->isChecked())

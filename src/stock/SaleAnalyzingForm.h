@@ -2,6 +2,7 @@
 
 #include "core/GridWindow.h"
 #include "db/ResultList.h"
+#include "db/TotalsReader.h"
 #include "stock/BookAnalysis.h"
 
 #include <QPointer>
@@ -51,6 +52,8 @@ public:
     int KindIndex() const override { return Ii_SelOrderType; }
 
     db::ResultList TQ_BookLib;
+    // The totals of the list, read beside the window.
+    db::TotalsReader Totals;
     int Ii_SelOrderType = -1;
     QString Is_SelOrderType, Is_ClientType;
     int Ii_Client_id = 0;

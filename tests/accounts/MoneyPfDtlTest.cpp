@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TotalsWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,6 +221,7 @@ TEST_F(MoneyPfDtlTest, WindowQueriesShowsSumsAndAnotherStoreDropsTheClient) {
     ASSERT_TRUE(f.cbx_store->isChecked());
     f.BitBtn2->click();
     EXPECT_EQ(f.TQ_ListMemo.loadedCount(), 1);
+    ASSERT_TRUE(test::WaitForTotals(f.Totals));
     EXPECT_EQ(f.SumTexts().mid(0, 4), (QStringList{"15.00", "12.00", "9.00", "3.00"}));
 
     f.cb_SeleType->setCurrentIndex(1);

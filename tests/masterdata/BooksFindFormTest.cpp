@@ -9,6 +9,7 @@
 #include "printing/FM_PrnBarCode.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
+#include "support/TotalsWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -570,8 +573,7 @@ TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
     EXPECT_EQ(list.loadedCount(), 2);
     EXPECT_FALSE(list.atEnd());
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：2+");
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::WaitForTotals(form->CountReader));
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：3");
     EXPECT_EQ(list.loadedCount(), 2) << "counting reads no rows";
 
@@ -613,6 +615,41 @@ TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
     prompts->clear();
     form->Btn_imgClick();
     EXPECT_EQ(prompts->lastText(), "请选择书目");
+}
+
+// The count of a long result runs beside the window: the search returns with the first rows and
+// "+", a newer search drops the older count so only its own figure shows, and closing the window
+// ends the count's thread and connection.
+TEST_F(BooksFindFormTest, CountsBesideTheWindowAndEndsWithIt) {
+    open();
+    QSignalSpy counted(&form->CountReader, &db::TotalsReader::ready);
+    form->TQ_BooksFind.setPageSize(1);
+    form->NameFind->setText("红楼梦");
+    ASSERT_TRUE(form->BitBtn2Click());
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：1+");
+    EXPECT_TRUE(form->CountReader.pending()) << "the search does not wait for its count";
+
+    form->NameFind->clear();
+    form->AuthorFind->setText("曹雪芹");
+    ASSERT_TRUE(form->BitBtn2Click());
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：1+");
+    ASSERT_TRUE(test::WaitForTotals(form->CountReader));
+    QTest::qWait(50);
+    EXPECT_EQ(form->Lbl_Count->text(), "品种数：2");
+    ASSERT_EQ(counted.count(), 1) << "the first search's count never shows";
+    EXPECT_EQ(db::TotalsReader::liveThreads(), 0);
+
+    form->NameFind->setText("红楼梦");
+    form->AuthorFind->clear();
+    ASSERT_TRUE(form->BitBtn2Click());
+    ASSERT_TRUE(form->CountReader.pending());
+    form->close();
+    EXPECT_EQ(db::TotalsReader::liveThreads(), 0);
+    for (const QString& name : QSqlDatabase::connectionNames())
+        EXPECT_FALSE(name.startsWith("corvex-totals")) << name.toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(counted.count(), 1);
+    EXPECT_TRUE(prompts->shown().empty()) << prompts->texts().join("|").toStdString();
 }
 
 } // namespace

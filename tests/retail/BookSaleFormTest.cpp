@@ -493,20 +493,15 @@ class SharedTillTest : public BookSaleFormTest {
 protected:
     void SetUp() override {
         BookSaleFormTest::SetUp();
-        server_ =
-            std::make_unique<test::MembShareServer>(tempPath("server.fdb"), "80009", "mfptmbvnok", "k9");
-        server_->writeNetworkIni(2);
-        dm_ = std::make_unique<exchange::TMembDM>();
-        core::G().USESALEMONEYPRESHARE = "1";
-        core::G().SALEUSEPREMONEY = "1";
+        shared_ = std::make_unique<SharedMembers>(tempPath("server.fdb"));
+        server_ = &shared_->server;
     }
     void TearDown() override {
-        dm_.reset();
-        server_.reset();
+        shared_.reset();
         BookSaleFormTest::TearDown();
     }
-    std::unique_ptr<test::MembShareServer> server_;
-    std::unique_ptr<exchange::TMembDM> dm_;
+    std::unique_ptr<SharedMembers> shared_;
+    test::MembShareServer* server_ = nullptr;
 };
 
 } // namespace

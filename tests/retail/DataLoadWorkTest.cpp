@@ -480,3 +480,79 @@ TEST_F(DataLoadWorkTest, ClassOrdersBecomeOneTemporaryOrderOrNothing) {
     EXPECT_EQ(Count("select count(*) from jx_classorder"), 3);
     EXPECT_EQ(Run("class", {{"x"}}, Tpl({{"class_name", 1}})).Message, "书名/班级名称 列数不能为0!");
 }
+
+// A cell a kind cannot take stops the run at its row with a message naming the row, the column
+// and the cell; the row-by-row kinds keep the rows before it, the whole-range kind keeps nothing.
+TEST_F(DataLoadWorkTest, ABadCellStopsEachKindAtItsRowNamingTheColumn) {
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name,member_no) values (:s,101,'M','会员','M1')",
+                   {{"s", store()}});
+    AddBook(1, "9787111213147", "数据库");
+    struct Case {
+        const char* kind;
+        test::XRows rows;
+        std::vector<TemplateItem> tpl;
+        const char* message;
+        int failedRow;
+        int written;
+    } cases[] = {
+        {"book", With({{"111", "甲", 1, 4}, {"222", "乙", 1, "五本"}}),
+         Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}}), "第3行lib(lib)的内容\"五本\"不是整数", 3,
+         1},
+        {"book", With({{"111", "甲", 2}, {"222", "乙", XCell(1.5, "0.00E+00")}}),
+         Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}}),
+         "第3行price(price)的内容\"1.5\"的单元格格式(0.00E+00)不能导入", 3, 1},
+        {"book", With({{"111", "甲", 2, 1, "七折"}}), Tpl({{"isbn", 1}, {"name", 2}, {"discount", 5}}),
+         "第2行discount(discount)的内容\"七折\"不是折扣", 2, 0},
+        {"client",
+         {{"名称"}, {XCell("甲"), "2020/1/1"}, {XCell("乙"), "去年"}},
+         Tpl({{"name", 1}, {"build_date", 2}}),
+         "第3行build_date(build_date)的内容\"去年\"不是日期",
+         3,
+         1},
+        {"client",
+         {{"名称"}, {XCell("丙"), "500"}, {XCell("丁"), "x"}},
+         Tpl({{"name", 1}, {"id", 2}}),
+         "第3行id(id)的内容\"x\"不是编号",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", "十元"}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"十元\"不是金额",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, "x"}},
+         Tpl({{"book_id", 1}, {"lib", 2}}),
+         "第3行lib(lib)的内容\"x\"不是整数",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, 4, 7}},
+         Tpl({{"book_id", 1}, {"lib", 2}, {"lib_no", 3}}),
+         "第3行的仓号7不是本店的仓库",
+         3,
+         1},
+        {"dist",
+         {{"单号"}, {"D1", 1, 2, 1}, {"D1", "a", 2, 1}},
+         Tpl({{"order_no", 1}, {"seq_no", 2}, {"book_num", 3}, {"lib_no", 4}}),
+         "第3行seq_no(seq_no)的内容\"a\"不是整数",
+         3,
+         1},
+        {"class",
+         {{"班级"}, {"一班", "数据库", 10}, {"一班", "数据库", "十元"}},
+         Tpl({{"class_name", 1}, {"book_name", 2}, {"price", 3}}),
+         "第3行price(price)的内容\"十元\"不是数字，本次没有导入任何数据",
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.message);
+        const LoadResult r = Run(c.kind, c.rows, c.tpl);
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_EQ(r.Message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.FailedRow, c.failedRow);
+        EXPECT_EQ(r.Written, c.written);
+    }
+    EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
+}

@@ -7,11 +7,15 @@
 #include "core/Settings.h"
 #include "db/DbError.h"
 #include "retail/SaleSave.h"
+#include "retail/TillMembers.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 using namespace retail;
 
@@ -301,6 +305,111 @@ TEST_F(SaleSaveTest, AFailureAtAnyStepLeavesNothingBehind) {
     }
 }
 
+namespace {
+
+// Members shared through the member-sharing server: the server holds the member and every store's
+// prepaid bookings.
+class SharedPrepaidSaveTest : public SaleSaveTest {
+protected:
+    void SetUp() override {
+        SaleSaveTest::SetUp();
+        shared_ = std::make_unique<SharedMembers>(tempPath("server.fdb"));
+        server_ = &shared_->server;
+        core::SetConfigValue("SALEPREMONEYTYPE", "1"); // the balance pays what it can
+        server_->database().execSql(
+            "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+            "values('80009',30,'M','M001','共享会员',1,0,'2099-01-01')");
+        // Topped up at the server's store and at another one.
+        server_->database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                    "member_no) values(1,30,1,'M','80009',30,'M001')");
+        server_->database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                    "member_no) values(2,30,1,'M','80002',20,'M001')");
+    }
+    void TearDown() override {
+        shared_.reset();
+        SaleSaveTest::TearDown();
+    }
+    // The member's balance as the server holds it, and as another store's till reads it.
+    double serverBalance() {
+        return server_->database()
+            .scalar("select coalesce(sum(money_m),0) from jx_payother where member_no='M001' and ctype='M'")
+            .toDouble();
+    }
+    double balanceSeenByATill() {
+        TillMemberRow member;
+        member.id = 30;
+        member.member_no = "M001";
+        return MemberPreMoney(member, "80002", true);
+    }
+    int serverBookingsOf(const QString& orderNo) {
+        return server_->database()
+            .scalar("select count(*) from jx_payother where remark=:o", {{"o", orderNo}})
+            .toInt();
+    }
+    std::unique_ptr<SharedMembers> shared_;
+    test::MembShareServer* server_ = nullptr;
+};
+
+} // namespace
+
+// A sale paid from the shared prepaid money takes exactly its prepaid part off the shared balance,
+// once: a save that fails takes nothing, and saving the same sale again takes it a single time.
+TEST_F(SharedPrepaidSaveTest, ASaleTakesItsPrepaidPartOffTheSharedBalanceOnce) {
+    struct Case {
+        const char* what;
+        const char* isbn;
+        int copies;
+        double balanceBefore;
+        double prepaidPart; // what the balance pays; the rest is paid at the counter
+    } cases[] = {
+        {"the balance covers the sale", "9787000000002", 1, 50, 30}, // 30 of 50
+        {"the balance pays part", "9787000000001", 2, 20, 20},       // 20 of 40
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_DOUBLE_EQ(serverBalance(), c.balanceBefore);
+        auto f = open();
+        loadMember(*f, "M001");
+        ASSERT_EQ(f->Ii_MemberClientID, 30);
+        ASSERT_EQ(f->Lbl_PreMoney->text(), QString::number(c.balanceBefore, 'f', 2));
+        scan(*f, QLatin1String(c.isbn));
+        setLine(*f, 0, "book_num", c.copies);
+        f->SetMoneyNoDisp();
+
+        // The save fails inside its transaction after the booking was made: the server hears
+        // nothing of it.
+        const qsizetype statementsBefore = server_->statements().size();
+        failOn("wq_log", "insert");
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_THROW(f->SaveBtnClick(), db::DbError);
+        stopFailing();
+        EXPECT_DOUBLE_EQ(serverBalance(), c.balanceBefore);
+        EXPECT_DOUBLE_EQ(balanceSeenByATill(), c.balanceBefore);
+        for (qsizetype i = statementsBefore; i < server_->statements().size(); ++i)
+            EXPECT_FALSE(server_->statements().at(i).contains("insert into jx_payother", Qt::CaseInsensitive))
+                << server_->statements().at(i).toStdString();
+
+        // Saved again, the sale books its prepaid part once, here and on the server.
+        save(*f);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        const QString no = WQdb().scalar("select max(order_no) from wq_sell").toString();
+        ASSERT_FALSE(no.isEmpty());
+        EXPECT_EQ(serverBookingsOf(no), 1);
+        EXPECT_DOUBLE_EQ(server_->database()
+                             .scalar("select money_m from jx_payother where remark=:o", {{"o", no}})
+                             .toDouble(),
+                         -c.prepaidPart);
+        EXPECT_DOUBLE_EQ(
+            WQdb().scalar("select sum(money_m) from jx_payother where remark=:o", {{"o", no}}).toDouble(),
+            -c.prepaidPart);
+        EXPECT_DOUBLE_EQ(serverBalance(), c.balanceBefore - c.prepaidPart);
+        EXPECT_DOUBLE_EQ(balanceSeenByATill(), c.balanceBefore - c.prepaidPart);
+        auto next = open();
+        loadMember(*next, "M001");
+        EXPECT_EQ(next->Lbl_PreMoney->text(), QString::number(c.balanceBefore - c.prepaidPart, 'f', 2));
+    }
+}
+
 // Reopened sales: only what changed moves stock, cost and spending.
 TEST_F(SaleSaveTest, ReopenedSales) {
     const QString no = savedSale();
@@ -462,4 +571,90 @@ TEST(SaleAmounts, OtherFeeAndPrepaidBooking) {
         EXPECT_DOUBLE_EQ(SaleSave::PrepaidAmount(c.type, c.exempt, c.balance, c.sumSPre, c.otherFee),
                          c.expected)
             << c.name;
+}
+
+// Another workstation changes the stock row the sale takes from while the save holds its booking:
+// the save starts over, booking the prepaid part again, and only the attempt that commits reaches
+// the server.
+TEST_F(SharedPrepaidSaveTest, ASaveStartedOverSendsItsBookingOnce) {
+    auto f = open();
+    loadMember(*f, "M001");
+    scan(*f, "9787000000002"); // 30 of the balance of 50
+    f->SetMoneyNoDisp();
+    auto drawn = [this] {
+        return WQdb().scalar("select max_id from wq_maxid where ctype='PAYOTHER'").toInt();
+    };
+    const int drawnBefore = drawn();
+
+    std::latch rowHeld(1), saveDone(1);
+    QString otherError;
+    const QStringList params = WQdb().params();
+    const QString store = store_;
+    std::thread other([&] {
+        try {
+            db::Connection c(QStringLiteral("OTHER_WORKSTATION"));
+            c.params() = params;
+            c.open();
+            c.startTransaction();
+            c.execSql("update wq_libup set lib=lib+1 where store_no=:s and book_id=2 and lib_no=1",
+                      {{"s", store}});
+            rowHeld.count_down();
+            std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the save waits on the row
+            c.commit();
+            saveDone.wait(); // the connection goes while the test's thread waits for this one
+        } catch (const db::DbError& e) {
+            otherError = e.text();
+            rowHeld.count_down();
+        }
+    });
+    rowHeld.wait();
+    prompts->answer(ui::Answer::Yes);
+    try {
+        f->SaveBtnClick();
+    } catch (const db::DbError& e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+    saveDone.count_down();
+    other.join();
+    ASSERT_TRUE(otherError.isEmpty()) << otherError.toStdString();
+
+    const QString no = WQdb().scalar("select max(order_no) from wq_sell").toString();
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(drawn() - drawnBefore, 2) << "the booking was made by two attempts";
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother where remark=:o", {{"o", no}}).toInt(), 1);
+    EXPECT_EQ(serverBookingsOf(no), 1);
+    EXPECT_DOUBLE_EQ(serverBalance(), 20);
+    EXPECT_EQ(stock(2, 1), 5) << "the other workstation's change and the sale both stand";
+}
+
+// The sale is committed before the server hears of its booking. A server that then refuses it or
+// answers nonsense must not make the till treat the sale as unsaved (saved again, it would be
+// booked twice here): the till moves on and the cashier learns what the shared balance lacks.
+TEST_F(SharedPrepaidSaveTest, AServerThatMissesTheBookingNeverMakesTheSaleLookUnsaved) {
+    struct Case {
+        const char* what;
+        std::function<void(test::MembShareServer&)> fail;
+    } cases[] = {
+        {"refused", [](test::MembShareServer& s) { s.failNext("InputBaseInfo", 500); }},
+        {"unreadable reply", [](test::MembShareServer& s) { s.answerNext("InputBaseInfo", "not json"); }},
+    };
+    int sales = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = open();
+        loadMember(*f, "M001");
+        scan(*f, "9787000000002"); // 30, all from the balance of 50
+        f->SetMoneyNoDisp();
+        c.fail(*server_);
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_NO_THROW(f->SaveBtnClick());
+        ++sales;
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), sales);
+        EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother where money_m=-30").toInt(), sales);
+        EXPECT_TRUE(f->TQ_BookSInfo.isEmpty()) << "the till moved on to a new sale";
+        EXPECT_FALSE(f->IB_Saving);
+        EXPECT_TRUE(prompts->lastText().contains("M001的预收款-30.00已在本店记账，但没有记入会员共享服务器"))
+            << prompts->lastText().toStdString();
+        EXPECT_DOUBLE_EQ(serverBalance(), 50) << "the server never took the booking";
+    }
 }

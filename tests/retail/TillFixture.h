@@ -2,9 +2,11 @@
 
 // The till with a database: books with stock, members, and the cashier's moves.
 #include "core/RunState.h"
+#include "exchange/MembDM.h"
 #include "orders/SellLinesModel.h"
 #include "retail/BookSaleForm.h"
 #include "support/DbFixture.h"
+#include "support/MembShareServer.h"
 
 #include <QLineEdit>
 #include <memory>
@@ -72,6 +74,20 @@ protected:
     }
 
     QString store_;
+};
+
+// A member-sharing server on the loopback (its own database, store 80009), this program's client
+// switched to it, and prepaid money used and shared.
+struct SharedMembers {
+    explicit SharedMembers(const QString& databasePath)
+        : server(databasePath, QStringLiteral("80009"), QStringLiteral("mfptmbvnok"), QStringLiteral("k9")) {
+        server.writeNetworkIni(2);
+        client = std::make_unique<exchange::TMembDM>();
+        core::G().USESALEMONEYPRESHARE = QStringLiteral("1");
+        core::G().SALEUSEPREMONEY = QStringLiteral("1");
+    }
+    test::MembShareServer server;
+    std::unique_ptr<exchange::TMembDM> client; // goes before the server
 };
 
 } // namespace retail

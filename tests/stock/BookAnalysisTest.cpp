@@ -5,6 +5,7 @@
 
 #include "stock/StockFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TotalsWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,6 +191,7 @@ TEST_F(BookAnalysisTest, WindowRunsTheChosenKindAndRefusesBadNumbers) {
     w.BitBtn1->click();
     ASSERT_TRUE(w.TQ_BookLib.isOpen());
     EXPECT_EQ(w.TQ_BookLib.rowCount(), 3);
+    ASSERT_TRUE(test::WaitForTotals(w.Totals));
     EXPECT_EQ(w.ST_KindSum->text(), "3");
     EXPECT_EQ(w.ST_BookNum->text(), "13");
     EXPECT_EQ(w.ST_MoneyM->text(), "240.00");

@@ -6,6 +6,7 @@
 #include "orders/BookSellForm.h"
 #include "stock/MenuWiring.h"
 #include "stock/StockFixture.h"
+#include "support/TotalsWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -256,6 +257,7 @@ TEST_F(BookInFindTest, CriteriaSelectTheDocuments) {
             c.set(*f);
         ASSERT_TRUE(f->BitBtn2Click()) << c.name;
         EXPECT_EQ(orders(*f), c.expected) << c.name;
+        ASSERT_TRUE(test::WaitForTotals(f->Totals)) << c.name;
         EXPECT_EQ(f->ST_OrderNum->text().toInt(), c.expected.size()) << c.name;
     }
 }
@@ -265,6 +267,7 @@ TEST_F(BookInFindTest, ReturnsNetInTheTotalsAndProfitIsShown) {
     pick(*f, 5);
     f->cbx_WithBackOrder->setChecked(true);
     ASSERT_TRUE(f->BitBtn2Click());
+    ASSERT_TRUE(test::WaitForTotals(f->Totals));
     EXPECT_EQ(f->ST_BookSum->text(), "18");     // 20 + 3 - 5
     EXPECT_EQ(f->ST_MoneyS->text(), "144.00");  // 160 + 24 - 40
     EXPECT_EQ(f->ST_SaleCost->text(), "75.00"); // 100 - 25

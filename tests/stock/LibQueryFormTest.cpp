@@ -3,6 +3,7 @@
 #include "db/Transaction.h"
 #include "orders/BookInForm.h"
 #include "stock/StockFixture.h"
+#include "support/TotalsWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,6 +98,7 @@ TEST_F(LibQueryFormTest, CriteriaBindWhatIsTypedAndTotalsCoverTheWholeList) {
         f->ComboBox_Order->setCurrentText("定价");
         c.set(*f);
         ASSERT_TRUE(f->BitBtn2Click());
+        ASSERT_TRUE(test::WaitForTotals(f->Totals));
         QStringList got = ids(*f).split(' ', Qt::SkipEmptyParts),
                     want = c.rows.split(' ', Qt::SkipEmptyParts);
         EXPECT_EQ(got.size(), f->Lbl_KindSum->text().toInt());
@@ -114,6 +116,7 @@ TEST_F(LibQueryFormTest, CriteriaBindWhatIsTypedAndTotalsCoverTheWholeList) {
     EXPECT_FALSE(f->TQ_LibQuery.isOpen());
     prompts->answer(ui::Answer::Yes);
     ASSERT_TRUE(f->BitBtn2Click());
+    ASSERT_TRUE(test::WaitForTotals(f->Totals));
     EXPECT_EQ(f->Lbl_KindSum->text(), "4");
     EXPECT_EQ(f->Lbl_Number->text(), "7");          // 5 + 0 - 2 + 4
     EXPECT_EQ(f->Lbl_MMSum->text(), "170.00");      // 150 + 0 - 20 + 40
@@ -283,6 +286,7 @@ TEST_F(LibRecordsTest, StatisticsSumPerBookAndWarehouseWithinThePeriod) {
     f->cbx_NoZero->setChecked(true); // 盈亏不等于0 on the sums: book 1 sums to 0
     ASSERT_TRUE(f->BitBtn2Click());
     EXPECT_EQ(ids(*f), "2/1");
+    ASSERT_TRUE(test::WaitForTotals(f->Totals));
     EXPECT_EQ(f->Lbl_Number->text(), "4");
     EXPECT_EQ(f->Lbl_Number0->text(), "4");
     EXPECT_EQ(f->lbl_MoneyM0->text(), "80.00");

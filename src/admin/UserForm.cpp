@@ -5,11 +5,11 @@
 #include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
+#include "core/NetTransSetOpener.h"
 #include "core/RunState.h"
 #include "core/Secrets.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
-#include "core/WindowFactory.h"
 #include "core/Workstation.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
@@ -986,15 +986,7 @@ bool TUserForm::Btn_DialClick() {
 }
 
 void TUserForm::Btn_NetTransSetClick() {
-    const core::WindowFactory factory = core::FindWindowFactory(QStringLiteral("TFM_NetTransSet"));
-    if (!factory) {
-        ui::ShowMessage(QStringLiteral("传送参数设置窗口不可用"));
-        return;
-    }
-    QWidget* window = factory();
-    window->setParent(this, Qt::Window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    core::openWindow(this, core::NetTransSetRequest{});
 }
 
 // ---- 其它参数1 / 2 ------------------------------------------------------------------------------

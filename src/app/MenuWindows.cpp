@@ -5,12 +5,11 @@
 #include "app/AboutForm.h"
 #include "app/FM_ChangePass.h"
 #include "app/MainForm.h"
+#include "core/Openers.h"
 #include "core/WindowFactory.h"
 #include "exchange/MenuWiring.h"
-#include "masterdata/BooksForm.h"
 #include "masterdata/MenuWiring.h"
 #include "orders/MenuWiring.h"
-#include "printing/FM_PrnBarCode.h"
 #include "printing/FM_PrnLabel.h"
 #include "retail/MenuWiring.h"
 #include "stock/MenuWiring.h"
@@ -27,17 +26,14 @@ void RegisterMenuWindows() {
     stock::RegisterMenuWindows();
     accounts::RegisterMenuWindows();
     admin::RegisterMenuWindows();
-    // Windows that the master data open by themselves (the book card from a lookup) go into
-    // the main window like the menu's.
-    const auto shower = [](QWidget* window) {
+    // Windows that the subsystems open by themselves (the book card from a lookup, the barcode
+    // window from the book card and the book search) go into the main window like the menu's.
+    core::setChildWindowShower([](QWidget* window) {
         if (MainForm)
             MainForm->ShowChildWindow(window);
         else
             window->show();
-    };
-    masterdata::SetChildWindowShower(shower);
-    // The barcode window has no menu entry; the book card and the book search open it.
-    printing::SetChildWindowShower(shower);
+    });
     // The order query and the trading history open the label window through core.
     printing::RegisterOpeners();
 }

@@ -5,7 +5,6 @@
 #include "core/BookCodes.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
-#include "db/DbError.h"
 #include "ui/Prompts.h"
 
 #include <QRegularExpression>
@@ -16,13 +15,8 @@
 namespace core {
 
 IBookReceiver::~IBookReceiver() = default;
-IBookWindows::~IBookWindows() = default;
 
 namespace {
-
-IBookWindows* g_bookWindows = nullptr;
-BookHistoryOpener g_historyOpener;
-TillOpener g_tillOpener;
 
 // The candidate columns: the book's under b, the stock row's under a. pub_no is b.seq_no.
 const QStringList& BookColumns() {
@@ -177,27 +171,6 @@ BookReceiverTraits BookReceiverTraitsOf(BookReceiverKind Kind) {
     return t;
 }
 
-void SetBookWindows(IBookWindows* Windows) {
-    g_bookWindows = Windows;
-}
-IBookWindows* BookWindows() {
-    return g_bookWindows;
-}
-void SetBookHistoryOpener(BookHistoryOpener Opener) {
-    g_historyOpener = std::move(Opener);
-}
-void SetTillOpener(TillOpener Opener) {
-    g_tillOpener = std::move(Opener);
-}
-
-QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType) {
-    if (!g_tillOpener) {
-        ui::ShowMessage(QStringLiteral("零售窗口不可用"));
-        return nullptr;
-    }
-    return g_tillOpener(Owner, StoreNo, OrderNo, OpType);
-}
-
 QString BookSelectColumns() {
     return QStringLiteral(
         "b.trans_flag,b.input_time,b.author,b.pack,b.price,b.in_price,b.discount,b.in_discount,"
@@ -330,9 +303,11 @@ int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* Lin
             return 0;
         if (!ui::AskYesNo(QStringLiteral("此书资料库里没有，增加资料吗？"), QStringLiteral("提示")))
             return 0;
-        if (!g_bookWindows)
-            throw db::DbError(QStringLiteral("图书资料窗口未安装"));
-        g_bookWindows->OpenNewBookCard(code, traits.TakesSavedBook ? &Form : nullptr);
+        BookCardRequest card;
+        card.addNew = true;
+        card.code = code;
+        card.savedTo = traits.TakesSavedBook ? &Form : nullptr;
+        openWindow(Form.ReceiverWindow(), card);
         return 0;
     }
     if (count == 1) {
@@ -341,17 +316,16 @@ int FindBookByCode(IBookReceiver& Form, const QString& StoreNo, db::Dataset* Lin
         list.first();
         Form.AddMemo(list, traits.HandOver);
     } else {
-        if (!g_bookWindows)
-            throw db::DbError(QStringLiteral("选书窗口未安装"));
-        g_bookWindows->ShowPickList(Form, list);
+        openWindow(Form.ReceiverWindow(), BookPickListRequest{&Form, &list});
     }
     return count;
 }
 
 void OpenBookCard(const QString& StoreNo, int BookId) {
-    if (!g_bookWindows)
-        throw db::DbError(QStringLiteral("图书资料窗口未安装"));
-    g_bookWindows->OpenBookCard(StoreNo, BookId);
+    BookCardRequest card;
+    card.storeNo = StoreNo;
+    card.bookId = BookId;
+    openWindow(nullptr, card);
 }
 
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId) {
@@ -364,11 +338,10 @@ void OpenBookHistory(QWidget* Owner, int SelType, int BookId) {
 }
 
 QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing) {
-    if (!g_historyOpener) {
-        ui::ShowMessage(QStringLiteral("图书交易历史窗口不可用"));
-        return nullptr;
-    }
-    return g_historyOpener(Owner, Request, Existing);
+    BookHistoryRequest request = Request;
+    if (Existing)
+        request.existing = Existing;
+    return openWindow(Owner, request);
 }
 
 } // namespace core

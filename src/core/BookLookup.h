@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/Openers.h"
 #include "core/SqlText.h"
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
-
-class QWidget;
 
 namespace db {
 class Dataset;
@@ -113,26 +111,26 @@ public:
     }
 };
 
-// What core needs of the book windows, which live above it. The master-data subsystem
-// installs it at start-up; without it the lookup cannot show a list or a card and says so.
-class IBookWindows {
-public:
-    virtual ~IBookWindows();
-    // The pick list over the open candidate rows, modal, owned by the receiver's window.
-    virtual void ShowPickList(IBookReceiver& Receiver, db::Dataset& Books) = 0;
-    // The book card in add mode with the typed code in its ISBN field (9, 10, 12 or 13
-    // characters) or its own-code field; SavedTo (may be null) gets the saved book back.
-    virtual void OpenNewBookCard(const QString& Code, IBookReceiver* SavedTo) = 0;
-    // The book card showing one book.
-    virtual void OpenBookCard(const QString& StoreNo, int BookId) = 0;
-    // The book card showing one book, handing it to SavedTo (may be null) once it is saved there.
-    virtual void OpenBookCardFor(const QString& StoreNo, int BookId, IBookReceiver* SavedTo) {
-        (void)SavedTo;
-        OpenBookCard(StoreNo, BookId);
-    }
+// The pick list over the open candidate rows Books, modal, owned by the receiver's window;
+// the master-data subsystem installs its opener, which returns once the list has closed.
+struct BookPickListRequest {
+    static QString windowName() { return QStringLiteral("选书"); }
+    IBookReceiver* receiver = nullptr;
+    db::Dataset* books = nullptr;
 };
-void SetBookWindows(IBookWindows* Windows);
-IBookWindows* BookWindows();
+
+// The book card, installed by the master-data subsystem: showing book bookId of store storeNo,
+// or (addNew) in add mode with code typed into its ISBN field (9, 10, 12 or 13 characters) or
+// its own-code field. savedTo (may be null) gets the book back once it is saved there.
+// (The texts' {} lets a designated initializer leave them out.)
+struct BookCardRequest {
+    static QString windowName() { return QStringLiteral("图书资料"); }
+    QString storeNo{};
+    int bookId = 0;
+    bool addNew = false;
+    QString code{};
+    IBookReceiver* savedTo = nullptr;
+};
 
 // What a window asks of the trading history when it opens it: the window that takes the picked
 // lines (none when null), the history kind to select (-1 leaves it as it is), the book (0 for
@@ -140,6 +138,7 @@ IBookWindows* BookWindows();
 // number box, the member number box, whether the start-date limit stays ticked, whether 选取数量
 // and 折扣 are ticked, and whether the query runs at once.
 struct BookHistoryRequest {
+    static QString windowName() { return QStringLiteral("图书交易历史"); }
     IBookReceiver* receiver = nullptr;
     int selType = 0;
     int bookId = 0;
@@ -153,22 +152,48 @@ struct BookHistoryRequest {
     bool selBookNum = false;
     bool selDiscount = false;
     bool run = false;
+    // A history window the opener returned before, still open: the opener sets that one to the
+    // request and queries it again instead of making another.
+    QWidget* existing = nullptr;
 };
 
 // The trading history lives in the stock subsystem, which installs its opener. The opener shows
-// the history for Owner and returns it; given Existing (a history window it returned before, still
-// open), it sets that one to the request and queries it again instead of making another.
-using BookHistoryOpener =
-    std::function<QWidget*(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing)>;
-void SetBookHistoryOpener(BookHistoryOpener Opener);
+// the history for Owner and returns it.
+using BookHistoryOpener = Opener<BookHistoryRequest>;
+inline void SetBookHistoryOpener(BookHistoryOpener Open) {
+    setOpener<BookHistoryRequest>(std::move(Open));
+}
 
-// The retail till lives in the retail subsystem, which installs its opener: it reopens a saved
-// sale (OpType "view" or "update") in a new till owned by Owner and returns the till.
-using TillOpener = std::function<QWidget*(QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
-                                          const QString& OpType)>;
-void SetTillOpener(TillOpener Opener);
+// A saved sale (opType "view" or "update") reopened in a new till. The retail subsystem installs
+// the opener, which returns the till.
+struct TillRequest {
+    static QString windowName() { return QStringLiteral("零售"); }
+    QString storeNo;
+    QString orderNo;
+    QString opType;
+};
+using TillOpener = Opener<TillRequest>;
+inline void SetTillOpener(TillOpener Open) {
+    setOpener<TillRequest>(std::move(Open));
+}
 // The saved sale in a till; "零售窗口不可用" and none when no opener is installed.
-QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo, const QString& OpType);
+inline QWidget* OpenTill(QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
+                         const QString& OpType) {
+    return openWindow(Owner, TillRequest{StoreNo, OrderNo, OpType});
+}
+
+// The book and stock query as the picker of receiver (the 选书 buttons of the order windows,
+// the till, the rental counter, stock-taking and the stock alert), modeless; clientId and
+// clientName (0 for none) preset the partner of its trading history. The stock subsystem
+// installs the opener.
+struct StockQueryRequest {
+    static QString windowName() { return QStringLiteral("库存查询"); }
+    static QString unavailableHint() { return QStringLiteral("，请用书号查找书目"); }
+    IBookReceiver* receiver = nullptr;
+    int clientId = 0;
+    QString clientName{};
+    bool records = false; // the stock-taking records instead of the stock
+};
 
 // The select list of the candidate rows, wq_bookinfo as b and wq_libup as a.
 QString BookSelectColumns();
@@ -211,8 +236,9 @@ void OpenBookCard(const QString& StoreNo, int BookId);
 
 // The trading history of a book (0 for none), history kind SelType, for Owner.
 void OpenBookHistory(QWidget* Owner, int SelType, int BookId);
-// The trading history set to the request (Existing: see BookHistoryOpener). Without an opener it
-// says the window is not available and gives null.
+// The trading history set to the request, in Existing when that is a history window still open
+// (see BookHistoryRequest::existing). Without an opener it says the window is not available and
+// gives null.
 QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWidget* Existing = nullptr);
 
 } // namespace core

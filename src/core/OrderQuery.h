@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <functional>
+#include "core/Openers.h"
 
-class QWidget;
+#include <QString>
 
 namespace core {
 
@@ -12,6 +11,7 @@ namespace core {
 // and whether the search runs at once; a caller looking for one order names it and may untick
 // both date boxes so the order is found whatever its date.
 struct OrderQueryRequest {
+    static QString windowName() { return QStringLiteral("单据查询"); }
     int itemSel = 0;
     bool run = false;
     QString orderNo;
@@ -20,11 +20,15 @@ struct OrderQueryRequest {
 
 // The order query lives in the stock subsystem, which installs its opener; the opener shows the
 // window for Owner, set to the request, and returns it.
-using OrderQueryOpener = std::function<QWidget*(QWidget* Owner, const OrderQueryRequest& Request)>;
-void SetOrderQueryOpener(OrderQueryOpener Opener);
+using OrderQueryOpener = Opener<OrderQueryRequest>;
+inline void SetOrderQueryOpener(OrderQueryOpener Open) {
+    setOpener<OrderQueryRequest>(std::move(Open));
+}
 
 // The order query set to the request; without an opener it says the window is not available
 // and gives null.
-QWidget* OpenOrderQuery(QWidget* Owner, const OrderQueryRequest& Request);
+inline QWidget* OpenOrderQuery(QWidget* Owner, const OrderQueryRequest& Request) {
+    return openWindow(Owner, Request);
+}
 
 } // namespace core

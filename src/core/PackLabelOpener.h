@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/Openers.h"
+
 #include <QString>
 #include <QVariantMap>
-#include <functional>
-
-class QWidget;
 
 namespace core {
 
 // What a window hands the package-label window when it opens it for an order's lines.
 struct PackLabelRequest {
+    static QString windowName() { return QStringLiteral("打印标签"); }
     QString clientName;    // the partner's name
     bool salesSide = true; // "客户" for sales-side lines, "供应商" for purchase-side lines
     QString clientClass;   // the partner's class
@@ -27,11 +27,15 @@ struct PackLabelRequest {
 
 // The label window lives in printing, which installs its opener; the opener shows the window for
 // Owner, set to the request, and returns it.
-using PackLabelOpener = std::function<QWidget*(QWidget* Owner, const PackLabelRequest& Request)>;
-void SetPackLabelOpener(PackLabelOpener Opener);
+using PackLabelOpener = Opener<PackLabelRequest>;
+inline void SetPackLabelOpener(PackLabelOpener Open) {
+    setOpener<PackLabelRequest>(std::move(Open));
+}
 
 // The label window set to the request; without an opener it says the window is not available
 // and gives null.
-QWidget* OpenPackLabels(QWidget* Owner, const PackLabelRequest& Request);
+inline QWidget* OpenPackLabels(QWidget* Owner, const PackLabelRequest& Request) {
+    return openWindow(Owner, Request);
+}
 
 } // namespace core

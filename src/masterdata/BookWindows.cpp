@@ -1,5 +1,6 @@
 #include "masterdata/BookWindows.h"
 
+#include "core/BookLookup.h"
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BooksForm.h"
 
@@ -7,46 +8,48 @@
 
 namespace masterdata {
 
-void BookWindows::ShowPickList(core::IBookReceiver& Receiver, db::Dataset& Books) {
-    TBookSelForm BookSelForm(Receiver, Books, Receiver.ReceiverWindow());
-    BookSelForm.exec();
-}
-
 TBooksForm* NewBooksForm() {
     auto* BooksForm = new TBooksForm;
-    ShowChildWindow(BooksForm);
+    core::showChildWindow(BooksForm);
     return BooksForm;
 }
 
-void BookWindows::OpenNewBookCard(const QString& Code, core::IBookReceiver* SavedTo) {
+namespace {
+
+QWidget* ShowPickList(QWidget*, const core::BookPickListRequest& Request) {
+    TBookSelForm BookSelForm(*Request.receiver, *Request.books, Request.receiver->ReceiverWindow());
+    BookSelForm.exec();
+    return nullptr;
+}
+
+QWidget* OpenBookCard(QWidget*, const core::BookCardRequest& Request) {
     TBooksForm* BooksForm = NewBooksForm();
+    if (!Request.addNew) {
+        BooksForm->LoadBook(Request.storeNo, Request.bookId);
+        BooksForm->SetFMInputOrder(Request.savedTo);
+        return BooksForm;
+    }
     BooksForm->AddBtnClick();
     if (!BooksForm->IsEditing())
-        return; // no right to add books: the card said so
-    BooksForm->SetFMInputOrder(SavedTo);
-    const int length = Code.length();
+        return BooksForm; // no right to add books: the card said so
+    BooksForm->SetFMInputOrder(Request.savedTo);
+    const QString& code = Request.code;
+    const int length = code.length();
     if (length == 9 || length == 10 || length == 12 || length == 13) {
-        BooksForm->CT_ISBN->setText(Code);
+        BooksForm->CT_ISBN->setText(code);
         BooksForm->CT_ISBNKeyPress();
     } else {
-        BooksForm->ct_selfno->setText(Code);
+        BooksForm->ct_selfno->setText(code);
         BooksForm->ct_selfnoKeyPress();
     }
+    return BooksForm;
 }
 
-void BookWindows::OpenBookCard(const QString& StoreNo, int BookId) {
-    NewBooksForm()->LoadBook(StoreNo, BookId);
-}
-
-void BookWindows::OpenBookCardFor(const QString& StoreNo, int BookId, core::IBookReceiver* SavedTo) {
-    TBooksForm* BooksForm = NewBooksForm();
-    BooksForm->LoadBook(StoreNo, BookId);
-    BooksForm->SetFMInputOrder(SavedTo);
-}
+} // namespace
 
 void InstallBookWindows() {
-    static BookWindows windows;
-    core::SetBookWindows(&windows);
+    core::setOpener<core::BookPickListRequest>(&ShowPickList);
+    core::setOpener<core::BookCardRequest>(&OpenBookCard);
 }
 
 } // namespace masterdata

@@ -6,6 +6,7 @@
 #include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -48,11 +49,6 @@ namespace masterdata {
 
 namespace {
 
-std::function<void(QWidget*)>& Shower() {
-    static std::function<void(QWidget*)> shower;
-    return shower;
-}
-
 QString Text(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
@@ -84,17 +80,6 @@ const QStringList kSameColumns{QStringLiteral("publish"),      QStringLiteral("n
                                QStringLiteral("print_time"),   QStringLiteral("remark")};
 
 } // namespace
-
-void SetChildWindowShower(std::function<void(QWidget*)> Shower_) {
-    Shower() = std::move(Shower_);
-}
-
-void ShowChildWindow(QWidget* Window) {
-    if (Shower())
-        Shower()(Window);
-    else
-        Window->show();
-}
 
 TBooksForm::TBooksForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BooksForm"));
@@ -1060,7 +1045,7 @@ void TBooksForm::Btn_BarCodeClick() {
 
 void TBooksForm::SearchBtnClick() {
     core::G().Gs_BookFindMode = QStringLiteral("BooksForm");
-    ShowChildWindow(new TBooksFindForm);
+    core::showChildWindow(new TBooksFindForm);
 }
 
 void TBooksForm::loadTexts() {

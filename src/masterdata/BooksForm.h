@@ -165,8 +165,4 @@ private:
     bool closing_ = false;
 };
 
-// Shows a working window (the main window's MDI area); the app installs it.
-void SetChildWindowShower(std::function<void(QWidget*)> Shower);
-void ShowChildWindow(QWidget* Window);
-
 } // namespace masterdata

@@ -1,5 +1,6 @@
 #include "masterdata/Fm_BookImg.h"
 
+#include "core/Openers.h"
 #include "db/DbError.h"
 #include "masterdata/BookCover.h"
 #include "masterdata/BooksFindForm.h"
@@ -281,7 +282,7 @@ void ShowBookImgWindow(TBooksFindForm* BooksFind) {
     }
     auto* window = new TFm_BookImg(BooksFind);
     window->setProperty("booksFind", QVariant::fromValue(static_cast<QObject*>(BooksFind)));
-    ShowChildWindow(window);
+    core::showChildWindow(window);
 }
 
 } // namespace masterdata

@@ -1,5 +1,6 @@
 #include "masterdata/ProviderFindForm.h"
 
+#include "core/Openers.h"
 #include "printing/FM_PrnBarCode.h"
 #include "printing/FM_Prn_Env.h"
 
@@ -347,7 +348,7 @@ void TProviderFindForm::SelectBtnClick() {
     if (inDate.toDateTime().isValid())
         card->DT_In_Date->setDate(inDate.toDate());
     LastCard = card;
-    ShowChildWindow(card);
+    core::showChildWindow(card);
     card->ShowUptPassBtn();
 }
 
@@ -388,8 +389,8 @@ void TProviderFindForm::Btn_ClearMoneyClick() {
     if (!ui::InputQuery(QStringLiteral("提示"), QStringLiteral("请输入此会员的积分:"), answer))
         return;
     // "nan" and "inf" are no points: they would go into the row and the shared statement.
-    const bool ok = !answer.trimmed().isEmpty() &&
-                    db::TypedNumberProblem(answer, QStringLiteral("积分")).isEmpty();
+    const bool ok =
+        !answer.trimmed().isEmpty() && db::TypedNumberProblem(answer, QStringLiteral("积分")).isEmpty();
     c.newValue = answer.trimmed().toDouble();
     if (!ok) {
         ui::ShowMessage(QStringLiteral("积分必须是数字，没有修改。"));
@@ -426,7 +427,7 @@ void TProviderFindForm::Btn_PreEnvClick() {
     if (!TQ_ClientFind.isOpen() || TQ_ClientFind.isEmpty())
         return;
     TQ_ClientFind.first();
-    printing::ShowChildWindow(new printing::TFM_Prn_Env(TQ_ClientFind, this));
+    core::showChildWindow(new printing::TFM_Prn_Env(TQ_ClientFind, this));
 }
 
 } // namespace masterdata

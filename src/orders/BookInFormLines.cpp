@@ -8,7 +8,6 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "orders/BookInForm.h"
-#include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
 #include "orders/LineTally.h"
@@ -370,7 +369,10 @@ void TBookInForm::BTN_MDelClick() {
 }
 
 void TBookInForm::BTN_MADDClick() {
-    OpenOrderBookPicker(this, this, Ii_ClientID, CT_Client_Name->currentText());
+    // The partner is preset for the picker's trading history.
+    core::openWindow(this, core::StockQueryRequest{.receiver = this,
+                                                   .clientId = Ii_ClientID,
+                                                   .clientName = CT_Client_Name->currentText()});
 }
 
 void TBookInForm::Btn_HistoryClick() {

@@ -11,7 +11,6 @@
 #include "core/Settings.h"
 #include "core/Stock.h"
 #include "core/WQdata.h"
-#include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"

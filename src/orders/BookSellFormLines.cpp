@@ -7,7 +7,6 @@
 #include "core/RunState.h"
 #include "core/Stock.h"
 #include "db/DbError.h"
-#include "orders/BookPicker.h"
 #include "orders/BookSellForm.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
@@ -474,7 +473,10 @@ void TBookSellForm::Btn_ReSetLibClick() {
 // --- picker and history -----------------------------------------------------------------------
 
 void TBookSellForm::BTN_MADDClick() {
-    OpenOrderBookPicker(this, this, Ii_ClientID, CT_Client_Name->currentText());
+    // The partner is preset for the picker's trading history.
+    core::openWindow(this, core::StockQueryRequest{.receiver = this,
+                                                   .clientId = Ii_ClientID,
+                                                   .clientName = CT_Client_Name->currentText()});
 }
 
 void TBookSellForm::Btn_HistoryClick() {

@@ -1,5 +1,6 @@
 #include "orders/FM_ClassOrder.h"
 
+#include "core/BookLookup.h"
 #include "core/Lookups.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -7,7 +8,6 @@
 #include "core/SqlText.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
-#include "orders/BookPicker.h"
 #include "orders/ClassOrderWork.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
@@ -475,13 +475,7 @@ void TFM_ClassOrder::CT_ISBNKeyPress() {
 }
 
 void TFM_ClassOrder::Btn_SelBookClick() {
-    core::G().Gs_Ctype = QStringLiteral("0");
-    const StockQueryOpener& open = GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("选书窗口不可用"));
-        return;
-    }
-    open(this, this, 0, QString());
+    core::openWindow(this, core::StockQueryRequest{.receiver = this});
 }
 
 void TFM_ClassOrder::Btn_HistoryClick() {

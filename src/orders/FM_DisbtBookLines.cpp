@@ -275,12 +275,7 @@ void TFM_DisbtBook::Btn_beforeRecClick() {
 void TFM_DisbtBook::Btn_UptBookInfoClick() {
     if (i_BookID == 0)
         return;
-    core::IBookWindows* windows = core::BookWindows();
-    if (!windows) {
-        ui::ShowMessage(QStringLiteral("书目窗口不可用，不能修改图书资料。"));
-        return;
-    }
-    windows->OpenBookCardFor(Is_StoreNo, i_BookID, this);
+    core::openWindow(this, core::BookCardRequest{.storeNo = Is_StoreNo, .bookId = i_BookID, .savedTo = this});
 }
 
 void TFM_DisbtBook::AddMemo(const db::Dataset&, const core::BookHandOver&) {

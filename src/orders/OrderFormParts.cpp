@@ -2,7 +2,6 @@
 
 #include "core/BookLookup.h"
 #include "core/RunState.h"
-#include "orders/BookPicker.h"
 #include "orders/SellLinesModel.h"
 #include "orders/TotalsFigures.h"
 #include "ui/Prompts.h"
@@ -22,17 +21,6 @@
 #include <QVBoxLayout>
 
 namespace orders {
-
-void OpenOrderBookPicker(QWidget* window, core::IBookReceiver* receiver, int clientId,
-                         const QString& clientName) {
-    const StockQueryOpener& open = GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("库存查询窗口不可用，请用书号查找书目"));
-        return;
-    }
-    core::G().Gs_Ctype = QStringLiteral("0");
-    open(window, receiver, clientId, clientName);
-}
 
 namespace {
 core::BookHistoryRequest historyBookOf(const db::Dataset& lines) {

@@ -38,10 +38,6 @@ namespace orders {
 
 class SellLinesModel;
 
-// "&B选书": the stock query, adding its books to `receiver`, the partner preset for its history.
-void OpenOrderBookPicker(QWidget* window, core::IBookReceiver* receiver, int clientId,
-                         const QString& clientName);
-
 // "&H进销史": the history of the current line's book, narrowed to the partner when there is one.
 // The trading history of the window's current line (and partner) with the window as receiver;
 // kept holds the one window the order window keeps while it is open.

@@ -1,6 +1,7 @@
 #include "printing/FM_PrnBarCode.h"
 
 #include "core/BookCodes.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -33,28 +34,12 @@ QPointer<TFM_PrnBarCode> FM_PrnBarCode;
 
 namespace {
 
-std::function<void(QWidget*)>& Shower() {
-    static std::function<void(QWidget*)> shower;
-    return shower;
-}
-
 PrinterFactory& Factory() {
     static PrinterFactory factory = DefaultPrinter;
     return factory;
 }
 
 } // namespace
-
-void ShowChildWindow(QWidget* window) {
-    if (Shower())
-        Shower()(window);
-    else
-        window->show();
-}
-
-void SetChildWindowShower(std::function<void(QWidget*)> Shower_) {
-    Shower() = std::move(Shower_);
-}
 
 TFM_PrnBarCode::PrinterFactory TFM_PrnBarCode::SetPrinterFactory(PrinterFactory Factory_) {
     return std::exchange(Factory(), std::move(Factory_));
@@ -470,14 +455,14 @@ TFM_PrnBarCode* OpenBarcodeWindow(const QString& BarCode, const QString& Isbn) {
     w->Et_BarCode->setText(BarCode.trimmed());
     w->Et_Isbn->setText(core::FormatIsbn10(Isbn.trimmed()));
     w->cbx_BookList->setEnabled(false);
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     return w;
 }
 
 TFM_PrnBarCode* OpenBarcodeWindow(db::Dataset& BookList) {
     auto* w = new TFM_PrnBarCode;
     w->SetBookList(&BookList);
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     return w;
 }
 

@@ -112,10 +112,4 @@ TFM_PrnBarCode* OpenBarcodeWindow(const QString& BarCode, const QString& Isbn);
 // labels stay in its cached rows.
 TFM_PrnBarCode* OpenBarcodeWindow(db::Dataset& BookList);
 
-// How the openers show the window (the main window's MDI area); the app installs it. Without
-// one the window shows on its own.
-void SetChildWindowShower(std::function<void(QWidget*)> Shower);
-// Shows a window of this library as the installed shower does.
-void ShowChildWindow(QWidget* window);
-
 } // namespace printing

@@ -1,5 +1,6 @@
 #include "printing/FM_PrnLabel.h"
 
+#include "core/Openers.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/SqlText.h"
@@ -658,15 +659,13 @@ TFM_PrnLabel* OpenPackLabelWindow(QWidget* Owner, const core::PackLabelRequest& 
     auto* w = new TFM_PrnLabel;
     if (Owner)
         QObject::connect(Owner, &QObject::destroyed, w, [w] { w->close(); });
-    ShowChildWindow(w);
+    core::showChildWindow(w);
     w->Apply(Request);
     return w;
 }
 
 void RegisterOpeners() {
-    core::SetPackLabelOpener([](QWidget* Owner, const core::PackLabelRequest& Request) -> QWidget* {
-        return OpenPackLabelWindow(Owner, Request);
-    });
+    core::SetPackLabelOpener(&OpenPackLabelWindow);
 }
 
 } // namespace printing

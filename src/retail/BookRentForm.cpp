@@ -1,5 +1,6 @@
 #include "retail/BookRentForm.h"
 
+#include "core/BookLookup.h"
 #include "core/Convert.h"
 #include "core/Dialect.h"
 #include "core/Payments.h"
@@ -10,7 +11,6 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
-#include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
 #include "retail/RentalReceipt.h"
 #include "ui/FormWidgets.h"
@@ -734,12 +734,7 @@ void TBookRentForm::AddBtnClick() {
 }
 
 void TBookRentForm::BTN_MADDClick() {
-    const orders::StockQueryOpener& open = orders::GetStockQueryOpener();
-    if (!open) {
-        ui::ShowMessage(QStringLiteral("库存查询窗口不可用"));
-        return;
-    }
-    open(this, this, 0, QString());
+    core::openWindow(this, core::StockQueryRequest{.receiver = this});
 }
 
 void TBookRentForm::closeEvent(QCloseEvent* event) {

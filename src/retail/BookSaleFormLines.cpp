@@ -9,7 +9,6 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "orders/BookPicker.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderFormParts.h"
@@ -87,7 +86,7 @@ void TBookSaleForm::CT_ISBNKeyPress() {
 }
 
 void TBookSaleForm::BTN_MADDClick() {
-    orders::OpenOrderBookPicker(this, this, 0, QString());
+    core::openWindow(this, core::StockQueryRequest{.receiver = this});
 }
 
 void TBookSaleForm::QryHistBtnClick() {

@@ -1,9 +1,9 @@
 #include "retail/MenuWiring.h"
 
 #include "core/BookLookup.h"
+#include "core/Openers.h"
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
-#include "masterdata/BooksForm.h"
 #include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
 #include "retail/FM_DataLoadIn.h"
@@ -14,13 +14,12 @@ void RegisterMenuWindows() {
     // 零售: the menu sets Gs_Ctype "S" and opens one till or a new one per click (JXRUNONLYSALE).
     core::SetWindowFactory(QStringLiteral("TBookSaleForm"), [] { return new TBookSaleForm; });
     // The order query reopens a saved retail sale in a till of its own.
-    core::SetTillOpener([](QWidget* Owner, const QString& StoreNo, const QString& OrderNo,
-                           const QString& OpType) -> QWidget* {
+    core::SetTillOpener([](QWidget* Owner, const core::TillRequest& Request) -> QWidget* {
         (void)Owner;
         core::G().Gs_Ctype = QStringLiteral("S");
         auto* till = new TBookSaleForm;
-        till->OpenSavedSale(StoreNo, OrderNo, OpType);
-        masterdata::ShowChildWindow(till);
+        till->OpenSavedSale(Request.storeNo, Request.orderNo, Request.opType);
+        core::showChildWindow(till);
         return till;
     });
     core::SetWindowFactory(QStringLiteral("TFM_DataLoadIn"), [] { return new TFM_DataLoadIn; });

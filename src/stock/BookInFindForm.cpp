@@ -4,6 +4,7 @@
 #include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/OpLog.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -184,7 +185,7 @@ QList<QPointer<QWidget>>& openedWindows() {
 
 void showWindow(QWidget* w) {
     openedWindows().append(w);
-    masterdata::ShowChildWindow(w);
+    core::showChildWindow(w);
 }
 
 QDateTimeEdit* newPicker(QWidget* parent, QDateTimeEdit*& edit, const char* name, QTime time) {
@@ -217,7 +218,7 @@ QWidget* OpenOrderQueryFor(QWidget* /*Owner*/, const core::OrderQueryRequest& Re
     if (Request.itemSel >= 0 && Request.itemSel < kOrderFindKindCount)
         w->LB_ItemSel->setCurrentRow(Request.itemSel); // applies the kind as a click does
     w->OrderNoFind->setText(Request.orderNo);
-    masterdata::ShowChildWindow(w);
+    core::showChildWindow(w);
     if (Request.run)
         w->BitBtn2Click();
     return w;

@@ -345,8 +345,7 @@ void TCheckForm::BookSaved(const core::SavedBook& Book) {
 }
 
 void TCheckForm::BTN_SelBookClick() {
-    core::G().Gs_Ctype = QStringLiteral("0");
-    OpenStockPicker(this, this, 0, QString());
+    OpenStockPicker(this, core::StockQueryRequest{.receiver = this});
 }
 
 void TCheckForm::BTN_HistClick() {

@@ -1,6 +1,7 @@
 #include "stock/FM_BookHistory.h"
 
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/PackLabelOpener.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -1164,7 +1165,7 @@ void TFM_BookHistory::Btn_ClientInfoClick() {
         card->CT_Build_Date->setDate(build.date());
     if (in.isValid())
         card->DT_In_Date->setDate(in.date());
-    masterdata::ShowChildWindow(card);
+    core::showChildWindow(card);
     card->ShowUptPassBtn();
 }
 
@@ -1258,8 +1259,8 @@ bool TFM_BookHistory::eventFilter(QObject* watched, QEvent* event) {
 
 // --- opener -----------------------------------------------------------------------------------
 
-QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request, QWidget* Existing) {
-    auto* window = qobject_cast<TFM_BookHistory*>(Existing);
+QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request) {
+    auto* window = qobject_cast<TFM_BookHistory*>(Request.existing);
     if (!window) {
         window = new TFM_BookHistory;
         if (!window->Allowed()) {
@@ -1267,7 +1268,7 @@ QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& R
             return nullptr;
         }
         (void)Owner;
-        masterdata::ShowChildWindow(window);
+        core::showChildWindow(window);
     }
     window->Apply(Request);
     return window;

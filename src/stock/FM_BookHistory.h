@@ -166,8 +166,8 @@ private:
     bool layoutApplied_ = false;
 };
 
-// The opener that core::SetBookHistoryOpener installs: Existing (a window it gave before) is set
-// to the request, else a new window is made for Owner.
-QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request, QWidget* Existing);
+// The opener that core::SetBookHistoryOpener installs: the request's existing window (one it gave
+// before) is set to the request, else a new window is made for Owner.
+QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request);
 
 } // namespace stock

@@ -165,8 +165,7 @@ void TLibAlertForm::CT_ISBNKeyPress() {
 }
 
 void TLibAlertForm::Btn_SelBookClick() {
-    core::G().Gs_Ctype = QStringLiteral("0");
-    OpenStockPicker(this, this, 0, QString());
+    OpenStockPicker(this, core::StockQueryRequest{.receiver = this});
 }
 
 void TLibAlertForm::Btn_SetLowClick() {

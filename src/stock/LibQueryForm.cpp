@@ -2,16 +2,16 @@
 
 #include "core/BookLookup.h"
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
-#include "core/WindowFactory.h"
 #include "db/Dataset.h"
-#include "masterdata/BooksForm.h"
 #include "orders/BookInForm.h"
 #include "printing/FM_PrintOrder.h"
+#include "stock/LibTotCalForm.h"
 #include "stock/QueryPickers.h"
 #include "stock/StockWork.h"
 #include "ui/FormWidgets.h"
@@ -674,7 +674,7 @@ void TLibQueryForm::Btn_CovOrderClick() {
     target->Lb_QueryLib = true;
     target->TQ_BookInInfo.first();
     if (!target->isVisible())
-        masterdata::ShowChildWindow(target);
+        core::showChildWindow(target);
 }
 
 void TLibQueryForm::Btn_HistClick() {
@@ -695,12 +695,7 @@ void TLibQueryForm::Btn_HistClick() {
 }
 
 void TLibQueryForm::Btn_CalLibMSClick() {
-    const core::WindowFactory make = core::FindWindowFactory(QStringLiteral("TFM_LibTotCal"));
-    if (!make) {
-        ui::ShowMessage(QStringLiteral("库存实洋计算窗口不可用"));
-        return;
-    }
-    masterdata::ShowChildWindow(make());
+    core::showChildWindow(new TFM_LibTotCal);
 }
 
 void TLibQueryForm::BitBtn3Click() {
@@ -786,20 +781,21 @@ bool TLibQueryForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --- opener ----------------------------------------------------------------------------------
 
-void OpenStockPicker(QWidget* Owner, core::IBookReceiver* Receiver, int ClientId, const QString& ClientName) {
-    auto* f = new TLibQueryForm(false);
-    f->SetParentReceiver(Receiver);
-    if (Receiver) {
-        const core::BookReceiverKind kind = Receiver->BookReceiverKindOf();
+QWidget* OpenStockPicker(QWidget* Owner, const core::StockQueryRequest& Request) {
+    auto* f = new TLibQueryForm(Request.records);
+    f->SetParentReceiver(Request.receiver);
+    if (Request.receiver) {
+        const core::BookReceiverKind kind = Request.receiver->BookReceiverKindOf();
         // The order windows preset the partner for the trading history: purchases on its
         // first kind, sales on the partner's sales.
         if (kind == core::BookReceiverKind::PurchaseOrder)
-            f->SetHistClient(ClientId, ClientName, 0);
+            f->SetHistClient(Request.clientId, Request.clientName, 0);
         else if (kind == core::BookReceiverKind::SalesOrder)
-            f->SetHistClient(ClientId, ClientName, 3);
+            f->SetHistClient(Request.clientId, Request.clientName, 3);
     }
     (void)Owner;
-    masterdata::ShowChildWindow(f);
+    core::showChildWindow(f);
+    return f;
 }
 
 } // namespace stock

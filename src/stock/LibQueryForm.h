@@ -133,8 +133,8 @@ private:
 // The order window made by the latest conversion of any stock query window.
 QPointer<QWidget>& LibConversionTarget();
 
-// Opens the stock query as the picker of Receiver, owned by Owner; ClientId and ClientName
-// preset its trading-history button.
-void OpenStockPicker(QWidget* Owner, core::IBookReceiver* Receiver, int ClientId, const QString& ClientName);
+// The opener of core::StockQueryRequest: the stock query as the picker of the request's receiver,
+// owned by Owner; its client presets the trading-history button.
+QWidget* OpenStockPicker(QWidget* Owner, const core::StockQueryRequest& Request);
 
 } // namespace stock

@@ -2,11 +2,10 @@
 
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
-#include "orders/BookPicker.h"
 #include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
-#include "stock/FM_BookHistory.h"
 #include "stock/ClassToTForm.h"
+#include "stock/FM_BookHistory.h"
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
 #include "stock/LibTotCalForm.h"
@@ -21,7 +20,7 @@ void RegisterMenuWindows() {
                            [] { return new TLibQueryForm(core::G().Gs_Ctype == u"-1"); });
     core::SetWindowFactory(QStringLiteral("TCheckForm"), [] { return new TCheckForm; });
     core::SetWindowFactory(QStringLiteral("TLibAlertForm"), [] { return new TLibAlertForm; });
-    orders::SetStockQueryOpener(&OpenStockPicker);
+    core::setOpener<core::StockQueryRequest>(&OpenStockPicker);
     core::SetWindowFactory(QStringLiteral("TFM_BookHistory"), []() -> QWidget* {
         auto* w = new TFM_BookHistory;
         if (w->Allowed())

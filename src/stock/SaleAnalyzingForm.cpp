@@ -3,6 +3,7 @@
 #include "core/BookCodes.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
+#include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -850,7 +851,7 @@ void TSaleAnalyzingForm::Btn_CovOrderClick() {
         }
         IFM_Target = target;
         IB_FMC_Close = true;
-        masterdata::ShowChildWindow(target);
+        core::showChildWindow(target);
     }
     if (cb_SelType->currentText() == u"全选") {
         Ib_QueryLib = false;

@@ -321,11 +321,10 @@ TEST_F(PayOtherTest, RetailLinkOpensAndRequeriesTheHistory) {
 
     QWidget history;
     std::vector<std::pair<core::BookHistoryRequest, QWidget*>> seen;
-    core::SetBookHistoryOpener(
-        [&](QWidget*, const core::BookHistoryRequest& r, QWidget* existing) -> QWidget* {
-            seen.emplace_back(r, existing);
-            return &history;
-        });
+    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r) -> QWidget* {
+        seen.emplace_back(r, r.existing);
+        return &history;
+    });
     f->Btn_HistoryClick();
     f->cbx_Link->setChecked(true);
     f->TQ_PayOther.next();

@@ -1,11 +1,14 @@
 #include "admin/UserForm.h"
 #include "admin/SettingsWork.h"
+#include "core/NetTransSetOpener.h"
 #include "core/Registry.h"
 #include "core/RunState.h"
 #include "core/Secrets.h"
 #include "core/Settings.h"
 #include "core/Workstation.h"
 #include "db/DbError.h"
+#include "exchange/FM_NetTransSet.h"
+#include "exchange/MenuWiring.h"
 #include "support/DbFixture.h"
 
 #include <QCheckBox>
@@ -537,6 +540,23 @@ TEST_F(UserFormTest, DateLimitsStoreDaysOrTheChosenDate) {
     form->Et_LastDiscDay->clear();
     ASSERT_TRUE(form->Btn_Other2Click());
     EXPECT_EQ(stored(QStringLiteral("SYS_LASTDISCDAYDATE")).toString(), QStringLiteral("0"));
+}
+
+// 传送参数设置 opens the exchange subsystem's window beside the parameters, through the opener
+// the exchange installs; without it the clerk is told.
+TEST_F(UserFormTest, TransferSettingsOpenThroughTheExchangeOpener) {
+    core::setOpener<core::NetTransSetRequest>({});
+    form->Btn_NetTransSetClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("传送参数设置窗口不可用"));
+
+    exchange::RegisterMenuWindows();
+    form->Btn_NetTransSetClick();
+    core::setOpener<core::NetTransSetRequest>({});
+    const auto opened = form->findChildren<exchange::TFM_NetTransSet*>();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0]->isWindow());
+    EXPECT_TRUE(opened[0]->isVisible());
+    EXPECT_TRUE(opened[0]->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 } // namespace

@@ -34,19 +34,28 @@ private:
 };
 
 // The book windows as masterdata installs them; the pick list picks the scripted row.
-class FakeBookWindows : public IBookWindows {
+class FakeBookWindows {
 public:
-    void ShowPickList(IBookReceiver& Receiver, db::Dataset& Books) override {
-        listed = Books.recordCount();
-        Books.setCurrentRow(pickRow);
-        Receiver.AddMemo(Books, BookReceiverTraitsOf(Receiver.BookReceiverKindOf()).HandOver);
+    void install() {
+        setOpener<BookPickListRequest>([this](QWidget*, const BookPickListRequest& r) -> QWidget* {
+            listed = r.books->recordCount();
+            r.books->setCurrentRow(pickRow);
+            r.receiver->AddMemo(*r.books, BookReceiverTraitsOf(r.receiver->BookReceiverKindOf()).HandOver);
+            return nullptr;
+        });
+        setOpener<BookCardRequest>([this](QWidget*, const BookCardRequest& r) -> QWidget* {
+            if (r.addNew) {
+                newCode = r.code;
+                savedTo = r.savedTo;
+                ++cardsOpened;
+            }
+            return nullptr;
+        });
     }
-    void OpenNewBookCard(const QString& Code, IBookReceiver* SavedTo) override {
-        newCode = Code;
-        savedTo = SavedTo;
-        ++cardsOpened;
+    static void uninstall() {
+        setOpener<BookPickListRequest>({});
+        setOpener<BookCardRequest>({});
     }
-    void OpenBookCard(const QString&, int) override {}
 
     int pickRow = 0;
     int listed = 0;
@@ -63,11 +72,11 @@ protected:
         test::DbTest::SetUp();
         G().QRY_ISBNANDSELF = "1";
         G().BOOKSELDEFORDERBY = DefaultBookOrderBy();
-        SetBookWindows(&windows);
+        windows.install();
         store = G().Gs_StoreNo;
     }
     void TearDown() override {
-        SetBookWindows(nullptr);
+        FakeBookWindows::uninstall();
         test::DbTest::TearDown();
     }
     void addBook(int id, const QString& isbn, const QString& selfNo, const QString& name,

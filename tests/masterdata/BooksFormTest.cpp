@@ -57,7 +57,8 @@ protected:
     }
     void TearDown() override {
         delete form.data();
-        core::SetBookWindows(nullptr);
+        core::setOpener<core::BookPickListRequest>({});
+        core::setOpener<core::BookCardRequest>({});
         test::DbTest::TearDown();
     }
     int count(const QString& sql, const QVariantMap& p = {}) { return WQdb().scalar(sql, p).toInt(); }

@@ -230,7 +230,7 @@ TEST_F(Client_AFormTest, ComputedColumnsFooterAndSort) {
     // The trading history opens on the matching kind with the current partner.
     EXPECT_TRUE(f.Btn_History->isEnabled());
     core::BookHistoryRequest seen;
-    core::SetBookHistoryOpener([&seen](QWidget*, const core::BookHistoryRequest& r, QWidget*) -> QWidget* {
+    core::SetBookHistoryOpener([&seen](QWidget*, const core::BookHistoryRequest& r) -> QWidget* {
         seen = r;
         return nullptr;
     });

@@ -1,5 +1,6 @@
 // The retail till driven as a cashier does: codes scanned, boxes typed, questions answered.
 #include "retail/BookSaleForm.h"
+#include "core/Openers.h"
 
 #include "TillFixture.h"
 #include "core/BookLookup.h"
@@ -9,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/WindowFactory.h"
 #include "exchange/MembDM.h"
-#include "masterdata/BooksForm.h"
 #include "orders/SellLinesModel.h"
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
@@ -340,9 +340,9 @@ TEST_F(BookSaleFormTest, ReopenedSaleKeepsItsPricesAndDeletedTitles) {
                 {{"s", store_}, {"o", QString::fromLatin1(no)}, {"q", seq}, {"b", book}});
     }
     QWidget* opened = nullptr;
-    core::SetTillOpener([&](QWidget*, const QString& s, const QString& o, const QString& t) -> QWidget* {
+    core::SetTillOpener([&](QWidget*, const core::TillRequest& r) -> QWidget* {
         auto* till = new TBookSaleForm;
-        till->OpenSavedSale(s, o, t);
+        till->OpenSavedSale(r.storeNo, r.orderNo, r.opType);
         opened = till;
         return till;
     });
@@ -389,7 +389,7 @@ TEST_F(BookSaleFormTest, HistoryHandOvers) {
     EXPECT_EQ(prompts->lastText(), "图书交易历史窗口不可用");
 
     std::vector<core::BookHistoryRequest> requests;
-    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r, QWidget*) -> QWidget* {
+    core::SetBookHistoryOpener([&](QWidget*, const core::BookHistoryRequest& r) -> QWidget* {
         requests.push_back(r);
         return nullptr;
     });
@@ -477,9 +477,9 @@ TEST_F(BookSaleFormTest, MenuWiringRegistersTheTillAndItsOpener) {
     WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,other_fee,ctype) "
                    "values(:s,'A0007',1,current_timestamp,1,0,'S')",
                    {{"s", store_}});
-    masterdata::SetChildWindowShower([](QWidget*) {});
+    core::setChildWindowShower([](QWidget*) {});
     std::unique_ptr<QWidget> till(core::OpenTill(nullptr, store_, "A0007", "update"));
-    masterdata::SetChildWindowShower({});
+    core::setChildWindowShower({});
     auto* f = qobject_cast<TBookSaleForm*>(till.get());
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Is_OpType, "update");

@@ -570,11 +570,10 @@ TEST_F(BookInFindTest, RetailSalesOpenInTheTill) {
     EXPECT_EQ(prompts->lastText(), "零售窗口不可用");
     QString seen;
     auto* till = new QWidget;
-    core::SetTillOpener(
-        [&](QWidget*, const QString& store, const QString& no, const QString& op) -> QWidget* {
-            seen = store + "/" + no + "/" + op;
-            return till;
-        });
+    core::SetTillOpener([&](QWidget*, const core::TillRequest& r) -> QWidget* {
+        seen = r.storeNo + "/" + r.orderNo + "/" + r.opType;
+        return till;
+    });
     prompts->answer(ui::Answer::No);
     f->editBtnClick();
     core::SetTillOpener({});

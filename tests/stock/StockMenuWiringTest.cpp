@@ -1,8 +1,8 @@
 #include "stock/MenuWiring.h"
 
+#include "core/BookLookup.h"
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
-#include "orders/BookPicker.h"
 #include "stock/CheckForm.h"
 #include "stock/LibAlertForm.h"
 #include "stock/LibQueryForm.h"
@@ -32,9 +32,9 @@ TEST_F(StockMenuWiringTest, MenuEntriesAndThePickerOpenTheStockWindows) {
     std::unique_ptr<QWidget> alert(core::FindWindowFactory("TLibAlertForm")());
     EXPECT_EQ(alert->objectName(), "LibAlertForm");
 
-    ASSERT_TRUE(orders::GetStockQueryOpener());
+    ASSERT_TRUE(core::hasOpener<core::StockQueryRequest>());
     auto* receiver = dynamic_cast<stock::TCheckForm*>(check.get());
-    orders::GetStockQueryOpener()(check.get(), receiver, 0, QString());
+    core::openWindow(check.get(), core::StockQueryRequest{.receiver = receiver});
     stock::TLibQueryForm* picker = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<stock::TLibQueryForm*>(w); f && f->ParentReceiver() == receiver)

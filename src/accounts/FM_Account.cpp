@@ -1,4 +1,5 @@
 #include "accounts/FM_Account.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
@@ -145,21 +146,24 @@ void TFM_Account::BuildControls() {
                                 {"dg_no", "客户编号"}};
     ui::BindRowListGrid(DBGrid1, &TQ_Pay, columns);
 
-    connect(sides, &QButtonGroup::idClicked, this, [this] { guard([this] { SideChanged(); }); });
-    connect(ClientNameCheck, &QCheckBox::clicked, this,
-            [this] { guard([this] { ClientNameCheckClick(); }); });
-    connect(ClientNameFind, &QComboBox::activated, this,
-            [this] { guard([this] { Ii_ClientId = core::GetComboItemId(ClientNameFind, CT_Client_ID); }); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(sides, &QButtonGroup::idClicked, this, [this] { guard([this] { SideChanged(); }); });
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::clicked, this,
+                       [this] { guard([this] { ClientNameCheckClick(); }); });
+    ui::connectGuarded(ClientNameFind, &QComboBox::activated, this, [this] {
+        guard([this] { Ii_ClientId = core::GetComboItemId(ClientNameFind, CT_Client_ID); });
+    });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, [this] {
         Ii_ClientId = 0;
         CT_Client_ID->clear();
         ClientNameFind->clear();
     });
-    connect(Btn_Query, &QPushButton::clicked, this, [this] { guard([this] { Btn_QueryClick(); }); });
-    connect(Btn_SetDefault, &QPushButton::clicked, this,
-            [this] { guard([this] { Btn_SetDefaultClick(); }); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_QueryClick(); }); });
+    ui::connectGuarded(Btn_SetDefault, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetDefaultClick(); }); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_PrintClick(); }); });
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({ClientNameFind, Et_NameMatch, Et_FFMan, DTP_From, DTP_To, cb_Department, cb_MemberClass,
                  cb_QueryType});

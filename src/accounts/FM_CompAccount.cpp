@@ -1,4 +1,5 @@
 #include "accounts/FM_CompAccount.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/WindowParts.h"
 #include "core/Counters.h"
@@ -261,26 +262,33 @@ void TFM_CompAccount::BuildControls() {
     layout->addLayout(sums);
     layout->addLayout(selected);
 
-    connect(sides, &QButtonGroup::idClicked, this, [this] { guard([this] { RG_ClientTypeClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { CT_Client_NameClick(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
-    connect(cbx_CreBook, &QCheckBox::clicked, this, [this] { guard([this] { cbx_CreBookClick(); }); });
-    connect(Btn_Detail, &QPushButton::clicked, this, [this] { guard([this] { Btn_DetailClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guard([this] { Button1Click(); }); });
-    connect(Btn_SetDefault, &QPushButton::clicked, this,
-            [this] { guard([this] { Btn_SetDefaultClick(); }); });
-    connect(Btn_SetRemk, &QPushButton::clicked, this, [this] { guard([this] { Btn_SetRemkClick(); }); });
-    connect(Btn_SetSele, &QPushButton::clicked, this, [this] { guard([this] { Btn_SetSeleClick(); }); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guard([this] { DBGrid1DblClick(); }); });
-    connect(cbx_OnlyDispSele, &QCheckBox::clicked, this,
-            [this] { guard([this] { cbx_OnlyDispSeleClick(); }); });
-    connect(cbx_SeleRemark, &QCheckBox::clicked, this, [this] { guard([this] { cbx_SeleRemarkClick(); }); });
-    connect(cbx_SeleOrderType, &QCheckBox::clicked, this,
-            [this] { guard([this] { cbx_SeleOrderTypeClick(); }); });
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guard([this, column] { DBGrid1TitleClick(column); }); });
-    connect(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(sides, &QButtonGroup::idClicked, this,
+                       [this] { guard([this] { RG_ClientTypeClick(); }); });
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this,
+                       [this] { guard([this] { CT_Client_NameClick(); }); });
+    ui::connectGuarded(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
+    ui::connectGuarded(cbx_CreBook, &QCheckBox::clicked, this,
+                       [this] { guard([this] { cbx_CreBookClick(); }); });
+    ui::connectGuarded(Btn_Detail, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_DetailClick(); }); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { guard([this] { Button1Click(); }); });
+    ui::connectGuarded(Btn_SetDefault, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetDefaultClick(); }); });
+    ui::connectGuarded(Btn_SetRemk, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetRemkClick(); }); });
+    ui::connectGuarded(Btn_SetSele, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetSeleClick(); }); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this,
+                       [this] { guard([this] { DBGrid1DblClick(); }); });
+    ui::connectGuarded(cbx_OnlyDispSele, &QCheckBox::clicked, this,
+                       [this] { guard([this] { cbx_OnlyDispSeleClick(); }); });
+    ui::connectGuarded(cbx_SeleRemark, &QCheckBox::clicked, this,
+                       [this] { guard([this] { cbx_SeleRemarkClick(); }); });
+    ui::connectGuarded(cbx_SeleOrderType, &QCheckBox::clicked, this,
+                       [this] { guard([this] { cbx_SeleOrderTypeClick(); }); });
+    ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this](int column) { guard([this, column] { DBGrid1TitleClick(column); }); });
+    ui::connectGuarded(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({CT_Client_Name, DTP_From, DBGrid2});
     keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });

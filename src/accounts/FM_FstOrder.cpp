@@ -1,4 +1,5 @@
 #include "accounts/FM_FstOrder.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/OpeningOrders.h"
 #include "accounts/WindowParts.h"
@@ -149,16 +150,20 @@ void TFM_FstOrder::BuildControls() {
                                 {"money_m", "码洋"},  {"remark", "备注"}};
     ui::BindRowListGrid(DBGrid1, &TQ_OrderList, columns);
 
-    connect(CB_PayType, &QComboBox::activated, this,
-            [this] { guard([this] { SetKind(CB_PayType->currentData().toString()); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this,
-            [this] { guard([this] { Ii_ClientId = core::GetComboItemId(CT_Client_Name, CT_Client_ID); }); });
-    connect(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
-    connect(Btn_Query, &QPushButton::clicked, this, [this] { guard([this] { Btn_QueryClick(); }); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guard([this] { DBGrid1DblClick(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(CB_PayType, &QComboBox::activated, this,
+                       [this] { guard([this] { SetKind(CB_PayType->currentData().toString()); }); });
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this, [this] {
+        guard([this] { Ii_ClientId = core::GetComboItemId(CT_Client_Name, CT_Client_ID); });
+    });
+    ui::connectGuarded(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_QueryClick(); }); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this,
+                       [this] { guard([this] { DBGrid1DblClick(); }); });
+    ui::connectGuarded(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_PrintClick(); }); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, &QWidget::close);
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({CB_PayType, CT_Client_Name, CT_OrderDate, CT_PayMode, Et_MoneyM, Et_MoneyNo, DTP_From});
     keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });

@@ -1,4 +1,5 @@
 #include "accounts/FM_MoneyPfDtl.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
@@ -230,33 +231,37 @@ void TFM_MoneyPfDtl::BuildControls() {
     layout->addWidget(PageControl1, 1);
     layout->addLayout(sums);
 
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { guard([this] { BitBtn2Click(); }); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { guard([this] { BitBtn3Click(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
-    connect(cbx_store, &QCheckBox::clicked, this, [this] { guard([this] { StoreChanged(); }); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] { guard([this] { StoreChanged(); }); });
-    connect(cbx_ClientOut, &QCheckBox::clicked, this, [this] { guard([this] { PartnerTick(true); }); });
-    connect(cbx_ClientIn, &QCheckBox::clicked, this, [this] { guard([this] { PartnerTick(false); }); });
-    connect(CB_ClientOut, &QComboBox::activated, this,
-            [this] { Ii_ClientID_Out = core::GetComboItemId(CB_ClientOut, Et_ClientIdOut); });
-    connect(cb_ClientIn, &QComboBox::activated, this,
-            [this] { Ii_ClientID_In = core::GetComboItemId(cb_ClientIn, Et_ClientIdIn); });
-    connect(&TQ_ListMemo, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { guard([this] { BitBtn2Click(); }); });
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { guard([this] { BitBtn3Click(); }); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cbx_store, &QCheckBox::clicked, this, [this] { guard([this] { StoreChanged(); }); });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this,
+                       [this] { guard([this] { StoreChanged(); }); });
+    ui::connectGuarded(cbx_ClientOut, &QCheckBox::clicked, this,
+                       [this] { guard([this] { PartnerTick(true); }); });
+    ui::connectGuarded(cbx_ClientIn, &QCheckBox::clicked, this,
+                       [this] { guard([this] { PartnerTick(false); }); });
+    ui::connectGuarded(CB_ClientOut, &QComboBox::activated, this,
+                       [this] { Ii_ClientID_Out = core::GetComboItemId(CB_ClientOut, Et_ClientIdOut); });
+    ui::connectGuarded(cb_ClientIn, &QComboBox::activated, this,
+                       [this] { Ii_ClientID_In = core::GetComboItemId(cb_ClientIn, Et_ClientIdIn); });
+    ui::connectGuarded(&TQ_ListMemo, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
     // A title click sorts by that column's own field and queries again.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (!TQ_ListMemo.isOpen())
             return;
         Is_OrderFName = TQ_ListMemo.fieldNames().value(column).toLower();
         guard([this] { BitBtn2Click(); });
     });
-    connect(DBGrid2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    ui::connectGuarded(DBGrid2->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         Is_ClientFName = column + 1;
         guard([this] { BitBtn2Click(); });
     });
     for (QTableView* grid : {DBGrid3, DBGrid4})
-        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-                [this] { guard([this] { BitBtn2Click(); }); });
+        ui::connectGuarded(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                           [this] { guard([this] { BitBtn2Click(); }); });
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({Et_OrderNoOut, Et_OrderNOIn, Et_BookID, Et_OutBookNum, DTP_BegOut, DTP_EndOut, DTP_BegIn,
                  DTP_EndIn});

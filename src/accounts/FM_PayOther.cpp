@@ -1,4 +1,5 @@
 #include "accounts/FM_PayOther.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/WindowParts.h"
 #include "core/BookLookup.h"
@@ -218,27 +219,36 @@ void TFM_PayOther::BuildControls() {
         {"operator", "操作员"},   {"client_id", "单位编号"}, {"member_no", "会员编号"}};
     ui::BindRowListGrid(DBGrid1, &TQ_PayOther, columns);
 
-    connect(Btn_Query, &QPushButton::clicked, this, [this] { guard([this] { Btn_QueryClick(); }); });
-    connect(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
-    connect(Btn_Clear, &QPushButton::clicked, this, [this] { guard([this] { Btn_ClearClick(); }); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guard([this] { DBGrid1DblClick(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
-    connect(Btn_SetRemark, &QPushButton::clicked, this, [this] { guard([this] { Btn_SetRemarkClick(); }); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { guard([this] { Btn_PrintClick(); }); });
-    connect(Btn_SetDefault, &QPushButton::clicked, this,
-            [this] { guard([this] { Btn_SetDefaultClick(); }); });
-    connect(Btn_History, &QPushButton::clicked, this, [this] { guard([this] { Btn_HistoryClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
-    connect(cb_InKind, &QComboBox::activated, this, [this] { guard([this] { cb_InKindChange(); }); });
-    connect(cb_QryKind, &QComboBox::activated, this, [this] { guard([this] { cb_QryKindChange(); }); });
-    connect(RG_InUType, &QButtonGroup::idClicked, this, [this] { guard([this] { RG_InUTypeClick(); }); });
-    connect(RG_QUType, &QButtonGroup::idClicked, this, [this] {
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_QueryClick(); }); });
+    ui::connectGuarded(Btn_Save, &QPushButton::clicked, this, [this] { guard([this] { Btn_SaveClick(); }); });
+    ui::connectGuarded(Btn_Clear, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_ClearClick(); }); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this,
+                       [this] { guard([this] { DBGrid1DblClick(); }); });
+    ui::connectGuarded(Button2, &QPushButton::clicked, this, [this] { guard([this] { Button2Click(); }); });
+    ui::connectGuarded(Btn_SetRemark, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetRemarkClick(); }); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_PrintClick(); }); });
+    ui::connectGuarded(Btn_SetDefault, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SetDefaultClick(); }); });
+    ui::connectGuarded(Btn_History, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_HistoryClick(); }); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cb_InKind, &QComboBox::activated, this,
+                       [this] { guard([this] { cb_InKindChange(); }); });
+    ui::connectGuarded(cb_QryKind, &QComboBox::activated, this,
+                       [this] { guard([this] { cb_QryKindChange(); }); });
+    ui::connectGuarded(RG_InUType, &QButtonGroup::idClicked, this,
+                       [this] { guard([this] { RG_InUTypeClick(); }); });
+    ui::connectGuarded(RG_QUType, &QButtonGroup::idClicked, this, [this] {
         guard([this] {
             Et_CName->clear();
             FillPartnerCombo(cb_QClient, PartnerKindOf(QStringLiteral("U"), RG_QUType->checkedId()));
         });
     });
-    connect(CT_Client, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(CT_Client, &QComboBox::activated, this, [this] {
         guard([this] {
             Ii_ClientId = core::GetComboItemId(CT_Client, CT_ClientID);
             if (InKind() == u"M")

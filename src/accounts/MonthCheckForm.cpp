@@ -1,4 +1,5 @@
 #include "accounts/MonthCheckForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/Costing.h"
 #include "accounts/WindowParts.h"
@@ -152,20 +153,22 @@ void TMonthCheckForm::BuildControls() {
     layout->addWidget(ProgressBar1);
     layout->addWidget(DBGrid1, 1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guard([this] { BitBtn1Click(); }); });
-    connect(BtnPrint, &QPushButton::clicked, this, [this] { guard([this] { BtnPrintClick(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
-    connect(Btn_CalMoneyPf, &QPushButton::clicked, this,
-            [this] { guard([this] { Btn_CalMoneyPfClick(); }); });
-    connect(Btn_OpenBox, &QPushButton::clicked, this, [this] { guard([this] { Btn_OpenBoxClick(); }); });
-    connect(Btn_NoCalRec, &QPushButton::clicked, this, [this] { guard([this] { Btn_NoCalRecClick(); }); });
-    connect(cb_CalType, &QComboBox::activated, this, [this] { cb_CalTypeClick(); });
-    connect(cbx_store, &QCheckBox::clicked, this, [this] { cbx_storeClick(); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { guard([this] { BitBtn1Click(); }); });
+    ui::connectGuarded(BtnPrint, &QPushButton::clicked, this, [this] { guard([this] { BtnPrintClick(); }); });
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_CalMoneyPf, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_CalMoneyPfClick(); }); });
+    ui::connectGuarded(Btn_OpenBox, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_OpenBoxClick(); }); });
+    ui::connectGuarded(Btn_NoCalRec, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_NoCalRecClick(); }); });
+    ui::connectGuarded(cb_CalType, &QComboBox::activated, this, [this] { cb_CalTypeClick(); });
+    ui::connectGuarded(cbx_store, &QCheckBox::clicked, this, [this] { cbx_storeClick(); });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, [this] {
         cbx_storeClick();
         guard([this] { cb_storeListChange(); });
     });
-    connect(OperatorCheck, &QCheckBox::toggled, cb_Operator, &QWidget::setEnabled);
+    ui::connectGuarded(OperatorCheck, &QCheckBox::toggled, cb_Operator, &QWidget::setEnabled);
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator, cb_storeList});
     keys->onEnter(cb_CalType, [this] { guard([this] { BitBtn1Click(); }); });

@@ -1,4 +1,5 @@
 #include "accounts/PayForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "accounts/Balances.h"
 #include "accounts/KindColoredModel.h"
@@ -227,19 +228,26 @@ void TPayForm::BuildControls() {
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
 
-    connect(CT_Client, &QComboBox::activated, this, [this] { guard([this] { CT_ClientChange(); }); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { guard([this] { SpeedButton1Click(); }); });
-    connect(Btn_All, &QPushButton::clicked, this, [this] { guard([this] { Btn_AllClick(); }); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { guard([this] { SpeedButton2Click(); }); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { guard([this] { SpeedButton1Click(); }); });
+    ui::connectGuarded(CT_Client, &QComboBox::activated, this,
+                       [this] { guard([this] { CT_ClientChange(); }); });
+    ui::connectGuarded(SpeedButton1, &QPushButton::clicked, this,
+                       [this] { guard([this] { SpeedButton1Click(); }); });
+    ui::connectGuarded(Btn_All, &QPushButton::clicked, this, [this] { guard([this] { Btn_AllClick(); }); });
+    ui::connectGuarded(SpeedButton2, &QPushButton::clicked, this,
+                       [this] { guard([this] { SpeedButton2Click(); }); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this,
+                       [this] { guard([this] { SpeedButton1Click(); }); });
     for (QLineEdit* box : {Et_SubPreMoney, Et_SubPayother})
-        connect(box, &QLineEdit::editingFinished, this, [this] { guard([this] { DeductionsExit(); }); });
-    connect(BtnSave, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
-    connect(BtnPrint, &QPushButton::clicked, this, [this] { guard([this] { BtnPrintClick(); }); });
-    connect(BtnNew, &QPushButton::clicked, this, [this] { guard([this] { BtnNewClick(); }); });
-    connect(SearchBtn, &QPushButton::clicked, this, [this] { guard([this] { SearchBtnClick(); }); });
-    connect(Btn_SubQuery, &QPushButton::clicked, this, [this] { guard([this] { Btn_SubQueryClick(); }); });
-    connect(ExitBtn, &QPushButton::clicked, this, &TPayForm::ExitBtnClick);
+        ui::connectGuarded(box, &QLineEdit::editingFinished, this,
+                           [this] { guard([this] { DeductionsExit(); }); });
+    ui::connectGuarded(BtnSave, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
+    ui::connectGuarded(BtnPrint, &QPushButton::clicked, this, [this] { guard([this] { BtnPrintClick(); }); });
+    ui::connectGuarded(BtnNew, &QPushButton::clicked, this, [this] { guard([this] { BtnNewClick(); }); });
+    ui::connectGuarded(SearchBtn, &QPushButton::clicked, this,
+                       [this] { guard([this] { SearchBtnClick(); }); });
+    ui::connectGuarded(Btn_SubQuery, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SubQueryClick(); }); });
+    ui::connectGuarded(ExitBtn, &QPushButton::clicked, this, &TPayForm::ExitBtnClick);
     for (QWidget* w : std::initializer_list<QWidget*>{
              CT_ClientID,    CT_Client,    CT_PayMode,    DTP_PayDate,          cbx_man,
              CT_Remark,      Et_CheckNbr,  Et_InvoiceNbr, Et_MoneyPay,          Et_SubPreMoney,

@@ -1,4 +1,5 @@
 #include "admin/FM_OpLog.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/DateFormat.h"
 #include "core/Dialect.h"
@@ -79,11 +80,12 @@ TFM_OpLog::TFM_OpLog(QWidget* parent) : QWidget(parent) {
     root->addLayout(bar);
     root->addWidget(DBGrid1, 1);
 
-    connect(Btn_Query, &QPushButton::clicked, this, &TFM_OpLog::Btn_QueryClick);
-    connect(Btn_Print, &QPushButton::clicked, this, &TFM_OpLog::Btn_PrintClick);
-    connect(Btn_Del, &QPushButton::clicked, this, &TFM_OpLog::Btn_DelClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFM_OpLog::DBGrid1TitleClick);
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this, &TFM_OpLog::Btn_QueryClick);
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, &TFM_OpLog::Btn_PrintClick);
+    ui::connectGuarded(Btn_Del, &QPushButton::clicked, this, &TFM_OpLog::Btn_DelClick);
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       &TFM_OpLog::DBGrid1TitleClick);
     for (QWidget* w :
          std::initializer_list<QWidget*>{CB_OpName->lineEdit(), CB_OpType->lineEdit(), Et_OrderNo,
                                          cb_QueryType, DateTimePicker1, DateTimePicker2, DBGrid1})

@@ -1,4 +1,5 @@
 #include "admin/Fm_JxInetHelp.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
 #include "core/Settings.h"
@@ -50,9 +51,9 @@ TFm_JxInetHelp::TFm_JxInetHelp(QWidget* parent) : QWidget(parent) {
     // The captions carry no mnemonic; Alt+I and Alt+X reach the two buttons all the same.
     Btn_Init->setShortcut(QKeySequence(QStringLiteral("Alt+I")));
     Btn_Close->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
-    connect(Btn_Query, &QPushButton::clicked, this, &TFm_JxInetHelp::Btn_QueryClick);
-    connect(Btn_Init, &QPushButton::clicked, this, &TFm_JxInetHelp::Btn_InitClick);
-    connect(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_Query, &QPushButton::clicked, this, &TFm_JxInetHelp::Btn_QueryClick);
+    ui::connectGuarded(Btn_Init, &QPushButton::clicked, this, &TFm_JxInetHelp::Btn_InitClick);
+    ui::connectGuarded(Btn_Close, &QPushButton::clicked, this, &QWidget::close);
     installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(cb_QryType), static_cast<QWidget*>(cb_SelList)})
         w->installEventFilter(this);

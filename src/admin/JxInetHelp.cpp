@@ -1,4 +1,5 @@
 #include "admin/JxInetHelp.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/WQdata.h"
 #include "db/DbError.h"
@@ -250,8 +251,8 @@ PostResult PostRequest(const QString& address, const FormFields& fields, int tim
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        ui::connectGuarded(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        ui::connectGuarded(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -1,4 +1,5 @@
 #include "admin/OperatorForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "admin/OperatorMemoForm.h"
 #include "admin/Operators.h"
@@ -99,13 +100,13 @@ void TOperatorForm::BuildControls() {
     root->addWidget(DBGrid1, 1);
     root->addWidget(GroupBox1);
 
-    connect(AddBtn, &QPushButton::clicked, this, &TOperatorForm::AddBtnClick);
-    connect(DeleteBtn, &QPushButton::clicked, this, &TOperatorForm::DeleteBtnClick);
-    connect(SaveBtn, &QPushButton::clicked, this, &TOperatorForm::SaveBtnClick);
-    connect(BitBtn2, &QPushButton::clicked, this, &TOperatorForm::BitBtn2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
-    connect(Et_QryName, &QLineEdit::textChanged, this, &TOperatorForm::Et_QryNameChange);
-    connect(cb_storeList, &QComboBox::activated, this, &TOperatorForm::cb_storeListClick);
+    ui::connectGuarded(AddBtn, &QPushButton::clicked, this, &TOperatorForm::AddBtnClick);
+    ui::connectGuarded(DeleteBtn, &QPushButton::clicked, this, &TOperatorForm::DeleteBtnClick);
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, &TOperatorForm::SaveBtnClick);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &TOperatorForm::BitBtn2Click);
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Et_QryName, &QLineEdit::textChanged, this, &TOperatorForm::Et_QryNameChange);
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, &TOperatorForm::cb_storeListClick);
     for (QWidget* w :
          std::initializer_list<QWidget*>{Et_ID, ET_Name, Cb_CType, CT_Inform, CT_Password, Et_Department,
                                          Et_QryName, DBGrid1, Cb_CType->lineEdit()})

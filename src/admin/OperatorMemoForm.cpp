@@ -1,4 +1,5 @@
 #include "admin/OperatorMemoForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "admin/Operators.h"
 #include "core/Lookups.h"
@@ -74,7 +75,7 @@ TOperatorMemoForm::TOperatorMemoForm(QWidget* parent) : QDialog(parent) {
         auto* layout = new QVBoxLayout(group);
         layout->addWidget(box, 1);
         layout->addWidget(allow);
-        connect(allow, &QRadioButton::clicked, this, [this, which] { AllowAll(which); });
+        ui::connectGuarded(allow, &QRadioButton::clicked, this, [this, which] { AllowAll(which); });
         return group;
     };
     const QString all = QStringLiteral("允许全部");
@@ -105,8 +106,8 @@ TOperatorMemoForm::TOperatorMemoForm(QWidget* parent) : QDialog(parent) {
     libRow->addWidget(RG_AllLibs);
     libRow->addWidget(RG_OneLib);
     libRow->addWidget(cb_LibList);
-    connect(RG_AllLibs, &QRadioButton::clicked, this, &TOperatorMemoForm::RG_LibSelTypeClick);
-    connect(RG_OneLib, &QRadioButton::clicked, this, &TOperatorMemoForm::RG_LibSelTypeClick);
+    ui::connectGuarded(RG_AllLibs, &QRadioButton::clicked, this, &TOperatorMemoForm::RG_LibSelTypeClick);
+    ui::connectGuarded(RG_OneLib, &QRadioButton::clicked, this, &TOperatorMemoForm::RG_LibSelTypeClick);
 
     auto* extra = new QGridLayout;
     extra->addWidget(libs, 0, 0, 1, 2);
@@ -120,8 +121,8 @@ TOperatorMemoForm::TOperatorMemoForm(QWidget* parent) : QDialog(parent) {
     buttons->addStretch();
     buttons->addWidget(ui::NewButton(this, BitBtn1, "BitBtn1", QStringLiteral("&S设置确认"), false));
     buttons->addWidget(ui::NewButton(this, BitBtn2, "BitBtn2", QStringLiteral("&O退出"), false));
-    connect(BitBtn1, &QPushButton::clicked, this, &TOperatorMemoForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TOperatorMemoForm::BitBtn1Click);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* root = new QVBoxLayout(this);
     root->addLayout(head);

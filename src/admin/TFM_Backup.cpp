@@ -1,4 +1,5 @@
 #include "admin/TFM_Backup.h"
+#include "ui/GuardedConnect.h"
 
 #include "admin/Backup.h"
 #include "core/Lookups.h"
@@ -108,29 +109,30 @@ TFM_Backup::TFM_Backup(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
 
-    connect(Btn_Connect, &QPushButton::clicked, this, [this] { Btn_ConnectClick(); });
-    connect(Btn_Bakup, &QPushButton::clicked, this, [this] { Btn_BakupClick(); });
-    connect(Btn_Interbase, &QPushButton::clicked, this, [this] { Btn_InterbaseClick(); });
-    connect(Btn_TempBack, &QPushButton::clicked, this, [this] { Btn_TempBackClick(); });
-    connect(Btn_Default, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(Btn_Connect, &QPushButton::clicked, this, [this] { Btn_ConnectClick(); });
+    ui::connectGuarded(Btn_Bakup, &QPushButton::clicked, this, [this] { Btn_BakupClick(); });
+    ui::connectGuarded(Btn_Interbase, &QPushButton::clicked, this, [this] { Btn_InterbaseClick(); });
+    ui::connectGuarded(Btn_TempBack, &QPushButton::clicked, this, [this] { Btn_TempBackClick(); });
+    ui::connectGuarded(Btn_Default, &QPushButton::clicked, this, [this] {
         guarded([this] {
             Btn_DefaultClick();
             return true;
         });
     });
-    connect(Btn_Spec, &QPushButton::clicked, this, [this] { Btn_SpecClick(); });
-    connect(Button3, &QPushButton::clicked, this, &QWidget::close);
-    connect(cbb_ProcessData, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(Btn_Spec, &QPushButton::clicked, this, [this] { Btn_SpecClick(); });
+    ui::connectGuarded(Button3, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cbb_ProcessData, &QComboBox::activated, this, [this] {
         guarded([this] {
             cbb_ProcessDataClick();
             return true;
         });
     });
-    connect(cbb_ProcessData, &QComboBox::editTextChanged, this, [this] { cbb_ProcessDataChange(); });
+    ui::connectGuarded(cbb_ProcessData, &QComboBox::editTextChanged, this,
+                       [this] { cbb_ProcessDataChange(); });
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    ui::connectGuarded(esc, &QShortcut::activated, this, &QWidget::close);
 
     guarded([this] {
         FormCreate();

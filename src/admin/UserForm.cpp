@@ -1,4 +1,5 @@
 #include "admin/UserForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "admin/SettingsPage.h"
 #include "admin/SettingsWork.h"
@@ -119,7 +120,7 @@ RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* 
         auto* b = new QRadioButton(items[i], this);
         buttons_ << b;
         layout->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
+        ui::connectGuarded(b, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 emit indexChanged(i);
         });
@@ -194,12 +195,12 @@ TUserForm::TUserForm(QWidget* parent) : QWidget(parent) {
     root->addLayout(bar);
     root->addWidget(PageControl1, 1);
 
-    connect(ModifyBtn, &QPushButton::clicked, this, guarded([this] { ModifyBtnClick(); }));
-    connect(SaveBtn, &QPushButton::clicked, this, guarded([this] { SaveBtnClick(); }));
-    connect(CancelBtn, &QPushButton::clicked, this, guarded([this] { CancelBtnClick(); }));
-    connect(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(PageControl1, &QTabWidget::currentChanged, this,
-            [this](int index) { guarded([=, this] { showTab(index); })(); });
+    ui::connectGuarded(ModifyBtn, &QPushButton::clicked, this, guarded([this] { ModifyBtnClick(); }));
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, guarded([this] { SaveBtnClick(); }));
+    ui::connectGuarded(CancelBtn, &QPushButton::clicked, this, guarded([this] { CancelBtnClick(); }));
+    ui::connectGuarded(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this,
+                       [this](int index) { guarded([=, this] { showTab(index); })(); });
 
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
@@ -501,7 +502,7 @@ void TUserForm::buildSystemTab() {
     ui::NewDate(page.body, DTP_UptOrderDay, "DTP_UptOrderDay", QStringLiteral("yyyy/MM/dd"));
     DTP_UptOrderDay->setDate(QDate(2006, 1, 1));
     ui::AddField(page.grid, QStringLiteral("日期"), DTP_UptOrderDay, page.row++, 2);
-    connect(RG_UptOrderSel, &RadioGroup::indexChanged, this, [this](int i) {
+    ui::connectGuarded(RG_UptOrderSel, &RadioGroup::indexChanged, this, [this](int i) {
         Et_UptOrderDay->setEnabled(i == 1);
         DTP_UptOrderDay->setEnabled(i == 2);
     });
@@ -533,8 +534,8 @@ void TUserForm::buildSystemTab() {
     setDigitsFilter(fst, QStringLiteral("[0-9.]*"));
     page.okButton(Btn_SystemSet, "Btn_SystemSet");
     auto* profCal = control<QCheckBox>("cbx_ProfCalUseInDiscount");
-    connect(profCal, &QCheckBox::toggled, fst, [fst](bool on) { fst->setEnabled(!on); });
-    connect(Btn_SystemSet, &QPushButton::clicked, this, guarded([this] { Btn_SystemSetClick(); }));
+    ui::connectGuarded(profCal, &QCheckBox::toggled, fst, [fst](bool on) { fst->setEnabled(!on); });
+    ui::connectGuarded(Btn_SystemSet, &QPushButton::clicked, this, guarded([this] { Btn_SystemSetClick(); }));
 }
 
 void TUserForm::loadDayLimit(RadioGroup* group, QLineEdit* days, QDateEdit* date, const char* selKey,
@@ -671,13 +672,13 @@ void TUserForm::buildSqlTab() {
     cbx_UseLoginMachineNo = page.check("cbx_UseLoginMachineNo", QStringLiteral("登录标识使用机号"), 2);
     page.grid->setRowStretch(1, 1);
 
-    connect(Btn_ExecSql, &QPushButton::clicked, this, guarded([this] { Btn_ExecSqlClick(); }));
-    connect(Btn_Clean, &QPushButton::clicked, Memo_Sql, &QPlainTextEdit::clear);
-    connect(Btn_AllowList, &QPushButton::clicked, this, guarded([this] { Btn_AllowListClick(); }));
-    connect(Btn_SaveList, &QPushButton::clicked, this, guarded([this] { Btn_SaveListClick(); }));
-    connect(cbx_LimtLogin, &QCheckBox::clicked, this, guarded([this] { cbx_LimtLoginClick(); }));
-    connect(cbx_UseLoginMachineNo, &QCheckBox::clicked, this,
-            guarded([this] { cbx_UseLoginMachineNoClick(); }));
+    ui::connectGuarded(Btn_ExecSql, &QPushButton::clicked, this, guarded([this] { Btn_ExecSqlClick(); }));
+    ui::connectGuarded(Btn_Clean, &QPushButton::clicked, Memo_Sql, &QPlainTextEdit::clear);
+    ui::connectGuarded(Btn_AllowList, &QPushButton::clicked, this, guarded([this] { Btn_AllowListClick(); }));
+    ui::connectGuarded(Btn_SaveList, &QPushButton::clicked, this, guarded([this] { Btn_SaveListClick(); }));
+    ui::connectGuarded(cbx_LimtLogin, &QCheckBox::clicked, this, guarded([this] { cbx_LimtLoginClick(); }));
+    ui::connectGuarded(cbx_UseLoginMachineNo, &QCheckBox::clicked, this,
+                       guarded([this] { cbx_UseLoginMachineNoClick(); }));
 }
 
 void TUserForm::setLoginBoxesQuietly(bool limit, bool useMachineNo) {
@@ -783,7 +784,7 @@ void TUserForm::buildOrderNumTab() {
             ++page.row;
     }
     page.okButton(Btn_OrderHead, "Btn_OrderHead");
-    connect(Btn_OrderHead, &QPushButton::clicked, this, guarded([this] { Btn_OrderHeadClick(); }));
+    ui::connectGuarded(Btn_OrderHead, &QPushButton::clicked, this, guarded([this] { Btn_OrderHeadClick(); }));
 }
 
 void TUserForm::TS_OrderNumShow() {
@@ -855,15 +856,15 @@ void TUserForm::buildPrintTab() {
 
     auto* notPrint = control<QCheckBox>("cbx_NotPrnSale");
     auto* autoPrint = control<QCheckBox>("cbx_PrnSaleAuto");
-    connect(notPrint, &QCheckBox::clicked, autoPrint, [autoPrint](bool on) {
+    ui::connectGuarded(notPrint, &QCheckBox::clicked, autoPrint, [autoPrint](bool on) {
         if (on)
             autoPrint->setChecked(false);
     });
-    connect(autoPrint, &QCheckBox::clicked, notPrint, [notPrint](bool on) {
+    ui::connectGuarded(autoPrint, &QCheckBox::clicked, notPrint, [notPrint](bool on) {
         if (on)
             notPrint->setChecked(false);
     });
-    connect(Btn_Print, &QPushButton::clicked, this, guarded([this] { Btn_PrintClick(); }));
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, guarded([this] { Btn_PrintClick(); }));
 }
 
 void TUserForm::TS_PrintShow() {
@@ -935,8 +936,9 @@ void TUserForm::buildDialTab() {
     for (QLabel* label : page.body->findChildren<QLabel*>())
         if (label->buddy() && label->buddy()->isHidden())
             label->hide();
-    connect(Btn_Dial, &QPushButton::clicked, this, guarded([this] { Btn_DialClick(); }));
-    connect(Btn_NetTransSet, &QPushButton::clicked, this, guarded([this] { Btn_NetTransSetClick(); }));
+    ui::connectGuarded(Btn_Dial, &QPushButton::clicked, this, guarded([this] { Btn_DialClick(); }));
+    ui::connectGuarded(Btn_NetTransSet, &QPushButton::clicked, this,
+                       guarded([this] { Btn_NetTransSetClick(); }));
 }
 
 // The exchange reads the password of these server kinds through the descrambler.
@@ -1034,7 +1036,7 @@ void TUserForm::buildOther1Tab() {
     page.newRow();
     page.edit("Et_RentNotChkCclass", QStringLiteral("租书不检查押金的会员类别："), 100);
     page.okButton(Btn_Other, "Btn_Other");
-    connect(Btn_Other, &QPushButton::clicked, this, guarded([this] { Btn_OtherClick(); }));
+    ui::connectGuarded(Btn_Other, &QPushButton::clicked, this, guarded([this] { Btn_OtherClick(); }));
 }
 
 void TUserForm::TabSheet2Show() {
@@ -1085,7 +1087,7 @@ void TUserForm::buildOther2Tab() {
     ui::NewDate(page.body, DTP_LastDiscDay, "DTP_LastDiscDay", QStringLiteral("yyyy/MM/dd"));
     DTP_LastDiscDay->setDate(QDate(2006, 1, 1));
     ui::AddField(page.grid, QStringLiteral("日期"), DTP_LastDiscDay, page.row++, 2);
-    connect(RG_LastDiscDaySel, &RadioGroup::indexChanged, this, [this](int i) {
+    ui::connectGuarded(RG_LastDiscDaySel, &RadioGroup::indexChanged, this, [this](int i) {
         Et_LastDiscDay->setEnabled(i == 1);
         DTP_LastDiscDay->setEnabled(i == 2);
     });
@@ -1104,7 +1106,7 @@ void TUserForm::buildOther2Tab() {
     page.edit("Et_OrderAddmesg1Disp", QStringLiteral("总单附加信息1显示名称:"), 30);
     page.edit("Et_OrderAddmesg2Disp", QStringLiteral("总单附加信息2显示名称:"), 30, 2);
     page.okButton(Btn_Other2, "Btn_Other2");
-    connect(Btn_Other2, &QPushButton::clicked, this, guarded([this] { Btn_Other2Click(); }));
+    ui::connectGuarded(Btn_Other2, &QPushButton::clicked, this, guarded([this] { Btn_Other2Click(); }));
 }
 
 void TUserForm::TabSheet5Show() {

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
+#include "ui/GuardedConnect.h"
 
 #include <QDoubleSpinBox>
 #include <QHash>
@@ -161,17 +162,18 @@ void TUserForm::buildDiscountTab() {
 
     auto* otherFee = control<QCheckBox>("cbx_otherfee");
     auto* round = control<QCheckBox>("cbx_SaleUseRound");
-    connect(otherFee, &QCheckBox::clicked, round, [round](bool on) {
+    ui::connectGuarded(otherFee, &QCheckBox::clicked, round, [round](bool on) {
         if (on)
             round->setChecked(false);
     });
-    connect(round, &QCheckBox::clicked, otherFee, [otherFee](bool on) {
+    ui::connectGuarded(round, &QCheckBox::clicked, otherFee, [otherFee](bool on) {
         if (on)
             otherFee->setChecked(false);
     });
-    connect(Btn_Discount, &QPushButton::clicked, this, guarded([this] { Btn_DiscountClick(); }));
-    connect(Btn_ItemSave, &QPushButton::clicked, this, guarded([this] { Btn_ItemSaveClick(); }));
-    connect(Btn_ItemDelete, &QPushButton::clicked, this, guarded([this] { Btn_ItemDeleteClick(); }));
+    ui::connectGuarded(Btn_Discount, &QPushButton::clicked, this, guarded([this] { Btn_DiscountClick(); }));
+    ui::connectGuarded(Btn_ItemSave, &QPushButton::clicked, this, guarded([this] { Btn_ItemSaveClick(); }));
+    ui::connectGuarded(Btn_ItemDelete, &QPushButton::clicked, this,
+                       guarded([this] { Btn_ItemDeleteClick(); }));
 }
 
 void TUserForm::TabSheet4Show() {

@@ -176,8 +176,8 @@ QWidget* TFM_ChangePass::buildPasswordPage() {
     form->addRow(Btn_Ok);
     ui::connectGuarded(Btn_Ok, &QPushButton::clicked, this, &TFM_ChangePass::Btn_OkClick);
     // Enter moves through the three boxes and, in the last, changes the password.
-    connect(LE_OldPass, &QLineEdit::returnPressed, LE_NewPass, qOverload<>(&QWidget::setFocus));
-    connect(LE_NewPass, &QLineEdit::returnPressed, LE_NewPass2, qOverload<>(&QWidget::setFocus));
+    ui::connectGuarded(LE_OldPass, &QLineEdit::returnPressed, LE_NewPass, qOverload<>(&QWidget::setFocus));
+    ui::connectGuarded(LE_NewPass, &QLineEdit::returnPressed, LE_NewPass2, qOverload<>(&QWidget::setFocus));
     ui::connectGuarded(LE_NewPass2, &QLineEdit::returnPressed, this, &TFM_ChangePass::Btn_OkClick);
     return page;
 }

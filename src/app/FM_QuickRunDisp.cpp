@@ -73,7 +73,7 @@ TFM_QuickRunDisp::TFM_QuickRunDisp(const QString& mainCaption,
     ui::connectGuarded(Btn_Left3, &QPushButton::clicked, this, [this] { ShowPanel(Panel1); });
     ui::connectGuarded(Btn_Left4, &QPushButton::clicked, this, [this] { ShowPanel(Panel4); });
     if (QAction* quit = actionByName(QStringLiteral("Act_Quit")))
-        connect(Btn_Left5, &QPushButton::clicked, quit, &QAction::trigger);
+        ui::connectGuarded(Btn_Left5, &QPushButton::clicked, quit, &QAction::trigger);
 
     auto* left = new QVBoxLayout;
     for (QPushButton* b : {Btn_Left1, Btn_Left2, Btn_Left3, Btn_Left4, Btn_Left5})

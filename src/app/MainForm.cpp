@@ -373,7 +373,7 @@ void TMainForm::ShowChildWindow(QWidget* window) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A window that closes itself (Esc, its 退出 button) takes its frame with it. Queued: when the
     // frame itself is closing, it is gone before the call would arrive, and the call is dropped.
-    connect(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+    ui::connectGuarded(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     sub->show();
     MdiArea->setActiveSubWindow(sub);
 }

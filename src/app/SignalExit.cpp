@@ -1,4 +1,5 @@
 #include "app/SignalExit.h"
+#include "ui/GuardedConnect.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -63,7 +64,7 @@ void InstallExitSignals(std::function<void()> onSignal) {
         if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
         auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        ui::connectGuarded(notifier, &QSocketNotifier::activated, notifier, [] {
             char byte = 0;
             while (::read(pipeFds[0], &byte, 1) > 0) {
             }

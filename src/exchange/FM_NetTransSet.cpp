@@ -1,4 +1,5 @@
 #include "exchange/FM_NetTransSet.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Counters.h"
 #include "core/RunState.h"
@@ -91,14 +92,14 @@ void TFM_NetTransSet::buildControls() {
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] {
         try {
             Button1Click();
         } catch (...) {
             ui::ShowCurrentException();
         }
     });
-    connect(Button2, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Button2, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TFM_NetTransSet::FormCreate() {

@@ -1,4 +1,5 @@
 #include "exchange/Fm_NetOrder.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -137,15 +138,15 @@ void TFm_NetOrder::buildControls() {
     layout->addWidget(Report, 1);
 
     const auto on = [this](QPushButton* b, void (TFm_NetOrder::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        ui::connectGuarded(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     };
     on(btn_trans, &TFm_NetOrder::btn_transClick);
     on(btn_notrans, &TFm_NetOrder::btn_notransClick);
     on(Btn_SetDef, &TFm_NetOrder::Btn_SetDefClick);
-    connect(btn_quit, &QPushButton::clicked, this, [this] { window()->close(); });
+    ui::connectGuarded(btn_quit, &QPushButton::clicked, this, [this] { window()->close(); });
     // Enter moves on through the edits.
     for (QLineEdit* e : {Et_ServerIP, Et_Database, Et_User, Et_Pass, Et_ClientID, Et_ClientName})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        ui::connectGuarded(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 }
 
 void TFm_NetOrder::FormCreate() {

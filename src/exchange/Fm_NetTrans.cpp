@@ -2,6 +2,7 @@
 #include "exchange/BookExchange.h"
 #include "exchange/ClientExchange.h"
 #include "exchange/OrderExchange.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Registry.h"
 #include "core/Rights.h"
@@ -174,7 +175,7 @@ void TFm_NetTrans::buildControls() {
     NetHTTPClient1 = new QNetworkAccessManager(this);
 
     const auto on = [this](QPushButton* b, void (TFm_NetTrans::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] {
+        ui::connectGuarded(b, &QPushButton::clicked, this, [this, handler] {
             try {
                 (this->*handler)();
             } catch (...) {
@@ -188,8 +189,8 @@ void TFm_NetTrans::buildControls() {
     on(Btn_SetDef, &TFm_NetTrans::Btn_SetDefClick);
     on(Btn_GetIP, &TFm_NetTrans::Btn_GetIPClick);
     on(Btn_UptIP, &TFm_NetTrans::Btn_UptIPClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, [this] { window()->close(); });
-    connect(Timer1, &QTimer::timeout, this, [this] {
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, [this] { window()->close(); });
+    ui::connectGuarded(Timer1, &QTimer::timeout, this, [this] {
         try {
             Timer1Timer();
         } catch (...) {
@@ -838,10 +839,11 @@ void TFm_NetTrans::PostServerIpRequest(const QString& url, const QString& kind) 
     // No connection within two seconds: the service is not there.
     auto* connectLimit = new QTimer(reply);
     connectLimit->setSingleShot(true);
-    connect(reply, &QNetworkReply::requestSent, connectLimit, &QTimer::stop);
-    connect(connectLimit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    ui::connectGuarded(reply, &QNetworkReply::requestSent, connectLimit, &QTimer::stop);
+    ui::connectGuarded(connectLimit, &QTimer::timeout, reply, &QNetworkReply::abort);
     connectLimit->start(2000);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, kind] { OnReplyFinished(reply, kind); });
+    ui::connectGuarded(reply, &QNetworkReply::finished, this,
+                       [this, reply, kind] { OnReplyFinished(reply, kind); });
 }
 
 void TFm_NetTrans::OnReplyFinished(QNetworkReply* reply, const QString& kind) {

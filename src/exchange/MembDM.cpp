@@ -1,4 +1,5 @@
 #include "exchange/MembDM.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
@@ -143,8 +144,8 @@ QJsonObject TMembDM::Execute(const QString& requestType, const QString& commandT
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        ui::connectGuarded(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        ui::connectGuarded(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(std::max<qint64>(1, timeoutMs_ - elapsed.elapsed()));
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -328,7 +328,8 @@ void TBooksFindForm::buildControls() {
     ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                        &TBooksFindForm::currentRowChanged);
     TQ_BooksFind.setTruncationFindsNothing(true);
-    connect(&TQ_BooksFind, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(&TQ_BooksFind, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
     // Entering the name field is a search for a part of the name.
     ui::connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == NameFind)

@@ -115,10 +115,10 @@ TFm_BookImg::TFm_BookImg(TBooksFindForm* BooksFind, QWidget* parent)
         DBG_img->setModel(&booksFind_->TQ_BooksFind);
         DBG_img->setSelectionModel(booksFind_->DBGrid1()->selectionModel());
         showNamesOnly();
-        connect(&booksFind_->TQ_BooksFind, &QAbstractItemModel::modelReset, this,
-                &TFm_BookImg::showNamesOnly);
+        ui::connectGuarded(&booksFind_->TQ_BooksFind, &QAbstractItemModel::modelReset, this,
+                           &TFm_BookImg::showNamesOnly);
         // Without its search the window has no books to work on.
-        connect(booksFind_, &QObject::destroyed, this, [this] {
+        ui::connectGuarded(booksFind_.data(), &QObject::destroyed, this, [this] {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
                 sub->close();
             else

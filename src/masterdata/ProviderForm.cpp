@@ -59,8 +59,8 @@ TProviderForm::TProviderForm(QWidget* parent) : QWidget(parent) {
     TQ_Provider->setSql(QStringLiteral("select * from wq_client where store_no=''"));
     SetPartnerUpdateSql(*TQ_Provider);
     buildControls();
-    connect(TQ_Provider, &db::Dataset::reset, this, &TProviderForm::ShowRecord);
-    connect(TQ_Provider, &db::Dataset::currentChanged, this, &TProviderForm::ShowRecord);
+    ui::connectGuarded(TQ_Provider, &db::Dataset::reset, this, &TProviderForm::ShowRecord);
+    ui::connectGuarded(TQ_Provider, &db::Dataset::currentChanged, this, &TProviderForm::ShowRecord);
     FormCreate();
 }
 

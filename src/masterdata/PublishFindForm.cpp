@@ -97,7 +97,7 @@ TPublishFindForm::TPublishFindForm(TPublishForm* Card) : QDialog(Card), card_(Ca
     root->addWidget(results, 1);
     resize(460, 480);
 
-    connect(TypeCheck, &QCheckBox::toggled, TypeCombo, &QWidget::setEnabled);
+    ui::connectGuarded(TypeCheck, &QCheckBox::toggled, TypeCombo, &QWidget::setEnabled);
     ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TPublishFindForm::BitBtn1Click);
     ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     ui::connectGuarded(SelectBtn, &QPushButton::clicked, this, &TPublishFindForm::SelectBtnClick);

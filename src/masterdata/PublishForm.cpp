@@ -82,11 +82,11 @@ TPublishForm::TPublishForm(QWidget* parent) : QWidget(parent) {
     ui::connectGuarded(CancelBtn, &QPushButton::clicked, this, &TPublishForm::CancelBtnClick);
     ui::connectGuarded(SearchBtn, &QPushButton::clicked, this, &TPublishForm::SearchBtnClick);
     ui::connectGuarded(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(&TQ_PublishFind, &db::Dataset::currentChanged, this, [this] {
+    ui::connectGuarded(&TQ_PublishFind, &db::Dataset::currentChanged, this, [this] {
         if (!editing_)
             ShowRecord();
     });
-    connect(&TQ_PublishFind, &db::Dataset::reset, this, [this] {
+    ui::connectGuarded(&TQ_PublishFind, &db::Dataset::reset, this, [this] {
         if (!editing_)
             ShowRecord();
     });

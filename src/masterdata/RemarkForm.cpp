@@ -133,7 +133,7 @@ void TRemarkForm::buildControls() {
         {"NAME", "单位名称"},      {"TITLE", "标题"},        {"MARKMAN", "留言人"},   {"REMARKDATE", "时间"},
         {"MEMBER_NO", "会员编号"}, {"STS_DICT", "处理状态"}, {"STS_TIME", "状态时间"}};
     model_ = ui::BindRowListGrid(CT_Grid, &TQ_Remark, columns);
-    connect(&TQ_Remark, &db::Dataset::currentChanged, this, [this] { TQ_RemarkAfterScroll(); });
+    ui::connectGuarded(&TQ_Remark, &db::Dataset::currentChanged, this, [this] { TQ_RemarkAfterScroll(); });
     Label25 = new QLabel(this);
     Label25->setObjectName(QStringLiteral("Label25"));
 

@@ -412,7 +412,7 @@ void TFm_OrderConvert::buildControls() {
     ui::connectGuarded(RG_OrderSel, &QButtonGroup::idClicked, this,
                        [this] { guard([this] { RG_OrderSelClick(); }); });
     ui::connectGuarded(cb_CovList, &QComboBox::currentIndexChanged, this, [this] { cb_CovListChange(); });
-    connect(ClientNameCheck, &QCheckBox::toggled, CT_Client_Name, &QWidget::setEnabled);
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::toggled, CT_Client_Name, &QWidget::setEnabled);
     ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this,
                        [this] { guard([this] { CT_Client_NameSelect(); }); });
     ui::connectGuarded(DBGrid2, &QTableView::doubleClicked, this,

@@ -1,4 +1,5 @@
 #include "orders/LineTally.h"
+#include "ui/GuardedConnect.h"
 
 #include <algorithm>
 
@@ -15,9 +16,9 @@ QString bookKey(int bookId, const QString& storeNo) {
 LineTally::LineTally(db::Dataset& lines, Reader reader, QObject* parent)
     : QObject(parent), lines_(lines), reader_(std::move(reader)) {
     const auto invalidate = [this] { valid_ = false; };
-    connect(&lines_, &db::Dataset::reset, this, invalidate);
-    connect(&lines_, &db::Dataset::rowRemoved, this, invalidate);
-    connect(&lines_, &db::Dataset::rowInserted, this, [this](int row) {
+    ui::connectGuarded(&lines_, &db::Dataset::reset, this, invalidate);
+    ui::connectGuarded(&lines_, &db::Dataset::rowRemoved, this, invalidate);
+    ui::connectGuarded(&lines_, &db::Dataset::rowInserted, this, [this](int row) {
         if (!valid_)
             return;
         if (row != int(entries_.size())) {
@@ -28,8 +29,8 @@ LineTally::LineTally(db::Dataset& lines, Reader reader, QObject* parent)
         dirty_.push_back(row);
     });
     // Many rows at once: counted again in full when next asked.
-    connect(&lines_, &db::Dataset::rowsChanged, this, [this] { valid_ = false; });
-    connect(&lines_, &db::Dataset::rowChanged, this, [this](int row) {
+    ui::connectGuarded(&lines_, &db::Dataset::rowsChanged, this, [this] { valid_ = false; });
+    ui::connectGuarded(&lines_, &db::Dataset::rowChanged, this, [this](int row) {
         if (!valid_ || row < 0)
             return;
         if (row >= int(entries_.size())) {

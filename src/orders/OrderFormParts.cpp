@@ -1,4 +1,5 @@
 #include "orders/OrderFormParts.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookLookup.h"
 #include "core/RunState.h"
@@ -137,29 +138,29 @@ void ShowOrderLineColumns(SellLinesModel* model, const QList<std::pair<QString, 
 }
 
 void OnOrderLinesChanged(db::Dataset& lines, QObject* context, const std::function<void()>& changed) {
-    QObject::connect(&lines, &db::Dataset::rowChanged, context, changed);
-    QObject::connect(&lines, &db::Dataset::rowsChanged, context, changed);
-    QObject::connect(&lines, &db::Dataset::rowInserted, context, changed);
-    QObject::connect(&lines, &db::Dataset::rowRemoved, context, changed);
-    QObject::connect(&lines, &db::Dataset::reset, context, changed);
+    ui::connectGuarded(&lines, &db::Dataset::rowChanged, context, changed);
+    ui::connectGuarded(&lines, &db::Dataset::rowsChanged, context, changed);
+    ui::connectGuarded(&lines, &db::Dataset::rowInserted, context, changed);
+    ui::connectGuarded(&lines, &db::Dataset::rowRemoved, context, changed);
+    ui::connectGuarded(&lines, &db::Dataset::reset, context, changed);
 }
 
 void ConnectOrderLinesGrid(QObject* context, QTableView* grid, SellLinesModel* model,
                            const db::Dataset& lines, QString& lastCol, QCheckBox* lineSele,
                            std::function<void(const QString&)> columnLeft) {
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, context,
-                     [model, &lines, &lastCol, columnLeft = std::move(columnLeft)](
-                         const QModelIndex& current, const QModelIndex& previous) {
-                         if (previous.isValid() && current.column() != previous.column() &&
-                             previous.row() == current.row()) {
-                             const int field = model->fieldOfColumn(previous.column());
-                             if (field >= 0)
-                                 columnLeft(lines.fieldName(field).toLower());
-                         }
-                         if (current.isValid())
-                             lastCol = model->headerData(current.column(), Qt::Horizontal).toString();
-                     });
-    QObject::connect(grid, &QTableView::doubleClicked, context, [grid, lineSele] {
+    ui::connectGuarded(grid->selectionModel(), &QItemSelectionModel::currentChanged, context,
+                       [model, &lines, &lastCol, columnLeft = std::move(columnLeft)](
+                           const QModelIndex& current, const QModelIndex& previous) {
+                           if (previous.isValid() && current.column() != previous.column() &&
+                               previous.row() == current.row()) {
+                               const int field = model->fieldOfColumn(previous.column());
+                               if (field >= 0)
+                                   columnLeft(lines.fieldName(field).toLower());
+                           }
+                           if (current.isValid())
+                               lastCol = model->headerData(current.column(), Qt::Horizontal).toString();
+                       });
+    ui::connectGuarded(grid, &QTableView::doubleClicked, context, [grid, lineSele] {
         if (grid->selectionBehavior() == QAbstractItemView::SelectRows) {
             grid->setSelectionBehavior(QAbstractItemView::SelectItems);
             grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |

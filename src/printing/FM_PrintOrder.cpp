@@ -1,4 +1,5 @@
 #include "printing/FM_PrintOrder.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Dialect.h"
 #include "core/RunState.h"
@@ -204,7 +205,7 @@ void TFM_PrintOrder::BuildControls() {
     pg->addWidget(lbl_SecColPos, 4, 2);
     pg->addWidget(edit(Et_SecColPos, "Et_SecColPos", false), 4, 3);
     right->addWidget(page);
-    connect(cb_PageType, &QComboBox::currentIndexChanged, this, [this] { cb_PageTypeChange(); });
+    ui::connectGuarded(cb_PageType, &QComboBox::currentIndexChanged, this, [this] { cb_PageTypeChange(); });
 
     auto box = [this](QCheckBox*& c, const char* name, const QString& caption) {
         c = new QCheckBox(caption, this);
@@ -234,7 +235,7 @@ void TFM_PrintOrder::BuildControls() {
     cg->addWidget(new QLabel(QStringLiteral("类型："), this), 6, 0);
     cg->addWidget(cb_printType, 6, 1);
     cbx_SaleSmall->setEnabled(false);
-    connect(cbx_SaleSmall, &QCheckBox::clicked, this, [this] { cbx_SaleSmallClick(); });
+    ui::connectGuarded(cbx_SaleSmall, &QCheckBox::clicked, this, [this] { cbx_SaleSmallClick(); });
     right->addWidget(content);
 
     auto* title = new QGroupBox(QStringLiteral("题头与字体"), this);
@@ -253,7 +254,7 @@ void TFM_PrintOrder::BuildControls() {
     cb_FontSel->addItems({QStringLiteral("打印字体"), QStringLiteral("题头字体")});
     btnHeaderFont = new QPushButton(QStringLiteral("选择字体"), this);
     btnHeaderFont->setObjectName(QStringLiteral("btnHeaderFont"));
-    connect(btnHeaderFont, &QPushButton::clicked, this, [this] { btnHeaderFontClick(); });
+    ui::connectGuarded(btnHeaderFont, &QPushButton::clicked, this, [this] { btnHeaderFontClick(); });
     tg->addWidget(new QLabel(QStringLiteral("单名称"), this), 0, 0);
     tg->addWidget(edtHeaderFont, 0, 1, 1, 2);
     tg->addWidget(Et_FontTest, 1, 0);
@@ -272,9 +273,9 @@ void TFM_PrintOrder::BuildControls() {
     sg->addWidget(cbx_ModeSel, 1);
     sg->addWidget(Btn_ModeSave);
     sg->addWidget(Btn_ModeDel);
-    connect(cbx_ModeSel, &QComboBox::activated, this, [this] { cbx_ModeSelClick(); });
-    connect(Btn_ModeSave, &QPushButton::clicked, this, [this] { Btn_ModeSaveClick(); });
-    connect(Btn_ModeDel, &QPushButton::clicked, this, [this] { Btn_ModeDelClick(); });
+    ui::connectGuarded(cbx_ModeSel, &QComboBox::activated, this, [this] { cbx_ModeSelClick(); });
+    ui::connectGuarded(Btn_ModeSave, &QPushButton::clicked, this, [this] { Btn_ModeSaveClick(); });
+    ui::connectGuarded(Btn_ModeDel, &QPushButton::clicked, this, [this] { Btn_ModeDelClick(); });
     right->addWidget(style);
 
     auto* buttons = new QHBoxLayout;
@@ -310,14 +311,14 @@ void TFM_PrintOrder::BuildControls() {
     fg->addWidget(Btn_OpenDirc, 1, 3);
     right->addWidget(file);
     right->addStretch();
-    connect(Btn_SelFile, &QPushButton::clicked, this, [this] { Btn_SelFileClick(); });
-    connect(Btn_SaveFile, &QPushButton::clicked, this, [this] { Btn_SaveFileClick(); });
-    connect(Btn_OpenDirc, &QPushButton::clicked, this, [this] { Btn_OpenDircClick(); });
-    connect(Btn_PrnPack, &QPushButton::clicked, this, [this] { Btn_PrnPackClick(); });
-    connect(Btn_PrnPrev, &QPushButton::clicked, this, [this] { Btn_PrnPrevClick(); });
-    connect(Btn_NewPrint, &QPushButton::clicked, this, [this] { Btn_NewPrintClick(); });
-    connect(Btn_setDefault, &QPushButton::clicked, this, [this] { Btn_setDefaultClick(); });
-    connect(Btn_quit, &QPushButton::clicked, this, [this] { Btn_quitClick(); });
+    ui::connectGuarded(Btn_SelFile, &QPushButton::clicked, this, [this] { Btn_SelFileClick(); });
+    ui::connectGuarded(Btn_SaveFile, &QPushButton::clicked, this, [this] { Btn_SaveFileClick(); });
+    ui::connectGuarded(Btn_OpenDirc, &QPushButton::clicked, this, [this] { Btn_OpenDircClick(); });
+    ui::connectGuarded(Btn_PrnPack, &QPushButton::clicked, this, [this] { Btn_PrnPackClick(); });
+    ui::connectGuarded(Btn_PrnPrev, &QPushButton::clicked, this, [this] { Btn_PrnPrevClick(); });
+    ui::connectGuarded(Btn_NewPrint, &QPushButton::clicked, this, [this] { Btn_NewPrintClick(); });
+    ui::connectGuarded(Btn_setDefault, &QPushButton::clicked, this, [this] { Btn_setDefaultClick(); });
+    ui::connectGuarded(Btn_quit, &QPushButton::clicked, this, [this] { Btn_quitClick(); });
 }
 
 bool TFM_PrintOrder::eventFilter(QObject* watched, QEvent* event) {

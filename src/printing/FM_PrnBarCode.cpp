@@ -1,4 +1,5 @@
 #include "printing/FM_PrnBarCode.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookCodes.h"
 #include "core/Openers.h"
@@ -169,13 +170,13 @@ void TFM_PrnBarCode::BuildControls() {
     button(Btn_Quit, QStringLiteral("&O返回"), QStringLiteral("Btn_Quit"));
     root->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Btn_SetDef, &QPushButton::clicked, this, [this] { Btn_SetDefClick(); });
-    connect(Btn_Quit, &QPushButton::clicked, this, [this] { Btn_QuitClick(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
-    connect(cbx_PrnBookName, &QCheckBox::toggled, this, [this] { cbx_PrnBookNameClick(); });
-    connect(cbx_PrnRemark, &QCheckBox::toggled, this, [this] { cbx_PrnRemarkClick(); });
-    connect(cbx_PrnIsbn, &QCheckBox::toggled, this, [this] { cbx_PrnIsbnClick(); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ui::connectGuarded(Btn_SetDef, &QPushButton::clicked, this, [this] { Btn_SetDefClick(); });
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, [this] { Btn_QuitClick(); });
+    ui::connectGuarded(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    ui::connectGuarded(cbx_PrnBookName, &QCheckBox::toggled, this, [this] { cbx_PrnBookNameClick(); });
+    ui::connectGuarded(cbx_PrnRemark, &QCheckBox::toggled, this, [this] { cbx_PrnRemarkClick(); });
+    ui::connectGuarded(cbx_PrnIsbn, &QCheckBox::toggled, this, [this] { cbx_PrnIsbnClick(); });
 
     resize(900, 640);
 }
@@ -195,7 +196,7 @@ void TFM_PrnBarCode::SetBookList(db::Dataset* List) {
         disconnect(TQ_BookInfo, &QObject::destroyed, this, nullptr);
     TQ_BookInfo = List ? List : &TQ_OwnBooks;
     if (TQ_BookInfo != &TQ_OwnBooks)
-        connect(TQ_BookInfo, &QObject::destroyed, this, [this] { SetBookList(nullptr); });
+        ui::connectGuarded(TQ_BookInfo.data(), &QObject::destroyed, this, [this] { SetBookList(nullptr); });
 
     delete model_;
     model_ = new db::DatasetModel(TQ_BookInfo, this);

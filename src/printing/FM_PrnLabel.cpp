@@ -1,4 +1,5 @@
 #include "printing/FM_PrnLabel.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Openers.h"
 #include "core/RunState.h"
@@ -289,13 +290,13 @@ void TFM_PrnLabel::BuildControls() {
 
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->installEventFilter(this);
-    connect(Btn_CreRec, &QPushButton::clicked, this, [this] { Btn_CreRecClick(); });
-    connect(Btn_DelList, &QPushButton::clicked, this, [this] { Btn_DelListClick(); });
-    connect(Btn_Preview, &QPushButton::clicked, this, [this] { Btn_PreviewClick(); });
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { Btn_PrintClick(); });
-    connect(Btn_SetDef, &QPushButton::clicked, this, [this] { Btn_SetDefClick(); });
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
-    connect(cb_PackType, &QComboBox::activated, this, [this] { cb_PackTypeClick(); });
+    ui::connectGuarded(Btn_CreRec, &QPushButton::clicked, this, [this] { Btn_CreRecClick(); });
+    ui::connectGuarded(Btn_DelList, &QPushButton::clicked, this, [this] { Btn_DelListClick(); });
+    ui::connectGuarded(Btn_Preview, &QPushButton::clicked, this, [this] { Btn_PreviewClick(); });
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, [this] { Btn_PrintClick(); });
+    ui::connectGuarded(Btn_SetDef, &QPushButton::clicked, this, [this] { Btn_SetDefClick(); });
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cb_PackType, &QComboBox::activated, this, [this] { cb_PackTypeClick(); });
     resize(1000, 700);
 }
 
@@ -658,7 +659,7 @@ void TFM_PrnLabel::keyPressEvent(QKeyEvent* event) {
 TFM_PrnLabel* OpenPackLabelWindow(QWidget* Owner, const core::PackLabelRequest& Request) {
     auto* w = new TFM_PrnLabel;
     if (Owner)
-        QObject::connect(Owner, &QObject::destroyed, w, [w] { w->close(); });
+        ui::connectGuarded(Owner, &QObject::destroyed, w, [w] { w->close(); });
     core::showChildWindow(w);
     w->Apply(Request);
     return w;

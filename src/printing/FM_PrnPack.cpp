@@ -1,4 +1,5 @@
 #include "printing/FM_PrnPack.h"
+#include "ui/GuardedConnect.h"
 
 #include "db/DatasetModel.h"
 
@@ -47,9 +48,9 @@ TFM_PrnPack::TFM_PrnPack(QWidget* owner) : QWidget(owner, Qt::Window) {
     root->addWidget(DBGrid1, 1);
     root->addLayout(buttons);
     root->addWidget(DBGrid2, 1);
-    connect(Btn_Sel, &QPushButton::clicked, this, &TFM_PrnPack::Btn_SelClick);
-    connect(Btn_UnSel, &QPushButton::clicked, this, &TFM_PrnPack::Btn_UnSelClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_Sel, &QPushButton::clicked, this, &TFM_PrnPack::Btn_SelClick);
+    ui::connectGuarded(Btn_UnSel, &QPushButton::clicked, this, &TFM_PrnPack::Btn_UnSelClick);
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
 
     // A sales line with its book's fields: the shape of the picked list, opened empty.
     TQ_BookSelList.setSql(

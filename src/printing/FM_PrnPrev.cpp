@@ -1,4 +1,5 @@
 #include "printing/FM_PrnPrev.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/WQdata.h"
 #include "printing/PrintFonts.h"
@@ -207,7 +208,7 @@ void TFM_PrnPrev::Preview(QPrinter& printer, QWidget* parent) {
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitToWidth);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &TFM_PrnPrev::OnPaintRequested);
+    ui::connectGuarded(&dialog, &QPrintPreviewDialog::paintRequested, this, &TFM_PrnPrev::OnPaintRequested);
     dialog.exec();
 }
 

@@ -1,4 +1,5 @@
 #include "printing/FM_Prn_Env.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -148,11 +149,11 @@ TFM_Prn_Env::TFM_Prn_Env(db::Dataset& clients, QWidget* parent) : QWidget(parent
     root->addWidget(DBGrid1, 1);
     root->addLayout(form);
     root->addLayout(buttons);
-    connect(Btn_Print, &QPushButton::clicked, this, [this] { Btn_PrintClick(); });
-    connect(Btn_SelFont, &QPushButton::clicked, this, [this] { Btn_SelFontClick(); });
-    connect(Btn_SetConf, &QPushButton::clicked, this, [this] { Btn_SetConfClick(); });
-    connect(Btn_BatPrn, &QPushButton::clicked, this, [this] { Btn_BatPrnClick(); });
-    connect(Button3, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, [this] { Btn_PrintClick(); });
+    ui::connectGuarded(Btn_SelFont, &QPushButton::clicked, this, [this] { Btn_SelFontClick(); });
+    ui::connectGuarded(Btn_SetConf, &QPushButton::clicked, this, [this] { Btn_SetConfClick(); });
+    ui::connectGuarded(Btn_BatPrn, &QPushButton::clicked, this, [this] { Btn_BatPrnClick(); });
+    ui::connectGuarded(Button3, &QPushButton::clicked, this, &QWidget::close);
     resize(760, 560);
     FM_Prn_Env = this;
     FormCreate();

@@ -1,6 +1,7 @@
 #include "printing/LabelSheetOutput.h"
 
 #include "printing/PageBuilder.h"
+#include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 
 #include <QGuiApplication>
@@ -38,8 +39,8 @@ void Preview(QWidget* owner, QPrinter& printer, const BandReport& report, bool f
         else
             view->setZoomFactor(1.0);
     }
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report](QPrinter* p) { Render(report, *p); });
+    ui::connectGuarded(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                       [&report](QPrinter* p) { Render(report, *p); });
     dialog.exec();
 }
 

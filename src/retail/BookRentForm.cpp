@@ -1,4 +1,5 @@
 #include "retail/BookRentForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookLookup.h"
 #include "core/Convert.h"
@@ -311,25 +312,29 @@ void TBookRentForm::buildUi() {
     Et_Change->setReadOnly(true);
     root->addLayout(foot);
 
-    connect(AddBtn, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
-    connect(SaveBtn, &QPushButton::clicked, this, [this] { guard([this] { SaveBtnClick(); }); });
-    connect(BTN_MADD, &QPushButton::clicked, this, [this] { guard([this] { BTN_MADDClick(); }); });
-    connect(Btn_SingleRec, &QPushButton::clicked, this, [this] { guard([this] { Btn_SingleRecClick(); }); });
-    connect(Btn_AllBack, &QPushButton::clicked, this, [this] { guard([this] { Btn_AllBackClick(); }); });
-    connect(Btn_Dmemo, &QPushButton::clicked, this, [this] { guard([this] { Btn_DmemoClick(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(AddBtn, &QPushButton::clicked, this, [this] { guard([this] { AddBtnClick(); }); });
+    ui::connectGuarded(SaveBtn, &QPushButton::clicked, this, [this] { guard([this] { SaveBtnClick(); }); });
+    ui::connectGuarded(BTN_MADD, &QPushButton::clicked, this, [this] { guard([this] { BTN_MADDClick(); }); });
+    ui::connectGuarded(Btn_SingleRec, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_SingleRecClick(); }); });
+    ui::connectGuarded(Btn_AllBack, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_AllBackClick(); }); });
+    ui::connectGuarded(Btn_Dmemo, &QPushButton::clicked, this,
+                       [this] { guard([this] { Btn_DmemoClick(); }); });
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] {
         if (Lines.empty())
             CT_ISBN->setFocus();
         else
             DBGrid1View->setFocus();
     });
-    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
-    connect(DBGrid2View, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { guard([&] { ReturnLoan(i.row()); }); });
-    connect(Et_Cash, &QLineEdit::textChanged, this,
-            [this](const QString& t) { guard([&] { pole(QStringLiteral("收款"), t.trimmed()); }); });
-    connect(DBGrid1View->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { guard([this] { showStock(); }); });
+    ui::connectGuarded(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(DBGrid2View, &QTableView::doubleClicked, this,
+                       [this](const QModelIndex& i) { guard([&] { ReturnLoan(i.row()); }); });
+    ui::connectGuarded(Et_Cash, &QLineEdit::textChanged, this, [this](const QString& t) {
+        guard([&] { pole(QStringLiteral("收款"), t.trimmed()); });
+    });
+    ui::connectGuarded(DBGrid1View->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this] { guard([this] { showStock(); }); });
     for (QWidget* w :
          std::initializer_list<QWidget*>{Et_MemberNo, ET_AddForeGift, Et_AddPreMoney, cb_QueryType, CT_ISBN,
                                          Et_Cash, Et_Change, DBGrid1View, DBGrid2View})

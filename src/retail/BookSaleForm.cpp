@@ -1,6 +1,7 @@
 // The retail till: construction, settings, the new sale, totals, a reopened sale, the supervisor
 // unlock of discount editing, the customer display and closing.
 #include "retail/BookSaleForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Convert.h"
 #include "core/Dialect.h"
@@ -242,8 +243,8 @@ void TBookSaleForm::buildTotals() {
 
 void TBookSaleForm::connectHandlers() {
     auto click = [this](QPushButton* b, void (TBookSaleForm::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { guard([this, handler] { (this->*handler)(); }); });
+        ui::connectGuarded(b, &QPushButton::clicked, this,
+                           [this, handler] { guard([this, handler] { (this->*handler)(); }); });
     };
     click(AddBtn, &TBookSaleForm::AddBtnClick);
     click(CloseBtn, &TBookSaleForm::CloseBtnClick);
@@ -257,42 +258,43 @@ void TBookSaleForm::connectHandlers() {
     click(Btn_CutP, &TBookSaleForm::Btn_CutPClick);
     if (QWidget* toolbar = SaveBtn->parentWidget())
         toolbar->installEventFilter(this);
-    connect(Button1, &QPushButton::clicked, this, [this] { Grid->setFocus(); });
-    connect(cbx_jump, &QCheckBox::clicked, this, [this] { CT_ISBN->setFocus(); });
-    connect(Et_Cash, &QLineEdit::textChanged, this, [this] { guard([this] { Et_CashChange(); }); });
-    connect(ET_OtherFee, &QLineEdit::textEdited, this, [this] {
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Grid->setFocus(); });
+    ui::connectGuarded(cbx_jump, &QCheckBox::clicked, this, [this] { CT_ISBN->setFocus(); });
+    ui::connectGuarded(Et_Cash, &QLineEdit::textChanged, this,
+                       [this] { guard([this] { Et_CashChange(); }); });
+    ui::connectGuarded(ET_OtherFee, &QLineEdit::textEdited, this, [this] {
         const QString t = ET_OtherFee->text().trimmed();
         bool ok = false;
         const double v = t.toDouble(&ok);
         If_OtherFee = ok ? v : 0;
     });
-    connect(ET_OtherFee, &QLineEdit::editingFinished, this, [this] {
+    ui::connectGuarded(ET_OtherFee, &QLineEdit::editingFinished, this, [this] {
         if (!ET_OtherFee->hasFocus())
             guard([this] { ET_OtherFeeExit(); });
     });
-    connect(Et_MemberNo, &QLineEdit::editingFinished, this, [this] {
+    ui::connectGuarded(Et_MemberNo, &QLineEdit::editingFinished, this, [this] {
         if (!Et_MemberNo->hasFocus())
             guard([this] { Et_MemberNoExit(); });
     });
-    connect(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+    ui::connectGuarded(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         Ii_PriceColPos = Grid->horizontalHeader()->visualIndex(ColumnOf(QStringLiteral("price")));
         Ii_BookNumColPos = Grid->horizontalHeader()->visualIndex(ColumnOf(QStringLiteral("book_num")));
         Ii_DiscountColPos = Grid->horizontalHeader()->visualIndex(ColumnOf(QStringLiteral("discount")));
     });
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (!current.isValid())
-                    return;
-                if (previous.isValid() && previous.row() == current.row() &&
-                    previous.column() != current.column() &&
-                    TQ_BookSInfo.state() != db::Dataset::State::Browse)
-                    guard([this] { TQ_BookSInfo.post(); });
-                Ls_LastCol = CurrentField().toUpper();
-                if (Ls_LastCol == u"PRICE" && PriceEditing())
-                    model_->setFieldReadOnly(
-                        QStringLiteral("price"),
-                        TQ_BookSInfo.asString(QStringLiteral("uptprice_sts")).trimmed() == u"0");
-            });
+    ui::connectGuarded(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       [this](const QModelIndex& current, const QModelIndex& previous) {
+                           if (!current.isValid())
+                               return;
+                           if (previous.isValid() && previous.row() == current.row() &&
+                               previous.column() != current.column() &&
+                               TQ_BookSInfo.state() != db::Dataset::State::Browse)
+                               guard([this] { TQ_BookSInfo.post(); });
+                           Ls_LastCol = CurrentField().toUpper();
+                           if (Ls_LastCol == u"PRICE" && PriceEditing())
+                               model_->setFieldReadOnly(
+                                   QStringLiteral("price"),
+                                   TQ_BookSInfo.asString(QStringLiteral("uptprice_sts")).trimmed() == u"0");
+                       });
     for (QWidget* w :
          std::initializer_list<QWidget*>{Et_MemberNo, Et_AddPreMoney, CT_Mode, CT_Discount, cb_QueryType,
                                          CT_ISBN, Et_BookNum, CT_Remark, ET_OtherFee, Et_Cash, Grid})

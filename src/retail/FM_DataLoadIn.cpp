@@ -1,4 +1,5 @@
 #include "retail/FM_DataLoadIn.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookCodes.h"
 #include "core/Lookups.h"
@@ -247,19 +248,19 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
         cbx_Lib->hide();
     }
 
-    connect(cb_OpType, &QComboBox::activated, this, &TFM_DataLoadIn::cb_OpTypeClick);
-    connect(cbx_ModeSel, &QComboBox::activated, this, &TFM_DataLoadIn::cbx_ModeSelClick);
-    connect(Btn_ModeSave, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_ModeSaveClick);
-    connect(Btn_ModeDel, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_ModeDelClick);
-    connect(Btq_LastChar, &QPushButton::clicked, this, &TFM_DataLoadIn::Btq_LastCharClick);
-    connect(cb_FileFormat, &QComboBox::activated, this, &TFM_DataLoadIn::cb_FileFormatClick);
-    connect(cbx_Lib, &QComboBox::activated, this, &TFM_DataLoadIn::cbx_LibClick);
-    connect(Btn_SelFile, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_SelFileClick);
-    connect(cb_OrderType, &QComboBox::activated, this, &TFM_DataLoadIn::cb_OrderTypeClick);
-    connect(ClientNameCheck, &QCheckBox::toggled, this, &TFM_DataLoadIn::ClientNameCheckClick);
-    connect(CT_Client_Name, &QComboBox::activated, this, &TFM_DataLoadIn::CT_Client_NameClick);
-    connect(Btn_Load, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_LoadClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cb_OpType, &QComboBox::activated, this, &TFM_DataLoadIn::cb_OpTypeClick);
+    ui::connectGuarded(cbx_ModeSel, &QComboBox::activated, this, &TFM_DataLoadIn::cbx_ModeSelClick);
+    ui::connectGuarded(Btn_ModeSave, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_ModeSaveClick);
+    ui::connectGuarded(Btn_ModeDel, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_ModeDelClick);
+    ui::connectGuarded(Btq_LastChar, &QPushButton::clicked, this, &TFM_DataLoadIn::Btq_LastCharClick);
+    ui::connectGuarded(cb_FileFormat, &QComboBox::activated, this, &TFM_DataLoadIn::cb_FileFormatClick);
+    ui::connectGuarded(cbx_Lib, &QComboBox::activated, this, &TFM_DataLoadIn::cbx_LibClick);
+    ui::connectGuarded(Btn_SelFile, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_SelFileClick);
+    ui::connectGuarded(cb_OrderType, &QComboBox::activated, this, &TFM_DataLoadIn::cb_OrderTypeClick);
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::toggled, this, &TFM_DataLoadIn::ClientNameCheckClick);
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this, &TFM_DataLoadIn::CT_Client_NameClick);
+    ui::connectGuarded(Btn_Load, &QPushButton::clicked, this, &TFM_DataLoadIn::Btn_LoadClick);
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QComboBox*>(w) ||
             qobject_cast<QRadioButton*>(w))

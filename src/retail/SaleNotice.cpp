@@ -1,4 +1,5 @@
 #include "retail/SaleNotice.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Settings.h"
 
@@ -112,10 +113,10 @@ void StartSaleNotice(const SaleNoticeValues& Values) {
     // A service that does not even take the request within the connection limit is given up.
     auto* connectLimit = new QTimer(reply);
     connectLimit->setSingleShot(true);
-    QObject::connect(connectLimit, &QTimer::timeout, reply, [reply] { reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::requestSent, connectLimit, &QTimer::stop);
+    ui::connectGuarded(connectLimit, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    ui::connectGuarded(reply, &QNetworkReply::requestSent, connectLimit, &QTimer::stop);
     connectLimit->start(kConnectMs);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+    ui::connectGuarded(reply, &QNetworkReply::finished, reply, [reply] {
         if (reply->error() != QNetworkReply::NoError)
             qWarning().noquote() << QStringLiteral("会员短信通知没有发出：%1").arg(reply->errorString());
         reply->deleteLater();

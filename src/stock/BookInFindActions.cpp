@@ -1,6 +1,7 @@
 // The order query's buttons that change or print saved documents: deleting, voiding and
 // restoring, statuses and header fields, line upkeep and printing.
 #include "stock/BookInFindForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
 #include "core/OpLog.h"
@@ -184,21 +185,27 @@ void TBookInFindForm::buildActionControls(QWidget* page2, QWidget* page3, QWidge
     mesgRow->addStretch();
     g4->addLayout(mesgRow, g4->rowCount(), 0, 1, 6);
 
-    connect(Btn_SetSts, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetStsClick);
-    connect(Btn_SetMemoSts, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetMemoStsClick);
-    connect(Btn_SetRespNo, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetRespNoClick);
-    connect(Btn_SetAddMesg, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetAddMesgClick);
-    connect(Btn_SetAddMesg1, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetAddMesg1Click);
-    connect(Btn_SetAddMesg2, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetAddMesg2Click);
-    connect(Btn_SetOrderRemark, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetOrderRemarkClick);
-    connect(Btn_SetOrderToDate, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetOrderToDateClick);
-    connect(Btn_UptPayInvoiceNbr, &QPushButton::clicked, this, &TBookInFindForm::Btn_UptPayInvoiceNbrClick);
-    connect(Btn_SetTransFlag, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetTransFlagClick);
-    connect(Btn_UptOrderDisc, &QPushButton::clicked, this, &TBookInFindForm::Btn_UptOrderDiscClick);
-    connect(Btn_UptSeqNo, &QPushButton::clicked, this, &TBookInFindForm::Btn_UptSeqNoClick);
-    connect(Btn_MergeSameBook, &QPushButton::clicked, this, &TBookInFindForm::Btn_MergeSameBookClick);
-    connect(cb_RemarkUptType, &QComboBox::currentIndexChanged, this,
-            &TBookInFindForm::cb_RemarkUptTypeChange);
+    ui::connectGuarded(Btn_SetSts, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetStsClick);
+    ui::connectGuarded(Btn_SetMemoSts, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetMemoStsClick);
+    ui::connectGuarded(Btn_SetRespNo, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetRespNoClick);
+    ui::connectGuarded(Btn_SetAddMesg, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetAddMesgClick);
+    ui::connectGuarded(Btn_SetAddMesg1, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetAddMesg1Click);
+    ui::connectGuarded(Btn_SetAddMesg2, &QPushButton::clicked, this, &TBookInFindForm::Btn_SetAddMesg2Click);
+    ui::connectGuarded(Btn_SetOrderRemark, &QPushButton::clicked, this,
+                       &TBookInFindForm::Btn_SetOrderRemarkClick);
+    ui::connectGuarded(Btn_SetOrderToDate, &QPushButton::clicked, this,
+                       &TBookInFindForm::Btn_SetOrderToDateClick);
+    ui::connectGuarded(Btn_UptPayInvoiceNbr, &QPushButton::clicked, this,
+                       &TBookInFindForm::Btn_UptPayInvoiceNbrClick);
+    ui::connectGuarded(Btn_SetTransFlag, &QPushButton::clicked, this,
+                       &TBookInFindForm::Btn_SetTransFlagClick);
+    ui::connectGuarded(Btn_UptOrderDisc, &QPushButton::clicked, this,
+                       &TBookInFindForm::Btn_UptOrderDiscClick);
+    ui::connectGuarded(Btn_UptSeqNo, &QPushButton::clicked, this, &TBookInFindForm::Btn_UptSeqNoClick);
+    ui::connectGuarded(Btn_MergeSameBook, &QPushButton::clicked, this,
+                       &TBookInFindForm::Btn_MergeSameBookClick);
+    ui::connectGuarded(cb_RemarkUptType, &QComboBox::currentIndexChanged, this,
+                       &TBookInFindForm::cb_RemarkUptTypeChange);
 }
 
 // The buttons of the bottom bar that depend on the kind.

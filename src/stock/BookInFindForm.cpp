@@ -1,4 +1,5 @@
 #include "stock/BookInFindForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookLookup.h"
 #include "core/Dialect.h"
@@ -412,56 +413,59 @@ void TBookInFindForm::buildControls() {
     bottom->addStretch();
     root->addLayout(bottom);
 
-    connect(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TBookInFindForm::BitBtn1Click);
-    connect(editBtn, &QPushButton::clicked, this, &TBookInFindForm::editBtnClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
-    connect(DeleteBtn, &QPushButton::clicked, this, &TBookInFindForm::DeleteBtnClick);
-    connect(cb_ReCover, &QPushButton::clicked, this, &TBookInFindForm::cb_ReCoverClick);
-    connect(Btn_PrnSingle, &QPushButton::clicked, this, &TBookInFindForm::Btn_PrnSingleClick);
-    connect(BitBtn3, &QPushButton::clicked, this, &TBookInFindForm::BitBtn3Click);
-    connect(Btn_PrnLabel, &QPushButton::clicked, this, &TBookInFindForm::Btn_PrnLabelClick);
-    connect(DBGrid1_, &QTableView::doubleClicked, this, &TBookInFindForm::editBtnClick);
-    connect(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
-    connect(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
-    connect(cbx_OrderSel, &QCheckBox::toggled, this,
-            [this](bool on) { Is_OrderSeqSel = on ? QStringLiteral(" asc") : QStringLiteral(" desc"); });
-    connect(cbx_MemoOrderSel, &QCheckBox::toggled, this,
-            [this](bool on) { Is_MemoSeqSel = on ? QStringLiteral(" desc") : QStringLiteral(" asc"); });
-    connect(ClientNameCheck, &QCheckBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(LB_ItemSel, &QListWidget::currentRowChanged, this, [this] { LB_ItemSelClick(); });
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TBookInFindForm::BitBtn1Click);
+    ui::connectGuarded(editBtn, &QPushButton::clicked, this, &TBookInFindForm::editBtnClick);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(DeleteBtn, &QPushButton::clicked, this, &TBookInFindForm::DeleteBtnClick);
+    ui::connectGuarded(cb_ReCover, &QPushButton::clicked, this, &TBookInFindForm::cb_ReCoverClick);
+    ui::connectGuarded(Btn_PrnSingle, &QPushButton::clicked, this, &TBookInFindForm::Btn_PrnSingleClick);
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &TBookInFindForm::BitBtn3Click);
+    ui::connectGuarded(Btn_PrnLabel, &QPushButton::clicked, this, &TBookInFindForm::Btn_PrnLabelClick);
+    ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, &TBookInFindForm::editBtnClick);
+    ui::connectGuarded(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
+    ui::connectGuarded(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
+    ui::connectGuarded(cbx_OrderSel, &QCheckBox::toggled, this, [this](bool on) {
+        Is_OrderSeqSel = on ? QStringLiteral(" asc") : QStringLiteral(" desc");
+    });
+    ui::connectGuarded(cbx_MemoOrderSel, &QCheckBox::toggled, this, [this](bool on) {
+        Is_MemoSeqSel = on ? QStringLiteral(" desc") : QStringLiteral(" asc");
+    });
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::toggled, this, [this](bool on) {
         ClientNameFind->setEnabled(on);
         if (on && core::G().ORDERALLCLIENT == u"1")
             core::FillClientCombo(ClientNameFind, Is_ClientType, Is_QryStoreNo);
     });
-    connect(CT_Client_ID, &QLineEdit::returnPressed, this, [this] {
+    ui::connectGuarded(CT_Client_ID, &QLineEdit::returnPressed, this, [this] {
         if (Ii_SelOrderType == 8 || Ii_SelOrderType == 9)
             return;
         ClientNameCheck->setChecked(true);
         Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), ClientNameFind, Is_ClientType,
                                        Is_QryStoreNo, nullptr);
     });
-    connect(ClientNameFind, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(ClientNameFind, &QComboBox::activated, this, [this] {
         const QString id = ClientNameFind->currentText().section(u'-', 0, 0).trimmed();
         CT_Client_ID->setText(id);
         Ii_ClientID = id.toInt();
     });
-    connect(cbx_store, &QCheckBox::toggled, this, [this] { storeChanged(); });
-    connect(cb_storeList, &QComboBox::activated, this, [this] { storeChanged(); });
+    ui::connectGuarded(cbx_store, &QCheckBox::toggled, this, [this] { storeChanged(); });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, [this] { storeChanged(); });
     auto sortBy = [this](QTableView* view, bool header) {
-        connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
-                [this, view, header](int section) {
-                    auto* list = qobject_cast<db::ResultList*>(view->model());
-                    if (!list || section >= list->fieldCount())
-                        return;
-                    const QString field = list->shape().fieldName(section);
-                    header ? SortHeaders(field) : SortLines(field);
-                });
+        ui::connectGuarded(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                           [this, view, header](int section) {
+                               auto* list = qobject_cast<db::ResultList*>(view->model());
+                               if (!list || section >= list->fieldCount())
+                                   return;
+                               const QString field = list->shape().fieldName(section);
+                               header ? SortHeaders(field) : SortLines(field);
+                           });
     };
     sortBy(DBGrid1_, true);
     sortBy(DBGrid2_, false);
     for (db::ResultList* list : {&TQ_BookInFind, &TQ_InMemo, &TQ_Pay, &TQ_PayMemo})
-        connect(list, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+        ui::connectGuarded(list, &db::ResultList::loadFailed, this,
+                           [](const QString& m) { ui::ShowError(m); });
 }
 
 void TBookInFindForm::FormCreate() {
@@ -770,8 +774,10 @@ bool TBookInFindForm::BitBtn2Click() {
         DBGrid1_->selectRow(0);
         currentRowChanged();
     }
-    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TBookInFindForm::currentRowChanged, Qt::UniqueConnection);
+    // Once per selection model: the grid keeps its model across queries.
+    QObject::disconnect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, nullptr);
+    ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       &TBookInFindForm::currentRowChanged);
     Id_QryTime = core::GetServerDateTime();
     // A long list is counted beside the window; the figures of the former list go meanwhile.
     clearTotals();

@@ -1,4 +1,5 @@
 #include "stock/CheckForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
 #include "core/OrderLines.h"
@@ -133,18 +134,18 @@ void TCheckForm::buildControls() {
     root->addWidget(Grid, 1);
     CT_ISBN->installEventFilter(this);
 
-    connect(BTN_SelBook, &QPushButton::clicked, this, &TCheckForm::BTN_SelBookClick);
-    connect(BTN_Hist, &QPushButton::clicked, this, &TCheckForm::BTN_HistClick);
-    connect(BTN_Inventory, &QPushButton::clicked, this, &TCheckForm::BTN_InventoryClick);
-    connect(BTN_Start, &QPushButton::clicked, this, &TCheckForm::BTN_StartClick);
-    connect(BTN_Del, &QPushButton::clicked, this, &TCheckForm::BTN_DelClick);
-    connect(BTN_Clear, &QPushButton::clicked, this, &TCheckForm::BTN_ClearClick);
-    connect(BTN_Close, &QPushButton::clicked, this, &QWidget::close);
-    connect(Btn_ReSetLib, &QPushButton::clicked, this, &TCheckForm::Btn_ReSetLibClick);
-    connect(Btn_UnitPosi, &QPushButton::clicked, this, &TCheckForm::Btn_UnitPosiClick);
-    connect(Btn_UptPosi, &QPushButton::clicked, this, &TCheckForm::Btn_UptPosiClick);
-    connect(BTN_MPrice, &QPushButton::clicked, this, &TCheckForm::BTN_MPriceClick);
-    connect(Btn_SetSts, &QPushButton::clicked, this, &TCheckForm::Btn_SetStsClick);
+    ui::connectGuarded(BTN_SelBook, &QPushButton::clicked, this, &TCheckForm::BTN_SelBookClick);
+    ui::connectGuarded(BTN_Hist, &QPushButton::clicked, this, &TCheckForm::BTN_HistClick);
+    ui::connectGuarded(BTN_Inventory, &QPushButton::clicked, this, &TCheckForm::BTN_InventoryClick);
+    ui::connectGuarded(BTN_Start, &QPushButton::clicked, this, &TCheckForm::BTN_StartClick);
+    ui::connectGuarded(BTN_Del, &QPushButton::clicked, this, &TCheckForm::BTN_DelClick);
+    ui::connectGuarded(BTN_Clear, &QPushButton::clicked, this, &TCheckForm::BTN_ClearClick);
+    ui::connectGuarded(BTN_Close, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_ReSetLib, &QPushButton::clicked, this, &TCheckForm::Btn_ReSetLibClick);
+    ui::connectGuarded(Btn_UnitPosi, &QPushButton::clicked, this, &TCheckForm::Btn_UnitPosiClick);
+    ui::connectGuarded(Btn_UptPosi, &QPushButton::clicked, this, &TCheckForm::Btn_UptPosiClick);
+    ui::connectGuarded(BTN_MPrice, &QPushButton::clicked, this, &TCheckForm::BTN_MPriceClick);
+    ui::connectGuarded(Btn_SetSts, &QPushButton::clicked, this, &TCheckForm::Btn_SetStsClick);
 }
 
 void TCheckForm::FormCreate() {
@@ -181,11 +182,12 @@ void TCheckForm::FormCreate() {
     core::FillLibComboFromSql(cb_LibList, libs, g.Gi_LibNo, store);
     core::FillLibComboFromSql(CB_LibNO, libs, g.Gi_LibNo, store);
     cbb_ProcessData->addItems(ZeroScopeTexts());
-    connect(cbb_ProcessData, &QComboBox::currentTextChanged, this, &TCheckForm::cbb_ProcessDataChange);
+    ui::connectGuarded(cbb_ProcessData, &QComboBox::currentTextChanged, this,
+                       &TCheckForm::cbb_ProcessDataChange);
     cbb_ProcessDataChange();
     cb_BatItemSel->addItems(BatchItemNames());
     cb_BatItemSel->setCurrentIndex(-1);
-    connect(cb_BatItemSel, &QComboBox::currentTextChanged, this, &TCheckForm::cb_BatItemSelChange);
+    ui::connectGuarded(cb_BatItemSel, &QComboBox::currentTextChanged, this, &TCheckForm::cb_BatItemSelChange);
     cb_BatItemSelChange();
     core::LoadDictToCombo(cb_BooKSts, QStringLiteral("WQ_BOOKINFO_STS"), -1);
     showStartCaption();

@@ -1,4 +1,5 @@
 #include "stock/ClassToTForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
 #include "core/OrderLines.h"
@@ -138,30 +139,34 @@ TFM_ClassToT::TFM_ClassToT(QWidget* parent) : QWidget(parent) {
     root->addWidget(DBGrid1, 1);
     root->addLayout(totals);
 
-    connect(LB_ItemSel, &QListWidget::currentRowChanged, this,
-            [this] { orders::guard([this] { LB_ItemSelClick(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { orders::guard([this] { BitBtn1Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { orders::guard([this] { BitBtn2Click(); }); });
-    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { orders::guard([this, column] { DBGrid1TitleClick(column); }); });
-    connect(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
-    connect(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
-    connect(cbx_store, &QCheckBox::clicked, this, [this] { orders::guard([this] { cbx_storeClick(); }); });
-    connect(cb_storeList, &QComboBox::activated, this,
-            [this] { orders::guard([this] { cbx_storeClick(); }); });
-    connect(ClientNameCheck, &QCheckBox::clicked, this,
-            [this] { orders::guard([this] { ClientNameCheckClick(); }); });
-    connect(CT_Client_Name, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(LB_ItemSel, &QListWidget::currentRowChanged, this,
+                       [this] { orders::guard([this] { LB_ItemSelClick(); }); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this,
+                       [this] { orders::guard([this] { BitBtn1Click(); }); });
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this,
+                       [this] { orders::guard([this] { BitBtn2Click(); }); });
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this](int column) { orders::guard([this, column] { DBGrid1TitleClick(column); }); });
+    ui::connectGuarded(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
+    ui::connectGuarded(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
+    ui::connectGuarded(cbx_store, &QCheckBox::clicked, this,
+                       [this] { orders::guard([this] { cbx_storeClick(); }); });
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this,
+                       [this] { orders::guard([this] { cbx_storeClick(); }); });
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::clicked, this,
+                       [this] { orders::guard([this] { ClientNameCheckClick(); }); });
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this, [this] {
         orders::guard([this] { Ii_ClientID = core::GetComboItemId(CT_Client_Name, CT_Client_ID); });
     });
-    connect(SDFind, &QComboBox::currentTextChanged, this, [this] {
+    ui::connectGuarded(SDFind, &QComboBox::currentTextChanged, this, [this] {
         orders::guard([this] {
             if (core::G().USESECONDCLASS == u"1" && !SDFind->currentText().trimmed().isEmpty())
                 core::LoadSecondClassCombo(SDFind, cb_BookSecClass);
         });
     });
-    connect(&TQ_BookLib, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(&TQ_BookLib, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w) ||

@@ -1,4 +1,5 @@
 #include "stock/FM_BookHistory.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
 #include "core/Openers.h"
@@ -325,53 +326,56 @@ void TFM_BookHistory::buildControls() {
     bottom->addStretch();
     root->addLayout(bottom);
 
-    connect(LB_ItemSel, &QListWidget::currentRowChanged, this, &TFM_BookHistory::LB_ItemSelClick);
-    connect(ClientNameCheck, &QCheckBox::toggled, this, &TFM_BookHistory::ClientNameCheckClick);
-    connect(CT_Client_Name, qOverload<int>(&QComboBox::activated), this,
-            [this](int) { Ii_Client_id = core::GetComboItemId(CT_Client_Name, nullptr); });
-    connect(cbx_Store, &QCheckBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(LB_ItemSel, &QListWidget::currentRowChanged, this, &TFM_BookHistory::LB_ItemSelClick);
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::toggled, this, &TFM_BookHistory::ClientNameCheckClick);
+    ui::connectGuarded(CT_Client_Name, qOverload<int>(&QComboBox::activated), this,
+                       [this](int) { Ii_Client_id = core::GetComboItemId(CT_Client_Name, nullptr); });
+    ui::connectGuarded(cbx_Store, &QCheckBox::toggled, this, [this](bool on) {
         Is_QryStoreNo =
             on ? cb_storeList->currentText().section(QLatin1Char('-'), 0, 0).trimmed() : core::G().Gs_StoreNo;
         ClientNameCheck->setChecked(false);
     });
-    connect(cb_storeList, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    ui::connectGuarded(cb_storeList, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (cbx_Store->isChecked())
             Is_QryStoreNo = cb_storeList->currentText().section(QLatin1Char('-'), 0, 0).trimmed();
         ClientNameCheck->setChecked(false);
     });
-    connect(cb_UptMemoSts, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    ui::connectGuarded(cb_UptMemoSts, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (cb_UptMemoSts->currentText() == u"已阅")
             cb_UptType->setCurrentText(QStringLiteral("本单本品"));
     });
-    connect(cbx_StayOnTop, &QCheckBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(cbx_StayOnTop, &QCheckBox::toggled, this, [this](bool on) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
         show();
     });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(Btn_Clear, &QPushButton::clicked, this, &TFM_BookHistory::Btn_ClearClick);
-    connect(Btn_SelAll, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SelAllClick);
-    connect(Btn_SetRemark2, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetRemark2Click);
-    connect(Btn_SetAddMesg, &QPushButton::clicked, this,
-            [this] { UpdateMemoField(QStringLiteral("add_mesg")); });
-    connect(Btn_SetInMode, &QPushButton::clicked, this,
-            [this] { UpdateMemoField(QStringLiteral("in_mode")); });
-    connect(Btn_SetSelAll, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetSelAllClick);
-    connect(Btn_DeleRec, &QPushButton::clicked, this, &TFM_BookHistory::Btn_DeleRecClick);
-    connect(Button1, &QPushButton::clicked, this, &TFM_BookHistory::Button1Click);
-    connect(Btn_Exit, &QPushButton::clicked, this, &QWidget::close);
-    connect(Btn_SetDef, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetDefClick);
-    connect(Btn_DispTot, &QPushButton::clicked, this, &TFM_BookHistory::Btn_DispTotClick);
-    connect(Btn_ClientInfo, &QPushButton::clicked, this, &TFM_BookHistory::Btn_ClientInfoClick);
-    connect(Btn_Prnlabel, &QPushButton::clicked, this, &TFM_BookHistory::Btn_PrnlabelClick);
-    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { ShowOrderInfo(); });
-    connect(cbx_OrderRemark, &QCheckBox::toggled, this, [this] {
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::connectGuarded(Btn_Clear, &QPushButton::clicked, this, &TFM_BookHistory::Btn_ClearClick);
+    ui::connectGuarded(Btn_SelAll, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SelAllClick);
+    ui::connectGuarded(Btn_SetRemark2, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetRemark2Click);
+    ui::connectGuarded(Btn_SetAddMesg, &QPushButton::clicked, this,
+                       [this] { UpdateMemoField(QStringLiteral("add_mesg")); });
+    ui::connectGuarded(Btn_SetInMode, &QPushButton::clicked, this,
+                       [this] { UpdateMemoField(QStringLiteral("in_mode")); });
+    ui::connectGuarded(Btn_SetSelAll, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetSelAllClick);
+    ui::connectGuarded(Btn_DeleRec, &QPushButton::clicked, this, &TFM_BookHistory::Btn_DeleRecClick);
+    ui::connectGuarded(Button1, &QPushButton::clicked, this, &TFM_BookHistory::Button1Click);
+    ui::connectGuarded(Btn_Exit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_SetDef, &QPushButton::clicked, this, &TFM_BookHistory::Btn_SetDefClick);
+    ui::connectGuarded(Btn_DispTot, &QPushButton::clicked, this, &TFM_BookHistory::Btn_DispTotClick);
+    ui::connectGuarded(Btn_ClientInfo, &QPushButton::clicked, this, &TFM_BookHistory::Btn_ClientInfoClick);
+    ui::connectGuarded(Btn_Prnlabel, &QPushButton::clicked, this, &TFM_BookHistory::Btn_PrnlabelClick);
+    ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this] { ShowOrderInfo(); });
+    ui::connectGuarded(cbx_OrderRemark, &QCheckBox::toggled, this, [this] {
         if (TQ_InMemo.isOpen())
             applyColumns();
     });
-    connect(DBGrid1_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { PickRow(i.row()); });
-    connect(DBGrid1_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFM_BookHistory::SortBy);
-    connect(&TQ_InMemo, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowMessage(m); });
+    ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this,
+                       [this](const QModelIndex& i) { PickRow(i.row()); });
+    ui::connectGuarded(DBGrid1_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       &TFM_BookHistory::SortBy);
+    ui::connectGuarded(&TQ_InMemo, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowMessage(m); });
     ISBNFind->installEventFilter(this);
     CT_Client_ID->installEventFilter(this);
 }

@@ -1,4 +1,5 @@
 #include "stock/LibAlertForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -113,15 +114,16 @@ TLibAlertForm::TLibAlertForm(QWidget* parent) : QWidget(parent) {
     CT_ISBN->installEventFilter(this);
     Et_LibLow->installEventFilter(this);
 
-    connect(Btn_SelBook, &QPushButton::clicked, this, &TLibAlertForm::Btn_SelBookClick);
-    connect(Btn_SetLow, &QPushButton::clicked, this, &TLibAlertForm::Btn_SetLowClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TLibAlertForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+    ui::connectGuarded(Btn_SelBook, &QPushButton::clicked, this, &TLibAlertForm::Btn_SelBookClick);
+    ui::connectGuarded(Btn_SetLow, &QPushButton::clicked, this, &TLibAlertForm::Btn_SetLowClick);
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TLibAlertForm::BitBtn1Click);
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 1)
             ReadAlertList();
     });
-    connect(&TQ_LibAlertList, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(&TQ_LibAlertList, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
 }
 
 TLibAlertForm::~TLibAlertForm() = default;

@@ -1,4 +1,5 @@
 #include "stock/LibQueryForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookLookup.h"
 #include "core/Lookups.h"
@@ -184,12 +185,12 @@ void TLibQueryForm::buildControls() {
     bottom->addWidget(ui::NewButton(this, Btn_CovOrder, "Btn_CovOrder", QStringLiteral("转单"), true));
     root->addLayout(bottom);
 
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TLibQueryForm::BitBtn1Click);
-    connect(Btn_SelAll, &QPushButton::clicked, this, &TLibQueryForm::Btn_SelAllClick);
-    connect(BitBtn3, &QPushButton::clicked, this, &TLibQueryForm::BitBtn3Click);
-    connect(Btn_Hist, &QPushButton::clicked, this, &TLibQueryForm::Btn_HistClick);
-    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, &TLibQueryForm::BitBtn1Click);
+    ui::connectGuarded(Btn_SelAll, &QPushButton::clicked, this, &TLibQueryForm::Btn_SelAllClick);
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &TLibQueryForm::BitBtn3Click);
+    ui::connectGuarded(Btn_Hist, &QPushButton::clicked, this, &TLibQueryForm::Btn_HistClick);
+    ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         IB_FMH_Close = !IFM_BookHistory.isNull();
         if (!IB_FMH_Close || !cbx_LinkHist->isChecked() || !hasRow())
             return;
@@ -200,13 +201,14 @@ void TLibQueryForm::buildControls() {
         r.run = true;
         core::OpenBookHistory(this, r, IFM_BookHistory);
     });
-    connect(Btn_CalLibMS, &QPushButton::clicked, this, &TLibQueryForm::Btn_CalLibMSClick);
-    connect(Btn_DelCheckRec, &QPushButton::clicked, this, &TLibQueryForm::Btn_DelCheckRecClick);
-    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
-    connect(Btn_CovOrder, &QPushButton::clicked, this, &TLibQueryForm::Btn_CovOrderClick);
-    connect(cbx_CheckSum, &QCheckBox::toggled, this, &TLibQueryForm::cbx_CheckSumClick);
-    connect(DBGrid1_, &QTableView::doubleClicked, this, [this] { AddToParent(); });
-    connect(&TQ_LibQuery, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(Btn_CalLibMS, &QPushButton::clicked, this, &TLibQueryForm::Btn_CalLibMSClick);
+    ui::connectGuarded(Btn_DelCheckRec, &QPushButton::clicked, this, &TLibQueryForm::Btn_DelCheckRecClick);
+    ui::connectGuarded(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(Btn_CovOrder, &QPushButton::clicked, this, &TLibQueryForm::Btn_CovOrderClick);
+    ui::connectGuarded(cbx_CheckSum, &QCheckBox::toggled, this, &TLibQueryForm::cbx_CheckSumClick);
+    ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, [this] { AddToParent(); });
+    ui::connectGuarded(&TQ_LibQuery, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
 }
 
 QWidget* TLibQueryForm::buildBookPage() {
@@ -339,10 +341,10 @@ void TLibQueryForm::FormCreate() {
     KeepTimeOfDay(DateTimePicker2, QTime(0, 0, 0));
     KeepTimeOfDay(DateTimePicker3, QTime(23, 59, 59));
     DTP_PubDate->setEnabled(false);
-    connect(DateCheck, &QCheckBox::toggled, DTP_PubDate, &QWidget::setEnabled);
+    ui::connectGuarded(DateCheck, &QCheckBox::toggled, DTP_PubDate, &QWidget::setEnabled);
     cb_PubDateOp->addItems({QStringLiteral(">"), QStringLiteral("<")});
     cb_InputDateOp->addItems({QStringLiteral(">"), QStringLiteral("<")});
-    connect(cb_PubDateOp, &QComboBox::currentTextChanged, this, [this](const QString& op) {
+    ui::connectGuarded(cb_PubDateOp, &QComboBox::currentTextChanged, this, [this](const QString& op) {
         DTP_PubDate->setTime(op == u">" ? QTime(23, 59, 59) : QTime(0, 0, 0));
     });
     cb_QueryType->addItems(TextMatchModes());
@@ -367,10 +369,10 @@ void TLibQueryForm::FormCreate() {
         if (core::G().USESECONDCLASS == u"1" && !SDFind->currentText().trimmed().isEmpty())
             core::LoadSecondClassCombo(SDFind, cb_BookSecClass);
     };
-    connect(SDFind, &QComboBox::currentTextChanged, this, secondClass);
-    connect(cb_InMode, &QComboBox::currentTextChanged, this, secondClass);
+    ui::connectGuarded(SDFind, &QComboBox::currentTextChanged, this, secondClass);
+    ui::connectGuarded(cb_InMode, &QComboBox::currentTextChanged, this, secondClass);
     SetUpWarehousePicker(cbx_libNo, cbx_Lib);
-    connect(cbx_Lib, &QComboBox::currentTextChanged, this, [this] {
+    ui::connectGuarded(cbx_Lib, &QComboBox::currentTextChanged, this, [this] {
         const int id = core::GetComboLibId(cbx_Lib);
         if (id >= 0)
             Ii_LibNo = id;
@@ -588,7 +590,7 @@ void TLibQueryForm::SetParentReceiver(core::IBookReceiver* Receiver) {
     receiver_ = Receiver;
     IFM_Parent = Receiver ? Receiver->ReceiverWindow() : nullptr;
     if (IFM_Parent)
-        connect(IFM_Parent.data(), &QObject::destroyed, this, &QWidget::close);
+        ui::connectGuarded(IFM_Parent.data(), &QObject::destroyed, this, &QWidget::close);
 }
 
 core::IBookReceiver* TLibQueryForm::ParentReceiver() const {

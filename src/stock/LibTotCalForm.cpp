@@ -1,4 +1,5 @@
 #include "stock/LibTotCalForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/OpLog.h"
 #include "core/RunState.h"
@@ -141,8 +142,8 @@ TFM_LibTotCal::TFM_LibTotCal(QWidget* parent) : QWidget(parent) {
     root->addLayout(bottom);
 
     auto on = [this](QPushButton* b, void (TFM_LibTotCal::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { orders::guard([&] { (this->*handler)(); }); });
+        ui::connectGuarded(b, &QPushButton::clicked, this,
+                           [this, handler] { orders::guard([&] { (this->*handler)(); }); });
     };
     on(Btn_CalLibMM, &TFM_LibTotCal::Btn_CalLibMMClick);
     on(Btn_Rec, &TFM_LibTotCal::Btn_RecClick);
@@ -151,8 +152,8 @@ TFM_LibTotCal::TFM_LibTotCal(QWidget* parent) : QWidget(parent) {
     on(Btn_RecMs, &TFM_LibTotCal::Btn_RecMsClick);
     on(Btn_Query, &TFM_LibTotCal::Btn_QueryClick);
     on(Btn_SetConf, &TFM_LibTotCal::Btn_SetConfClick);
-    connect(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
-    connect(cb_SelType, &QComboBox::currentIndexChanged, this, &TFM_LibTotCal::cb_SelTypeChange);
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cb_SelType, &QComboBox::currentIndexChanged, this, &TFM_LibTotCal::cb_SelTypeChange);
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({Et_AvgDisc, this});
     keys->onEnter(CT_To_Date, [this] { orders::guard([this] { Btn_CalTimeMsClick(); }); });

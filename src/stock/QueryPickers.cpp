@@ -2,6 +2,7 @@
 
 #include "core/Lookups.h"
 #include "core/RunState.h"
+#include "ui/GuardedConnect.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,7 +45,7 @@ void SetUpWarehousePicker(QWidget* tick, QComboBox* list) {
 }
 
 void KeepTimeOfDay(QDateTimeEdit* edit, QTime time) {
-    QObject::connect(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](QDate d) {
+    ui::connectGuarded(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](QDate d) {
         if (edit->time() != time)
             edit->setDateTime(QDateTime(d, time));
     });

@@ -1,4 +1,5 @@
 #include "stock/SaleAnalyzingForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/BookCodes.h"
 #include "core/Dialect.h"
@@ -343,28 +344,28 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     auto guarded = [this](auto handler) {
         return [this, handler] { orders::guard([&] { (this->*handler)(); }); };
     };
-    connect(LB_ItemSel, &QListWidget::currentRowChanged, this,
-            [this](int row) { orders::guard([this, row] { SetAnalysisKind(row); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::BitBtn2Click));
-    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
-    connect(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
-    connect(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
-    connect(cbx_MoneyNoZero, &QCheckBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(LB_ItemSel, &QListWidget::currentRowChanged, this,
+                       [this](int row) { orders::guard([this, row] { SetAnalysisKind(row); }); });
+    ui::connectGuarded(BitBtn1, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::BitBtn1Click));
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::BitBtn2Click));
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(FromDateCheck, &QCheckBox::toggled, DateTimePicker1, &QWidget::setEnabled);
+    ui::connectGuarded(ToDateCheck, &QCheckBox::toggled, DateTimePicker2, &QWidget::setEnabled);
+    ui::connectGuarded(cbx_MoneyNoZero, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             cbx_MoneyNoNotZero->setChecked(false);
     });
     for (QCheckBox* b : {cbx_MoneyNoNotZero, cbx_OnlyWholesale})
-        connect(b, &QCheckBox::toggled, this, [this](bool on) {
+        ui::connectGuarded(b, &QCheckBox::toggled, this, [this](bool on) {
             if (on)
                 cbx_MoneyNoZero->setChecked(false);
         });
-    connect(cbx_ShowTax, &QCheckBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(cbx_ShowTax, &QCheckBox::toggled, this, [this](bool on) {
         if (!AnalysisHasOrdered(Ii_SelOrderType))
             cbx_NotZero->setChecked(on);
         Pnl_Tax->setVisible(on);
     });
-    connect(ClientNameCheck, &QCheckBox::toggled, this, [this](bool on) {
+    ui::connectGuarded(ClientNameCheck, &QCheckBox::toggled, this, [this](bool on) {
         orders::guard([this, on] {
             CT_Client_Name->setEnabled(on);
             if (on)
@@ -373,33 +374,40 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
                 Ii_Client_id = 0;
         });
     });
-    connect(CT_Client_Name, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(CT_Client_Name, &QComboBox::activated, this, [this] {
         orders::guard([this] { Ii_Client_id = core::GetComboItemId(CT_Client_Name, CT_Client_ID); });
     });
-    connect(cbx_Lib, &QComboBox::activated, this, [this] {
+    ui::connectGuarded(cbx_Lib, &QComboBox::activated, this, [this] {
         const int id = core::GetComboLibId(cbx_Lib, Is_StoreNo);
         if (id >= 0)
             Ii_LibNo = id;
     });
-    connect(cb_storeList, &QComboBox::activated, this,
-            [this] { Is_StoreNo = cb_storeList->currentText().section(u'-', 0, 0).trimmed(); });
-    connect(SDFind, &QComboBox::currentTextChanged, this, [this] {
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this,
+                       [this] { Is_StoreNo = cb_storeList->currentText().section(u'-', 0, 0).trimmed(); });
+    ui::connectGuarded(SDFind, &QComboBox::currentTextChanged, this, [this] {
         orders::guard([this] {
             if (core::G().USESECONDCLASS == u"1" && !SDFind->currentText().trimmed().isEmpty())
                 core::LoadSecondClassCombo(SDFind, cb_BookSecClass);
         });
     });
-    connect(&TQ_BookLib, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
-    connect(Btn_CovOrder, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::Btn_CovOrderClick));
-    connect(cb_CovOrder, &QComboBox::activated, this, [this] { cb_CovOrderClick(); });
-    connect(cb_BookNumType, &QComboBox::activated, this, [this] { cb_CovOrderClick(); });
-    connect(DBGrid1_, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { orders::guard([this, i] { DBGrid1DblClick(i.row()); }); });
-    connect(cbx_StoreLib, &QCheckBox::clicked, this, guarded(&TSaleAnalyzingForm::cbx_StoreLibClick));
-    connect(cbx_AlyInHist, &QCheckBox::clicked, this, guarded(&TSaleAnalyzingForm::cbx_AlyInHistClick));
-    connect(Btn_DispPubDate, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::Btn_DispPubDateClick));
-    connect(Btn_ShowType, &QPushButton::clicked, this, guarded(&TSaleAnalyzingForm::Btn_ShowTypeClick));
-    connect(Btn_BookInfo, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(&TQ_BookLib, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(Btn_CovOrder, &QPushButton::clicked, this,
+                       guarded(&TSaleAnalyzingForm::Btn_CovOrderClick));
+    ui::connectGuarded(cb_CovOrder, &QComboBox::activated, this, [this] { cb_CovOrderClick(); });
+    ui::connectGuarded(cb_BookNumType, &QComboBox::activated, this, [this] { cb_CovOrderClick(); });
+    ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        orders::guard([this, i] { DBGrid1DblClick(i.row()); });
+    });
+    ui::connectGuarded(cbx_StoreLib, &QCheckBox::clicked, this,
+                       guarded(&TSaleAnalyzingForm::cbx_StoreLibClick));
+    ui::connectGuarded(cbx_AlyInHist, &QCheckBox::clicked, this,
+                       guarded(&TSaleAnalyzingForm::cbx_AlyInHistClick));
+    ui::connectGuarded(Btn_DispPubDate, &QPushButton::clicked, this,
+                       guarded(&TSaleAnalyzingForm::Btn_DispPubDateClick));
+    ui::connectGuarded(Btn_ShowType, &QPushButton::clicked, this,
+                       guarded(&TSaleAnalyzingForm::Btn_ShowTypeClick));
+    ui::connectGuarded(Btn_BookInfo, &QPushButton::clicked, this, [this] {
         orders::guard([this] {
             const int row = currentRow();
             if (row >= 0)
@@ -407,7 +415,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
                                    TQ_BookLib.asInteger(row, QStringLiteral("book_id")));
         });
     });
-    connect(Btn_Hist, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(Btn_Hist, &QPushButton::clicked, this, [this] {
         orders::guard([this] {
             const int row = currentRow();
             core::BookHistoryRequest request;
@@ -418,7 +426,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
         });
     });
     // Every row change asks for the lookups; they run once the changes of this turn are done.
-    connect(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (scrollPending_ || !Ib_QueryLib)
             return;
         scrollPending_ = true;

@@ -1,4 +1,5 @@
 #include "stock/TotCheckForm.h"
+#include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
 #include "core/RunState.h"
@@ -168,17 +169,18 @@ TFM_TotCheck::TFM_TotCheck(QWidget* parent) : QWidget(parent) {
     root->addLayout(buttons);
 
     auto on = [this](QPushButton* b, void (TFM_TotCheck::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-                [this, handler] { orders::guard([&] { (this->*handler)(); }); });
+        ui::connectGuarded(b, &QPushButton::clicked, this,
+                           [this, handler] { orders::guard([&] { (this->*handler)(); }); });
     };
     on(BitBtn1, &TFM_TotCheck::BitBtn1Click);
     on(BitBtn3, &TFM_TotCheck::BitBtn3Click);
     on(Btn_RecLib, &TFM_TotCheck::Btn_RecLibClick);
     on(Btn_Query, &TFM_TotCheck::Btn_QueryClick);
-    connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
-    connect(cbx_store, &QCheckBox::clicked, this, &TFM_TotCheck::cbx_storeClick);
-    connect(cb_storeList, &QComboBox::activated, this, &TFM_TotCheck::cbx_storeClick);
-    connect(&TQ_Anomaly, &db::ResultList::loadFailed, this, [](const QString& m) { ui::ShowError(m); });
+    ui::connectGuarded(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
+    ui::connectGuarded(cbx_store, &QCheckBox::clicked, this, &TFM_TotCheck::cbx_storeClick);
+    ui::connectGuarded(cb_storeList, &QComboBox::activated, this, &TFM_TotCheck::cbx_storeClick);
+    ui::connectGuarded(&TQ_Anomaly, &db::ResultList::loadFailed, this,
+                       [](const QString& m) { ui::ShowError(m); });
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QDateTimeEdit*>(w) || qobject_cast<QComboBox*>(w))

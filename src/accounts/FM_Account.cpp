@@ -46,6 +46,7 @@ db::DatasetModel* modelOf(QTableView* grid) {
 
 TFM_Account::TFM_Account(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     setObjectName(QStringLiteral("TFM_Account"));
     setWindowTitle(QStringLiteral("应收应付款查询"));
     BuildControls();
@@ -124,6 +125,7 @@ void TFM_Account::BuildControls() {
     DBGrid1->horizontalHeader()->setSectionsMovable(true);
     Lbl_Sums = new QLabel(this);
     Lbl_Sums->setObjectName(QStringLiteral("Lbl_Sums"));
+    Lbl_Sums->setWordWrap(true); // a long line of sums wraps instead of widening the window
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(g);

@@ -191,13 +191,16 @@ void TPayForm::BuildControls() {
     auto* linesBox = new QGroupBox(QString::fromUtf8(t.lines), this);
     auto* lb = new QVBoxLayout(linesBox);
     lb->addWidget(DBGrid2);
-    auto* totals = new QHBoxLayout;
-    auto total = [this, totals](QLabel*& label, const char* name, const QString& caption) {
+    // Two totals a row: four in one line would push the window past a small screen.
+    auto* totals = new QGridLayout;
+    int totalCount = 0;
+    auto total = [this, totals, &totalCount](QLabel*& label, const char* name, const QString& caption) {
         label = new QLabel(QStringLiteral("0.00"), this);
         label->setObjectName(QLatin1String(name));
-        totals->addWidget(new QLabel(caption, this));
-        totals->addWidget(label);
-        totals->addSpacing(16);
+        const int row = totalCount / 2, column = totalCount % 2 * 2;
+        totals->addWidget(new QLabel(caption, this), row, column);
+        totals->addWidget(label, row, column + 1);
+        ++totalCount;
     };
     total(Lbl_MoneySSum, "Lbl_MoneySSum", QStringLiteral("总实洋合计:"));
     total(Lbl_MoneyPaySum, "Lbl_MoneyPaySum",
@@ -205,7 +208,8 @@ void TPayForm::BuildControls() {
     total(Lbl_MoneyNoSum, "Lbl_MoneyNoSum",
           kind_.invoice() ? QStringLiteral("未开票合计:") : QStringLiteral("未付款合计:"));
     total(Lbl_MoneyMSum, "Lbl_MoneyMSum", QStringLiteral("总码洋合计:"));
-    totals->addStretch();
+    totals->setColumnStretch(1, 1);
+    totals->setColumnStretch(3, 1);
     lb->addLayout(totals);
 
     auto* middle = new QHBoxLayout;

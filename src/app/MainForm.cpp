@@ -375,6 +375,9 @@ void TMainForm::ShowChildWindow(QWidget* window) {
     // frame itself is closing, it is gone before the call would arrive, and the call is dropped.
     ui::connectGuarded(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     sub->show();
+    // A window opens no larger than a 1024x768 screen, whatever its layout would like.
+    if (const QSize fitting = sub->size().boundedTo(QSize(1024, 768)); fitting != sub->size())
+        sub->resize(fitting);
     MdiArea->setActiveSubWindow(sub);
 }
 
@@ -395,6 +398,9 @@ void TMainForm::ToolButton8Click() {
     QMdiSubWindow* sub = MdiArea->addSubWindow(quick, Qt::SubWindow | Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    // A window opens no larger than a 1024x768 screen, whatever its layout would like.
+    if (const QSize fitting = sub->size().boundedTo(QSize(1024, 768)); fitting != sub->size())
+        sub->resize(fitting);
     MdiArea->setActiveSubWindow(sub);
 }
 

@@ -27,4 +27,10 @@ WindowFactory SetWindowFactory(const QString& windowClass, WindowFactory factory
     return previous;
 }
 
+QStringList RegisteredWindowClasses() {
+    QStringList classes = factories().keys();
+    classes.sort();
+    return classes;
+}
+
 } // namespace core

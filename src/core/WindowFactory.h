@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -18,5 +19,7 @@ using WindowFactory = std::function<QWidget*()>;
 WindowFactory FindWindowFactory(const QString& windowClass);
 // Sets (or with an empty factory removes) a factory and returns the one it replaces.
 WindowFactory SetWindowFactory(const QString& windowClass, WindowFactory factory);
+// The classes that have a factory, sorted by name.
+QStringList RegisteredWindowClasses();
 
 } // namespace core

@@ -143,7 +143,7 @@ void TFm_NetOrder::buildControls() {
     on(btn_trans, &TFm_NetOrder::btn_transClick);
     on(btn_notrans, &TFm_NetOrder::btn_notransClick);
     on(Btn_SetDef, &TFm_NetOrder::Btn_SetDefClick);
-    ui::connectGuarded(btn_quit, &QPushButton::clicked, this, [this] { window()->close(); });
+    ui::connectGuarded(btn_quit, &QPushButton::clicked, this, [this] { close(); });
     // Enter moves on through the edits.
     for (QLineEdit* e : {Et_ServerIP, Et_Database, Et_User, Et_Pass, Et_ClientID, Et_ClientName})
         ui::connectGuarded(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
@@ -312,7 +312,7 @@ void TFm_NetOrder::RunSteps(NetShop& shop) {
 
 void TFm_NetOrder::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        window()->close();
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

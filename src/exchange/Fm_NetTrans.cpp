@@ -189,7 +189,7 @@ void TFm_NetTrans::buildControls() {
     on(Btn_SetDef, &TFm_NetTrans::Btn_SetDefClick);
     on(Btn_GetIP, &TFm_NetTrans::Btn_GetIPClick);
     on(Btn_UptIP, &TFm_NetTrans::Btn_UptIPClick);
-    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, [this] { window()->close(); });
+    ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, [this] { close(); });
     ui::connectGuarded(Timer1, &QTimer::timeout, this, [this] {
         try {
             Timer1Timer();
@@ -868,7 +868,7 @@ void TFm_NetTrans::OnReplyFinished(QNetworkReply* reply, const QString& kind) {
 
 void TFm_NetTrans::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        window()->close();
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

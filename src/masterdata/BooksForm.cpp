@@ -85,6 +85,7 @@ TBooksForm::TBooksForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BooksForm"));
     setWindowTitle(QStringLiteral("图书资料"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     TQ_BooksFind.setSql(QStringLiteral("SELECT * FROM wq_bookinfo where store_no=:store_no and id=:id"));
     TQ_BooksFind.setParam(QStringLiteral("store_no"), QString());
     TQ_BooksFind.setParam(QStringLiteral("id"), 0);

@@ -173,8 +173,8 @@ QWidget* TProviderForm::buildBasicTab() {
     ++r;
     g->addWidget(label(page, QStringLiteral("E_mail")), r, 0);
     g->addWidget(dataEdit(page, CT_EMAIL, "CT_EMAIL", 50), r, 1, 1, 3);
-    CT_EMAIL->setToolTip(QStringLiteral("(qq,msn)"));
-    CT_EMAIL->setPlaceholderText(QStringLiteral("(qq,msn)"));
+    CT_EMAIL->setToolTip(QStringLiteral("(QQ、MSN)"));
+    CT_EMAIL->setPlaceholderText(QStringLiteral("(QQ、MSN)"));
     ++r;
     g->addWidget(label(page, QStringLiteral("地址")), r, 0);
     g->addWidget(dataEdit(page, CT_ADDRESS, "CT_ADDRESS", 100), r, 1, 1, 3);

@@ -12,6 +12,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
@@ -86,6 +87,7 @@ TFM_ClassOrder::TFM_ClassOrder(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FM_ClassOrder"));
     setWindowTitle(QStringLiteral("临时单据处理"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     TQ_ClassOrder.setObjectName(QStringLiteral("TQ_ClassOrder"));
     TQ_ClassOrder.setUpdateSql(ClassOrderUpdateSql());
     TQ_ClassOrder.OnFieldChange = [](db::Dataset& d, int field) {

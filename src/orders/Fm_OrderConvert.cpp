@@ -13,6 +13,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
@@ -115,6 +116,7 @@ TFm_OrderConvert::TFm_OrderConvert(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fm_OrderConvert"));
     setWindowTitle(QStringLiteral("收/报订单汇总转报订单"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     TQ_CovMemo.setObjectName(QStringLiteral("TQ_CovMemo"));
     TQ_CovMemo.AfterScroll = [this](db::Dataset&) { ShowRowStock(); };
     TQ_CovMemo.AfterPost = [this](db::Dataset&) { updateTotals(); };

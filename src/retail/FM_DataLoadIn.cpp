@@ -71,9 +71,11 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
 
     auto* fileBox = new QGroupBox(QStringLiteral("数据文件"), this);
     auto* fg = new QGridLayout(fileBox);
-    ui::AddField(fg, QStringLiteral("文件名(&F)"), ui::NewEdit(fileBox, Et_FileName, "Et_FileName"), 0, 0, 5);
+    // The file button sits above the sheet number, not in a column of its own: the box stays
+    // narrow enough for a small screen.
+    ui::AddField(fg, QStringLiteral("文件名(&F)"), ui::NewEdit(fileBox, Et_FileName, "Et_FileName"), 0, 0, 4);
     fg->addWidget(ui::NewButton(fileBox, Btn_SelFile, "Btn_SelFile", QStringLiteral("选择文件(&W)"), false),
-                  0, 6);
+                  0, 5);
     ui::AddField(fg, QStringLiteral("起始行(&B)"), ui::NewEdit(fileBox, Et_BegSeqNo, "Et_BegSeqNo", 9), 1, 0);
     ui::AddField(fg, QStringLiteral("结束行(&E)"), ui::NewEdit(fileBox, Et_MaxRow, "Et_MaxRow", 9), 1, 2);
     ui::AddField(fg, QStringLiteral("表序号(&T)"), ui::NewEdit(fileBox, Et_TabNo, "Et_TabNo", 3), 1, 4);
@@ -81,10 +83,15 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
                  0);
     ui::AddField(fg, QStringLiteral("样式(&S)"), ui::NewCombo(fileBox, cbx_ModeSel, "cbx_ModeSel", true), 2,
                  2);
-    fg->addWidget(ui::NewButton(fileBox, Btn_ModeSave, "Btn_ModeSave", QStringLiteral("样式保存(&V)"), false),
-                  2, 4);
-    fg->addWidget(ui::NewButton(fileBox, Btn_ModeDel, "Btn_ModeDel", QStringLiteral("样式删除(&D)"), false),
-                  2, 5);
+    // The style's buttons sit below its list: beside it they made the window wider than a small
+    // screen.
+    auto* styleButtons = new QHBoxLayout;
+    styleButtons->addStretch();
+    styleButtons->addWidget(
+        ui::NewButton(fileBox, Btn_ModeSave, "Btn_ModeSave", QStringLiteral("样式保存(&V)"), false));
+    styleButtons->addWidget(
+        ui::NewButton(fileBox, Btn_ModeDel, "Btn_ModeDel", QStringLiteral("样式删除(&D)"), false));
+    fg->addLayout(styleButtons, 3, 2, 1, 4);
     Lbl_LibInfo = new QLabel(QStringLiteral("仓号(&H)"), fileBox);
     fg->addWidget(Lbl_LibInfo, 3, 0);
     fg->addWidget(ui::NewCombo(fileBox, cbx_Lib, "cbx_Lib", false), 3, 1);
@@ -105,7 +112,7 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
     og->addWidget(ui::NewCheck(orderBox, ClientNameCheck, "ClientNameCheck", QStringLiteral("列表(&U)")), 1,
                   2);
     CT_Client_Name->setEnabled(false);
-    CT_Client_Name->setMinimumContentsLength(16);
+    CT_Client_Name->setMinimumContentsLength(12); // wider pushed the window past a small screen
     ui::AddField(og, QStringLiteral("支付方式(&A)"), ui::NewCombo(orderBox, CT_Mode, "CT_Mode", false), 1, 0);
     ui::AddField(og, QStringLiteral("发货方式(&Q)"),
                  ui::NewCombo(orderBox, cb_SendMode, "cb_SendMode", false), 2, 0);
@@ -140,7 +147,7 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
     auto* cg = new QGridLayout(checks);
     int n = 0;
     auto check = [&](QCheckBox*& box, const char* name, const char* text, bool on) {
-        cg->addWidget(ui::NewCheck(checks, box, name, QString::fromUtf8(text)), n / 4, n % 4);
+        cg->addWidget(ui::NewCheck(checks, box, name, QString::fromUtf8(text)), n / 3, n % 3);
         box->setChecked(on);
         ++n;
     };
@@ -167,7 +174,7 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
         group->addButton(b);
         types->addWidget(b);
     }
-    cg->addLayout(types, n / 4 + 1, 0, 1, 4);
+    cg->addLayout(types, n / 3 + 1, 0, 1, 3);
 
     DBGrid2 = new QTableWidget(0, 3, this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));

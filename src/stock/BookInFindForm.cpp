@@ -350,26 +350,31 @@ void TBookInFindForm::buildControls() {
     top->addWidget(PageControl1, 1);
     root->addLayout(top);
 
+    // The choices in one row, the buttons below them: in one row they made the window wider than a
+    // small screen.
+    auto* options = new QHBoxLayout;
     auto* bar = new QHBoxLayout;
-    bar->addWidget(ui::NewCheck(this, cbx_OrderSel, "cbx_OrderSel", QStringLiteral("总单升序")));
-    bar->addWidget(ui::NewCheck(this, cbx_MemoOrderSel, "cbx_MemoOrderSel", QStringLiteral("明细降序")));
+    options->addWidget(ui::NewCheck(this, cbx_OrderSel, "cbx_OrderSel", QStringLiteral("总单升序")));
+    options->addWidget(ui::NewCheck(this, cbx_MemoOrderSel, "cbx_MemoOrderSel", QStringLiteral("明细降序")));
     bar->addWidget(ui::NewButton(this, BitBtn2, "BitBtn2", QStringLiteral("&Q查询"), true));
     bar->addWidget(ui::NewButton(this, BitBtn1, "BitBtn1", QStringLiteral("&C清除"), true));
     bar->addWidget(ui::NewButton(this, editBtn, "editBtn", QStringLiteral("&E修改"), true));
-    bar->addWidget(ui::NewCheck(this, cbx_convert, "cbx_convert", QStringLiteral("转单")));
-    bar->addWidget(ui::NewCombo(this, cb_covList, "cb_covList", false));
+    options->addWidget(ui::NewCheck(this, cbx_convert, "cbx_convert", QStringLiteral("转单")));
+    options->addWidget(ui::NewCombo(this, cb_covList, "cb_covList", false));
     bar->addWidget(ui::NewButton(this, DeleteBtn, "DeleteBtn", QStringLiteral("&D删除"), true));
-    bar->addWidget(ui::NewCheck(this, cbx_UnDoLib, "cbx_UnDoLib", QStringLiteral("删单不变库存")));
+    options->addWidget(ui::NewCheck(this, cbx_UnDoLib, "cbx_UnDoLib", QStringLiteral("删单不变库存")));
     bar->addWidget(ui::NewButton(this, cb_ReCover, "cb_ReCover", QStringLiteral("&R废单恢复"), true));
     bar->addWidget(ui::NewButton(this, Btn_PrnSingle, "Btn_PrnSingle", QStringLiteral("&S单张打印"), true));
     bar->addWidget(ui::NewButton(this, BitBtn3, "BitBtn3", QStringLiteral("&P打印"), true));
-    bar->addWidget(ui::NewCheck(this, cbx_PrnMoneyPf, "cbx_PrnMoneyPf", QStringLiteral("列表打印毛利")));
+    options->addWidget(ui::NewCheck(this, cbx_PrnMoneyPf, "cbx_PrnMoneyPf", QStringLiteral("列表打印毛利")));
     bar->addWidget(ui::NewButton(this, Btn_PrnLabel, "Btn_PrnLabel", QStringLiteral("&L打印标签"), true));
     bar->addWidget(ui::NewButton(this, BitBtn4, "BitBtn4", QStringLiteral("&X退出"), true));
     bar->addStretch();
+    options->addStretch();
     Lbl_MemberName = new QLabel(this);
     Lbl_MemberName->setObjectName(QStringLiteral("Lbl_MemberName"));
-    bar->addWidget(Lbl_MemberName);
+    options->addWidget(Lbl_MemberName);
+    root->addLayout(options);
     root->addLayout(bar);
     editBtn->setEnabled(false);
 

@@ -311,7 +311,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     follow->addWidget(ui::NewCombo(this, cb_HistType, "cb_HistType", false));
     follow->addStretch();
     auto* book = new QHBoxLayout;
-    book->addWidget(ui::NewButton(this, Btn_BookInfo, "Btn_BookInfo", QStringLiteral("&F书目信息"), true));
+    book->addWidget(ui::NewButton(this, Btn_BookInfo, "Btn_BookInfo", QStringLiteral("&I书目信息"), true));
     book->addWidget(ui::NewButton(this, Btn_Hist, "Btn_Hist", QStringLiteral("&H进销史"), true));
     book->addWidget(ui::NewButton(this, Btn_ShowType, "Btn_ShowType", QStringLiteral("设为不显"), true));
     book->addWidget(

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +93,35 @@ db::DatasetModel* BindRowListGrid(QTableView* grid, db::Dataset* dataset, std::s
     model->setReadOnly(true);
     model->bindView(grid);
     return model;
+}
+
+namespace {
+
+// Watches the window itself: a key reaches it only when the control with the focus let it pass.
+class EscapeCloser final : public QObject {
+public:
+    explicit EscapeCloser(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                window_->close();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void CloseOnEscape(QWidget* window) {
+    window->installEventFilter(new EscapeCloser(window));
 }
 
 } // namespace ui

@@ -47,6 +47,10 @@ QLabel* AddBuddyLabel(QGridLayout* grid, const QString& caption, QWidget* buddy,
 void AddField(QGridLayout* grid, const QString& caption, QWidget* field, int row, int column,
               int columnSpan = 1, Qt::Alignment captionAlignment = {});
 
+// Esc that no control of the window took for itself (a button, a choice, a tab bar) closes the
+// window; a control that handles Esc (an open cell editor, a list that hides) keeps it.
+void CloseOnEscape(QWidget* window);
+
 // A grid column: the dataset's field and its title.
 struct GridColumn {
     const char* field;

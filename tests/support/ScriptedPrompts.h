@@ -23,6 +23,8 @@ public:
     void answer(ui::Answer a) { answers_.push_back(a); }
     void answerInput(const QString& text) { answers_.push_back(text); }
     void cancelInput() { answers_.push_back(ui::Answer::Cancel); }
+    // Forgets the answers no prompt took (one queued in case a window asks).
+    void dropAnswers() { answers_.clear(); }
 
     ui::Answer ask(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override;
     std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,

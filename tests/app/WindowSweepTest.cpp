@@ -1,0 +1,402 @@
+// Every window of the registry, opened as the menu opens it, checked against the rules every
+// window keeps: it opens without a message, each Alt key does one thing, the texts a clerk
+// reads are Chinese, no column title is cut off, it fits a 1024x768 screen and Esc closes it.
+#include "app/MainForm.h"
+#include "app/MainMenu.h"
+#include "core/RunState.h"
+#include "core/WindowFactory.h"
+#include "support/DbFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <functional>
+
+using namespace core;
+using namespace app;
+
+namespace {
+
+// The Latin words a Chinese clerk reads as his own: codes, devices, programs.
+// The program's own name stands as it is.
+const QSet<QString> kAllowedLatin{"ISBN", "ISSN",  "ISRC", "ID", "CIP",   "POS", "COM", "USB",
+                                  "LPT",  "Excel", "SQL",  "IP", "EMAIL", "QQ",  "MSN", "CORVEX"};
+
+// The Latin words of a text that are not on the allow list; single letters (a column "A",
+// an order letter) and mnemonics pass.
+QStringList englishWords(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&(?=.)")));
+    // "E_mail" and "E-mail" are the one word Email.
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:[-_][A-Za-z]+)*"));
+    QStringList found;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (w.size() > 1 && !kAllowedLatin.contains(w.toUpper().remove('_').remove('-')))
+            found << w;
+    }
+    return found;
+}
+
+// The letter of a caption's mnemonic, upper case; empty when it has none.
+QString mnemonicOf(const QString& text) {
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (key.isEmpty())
+        return {};
+    return QKeySequence(key[0].key()).toString();
+}
+
+// The tab pages, innermost first, that hold the widget inside the window: two controls can
+// both be on screen only when one's chain ends the other's.
+QList<QWidget*> pageChain(QWidget* w, QWidget* window) {
+    QList<QWidget*> chain;
+    for (QWidget* p = w; p && p != window; p = p->parentWidget()) {
+        QWidget* stack = p->parentWidget();
+        if (stack && qobject_cast<QTabWidget*>(stack->parentWidget()))
+            chain << p;
+    }
+    return chain;
+}
+
+// Shown inside the window: hidden neither by itself nor by a parent other than a tab page that
+// is simply not the current one.
+bool shownIn(QWidget* w, QWidget* window) {
+    for (QWidget* p = w; p && p != window; p = p->parentWidget()) {
+        QWidget* stack = p->parentWidget();
+        const bool page = stack && qobject_cast<QTabWidget*>(stack->parentWidget());
+        if (p->isHidden() && !page)
+            return false;
+    }
+    return true;
+}
+
+struct Mnemonic {
+    QString letter;
+    QString caption;
+    QList<QWidget*> chain;
+};
+
+bool onScreenTogether(const Mnemonic& a, const Mnemonic& b) {
+    const QList<QWidget*>& shorter = a.chain.size() <= b.chain.size() ? a.chain : b.chain;
+    const QList<QWidget*>& longer = a.chain.size() <= b.chain.size() ? b.chain : a.chain;
+    return longer.mid(longer.size() - shorter.size()) == shorter;
+}
+
+// The section width a header needs for its title (a protected virtual of the header).
+struct HeaderAccess : QHeaderView {
+    using QHeaderView::sectionSizeFromContents;
+};
+
+// One way the menu opens a window.
+struct Opening {
+    QString label;                    // menu entry and window class, for the findings
+    const MenuEntry* entry = nullptr; // nullptr: a window the menu does not name, made directly
+    QString windowClass;
+};
+
+class WindowSweepTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        // The administrator, as the login leaves him.
+        G().Gs_OperatorId = "01";
+        G().Gs_Operator =
+            WQdb()
+                .scalar("select name from wq_operator where store_no=:s and id='01'", {{"s", G().Gs_StoreNo}})
+                .toString();
+        G().Gs_Department = WQdb()
+                                .scalar("select department from wq_operator where store_no=:s and id='01'",
+                                        {{"s", G().Gs_StoreNo}})
+                                .toString();
+        G().Gi_LibCnt = WQdb().scalar("select count(*) from wq_lib_info").toInt();
+        G().Gi_StoreCnt = WQdb().scalar("select count(*) from wq_store").toInt();
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1024, 768);
+        form_->show();
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void TearDown() override {
+        form_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::DbTest::TearDown();
+    }
+
+    // Every entry that opens a window, then every registered window no entry opens.
+    std::vector<Opening> openings() const {
+        std::vector<Opening> out;
+        QSet<QString> reached;
+        for (const MenuEntry& e : MenuEntries()) {
+            if (e.window.isEmpty() || e.command || !e.same.isEmpty())
+                continue;
+            out.push_back({e.item + "/" + e.window + (e.slotValue.isEmpty() ? "" : "(" + e.slotValue + ")"),
+                           &e, e.window});
+            reached << e.window;
+        }
+        for (const QString& cls : RegisteredWindowClasses())
+            if (!reached.contains(cls))
+                out.push_back({cls, nullptr, cls});
+        return out;
+    }
+
+    // Runs the checks on a window that is up; `frame` is what the screen shows (the sub-window
+    // of a child of the work area, else the window itself).
+    void inspect(const QString& label, QWidget* window, QWidget* frame) {
+        const auto finding = [&](const QString& what) { findings_ << label + ": " + what; };
+        // CORVEX_SWEEP_SHOTS=<folder> keeps a picture of every window, to look at as a clerk.
+        if (const QString shots = qEnvironmentVariable("CORVEX_SWEEP_SHOTS"); !shots.isEmpty())
+            frame->grab().save(QDir(shots).filePath(QString(label).replace('/', '_') + ".png"));
+
+        // Alt keys.
+        std::vector<Mnemonic> keys;
+        const auto add = [&](QWidget* owner, const QString& caption) {
+            const QString letter = mnemonicOf(caption);
+            if (!letter.isEmpty())
+                keys.push_back({letter, caption, pageChain(owner, window)});
+        };
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!shownIn(w, window) || !w->isEnabled())
+                continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                add(b, b->text());
+            else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+                add(l, l->text());
+            else if (auto* g = qobject_cast<QGroupBox*>(w))
+                add(g, g->title());
+            else if (auto* t = qobject_cast<QTabBar*>(w)) {
+                for (int i = 0; i < t->count(); ++i)
+                    if (t->isTabVisible(i) && t->isTabEnabled(i))
+                        add(t, t->tabText(i));
+            } else if (auto* m = qobject_cast<QMenuBar*>(w)) {
+                for (QAction* a : m->actions())
+                    if (a->isVisible() && a->isEnabled())
+                        add(m, a->text());
+            }
+        }
+        for (size_t i = 0; i < keys.size(); ++i)
+            for (size_t j = i + 1; j < keys.size(); ++j)
+                if (keys[i].letter == keys[j].letter && onScreenTogether(keys[i], keys[j]))
+                    finding(QString("Alt+%1 on both \"%2\" and \"%3\"")
+                                .arg(keys[i].letter, keys[i].caption, keys[j].caption));
+
+        // Chinese texts.
+        const auto english = [&](const QString& where, const QString& text) {
+            if (const QStringList words = englishWords(text); !words.isEmpty())
+                finding(QString("English in %1 \"%2\"").arg(where, text));
+        };
+        english("the title", window->windowTitle());
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!shownIn(w, window))
+                continue;
+            english("a tooltip", w->toolTip());
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                english("a button", b->text());
+            else if (auto* l = qobject_cast<QLabel*>(w);
+                     l && l->textFormat() != Qt::RichText &&
+                     !l->textInteractionFlags().testFlag(Qt::TextSelectableByMouse))
+                english("a label", l->text());
+            else if (auto* g = qobject_cast<QGroupBox*>(w))
+                english("a group", g->title());
+            else if (auto* t = qobject_cast<QTabBar*>(w)) {
+                for (int i = 0; i < t->count(); ++i)
+                    english("a tab", t->tabText(i));
+            } else if (auto* m = qobject_cast<QMenuBar*>(w)) {
+                for (QAction* a : m->actions())
+                    english("a menu", a->text());
+            }
+        }
+
+        // Column titles.
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+            QHeaderView* header = nullptr;
+            if (auto* table = qobject_cast<QTableView*>(view))
+                header = table->horizontalHeader();
+            else if (auto* tree = qobject_cast<QTreeView*>(view))
+                header = tree->header();
+            if (!header || !shownIn(view, window) || header->isHidden() || !view->model())
+                continue;
+            for (int logical = 0; logical < header->count(); ++logical) {
+                if (header->isSectionHidden(logical))
+                    continue;
+                const QString title = view->model()->headerData(logical, Qt::Horizontal).toString();
+                english("a column title", title);
+                const int needed = (header->*(&HeaderAccess::sectionSizeFromContents))(logical).width();
+                const bool lastStretches =
+                    header->stretchLastSection() && header->visualIndex(logical) == header->count() - 1;
+                if (!title.isEmpty() && header->sectionSize(logical) < needed && !lastStretches)
+                    finding(QString("column \"%1\" of %2 is %3 wide, its title needs %4")
+                                .arg(title, view->objectName())
+                                .arg(header->sectionSize(logical))
+                                .arg(needed));
+            }
+        }
+
+        // The screen, and room for the layout within it.
+        const QSize least = window->minimumSizeHint();
+        if (window->width() < least.width() || window->height() < least.height())
+            finding(QString("squeezed to %1x%2 below the %3x%4 its layout needs")
+                        .arg(window->width())
+                        .arg(window->height())
+                        .arg(least.width())
+                        .arg(least.height()));
+        const QSize size = frame->frameGeometry().size();
+        if (size.width() > 1024 || size.height() > 768)
+            finding(QString("%1x%2 does not fit 1024x768 (its least size %3x%4)")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(frame->minimumSizeHint().width())
+                        .arg(frame->minimumSizeHint().height()));
+    }
+
+    // Esc on the window's focus widget, as a clerk leaves it; a window that asks whether to
+    // leave is told yes. True when the window is gone.
+    bool escapeCloses(QWidget* window, QWidget* frame) {
+        QPointer<QWidget> guard(frame);
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        const size_t before = prompts->shown().size();
+        prompts->answer(ui::Answer::Yes);
+        QTest::keyClick(target, Qt::Key_Escape);
+        // The window goes, then its frame follows by a queued call.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const bool asked = prompts->shown().size() > before;
+        if (!asked)
+            prompts->dropAnswers();
+        if (!form_->isVisible()) {
+            findings_ << QString("Esc in %1 closes the main window").arg(window->metaObject()->className());
+            form_->show();
+        }
+        return !guard || !guard->isVisible();
+    }
+
+    // Opens one way, checks the window and leaves nothing open behind it.
+    void sweep(const Opening& o) {
+        prompts->clear();
+        const QList<QMdiSubWindow*> subsBefore = form_->MdiArea->subWindowList();
+        const QWidgetList topsBefore = QApplication::topLevelWidgets();
+        bool modalSeen = false;
+
+        // A modal window runs its own loop: it is checked and left from inside it.
+        QTimer modalProbe;
+        modalProbe.setSingleShot(true);
+        QObject::connect(&modalProbe, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            modalSeen = true;
+            checkOpenedQuietly(o.label);
+            inspect(o.label, modal, modal);
+            if (!escapeCloses(modal, modal)) {
+                findings_ << o.label + ": Esc leaves it open";
+                modal->close();
+            }
+        });
+        modalProbe.start(0);
+
+        try {
+            if (o.entry) {
+                form_->Menus->Run(*o.entry);
+            } else {
+                const WindowFactory factory = FindWindowFactory(o.windowClass);
+                if (QWidget* w = factory())
+                    form_->ShowChildWindow(w);
+            }
+        } catch (const std::exception& e) {
+            findings_ << o.label + ": throws " + QString::fromUtf8(e.what());
+            return;
+        }
+        QCoreApplication::processEvents();
+        if (modalSeen)
+            return;
+        modalProbe.stop();
+
+        QWidget* window = nullptr;
+        QWidget* frame = nullptr;
+        for (QMdiSubWindow* sub : form_->MdiArea->subWindowList())
+            if (!subsBefore.contains(sub)) {
+                frame = sub;
+                window = sub->widget();
+            }
+        if (!window)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!topsBefore.contains(top) && top->isVisible())
+                    window = frame = top;
+        if (!window) {
+            findings_ << o.label + ": no window came up" +
+                             (prompts->shown().empty() ? QString() : " (" + prompts->lastText() + ")");
+            return;
+        }
+        checkOpenedQuietly(o.label);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+            form_->MdiArea->setActiveSubWindow(sub);
+        window->activateWindow();
+        QCoreApplication::processEvents();
+        // The frame places its window when its pending layout runs: run it before measuring.
+        QTest::qWait(20);
+        inspect(o.label, window, frame);
+        const QWidget* focus = window->focusWidget();
+        const QString on =
+            focus ? QString(" (Esc on %1 %2)").arg(focus->metaObject()->className(), focus->objectName())
+                  : QString(" (Esc on the window)");
+        if (!escapeCloses(window, frame)) {
+            findings_ << o.label + ": Esc leaves it open" + on;
+            frame->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    void checkOpenedQuietly(const QString& label) {
+        for (const auto& shown : prompts->shown())
+            findings_ << label + ": says \"" + shown.text + "\" on opening";
+        prompts->clear();
+    }
+
+    std::unique_ptr<TMainForm> form_;
+    QStringList findings_;
+};
+
+} // namespace
+
+// Findings still open, by their beginning. The sweep fails when one no longer shows, so the list
+// only shrinks: the trading history's three criteria pages each need more width than a small
+// screen gives, and laying them out afresh is work of its own.
+const QStringList kOpenFindings{"N53/TFM_BookHistory: squeezed"};
+
+TEST_F(WindowSweepTest, EveryWindowKeepsTheRulesOfAWindow) {
+    const std::vector<Opening> all = openings();
+    for (const Opening& o : all) {
+        SCOPED_TRACE(o.label.toStdString());
+        sweep(o);
+    }
+    EXPECT_GT(all.size(), 40u) << "the whole menu is swept";
+    QStringList fresh;
+    for (const QString& f : findings_)
+        if (std::none_of(kOpenFindings.begin(), kOpenFindings.end(),
+                         [&](const QString& k) { return f.startsWith(k); }))
+            fresh << f;
+    EXPECT_TRUE(fresh.isEmpty()) << fresh.join("\n").toStdString();
+    for (const QString& open : kOpenFindings)
+        EXPECT_TRUE(std::any_of(findings_.begin(), findings_.end(),
+                                [&](const QString& f) { return f.startsWith(open); }))
+            << open.toStdString() << " is mended: take it off the open findings";
+}

@@ -1,12 +1,14 @@
 #include "accounts/FM_Account.h"
 #include "ui/GuardedConnect.h"
 
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 
@@ -34,14 +36,7 @@ namespace {
 const QString kPreKey = QStringLiteral("MNOACCOUNT_MONEYPRECAL");
 const QString kFeeKey = QStringLiteral("MNOACCOUNT_OTHERFEECAL");
 const QString kFstKey = QStringLiteral("MNOACCOUNT_FSTORDER");
-
-QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
-    return edit;
-}
+const QString kDateTimeFormat = QStringLiteral("yyyy年MM月dd日 HH:mm");
 
 db::DatasetModel* modelOf(QTableView* grid) {
     return qobject_cast<db::DatasetModel*>(grid->model());
@@ -62,23 +57,21 @@ TFM_Account::~TFM_Account() = default;
 
 void TFM_Account::BuildControls() {
     auto* g = new QGridLayout;
-    RB_Sell = new QRadioButton(QStringLiteral("客户(&C)"), this);
-    RB_Sell->setObjectName(QStringLiteral("RB_Sell"));
-    RB_Buy = new QRadioButton(QStringLiteral("供应商(&G)"), this);
-    RB_Buy->setObjectName(QStringLiteral("RB_Buy"));
-    auto* sides = new QButtonGroup(this);
-    sides->addButton(RB_Sell, 0);
-    sides->addButton(RB_Buy, 1);
-    RB_Sell->setChecked(true);
+    auto* sideRow = new QHBoxLayout;
+    auto* sides =
+        NewSideRadios(this, sideRow,
+                      {{QStringLiteral("客户(&C)"), "RB_Sell"}, {QStringLiteral("供应商(&G)"), "RB_Buy"}}, 0);
+    RB_Sell = static_cast<QRadioButton*>(sides->button(0));
+    RB_Buy = static_cast<QRadioButton*>(sides->button(1));
     ui::NewEdit(this, CT_Client_ID, "CT_Client_ID", 30);
     ui::NewCheck(this, ClientNameCheck, "ClientNameCheck", QStringLiteral("单位名称(&D)"));
     ui::NewCombo(this, ClientNameFind, "ClientNameFind", false);
     ClientNameFind->setMinimumContentsLength(10);
     ui::NewCombo(this, cb_storeList, "cb_storeList", false);
     ui::NewCheck(this, cbx_From, "cbx_From", QStringLiteral("起始日期(&F)"));
-    newDateTime(this, DTP_From, "DTP_From");
+    ui::NewDateTime(this, DTP_From, "DTP_From", kDateTimeFormat);
     ui::NewCheck(this, cbx_To, "cbx_To", QStringLiteral("终止日期(&O)"));
-    newDateTime(this, DTP_To, "DTP_To");
+    ui::NewDateTime(this, DTP_To, "DTP_To", kDateTimeFormat);
     ui::NewEdit(this, Et_NameMatch, "Et_NameMatch", 60);
     ui::NewCombo(this, cb_QueryType, "cb_QueryType", false);
     cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
@@ -99,9 +92,6 @@ void TFM_Account::BuildControls() {
     ui::NewButton(this, Btn_Print, "Btn_Print", QStringLiteral("打印(&P)"), true);
     ui::NewButton(this, Btn_Quit, "Btn_Quit", QStringLiteral("退出(&X)"), true);
 
-    auto* sideRow = new QHBoxLayout;
-    sideRow->addWidget(RB_Sell);
-    sideRow->addWidget(RB_Buy);
     g->addLayout(sideRow, 0, 0, 1, 2);
     ui::AddField(g, QStringLiteral("单位编号(&B)"), CT_Client_ID, 0, 2);
     g->addWidget(ClientNameCheck, 0, 4);
@@ -176,10 +166,13 @@ void TFM_Account::BuildControls() {
     ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
                        [this] { guard([this] { Btn_PrintClick(); }); });
     ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* w : std::initializer_list<QWidget*>{CT_Client_ID, ClientNameFind, Et_NameMatch, Et_FFMan,
-                                                      Et_Busiman, DTP_From, DTP_To, cb_Department,
-                                                      cb_MemberClass, cb_Sort, cb_QueryType, DBGrid1})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({ClientNameFind, Et_NameMatch, Et_FFMan, DTP_From, DTP_To, cb_Department, cb_MemberClass,
+                 cb_QueryType});
+    keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });
+    keys->onEnter(Et_Busiman, [this] { guard([this] { Btn_QueryClick(); }); });
+    keys->onEnter(cb_Sort, [this] { guard([this] { Btn_QueryClick(); }); });
+    keys->passEnter(DBGrid1);
 }
 
 void TFM_Account::FormCreate() {
@@ -230,10 +223,7 @@ void TFM_Account::SideChanged() {
 void TFM_Account::CT_Client_IDEnter() {
     ClientNameCheck->setChecked(true);
     ClientNameFind->setEnabled(true);
-    Ii_ClientId =
-        core::FindClient(CT_Client_ID->text().trimmed(), ClientNameFind, Side(), StoreNo(), nullptr);
-    if (Ii_ClientId != 0)
-        CT_Client_ID->setText(QString::number(Ii_ClientId));
+    Ii_ClientId = EnterPartnerCode(CT_Client_ID, ClientNameFind, Side(), StoreNo());
 }
 
 void TFM_Account::ClientNameCheckClick() {
@@ -312,47 +302,20 @@ void TFM_Account::Btn_SetDefaultClick() {
 }
 
 QPointer<printing::TFM_PrintOrder> TFM_Account::MakePrintWindow() {
-    QPointer<printing::TFM_PrintOrder> prn =
-        new printing::TFM_PrintOrder(QStringLiteral("PRN_CLIENTFUND"), this);
-    prn->TQ_Print = &TQ_Pay;
-    prn->edtHeaderFont->setText(Side() == u"P" ? QStringLiteral("供应商应收应付款列表")
-                                               : QStringLiteral("客户应收应付款列表"));
+    QPointer<printing::TFM_PrintOrder> prn = NewListPrint(
+        this, QStringLiteral("PRN_CLIENTFUND"), &TQ_Pay,
+        Side() == u"P" ? QStringLiteral("供应商应收应付款列表") : QStringLiteral("客户应收应付款列表"));
     QString range;
     if (cbx_From->isChecked())
         range = QStringLiteral("起始日期：") + DTP_From->date().toString(QStringLiteral("yyyy-MM-dd"));
     if (cbx_To->isChecked())
         range += QStringLiteral("  终止日期：") + DTP_To->date().toString(QStringLiteral("yyyy-MM-dd"));
-    prn->Is_Items = {QStringLiteral("打印日期:") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                     range};
+    prn->Is_Items = {PrintDateLine(), range};
     return prn;
 }
 
 void TFM_Account::Btn_PrintClick() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
-}
-
-bool TFM_Account::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_Client_ID)
-        guard([this] { CT_Client_IDEnter(); });
-    else if (watched == DBGrid1)
-        return false;
-    else if (watched == cb_Sort || watched == Et_Busiman)
-        guard([this] { Btn_QueryClick(); });
-    else
-        focusNextChild();
-    return true;
+    ExecPrint(MakePrintWindow());
 }
 
 } // namespace accounts

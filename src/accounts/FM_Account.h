@@ -73,9 +73,6 @@ public:
     QString StoreNo() const;
     QString Side() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildControls();
     void FormCreate();

@@ -1,6 +1,7 @@
 #include "accounts/FM_CompAccount.h"
 #include "ui/GuardedConnect.h"
 
+#include "accounts/WindowParts.h"
 #include "core/Counters.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
@@ -15,6 +16,7 @@
 #include "db/RetriedTransaction.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -79,14 +81,6 @@ QString grouped(double v) {
     return QLocale(QLocale::English).toString(v, 'f', 2);
 }
 
-QDateTimeEdit* newDate(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    return edit;
-}
-
 QLabel* sumLabel(QWidget* parent, QLabel*& label, const char* name) {
     label = new QLabel(QStringLiteral("0.00"), parent);
     label->setObjectName(QLatin1String(name));
@@ -135,21 +129,19 @@ TFM_CompAccount::~TFM_CompAccount() = default;
 
 void TFM_CompAccount::BuildControls() {
     auto* g = new QGridLayout;
-    RB_Client = new QRadioButton(QStringLiteral("客户(&K)"), this);
-    RB_Client->setObjectName(QStringLiteral("RB_Client"));
-    RB_Provider = new QRadioButton(QStringLiteral("供应商(&G)"), this);
-    RB_Provider->setObjectName(QStringLiteral("RB_Provider"));
-    auto* sides = new QButtonGroup(this);
-    sides->addButton(RB_Client, 0);
-    sides->addButton(RB_Provider, 1);
-    RB_Client->setChecked(true);
+    auto* sideRow = new QHBoxLayout;
+    auto* sides = NewSideRadios(
+        this, sideRow,
+        {{QStringLiteral("客户(&K)"), "RB_Client"}, {QStringLiteral("供应商(&G)"), "RB_Provider"}}, 0);
+    RB_Client = static_cast<QRadioButton*>(sides->button(0));
+    RB_Provider = static_cast<QRadioButton*>(sides->button(1));
     ui::NewEdit(this, CT_Client_ID, "CT_Client_ID", 30);
     ui::NewCombo(this, CT_Client_Name, "CT_Client_Name", false);
     CT_Client_Name->setMinimumContentsLength(18);
     ui::NewCheck(this, FromDateCheck, "FromDateCheck", QStringLiteral("起始日期(&F)"));
-    newDate(this, DTP_From, "DTP_From");
+    ui::NewDateTime(this, DTP_From, "DTP_From", QStringLiteral("yyyy年MM月dd日"));
     ui::NewCheck(this, ToDateCheck, "ToDateCheck", QStringLiteral("终止日期(&O)"));
-    newDate(this, DTP_To, "DTP_To");
+    ui::NewDateTime(this, DTP_To, "DTP_To", QStringLiteral("yyyy年MM月dd日"));
     ui::NewCheck(this, cbx_MoneyAdd, "cbx_MoneyAdd", QStringLiteral("预收预付参与合计(&Y)"));
     ui::NewCheck(this, cbx_Otherfee, "cbx_Otherfee", QStringLiteral("其它费用参与合计(&T)"));
     ui::NewCheck(this, cbx_FstOrder, "cbx_FstOrder", QStringLiteral("期初单据参与合计(&C)"));
@@ -161,9 +153,6 @@ void TFM_CompAccount::BuildControls() {
     ui::NewButton(this, Button1, "Button1", QStringLiteral("打印(&P)"), true);
     ui::NewButton(this, ExitBtn, "ExitBtn", QStringLiteral("退出(&B)"), true);
 
-    auto* sideRow = new QHBoxLayout;
-    sideRow->addWidget(RB_Client);
-    sideRow->addWidget(RB_Provider);
     g->addLayout(sideRow, 0, 0, 1, 2);
     ui::AddField(g, QStringLiteral("单位(&D)"), CT_Client_ID, 0, 2);
     g->addWidget(CT_Client_Name, 0, 4, 1, 2);
@@ -301,9 +290,18 @@ void TFM_CompAccount::BuildControls() {
     ui::connectGuarded(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
                        [this](int column) { guard([this, column] { DBGrid1TitleClick(column); }); });
     ui::connectGuarded(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* w : std::initializer_list<QWidget*>{CT_Client_ID, CT_Client_Name, DTP_From, DTP_To,
-                                                      Et_AddRemark, Et_OrderType, DBGrid1, DBGrid2})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({CT_Client_Name, DTP_From, DBGrid2});
+    keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });
+    keys->onEnter(DBGrid1, [this] { guard([this] { DBGrid1DblClick(); }); });
+    keys->onEnter(DTP_To, [this] { guard([this] { Button2Click(); }); });
+    keys->onEnter(Et_AddRemark, [this] { guard([this] { Btn_SetRemkClick(); }); });
+    keys->onEnter(Et_OrderType, [this] {
+        guard([this] {
+            cbx_SeleOrderType->setChecked(true);
+            cbx_SeleOrderTypeClick();
+        });
+    });
 }
 
 void TFM_CompAccount::FormCreate() {
@@ -706,12 +704,10 @@ void TFM_CompAccount::RG_ClientTypeClick() {
 }
 
 void TFM_CompAccount::CT_Client_IDEnter() {
-    const int id = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, Is_ClientType,
-                                    core::G().Gs_StoreNo, nullptr);
+    const int id = EnterPartnerCode(CT_Client_ID, CT_Client_Name, Is_ClientType, core::G().Gs_StoreNo);
     if (id == 0)
         return;
     Ii_ClientID = id;
-    CT_Client_ID->setText(QString::number(id));
     if (cbx_CreBook->isChecked()) {
         cbx_CreBook->setChecked(false);
         cbx_CreBookClick();
@@ -791,14 +787,11 @@ QPointer<printing::TFM_PrintOrder> TFM_CompAccount::MakePrintWindow() {
     const QString title =
         core::GetConfigValue(QStringLiteral("PRN_ODRTLE") + QStringLiteral("PRN_ACCOUNTLIST") + Is_ClientType,
                              QStringLiteral("对账单"));
-    QPointer<printing::TFM_PrintOrder> prn =
-        new printing::TFM_PrintOrder(QStringLiteral("PRN_ACCOUNTLIST"), this);
-    prn->SetIsCtype(Is_ClientType);
     const bool supplierList = cbx_PrnSel->isChecked();
-    prn->TQ_Print = supplierList ? &TQ_ProvOrderList : &TQ_OrderList;
-    prn->edtHeaderFont->setText(title);
-    QStringList items{QStringLiteral("打印日期:") +
-                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+    QPointer<printing::TFM_PrintOrder> prn = NewListPrint(
+        this, QStringLiteral("PRN_ACCOUNTLIST"), supplierList ? &TQ_ProvOrderList : &TQ_OrderList, title);
+    prn->SetIsCtype(Is_ClientType);
+    QStringList items{PrintDateLine()};
     QString range;
     if (FromDateCheck->isChecked())
         range = QStringLiteral("起始日期:") + DTP_From->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -829,9 +822,7 @@ QPointer<printing::TFM_PrintOrder> TFM_CompAccount::MakePrintWindow() {
 }
 
 void TFM_CompAccount::Button1Click() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 void TFM_CompAccount::Btn_SetDefaultClick() {
@@ -1010,34 +1001,6 @@ void TFM_CompAccount::closeEvent(QCloseEvent* event) {
         }
     }
     QWidget::closeEvent(event);
-}
-
-bool TFM_CompAccount::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_Client_ID)
-        guard([this] { CT_Client_IDEnter(); });
-    else if (watched == DBGrid1)
-        guard([this] { DBGrid1DblClick(); });
-    else if (watched == DTP_To)
-        guard([this] { Button2Click(); });
-    else if (watched == Et_AddRemark)
-        guard([this] { Btn_SetRemkClick(); });
-    else if (watched == Et_OrderType)
-        guard([this] {
-            cbx_SeleOrderType->setChecked(true);
-            cbx_SeleOrderTypeClick();
-        });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

@@ -144,7 +144,6 @@ public:
     void DBGrid1TitleClick(int column);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

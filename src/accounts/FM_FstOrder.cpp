@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "accounts/OpeningOrders.h"
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -10,6 +11,7 @@
 #include "db/Connection.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -34,13 +36,7 @@ using orders::guard;
 
 namespace {
 
-QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
-    return edit;
-}
+const QString kDateTimeFormat = QStringLiteral("yyyy年MM月dd日 HH:mm:ss");
 
 QLineEdit* amountEdit(QWidget* parent, QLineEdit*& edit, const char* name) {
     ui::NewEdit(parent, edit, name, 16);
@@ -83,7 +79,7 @@ void TFM_FstOrder::BuildControls() {
     ui::NewEdit(entry, CT_Client_ID, "CT_Client_ID", 30);
     ui::NewCombo(entry, CT_Client_Name, "CT_Client_Name", false);
     CT_Client_Name->setMinimumContentsLength(18);
-    newDateTime(entry, CT_OrderDate, "CT_OrderDate");
+    ui::NewDateTime(entry, CT_OrderDate, "CT_OrderDate", kDateTimeFormat);
     ui::NewCombo(entry, CT_PayMode, "CT_PayMode", false);
     amountEdit(entry, Et_MoneyS, "Et_MoneyS");
     amountEdit(entry, Et_MoneyM, "Et_MoneyM");
@@ -114,9 +110,9 @@ void TFM_FstOrder::BuildControls() {
     auto* qg = new QGridLayout(query);
     ui::NewCheck(query, cbx_AllClient, "cbx_AllClient", QStringLiteral("全部单位(&A)"));
     ui::NewCheck(query, cbx_From, "cbx_From", QStringLiteral("起始日期(&F)"));
-    newDateTime(query, DTP_From, "DTP_From");
+    ui::NewDateTime(query, DTP_From, "DTP_From", kDateTimeFormat);
     ui::NewCheck(query, cbx_To, "cbx_To", QStringLiteral("终止日期(&O)"));
-    newDateTime(query, DTP_To, "DTP_To");
+    ui::NewDateTime(query, DTP_To, "DTP_To", kDateTimeFormat);
     ui::NewCombo(query, cb_QMode, "cb_QMode", false);
     ui::NewButton(query, Btn_Query, "Btn_Query", QStringLiteral("检索(&Q)"), true);
     qg->addWidget(cbx_AllClient, 0, 0);
@@ -168,10 +164,14 @@ void TFM_FstOrder::BuildControls() {
     ui::connectGuarded(Btn_Print, &QPushButton::clicked, this,
                        [this] { guard([this] { Btn_PrintClick(); }); });
     ui::connectGuarded(Button1, &QPushButton::clicked, this, &QWidget::close);
-    for (QWidget* w : std::initializer_list<QWidget*>{CB_PayType, CT_Client_ID, CT_Client_Name, CT_OrderDate,
-                                                      CT_PayMode, Et_MoneyS, Et_MoneyM, Et_MoneyNo, CT_Remark,
-                                                      DTP_From, DTP_To, cb_QMode, DBGrid1})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({CB_PayType, CT_Client_Name, CT_OrderDate, CT_PayMode, Et_MoneyM, Et_MoneyNo, DTP_From});
+    keys->onEnter(CT_Client_ID, [this] { guard([this] { CT_Client_IDEnter(); }); });
+    keys->onEnter(Et_MoneyS, [this] { guard([this] { Et_MoneySEnter(); }); });
+    keys->onEnter(CT_Remark, [this] { guard([this] { Btn_SaveClick(); }); });
+    keys->onEnter(DBGrid1, [this] { guard([this] { DBGrid1DblClick(); }); });
+    keys->onEnter(cb_QMode, [this] { guard([this] { Btn_QueryClick(); }); });
+    keys->onEnter(DTP_To, [this] { guard([this] { Btn_QueryClick(); }); });
 }
 
 void TFM_FstOrder::FormCreate() {
@@ -205,13 +205,11 @@ void TFM_FstOrder::SetKind(const QString& ctype) {
 }
 
 void TFM_FstOrder::CT_Client_IDEnter() {
-    const int id = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name,
-                                    OpeningKindOf(Is_Ctype).partnerKind, core::G().Gs_StoreNo, nullptr);
+    const int id = EnterPartnerCode(CT_Client_ID, CT_Client_Name, OpeningKindOf(Is_Ctype).partnerKind,
+                                    core::G().Gs_StoreNo);
     Ii_ClientId = id;
-    if (id != 0) {
-        CT_Client_ID->setText(QString::number(id));
+    if (id != 0)
         focusNextChild();
-    }
 }
 
 void TFM_FstOrder::Et_MoneySEnter() {
@@ -367,44 +365,14 @@ void TFM_FstOrder::Button2Click() {
 
 QPointer<printing::TFM_PrintOrder> TFM_FstOrder::MakePrintWindow() {
     QPointer<printing::TFM_PrintOrder> prn =
-        new printing::TFM_PrintOrder(QStringLiteral("PRN_FSTORDER"), this);
-    prn->TQ_Print = &TQ_OrderList;
-    prn->edtHeaderFont->setText(OpeningKindOf(Is_Ctype).name + QStringLiteral("列表"));
-    prn->Is_Items = {QStringLiteral("打印日期:") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                     QStringLiteral("合计：") + money(Id_SumMoneyS)};
+        NewListPrint(this, QStringLiteral("PRN_FSTORDER"), &TQ_OrderList,
+                     OpeningKindOf(Is_Ctype).name + QStringLiteral("列表"));
+    prn->Is_Items = {PrintDateLine(), QStringLiteral("合计：") + money(Id_SumMoneyS)};
     return prn;
 }
 
 void TFM_FstOrder::Btn_PrintClick() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
-}
-
-bool TFM_FstOrder::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_Client_ID)
-        guard([this] { CT_Client_IDEnter(); });
-    else if (watched == Et_MoneyS)
-        guard([this] { Et_MoneySEnter(); });
-    else if (watched == CT_Remark)
-        guard([this] { Btn_SaveClick(); });
-    else if (watched == DBGrid1)
-        guard([this] { DBGrid1DblClick(); });
-    else if (watched == cb_QMode || watched == DTP_To)
-        guard([this] { Btn_QueryClick(); });
-    else
-        focusNextChild();
-    return true;
+    ExecPrint(MakePrintWindow());
 }
 
 } // namespace accounts

@@ -78,9 +78,6 @@ public:
     QPointer<printing::TFM_PrintOrder> MakePrintWindow();
     void Btn_PrintClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildControls();
     void FormCreate();

@@ -1,12 +1,14 @@
 #include "accounts/FM_MoneyPfDtl.h"
 #include "ui/GuardedConnect.h"
 
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -80,14 +82,6 @@ const ui::GridColumn kTitleColumns[] = {{"book_name", "书名"},        {"isbn",
 const QStringList kViews{QStringLiteral("详细记录列表"), QStringLiteral("全部客户统计"),
                          QStringLiteral("全部供应商统计"), QStringLiteral("关联详细查询")};
 
-QDateTimeEdit* NewDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
-    return edit;
-}
-
 QTableView* NewGrid(QWidget* parent, const char* name) {
     auto* grid = new QTableView(parent);
     grid->setObjectName(QLatin1String(name));
@@ -133,13 +127,13 @@ void TFM_MoneyPfDtl::BuildControls() {
     criteria->addTab(page2, QStringLiteral("2"));
     auto* g = new QGridLayout(page1);
     ui::NewCheck(page1, cbx_BegOut, "cbx_BegOut", QStringLiteral("销售起始(&A)"));
-    NewDateTime(page1, DTP_BegOut, "DTP_BegOut");
+    ui::NewDateTime(page1, DTP_BegOut, "DTP_BegOut", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewCheck(page1, cbx_EndOut, "cbx_EndOut", QStringLiteral("销售终止(&B)"));
-    NewDateTime(page1, DTP_EndOut, "DTP_EndOut");
+    ui::NewDateTime(page1, DTP_EndOut, "DTP_EndOut", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewCheck(page1, cbx_BegIn, "cbx_BegIn", QStringLiteral("进货起始(&D)"));
-    NewDateTime(page1, DTP_BegIn, "DTP_BegIn");
+    ui::NewDateTime(page1, DTP_BegIn, "DTP_BegIn", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewCheck(page1, cbx_EndIn, "cbx_EndIn", QStringLiteral("进货终止(&E)"));
-    NewDateTime(page1, DTP_EndIn, "DTP_EndIn");
+    ui::NewDateTime(page1, DTP_EndIn, "DTP_EndIn", QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
     ui::NewEdit(page1, Et_OrderNoOut, "Et_OrderNoOut", 20);
     ui::NewEdit(page1, Et_OrderNOIn, "Et_OrderNOIn", 20);
     ui::NewEdit(page1, Et_BookID, "Et_BookID", 10);
@@ -269,10 +263,13 @@ void TFM_MoneyPfDtl::BuildControls() {
     for (QTableView* grid : {DBGrid3, DBGrid4})
         ui::connectGuarded(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                            [this] { guard([this] { BitBtn2Click(); }); });
-    for (QWidget* w : std::initializer_list<QWidget*>{Et_OrderNoOut, Et_OrderNOIn, Et_BookID, Et_ClientIdOut,
-                                                      Et_ClientIdIn, Et_OutBookNum, Et_CName_Simi, DTP_BegOut,
-                                                      DTP_EndOut, DTP_BegIn, DTP_EndIn, cb_SeleType})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({Et_OrderNoOut, Et_OrderNOIn, Et_BookID, Et_OutBookNum, DTP_BegOut, DTP_EndOut, DTP_BegIn,
+                 DTP_EndIn});
+    keys->onEnter(Et_ClientIdOut, [this] { guard([this] { PartnerEnter(true); }); });
+    keys->onEnter(Et_ClientIdIn, [this] { guard([this] { PartnerEnter(false); }); });
+    keys->onEnter(cb_SeleType, [this] { guard([this] { BitBtn2Click(); }); });
+    keys->onEnter(Et_CName_Simi, [this] { guard([this] { BitBtn2Click(); }); });
 }
 
 void TFM_MoneyPfDtl::FormCreate() {
@@ -357,12 +354,8 @@ void TFM_MoneyPfDtl::PartnerEnter(bool client) {
     QLineEdit* edit = client ? Et_ClientIdOut : Et_ClientIdIn;
     tick->setChecked(true);
     combo->setEnabled(true);
-    const int id =
-        core::FindClient(edit->text().trimmed(), combo, client ? QStringLiteral("C") : QStringLiteral("P"),
-                         Is_QryStoreNO, nullptr);
-    (client ? Ii_ClientID_Out : Ii_ClientID_In) = id;
-    if (id != 0)
-        edit->setText(QString::number(id));
+    (client ? Ii_ClientID_Out : Ii_ClientID_In) =
+        EnterPartnerCode(edit, combo, client ? QStringLiteral("C") : QStringLiteral("P"), Is_QryStoreNO);
 }
 
 void TFM_MoneyPfDtl::BindSumLabels(const QString& view) {
@@ -485,9 +478,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
         }
         rows = &printRows_;
     }
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(type, this);
-    prn->TQ_Print = rows;
-    prn->edtHeaderFont->setText(title);
+    QPointer<printing::TFM_PrintOrder> prn = NewListPrint(this, type, rows, title);
     const QString day = QStringLiteral("yyyy-MM-dd");
     QStringList items;
     QString line;
@@ -510,8 +501,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
         if (cbx_ClientOut->isChecked())
             items << QStringLiteral("客户:") + CB_ClientOut->currentText();
     }
-    items << QStringLiteral("打印日期:") +
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    items << PrintDateLine();
     if (view == 1)
         Totals.waitForTotals(); // the printout carries them
     const QStringList s = SumTexts();
@@ -526,30 +516,7 @@ QPointer<printing::TFM_PrintOrder> TFM_MoneyPfDtl::MakePrintWindow() {
 }
 
 void TFM_MoneyPfDtl::BitBtn3Click() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
-}
-
-bool TFM_MoneyPfDtl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == Et_ClientIdOut)
-        guard([this] { PartnerEnter(true); });
-    else if (watched == Et_ClientIdIn)
-        guard([this] { PartnerEnter(false); });
-    else if (watched == cb_SeleType || watched == Et_CName_Simi)
-        guard([this] { BitBtn2Click(); });
-    else
-        focusNextChild();
-    return true;
+    ExecPrint(MakePrintWindow());
 }
 
 } // namespace accounts

@@ -74,9 +74,6 @@ public:
     // The sum label texts as shown: 销售码洋 … 进货实洋.
     QStringList SumTexts() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildControls();
     void FormCreate();

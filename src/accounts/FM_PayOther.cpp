@@ -1,6 +1,7 @@
 #include "accounts/FM_PayOther.h"
 #include "ui/GuardedConnect.h"
 
+#include "accounts/WindowParts.h"
 #include "core/BookLookup.h"
 #include "core/Counters.h"
 #include "core/Lookups.h"
@@ -16,6 +17,7 @@
 #include "masterdata/PartnerFind.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -48,25 +50,13 @@ namespace {
 const QString kSharedRefusal = QStringLiteral("会员预收款在会员共享服务器上，请新增一笔冲正");
 const QString kOtherStore = QStringLiteral("在总店不能修改分店数据！");
 
-QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"));
-    return edit;
-}
+const QString kDateTimeFormat = QStringLiteral("yyyy年MM月dd日 HH:mm:ss");
 
+// The partner side of a payment: 客户, 供应商 or the own store, which is where a new one starts.
 QButtonGroup* partnerRadios(QWidget* parent, QHBoxLayout* row, const char* name) {
-    auto* group = new QButtonGroup(parent);
-    group->setObjectName(QLatin1String(name));
-    int id = 0;
-    for (const char* text : {"客户", "供应商", "本店"}) {
-        auto* b = new QRadioButton(QString::fromUtf8(text), parent);
-        group->addButton(b, id++);
-        row->addWidget(b);
-    }
-    group->button(2)->setChecked(true);
-    return group;
+    return NewSideRadios(parent, row,
+                         {{QStringLiteral("客户")}, {QStringLiteral("供应商")}, {QStringLiteral("本店")}}, 2,
+                         name);
 }
 
 } // namespace
@@ -97,7 +87,7 @@ void TFM_PayOther::BuildControls() {
     CT_Money->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), CT_Money));
     ui::NewCombo(entry, CT_Mode, "CT_Mode", false);
-    newDateTime(entry, CT_Date, "CT_Date");
+    ui::NewDateTime(entry, CT_Date, "CT_Date", kDateTimeFormat);
     ui::NewEdit(entry, CT_Remark, "CT_Remark", 80);
     Lbl_Changing = new QLabel(QStringLiteral("正在修改"), entry);
     Lbl_Changing->setStyleSheet(QStringLiteral("color: red"));
@@ -135,9 +125,9 @@ void TFM_PayOther::BuildControls() {
     ui::NewCheck(query, cbx_Store, "cbx_Store", QStringLiteral("门店"));
     ui::NewCombo(query, cb_StoreList, "cb_StoreList", false);
     ui::NewCheck(query, cbx_From, "cbx_From", QStringLiteral("起始日期"));
-    newDateTime(query, DTP_From, "DTP_From");
+    ui::NewDateTime(query, DTP_From, "DTP_From", kDateTimeFormat);
     ui::NewCheck(query, cbx_To, "cbx_To", QStringLiteral("终止日期"));
-    newDateTime(query, DTP_To, "DTP_To");
+    ui::NewDateTime(query, DTP_To, "DTP_To", kDateTimeFormat);
     ui::NewEdit(query, Et_CName_Simi, "Et_CName_Simi", 40);
     ui::NewCombo(query, cb_QueryType, "cb_QueryType", false);
     cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
@@ -267,11 +257,14 @@ void TFM_PayOther::BuildControls() {
         });
     });
     TQ_PayOther.AfterScroll = [this](db::Dataset&) { guard([this] { ListScrolled(); }); };
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             CT_ClientID, CT_Client,     CT_Money,   CT_Mode,    CT_Date,     CT_Remark,      Et_CName,
-             cb_QClient,  Et_CName_Simi, Et_Contact, Et_Station, Et_Province, Et_MemberClass, Et_City,
-             Et_MoneyMin, Et_MoneyMax,   Et_QRemark, DBGrid1,    cb_InKind,   cb_QryKind})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({CT_Client, CT_Money, CT_Mode, CT_Date, cb_QClient, Et_CName_Simi, Et_Contact, Et_Station,
+                 Et_Province, Et_MemberClass, Et_City, Et_MoneyMin, Et_MoneyMax, Et_QRemark, cb_InKind,
+                 cb_QryKind});
+    keys->onEnter(CT_ClientID, [this] { guard([this] { CT_ClientIDEnter(); }); });
+    keys->onEnter(Et_CName, [this] { guard([this] { Et_CNameEnter(); }); });
+    keys->onEnter(CT_Remark, [this] { guard([this] { Btn_SaveClick(); }); });
+    keys->onEnter(DBGrid1, [this] { guard([this] { DBGrid1DblClick(); }); });
 }
 
 void TFM_PayOther::FormCreate() {
@@ -696,19 +689,14 @@ void TFM_PayOther::Btn_SetRemarkClick() {
 
 QPointer<printing::TFM_PrintOrder> TFM_PayOther::MakePrintWindow() {
     QPointer<printing::TFM_PrintOrder> prn =
-        new printing::TFM_PrintOrder(QStringLiteral("PRN_PAYOTHER"), this);
-    prn->TQ_Print = &TQ_PayOther;
-    prn->edtHeaderFont->setText(cb_QryKind->currentText() + QStringLiteral("款列表"));
-    prn->Is_Items = {QStringLiteral("打印日期:") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                     QStringLiteral("合计：") + QString::number(moneym_sum, 'f', 2)};
+        NewListPrint(this, QStringLiteral("PRN_PAYOTHER"), &TQ_PayOther,
+                     cb_QryKind->currentText() + QStringLiteral("款列表"));
+    prn->Is_Items = {PrintDateLine(), QStringLiteral("合计：") + QString::number(moneym_sum, 'f', 2)};
     return prn;
 }
 
 void TFM_PayOther::Btn_PrintClick() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 void TFM_PayOther::Btn_SetDefaultClick() {
@@ -819,29 +807,6 @@ void TFM_PayOther::closeEvent(QCloseEvent* event) {
     if (history_)
         history_->close();
     QWidget::closeEvent(event);
-}
-
-bool TFM_PayOther::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == CT_ClientID)
-        guard([this] { CT_ClientIDEnter(); });
-    else if (watched == Et_CName)
-        guard([this] { Et_CNameEnter(); });
-    else if (watched == CT_Remark)
-        guard([this] { Btn_SaveClick(); });
-    else if (watched == DBGrid1)
-        guard([this] { DBGrid1DblClick(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

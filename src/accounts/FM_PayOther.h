@@ -124,7 +124,6 @@ public:
     QPointer<QWidget> HistoryWindow() const { return history_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

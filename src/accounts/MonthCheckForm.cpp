@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "accounts/Costing.h"
+#include "accounts/WindowParts.h"
 #include "core/Lookups.h"
 #include "core/PosDeviceSettings.h"
 #include "core/ReceiptOutput.h"
@@ -12,6 +13,7 @@
 #include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -168,9 +170,11 @@ void TMonthCheckForm::BuildControls() {
         guard([this] { cb_storeListChange(); });
     });
     ui::connectGuarded(OperatorCheck, &QCheckBox::toggled, cb_Operator, &QWidget::setEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator,
-                                                      cb_storeList, cb_CalType, DBGrid1, Et_PreMoney})
-        w->installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator, cb_storeList});
+    keys->onEnter(cb_CalType, [this] { guard([this] { BitBtn1Click(); }); });
+    keys->onEnter(Et_PreMoney, [this] { guard([this] { Et_PreMoneyEnter(); }); });
+    keys->passEnter(DBGrid1);
 }
 
 void TMonthCheckForm::FormCreate() {
@@ -339,9 +343,7 @@ QPointer<printing::TFM_PrintOrder> TMonthCheckForm::MakePrintWindow() {
     }
     const ReceiptHead h = Head();
     QPointer<printing::TFM_PrintOrder> prn =
-        new printing::TFM_PrintOrder(QStringLiteral("PRN_TOTCLASSSALE"), this);
-    prn->TQ_Print = &TQ_DateCheck;
-    prn->edtHeaderFont->setText(h.title);
+        NewListPrint(this, QStringLiteral("PRN_TOTCLASSSALE"), &TQ_DateCheck, h.title);
     const QString day = QStringLiteral("yyyy-MM-dd"), time = QStringLiteral("hh:mm:ss");
     prn->Is_Items = {QStringLiteral("起始日期：") + h.from.toString(day) + u' ' + h.from.toString(time) +
                          QStringLiteral("  结束日期：") + h.to.toString(day) + u' ' + h.to.toString(time),
@@ -471,9 +473,7 @@ void TMonthCheckForm::BtnPrintClick() {
     } else if (mode == kModeRetail && pos_.IB_UseComPrinter && !port.startsWith(QStringLiteral("COM"))) {
         return PrintReceiptC();
     }
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 void TMonthCheckForm::Btn_CalMoneyPfClick() {
@@ -488,27 +488,6 @@ void TMonthCheckForm::Btn_CalMoneyPfClick() {
 
 void TMonthCheckForm::Btn_NoCalRecClick() {
     Lbl_NoCalRec->setText(QString::number(CountUncosted()));
-}
-
-bool TMonthCheckForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return QWidget::eventFilter(watched, event);
-    if (watched == DBGrid1)
-        return false;
-    if (watched == cb_CalType)
-        guard([this] { BitBtn1Click(); });
-    else if (watched == Et_PreMoney)
-        guard([this] { Et_PreMoneyEnter(); });
-    else
-        focusNextChild();
-    return true;
 }
 
 } // namespace accounts

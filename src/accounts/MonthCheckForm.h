@@ -77,9 +77,6 @@ public:
     // The mode of the last run (empty before any).
     const QString& LastMode() const { return lastMode_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildControls();
     void FormCreate();

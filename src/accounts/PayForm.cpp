@@ -5,6 +5,7 @@
 #include "accounts/KindColoredModel.h"
 #include "accounts/VoucherKinds.h"
 #include "accounts/VoucherSave.h"
+#include "accounts/WindowParts.h"
 #include "core/ChineseText.h"
 #include "core/Lookups.h"
 #include "core/OrderQuery.h"
@@ -111,10 +112,7 @@ void TPayForm::BuildControls() {
     ui::NewCombo(this, CT_Client, "CT_Client", false);
     CT_Client->setMinimumContentsLength(18);
     ui::NewCombo(this, CT_PayMode, "CT_PayMode", false);
-    DTP_PayDate = new QDateTimeEdit(this);
-    DTP_PayDate->setObjectName(QStringLiteral("DTP_PayDate"));
-    DTP_PayDate->setCalendarPopup(true);
-    DTP_PayDate->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
+    ui::NewDateTime(this, DTP_PayDate, "DTP_PayDate", QStringLiteral("yyyy年MM月dd日 HH:mm"));
     ui::NewCombo(this, cbx_man, "cbx_man", false);
     ui::NewEdit(this, CT_Remark, "CT_Remark", 40);
     ui::NewEdit(this, Et_CheckNbr, "Et_CheckNbr", 30);
@@ -600,9 +598,8 @@ QPointer<printing::TFM_PrintOrder> TPayForm::MakePrintWindow() {
     const KindTexts t = textsOf(kind_.code);
     const QString side =
         kind_.code == u"G" || kind_.code == u"N" ? QStringLiteral("收") : QStringLiteral("付");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("MONEY"), this);
-    prn->TQ_Print = &TQ_right;
-    prn->edtHeaderFont->setText(kind_.caption);
+    QPointer<printing::TFM_PrintOrder> prn =
+        NewListPrint(this, QStringLiteral("MONEY"), &TQ_right, kind_.caption);
     if (kind_.code == u"G" && !Is_ClientClass.isEmpty())
         prn->SetSelfName(Is_ClientClass);
     QStringList items;
@@ -624,9 +621,7 @@ QPointer<printing::TFM_PrintOrder> TPayForm::MakePrintWindow() {
 }
 
 void TPayForm::BtnPrintClick() {
-    QPointer<printing::TFM_PrintOrder> prn = MakePrintWindow();
-    if (prn)
-        prn->exec();
+    ExecPrint(MakePrintWindow());
 }
 
 void TPayForm::BtnNewClick() {

@@ -17,52 +17,31 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintEngine>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace printing {
 
 namespace {
 
-TFM_PrnBarCode::PrinterFactory& Factory() {
-    static TFM_PrnBarCode::PrinterFactory factory = []() -> std::unique_ptr<QPrinter> {
-        if (QPrinterInfo::defaultPrinter().isNull())
-            return nullptr;
-        return std::make_unique<QPrinter>(QPrinter::HighResolution);
-    };
+PrinterFactory& Factory() {
+    static PrinterFactory factory = DefaultPrinter;
     return factory;
-}
-
-// A set of laid-out label pages, drawn on whatever device prints or previews them.
-void Render(const BandReport& report, QPagedPaintDevice& device) {
-    QPainter painter(&device);
-    if (!painter.isActive())
-        throw PrintInputError(QStringLiteral("打印机不能开始打印"));
-    report.paint(painter, device);
 }
 
 } // namespace
 
 TFM_PrnBarCode::PrinterFactory TFM_PrnBarCode::SetPrinterFactory(PrinterFactory Factory_) {
-    PrinterFactory previous = Factory();
-    Factory() = std::move(Factory_);
-    return previous;
+    return std::exchange(Factory(), std::move(Factory_));
 }
 
 TFM_PrnBarCode::TFM_PrnBarCode(QWidget* parent) : QWidget(parent) {
@@ -417,72 +396,24 @@ bool TFM_PrnBarCode::PrepareLabels(PrintTable& Labels, LabelLayout& l) {
     return true;
 }
 
-bool TFM_PrnBarCode::RunPrint(Output output, const QString& pdfPath) {
+bool TFM_PrnBarCode::RunPrint(LabelOutput output, const QString& pdfPath) {
     PrintTable labels;
     LabelLayout layout;
     if (!PrepareLabels(labels, layout))
         return false;
-    std::unique_ptr<QPrinter> printer;
-    double dpi = 1200;
-    if (output == Output::Printer) {
-        printer = Factory()();
-        if (!printer) {
-            ui::ShowMessage(QStringLiteral("没有可用的打印机!"));
-            return false;
-        }
-        dpi = printer->resolution();
-    } else if (output == Output::Preview) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        dpi = printer->resolution();
-    }
-    BandReport report(dpi);
-    BuildLabelReport(report, layout);
-    report.setRows(&labels);
-    report.prepare();
-    try {
-        switch (output) {
-        case Output::Pdf: {
-            QPdfWriter writer(pdfPath);
-            writer.setResolution(int(dpi));
-            writer.setPageLayout(report.pageLayout());
-            writer.setCreator(QStringLiteral("Corvex"));
-            Render(report, writer);
-            break;
-        }
-        case Output::Printer:
-            printer->setPageLayout(report.pageLayout());
-            printer->setFullPage(true);
-            Render(report, *printer);
-            break;
-        case Output::Preview: {
-            printer->setPageLayout(report.pageLayout());
-            printer->setFullPage(true);
-            QPrintPreviewDialog dialog(printer.get(), this);
-            dialog.setWindowTitle(QStringLiteral("打印预览"));
-            if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-                dialog.setGeometry(s->availableGeometry());
-            dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-            if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
-                view->setZoomMode(QPrintPreviewWidget::FitToWidth);
-            ui::connectGuarded(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                               [&report](QPrinter* p) { Render(report, *p); });
-            dialog.exec();
-            break;
-        }
-        }
-    } catch (const PrintInputError& e) {
-        ui::ShowError(e.text());
-        return false;
-    }
-    return true;
+    LabelSheet sheet;
+    sheet.build = [&layout](BandReport& report) { BuildLabelReport(report, layout); };
+    sheet.rows = &labels;
+    sheet.previewFitsWidth = true;
+    return OutputLabelSheet(this, output, sheet, Factory(), pdfPath);
 }
 
 void TFM_PrnBarCode::Button1Click() {
-    RunPrint(cbx_PrnDirect->isChecked() ? Output::Printer : Output::Preview);
+    RunPrint(cbx_PrnDirect->isChecked() ? LabelOutput::Printer : LabelOutput::Preview);
 }
 
 bool TFM_PrnBarCode::PrintToPdf(const QString& Path) {
-    return RunPrint(Output::Pdf, Path);
+    return RunPrint(LabelOutput::Pdf, Path);
 }
 
 bool TFM_PrnBarCode::eventFilter(QObject* watched, QEvent* event) {

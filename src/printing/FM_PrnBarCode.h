@@ -2,6 +2,7 @@
 
 #include "db/Dataset.h"
 #include "printing/BarcodeLabels.h"
+#include "printing/LabelSheetOutput.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -80,7 +81,7 @@ public:
 
     // The printer of a direct print; by default the system's default printer, without a dialog.
     // Tests install one that writes a PDF file. Returns the previous factory.
-    using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
+    using PrinterFactory = printing::PrinterFactory;
     static PrinterFactory SetPrinterFactory(PrinterFactory Factory);
 
 protected:
@@ -88,8 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Output { Preview, Printer, Pdf };
-    bool RunPrint(Output output, const QString& pdfPath = {});
+    bool RunPrint(LabelOutput output, const QString& pdfPath = {});
     void BuildControls();
     void FormCreate();
     QLineEdit* Box(const QString& name, const QString& text, const char* pattern);

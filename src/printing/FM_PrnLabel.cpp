@@ -20,24 +20,17 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace printing {
 
@@ -45,21 +38,9 @@ QPointer<TFM_PrnLabel> FM_PrnLabel;
 
 namespace {
 
-TFM_PrnLabel::PrinterFactory& Factory() {
-    static TFM_PrnLabel::PrinterFactory factory = []() -> std::unique_ptr<QPrinter> {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return nullptr;
-        return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    };
+PrinterFactory& Factory() {
+    static PrinterFactory factory = DefaultPrinter;
     return factory;
-}
-
-void Render(const BandReport& report, QPagedPaintDevice& device) {
-    QPainter painter(&device);
-    if (!painter.isActive())
-        throw PrintInputError(QStringLiteral("打印机不能开始打印"));
-    report.paint(painter, device);
 }
 
 // The order-line columns, as both the lookup and the openers' statements give them.
@@ -168,9 +149,7 @@ private:
 };
 
 TFM_PrnLabel::PrinterFactory TFM_PrnLabel::SetPrinterFactory(PrinterFactory Factory_) {
-    PrinterFactory previous = Factory();
-    Factory() = std::move(Factory_);
-    return previous;
+    return std::exchange(Factory(), std::move(Factory_));
 }
 
 TFM_PrnLabel::TFM_PrnLabel(QWidget* parent) : QWidget(parent) {
@@ -620,7 +599,7 @@ bool TFM_PrnLabel::MakeLayout(PackLabelLayout& l) {
     return true;
 }
 
-bool TFM_PrnLabel::RunPrint(Output output, const QString& pdfPath) {
+bool TFM_PrnLabel::RunPrint(LabelOutput output, const QString& pdfPath) {
     PackLabelLayout layout;
     if (!MakeLayout(layout))
         return false;
@@ -629,71 +608,17 @@ bool TFM_PrnLabel::RunPrint(Output output, const QString& pdfPath) {
         ui::ShowMessage(QStringLiteral("没有可打印的标签,请先处理!"));
         return false;
     }
-    std::unique_ptr<QPrinter> printer;
-    double dpi = 1200;
-    if (output == Output::Printer) {
-        printer = Factory()();
-        if (!printer) {
-            ui::ShowMessage(QStringLiteral("没有可用的打印机!"));
-            return false;
-        }
-    } else if (output == Output::Preview) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    }
-    if (printer && cbx_SelePrn->isChecked()) {
-        QPrintDialog dialog(printer.get(), this);
-        dialog.setWindowTitle(QStringLiteral("选择打印机"));
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
-    if (printer)
-        dpi = printer->resolution();
-    BandReport report(dpi);
-    BuildPackLabelReport(report, layout);
-    report.setRows(&labels);
-    report.prepare();
-    try {
-        switch (output) {
-        case Output::Pdf: {
-            QPdfWriter writer(pdfPath);
-            writer.setResolution(int(dpi));
-            writer.setPageLayout(report.pageLayout());
-            writer.setCreator(QStringLiteral("Corvex"));
-            Render(report, writer);
-            break;
-        }
-        case Output::Printer:
-            printer->setPageLayout(report.pageLayout());
-            printer->setFullPage(true);
-            Render(report, *printer);
-            break;
-        case Output::Preview: {
-            printer->setPageLayout(report.pageLayout());
-            printer->setFullPage(true);
-            QPrintPreviewDialog dialog(printer.get(), this);
-            dialog.setWindowTitle(QStringLiteral("打印预览"));
-            if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-                dialog.setGeometry(s->availableGeometry());
-            dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-            if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
-                view->setZoomFactor(1.0);
-            ui::connectGuarded(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                               [&report](QPrinter* p) { Render(report, *p); });
-            dialog.exec();
-            break;
-        }
-        }
-    } catch (const PrintInputError& e) {
-        ui::ShowError(e.text());
-        return false;
-    }
-    return true;
+    LabelSheet sheet;
+    sheet.build = [&layout](BandReport& report) { BuildPackLabelReport(report, layout); };
+    sheet.rows = &labels;
+    sheet.choosePrinter = cbx_SelePrn->isChecked();
+    return OutputLabelSheet(this, output, sheet, Factory(), pdfPath);
 }
 
 bool TFM_PrnLabel::Btn_PreviewClick() {
     const bool direct = Ib_DirectPrn;
     Ib_DirectPrn = false;
-    return RunPrint(direct ? Output::Printer : Output::Preview);
+    return RunPrint(direct ? LabelOutput::Printer : LabelOutput::Preview);
 }
 
 bool TFM_PrnLabel::Btn_PrintClick() {
@@ -702,7 +627,7 @@ bool TFM_PrnLabel::Btn_PrintClick() {
 }
 
 bool TFM_PrnLabel::PrintToPdf(const QString& Path) {
-    return RunPrint(Output::Pdf, Path);
+    return RunPrint(LabelOutput::Pdf, Path);
 }
 
 bool TFM_PrnLabel::eventFilter(QObject* watched, QEvent* event) {

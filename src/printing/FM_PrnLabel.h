@@ -2,6 +2,7 @@
 
 #include "core/PackLabelOpener.h"
 #include "db/Dataset.h"
+#include "printing/LabelSheetOutput.h"
 #include "printing/PackLabels.h"
 #include "printing/PrintTable.h"
 
@@ -85,7 +86,7 @@ public:
     bool MakeLayout(PackLabelLayout& Layout);
 
     // The printer of a direct print (the default printer); tests install one writing a PDF file.
-    using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
+    using PrinterFactory = printing::PrinterFactory;
     static PrinterFactory SetPrinterFactory(PrinterFactory Factory);
 
 protected:
@@ -93,8 +94,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Output { Preview, Printer, Pdf };
-    bool RunPrint(Output output, const QString& pdfPath = {});
+    bool RunPrint(LabelOutput output, const QString& pdfPath = {});
     void BuildControls();
     void FormCreate();
     void ShowCounts(int oddSum);

@@ -76,32 +76,6 @@ bool isOrderKind(int kind) {
     return !IsVoucherKind(kind) && !IsVoidedKind(kind);
 }
 
-// Renumbering and merging need the right to change the kind; voided kinds have none.
-QString lineRight(int kind) {
-    switch (kind) {
-    case 0:
-        return QStringLiteral("BOOKIN_MODI");
-    case 1:
-    case 3:
-        return QStringLiteral("BOOKBACK_MODI");
-    case 5:
-    case 8:
-        return QStringLiteral("BOOKOUT_MODI");
-    case 6:
-        return QStringLiteral("MADEORDER_MODI");
-    case 7:
-        return QStringLiteral("RECEIVEORDER_MODI");
-    case 9:
-        return QStringLiteral("TRANSFERSTORE_MODI");
-    case 10:
-        return QStringLiteral("BOOKDIST_MODI");
-    case 15:
-        return QStringLiteral("BOOKDISTBACK_MODI");
-    default:
-        return QStringLiteral("ORDERCANCEL_MODI"); // no operator holds it
-    }
-}
-
 void showFailure(const db::DbError& e) {
     if (dynamic_cast<const OrderActionRefused*>(&e))
         ui::ShowMessage(e.text());
@@ -595,7 +569,7 @@ void TBookInFindForm::Btn_UptSeqNoClick() {
     const int kind = Ii_SelOrderType;
     if (IsVoucherKind(kind))
         return;
-    if (!core::HasRight(core::G().Gs_StoreNo, lineRight(kind), true))
+    if (!core::HasRight(core::G().Gs_StoreNo, OrderFindModifyRight(kind), true))
         return;
     const int row = CurrentRow();
     if (row < 0 || row >= TQ_BookInFind.rowCount())
@@ -656,7 +630,7 @@ void TBookInFindForm::Btn_MergeSameBookClick() {
     const int kind = Ii_SelOrderType;
     if (IsVoucherKind(kind))
         return;
-    if (!core::HasRight(core::G().Gs_StoreNo, lineRight(kind), true))
+    if (!core::HasRight(core::G().Gs_StoreNo, OrderFindModifyRight(kind), true))
         return;
     const int row = CurrentRow();
     if (row < 0 || row >= TQ_BookInFind.rowCount())

@@ -15,6 +15,7 @@
 #include "masterdata/BooksForm.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
+#include "stock/QueryPickers.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -163,32 +164,6 @@ const VoucherLook& voucherLook(int kind) {
     return kVoucherLooks[0];
 }
 
-// Rights that open an order of a kind; voided kinds have none.
-QString modifyRight(int kind) {
-    switch (kind) {
-    case 0:
-        return QStringLiteral("BOOKIN_MODI");
-    case 1:
-    case 3:
-        return QStringLiteral("BOOKBACK_MODI");
-    case 5:
-    case 8:
-        return QStringLiteral("BOOKOUT_MODI");
-    case 6:
-        return QStringLiteral("MADEORDER_MODI");
-    case 7:
-        return QStringLiteral("RECEIVEORDER_MODI");
-    case 9:
-        return QStringLiteral("TRANSFERSTORE_MODI");
-    case 10:
-        return QStringLiteral("BOOKDIST_MODI");
-    case 15:
-        return QStringLiteral("BOOKDISTBACK_MODI");
-    default:
-        return QStringLiteral("ORDERCANCEL_MODI"); // no operator holds it
-    }
-}
-
 QStringList conversionItems(int kind) {
     switch (kind) {
     case 3:
@@ -215,14 +190,9 @@ void showWindow(QWidget* w) {
 }
 
 QDateTimeEdit* newPicker(QWidget* parent, QDateTimeEdit*& edit, const char* name, QTime time) {
-    edit = new QDateTimeEdit(QDateTime(QDate::currentDate(), time), parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    edit->setCalendarPopup(true);
-    ui::connectGuarded(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](QDate d) {
-        if (edit->time() != time)
-            edit->setDateTime(QDateTime(d, time));
-    });
+    ui::NewDateTime(parent, edit, name, QStringLiteral("yyyy年MM月dd日"));
+    edit->setDateTime(QDateTime(QDate::currentDate(), time));
+    KeepTimeOfDay(edit, time);
     return edit;
 }
 
@@ -303,8 +273,7 @@ void TBookInFindForm::buildControls() {
     FromDateCheck->setChecked(true);
     ToDateCheck->setChecked(true);
     ui::AddField(g1, QStringLiteral("匹配"), ui::NewCombo(p1, cb_QueryType, "cb_QueryType", false), r, 4);
-    cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
-                            QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
+    cb_QueryType->addItems(TextMatchModes());
     ++r;
     ui::AddField(g1, QStringLiteral("单位名称"), ui::NewEdit(p1, Et_CName_Simi, "Et_CName_Simi"), r, 0);
     ui::AddField(g1, QStringLiteral("客服"), ui::NewEdit(p1, Et_FFMan, "Et_FFMan"), r, 2);
@@ -539,15 +508,7 @@ void TBookInFindForm::FormCreate() {
         l->setText(m2);
     TQ_BookInFind.setCaption(QStringLiteral("ADD_MESG1"), m1);
     TQ_BookInFind.setCaption(QStringLiteral("ADD_MESG2"), m2);
-    const bool multi = g.Gi_StoreCnt > 1;
-    cbx_store->setVisible(multi);
-    cb_storeList->setVisible(multi);
-    if (multi) {
-        core::FillStoreComboFromSql(
-            cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
-            g.Gs_StoreNo);
-        cbx_store->setChecked(true);
-    }
+    SetUpStorePicker(cbx_store, cb_storeList);
     cb_covList->addItems({QStringLiteral("转销售单"), QStringLiteral("转分发单")});
     for (auto* list : {&TQ_BookInFind, &TQ_Pay}) {
         for (auto it = headerCaptions().begin(); it != headerCaptions().end(); ++it)
@@ -1043,10 +1004,10 @@ void TBookInFindForm::editBtnClick() {
         const QString right = item == u"转进货单"   ? QStringLiteral("BOOKIN_INPUT")
                               : item == u"转销售单" ? QStringLiteral("BOOKOUT_INPUT")
                               : item == u"转分发单" ? QStringLiteral("BOOKDIST_INPUT")
-                                                    : modifyRight(kind);
+                                                    : OrderFindModifyRight(kind);
         if (!core::HasRight(g.Gs_StoreNo, right, true))
             return;
-    } else if (!core::HasRight(g.Gs_StoreNo, modifyRight(kind), true)) {
+    } else if (!core::HasRight(g.Gs_StoreNo, OrderFindModifyRight(kind), true)) {
         return;
     }
     if (store != g.Gs_StoreNo) {

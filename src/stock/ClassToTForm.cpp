@@ -12,6 +12,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "stock/FigureLabel.h"
 #include "stock/StockValue.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 #include "ui/TotalsDisplay.h"
@@ -166,11 +167,13 @@ TFM_ClassToT::TFM_ClassToT(QWidget* parent) : QWidget(parent) {
     });
     ui::connectGuarded(&TQ_BookLib, &db::ResultList::loadFailed, this,
                        [](const QString& m) { ui::ShowError(m); });
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w) ||
             qobject_cast<QCheckBox*>(w))
-            w->installEventFilter(this);
-    installEventFilter(this);
+            keys->watch(w);
+    keys->watch(this);
+    keys->onEnter(CT_Client_ID, [this] { orders::guard([this] { CT_Client_IDKeyPress(); }); });
 
     orders::guard([this] { formCreate(); });
 }
@@ -390,24 +393,6 @@ void TFM_ClassToT::BitBtn2Click() {
     prn->Is_Items = items;
     prn->exec();
     delete prn.data();
-}
-
-bool TFM_ClassToT::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == CT_Client_ID)
-                orders::guard([this] { CT_Client_IDKeyPress(); });
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace stock

@@ -12,6 +12,7 @@
 #include "masterdata/BooksForm.h"
 #include "masterdata/ProviderForm.h"
 #include "printing/FM_PrintOrder.h"
+#include "stock/QueryPickers.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -465,9 +466,7 @@ QWidget* TFM_BookHistory::buildEditPage() {
 
 void TFM_BookHistory::fillLists() {
     const core::RunState& g = core::G();
-    core::FillComboFromSql(PublishFind,
-                           QStringLiteral("select name from wq_publish group by name order by name"),
-                           QStringLiteral("name"), -1);
+    FillPublishers(PublishFind);
     core::LoadDictToCombo(SDFind, QStringLiteral("WQ_BOOKSELF"), -1);
     core::FillStoreCombo(cb_storeList, g.Gs_StoreNo);
     const bool stores = g.Gi_StoreCnt > 1;
@@ -521,12 +520,8 @@ void TFM_BookHistory::fillLists() {
         core::FillComboFromSql(b,
                                QStringLiteral("select name from wq_operator where store_no=:s order by name"),
                                QStringLiteral("name"), -1, store);
-    for (QComboBox* b : {cbx_Lib, cb_OutLibNo})
-        core::FillLibComboFromSql(
-            b, QStringLiteral("select * from wq_lib_info where store_no=:s order by id"), g.Gi_LibNo, store);
-    const bool libs = g.Gi_LibCnt >= 2;
-    for (QWidget* w : std::initializer_list<QWidget*>{cbx_libNo, cbx_Lib, cbx_OutLib, cb_OutLibNo})
-        w->setVisible(libs);
+    SetUpWarehousePicker(cbx_libNo, cbx_Lib);
+    SetUpWarehousePicker(cbx_OutLib, cb_OutLibNo);
     const std::pair<QComboBox*, const char*> dicts[] = {
         {cb_ClientClass, "WQ_UserMode"},  {cb_BusiClass, "WQ_BUSI_CLASS"},  {combx_modeList, "WQ_BOOKOUT"},
         {combx_SendDict, "WQ_SENTMODE"},  {cb_InMode, "JX_BOOKINMODE"},     {cb_OrderSts, "WQ_BOOKIN_STS"},

@@ -13,6 +13,7 @@
 #include "orders/BookInForm.h"
 #include "printing/FM_PrintOrder.h"
 #include "stock/LibTotCalForm.h"
+#include "stock/QueryPickers.h"
 #include "stock/StockWork.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
@@ -44,6 +45,8 @@
 namespace stock {
 
 namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 const char* const kMoneyFields[] = {"price", "money_m", "money_s"};
 
@@ -94,24 +97,8 @@ QDateTime atTime(const QDate& date, int h, int m, int s) {
     return QDateTime(date, QTime(h, m, s));
 }
 
-QDateTimeEdit* newDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name) {
-    edit = new QDateTimeEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
-    return edit;
-}
-
 void acceptOnly(QLineEdit* edit, const QString& pattern) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-}
-
-// Keeps the time of day a picker stands for when the user picks another date.
-void keepTime(QDateTimeEdit* edit, QTime time) {
-    ui::connectGuarded(edit, &QDateTimeEdit::dateChanged, edit, [edit, time](QDate d) {
-        if (edit->time() != time)
-            edit->setDateTime(QDateTime(d, time));
-    });
 }
 
 QString GetConfigValueOr(const QString& name) {
@@ -254,10 +241,10 @@ QWidget* TLibQueryForm::buildBookPage() {
     auto* pub = new QHBoxLayout;
     pub->addWidget(ui::NewCheck(page, DateCheck, "DateCheck", QStringLiteral("出版日期")));
     pub->addWidget(ui::NewCombo(page, cb_PubDateOp, "cb_PubDateOp", false));
-    pub->addWidget(newDateTime(page, DTP_PubDate, "DTP_PubDate"));
+    pub->addWidget(ui::NewDateTime(page, DTP_PubDate, "DTP_PubDate", kDayFormat));
     pub->addWidget(ui::NewCheck(page, cbx_InputDate, "cbx_InputDate", QStringLiteral("录入日期")));
     pub->addWidget(ui::NewCombo(page, cb_InputDateOp, "cb_InputDateOp", false));
-    pub->addWidget(newDateTime(page, DTP_InputDate, "DTP_InputDate"));
+    pub->addWidget(ui::NewDateTime(page, DTP_InputDate, "DTP_InputDate", kDayFormat));
     pub->addWidget(ui::NewCheck(page, cbx_booksts, "cbx_booksts", QStringLiteral("非普通状态")));
     pub->addWidget(ui::NewCombo(page, cb_ShowType, "cb_ShowType", false));
     pub->addStretch();
@@ -286,9 +273,9 @@ QWidget* TLibQueryForm::buildBookPage() {
     place->addWidget(ui::NewCheck(page, cbx_libNo, "cbx_libNo", QStringLiteral("仓库")));
     place->addWidget(ui::NewCombo(page, cbx_Lib, "cbx_Lib", false));
     place->addWidget(ui::NewCheck(page, cbx_chglib, "cbx_chglib", QStringLiteral("库存未动日期从")));
-    place->addWidget(newDateTime(page, DTP_ChgLib, "DTP_ChgLib"));
+    place->addWidget(ui::NewDateTime(page, DTP_ChgLib, "DTP_ChgLib", kDayFormat));
     place->addWidget(ui::NewCheck(page, cbx_ChgLibEnd, "cbx_ChgLibEnd", QStringLiteral("到")));
-    place->addWidget(newDateTime(page, DTP_ChgLibEnd, "DTP_ChgLibEnd"));
+    place->addWidget(ui::NewDateTime(page, DTP_ChgLibEnd, "DTP_ChgLibEnd", kDayFormat));
     place->addWidget(ui::NewCheck(page, cbx_store, "cbx_store", QStringLiteral("分部")));
     place->addWidget(ui::NewCombo(page, cb_storeList, "cb_storeList", false));
     place->addStretch();
@@ -297,10 +284,10 @@ QWidget* TLibQueryForm::buildBookPage() {
     // Records criteria.
     auto* rec = new QHBoxLayout;
     rec->addWidget(ui::NewCombo(page, cb_CheckRecType, "cb_CheckRecType", false));
-    rec->addWidget(newDateTime(page, DateTimePicker2, "DateTimePicker2"));
+    rec->addWidget(ui::NewDateTime(page, DateTimePicker2, "DateTimePicker2", kDayFormat));
     auto* until = new QLabel(QStringLiteral("至"), page);
     rec->addWidget(until);
-    rec->addWidget(newDateTime(page, DateTimePicker3, "DateTimePicker3"));
+    rec->addWidget(ui::NewDateTime(page, DateTimePicker3, "DateTimePicker3", kDayFormat));
     Lbl_Operator = new QLabel(QStringLiteral("操作员"), page);
     rec->addWidget(Lbl_Operator);
     rec->addWidget(ui::NewCombo(page, combx_Operator, "combx_Operator", true));
@@ -348,11 +335,11 @@ void TLibQueryForm::FormCreate() {
     DTP_InputDate->setDateTime(atTime(today, 0, 0, 0));
     DateTimePicker2->setDateTime(atTime(today.addDays(-5), 0, 0, 0));
     DateTimePicker3->setDateTime(atTime(today, 23, 59, 59));
-    keepTime(DTP_ChgLib, QTime(23, 59, 59));
-    keepTime(DTP_ChgLibEnd, QTime(23, 59, 59));
-    keepTime(DTP_InputDate, QTime(0, 0, 0));
-    keepTime(DateTimePicker2, QTime(0, 0, 0));
-    keepTime(DateTimePicker3, QTime(23, 59, 59));
+    KeepTimeOfDay(DTP_ChgLib, QTime(23, 59, 59));
+    KeepTimeOfDay(DTP_ChgLibEnd, QTime(23, 59, 59));
+    KeepTimeOfDay(DTP_InputDate, QTime(0, 0, 0));
+    KeepTimeOfDay(DateTimePicker2, QTime(0, 0, 0));
+    KeepTimeOfDay(DateTimePicker3, QTime(23, 59, 59));
     DTP_PubDate->setEnabled(false);
     ui::connectGuarded(DateCheck, &QCheckBox::toggled, DTP_PubDate, &QWidget::setEnabled);
     cb_PubDateOp->addItems({QStringLiteral(">"), QStringLiteral("<")});
@@ -360,28 +347,17 @@ void TLibQueryForm::FormCreate() {
     ui::connectGuarded(cb_PubDateOp, &QComboBox::currentTextChanged, this, [this](const QString& op) {
         DTP_PubDate->setTime(op == u">" ? QTime(23, 59, 59) : QTime(0, 0, 0));
     });
-    cb_QueryType->addItems({QStringLiteral("模糊查询"), QStringLiteral("精确查询"), QStringLiteral("左匹配"),
-                            QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含")});
+    cb_QueryType->addItems(TextMatchModes());
     NameFind->installEventFilter(this);
     ISBNFind->installEventFilter(this);
 
     Ii_LibNo = g.Gi_LibNo;
-    if (g.Gi_StoreCnt > 1) {
-        core::FillStoreComboFromSql(
-            cb_storeList, QStringLiteral("select store_no, store_name from wq_store order by store_no"),
-            g.Gs_StoreNo);
-        cbx_store->setChecked(true);
-    } else {
-        cbx_store->setVisible(false);
-        cb_storeList->setVisible(false);
-    }
+    SetUpStorePicker(cbx_store, cb_storeList);
     Btn_CalLibMS->setVisible(g.PROFIT_CAL != u"0");
     cb_ShowType->addItems({QStringLiteral("全部"), QStringLiteral("在用目录"), QStringLiteral("不显目录")});
     cb_ShowType->setCurrentIndex(1);
     cb_ShowType->setVisible(g.USENOTSHOWCLASS == u"1");
-    core::FillComboFromSql(PublishFind,
-                           QStringLiteral("select name from wq_publish group by name order by name"),
-                           QStringLiteral("name"), -1);
+    FillPublishers(PublishFind);
     core::LoadDictToCombo(SDFind, QStringLiteral("WQ_BOOKSELF"), -1);
     core::LoadDictToCombo(ISBNClassFind, QStringLiteral("WQ_ISBN"), -1);
     core::LoadDictToCombo(BCFind, QStringLiteral("WQ_BUSI_CLASS"), -1);
@@ -395,18 +371,12 @@ void TLibQueryForm::FormCreate() {
     };
     ui::connectGuarded(SDFind, &QComboBox::currentTextChanged, this, secondClass);
     ui::connectGuarded(cb_InMode, &QComboBox::currentTextChanged, this, secondClass);
-    core::FillLibComboFromSql(
-        cbx_Lib, QStringLiteral("select id, lib_name from wq_lib_info where store_no=:s order by id"),
-        g.Gi_LibNo, {{QStringLiteral("s"), g.Gs_StoreNo}});
+    SetUpWarehousePicker(cbx_libNo, cbx_Lib);
     ui::connectGuarded(cbx_Lib, &QComboBox::currentTextChanged, this, [this] {
         const int id = core::GetComboLibId(cbx_Lib);
         if (id >= 0)
             Ii_LibNo = id;
     });
-    if (g.Gi_LibCnt < 2) {
-        cbx_libNo->setVisible(false);
-        cbx_Lib->setVisible(false);
-    }
     ComboBox_Order->addItems(LibQueryOrderItems(records_));
     ComboBox_Order->setEditable(true);
     ComboBox_Order->setCurrentText(records_ ? QStringLiteral("盘点日期") : g.DEF_USEBOOKCODE);

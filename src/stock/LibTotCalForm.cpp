@@ -8,6 +8,7 @@
 #include "orders/HandlerGuard.h"
 #include "stock/FigureLabel.h"
 #include "stock/StockValue.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 
@@ -153,9 +154,9 @@ TFM_LibTotCal::TFM_LibTotCal(QWidget* parent) : QWidget(parent) {
     on(Btn_SetConf, &TFM_LibTotCal::Btn_SetConfClick);
     ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
     ui::connectGuarded(cb_SelType, &QComboBox::currentIndexChanged, this, &TFM_LibTotCal::cb_SelTypeChange);
-    for (QWidget* w : {static_cast<QWidget*>(Et_AvgDisc), static_cast<QWidget*>(CT_To_Date)})
-        w->installEventFilter(this);
-    installEventFilter(this);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
+    keys->watch({Et_AvgDisc, this});
+    keys->onEnter(CT_To_Date, [this] { orders::guard([this] { Btn_CalTimeMsClick(); }); });
 
     orders::guard([this] { formCreate(); });
 }
@@ -271,24 +272,6 @@ void TFM_LibTotCal::Btn_SetConfClick() {
     if (!ui::AskYesNo(QStringLiteral("确认设置吗?")))
         return;
     core::SetConfigFlag(StockValueKeys::CostingAfterOpening, cbx_CalMoneyPfUseFstTime->isChecked());
-}
-
-bool TFM_LibTotCal::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == CT_To_Date)
-                orders::guard([this] { Btn_CalTimeMsClick(); });
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace stock

@@ -54,9 +54,6 @@ public:
                 *Btn_Quit = nullptr;
     QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr; // the calculation, the log
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void formCreate();
     // Lists the movements and returns 进出实洋 over the period up to until (invalid: up to now);

@@ -19,24 +19,24 @@ const QString kPay = QStringLiteral("wq_pay"), kPayMemo = QStringLiteral("wq_pay
 
 const QList<OrderFindKind>& kinds() {
     static const QList<OrderFindKind> list{
-        {0, "进货单", "I", "P", kLoading, kLoadMemo, "BOOKIN_SELE"},
-        {1, "进货退货单", "B", "P", kLoading, kLoadMemo, "BOOKBACK_SELE"},
-        {2, "进货付款单", "P", "P", kPay, kPayMemo, "PAYMONEY_SELE"},
-        {3, "销售退货单", "C", "C", kSell, kSellMemo, "BOOKBACK_SELE"},
-        {4, "销售收款单", "G", "C", kPay, kPayMemo, "RECEIVEMONEY_SELE"},
-        {5, "批销单", "S", "C", kSell, kSellMemo, "BOOKOUT_SELE"},
-        {6, "报订单", "X", "P", kLoading, kLoadMemo, "MADEORDER_SELE"},
-        {7, "收订单", "Y", "C", kSell, kSellMemo, "RECEIVEORDER_SELE"},
-        {8, "零售单", "S", "", kSell, kSellMemo, "BOOKSALE_SELE"},
-        {9, "转仓单", "L", "", kLoading, kLoadMemo, "TRANSFERSTORE_SELE"},
-        {10, "分发单", "D", "C", kSell, kSellMemo, "BOOKDIST_SELE"},
-        {11, "进货退货收款单", "Q", "P", kPay, kPayMemo, "PAYMONEY_SELE"},
-        {12, "销售退货付款单", "H", "C", kPay, kPayMemo, "RECEIVEMONEY_SELE"},
-        {13, "进报退转废单", "Z", "P", kLoading, kLoadMemo, "ORDERINCANCEL_SELE"},
-        {14, "销订退分废单", "Z", "C", kSell, kSellMemo, "ORDEROUTCANCEL_SELE"},
-        {15, "分发退货单", "K", "C", kSell, kSellMemo, "BOOKDISTBACK_SELE"},
-        {16, "进货发票单", "M", "P", kPay, kPayMemo, "ININVOICE_SELE"},
-        {17, "销售发票单", "N", "C", kPay, kPayMemo, "OUTINVOICE_SELE"},
+        {0, "进货单", "I", "P", kLoading, kLoadMemo, "BOOKIN_SELE", "BOOKIN_MODI"},
+        {1, "进货退货单", "B", "P", kLoading, kLoadMemo, "BOOKBACK_SELE", "BOOKBACK_MODI"},
+        {2, "进货付款单", "P", "P", kPay, kPayMemo, "PAYMONEY_SELE", "ORDERCANCEL_MODI"},
+        {3, "销售退货单", "C", "C", kSell, kSellMemo, "BOOKBACK_SELE", "BOOKBACK_MODI"},
+        {4, "销售收款单", "G", "C", kPay, kPayMemo, "RECEIVEMONEY_SELE", "ORDERCANCEL_MODI"},
+        {5, "批销单", "S", "C", kSell, kSellMemo, "BOOKOUT_SELE", "BOOKOUT_MODI"},
+        {6, "报订单", "X", "P", kLoading, kLoadMemo, "MADEORDER_SELE", "MADEORDER_MODI"},
+        {7, "收订单", "Y", "C", kSell, kSellMemo, "RECEIVEORDER_SELE", "RECEIVEORDER_MODI"},
+        {8, "零售单", "S", "", kSell, kSellMemo, "BOOKSALE_SELE", "BOOKOUT_MODI"},
+        {9, "转仓单", "L", "", kLoading, kLoadMemo, "TRANSFERSTORE_SELE", "TRANSFERSTORE_MODI"},
+        {10, "分发单", "D", "C", kSell, kSellMemo, "BOOKDIST_SELE", "BOOKDIST_MODI"},
+        {11, "进货退货收款单", "Q", "P", kPay, kPayMemo, "PAYMONEY_SELE", "ORDERCANCEL_MODI"},
+        {12, "销售退货付款单", "H", "C", kPay, kPayMemo, "RECEIVEMONEY_SELE", "ORDERCANCEL_MODI"},
+        {13, "进报退转废单", "Z", "P", kLoading, kLoadMemo, "ORDERINCANCEL_SELE", "ORDERCANCEL_MODI"},
+        {14, "销订退分废单", "Z", "C", kSell, kSellMemo, "ORDEROUTCANCEL_SELE", "ORDERCANCEL_MODI"},
+        {15, "分发退货单", "K", "C", kSell, kSellMemo, "BOOKDISTBACK_SELE", "BOOKDISTBACK_MODI"},
+        {16, "进货发票单", "M", "P", kPay, kPayMemo, "ININVOICE_SELE", "ORDERCANCEL_MODI"},
+        {17, "销售发票单", "N", "C", kPay, kPayMemo, "OUTINVOICE_SELE", "ORDERCANCEL_MODI"},
     };
     return list;
 }
@@ -328,6 +328,10 @@ const OrderFindKind& OrderFindKindOf(int no) {
     if (no < 0 || no >= kOrderFindKindCount)
         throw std::out_of_range("order query kind");
     return kinds()[no];
+}
+
+QString OrderFindModifyRight(int no) {
+    return no >= 0 && no < kOrderFindKindCount ? kinds()[no].modifyRight : QStringLiteral("ORDERCANCEL_MODI");
 }
 
 bool IsVoucherKind(int no) {

@@ -9,7 +9,8 @@
 namespace stock {
 
 // One entry of the order query's kind list: the order type letter it lists, the partner type
-// of its partner lookup ("" keeps the former one), its tables and the right to query it.
+// of its partner lookup ("" keeps the former one), its tables, the right to query it and the
+// right to change its documents.
 struct OrderFindKind {
     int no = 0;
     QString caption;
@@ -18,10 +19,15 @@ struct OrderFindKind {
     QString table;
     QString memoTable;
     QString right;
+    // Opening a document, renumbering and merging its lines. Vouchers and voided kinds name
+    // ORDERCANCEL_MODI, which no operator holds.
+    QString modifyRight;
 };
 
 inline constexpr int kOrderFindKindCount = 18;
 const OrderFindKind& OrderFindKindOf(int no);
+// The kind's modifyRight; ORDERCANCEL_MODI for a number outside the list.
+QString OrderFindModifyRight(int no);
 bool IsVoucherKind(int no); // 2, 4, 11, 12, 16, 17
 bool IsVoidedKind(int no);  // 13, 14
 // Kinds whose lists sort by a column title: the order kinds without the voided ones.

@@ -18,7 +18,9 @@
 #include "printing/FM_PrintOrder.h"
 #include "stock/AnalysisPopups.h"
 #include "stock/FigureLabel.h"
+#include "stock/QueryPickers.h"
 #include "stock/StockValue.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -442,12 +444,30 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
         e->setValidator(whole);
     for (QLineEdit* e : {Et_MoneyML, Et_MoneyMS, Et_MoneySL, Et_MoneySS})
         e->setValidator(decimal);
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QDateTimeEdit*>(w) ||
             qobject_cast<QCheckBox*>(w))
-            w->installEventFilter(this);
-    DBGrid1_->installEventFilter(this);
-    installEventFilter(this);
+            keys->watch(w);
+    keys->watch(this);
+    for (QWidget* w : {CT_Client_ID, Et_Contact, Et_MemberClass})
+        keys->onEnter(w, [this] { orders::guard([this] { CT_Client_IDKeyPress(); }); });
+    keys->onEnter(Et_ISBN, [this] {
+        const QString code = Et_ISBN->text().trimmed();
+        if (code.startsWith(QStringLiteral("977")) && code.size() > 12 &&
+            core::GetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("0")) == u"1")
+            Et_ISBN->setText(core::EanToIssn(code));
+        focusNextChild();
+    });
+    // Enter in the list takes the row and steps down to the next.
+    keys->onEnter(DBGrid1_, [this] {
+        const int row = currentRow();
+        orders::guard([this, row] { DBGrid1DblClick(row); });
+        if (row + 1 < TQ_BookLib.rowCount())
+            DBGrid1_->setCurrentIndex(
+                TQ_BookLib.index(row + 1, std::max(0, DBGrid1_->currentIndex().column())));
+    });
+    Et_BookName->installEventFilter(this);
 
     orders::guard([this] { formCreate(); });
 }
@@ -496,9 +516,7 @@ void TSaleAnalyzingForm::formCreate() {
         core::FillComboFromSql(c,
                                QStringLiteral("select name from wq_operator where store_no=:s order by id"),
                                QStringLiteral("name"), -1, store);
-    core::FillComboFromSql(PublishFind,
-                           QStringLiteral("select name from wq_publish group by name order by name"),
-                           QStringLiteral("name"), -1);
+    FillPublishers(PublishFind);
     core::LoadDictToCombo(cb_IsbnClass, QStringLiteral("WQ_ISBN"), -1);
     core::LoadDictToCombo(SDFind, QStringLiteral("WQ_BOOKSELF"), -1);
     core::LoadDictToCombo(BCFind, QStringLiteral("WQ_BUSI_CLASS"), -1);
@@ -994,37 +1012,9 @@ void TSaleAnalyzingForm::Btn_ShowTypeClick() {
 }
 
 bool TSaleAnalyzingForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && watched == Et_BookName) {
+    // A name is looked for in part: entering the name box switches the match to 模糊查询.
+    if (event->type() == QEvent::FocusIn && watched == Et_BookName)
         cb_QryType->setCurrentText(QStringLiteral("模糊查询"));
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == DBGrid1_) {
-            const int row = currentRow();
-            orders::guard([this, row] { DBGrid1DblClick(row); });
-            if (row + 1 < TQ_BookLib.rowCount())
-                DBGrid1_->setCurrentIndex(
-                    TQ_BookLib.index(row + 1, std::max(0, DBGrid1_->currentIndex().column())));
-            return true;
-        }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == CT_Client_ID || watched == Et_Contact || watched == Et_MemberClass) {
-                orders::guard([this] { CT_Client_IDKeyPress(); });
-            } else if (watched == Et_ISBN) {
-                const QString code = Et_ISBN->text().trimmed();
-                if (code.startsWith(QStringLiteral("977")) && code.size() > 12 &&
-                    core::GetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("0")) == u"1")
-                    Et_ISBN->setText(core::EanToIssn(code));
-                focusNextChild();
-            } else {
-                focusNextChild();
-            }
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 

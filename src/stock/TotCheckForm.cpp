@@ -11,6 +11,7 @@
 #include "stock/RedRows.h"
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
+#include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 
@@ -181,10 +182,12 @@ TFM_TotCheck::TFM_TotCheck(QWidget* parent) : QWidget(parent) {
     ui::connectGuarded(cb_storeList, &QComboBox::activated, this, &TFM_TotCheck::cbx_storeClick);
     ui::connectGuarded(&TQ_Anomaly, &db::ResultList::loadFailed, this,
                        [](const QString& m) { ui::ShowError(m); });
+    auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QDateTimeEdit*>(w) || qobject_cast<QComboBox*>(w))
-            w->installEventFilter(this);
-    installEventFilter(this);
+            keys->watch(w);
+    keys->watch(this);
+    keys->onEnter(cb_QryType, [this] { orders::guard([this] { Btn_QueryClick(); }); });
 
     orders::guard([this] { formCreate(); });
 }
@@ -307,24 +310,6 @@ void TFM_TotCheck::Btn_QueryClick() {
     const core::SqlCondition s =
         AnomalySql(static_cast<Anomaly>(std::max(0, cb_QryType->currentIndex())), periodStart(), periodEnd());
     TQ_Anomaly.open(core::MainDb(), s.text, s.params);
-}
-
-bool TFM_TotCheck::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == cb_QryType)
-                orders::guard([this] { Btn_QueryClick(); });
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace stock

@@ -48,9 +48,6 @@ public:
                 *BitBtn2 = nullptr;
     QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr; // the check, the anomaly list
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void formCreate();
     QDateTime periodStart() const;

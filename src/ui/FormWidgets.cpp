@@ -42,6 +42,14 @@ QDateEdit* NewDate(QWidget* parent, QDateEdit*& date, const char* name, const QS
     return date;
 }
 
+QDateTimeEdit* NewDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name, const QString& format) {
+    edit = new QDateTimeEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(format);
+    return edit;
+}
+
 QCheckBox* NewCheck(QWidget* parent, QCheckBox*& box, const char* name, const QString& text) {
     box = new QCheckBox(text, parent);
     box->setObjectName(QLatin1String(name));

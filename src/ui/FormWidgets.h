@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,8 @@ QLineEdit* NewEdit(QWidget* parent, QLineEdit*& edit, const char* name, int maxL
 QComboBox* NewCombo(QWidget* parent, QComboBox*& combo, const char* name, bool editable);
 // A date with a calendar to pick from, shown in format.
 QDateEdit* NewDate(QWidget* parent, QDateEdit*& date, const char* name, const QString& format);
+// The same for a date with a time of day.
+QDateTimeEdit* NewDateTime(QWidget* parent, QDateTimeEdit*& edit, const char* name, const QString& format);
 QCheckBox* NewCheck(QWidget* parent, QCheckBox*& box, const char* name, const QString& text);
 // A push button; autoDefault lets Enter on the focused button press it.
 QPushButton* NewButton(QWidget* parent, QPushButton*& button, const char* name, const QString& text,

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -229,6 +231,32 @@ TEST_F(PackLabelWindowTest, TheFilterDecidesWhatShowsAndPrints) {
     w->Btn_DelListClick();
     EXPECT_EQ(Column(*w, "pack_num"), QStringList{"30"});
     EXPECT_EQ(w->TQ_BookInfo.rowCount(), 5);
+}
+
+TEST_F(PackLabelWindowTest, DirectPrintGoesToTheDefaultPrinterOrSaysThereIsNone) {
+    const auto previous = TFM_PrnLabel::SetPrinterFactory([this] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf_);
+        return printer;
+    });
+    const auto restore = qScopeGuard([previous] { TFM_PrnLabel::SetPrinterFactory(previous); });
+    std::unique_ptr<TFM_PrnLabel> w(Lookup(QStringLiteral("S001")));
+    ASSERT_TRUE(w->Btn_CreRecClick());
+    ASSERT_EQ(w->VisibleLabelCount(), 4);
+    EXPECT_TRUE(w->Btn_PrintClick());
+    EXPECT_FALSE(w->Ib_DirectPrn); // the next 打印预览 previews again
+    const QString text = test::PdfPages(pdf_).join(u'\n');
+    EXPECT_EQ(text.count(QStringLiteral("红楼梦")), 3);
+    EXPECT_EQ(text.count(QStringLiteral("西游记")), 1);
+
+    // A machine without a printer: a message, nothing printed.
+    QFile::remove(pdf_);
+    prompts->clear();
+    TFM_PrnLabel::SetPrinterFactory([]() -> std::unique_ptr<QPrinter> { return nullptr; });
+    EXPECT_FALSE(w->Btn_PrintClick());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有可用的打印机!"));
+    EXPECT_FALSE(QFile::exists(pdf_));
 }
 
 TEST_F(PackLabelWindowTest, EachStylePrintsItsOwnTexts) {

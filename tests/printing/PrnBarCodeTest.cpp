@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -323,6 +324,33 @@ TEST_F(PrnBarCodeTest, LabelPagesDecodeBackToTheCodes) {
     EXPECT_EQ(text.count(QStringLiteral("787536")), 3);
     EXPECT_EQ(text.count(QStringLiteral("787020")), 1);
     EXPECT_FALSE(text.contains(QStringLiteral("无条码")));
+}
+
+TEST_F(PrnBarCodeTest, DirectPrintGoesToTheDefaultPrinterOrSaysThereIsNone) {
+    const QString printed = tempPath("printer.pdf");
+    const auto previous = TFM_PrnBarCode::SetPrinterFactory([&printed] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(printed);
+        return printer;
+    });
+    const auto restore = qScopeGuard([previous] { TFM_PrnBarCode::SetPrinterFactory(previous); });
+    window = new TFM_PrnBarCode;
+    window->Et_BarCode->setText("9787536600010");
+    window->Et_Isbn->setText("7-5366-0001-1");
+    window->Et_BarCodeCnt->setText("2");
+    window->cbx_PrnDirect->setChecked(true);
+    window->Button1Click();
+    EXPECT_EQ(DecodedBarcodes(printed), QStringList{QStringLiteral("9787536600010")});
+    EXPECT_EQ(test::PdfPages(printed).join(u'\n').count(QStringLiteral("7-5366-0001-1")), 2);
+
+    // A machine without a printer: a message, nothing printed.
+    QFile::remove(printed);
+    prompts->clear();
+    TFM_PrnBarCode::SetPrinterFactory([]() -> std::unique_ptr<QPrinter> { return nullptr; });
+    window->Button1Click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有可用的打印机!"));
+    EXPECT_FALSE(QFile::exists(printed));
 }
 
 TEST_F(PrnBarCodeTest, StockInOrderFillsTheWindowsOwnList) {

@@ -241,6 +241,22 @@ TEST_F(BookInFindActionsTest, TypedLineNumbersAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(scalarInt("select seq_no from wq_sellmemo where order_no='S1' and book_num=1"), 2);
 }
 
+TEST_F(BookInFindActionsTest, RenumberingNeedsTheRightToChangeTheKind) {
+    // Sales orders are changed under BOOKOUT_MODI; the right of another kind does not do.
+    setRight("BOOKOUT_MODI", false);
+    setRight("BOOKIN_MODI", true);
+    auto f = query(5);
+    select(*f, "S1");
+    f->Cb_UptSeqNoType->setCurrentText("手工修改");
+    prompts->clear();
+    f->Btn_UptSeqNoClick();
+    EXPECT_EQ(f->Btn_UptSeqNo->text(), "修改明细序号");
+    EXPECT_FALSE(prompts->lastText().isEmpty());
+    setRight("BOOKOUT_MODI", true);
+    f->Btn_UptSeqNoClick();
+    EXPECT_EQ(f->Btn_UptSeqNo->text(), "保存序号");
+}
+
 TEST_F(BookInFindActionsTest, PrintingRefusals) {
     core::G().PRN_ORDERTYPE = 0;
     auto f = query(5);

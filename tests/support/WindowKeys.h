@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace test {
+
+// Shows the window as the active one, so that the focus can move in it.
+inline void ShowActive(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+}
+
+// Enter in the named box moves the focus on and leaves the window open; Esc in the box then
+// closes the window. The window is shown first.
+inline void ExpectEnterMovesOnAndEscCloses(QWidget* window, const char* box) {
+    ShowActive(window);
+    auto* at = window->findChild<QWidget*>(QLatin1String(box));
+    ASSERT_NE(at, nullptr) << box;
+    at->setFocus();
+    ASSERT_TRUE(at->hasFocus()) << box;
+    QTest::keyClick(at, Qt::Key_Return);
+    EXPECT_FALSE(at->hasFocus()) << box;
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(at, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace test

@@ -46,7 +46,6 @@ db::DatasetModel* modelOf(QTableView* grid) {
 
 TFM_Account::TFM_Account(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     setObjectName(QStringLiteral("TFM_Account"));
     setWindowTitle(QStringLiteral("应收应付款查询"));
     BuildControls();

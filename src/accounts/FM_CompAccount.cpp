@@ -118,7 +118,6 @@ int OrderQueryKindOf(const QString& kind) {
 
 TFM_CompAccount::TFM_CompAccount(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     setObjectName(QStringLiteral("FM_CompAccount"));
     setWindowTitle(QStringLiteral("对帐处理"));
     BuildControls();

@@ -106,7 +106,6 @@ void RunInto(db::Dataset& list, const core::SqlCondition& sql) {
 
 TFM_MoneyPfDtl::TFM_MoneyPfDtl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     setObjectName(QStringLiteral("FM_MoneyPfDtl"));
     setWindowTitle(QStringLiteral("毛利成本详细记录查询"));
     BuildControls();

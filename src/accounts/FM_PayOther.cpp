@@ -63,7 +63,6 @@ QButtonGroup* partnerRadios(QWidget* parent, QHBoxLayout* row, const char* name)
 
 TFM_PayOther::TFM_PayOther(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::CloseOnEscape(this); // from a button or a choice too, not only from the watched boxes
     setObjectName(QStringLiteral("TFM_PayOther"));
     setWindowTitle(QStringLiteral("预收预付/其它费用"));
     BuildControls();

@@ -7,7 +7,11 @@
 namespace ui {
 
 FormKeys::FormKeys(QWidget* window, std::function<void()> moveOn)
-    : QObject(window), window_(window), moveOn_(std::move(moveOn)) {}
+    : QObject(window), window_(window), moveOn_(std::move(moveOn)) {
+    // An Esc that no control used (a button, a choice, a date box has the focus) reaches the
+    // window itself and closes it too.
+    window->installEventFilter(this);
+}
 
 void FormKeys::watch(QWidget* box) {
     box->installEventFilter(this);
@@ -31,7 +35,14 @@ void FormKeys::passEnter(QWidget* box) {
 bool FormKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    if (watched == window_) {
+        if (key != Qt::Key_Escape || press->modifiers() != Qt::NoModifier)
+            return false;
+        window_->close();
+        return true;
+    }
     if (key == Qt::Key_Escape) {
         window_->close();
         return true;

@@ -1,13 +1,13 @@
 #include "ui/FormWidgets.h"
 
+#include "ui/FormKeys.h"
+
 #include "db/DatasetModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,33 +95,8 @@ db::DatasetModel* BindRowListGrid(QTableView* grid, db::Dataset* dataset, std::s
     return model;
 }
 
-namespace {
-
-// Watches the window itself: a key reaches it only when the control with the focus let it pass.
-class EscapeCloser final : public QObject {
-public:
-    explicit EscapeCloser(QWidget* window) : QObject(window), window_(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-                window_->close();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
-} // namespace
-
 void CloseOnEscape(QWidget* window) {
-    window->installEventFilter(new EscapeCloser(window));
+    new FormKeys(window, {});
 }
 
 } // namespace ui

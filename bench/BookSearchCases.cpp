@@ -47,15 +47,20 @@ State& state() {
     return s;
 }
 
+// What both cases search for: names holding 书, as a clerk's broadest search.
+masterdata::BookFindCriteria searchFor(const BenchData& d) {
+    masterdata::BookFindCriteria c;
+    c.Name = QStringLiteral("书");
+    c.StoreNo = d.storeNo;
+    c.SortText = QStringLiteral("书目编号");
+    return c;
+}
+
 Registration firstRows{{
     QStringLiteral("Book search first rows, name 书 on all titles"),
     [](BenchData& d) {
-        masterdata::BookFindCriteria c;
-        c.Name = QStringLiteral("书");
-        c.StoreNo = d.storeNo;
-        c.SortText = QStringLiteral("书目编号");
         State& s = state();
-        s.sql = masterdata::BuildBooksFindSql(c);
+        s.sql = masterdata::BuildBooksFindSql(searchFor(d));
         s.result = std::make_unique<db::ResultList>();
         s.plain = PreparePlain(d, s.sql.text, s.sql.params);
     },
@@ -102,12 +107,8 @@ CountState& countState() {
 Registration count{{
     QStringLiteral("Book search count, name 书 on all titles"),
     [](BenchData& d) {
-        masterdata::BookFindCriteria c;
-        c.Name = QStringLiteral("书");
-        c.StoreNo = d.storeNo;
-        c.SortText = QStringLiteral("书目编号");
         CountState& s = countState();
-        s.sql = masterdata::BooksFindCountSql(masterdata::BuildBooksFindSql(c));
+        s.sql = masterdata::BooksFindCountSql(masterdata::BuildBooksFindSql(searchFor(d)));
         s.reader = std::make_unique<db::TotalsReader>();
         QObject::connect(s.reader.get(), &db::TotalsReader::ready, [](const QVariantMap& totals) {
             if (totals.value(QStringLiteral("CNT")).toInt() < kFirstRows)

@@ -35,8 +35,7 @@ Fill& fill() {
 void newWindow() {
     Fill& f = fill();
     f.form.reset();
-    core::G().Gs_Ctype = QStringLiteral("S");
-    f.form = std::make_unique<orders::TBookSellForm>();
+    f.form = std::make_unique<orders::TBookSellForm>(QStringLiteral("S"));
     f.form->CT_Client_ID->setText(QString::number(kCustomer));
     f.form->CT_Client_IDEnter();
     QApplication::processEvents();

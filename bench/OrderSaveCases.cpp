@@ -172,8 +172,7 @@ Registration sellSave{{
         Sell& s = sell();
         requireSaved(d, QStringLiteral("wq_sellmemo"), QStringLiteral("S"), s.saved);
         s.form.reset();
-        core::G().Gs_Ctype = QStringLiteral("S");
-        s.form = std::make_unique<orders::TBookSellForm>();
+        s.form = std::make_unique<orders::TBookSellForm>(QStringLiteral("S"));
         s.form->CT_Client_ID->setText(QString::number(kCustomer));
         s.form->CT_Client_IDEnter();
         for (s.books->first(); !s.books->eof(); s.books->next())
@@ -273,8 +272,7 @@ Registration inSave{{
         In& s = in();
         requireSaved(d, QStringLiteral("wq_loadmemo"), QStringLiteral("I"), s.saved);
         s.form.reset();
-        core::G().Gs_Ctype = QStringLiteral("I");
-        s.form = std::make_unique<orders::TBookInForm>();
+        s.form = std::make_unique<orders::TBookInForm>(QStringLiteral("I"));
         s.form->CT_Client_ID->setText(QString::number(kSupplier));
         s.form->CT_Client_IDEnter();
         for (s.books->first(); !s.books->eof(); s.books->next())

@@ -63,7 +63,7 @@ Registration saleSave{{
             QStringLiteral("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money) "
                            "values(:s,:id,'M','BM001','会员',1,0)"),
             {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("id"), kMember}});
-        sale().till = std::make_unique<retail::TBookSaleForm>();
+        sale().till = std::make_unique<retail::TBookSaleForm>(QStringLiteral("S"));
     },
     [](BenchData& d) {
         retail::TBookSaleForm& t = *sale().till;

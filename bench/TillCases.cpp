@@ -129,7 +129,7 @@ Registration scanIntoTill{{
     QStringLiteral("Till scan with 200 lines shown"),
     [](BenchData& d) {
         TillScan& s = scan();
-        s.till = std::make_unique<retail::TBookSaleForm>();
+        s.till = std::make_unique<retail::TBookSaleForm>(QStringLiteral("S"));
         s.till->show();
         for (int id = 1; s.till->TQ_BookSInfo.recordCount() < 200; ++id) {
             if (id % 10 == 0)

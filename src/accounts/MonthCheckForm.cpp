@@ -4,6 +4,7 @@
 #include "accounts/Costing.h"
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
+#include "core/PosDeviceSettings.h"
 #include "core/ReceiptOutput.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
@@ -231,17 +232,18 @@ void TMonthCheckForm::FormCreate() {
     model->bindView(DBGrid1);
     cb_CalTypeClick();
 
+    pos_ = core::PosDeviceSettings::Read();
+    prnPort_ = SettlementPrinterPort(pos_);
+    boxPort_ = SettlementDrawerPort(pos_);
     // The till's workstation may run the settlement as a window of its own.
-    if (core::RegValue(QStringLiteral("POS_DISPLAY"), QStringLiteral("0"), QStringLiteral("0")).trimmed() ==
-        u"1") {
+    if (pos_.PosDisplay == u"1") {
         setProperty("ownWindow", true);
         setStyleSheet(QStringLiteral("TMonthCheckForm { background: silver; }"));
         move(20, 0);
     }
-    pos_ = PosSetup::Read();
     for (QWidget* w : std::initializer_list<QWidget*>{Lbl_PreMoney, Et_PreMoney, Btn_OpenBox, ST_OpenBoxNum})
-        w->setVisible(pos_.useMoneyBox);
-    if (pos_.useMoneyBox) {
+        w->setVisible(pos_.Ib_UseMoneyBox);
+    if (pos_.Ib_UseMoneyBox) {
         Et_PreMoney->setText(core::GetConfigValue(QStringLiteral("PREMONEY") + g.Gs_OperatorId + g.MACHINE_NO,
                                                   QStringLiteral("0.00")));
         SetOpenBoxNum(
@@ -391,10 +393,10 @@ void TMonthCheckForm::SetOpenBoxNum(int n) {
 }
 
 void TMonthCheckForm::Btn_OpenBoxClick() {
-    if (!pos_.useMoneyBox)
+    if (!pos_.Ib_UseMoneyBox)
         return;
     // A device port gets "开箱"; the printer's job ports ("USB", "USB1") a job of their own pulse.
-    core::ReceiptOutput(pos_.prnPort).OpenDrawer(pos_.moneyBoxPort);
+    core::ReceiptOutput(prnPort_).OpenDrawer(boxPort_);
     SetOpenBoxNum(openBoxNum_ + 1);
 }
 
@@ -415,44 +417,44 @@ void TMonthCheckForm::Et_PreMoneyEnter() {
 
 // Receipt A through the port: the drawer count starts again only when every part reached it.
 void TMonthCheckForm::PrintReceiptA() {
-    const core::ReceiptOutput out(pos_.prnPort);
-    const QStringList calls = ReceiptA(Rows(), Head(), pos_.width(), pos_.prnPort);
+    const core::ReceiptOutput out(prnPort_);
+    const QStringList calls = ReceiptA(Rows(), Head(), pos_.PaperWidth(), prnPort_);
     bool sent = true;
-    if (pos_.useMoneyBox && pos_.boxDrvType == u"0")
-        sent = out.Pulse(pos_.prnPort);
+    if (pos_.Ib_UseMoneyBox && pos_.Is_BoxDrvType == u"0")
+        sent = out.Pulse(prnPort_);
     for (int i = 0; i < calls.size() && sent; ++i) {
         if (i > 0)
             ui::ShowMessage(QStringLiteral("按键继续打印..."));
         sent = out.Print(calls[i]);
     }
-    if (sent && pos_.useMoneyBox)
+    if (sent && pos_.Ib_UseMoneyBox)
         SetOpenBoxNum(0);
 }
 
 void TMonthCheckForm::PrintReceiptB() {
     const QByteArray pulse =
-        pos_.useMoneyBox && pos_.boxDrvType == u"0" ? core::DrawerPulse() + "\r\n" : QByteArray();
+        pos_.Ib_UseMoneyBox && pos_.Is_BoxDrvType == u"0" ? core::DrawerPulse() + "\r\n" : QByteArray();
     const QString text = ReceiptB(Rows(), Head()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    if (core::ReceiptOutput(QStringLiteral("USB")).Print(text, pulse) && pos_.useMoneyBox)
+    if (core::ReceiptOutput(QStringLiteral("USB")).Print(text, pulse) && pos_.Ib_UseMoneyBox)
         SetOpenBoxNum(0);
 }
 
 void TMonthCheckForm::PrintReceiptC() {
-    const QString port = pos_.prnPort;
+    const QString port = prnPort_;
     const core::ReceiptOutput out(port);
-    const bool pulse = pos_.useMoneyBox && pos_.boxDrvType == u"0";
+    const bool pulse = pos_.Ib_UseMoneyBox && pos_.Is_BoxDrvType == u"0";
     switch (out.port()) {
     case core::ReceiptPort::Parallel:
         if (pulse)
-            out.Pulse(pos_.moneyBoxPort);
-        out.Print(ReceiptC(Rows(), Head(), pos_.width(), false));
+            out.Pulse(boxPort_);
+        out.Print(ReceiptC(Rows(), Head(), pos_.PaperWidth(), false));
         break;
     case core::ReceiptPort::TextJob:
-        out.Print(ReceiptC(Rows(), Head(), pos_.width(), false),
+        out.Print(ReceiptC(Rows(), Head(), pos_.PaperWidth(), false),
                   pulse ? core::DrawerPulse() + "\r\n" : QByteArray());
         break;
     default:
-        if (out.Print(ReceiptC(Rows(), Head(), pos_.width(), true)) && pulse)
+        if (out.Print(ReceiptC(Rows(), Head(), pos_.PaperWidth(), true)) && pulse)
             out.Pulse(port);
     }
 }
@@ -460,15 +462,15 @@ void TMonthCheckForm::PrintReceiptC() {
 void TMonthCheckForm::BtnPrintClick() {
     // What prints is the last run's result, in that run's mode.
     const QString& mode = lastMode_;
-    const QString port = pos_.prnPort;
+    const QString port = prnPort_;
     if (!mode.isEmpty() && mode == kModeRetailClass) {
-        if (pos_.useMoneyBox && pos_.boxDrvType == u"1")
-            core::ReceiptOutput(port).Pulse(pos_.moneyBoxPort);
-        if (pos_.useComPrinter && port != u"USB")
+        if (pos_.Ib_UseMoneyBox && pos_.Is_BoxDrvType == u"1")
+            core::ReceiptOutput(port).Pulse(boxPort_);
+        if (pos_.IB_UseComPrinter && port != u"USB")
             return PrintReceiptA();
-        if (pos_.useComPrinter)
+        if (pos_.IB_UseComPrinter)
             return PrintReceiptB();
-    } else if (mode == kModeRetail && pos_.useComPrinter && !port.startsWith(QStringLiteral("COM"))) {
+    } else if (mode == kModeRetail && pos_.IB_UseComPrinter && !port.startsWith(QStringLiteral("COM"))) {
         return PrintReceiptC();
     }
     ExecPrint(MakePrintWindow());

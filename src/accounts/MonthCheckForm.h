@@ -71,7 +71,7 @@ public:
     void Btn_OpenBoxClick();
     void Et_PreMoneyEnter();
     int OpenBoxNum() const { return openBoxNum_; }
-    const PosSetup& Pos() const { return pos_; }
+    const core::PosDeviceSettings& Pos() const { return pos_; }
     // The print window of the last result, set up but not shown (null before any run).
     QPointer<printing::TFM_PrintOrder> MakePrintWindow();
     // The mode of the last run (empty before any).
@@ -90,7 +90,8 @@ private:
     void PrintReceiptB();
     void PrintReceiptC();
 
-    PosSetup pos_;
+    core::PosDeviceSettings pos_;
+    QString prnPort_, boxPort_; // the settlement's printer and drawer ports
     int openBoxNum_ = 0;
     bool onlySale_ = false;
     bool useTPSystem_ = false;

@@ -1,7 +1,6 @@
 #include "accounts/SettlementReceipt.h"
 
 #include "core/PosDevice.h"
-#include "core/Settings.h"
 
 #include <QLocale>
 
@@ -34,28 +33,16 @@ QString Now(const ReceiptHead& h) {
 
 } // namespace
 
-PosSetup PosSetup::Read() {
-    auto reg = [](const char* name, const char* value) {
-        return core::RegValue(QLatin1String(name), QString::fromUtf8(value), QStringLiteral("0")).trimmed();
-    };
-    PosSetup s;
-    s.useComPrinter = reg("POS_COMPRINTER", "0") != u"0";
-    if (s.useComPrinter) {
-        s.prnPort = reg("POS_PRNPORT", "LPT1").toUpper();
-        if (s.prnPort == u"LPT")
-            s.prnPort = QStringLiteral("USB");
-        s.page57 = reg("POS_PAGESIZE57", "0") != u"0";
-    }
-    s.useMoneyBox = reg("POS_MONEYBOX", "0") != u"0";
-    if (s.useMoneyBox) {
-        s.boxDrvType =
-            reg("POS_LEDDRVTYPE", "打印驱动") == u"打印驱动" ? QStringLiteral("0") : QStringLiteral("1");
-        s.moneyBoxPort =
-            s.boxDrvType == u"0" ? reg("POS_PRNPORT", "LPT1").toUpper() : reg("POS_CUSTLEDPORT", "COM1");
-        if (s.moneyBoxPort == u"LPT")
-            s.moneyBoxPort = QStringLiteral("USB");
-    }
-    return s;
+QString SettlementPrinterPort(const core::PosDeviceSettings& Devices) {
+    return Devices.IB_UseComPrinter ? Devices.Is_PosPrnPort.toUpper() : QString();
+}
+
+QString SettlementDrawerPort(const core::PosDeviceSettings& Devices) {
+    if (!Devices.Ib_UseMoneyBox)
+        return {};
+    if (Devices.Is_BoxDrvType == u"0")
+        return Devices.Is_PosPrnPort.toUpper();
+    return Devices.Is_MoneyBoxPort == u"LPT" ? QStringLiteral("USB") : Devices.Is_MoneyBoxPort;
 }
 
 QStringList ReceiptA(const std::vector<SettlementRow>& rows, const ReceiptHead& h, int width,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/Settlement.h"
+#include "core/PosDeviceSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,18 +12,12 @@
 
 namespace accounts {
 
-// The workstation's receipt printer and cash drawer, as its registry values say.
-struct PosSetup {
-    bool useComPrinter = false; // POS_COMPRINTER
-    QString prnPort;            // POS_PRNPORT; a stored "LPT" counts as "USB"
-    bool page57 = false;        // POS_PAGESIZE57: 30 columns instead of 40
-    bool useMoneyBox = false;   // POS_MONEYBOX
-    QString boxDrvType;         // "0": drawer on the receipt printer; "1": on the customer display
-    QString moneyBoxPort;
-
-    static PosSetup Read();
-    int width() const { return page57 ? 30 : 40; }
-};
+// The ports the settlement prints and opens the drawer on, from the workstation's devices: the
+// receipt printer's port in capitals ("LPT" counting as "USB"), empty without a receipt printer;
+// the drawer's port the same on the printer, the customer display's as stored otherwise (a bare
+// "LPT" again counting as "USB"), empty without a drawer.
+QString SettlementPrinterPort(const core::PosDeviceSettings& Devices);
+QString SettlementDrawerPort(const core::PosDeviceSettings& Devices);
 
 // What the receipts print above and below the rows.
 struct ReceiptHead {

@@ -39,9 +39,7 @@ int EnterPartnerCode(QLineEdit* code, QComboBox* names, const QString& kind, con
 
 QPointer<printing::TFM_PrintOrder> NewListPrint(QWidget* owner, const QString& formOption, db::Dataset* rows,
                                                 const QString& title) {
-    // The print window reads its stored layout by the form option as it is made.
-    core::G().Gs_FormOption = formOption;
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(owner);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(formOption, owner);
     prn->TQ_Print = rows;
     prn->edtHeaderFont->setText(title);
     return prn;

@@ -3,7 +3,6 @@
 
 #include "core/DateFormat.h"
 #include "core/Dialect.h"
-#include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "printing/FM_PrintOrder.h"
@@ -136,8 +135,7 @@ void TFM_OpLog::DBGrid1TitleClick(int column) {
 }
 
 void TFM_OpLog::Btn_PrintClick() {
-    core::G().Gs_FormOption = QStringLiteral("PRN_LOG");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("PRN_LOG"), this);
     prn->TQ_Print = &TQ_OpLog;
     prn->edtHeaderFont->setText(QStringLiteral("操作日志"));
     prn->Is_Items = {QStringLiteral("打印日期:") +

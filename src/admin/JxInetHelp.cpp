@@ -251,6 +251,8 @@ PostResult PostRequest(const QString& address, const FormFields& fields, int tim
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        // A coarse timer may end the wait up to a twentieth early: the server gets all its time.
+        timer.setTimerType(Qt::PreciseTimer);
         ui::connectGuarded(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         ui::connectGuarded(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);

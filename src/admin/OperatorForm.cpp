@@ -238,8 +238,7 @@ void TOperatorForm::DeleteBtnClick() {
 void TOperatorForm::BitBtn2Click() {
     if (!TQ_UserList.isOpen() || TQ_UserList.isEmpty())
         return;
-    core::G().Gs_FormOption = Is_StoreNo;
-    TOperatorMemoForm OperatorMemoForm(this);
+    TOperatorMemoForm OperatorMemoForm(Is_StoreNo, this);
     OperatorMemoForm.Edit1->setText(Et_ID->text());
     OperatorMemoForm.Edit2->setText(ET_Name->text());
     OperatorMemoForm.exec();

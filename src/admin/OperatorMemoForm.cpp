@@ -42,10 +42,10 @@ constexpr auto kCodeRole = Qt::UserRole;
 
 } // namespace
 
-TOperatorMemoForm::TOperatorMemoForm(QWidget* parent) : QDialog(parent) {
+TOperatorMemoForm::TOperatorMemoForm(const QString& storeNo, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("OperatorMemoForm"));
     setWindowTitle(QStringLiteral("权限设置"));
-    Is_StoreNo = core::G().Gs_FormOption;
+    Is_StoreNo = storeNo;
 
     auto* head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("用户帐户："), this));

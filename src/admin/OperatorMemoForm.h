@@ -15,12 +15,12 @@ class QRadioButton;
 namespace admin {
 
 // "权限设置": one operator's (or rights group's) rights, bound warehouse, own-clients switch and
-// print telephone. The opener sets Gs_FormOption to the store before creating it and fills
+// print telephone. The opener names the store when it creates it and fills
 // Edit1 (id) and Edit2 (name) before showing it.
 class TOperatorMemoForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOperatorMemoForm(QWidget* parent = nullptr);
+    explicit TOperatorMemoForm(const QString& storeNo, QWidget* parent = nullptr);
 
     QString Is_StoreNo;
 

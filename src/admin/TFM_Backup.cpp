@@ -29,8 +29,6 @@
 
 namespace admin {
 
-TFM_Backup* FM_Backup = nullptr;
-
 namespace {
 
 QString u8(const char* text) {
@@ -81,7 +79,6 @@ QString storedValue(const QString& name, const QString& defaultValue) {
 TFM_Backup::TFM_Backup(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FM_Backup"));
     setWindowTitle(u8("数据备份/恢复"));
-    FM_Backup = this;
 
     auto* top = new QHBoxLayout;
     top->addWidget(buildDatabaseBox(), 1);
@@ -142,8 +139,6 @@ TFM_Backup::TFM_Backup(QWidget* parent) : QWidget(parent) {
 
 TFM_Backup::~TFM_Backup() {
     wqback_src.close();
-    if (FM_Backup == this)
-        FM_Backup = nullptr;
 }
 
 QWidget* TFM_Backup::buildDatabaseBox() {

@@ -15,8 +15,6 @@ class QStatusBar;
 namespace admin {
 
 class TFM_Backup;
-// The one open backup window, or null.
-extern TFM_Backup* FM_Backup;
 
 // 数据备份/恢复: copies the store's data into a second database (wqback_src), writes a backup
 // file of the main database through the Firebird service, passes books and distributions to a

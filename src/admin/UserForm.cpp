@@ -45,8 +45,6 @@
 
 namespace admin {
 
-QPointer<TUserForm> UserForm;
-
 using namespace settings;
 
 namespace {
@@ -210,7 +208,6 @@ TUserForm::TUserForm(QWidget* parent) : QWidget(parent) {
     // Wide enough for all nine tabs side by side, low enough for a 1024×768 screen.
     setMinimumSize(840, 560);
     resize(880, 600);
-    UserForm = this;
     FormCreate();
 }
 

@@ -203,7 +203,4 @@ private:
     QAbstractItemDelegate* nameLocked_ = nullptr;
 };
 
-// The one settings window (cleared when it goes).
-extern QPointer<TUserForm> UserForm;
-
 } // namespace admin

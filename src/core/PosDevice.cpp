@@ -1,6 +1,7 @@
 #include "core/PosDevice.h"
 
 #include "core/Convert.h"
+#include "core/PosDeviceSettings.h"
 #include "core/Settings.h"
 #include "ui/Prompts.h"
 
@@ -206,8 +207,7 @@ bool RunPrintCommand(const QString& program, const QStringList& arguments, const
 
 // The queue of "USB1": the configured printer when the print system knows it, else the default.
 QString PassThroughQueue() {
-    const QString name =
-        RegValue(QStringLiteral("POS_PRNTERINDEX"), QStringLiteral("*"), QStringLiteral("0")).trimmed();
+    const QString name = PosDeviceSettings::PrintQueue();
     if (name.isEmpty())
         return {};
     QByteArray listed;

@@ -21,8 +21,9 @@ inline QDateTime ZeroDateTime() {
 // then it holds the initial value given here (the schema upgrade runs before the load and sees
 // these). The settings window updates the copies of the keys it writes; SetConfigValue does not.
 //
-// Hand-over slots (Gs_Ctype, Gs_FormOption, Gs_BookFindMode): the opener assigns the slot just
-// before it creates the window, which copies it once; nobody resets them. Gs_PrnAddQuery is the
+// Hand-over slots (Gs_Ctype, Gs_FormOption, Gs_BookFindMode): the main menu assigns an entry's
+// slot just before it creates the window; the window's factory reads it once and hands it to
+// the constructor. Windows made in code are given their kind directly. Nobody resets them. Gs_PrnAddQuery is the
 // one slot its reader (the print window) clears.
 struct RunState {
     QString LIBWINSIGN;                               // database label: caption and status-bar suffix

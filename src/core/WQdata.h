@@ -22,17 +22,8 @@ public:
     // The auxiliary book catalogue, program folder + "booklib/jxbooklib"; the book card connects it.
     db::Connection VaZazeLib{QStringLiteral("VaZazeLib")};
 
-    // Scratch queries; not re-entrant: nobody keeps one open across a call of a shared routine.
-    db::Dataset TQ_temp;
-    db::Dataset TQ_ConfTemp;
     db::Dataset TQ_Corp;        // the own-company partner row; its SQL is set by LoadSystemConfig
     db::Dataset TQ_BookSelList; // the books handed to the pick list
-    // Scratch purchase-side header and lines, cached.
-    db::Dataset TQ_Order;
-    db::Dataset TQ_OrderMemo; // aggregates agg_moneys, agg_moneym, agg_booknum, agg_avediscount
-    // Pictures and texts of books: TB_BookImg appends rows, TQ_BookImg reads and changes one row.
-    db::Dataset TB_BookImg;
-    db::Dataset TQ_BookImg;
 
     // The grids' layouts live beside the connection they are stored on; installed for the grids
     // while this module exists.

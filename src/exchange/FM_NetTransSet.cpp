@@ -21,8 +21,6 @@
 
 namespace exchange {
 
-TFM_NetTransSet* FM_NetTransSet = nullptr;
-
 TFM_NetTransSet::TFM_NetTransSet(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("FM_NetTransSet"));
     setWindowTitle(QStringLiteral("数据传送参数设置"));
@@ -31,15 +29,11 @@ TFM_NetTransSet::TFM_NetTransSet(QWidget* parent) : QWidget(parent, Qt::Window) 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
     setPalette(pal);
-    FM_NetTransSet = this;
     buildControls();
     FormCreate();
 }
 
-TFM_NetTransSet::~TFM_NetTransSet() {
-    if (FM_NetTransSet == this)
-        FM_NetTransSet = nullptr;
-}
+TFM_NetTransSet::~TFM_NetTransSet() = default;
 
 void TFM_NetTransSet::buildControls() {
     auto* grid = new QGridLayout;

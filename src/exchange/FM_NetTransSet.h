@@ -43,6 +43,4 @@ private:
     void FormCreate();
 };
 
-extern TFM_NetTransSet* FM_NetTransSet;
-
 } // namespace exchange

@@ -23,8 +23,6 @@
 
 namespace exchange {
 
-TFm_NetOrder* Fm_NetOrder = nullptr;
-
 namespace {
 
 QString cfg(const char* key, const char* defaultValue) {
@@ -61,15 +59,12 @@ QString timeText() {
 TFm_NetOrder::TFm_NetOrder(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Fm_NetOrder"));
     setWindowTitle(QStringLiteral("网上书店数据传送"));
-    Fm_NetOrder = this;
     buildControls();
     FormCreate();
 }
 
 TFm_NetOrder::~TFm_NetOrder() {
     SQLConnDesc.close();
-    if (Fm_NetOrder == this)
-        Fm_NetOrder = nullptr;
 }
 
 void TFm_NetOrder::buildControls() {

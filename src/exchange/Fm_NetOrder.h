@@ -57,6 +57,4 @@ private:
     void WriteReport(const QString& line);
 };
 
-extern TFm_NetOrder* Fm_NetOrder;
-
 } // namespace exchange

@@ -37,8 +37,6 @@
 
 namespace exchange {
 
-TFm_NetTrans* Fm_NetTrans = nullptr;
-
 using core::G;
 
 namespace {
@@ -81,7 +79,6 @@ TFm_NetTrans::TFm_NetTrans(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0)); // sky blue
     setPalette(pal);
-    Fm_NetTrans = this;
     source_ = &LocalDb();
     desc_ = &Database_Desc;
     buildControls();
@@ -90,8 +87,6 @@ TFm_NetTrans::TFm_NetTrans(QWidget* parent) : QWidget(parent) {
 
 TFm_NetTrans::~TFm_NetTrans() {
     Database_Desc.close();
-    if (Fm_NetTrans == this)
-        Fm_NetTrans = nullptr;
 }
 
 db::Connection& TFm_NetTrans::LocalDb() const {
@@ -607,14 +602,14 @@ void TFm_NetTrans::RunStandard() {
         TransBookChangeList();
 
     const QString key = QStringLiteral("LASTTRANSTIME") + own;
-    const auto now = [] {
-        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    };
+    // One reading of the clock for both sites: read again after the write to the other site, the
+    // two records of one run could fall into different seconds.
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     if (Database_Desc.execSql(QStringLiteral("update wq_configure set myvalue=:v where name=:n"),
-                              {{QStringLiteral("v"), now()}, {QStringLiteral("n"), key}}) == 0)
+                              {{QStringLiteral("v"), now}, {QStringLiteral("n"), key}}) == 0)
         Database_Desc.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values(:n,:v)"),
-                              {{QStringLiteral("n"), key}, {QStringLiteral("v"), now()}});
-    core::SetConfigValue(key, now());
+                              {{QStringLiteral("n"), key}, {QStringLiteral("v"), now}});
+    core::SetConfigValue(key, now);
     Database_Desc.close();
     WriteReport(QString());
     WriteReport(QStringLiteral("数据传送完毕！"));

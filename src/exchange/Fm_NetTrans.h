@@ -136,8 +136,6 @@ private:
     db::Connection* desc_ = nullptr;
 };
 
-extern TFm_NetTrans* Fm_NetTrans;
-
 // The body of an address request: the client name's GBK bytes, form-encoded.
 QByteArray ServerIpRequestBody(const QString& clientName);
 

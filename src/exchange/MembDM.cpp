@@ -144,6 +144,8 @@ QJsonObject TMembDM::Execute(const QString& requestType, const QString& commandT
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        // A coarse timer may end the wait up to a twentieth early: the server gets all its time.
+        timer.setTimerType(Qt::PreciseTimer);
         ui::connectGuarded(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         ui::connectGuarded(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(std::max<qint64>(1, timeoutMs_ - elapsed.elapsed()));

@@ -1,7 +1,6 @@
 #include "masterdata/AddDictForm.h"
 #include "ui/ColumnLength.h"
 
-#include "core/RunState.h"
 #include "core/WQdata.h"
 #include "masterdata/Dictionaries.h"
 #include "ui/ListParts.h"
@@ -24,9 +23,9 @@ constexpr int kKeyIdDigits = 9;
 constexpr int kKeyWordLength = 30;
 } // namespace
 
-TAddDictForm::TAddDictForm(QWidget* parent) : QDialog(parent) {
+TAddDictForm::TAddDictForm(const QString& kind, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AddDictForm"));
-    Is_DictOption = core::G().Gs_FormOption;
+    Is_DictOption = kind;
     buildControls();
 }
 

@@ -10,12 +10,12 @@ class QPushButton;
 namespace masterdata {
 
 // The entry dialog of a dictionary: number and word of a new entry, or of the entry being
-// changed. The kind comes from the hand-over slot Gs_FormOption when the dialog is created; the
-// opener sets the caption (SetCaption) and, for a change, the old number and word.
+// changed. The kind is given when the dialog is created; the opener sets the caption (SetCaption) and, for a
+// change, the old number and word.
 class TAddDictForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAddDictForm(QWidget* parent = nullptr);
+    explicit TAddDictForm(const QString& kind, QWidget* parent = nullptr);
 
     QLineEdit* Et_KeyID = nullptr;
     QLineEdit* Et_KeyWord = nullptr;

@@ -17,8 +17,6 @@
 
 namespace masterdata {
 
-TAddStoreForm* AddStoreForm = nullptr;
-
 namespace {
 // Column sizes: store_no char(5), wq_libup.lib_no smallint, lib_name varchar(30),
 // store_name varchar(50), remark varchar(100).
@@ -33,13 +31,9 @@ TAddStoreForm::TAddStoreForm(const QString& type, QWidget* parent) : QDialog(par
     setObjectName(QStringLiteral("AddStoreForm"));
     Is_LibStoreNo = core::G().Gs_StoreNo.trimmed();
     buildControls();
-    AddStoreForm = this;
 }
 
-TAddStoreForm::~TAddStoreForm() {
-    if (AddStoreForm == this)
-        AddStoreForm = nullptr;
-}
+TAddStoreForm::~TAddStoreForm() = default;
 
 void TAddStoreForm::buildControls() {
     const bool store = IsStore();

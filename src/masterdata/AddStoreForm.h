@@ -47,7 +47,4 @@ private:
     bool saveLib();
 };
 
-// The dialog while it exists.
-extern TAddStoreForm* AddStoreForm;
-
 } // namespace masterdata

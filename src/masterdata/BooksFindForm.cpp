@@ -43,8 +43,6 @@
 
 namespace masterdata {
 
-QPointer<TBooksFindForm> BooksFindForm;
-
 namespace {
 
 // The result columns: field and title, in the order the grid shows them.
@@ -102,17 +100,16 @@ QString Op(QButtonGroup* g) {
 
 } // namespace
 
-TBooksFindForm::TBooksFindForm(QWidget* parent) : QWidget(parent) {
+TBooksFindForm::TBooksFindForm(const QString& mode, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BooksFindForm"));
     setWindowTitle(QStringLiteral("检索书目"));
     setAttribute(Qt::WA_DeleteOnClose);
-    BookLibSel = core::G().Gs_BookFindMode;
+    BookLibSel = mode;
     buildControls();
     FormCreate();
     ui::ShowTotalsFrom(CountReader, this, [this](const QVariantMap& totals) {
         Lbl_Count->setText(QStringLiteral("品种数：") + QString::number(totals.value("CNT").toLongLong()));
     });
-    BooksFindForm = this;
 }
 
 TBooksFindForm::~TBooksFindForm() {
@@ -570,8 +567,7 @@ void TBooksFindForm::SelectBtnClick() {
 }
 
 void TBooksFindForm::BitBtn5Click() {
-    core::G().Gs_FormOption = QStringLiteral("BOOKINFO");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("BOOKINFO"), this);
     copyWholeList();
     prn->TQ_Print = &TQ_BookList;
     prn->edtHeaderFont->setText(QStringLiteral("书目信息"));

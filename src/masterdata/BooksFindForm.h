@@ -24,12 +24,12 @@ namespace masterdata {
 // The book search "检索书目": lists the catalogue by any combination of criteria on two pages,
 // opens a listed book's card, prints the list and its barcodes, opens the picture window,
 // generates a periodical's issues, checks for duplicate titles and toggles whether a book shows
-// in lists. BookLibSel is "UseBookQuery" (main menu) or "BooksForm" (book card), copied from
-// Gs_BookFindMode when the window is created.
+// in lists. BookLibSel is "UseBookQuery" (main menu) or "BooksForm" (book card), given when the
+// window is created.
 class TBooksFindForm : public QWidget, public core::IGridWindow {
     Q_OBJECT
 public:
-    explicit TBooksFindForm(QWidget* parent = nullptr);
+    explicit TBooksFindForm(const QString& mode, QWidget* parent = nullptr);
     ~TBooksFindForm() override;
 
     QString BookLibSel;
@@ -140,8 +140,5 @@ private:
     QStringList hiddenFields_; // columns the operator's rights keep hidden
     bool layoutApplied_ = false;
 };
-
-// The open book search windows set this to the last one created; cleared when it goes.
-extern QPointer<TBooksFindForm> BooksFindForm;
 
 } // namespace masterdata

@@ -1045,8 +1045,7 @@ void TBooksForm::Btn_BarCodeClick() {
 }
 
 void TBooksForm::SearchBtnClick() {
-    core::G().Gs_BookFindMode = QStringLiteral("BooksForm");
-    core::showChildWindow(new TBooksFindForm);
+    core::showChildWindow(new TBooksFindForm(QStringLiteral("BooksForm")));
 }
 
 void TBooksForm::loadTexts() {

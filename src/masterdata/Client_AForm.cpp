@@ -28,8 +28,6 @@
 
 namespace masterdata {
 
-TClient_AForm* Client_AForm = nullptr;
-
 namespace {
 
 // Grid position: field, title.
@@ -74,16 +72,12 @@ bool profitCal() {
 TClient_AForm::TClient_AForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Client_AForm"));
     setWindowTitle(QStringLiteral("客户分析"));
-    Client_AForm = this;
     TQ_Client.setObjectName(QStringLiteral("TQ_Client"));
     buildControls();
     FormCreate();
 }
 
-TClient_AForm::~TClient_AForm() {
-    if (Client_AForm == this)
-        Client_AForm = nullptr;
-}
+TClient_AForm::~TClient_AForm() = default;
 
 void TClient_AForm::buildControls() {
     LB_ItemSel = new QListWidget(this);
@@ -343,8 +337,8 @@ void TClient_AForm::showFooter() {
 }
 
 QPointer<printing::TFM_PrintOrder> TClient_AForm::MakeListPrint() {
-    core::G().Gs_FormOption = QStringLiteral("ORDERCLIENTLIST");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("ORDERCLIENTLIST"), this);
     prn->TQ_Print = &TQ_Client;
     prn->edtHeaderFont->setText(QStringLiteral("往来单位名称列表"));
     QStringList items;

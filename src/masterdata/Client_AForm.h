@@ -96,6 +96,4 @@ private:
     db::DatasetModel* model_ = nullptr;
 };
 
-extern TClient_AForm* Client_AForm;
-
 } // namespace masterdata

@@ -1,6 +1,5 @@
 #include "masterdata/DictForm.h"
 
-#include "core/RunState.h"
 #include "core/WQdata.h"
 #include "masterdata/AddDictForm.h"
 #include "masterdata/Dictionaries.h"
@@ -14,10 +13,10 @@
 
 namespace masterdata {
 
-TDictForm::TDictForm(QWidget* parent) : QDialog(parent) {
+TDictForm::TDictForm(const QString& kind, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DictForm"));
     setWindowTitle(QStringLiteral("类别"));
-    Is_DictOption = core::G().Gs_FormOption;
+    Is_DictOption = kind;
     buildControls();
     FormCreate();
 }
@@ -52,8 +51,7 @@ void TDictForm::prepareDialog(TAddDictForm& dialog) const {
 }
 
 void TDictForm::AddBtnClick() {
-    core::G().Gs_FormOption = Is_DictOption;
-    TAddDictForm dialog(this);
+    TAddDictForm dialog(Is_DictOption, this);
     prepareDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -77,8 +75,7 @@ void TDictForm::ModifyBtnClick() {
         ui::ShowMessage(QStringLiteral("现金或支票方式，不能修改"));
         return;
     }
-    core::G().Gs_FormOption = Is_DictOption;
-    TAddDictForm dialog(this);
+    TAddDictForm dialog(Is_DictOption, this);
     prepareDialog(dialog);
     dialog.Et_KeyID->setText(number);
     dialog.Et_KeyWord->setText(word);

@@ -12,12 +12,12 @@ namespace masterdata {
 class TAddDictForm;
 
 // The list of one dictionary: its entries with number and whether they are system entries,
-// adding, changing and deleting them through the entry dialog. The kind comes from the
-// hand-over slot Gs_FormOption when the window is created.
+// adding, changing and deleting them through the entry dialog. The kind is given when
+// the window is created.
 class TDictForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TDictForm(QWidget* parent = nullptr);
+    explicit TDictForm(const QString& kind, QWidget* parent = nullptr);
 
     ui::ReportListView* ListView1 = nullptr;
     QToolButton* AddBtn = nullptr;

@@ -1,6 +1,5 @@
 #include "masterdata/FM_BookSecClass.h"
 
-#include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "masterdata/AddDictForm.h"
@@ -99,8 +98,7 @@ void TFM_BookSecClass::Btn_AddClick() {
     const QString dict = SecondClassDict();
     if (dict.isEmpty())
         return;
-    core::G().Gs_FormOption = dict;
-    TAddDictForm AddDictForm(this);
+    TAddDictForm AddDictForm(dict, this);
     AddDictForm.SetCaption(windowTitle());
     AddDictForm.exec();
     OpenBookClass();
@@ -110,8 +108,7 @@ void TFM_BookSecClass::Button1Click() {
     const QString dict = SecondClassDict();
     if (dict.isEmpty() || !TQ_BookClass.isOpen() || TQ_BookClass.isEmpty())
         return; // no second-level class to change
-    core::G().Gs_FormOption = dict;
-    TAddDictForm AddDictForm(this);
+    TAddDictForm AddDictForm(dict, this);
     AddDictForm.SetCaption(windowTitle());
     const QString keyId = QString::number(TQ_BookClass.asInteger(QStringLiteral("key_id")));
     const QString word = TQ_BookClass.asString(QStringLiteral("key_word")).trimmed();

@@ -33,8 +33,6 @@
 
 namespace masterdata {
 
-TFM_DataMerge* FM_DataMerge = nullptr;
-
 namespace {
 
 // The line break of the notice before a book merge.
@@ -70,7 +68,6 @@ void showMergeFailure(const db::DbError& e) {
 TFM_DataMerge::TFM_DataMerge(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FM_DataMerge"));
     setWindowTitle(QStringLiteral("资料合并"));
-    FM_DataMerge = this;
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -109,10 +106,7 @@ TFM_DataMerge::TFM_DataMerge(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
-TFM_DataMerge::~TFM_DataMerge() {
-    if (FM_DataMerge == this)
-        FM_DataMerge = nullptr;
-}
+TFM_DataMerge::~TFM_DataMerge() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Pages

@@ -103,6 +103,4 @@ private:
     double price_ = 0;
 };
 
-extern TFM_DataMerge* FM_DataMerge;
-
 } // namespace masterdata

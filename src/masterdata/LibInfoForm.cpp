@@ -23,9 +23,9 @@ constexpr int kNumberColumn = 1;
 constexpr int kRemarkColumn = 2;
 } // namespace
 
-TLibInfoForm::TLibInfoForm(QWidget* parent) : QDialog(parent) {
+TLibInfoForm::TLibInfoForm(const QString& type, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LibInfoForm"));
-    Is_Type = core::G().Gs_FormOption;
+    Is_Type = type;
     buildControls();
     LibInfoForm = this;
     FormCreate();

@@ -10,7 +10,7 @@ class QToolButton;
 namespace masterdata {
 
 // The list of the warehouses ("LIB_INFO") or of the stores of the chain ("STORE"), by the
-// hand-over slot Gs_FormOption when the window is created; adds, changes and deletes entries
+// type given when the window is created; adds, changes and deletes entries
 // through TAddStoreForm and keeps the counts Gi_LibCnt / Gi_StoreCnt in step.
 //
 // The warehouse list holds the warehouses of every store; each row carries its store, and a
@@ -18,7 +18,7 @@ namespace masterdata {
 class TLibInfoForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TLibInfoForm(QWidget* parent = nullptr);
+    explicit TLibInfoForm(const QString& type, QWidget* parent = nullptr);
     ~TLibInfoForm() override;
 
     ui::ReportListView* ListView1 = nullptr;

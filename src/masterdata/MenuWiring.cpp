@@ -1,5 +1,6 @@
 #include "masterdata/MenuWiring.h"
 
+#include "core/RunState.h"
 #include "core/WindowFactory.h"
 #include "masterdata/BookWindows.h"
 #include "masterdata/BooksFindForm.h"
@@ -17,12 +18,17 @@
 namespace masterdata {
 
 void RegisterMenuWindows() {
-    core::SetWindowFactory(QStringLiteral("TDictForm"), [] { return new TDictForm; });
-    core::SetWindowFactory(QStringLiteral("TLibInfoForm"), [] { return new TLibInfoForm; });
-    core::SetWindowFactory(QStringLiteral("TProviderForm"), [] { return new TProviderForm; });
+    // The dictionary's kind, the list's type and the partner type come in Gs_FormOption.
+    core::SetWindowFactory(QStringLiteral("TDictForm"),
+                           [] { return new TDictForm(core::G().Gs_FormOption); });
+    core::SetWindowFactory(QStringLiteral("TLibInfoForm"),
+                           [] { return new TLibInfoForm(core::G().Gs_FormOption); });
+    core::SetWindowFactory(QStringLiteral("TProviderForm"),
+                           [] { return new TProviderForm(core::G().Gs_FormOption); });
     core::SetWindowFactory(QStringLiteral("TBooksForm"), [] { return new TBooksForm; });
     core::SetWindowFactory(QStringLiteral("TFM_DataMerge"), [] { return new TFM_DataMerge; });
-    core::SetWindowFactory(QStringLiteral("TBooksFindForm"), [] { return new TBooksFindForm; });
+    core::SetWindowFactory(QStringLiteral("TBooksFindForm"),
+                           [] { return new TBooksFindForm(core::G().Gs_BookFindMode); });
     core::SetWindowFactory(QStringLiteral("TFM_BookSecClass"), [] { return new TFM_BookSecClass; });
     core::SetWindowFactory(QStringLiteral("TPublishForm"), [] { return new TPublishForm; });
     core::SetWindowFactory(QStringLiteral("TProviderFindForm"), [] { return new TProviderFindForm; });

@@ -41,8 +41,6 @@
 
 namespace masterdata {
 
-TProviderFindForm* ProviderFindForm = nullptr;
-
 namespace {
 
 const QString kEmptyQuery = QStringLiteral("SELECT * FROM wq_client where 0=1");
@@ -61,17 +59,13 @@ const ui::GridColumn kColumns[] = {
 TProviderFindForm::TProviderFindForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ProviderFindForm"));
     setWindowTitle(QStringLiteral("客户/供应商查询"));
-    ProviderFindForm = this;
     TQ_ClientFind.setObjectName(QStringLiteral("TQ_ClientFind"));
     TQ_ClientFind.setSql(kEmptyQuery);
     buildControls();
     FormCreate();
 }
 
-TProviderFindForm::~TProviderFindForm() {
-    if (ProviderFindForm == this)
-        ProviderFindForm = nullptr;
-}
+TProviderFindForm::~TProviderFindForm() = default;
 
 void TProviderFindForm::buildControls() {
     auto* kinds = new QGroupBox(this);
@@ -327,8 +321,7 @@ void TProviderFindForm::SelectBtnClick() {
     stmt.params = {
         {QStringLiteral("store_no"), storeNo}, {QStringLiteral("id"), id}, {QStringLiteral("ctype"), ctype}};
 
-    core::G().Gs_FormOption = ctype;
-    auto* card = new TProviderForm;
+    auto* card = new TProviderForm(ctype);
     try {
         if (sharedQuery_) {
             core::LoadServerRows(*card->TQ_Provider, QStringLiteral("select * from wq_client where 0=1"),
@@ -356,8 +349,7 @@ QPointer<printing::TFM_PrintOrder> TProviderFindForm::MakeListPrint() {
     if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("PRN_CLIENT"), true))
         return {};
     static const char* const titles[] = {"供应商信息", "客户信息", "会员信息"};
-    core::G().Gs_FormOption = QStringLiteral("CLIENT");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("CLIENT"), this);
     prn->TQ_Print = &TQ_ClientFind;
     prn->edtHeaderFont->setText(QString::fromUtf8(titles[Kind()]));
     prn->Is_Items = {QStringLiteral("打印日期:") +

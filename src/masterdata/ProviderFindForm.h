@@ -100,6 +100,4 @@ private:
     bool sharedQuery_ = false; // the list came from the member-sharing server
 };
 
-extern TProviderFindForm* ProviderFindForm;
-
 } // namespace masterdata

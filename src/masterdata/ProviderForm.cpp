@@ -33,8 +33,6 @@
 
 namespace masterdata {
 
-TProviderForm* ProviderForm = nullptr;
-
 namespace {
 
 const QString kShareOff =
@@ -51,9 +49,8 @@ void clearClipboard() {
 
 } // namespace
 
-TProviderForm::TProviderForm(QWidget* parent) : QWidget(parent) {
+TProviderForm::TProviderForm(const QString& type, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ProviderForm"));
-    ProviderForm = this;
     TQ_Provider = new db::Dataset(this);
     TQ_Provider->setObjectName(QStringLiteral("TQ_Provider"));
     TQ_Provider->setSql(QStringLiteral("select * from wq_client where store_no=''"));
@@ -61,13 +58,10 @@ TProviderForm::TProviderForm(QWidget* parent) : QWidget(parent) {
     buildControls();
     ui::connectGuarded(TQ_Provider, &db::Dataset::reset, this, &TProviderForm::ShowRecord);
     ui::connectGuarded(TQ_Provider, &db::Dataset::currentChanged, this, &TProviderForm::ShowRecord);
-    FormCreate();
+    FormCreate(type);
 }
 
-TProviderForm::~TProviderForm() {
-    if (ProviderForm == this)
-        ProviderForm = nullptr;
-}
+TProviderForm::~TProviderForm() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Controls
@@ -291,9 +285,9 @@ QWidget* TProviderForm::buildDetailTab() {
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-void TProviderForm::FormCreate() {
+void TProviderForm::FormCreate(const QString& type) {
     Is_StoreNo = core::G().Gs_StoreNo;
-    Is_Type = core::G().Gs_FormOption;
+    Is_Type = type;
     applyKind();
     if (core::G().USECLIENTLABELCHANGE == u"1")
         applyLabelSettings();

@@ -18,8 +18,8 @@ class Dataset;
 
 namespace masterdata {
 
-// The partner card: suppliers ("P"), customers ("C") or members ("M"), by the hand-over slot
-// Gs_FormOption when the window is created. Opened from the menu it is empty and adds
+// The partner card: suppliers ("P"), customers ("C") or members ("M"), by the type given when
+// the window is created. Opened from the menu it is empty and adds
 // partners; the partner query loads one partner into TQ_Provider, copies its dates into the
 // two date pickers and calls ShowUptPassBtn, after which the partner can be changed or deleted.
 //
@@ -28,7 +28,7 @@ namespace masterdata {
 class TProviderForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TProviderForm(QWidget* parent = nullptr);
+    explicit TProviderForm(const QString& type, QWidget* parent = nullptr);
     ~TProviderForm() override;
 
     // --- the partner's data (the boxes show the current record of TQ_Provider) ---
@@ -104,7 +104,7 @@ public:
     // Add or modify is under way.
     bool Editing() const { return mode_ != Mode::Browse; }
 
-    void FormCreate();
+    void FormCreate(const QString& type);
     void ShowUptPassBtn();
     void SetEditState(bool Editing);
     bool CheckModifyRight();
@@ -156,8 +156,5 @@ private:
     bool sharedIdUnknown_ = false; // a member created on the server whose id is not read back yet
     QList<QWidget*> dataControls_;
 };
-
-// The card last created, while it exists.
-extern TProviderForm* ProviderForm;
 
 } // namespace masterdata

@@ -22,8 +22,6 @@
 
 namespace masterdata {
 
-QPointer<TPublishForm> PublishForm;
-
 TPublishForm::TPublishForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PublishForm"));
     setWindowTitle(QStringLiteral("出版社"));
@@ -94,7 +92,6 @@ TPublishForm::TPublishForm(QWidget* parent) : QWidget(parent) {
         if (!qobject_cast<QComboBox*>(w->parentWidget()))
             w->installEventFilter(this);
     SetEditState(false);
-    PublishForm = this;
 }
 
 TPublishForm::~TPublishForm() {

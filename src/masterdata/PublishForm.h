@@ -58,7 +58,4 @@ private:
     bool adding_ = false;
 };
 
-// The one publisher card (cleared when it goes).
-extern QPointer<TPublishForm> PublishForm;
-
 } // namespace masterdata

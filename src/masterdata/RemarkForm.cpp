@@ -28,8 +28,6 @@
 
 namespace masterdata {
 
-TRemarkForm* RemarkForm = nullptr;
-
 namespace {
 const QString kStsDict = QStringLiteral("JX_REMARK_STS");
 const QString kKinds[] = {QStringLiteral("C"), QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("U")};
@@ -38,16 +36,12 @@ const QString kKinds[] = {QStringLiteral("C"), QStringLiteral("P"), QStringLiter
 TRemarkForm::TRemarkForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RemarkForm"));
     setWindowTitle(QStringLiteral("备忘录"));
-    RemarkForm = this;
     TQ_Remark.setObjectName(QStringLiteral("TQ_Remark"));
     buildControls();
     FormCreate();
 }
 
-TRemarkForm::~TRemarkForm() {
-    if (RemarkForm == this)
-        RemarkForm = nullptr;
-}
+TRemarkForm::~TRemarkForm() = default;
 
 void TRemarkForm::buildControls() {
     auto* kinds = new QGroupBox(this);

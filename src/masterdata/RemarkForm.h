@@ -86,6 +86,4 @@ private:
     db::DatasetModel* model_ = nullptr;
 };
 
-extern TRemarkForm* RemarkForm;
-
 } // namespace masterdata

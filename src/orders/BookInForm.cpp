@@ -101,7 +101,7 @@ static const QList<std::pair<QString, QString>>& lineColumns() {
     return columns;
 }
 
-TBookInForm::TBookInForm(QWidget* parent) : QWidget(parent) {
+TBookInForm::TBookInForm(const QString& kind, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BookInForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     TQ_BookIn.setObjectName(QStringLiteral("TQ_BookIn"));
@@ -118,7 +118,7 @@ TBookInForm::TBookInForm(QWidget* parent) : QWidget(parent) {
                       findChild<QWidget*>(QStringLiteral("HeaderPanel")), GB_Lines,
                       findChild<QWidget*>(QStringLiteral("TotalsPanel")));
     connectHandlers();
-    FormCreate();
+    FormCreate(kind);
 }
 
 TBookInForm::~TBookInForm() = default;
@@ -314,10 +314,10 @@ void TBookInForm::connectHandlers() {
 
 // --- creation, showing, new order -----------------------------------------------------------
 
-void TBookInForm::FormCreate() {
+void TBookInForm::FormCreate(const QString& kind) {
     core::RunState& g = core::G();
     Is_OpType = QStringLiteral("insert");
-    Is_Ctype = g.Gs_Ctype;
+    Is_Ctype = kind;
     if (Is_Ctype != u"I" && Is_Ctype != u"B" && Is_Ctype != u"X" && Is_Ctype != u"L")
         Is_Ctype = QStringLiteral("I");
     Lb_QueryLib = true;

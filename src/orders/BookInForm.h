@@ -34,12 +34,13 @@ class TFM_DisbtBook;
 class DistGenerate;
 
 // The purchase-side order window: stock-in (I), returns to suppliers (B), purchase orders (X) and
-// transfers between warehouses (L). The kind comes from Gs_Ctype when the window is created.
+// transfers between warehouses (L). The kind is given when the window is created (any other
+// letter makes a stock-in window).
 // Header in TQ_BookIn, lines in TQ_BookInInfo; the save and the conversions are PurchaseSave's.
 class TBookInForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
     Q_OBJECT
 public:
-    explicit TBookInForm(QWidget* parent = nullptr);
+    explicit TBookInForm(const QString& kind, QWidget* parent = nullptr);
     ~TBookInForm() override;
 
     // --- header controls ---
@@ -209,7 +210,7 @@ private:
     void buildLines();
     void buildTotals();
     void connectHandlers();
-    void FormCreate();
+    void FormCreate(const QString& kind);
     void FormShow();
     void openEmptyLines();
     void openEmptyHeader();

@@ -86,7 +86,7 @@ QString groupedMoney(double v) {
 
 } // namespace
 
-TBookSellForm::TBookSellForm(QWidget* parent) : QWidget(parent) {
+TBookSellForm::TBookSellForm(const QString& kind, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BookSellForm"));
     setWindowTitle(kCaptionS);
     TQ_BookSell.setObjectName(QStringLiteral("TQ_BookSell"));
@@ -102,7 +102,7 @@ TBookSellForm::TBookSellForm(QWidget* parent) : QWidget(parent) {
                       findChild<QWidget*>(QStringLiteral("HeaderPanel")), GB_Lines,
                       findChild<QWidget*>(QStringLiteral("TotalsPanel")));
     connectHandlers();
-    FormCreate();
+    FormCreate(kind);
 }
 
 TBookSellForm::~TBookSellForm() = default;
@@ -138,11 +138,11 @@ void TBookSellForm::connectHandlers() {
 
 // --- creation and showing -----------------------------------------------------------------
 
-void TBookSellForm::FormCreate() {
+void TBookSellForm::FormCreate(const QString& kind) {
     core::RunState& g = core::G();
     CT_Remark->setMaxLength(Settings.RmkLenOrder);
     Is_SamQueryLibPos = QStringLiteral("0");
-    Is_Ctype = g.Gs_Ctype;
+    Is_Ctype = kind;
     TQ_LibNo.setSql(QStringLiteral("select * from wq_lib_info"));
     TQ_LibNo.open();
     const int typeIndex = cb_QueryType->findText(g.DEF_USEBOOKCODE.trimmed());

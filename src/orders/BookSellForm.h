@@ -26,8 +26,8 @@ namespace orders {
 class SellLinesModel;
 
 // The sales-side order window: wholesale (S), sales returns (C), customer orders (Y),
-// distributions (D) and distribution returns (K). One class for the five kinds; the kind comes
-// from Gs_Ctype when the window is created and never changes.
+// distributions (D) and distribution returns (K). One class for the five kinds; the kind is
+// given when the window is created and never changes.
 //
 // The header lives in TQ_BookSell, the lines in TQ_BookSInfo (both cached, on WQbase); the
 // totals are ComputeSellTotals over the lines. Every stock figure, the duplicate-line check and
@@ -35,7 +35,7 @@ class SellLinesModel;
 class TBookSellForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
     Q_OBJECT
 public:
-    explicit TBookSellForm(QWidget* parent = nullptr);
+    explicit TBookSellForm(const QString& kind, QWidget* parent = nullptr);
     ~TBookSellForm() override;
 
     // --- header controls ---
@@ -228,7 +228,7 @@ private:
     struct SaveChecks;
     bool CheckBeforeSave(SaveChecks& checks);
     bool CheckCreditLimit();
-    void FormCreate();
+    void FormCreate(const QString& kind);
     void FormShow();
     void buildHeader();
     void buildLines();

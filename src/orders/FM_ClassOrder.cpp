@@ -625,7 +625,6 @@ void TFM_ClassOrder::Btn_PrintClick() {
     if (TQ_ClassOrder.isEmpty())
         return;
     core::RunState& g = core::G();
-    g.Gs_FormOption = QStringLiteral("CLASSORDER");
     QStringList items;
     if (!ClientNameFind->currentText().trimmed().isEmpty() && ClientNameCheck->isChecked())
         items << QStringLiteral("单位名称:") + core::TextAfterDash(ClientNameFind->currentText());
@@ -654,7 +653,7 @@ void TFM_ClassOrder::Btn_PrintClick() {
         items << line;
     }
     items << QStringLiteral("*打印日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("CLASSORDER"), this);
     prn->TQ_Print = &TQ_ClassOrder;
     prn->edtHeaderFont->setText(core::GetConfigValue(
         QStringLiteral("PRN_ODRTLE") + QStringLiteral("CLASSORDER"), QStringLiteral("临时单据")));

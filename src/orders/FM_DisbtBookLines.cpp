@@ -330,9 +330,8 @@ void TFM_DisbtBook::SetDbridList(const QString& Ps_BookName, const QString& Ps_I
 // --- printing ------------------------------------------------------------------------------------
 
 void TFM_DisbtBook::printList(const QString& title) {
-    // The print window reads its print type when it is created.
-    core::G().Gs_FormOption = QStringLiteral("PRN_BMEMODIST");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_BMEMODIST"), this);
     prn->TQ_Print = &TQ_BookSInfo;
     prn->edtHeaderFont->setText(title);
     prn->Is_Items = {QStringLiteral("打印日期:") +

@@ -706,7 +706,6 @@ void TFm_OrderConvert::Btn_SetDefaultClick() {
 void TFm_OrderConvert::Btn_PrintClick() {
     if (!TQ_CovMemo.isOpen() || TQ_CovMemo.isEmpty())
         return;
-    core::G().Gs_FormOption = QStringLiteral("PRN_COVMEMOLIST");
     const QString head = Is_Ctype == u"X"   ? QStringLiteral("报订未到")
                          : Is_Ctype == u"D" ? QStringLiteral("分发未送")
                                             : QStringLiteral("收订未报");
@@ -726,7 +725,8 @@ void TFm_OrderConvert::Btn_PrintClick() {
     items << QStringLiteral("品种数: ") + QString::number(TQ_CovMemo.recordCount()) +
                  QStringLiteral("  总数量: ") + BookNum_Sum->text() + QStringLiteral("  总码洋: ") +
                  Money_M_Sum->text();
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_COVMEMOLIST"), this);
     prn->TQ_Print = &TQ_CovMemo;
     prn->edtHeaderFont->setText(head + QStringLiteral("图书明细列表"));
     prn->Is_Items = items;
@@ -797,7 +797,6 @@ void TFm_OrderConvert::Btn_ConvertClick() {
         Ii_DblClk = 0;
         return;
     }
-    g.Gs_Ctype = target->kind;
     const bool single = Ii_DblClk == 1;
     Ii_DblClk = 0;
     if (Is_Ctype == u"D" && target->kind == u"S" && !Ib_DSeleClient) {
@@ -819,9 +818,9 @@ void TFm_OrderConvert::Btn_ConvertClick() {
         QWidget* found = nullptr;
         if (cb_AddRecType->currentText() == u"新开窗口") {
             if (target->purchase)
-                found = new TBookInForm;
+                found = new TBookInForm(target->kind);
             else
-                found = new TBookSellForm;
+                found = new TBookSellForm(target->kind);
         } else {
             found = findTarget(target->kind, target->purchase);
             if (!found) {

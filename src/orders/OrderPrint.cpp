@@ -1,6 +1,5 @@
 #include "orders/OrderPrint.h"
 
-#include "core/RunState.h"
 #include "printing/FM_PrintOrder.h"
 
 #include <QLineEdit>
@@ -9,9 +8,7 @@
 namespace orders {
 
 void PrintSavedOrder(QWidget* owner, const OrderPrintJob& job) {
-    // The print window reads its print type when it is created.
-    core::G().Gs_FormOption = job.formOption;
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(owner);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(job.formOption, owner);
     if (job.lines)
         prn->TQ_Print = job.lines;
     prn->SetOrderInfo(job.tableName, job.storeNo, job.orderNo, job.kind,

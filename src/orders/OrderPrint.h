@@ -13,7 +13,7 @@ namespace orders {
 
 // A saved order handed to the print window: what both order windows tell it.
 struct OrderPrintJob {
-    QString formOption; // the print type, Gs_FormOption: "SELL", "IN", "CHGLIB"
+    QString formOption; // the print type: "SELL", "IN", "CHGLIB"
     QString tableName;  // the order's header table: "wq_sell", "wq_loading"
     QString storeNo, orderNo, kind;
     QString operatorName, clientClass, salesman, memberNo;

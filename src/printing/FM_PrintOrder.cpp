@@ -36,8 +36,6 @@
 
 namespace printing {
 
-QPointer<TFM_PrintOrder> FM_PrintOrder;
-
 namespace {
 
 TFM_PrintOrder::PrinterChooser& Chooser() {
@@ -129,14 +127,13 @@ TFM_PrintOrder::PrinterChooser TFM_PrintOrder::SetPrinterChooser(PrinterChooser 
     return previous;
 }
 
-TFM_PrintOrder::TFM_PrintOrder(QWidget* parent) : QDialog(parent) {
+TFM_PrintOrder::TFM_PrintOrder(const QString& type, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FM_PrintOrder"));
     setWindowTitle(QStringLiteral("打印窗体"));
     setAttribute(Qt::WA_DeleteOnClose);
-    FM_PrintOrder = this;
     TQ_Print = &TQ_OrderLines;
     BuildControls();
-    FormCreate();
+    FormCreate(type);
 }
 
 TFM_PrintOrder::~TFM_PrintOrder() = default;
@@ -333,9 +330,9 @@ bool TFM_PrintOrder::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TFM_PrintOrder::FormCreate() {
+void TFM_PrintOrder::FormCreate(const QString& type) {
     core::RunState& g = core::G();
-    Is_Type = g.Gs_FormOption;
+    Is_Type = type;
     Is_Add_Query = g.Gs_PrnAddQuery;
     g.Gs_PrnAddQuery.clear();
     Is_Operator = g.Gs_Operator;

@@ -27,9 +27,8 @@ namespace printing {
 //
 // How a window prints (the print protocol):
 //
-//   core::G().Gs_FormOption = QStringLiteral("SELL");   // the print type, see below
-//   core::G().Gs_PrnAddQuery = ...;                      // optional: " and field_name<>'money_pf'"
-//   QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+//   core::G().Gs_PrnAddQuery = ...;        // optional: " and field_name<>'money_pf'"
+//   QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder("SELL", this); // print type
 //   prn->TQ_Print = &TQ_SellMemo;          // the open dataset of the rows to print, in print order;
 //                                          // or leave it and pass Ps_QueryB "1" below
 //   prn->edtHeaderFont->setText(title);    // e.g. GetConfigValue("PRN_ODRTLE" + type + ctype, "批销单")
@@ -45,7 +44,7 @@ namespace printing {
 //   // or, for tests and callers without dialogs:
 //   prn->PrintToPdf(path);                 // writes the pages to a PDF file; counts as a print
 //
-// Print types (Gs_FormOption): SELL (I, B, S, C, D, K orders), IN (X, Y), CHGLIB (L), SALE (retail
+// Print types: SELL (I, B, S, C, D, K orders), IN (X, Y), CHGLIB (L), SALE (retail
 // and rental), MONEY (vouchers), BOOKINFO, CLIENT, LIBUP, or a list's own layout name
 // (PRN_ORDERLIST, PRN_ENVCLIST, PRN_LOG, ...). SELL, IN, CHGLIB and SALE are order prints: each
 // print of one to a printer or PDF file adds 1 to the header's print_num; a preview does not.
@@ -56,11 +55,11 @@ namespace printing {
 class TFM_PrintOrder : public QDialog {
     Q_OBJECT
 public:
-    explicit TFM_PrintOrder(QWidget* parent = nullptr);
+    explicit TFM_PrintOrder(const QString& type, QWidget* parent = nullptr);
     ~TFM_PrintOrder() override;
 
     // --- state of the protocol ---
-    QString Is_Type;        // print type from Gs_FormOption
+    QString Is_Type;        // print type given when the window is made
     QString Is_PrnType;     // layout name of the print type
     QString Is_LayoutShown; // layout (or style) whose rows the grid shows
     QString Is_Add_Query;   // extra layout condition from Gs_PrnAddQuery
@@ -158,7 +157,7 @@ private:
     enum class Output { Preview, Printer, Pdf };
     bool RunPrint(Output output, const QString& pdfPath = QString());
     void BuildControls();
-    void FormCreate();
+    void FormCreate(const QString& type);
     void FillStyleList();
     void SelectStyle(const QString& name);
     void LoadStyle();
@@ -169,8 +168,5 @@ private:
     bool linesLoaded_ = false;
     bool keepPathOnActivation_ = false; // the activation that follows closing 选择文件's dialog
 };
-
-// The open print window, cleared when it is destroyed.
-extern QPointer<TFM_PrintOrder> FM_PrintOrder;
 
 } // namespace printing

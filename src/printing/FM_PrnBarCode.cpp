@@ -31,8 +31,6 @@
 
 namespace printing {
 
-QPointer<TFM_PrnBarCode> FM_PrnBarCode;
-
 namespace {
 
 PrinterFactory& Factory() {
@@ -50,7 +48,6 @@ TFM_PrnBarCode::TFM_PrnBarCode(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FM_PrnBarCode"));
     setWindowTitle(QStringLiteral("打印条码"));
     setAttribute(Qt::WA_DeleteOnClose);
-    FM_PrnBarCode = this;
     // The window's own list: the columns of a stock-in order's list, no rows until one is looked up.
     TQ_OwnBooks.setSql(QStringLiteral("select self_no,isbn,name,publish,print_time,remark from wq_bookinfo "
                                       "where 1=0"));

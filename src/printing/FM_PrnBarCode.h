@@ -97,9 +97,6 @@ private:
     db::DatasetModel* model_ = nullptr;
 };
 
-// The open barcode window, cleared when it is destroyed.
-extern QPointer<TFM_PrnBarCode> FM_PrnBarCode;
-
 // --- openers ---
 // From the book card: a new window with the book's barcode in Et_BarCode and its ISBN, hyphenated
 // when it is a group-7 ISBN-10, in Et_Isbn; list printing is switched off. Shown as a working

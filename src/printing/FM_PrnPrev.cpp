@@ -17,8 +17,6 @@
 
 namespace printing {
 
-QPointer<TFM_PrnPrev> FM_PrnPrev;
-
 namespace {
 
 QFont DesignFont(double points) {
@@ -46,7 +44,6 @@ ReportItemPtr MakeLabel(const QString& name, double top, double left, double wid
 
 TFM_PrnPrev::TFM_PrnPrev(double dpi, QObject* parent) : QObject(parent), QuickRep1(dpi) {
     setObjectName(QStringLiteral("FM_PrnPrev"));
-    FM_PrnPrev = this;
     QuickRep1.setMargins(Ii_LeftMargin, Ii_TopMargin, Ii_RightMargin, Ii_BottomMargin);
     QuickRep1.band(BandKind::Title).height = 10.58;
     QuickRep1.band(BandKind::ColumnHeader).height = 8.04;

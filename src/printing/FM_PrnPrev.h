@@ -69,7 +69,4 @@ private:
     void RaisePrintCounter();
 };
 
-// The report page of the running preview or print, cleared when it is destroyed.
-extern QPointer<TFM_PrnPrev> FM_PrnPrev;
-
 } // namespace printing

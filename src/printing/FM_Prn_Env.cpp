@@ -1,7 +1,6 @@
 #include "printing/FM_Prn_Env.h"
 #include "ui/GuardedConnect.h"
 
-#include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "printing/FM_PrintOrder.h"
@@ -30,8 +29,6 @@
 #include <QVBoxLayout>
 
 namespace printing {
-
-QPointer<TFM_Prn_Env> FM_Prn_Env;
 
 namespace {
 
@@ -155,7 +152,6 @@ TFM_Prn_Env::TFM_Prn_Env(db::Dataset& clients, QWidget* parent) : QWidget(parent
     ui::connectGuarded(Btn_BatPrn, &QPushButton::clicked, this, [this] { Btn_BatPrnClick(); });
     ui::connectGuarded(Button3, &QPushButton::clicked, this, &QWidget::close);
     resize(760, 560);
-    FM_Prn_Env = this;
     FormCreate();
 }
 
@@ -282,8 +278,7 @@ void TFM_Prn_Env::Btn_SetConfClick() {
 void TFM_Prn_Env::Btn_BatPrnClick() {
     if (!TQ_ClientFind)
         return;
-    core::G().Gs_FormOption = QStringLiteral("PRN_ENVCLIST");
-    QPointer<TFM_PrintOrder> prn = new TFM_PrintOrder(this);
+    QPointer<TFM_PrintOrder> prn = new TFM_PrintOrder(QStringLiteral("PRN_ENVCLIST"), this);
     prn->TQ_Print = TQ_ClientFind;
     prn->edtHeaderFont->setText(QStringLiteral("信封列表打印"));
     prn->Is_Items = {QStringLiteral("打印日期:") +

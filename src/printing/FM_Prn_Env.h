@@ -71,6 +71,4 @@ private:
     void applyFont();
 };
 
-extern QPointer<TFM_Prn_Env> FM_Prn_Env;
-
 } // namespace printing

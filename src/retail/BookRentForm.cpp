@@ -349,7 +349,7 @@ void TBookRentForm::readSettings() {
     Is_UsePreMoney = conf("RENTUSEPREMONEY", "0");
     Is_PrnSaleAuto = conf("PRNSALEAUTO", "0");
     Is_TailSale = core::GetConfigValue(QStringLiteral("PRN_TAILSALE"), QStringLiteral("欢迎惠顾!"));
-    Devices = TillDeviceSettings::Read();
+    Devices = core::PosDeviceSettings::Read();
     if (Devices.PosDisplay == u"1") {
         setStyleSheet(QStringLiteral("TBookRentForm { background: silver; }"));
         move(20, 0);

@@ -3,8 +3,8 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "core/PosDevice.h"
+#include "core/PosDeviceSettings.h"
 #include "retail/RentalWork.h"
-#include "retail/TillDevices.h"
 
 #include <QWidget>
 
@@ -78,7 +78,7 @@ public:
     bool Lb_QueryLib = true;
     RentFeeRules FeeRules;
     QString Is_Cclass, Is_UsePreMoney, Is_PrnSaleAuto, Is_TailSale;
-    TillDeviceSettings Devices;
+    core::PosDeviceSettings Devices;
     std::vector<int> LibNos; // this store's warehouses
 
     // --- operations ---

@@ -79,7 +79,7 @@ const QList<std::pair<QString, QString>>& lineColumns() {
 
 } // namespace
 
-TBookSaleForm::TBookSaleForm(QWidget* parent) : QWidget(parent) {
+TBookSaleForm::TBookSaleForm(const QString& kind, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BookSaleForm"));
     setWindowTitle(QStringLiteral("零售"));
     TQ_BookSell.setObjectName(QStringLiteral("TQ_BookSell"));
@@ -96,7 +96,7 @@ TBookSaleForm::TBookSaleForm(QWidget* parent) : QWidget(parent) {
                               findChild<QWidget*>(QStringLiteral("TotalsPanel")));
     img->setVisible(false);
     connectHandlers();
-    FormCreate();
+    FormCreate(kind);
 }
 
 TBookSaleForm::~TBookSaleForm() = default;
@@ -330,9 +330,9 @@ void TBookSaleForm::readSettings() {
     Is_NotUseDele = conf("SALENOTUSEDELE", "0");
 }
 
-void TBookSaleForm::FormCreate() {
+void TBookSaleForm::FormCreate(const QString& kind) {
     core::RunState& g = core::G();
-    Devices = TillDeviceSettings::Read();
+    Devices = core::PosDeviceSettings::Read();
     Btn_CutP->setVisible(Devices.IB_UseComPrinter);
     Receipt = ReceiptSettings::Read(Devices);
     if (Devices.PosDisplay == u"1") {
@@ -362,7 +362,7 @@ void TBookSaleForm::FormCreate() {
 
     If_PreMoney = 0;
     Ii_MemberClientID = 0;
-    Is_Ctype = g.Gs_Ctype.trimmed().isEmpty() ? QStringLiteral("S") : g.Gs_Ctype.trimmed();
+    Is_Ctype = kind.trimmed().isEmpty() ? QStringLiteral("S") : kind.trimmed();
     Is_OpType = QStringLiteral("insert");
     Is_StoreNo = g.Gs_StoreNo;
     Ls_LastCol.clear();

@@ -3,9 +3,9 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "core/PosDevice.h"
+#include "core/PosDeviceSettings.h"
 #include "db/Dataset.h"
 #include "retail/ReceiptChannels.h"
-#include "retail/TillDevices.h"
 #include "retail/TillMembers.h"
 #include "retail/TillPricing.h"
 
@@ -33,7 +33,7 @@ namespace retail {
 class TBookSaleForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
     Q_OBJECT
 public:
-    explicit TBookSaleForm(QWidget* parent = nullptr);
+    explicit TBookSaleForm(const QString& kind, QWidget* parent = nullptr);
     ~TBookSaleForm() override;
 
     // --- toolbar ---
@@ -112,7 +112,7 @@ public:
     QString Is_ChangeSave, Is_SaleUseRound;
     QString Is_NotPrnSale, Is_PrnSaleAuto;
     TillPricingSettings Pricing;
-    TillDeviceSettings Devices;
+    core::PosDeviceSettings Devices;
     ReceiptSettings Receipt; // read with the devices when the till is created
     TillMemberRow Member;    // the loaded member (id 0 for none)
     int Ii_MemberClientID = 0;
@@ -191,7 +191,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const QString& kind);
     void buildButtons();
     void buildHeader();
     void buildLines();

@@ -236,8 +236,7 @@ void TBookSaleForm::PrintBtnClick() {
 void TBookSaleForm::printWindow() {
     core::RunState& g = core::G();
     const ReceiptSale sale = receiptSale();
-    g.Gs_FormOption = QStringLiteral("SALE");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("SALE"), this);
     prn->TQ_Print = &TQ_BookSInfo;
     const QString remark = TQ_BookSell.asString(QStringLiteral("remark")).trimmed();
     QStringList items;

@@ -12,12 +12,12 @@ namespace retail {
 
 void RegisterMenuWindows() {
     // 零售: the menu sets Gs_Ctype "S" and opens one till or a new one per click (JXRUNONLYSALE).
-    core::SetWindowFactory(QStringLiteral("TBookSaleForm"), [] { return new TBookSaleForm; });
+    core::SetWindowFactory(QStringLiteral("TBookSaleForm"),
+                           [] { return new TBookSaleForm(core::G().Gs_Ctype); });
     // The order query reopens a saved retail sale in a till of its own.
     core::SetTillOpener([](QWidget* Owner, const core::TillRequest& Request) -> QWidget* {
         (void)Owner;
-        core::G().Gs_Ctype = QStringLiteral("S");
-        auto* till = new TBookSaleForm;
+        auto* till = new TBookSaleForm(QStringLiteral("S"));
         till->OpenSavedSale(Request.storeNo, Request.orderNo, Request.opType);
         core::showChildWindow(till);
         return till;

@@ -51,7 +51,7 @@ QString ReceiptDiscount(double Value) {
     return t;
 }
 
-ReceiptSettings ReceiptSettings::Read(const TillDeviceSettings& Devices) {
+ReceiptSettings ReceiptSettings::Read(const core::PosDeviceSettings& Devices) {
     ReceiptSettings s;
     s.devices = Devices;
     const core::RunState& g = core::G();
@@ -213,7 +213,7 @@ QString ReceiptChannels::SerialClosing(const ReceiptSale& v) const {
 
 bool ReceiptChannels::Print(const ReceiptSale& Sale, const ReceiptLine* LastLine,
                             core::PosPortNotices* Notices, const std::function<void()>& AskSecondCopy) const {
-    const TillDeviceSettings& d = s_.devices;
+    const core::PosDeviceSettings& d = s_.devices;
     const core::ReceiptOutput out(d.Is_PosPrnPort, Notices);
     if (drawerOnDisplay())
         out.Pulse(d.Is_MoneyBoxPort);
@@ -260,7 +260,7 @@ void ReceiptChannels::PrintLine(const ReceiptLine& Line, core::PosPortNotices* N
 }
 
 void ReceiptChannels::OpenDrawer(core::PosPortNotices* Notices) const {
-    const TillDeviceSettings& d = s_.devices;
+    const core::PosDeviceSettings& d = s_.devices;
     if (!d.Ib_UseMoneyBox)
         return;
     const core::ReceiptOutput out(d.Is_PosPrnPort, Notices);

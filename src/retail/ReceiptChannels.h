@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PosDevice.h"
-#include "retail/TillDevices.h"
+#include "core/PosDeviceSettings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,7 +12,7 @@ namespace retail {
 
 // The store's receipt settings (wq_configure) and the own company's title, address and phone.
 struct ReceiptSettings {
-    TillDeviceSettings devices;
+    core::PosDeviceSettings devices;
     QString title, subTitle, address, phone;
     QString operatorId;                             // Gs_OperatorId, on the head of every receipt
     QString tailMemo = QStringLiteral("欢迎惠顾!"); // PRN_TAILSALE, as stored
@@ -21,7 +21,7 @@ struct ReceiptSettings {
     bool printPreMoney = false;                     // PRNMEMPREMONEY together with SALEUSEPREMONEY
     QString preMoneyType = QStringLiteral("0");     // SALEPREMONEYTYPE
 
-    static ReceiptSettings Read(const TillDeviceSettings& Devices);
+    static ReceiptSettings Read(const core::PosDeviceSettings& Devices);
 };
 
 struct ReceiptLine {

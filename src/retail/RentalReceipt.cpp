@@ -63,7 +63,7 @@ QString lineBlock(const RentalLine& l, int width, bool serial) {
 
 } // namespace
 
-RentalReceiptChannel RentalReceiptChannelOf(const TillDeviceSettings& Devices) {
+RentalReceiptChannel RentalReceiptChannelOf(const core::PosDeviceSettings& Devices) {
     if (!Devices.IB_UseComPrinter)
         return RentalReceiptChannel::Page;
     switch (core::ReceiptPortOf(Devices.Is_PosPrnPort)) {
@@ -141,10 +141,10 @@ QString RentalReceiptText(const RentalReceipt& R, RentalReceiptChannel Channel, 
     return RentalReceiptHead(R, Channel, Width) + kCrLf + body + tail + kCrLf.repeated(6);
 }
 
-bool PrintRentalReceipt(const RentalReceipt& R, const TillDeviceSettings& Devices,
+bool PrintRentalReceipt(const RentalReceipt& R, const core::PosDeviceSettings& Devices,
                         core::PosPortNotices* Notices, bool PreviewPage, QWidget* Parent) {
     const RentalReceiptChannel channel = RentalReceiptChannelOf(Devices);
-    const int width = Devices.Is_PosPageSize57 != u"0" ? 30 : 40;
+    const int width = Devices.PaperWidth();
     const QString port = Devices.Is_PosPrnPort.trimmed();
     const core::ReceiptOutput out(port, Notices);
     const bool drawerOnPrinter = Devices.Ib_UseMoneyBox && Devices.Is_BoxDrvType == u"0";
@@ -182,8 +182,7 @@ void PrintRentalPage(const RentalReceipt& R, bool Preview, QWidget* Parent, cons
     lines.setParam(QStringLiteral("order_no"), R.orderNo);
     lines.open();
 
-    core::G().Gs_FormOption = QStringLiteral("SALE");
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(Parent);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(QStringLiteral("SALE"), Parent);
     prn->TQ_Print = &lines;
     prn->SetOrderInfo(QStringLiteral("wq_sell"), storeNo, R.orderNo, QStringLiteral("R"), QStringLiteral("0"),
                       core::G().Gs_Operator, QString(), QString());

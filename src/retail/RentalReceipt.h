@@ -4,9 +4,9 @@
 // It is built from a copy of the lines a save wrote, after the commit, so nothing of the window's
 // own state is needed once the save is done.
 
+#include "core/PosDeviceSettings.h"
 #include "core/ReceiptOutput.h"
 #include "retail/RentalWork.h"
-#include "retail/TillDevices.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,7 +19,7 @@ namespace retail {
 // Where a receipt goes: a receipt printer on a serial port, on a parallel port, as a raw job to
 // the print system ("USB"), or the print window's page.
 enum class RentalReceiptChannel { Serial, Parallel, Usb, Page };
-RentalReceiptChannel RentalReceiptChannelOf(const TillDeviceSettings& Devices);
+RentalReceiptChannel RentalReceiptChannelOf(const core::PosDeviceSettings& Devices);
 
 struct RentalReceipt {
     // Head: the own company's name, address and phone, PRN_SUBTITLE, store, operator, machine.
@@ -53,7 +53,7 @@ QString RentalReceiptText(const RentalReceipt& R, RentalReceiptChannel Channel, 
 // Prints the receipt on the workstation's channel. The page channel opens the print window,
 // shown when PreviewPage is set, else printed at once. False when a device did not take it (the
 // failure has been told through Notices).
-bool PrintRentalReceipt(const RentalReceipt& R, const TillDeviceSettings& Devices,
+bool PrintRentalReceipt(const RentalReceipt& R, const core::PosDeviceSettings& Devices,
                         core::PosPortNotices* Notices, bool PreviewPage, QWidget* Parent);
 
 // The page print of a saved rental: its lines, title "借书单" and header items, into a PDF file

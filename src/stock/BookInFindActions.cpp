@@ -802,7 +802,6 @@ void TBookInFindForm::BitBtn3Click() {
     }
     core::RunState& g = core::G();
     const QString type = ListPrintType(kind);
-    g.Gs_FormOption = type;
     if (!(g.PROFIT_CAL.trimmed() != u"0" && (kind == 3 || kind == 5 || kind == 8)))
         g.Gs_PrnAddQuery = QStringLiteral(" and field_name<>'money_pf' and field_name<>'sale_cost'");
     heads.loadAll();
@@ -811,7 +810,7 @@ void TBookInFindForm::BitBtn3Click() {
     for (int r = 0; r < heads.rowCount(); ++r)
         all[size_t(r)] = r;
     heads.copyRows(rows, all);
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(type, this);
     prn->SetIsCtype(QString::number(kind));
     prn->TQ_Print = &rows;
     prn->edtHeaderFont->setText(core::GetConfigValue(ListTitleKey(kind), ListTitleDefault(kind)));

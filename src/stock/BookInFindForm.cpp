@@ -1090,13 +1090,12 @@ QWidget* TBookInFindForm::openOrder(int row, bool view) {
     const db::ResultList& h = TQ_BookInFind;
     const QString orderNo = h.asString(row, QStringLiteral("order_no")).trimmed();
     const QString store = h.asString(row, QStringLiteral("store_no")).trimmed();
-    core::RunState& g = core::G();
     const QString opType = view ? QStringLiteral("view") : QStringLiteral("update");
     if (kind == 8)
         return core::OpenTill(this, store, orderNo, opType);
-    g.Gs_Ctype = h.asString(row, QStringLiteral("ctype")).trimmed();
+    const QString ctype = h.asString(row, QStringLiteral("ctype")).trimmed();
     if (kind == 0 || kind == 1 || kind == 6 || kind == 9) {
-        auto* w = new orders::TBookInForm;
+        auto* w = new orders::TBookInForm(ctype);
         w->SetStoreNO(store);
         w->OpenSavedOrder(orderNo, opType);
         if (cbx_store->isVisibleTo(this) && cbx_store->isChecked()) {
@@ -1106,7 +1105,7 @@ QWidget* TBookInFindForm::openOrder(int row, bool view) {
         }
         return w;
     }
-    auto* w = new orders::TBookSellForm;
+    auto* w = new orders::TBookSellForm(ctype);
     w->SetStoreNO(store);
     w->OpenSavedOrder(orderNo, opType);
     w->Is_Cclass = h.asString(row, QStringLiteral("cclass")).trimmed();
@@ -1124,31 +1123,27 @@ QWidget* TBookInFindForm::openConversion(int row) {
     const QString orderNo = h.asString(row, QStringLiteral("order_no")).trimmed();
     const QString store = h.asString(row, QStringLiteral("store_no")).trimmed();
     const QString item = cb_covList->currentText();
-    core::RunState& g = core::G();
     QWidget* w = nullptr;
     try {
         if (kind == 6) {
-            g.Gs_Ctype = QStringLiteral("X");
-            auto* in = new orders::TBookInForm;
+            auto* in = new orders::TBookInForm(QStringLiteral("X"));
             w = in;
             in->SetStoreNO(store);
             in->OpenSavedOrder(orderNo, QStringLiteral("convert"));
         } else if (kind == 7) {
-            g.Gs_Ctype = QStringLiteral("Y");
-            auto* sell = new orders::TBookSellForm;
+            auto* sell = new orders::TBookSellForm(QStringLiteral("Y"));
             w = sell;
             sell->SetStoreNO(store);
             sell->OpenSavedOrder(orderNo, QStringLiteral("convert"),
                                  item == u"转分发单" ? QStringLiteral("转分发") : QStringLiteral("转批销"));
         } else if (item == u"转进货退货单") {
-            g.Gs_Ctype = QStringLiteral("B");
-            auto* in = new orders::TBookInForm;
+            auto* in = new orders::TBookInForm(QStringLiteral("B"));
             w = in;
             in->SetStoreNO(store);
             in->OpenSalesReturnForConversion(orderNo);
         } else {
-            g.Gs_Ctype = item == u"转分发单" ? QStringLiteral("D") : QStringLiteral("S");
-            auto* sell = new orders::TBookSellForm;
+            auto* sell =
+                new orders::TBookSellForm(item == u"转分发单" ? QStringLiteral("D") : QStringLiteral("S"));
             w = sell;
             sell->OpenConvertSource(OrderFindKindOf(kind).ctype, store, orderNo);
         }

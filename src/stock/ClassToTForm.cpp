@@ -369,7 +369,6 @@ void TFM_ClassToT::DBGrid1TitleClick(int column) {
 void TFM_ClassToT::BitBtn2Click() {
     if (!TQ_BookLib.isOpen())
         return;
-    core::G().Gs_FormOption = QStringLiteral("ALY_CLASSTOT");
     TQ_BookLib.loadAll();
     std::vector<int> rows(size_t(TQ_BookLib.rowCount()));
     for (int r = 0; r < int(rows.size()); ++r)
@@ -387,7 +386,8 @@ void TFM_ClassToT::BitBtn2Click() {
     Totals.waitForTotals(); // the printout carries them
     items << QStringLiteral("总码洋：") + CT_money_ZM->text() + QStringLiteral("  总实洋：") +
                  CT_money_ZS->text();
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("ALY_CLASSTOT"), this);
     prn->TQ_Print = &printed;
     prn->edtHeaderFont->setText(QStringLiteral("分类统计——") + ClassKindOf(Ii_Kind).name);
     prn->Is_Items = items;

@@ -1071,7 +1071,6 @@ void TFM_BookHistory::Button1Click() {
     if (!TQ_InMemo.isOpen())
         return;
     core::RunState& g = core::G();
-    g.Gs_FormOption = QStringLiteral("PRN_BMEMOHIST");
     if (g.PROFIT_CAL == u"0" || Ii_SelOrderType != kKindPurchase)
         g.Gs_PrnAddQuery = QStringLiteral(" and field_name<>'sell_num'");
     Totals.waitForTotals(); // the printout carries them
@@ -1081,7 +1080,8 @@ void TFM_BookHistory::Button1Click() {
         rows[size_t(r)] = r;
     db::Dataset printed;
     TQ_InMemo.copyRows(printed, rows);
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("PRN_BMEMOHIST"), this);
     prn->TQ_Print = &printed;
     QString title = HistoryKindCaption(Ii_SelOrderType) + QStringLiteral("明细列表");
     if (!SDFind->currentText().trimmed().isEmpty())
@@ -1187,8 +1187,7 @@ void TFM_BookHistory::Btn_ClientInfoClick() {
                                                   : QStringLiteral("MEMBER_SELE");
     if (!core::HasRight(core::G().Gs_StoreNo, right, true))
         return;
-    core::G().Gs_FormOption = Is_ClientType;
-    auto* card = new masterdata::TProviderForm;
+    auto* card = new masterdata::TProviderForm(Is_ClientType);
     card->TQ_Provider->close();
     card->TQ_Provider->setSql(QStringLiteral(
         "select * from wq_client where store_no=:store_no and id=:li_clientID and ctype=:ls_type"));

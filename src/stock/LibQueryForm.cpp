@@ -652,8 +652,7 @@ void TLibQueryForm::Btn_CovOrderClick() {
     // The held window is used while ours is open; when it has gone (closed, or replaced by
     // another query window's conversion and then closed) a new one is made.
     if (!IB_FMC_Close || !target) {
-        core::G().Gs_Ctype = back ? QStringLiteral("B") : QStringLiteral("X");
-        target = new orders::TBookInForm;
+        target = new orders::TBookInForm(back ? QStringLiteral("B") : QStringLiteral("X"));
         target->IFM_CovertOrder = this;
         held = target;
         IB_FMC_Close = true;
@@ -703,7 +702,6 @@ void TLibQueryForm::Btn_CalLibMSClick() {
 void TLibQueryForm::BitBtn3Click() {
     if (!TQ_LibQuery.isOpen())
         return;
-    core::G().Gs_FormOption = CheckSumTicked() ? QStringLiteral("PRN_LIBUPSUM") : QStringLiteral("LIBUP");
     Totals.waitForTotals(); // the printout carries them
     TQ_LibQuery.loadAll();
     std::vector<int> rows(size_t(TQ_LibQuery.rowCount()));
@@ -711,7 +709,8 @@ void TLibQueryForm::BitBtn3Click() {
         rows[size_t(r)] = r;
     db::Dataset printed;
     TQ_LibQuery.copyRows(printed, rows);
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(
+        CheckSumTicked() ? QStringLiteral("PRN_LIBUPSUM") : QStringLiteral("LIBUP"), this);
     prn->TQ_Print = &printed;
     prn->edtHeaderFont->setText(records_ ? QStringLiteral("盘点列表") : QStringLiteral("库存列表"));
     prn->Is_Items = QStringList{QStringLiteral("打印日期:") + QDateTime::currentDateTime().toString(

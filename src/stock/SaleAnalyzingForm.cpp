@@ -771,7 +771,6 @@ void TSaleAnalyzingForm::SetClip() {
 void TSaleAnalyzingForm::BitBtn2Click() {
     const core::RunState& g = core::G();
     core::RunState& state = core::G();
-    state.Gs_FormOption = QStringLiteral("ALY_BOOKNUM");
     QString title = QStringLiteral("图书分析——") + AnalysisKindOf(Ii_SelOrderType).name;
     if (!SDFind->currentText().trimmed().isEmpty())
         title += QStringLiteral("(") + SDFind->currentText().trimmed() + QStringLiteral(")");
@@ -810,7 +809,8 @@ void TSaleAnalyzingForm::BitBtn2Click() {
                    ST_BookNum->text() + QStringLiteral("  总码洋:") + ST_MoneyM->text();
     if (!cbx_NoMoneyS->isChecked())
         sums += QStringLiteral("  总实洋:") + ST_MoneyS->text();
-    QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(this);
+    QPointer<printing::TFM_PrintOrder> prn =
+        new printing::TFM_PrintOrder(QStringLiteral("ALY_BOOKNUM"), this);
     prn->TQ_Print = &printed;
     prn->edtHeaderFont->setText(title);
     prn->Is_Items = QStringList{QStringLiteral("打印日期：") + QDateTime::currentDateTime().toString(
@@ -837,7 +837,6 @@ void TSaleAnalyzingForm::Btn_CovOrderClick() {
     const Conversion* conversion = conversionNamed(cb_CovOrder->currentText());
     if (!conversion)
         return;
-    core::G().Gs_Ctype = QLatin1String(conversion->ctype);
     if (!core::HasRight(core::G().Gs_StoreNo, QLatin1String(conversion->right), true))
         return;
     if (!TQ_BookLib.isOpen() || TQ_BookLib.rowCount() == 0 || !defaultQuantity())
@@ -847,12 +846,12 @@ void TSaleAnalyzingForm::Btn_CovOrderClick() {
     if (!IFM_Target || !IB_FMC_Close) {
         QWidget* target = nullptr;
         if (Ib_BookInFormSel) {
-            auto* in = new orders::TBookInForm;
+            auto* in = new orders::TBookInForm(QLatin1String(conversion->ctype));
             in->IFM_CovertOrder = this;
             in->Lb_QueryLib = false;
             target = in;
         } else {
-            auto* sell = new orders::TBookSellForm;
+            auto* sell = new orders::TBookSellForm(QLatin1String(conversion->ctype));
             sell->IFM_CovertOrder = this;
             sell->Lb_QueryLib = false;
             target = sell;

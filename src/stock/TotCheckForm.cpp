@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
+#include "core/PosDeviceSettings.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -218,8 +219,7 @@ void TFM_TotCheck::formCreate() {
     DTP_TEnd->setTime(QTime(23, 59, 59));
 
     // Stations with a customer display show the check as a grey window of its own at the top left.
-    if (core::RegValue(QStringLiteral("POS_DISPLAY"), QStringLiteral("0"), QStringLiteral("0")).trimmed() ==
-        u"1") {
+    if (core::PosDeviceSettings::Read().PosDisplay == u"1") {
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));

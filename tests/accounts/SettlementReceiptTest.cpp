@@ -55,6 +55,39 @@ std::vector<SettlementRow> classes(int n, const QString& first = QStringLiteral(
 
 } // namespace
 
+// The settlement compares its printer port exactly, so it takes it in capitals; a drawer on the
+// customer display keeps that port as stored, a bare "LPT" again meaning "USB".
+TEST(SettlementReceipt, PrinterAndDrawerPortsFromTheDevices) {
+    struct Case {
+        bool printer;
+        const char* prnPort;
+        bool drawer;
+        const char* drvType;
+        const char* boxPort;
+        const char* wantPrinter;
+        const char* wantDrawer;
+    };
+    const Case cases[] = {
+        {false, "COM3", false, "0", "", "", ""},           // no receipt printer: no port at all
+        {true, "com3", false, "0", "", "COM3", ""},        // no drawer: no drawer port
+        {true, "usb1", true, "0", "usb1", "USB1", "USB1"}, // drawer on the printer
+        {false, "lpt2", true, "0", "lpt2", "", "LPT2"},    // ... even without the printer ticked
+        {true, "USB", true, "1", "com2", "USB", "com2"},   // drawer on the display
+        {true, "USB", true, "1", "LPT", "USB", "USB"},
+    };
+    for (const Case& c : cases) {
+        core::PosDeviceSettings d;
+        d.IB_UseComPrinter = c.printer;
+        d.Is_PosPrnPort = QString::fromLatin1(c.prnPort);
+        d.Ib_UseMoneyBox = c.drawer;
+        d.Is_BoxDrvType = QString::fromLatin1(c.drvType);
+        d.Is_MoneyBoxPort = QString::fromLatin1(c.boxPort);
+        EXPECT_EQ(SettlementPrinterPort(d), QString::fromLatin1(c.wantPrinter)) << c.prnPort;
+        EXPECT_EQ(SettlementDrawerPort(d), QString::fromLatin1(c.wantDrawer))
+            << c.prnPort << ' ' << c.boxPort;
+    }
+}
+
 TEST(SettlementReceipt, ReceiptAByteForByte) {
     const QStringList calls =
         ReceiptA(classes(1, QStringLiteral("文学")), head(), 40, QStringLiteral("LPT1"));

@@ -6,6 +6,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStringEncoder>
 
@@ -202,9 +203,14 @@ TEST_F(Fm_JxInetHelpTest, UnreachableSilentOrFailingServiceIsToldAndNothingChang
         TFm_JxInetHelp w;
         w.TimeoutMs = 500;
         prompts->clear();
+        QElapsedTimer clock;
+        clock.start();
         w.Btn_InitClick();
         EXPECT_TRUE(prompts->lastText().contains(QString::fromUtf8(c.says)))
             << prompts->lastText().toStdString();
+        if (QByteArray(c.what) == "silent") {
+            EXPECT_GE(clock.elapsed(), w.TimeoutMs) << "the service gets all its time";
+        }
         EXPECT_TRUE(prompts->lastText().contains(server_.hostAndPort()));
         prompts->clear();
         w.Btn_QueryClick();

@@ -58,8 +58,7 @@ protected:
     }
     // The rights editor for the id of the store, shown (filled) but not run modally.
     std::unique_ptr<TOperatorMemoForm> Editor(const QString& store, const QString& id) {
-        core::G().Gs_FormOption = store;
-        auto dlg = std::make_unique<TOperatorMemoForm>();
+        auto dlg = std::make_unique<TOperatorMemoForm>(store);
         dlg->Edit1->setText(id);
         dlg->FormShow();
         return dlg;

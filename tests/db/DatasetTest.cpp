@@ -745,44 +745,58 @@ TEST_F(DatasetTest, NewRecordsTakeDefaultsAndCancelCleanly) {
     EXPECT_EQ(rowsOf(ds), (QStringList{"1:one  ", "2:two", "3:three"}));
 }
 
-// The data module's shared datasets are configured, not opened; the two over wq_bookimg write
-// their row as soon as it is posted.
+// The data module's shared datasets are configured, not opened, and the book catalogue is not
+// connected until the book card asks for it.
 TEST_F(DatasetTest, DataModuleDatasets) {
     core::TWQdata& data = *data_;
-    for (const Dataset* ds :
-         {&data.TQ_temp, &data.TQ_Order, &data.TQ_OrderMemo, &data.TB_BookImg, &data.TQ_BookImg})
+    for (const Dataset* ds : {&data.TQ_Corp, &data.TQ_BookSelList})
         EXPECT_FALSE(ds->isOpen());
     EXPECT_FALSE(data.VaZazeLib.connected());
     EXPECT_EQ(db::paramListValue(data.VaZazeLib.params(), "DATABASE"),
               core::ProgramFolder() + "booklib/jxbooklib");
+}
 
-    data.TQ_OrderMemo.open();
-    EXPECT_TRUE(data.TQ_OrderMemo.isEmpty());
-    EXPECT_TRUE(data.TQ_OrderMemo.aggregate("agg_avediscount").isNull());
-    data.TQ_OrderMemo.append();
-    data.TQ_OrderMemo.setValue("money_m", 50);
-    data.TQ_OrderMemo.setValue("money_s", 40);
-    data.TQ_OrderMemo.setValue("book_num", 2);
-    data.TQ_OrderMemo.post();
-    EXPECT_DOUBLE_EQ(data.TQ_OrderMemo.aggregate("agg_moneys").toDouble(), 40);
-    EXPECT_DOUBLE_EQ(data.TQ_OrderMemo.aggregate("agg_moneym").toDouble(), 50);
-    EXPECT_EQ(data.TQ_OrderMemo.aggregate("agg_booknum").toInt(), 2);
-    EXPECT_DOUBLE_EQ(data.TQ_OrderMemo.aggregate("agg_avediscount").toDouble(), 0.8);
+// Aggregates follow the rows posted in the cache; a dataset without cached updates writes its
+// row as soon as it is posted, by its update table or by its own update statement.
+TEST_F(DatasetTest, AggregatesAndImmediateWrites) {
+    Dataset memo;
+    memo.setSql("select * from wq_loadmemo where store_no=''");
+    memo.addAggregate("agg_moneys", "sum(money_s)");
+    memo.addAggregate("agg_moneym", "sum(money_m)");
+    memo.addAggregate("agg_booknum", "sum(book_num)");
+    memo.addAggregate("agg_avediscount", "sum(money_s)/sum(money_m)");
+    memo.open();
+    EXPECT_TRUE(memo.isEmpty());
+    EXPECT_TRUE(memo.aggregate("agg_avediscount").isNull());
+    memo.append();
+    memo.setValue("money_m", 50);
+    memo.setValue("money_s", 40);
+    memo.setValue("book_num", 2);
+    memo.post();
+    EXPECT_DOUBLE_EQ(memo.aggregate("agg_moneys").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(memo.aggregate("agg_moneym").toDouble(), 50);
+    EXPECT_EQ(memo.aggregate("agg_booknum").toInt(), 2);
+    EXPECT_DOUBLE_EQ(memo.aggregate("agg_avediscount").toDouble(), 0.8);
 
-    data.TB_BookImg.open();
-    data.TB_BookImg.append();
-    data.TB_BookImg.setValue("store_no", "801");
-    data.TB_BookImg.setValue("book_id", 7);
-    data.TB_BookImg.setValue("btype", "1");
-    data.TB_BookImg.setValue("bcontent", QByteArray("contents"));
-    data.TB_BookImg.post();
-    EXPECT_FALSE(data.TB_BookImg.updatesPending());
+    // Only ever used to add a row: opening it must not pull every stored picture into memory.
+    Dataset added;
+    added.setSql("select store_no, book_id, btype, bcontent from wq_bookimg where 1=0");
+    added.setUpdateTable("wq_bookimg", {"store_no", "book_id", "btype"});
+    added.setCachedUpdates(false);
+    added.open();
+    added.append();
+    added.setValue("store_no", "801");
+    added.setValue("book_id", 7);
+    added.setValue("btype", "1");
+    added.setValue("bcontent", QByteArray("contents"));
+    added.post();
+    EXPECT_FALSE(added.updatesPending());
     EXPECT_EQ(
         WQdb()
             .scalar("select bcontent from wq_bookimg where store_no = '801' and book_id = 7 and btype = '1'")
             .toByteArray(),
         QByteArray("contents"));
-    data.TB_BookImg.close();
+    added.close();
 
     // The sent-mark column arrives with a schema upgrade; give it to an older template.
     if (count("select count(*) from rdb$relation_fields where rdb$relation_name = 'WQ_BOOKIMG' and "
@@ -790,7 +804,15 @@ TEST_F(DatasetTest, DataModuleDatasets) {
         WQdb().exec("alter table wq_bookimg add trans_flag char(1) default '0'");
     WQdb().exec("insert into wq_bookimg (store_no, book_id, btype, bcontent, trans_flag) "
                 "values ('801', 7, '2', 'old', '1')");
-    Dataset& q = data.TQ_BookImg;
+    // The row is found by the query's own parameters, as its select does; a post writes at once.
+    Dataset q;
+    q.setSql("select bcontent,trans_flag from wq_bookimg where store_no = :store_no and  \n"
+             " book_id = :book_id and btype = :btype");
+    q.setUpdateSql({{},
+                    "update wq_bookimg set bcontent = :bcontent, trans_flag = :trans_flag "
+                    "where store_no = :store_no and book_id = :book_id and btype = :btype",
+                    {}});
+    q.setCachedUpdates(false);
     q.setParam("store_no", "801");
     q.setParam("book_id", 7);
     q.setParam("btype", "2");

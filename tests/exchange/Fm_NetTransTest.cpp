@@ -191,6 +191,13 @@ TEST_F(Fm_NetTransTest, FailuresEndInTheMemoAndTheNextRunUploadsThisDatabase) {
         {"standard download", nullptr, "TransClient(00002,4)"},
         {"third-platform download", "TRANS_USETHIRDPLATOFRM", "TransOrder(OWN,0)"},
     };
+    // The other site takes over a second to store the time of a run: a run must still record one
+    // and the same time on both sites, not the second each write happens to fall into.
+    peer_->db().execSql(
+        "create trigger t_slow_stamp for wq_configure before insert or update as declare started timestamp; "
+        "begin if (new.name starting with 'LASTTRANSTIME') then begin started = cast('NOW' as timestamp); "
+        "while (datediff(millisecond from started to cast('NOW' as timestamp)) < 1100) do started = started; "
+        "end end");
     for (const Case& c : cases) {
         if (c.setting)
             core::SetConfigValue(c.setting, "1");

@@ -8,6 +8,7 @@
 #include "support/MembShareServer.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 
 using exchange::TMembDM;
 
@@ -140,10 +141,11 @@ TEST_F(MembShareClientTest, SlowOrMissingServerEndsWithAClearError) {
     }
 }
 
-// Replies that are not answers: each is an error said as one, never an empty result; a huge or
-// slow reply ends the call within its timeout, reading and parsing included.
+// Replies that are not answers: each is an error said as one, never an empty result. A slow reply,
+// one whose end comes late and one too big to parse in the time left each end the call when its
+// timeout is up, reading and parsing included: not sooner, and without waiting for the reply.
 TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeout) {
-    // About 40 MB of one dataset: a reply that takes longer to parse than the time left.
+    // About 40 MB of one dataset: a reply that takes far longer to parse than a few milliseconds.
     QByteArray huge = R"({"result":[{"columns":["ID","NAME"],"rows":[)";
     const QByteArray row = R"([1,"一个很长的会员名称一个很长的会员名称一个很长的会员名称"],)";
     huge.reserve(40 * 1024 * 1024 + 1024);
@@ -151,35 +153,52 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
         huge += row;
     huge.chop(1);
     huge += R"(]}],"params":["x"]})";
+    // How long this machine, as busy as it is now, takes to parse it.
+    QElapsedTimer parsing;
+    parsing.start();
+    ASSERT_TRUE(QJsonDocument::fromJson(huge).isObject()) << "the reply itself is well formed";
+    const qint64 parseMs = parsing.elapsed();
 
+    constexpr int kTimeoutMs = 2000;
     struct Case {
         const char* name;
         const char* method;
         QByteArray body;
         int delayMs;
+        qsizetype heldBack; // the last bytes of the body, sent heldBackDelayMs after the request
+        int heldBackDelayMs;
         const char* says;
         std::function<void()> call;
     };
     const auto getData = [] { core::ServerDataSet::First(core::ServerGetData("select id from wq_client")); };
     const auto execSql = [] { core::ServerExecSql("update wq_client set city='x'"); };
     const std::vector<Case> cases{
-        {"result and params of the wrong kind", "GetData", R"({"result":"abc","params":"x"})", 0, "格式不对",
-         getData},
-        {"a text where the datasets go", "GetData", R"({"result":"abc","params":["x"]})", 0, "格式不对",
-         getData},
-        {"datasets without rows", "GetData", R"({"result":[{"columns":["ID"]}],"params":["x"]})", 0,
+        {"result and params of the wrong kind", "GetData", R"({"result":"abc","params":"x"})", 0, 0, 0,
          "格式不对", getData},
-        {"no result at all", "GetData", R"({"params":["x"]})", 0, "格式不对", getData},
-        {"an array instead of the object", "GetData", R"([1,2,3])", 0, "格式不对", getData},
-        {"not JSON", "ExecSql", "<html>ok</html>", 0, "无法读取", execSql},
-        {"a count that is a text", "ExecSql", R"({"result":"1","params":["x"]})", 0, "格式不对", execSql},
-        {"a reply slower than the timeout", "ExecSql", R"({"result":1,"params":["x"]})", 2600, "没有应答",
+        {"a text where the datasets go", "GetData", R"({"result":"abc","params":["x"]})", 0, 0, 0, "格式不对",
+         getData},
+        {"datasets without rows", "GetData", R"({"result":[{"columns":["ID"]}],"params":["x"]})", 0, 0, 0,
+         "格式不对", getData},
+        {"no result at all", "GetData", R"({"params":["x"]})", 0, 0, 0, "格式不对", getData},
+        {"an array instead of the object", "GetData", R"([1,2,3])", 0, 0, 0, "格式不对", getData},
+        {"not JSON", "ExecSql", "<html>ok</html>", 0, 0, 0, "无法读取", execSql},
+        {"a count that is a text", "ExecSql", R"({"result":"1","params":["x"]})", 0, 0, 0, "格式不对",
          execSql},
-        {"a reply too big to read in time", "GetData", huge, 1700, "没有应答", getData},
+        // Sound answers, had the client waited for them.
+        {"a reply slower than the timeout", "ExecSql", R"({"result":1,"params":["x"]})", 5000, 0, 0,
+         "没有应答", execSql},
+        {"a huge reply whose end comes after the timeout", "GetData", huge, 0, huge.size() / 2, 5000,
+         "没有应答", getData},
+        // All but its last byte at once, that byte some milliseconds before the deadline: read in
+        // time, but far from parsed. (Should the byte come late, it is a late reply.)
+        {"a reply too big to parse in the time left", "GetData", huge, 0, 1, kTimeoutMs - 30, "没有应答",
+         getData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server_->answerNext(c.method, c.body, c.delayMs);
+        const bool late = c.delayMs > 0 || c.heldBack > 0;
+        const int completedBefore = server_->repliesCompleted();
+        server_->answerNext(c.method, c.body, c.delayMs, c.heldBack, c.heldBackDelayMs);
         QElapsedTimer clock;
         clock.start();
         try {
@@ -188,7 +207,21 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
         } catch (const db::DbError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
         }
-        EXPECT_LT(clock.elapsed(), 2000 + 400) << "the whole call within its 2 s";
+        const qint64 elapsed = clock.elapsed();
+        if (!late)
+            continue; // its message, not the timeout's, says the reply was read
+        // Measures that hold on a busy machine. The client waited its whole timeout...
+        EXPECT_GE(elapsed, kTimeoutMs) << "the server gets all its time";
+        if (c.delayMs > kTimeoutMs || c.heldBackDelayMs > kTimeoutMs) {
+            // ...and was back before the server had written a reply due after that timeout.
+            EXPECT_EQ(server_->repliesCompleted(), completedBefore)
+                << "the client did not wait for the reply";
+        } else {
+            // ...and was back sooner past the deadline than parsing the reply takes on this
+            // machine: it did not wait for the parse to end to find the time was up.
+            EXPECT_LT(elapsed - kTimeoutMs, parseMs / 2)
+                << "given up at the deadline, parse " << parseMs << " ms";
+        }
     }
     // The framing itself still answers.
     EXPECT_NO_THROW(execSql());

@@ -47,7 +47,6 @@ protected:
         test::DbTest::SetUp();
         G().Gs_OperatorId = "01";
         G().Gs_Operator = "管理员";
-        G().Gs_BookFindMode = "UseBookQuery";
         S = G().Gs_StoreNo;
         WQdb().execSql("insert into wq_dict(name,key_id,key_word) values('JX_BOOKINMODE',1,'经销')");
         WQdb().execSql("insert into wq_dict(name,key_id,key_word) values('JX_BOOKINMODE',2,'代销')");
@@ -116,8 +115,9 @@ protected:
              {"pd", date(pubDate)},
              {"st", date(stsTime)}});
     }
-    TBooksFindForm* open() {
-        form = new TBooksFindForm;
+    // Opened from the main menu unless the book card opens it.
+    TBooksFindForm* open(const QString& mode = "UseBookQuery") {
+        form = new TBooksFindForm(mode);
         return form;
     }
     std::vector<int> ids() const {
@@ -279,8 +279,7 @@ TEST_F(BooksFindFormTest, StoreChoiceAppliesInBothModes) {
     G().Gi_StoreCnt = 2;
     for (const char* mode : {"UseBookQuery", "BooksForm"}) {
         SCOPED_TRACE(mode);
-        G().Gs_BookFindMode = mode;
-        open();
+        open(mode);
         ASSERT_TRUE(form->cbx_store->isChecked());
         form->NameFind->setText("红楼梦");
         ASSERT_TRUE(form->BitBtn2Click());
@@ -516,10 +515,11 @@ TEST_F(BooksFindFormTest, BarcodeWindowListsTheResult) {
     ASSERT_TRUE(form->BitBtn2Click());
     ASSERT_TRUE(form->Button1->isEnabled());
     form->Button1Click();
-    ASSERT_TRUE(printing::FM_PrnBarCode);
-    EXPECT_EQ(printing::FM_PrnBarCode->TQ_BookInfo.data(), &form->TQ_BookList);
+    auto* barcodes = test::TheOpenWindow<printing::TFM_PrnBarCode>();
+    ASSERT_TRUE(barcodes);
+    EXPECT_EQ(barcodes->TQ_BookInfo.data(), &form->TQ_BookList);
     EXPECT_EQ(form->TQ_BookList.recordCount(), 3) << "the whole result, not the shown page";
-    delete printing::FM_PrnBarCode.data();
+    delete barcodes;
 }
 
 } // namespace
@@ -600,10 +600,11 @@ TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
     EXPECT_EQ(form->TQ_BookRow.asInteger("id"), list.value(0, "id").toInt());
 
     form->Button1Click();
-    ASSERT_TRUE(printing::FM_PrnBarCode);
+    auto* barcodes = test::TheOpenWindow<printing::TFM_PrnBarCode>();
+    ASSERT_TRUE(barcodes);
     EXPECT_EQ(form->TQ_BookList.recordCount(), 3);
     EXPECT_TRUE(list.atEnd());
-    delete printing::FM_PrnBarCode.data();
+    delete barcodes;
 
     // A search that finds nothing leaves no current book behind.
     form->NameFind->setText("没有这本书");

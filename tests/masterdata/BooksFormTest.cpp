@@ -421,7 +421,7 @@ TEST_F(BooksFormTest, BarcodeButtonOpensTheLabelWindowForTheBookShown) {
     form->LoadBook(G().Gs_StoreNo, 7);
     ASSERT_TRUE(form->Btn_BarCode->isEnabled());
     QTest::mouseClick(form->Btn_BarCode, Qt::LeftButton);
-    QPointer<printing::TFM_PrnBarCode> window = printing::FM_PrnBarCode;
+    QPointer<printing::TFM_PrnBarCode> window = test::TheOpenWindow<printing::TFM_PrnBarCode>();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("打印条码"));
     EXPECT_EQ(window->Et_BarCode->text(), QStringLiteral("9787536600010"));

@@ -41,10 +41,7 @@ protected:
             .scalar(QStringLiteral("select count(*) from wq_dict where name = :n"), {{"n", kind}})
             .toInt();
     }
-    std::unique_ptr<TDictForm> openDict(const QString& kind) {
-        core::G().Gs_FormOption = kind;
-        return std::make_unique<TDictForm>();
-    }
+    std::unique_ptr<TDictForm> openDict(const QString& kind) { return std::make_unique<TDictForm>(kind); }
     static int rowOf(const TDictForm& form, const QString& word) {
         for (int r = 0; r < form.ListView1->count(); ++r)
             if (form.ListView1->text(r, 0) == word)
@@ -200,8 +197,7 @@ TEST_F(DictionariesTest, SaveRefusesInOrderAndKeepsTheDialogOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString() + " / " + c.typedId.toStdString());
         prompts->clear();
-        core::G().Gs_FormOption = c.kind;
-        TAddDictForm dialog;
+        TAddDictForm dialog(c.kind);
         dialog.Is_KeyID_Old = c.oldId;
         dialog.Is_KeyWord_Old = c.oldWord;
         dialog.show();
@@ -278,8 +274,7 @@ TEST_F(DictionariesTest, RenameReachesTheCatalogueOnlyWhenTheUserSaysSo) {
 TEST_F(DictionariesTest, SecondLevelClassRenamesBookClassWithoutADictionaryWindow) {
     Dictionaries(WQdb()).AddEntry("JX_BOOKCLASS2", 1, "小说");
     makeBook(1, core::G().Gs_StoreNo, "book_class", "小说");
-    core::G().Gs_FormOption = "JX_BOOKCLASS2";
-    TAddDictForm dialog;
+    TAddDictForm dialog("JX_BOOKCLASS2");
     dialog.SetCaption("二级分类");
     dialog.Is_KeyID_Old = "1";
     dialog.Is_KeyWord_Old = "小说";
@@ -402,8 +397,7 @@ TEST_F(DictionariesTest, QuotesAndSqlTextAreOrdinaryWords) {
 }
 
 TEST_F(DictionariesTest, EnterMovesOnInsteadOfSaving) {
-    core::G().Gs_FormOption = "WQ_AREA";
-    TAddDictForm dialog;
+    TAddDictForm dialog("WQ_AREA");
     dialog.show();
     dialog.activateWindow();
     dialog.Et_KeyID->setFocus();

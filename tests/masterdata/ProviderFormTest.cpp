@@ -35,10 +35,7 @@ protected:
         core::G().Gs_Department = "系统管理";
         core::G().Gs_Operator = "管理员";
     }
-    std::unique_ptr<TProviderForm> open(const QString& kind) {
-        core::G().Gs_FormOption = kind;
-        return std::make_unique<TProviderForm>();
-    }
+    std::unique_ptr<TProviderForm> open(const QString& kind) { return std::make_unique<TProviderForm>(kind); }
     // What the partner query does: one partner into the card, then ShowUptPassBtn.
     void load(TProviderForm& f, const QString& storeNo, int id) {
         f.TQ_Provider->close();

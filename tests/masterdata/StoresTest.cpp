@@ -27,10 +27,7 @@ protected:
         ASSERT_FALSE(own_.isEmpty());
         ASSERT_NE(own_, kOther);
     }
-    std::unique_ptr<TLibInfoForm> open(const QString& type) {
-        core::G().Gs_FormOption = type;
-        return std::make_unique<TLibInfoForm>();
-    }
+    std::unique_ptr<TLibInfoForm> open(const QString& type) { return std::make_unique<TLibInfoForm>(type); }
     static int rowOf(const TLibInfoForm& form, const QString& number, const QString& storeNo = {}) {
         for (int r = 0; r < form.ListView1->count(); ++r)
             if (form.ListView1->text(r, 1) == number && (storeNo.isEmpty() || form.RowStoreNo(r) == storeNo))

@@ -75,10 +75,7 @@ protected:
     }
     int count(const QString& sql, const QVariantMap& p = {}) { return db().scalar(sql, p).toInt(); }
 
-    std::unique_ptr<TBookInForm> open(const QString& kind) {
-        core::G().Gs_Ctype = kind;
-        return std::make_unique<TBookInForm>();
-    }
+    std::unique_ptr<TBookInForm> open(const QString& kind) { return std::make_unique<TBookInForm>(kind); }
     static void enterCode(TBookInForm& f, const QString& code) {
         f.CT_ISBN->setText(code);
         f.CT_ISBNKeyPress();

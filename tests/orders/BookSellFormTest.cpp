@@ -64,10 +64,7 @@ protected:
             "values(:s,:id,'C',:n,'',:c,:m,:d,'0')",
             {{"s", store_}, {"id", id}, {"n", name}, {"c", cclass}, {"m", memberNo}, {"d", discount}});
     }
-    std::unique_ptr<TBookSellForm> open(const QString& kind) {
-        core::G().Gs_Ctype = kind;
-        return std::make_unique<TBookSellForm>();
-    }
+    std::unique_ptr<TBookSellForm> open(const QString& kind) { return std::make_unique<TBookSellForm>(kind); }
     static void enterCode(TBookSellForm& f, const QString& code) {
         f.CT_ISBN->setText(code);
         f.CT_ISBNKeyPress();

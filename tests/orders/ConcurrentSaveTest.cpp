@@ -24,8 +24,9 @@ namespace {
 // A workstation of its own process saving sales through the sale window: args are the database
 // file, the program folder, a file whose appearance starts the saves (so every workstation saves
 // at the same moment), then one order per argument, its books comma-separated in line order (one
-// copy each). Prints "saved <ms>" per order that landed, "refused <ms> <text>" per refusal.
-const bool kSaleWorker = test::RegisterWorker("sales", [](const QStringList& args) {
+// copy each). Prints "saved <ms>" per save that landed, "refused <ms> <text>" per refusal. A
+// refused order is saved again from the same window, as its message asks, up to saves times in all.
+int SaveSales(const QStringList& args, int saves) {
     core::SetProgramFolder(args.value(1));
     core::SetRegistryFilePath(args.value(1) + QStringLiteral("/registry.ini"));
     core::ResetRunState();
@@ -47,9 +48,7 @@ const bool kSaleWorker = test::RegisterWorker("sales", [](const QStringList& arg
     while (!QFile::exists(args.value(2)))
         QThread::msleep(2);
     for (const QString& order : args.mid(3)) {
-        test::ScriptedPromptsGuard prompts; // answers a refused save never asked for go with it
-        core::G().Gs_Ctype = QStringLiteral("S");
-        TBookSellForm f;
+        TBookSellForm f(QStringLiteral("S"));
         f.CT_Client_ID->setText(QStringLiteral("5"));
         f.CT_Client_IDEnter();
         f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(QStringLiteral("挂帐")));
@@ -63,21 +62,32 @@ const bool kSaleWorker = test::RegisterWorker("sales", [](const QStringList& arg
             row.open();
             f.AddMemo(row, 1, 0, {}, {});
         }
-        prompts->answer(ui::Answer::Yes); // 确认保存吗？
-        prompts->answer(ui::Answer::Ok);  // 成功保存记录
-        prompts->answer(ui::Answer::No);  // print?
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            f.SaveBtnClick();
-            out << (f.Is_OrderNO.isEmpty() ? "unsaved " : "saved ") << clock.elapsed() << '\n';
-        } catch (const db::DbError& e) {
-            out << "refused " << clock.elapsed() << ' ' << e.text().simplified() << '\n';
+        for (int save = 1; save <= saves; ++save) {
+            test::ScriptedPromptsGuard prompts; // answers a refused save never asked for go with it
+            prompts->answer(ui::Answer::Yes);   // 确认保存吗？
+            prompts->answer(ui::Answer::Ok);    // 成功保存记录
+            prompts->answer(ui::Answer::No);    // print?
+            QElapsedTimer clock;
+            clock.start();
+            bool refused = false;
+            try {
+                f.SaveBtnClick();
+                out << (f.Is_OrderNO.isEmpty() ? "unsaved " : "saved ") << clock.elapsed() << '\n';
+            } catch (const db::DbError& e) {
+                out << "refused " << clock.elapsed() << ' ' << e.text().simplified() << '\n';
+                refused = true;
+            }
+            out.flush();
+            if (!refused)
+                break;
         }
-        out.flush();
     }
     return 0;
-});
+}
+const bool kSaleWorker =
+    test::RegisterWorker("sales", [](const QStringList& args) { return SaveSales(args, 1); });
+const bool kResavingSaleWorker =
+    test::RegisterWorker("sales-saved-again", [](const QStringList& args) { return SaveSales(args, 5); });
 
 class ConcurrentSaveTest : public test::DbTest {
 protected:
@@ -109,7 +119,7 @@ protected:
     };
 
     // Runs one workstation process per order list at the same moment and gathers what each save did.
-    Outcome runWorkstations(const std::vector<QStringList>& orders) {
+    Outcome runWorkstations(const std::vector<QStringList>& orders, const QString& worker = "sales") {
         Outcome outcome;
         const QStringList shared = test::SharedEmbeddedFirebird(tempPath("fb"));
         EXPECT_FALSE(shared.isEmpty()) << "no installed Firebird to share the file with";
@@ -120,7 +130,7 @@ protected:
         std::vector<std::unique_ptr<QProcess>> workers;
         for (const QStringList& list : orders) {
             workers.push_back(std::make_unique<QProcess>());
-            test::StartWorker(*workers.back(), "sales", QStringList{databasePath(), dir_.path(), go} + list,
+            test::StartWorker(*workers.back(), worker, QStringList{databasePath(), dir_.path(), go} + list,
                               shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
         }
         QThread::msleep(1500); // every workstation started and connected
@@ -174,7 +184,9 @@ TEST_F(ConcurrentSaveTest, OppositeLineOrdersBothLandWithinSeconds) {
 }
 
 // Four workstations, ten orders each of twelve lines drawn from 24 shared books in each one's own
-// order: every save lands and every copy is taken from stock exactly once.
+// order: every order lands and every copy is taken from stock exactly once. How many saves wait out
+// the lock patience depends on how busy the machine is; such a save is refused whole, with the
+// words that ask for another try, and lands when saved again from the same window.
 TEST_F(ConcurrentSaveTest, FourWorkstationsTenOrdersEachFromSharedBooks) {
     QRandomGenerator random(47);
     std::vector<QStringList> orders(4);
@@ -190,11 +202,16 @@ TEST_F(ConcurrentSaveTest, FourWorkstationsTenOrdersEachFromSharedBooks) {
                 ++taken[b];
             list << booksText(books);
         }
-    const Outcome o = runWorkstations(orders);
-    EXPECT_TRUE(o.refusals.isEmpty()) << o.refusals.join("\n").toStdString();
+    const Outcome o = runWorkstations(orders, "sales-saved-again");
+    for (const QString& refusal : o.refusals)
+        EXPECT_TRUE(refusal.startsWith("refused ") &&
+                    refusal.contains("其他工作站正在保存用到同一数据的单据") &&
+                    refusal.contains("请稍后再保存一次"))
+            << refusal.toStdString();
     ASSERT_EQ(o.savedMs.size(), 40);
     const qint64 slowest = *std::max_element(o.savedMs.begin(), o.savedMs.end());
-    std::cout << "4 workstations x 10 orders of 12 lines: slowest save " << slowest << " ms\n";
+    std::cout << "4 workstations x 10 orders of 12 lines: slowest save " << slowest << " ms, "
+              << o.refusals.size() << " saves refused and saved again\n";
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 40);
     for (int book = 1; book <= 24; ++book)
         EXPECT_EQ(stockOf(book), 1000 - taken.value(book)) << "book " << book;

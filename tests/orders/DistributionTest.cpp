@@ -165,8 +165,7 @@ TEST_F(DistributionTest, AllotsAmongTheReceiversOfEachType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        core::G().Gs_Ctype = QStringLiteral("I");
-        TBookInForm f;
+        TBookInForm f(QStringLiteral("I"));
         QPointer<TFM_DisbtBook> d = openDistribution(f);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->Et_BookName->text(), "红楼梦");
@@ -193,8 +192,7 @@ TEST_F(DistributionTest, AllotsAmongTheReceiversOfEachType) {
 // to their sum allows a partial distribution, and removing a line gives its copies back together
 // with the purchase-order reduction added for it.
 TEST_F(DistributionTest, RefusesAMismatchAndRemovesALineWithItsReduction) {
-    core::G().Gs_Ctype = QStringLiteral("I");
-    TBookInForm f;
+    TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 6);
     ASSERT_TRUE(d);
     d->Btn_ReciveClick();
@@ -228,8 +226,7 @@ TEST_F(DistributionTest, GeneratesOneOrderPerReceiverWithItsEffects) {
     db().execSql("delete from wq_dict where name='WQ_BOOKOUT' and key_word='现金'");
     db().execSql("update wq_dict set key_word='现金' where name='WQ_BOOKOUT' and key_id=1");
     core::G().USECLIENTONO = QStringLiteral("1");
-    core::G().Gs_Ctype = QStringLiteral("I");
-    TBookInForm f;
+    TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
     d->cbx_DistType->setChecked(true); // 存成批销单
@@ -292,8 +289,7 @@ TEST_F(DistributionTest, GeneratesOneOrderPerReceiverWithItsEffects) {
 // customer and purchase orders and the log as before; after the cause is gone the same window
 // generates once.
 TEST_F(DistributionTest, FailureAtTheLastHeaderLeavesNothingAndARetryBooksOnce) {
-    core::G().Gs_Ctype = QStringLiteral("I");
-    TBookInForm f;
+    TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
     d->Btn_ReciveClick();
@@ -333,8 +329,7 @@ TEST_F(DistributionTest, FailureAtTheLastHeaderLeavesNothingAndARetryBooksOnce) 
 TEST_F(DistributionTest, PendingDistributionIsPartOfThePurchaseSave) {
     core::G().USECLIENTLIMT = QStringLiteral("1");
     db().execSql("update wq_client set sub_money=1 where store_no=:s and id=7", {{"s", store_}});
-    core::G().Gs_Ctype = QStringLiteral("I");
-    TBookInForm f;
+    TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
     d->Btn_ReciveClick();
@@ -368,9 +363,8 @@ TEST_F(DistributionTest, PendingDistributionIsPartOfThePurchaseSave) {
 // refuses the whole save, stock-in included.
 TEST_F(DistributionTest, StockCheckCountsTheCopiesTheStockInBrings) {
     core::G().ORDERQRYNEGLIB = QStringLiteral("1");
-    core::G().Gs_Ctype = QStringLiteral("I");
     {
-        TBookInForm f;
+        TBookInForm f(QStringLiteral("I"));
         QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
         ASSERT_TRUE(d);
         d->Btn_ReciveClick();             // 甲书店 3, 乙学校 2
@@ -390,7 +384,7 @@ TEST_F(DistributionTest, StockCheckCountsTheCopiesTheStockInBrings) {
     addCustomerOrder("Y4", 12, 2, "李四");
     db().execSql("update wq_libup set lib=-1 where store_no=:s and book_id=101 and lib_no=1",
                  {{"s", store_}});
-    TBookInForm f;
+    TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
     d->Btn_ReciveClick();
@@ -462,8 +456,7 @@ TEST_F(DistributionTest, PrintsTheAllottedLinesToPdf) {
         p->setOutputFileName(pdf);
         return p;
     });
-    core::G().Gs_Ctype = QStringLiteral("I");
-    TBookInForm f;
+    TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
     d->Btn_ReciveClick();

@@ -124,8 +124,7 @@ protected:
     // Opens a saved sales-side order, lets change() edit its lines and saves it.
     void changeSaved(const QString& kind, const QString& orderNo,
                      const std::function<void(TBookSellForm&)>& change) {
-        core::G().Gs_Ctype = kind;
-        TBookSellForm f;
+        TBookSellForm f(kind);
         f.OpenSavedOrder(orderNo, "update");
         change(f);
         saveSell(f);
@@ -276,8 +275,7 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoANewPurchaseOrderAreMarkedOnceBySave)
 
 TEST_F(OrderConvertTest, PurchaseOrderRowIntoAnOpenStockInWindowTakesTheQuantityOff) {
     order(store_, "X", "X1", 41, {{11, 6}, {12, 2}});
-    core::G().Gs_Ctype = "I";
-    auto* open = new TBookInForm;
+    auto* open = new TBookInForm("I");
     area_ = std::make_unique<QMdiArea>();
     area_->addSubWindow(open);
     auto* w = new TFm_OrderConvert;
@@ -308,9 +306,8 @@ TEST_F(OrderConvertTest, PurchaseOrderRowIntoAnOpenStockInWindowTakesTheQuantity
 
 TEST_F(OrderConvertTest, MergingWithoutAnOpenWindowOfTheKindIsRefused) {
     order(store_, "Y", "Y1", 31, {{11, 3}});
-    core::G().Gs_Ctype = "I"; // an open window of another kind does not qualify
     area_ = std::make_unique<QMdiArea>();
-    area_->addSubWindow(new TBookInForm);
+    area_->addSubWindow(new TBookInForm("I")); // an open window of another kind does not qualify
     auto* w = new TFm_OrderConvert;
     area_->addSubWindow(w);
     w->FromDateCheck->setChecked(false);

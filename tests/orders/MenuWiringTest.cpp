@@ -2,6 +2,7 @@
 #include "app/MainMenu.h"
 #include "core/RunState.h"
 #include "core/WindowFactory.h"
+#include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "support/DbFixture.h"
 
@@ -42,4 +43,37 @@ TEST_F(OrdersMenuWiringTest, SalesEntriesOpenTheOrderWindowOfTheirKind) {
         EXPECT_EQ(form->objectName(), "BookSellForm");
     }
     core::SetWindowFactory("TBookSellForm", saved);
+}
+
+// A window made in code (a conversion, the order query) takes the kind it is given, whatever
+// the menu last handed over: the two differ whenever another window was opened in between.
+TEST_F(OrdersMenuWiringTest, AWindowMadeInCodeKeepsTheKindItIsGiven) {
+    struct Case {
+        const char* slot;
+        const char* kind;
+        const char* caption;
+        bool purchase;
+    } cases[] = {{"I", "X", "报订单", true},
+                 {"S", "L", "转仓单", true},
+                 {"S", "C", "销售退货单", false},
+                 {"I", "K", "分发退货单", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        core::G().Gs_Ctype = QLatin1String(c.slot);
+        std::unique_ptr<QWidget> window;
+        QString kind;
+        if (c.purchase) {
+            auto* in = new orders::TBookInForm(QLatin1String(c.kind));
+            window.reset(in);
+            kind = in->ReadCtype();
+        } else {
+            auto* sell = new orders::TBookSellForm(QLatin1String(c.kind));
+            window.reset(sell);
+            kind = sell->ReadCtype();
+        }
+        EXPECT_EQ(kind, QLatin1String(c.kind));
+        EXPECT_TRUE(window->windowTitle().startsWith(QString::fromUtf8(c.caption)))
+            << window->windowTitle().toStdString();
+        EXPECT_EQ(core::G().Gs_Ctype, QLatin1String(c.slot)) << "making a window hands nothing back";
+    }
 }

@@ -52,8 +52,7 @@ TEST_F(OrderPrintTest, PurchaseOrderPrintsItsHeaderLinesAndLinesToPdf) {
             p->setOutputFileName(pdf);
             return p;
         });
-        core::G().Gs_Ctype = QStringLiteral("I");
-        orders::TBookInForm f;
+        orders::TBookInForm f(QStringLiteral("I"));
         f.CT_Client_ID->setText("7");
         f.CT_Client_IDEnter();
         f.CT_ISBN->setText("9787000000001");

@@ -57,8 +57,7 @@ protected:
 };
 
 TEST_F(OrderTotalsLayoutTest, SalesOrderShowsEveryFigure) {
-    core::G().Gs_Ctype = QStringLiteral("S");
-    auto* f = new orders::TBookSellForm;
+    auto* f = new orders::TBookSellForm(QStringLiteral("S"));
     expectTotalsFit(f, [f] {
         f->CT_ISBN->setText("9787000000001");
         f->CT_ISBNKeyPress();
@@ -73,8 +72,7 @@ TEST_F(OrderTotalsLayoutTest, SalesOrderShowsEveryFigure) {
 }
 
 TEST_F(OrderTotalsLayoutTest, PurchaseOrderShowsEveryFigure) {
-    core::G().Gs_Ctype = QStringLiteral("I");
-    auto* f = new orders::TBookInForm;
+    auto* f = new orders::TBookInForm(QStringLiteral("I"));
     expectTotalsFit(f, [f] {
         f->CT_ISBN->setText("9787000000001");
         f->CT_ISBNKeyPress();

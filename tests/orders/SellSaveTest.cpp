@@ -57,10 +57,7 @@ protected:
     }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return WQdb().scalar(sql, params); }
 
-    std::unique_ptr<TBookSellForm> open(const QString& kind) {
-        core::G().Gs_Ctype = kind;
-        return std::make_unique<TBookSellForm>();
-    }
+    std::unique_ptr<TBookSellForm> open(const QString& kind) { return std::make_unique<TBookSellForm>(kind); }
     static void choosePartner(TBookSellForm& f, int id) {
         f.CT_Client_ID->setText(QString::number(id));
         f.CT_Client_IDEnter();

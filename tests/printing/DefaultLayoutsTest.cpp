@@ -24,8 +24,8 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
-#include "stock/BookHistory.h"
 #include "stock/BookAnalysis.h"
+#include "stock/BookHistory.h"
 #include "stock/ClassTotals.h"
 #include "stock/LibQuery.h"
 #include "stock/OrderFind.h"
@@ -550,8 +550,7 @@ TEST_F(DefaultLayoutsTest, EveryCallerFindsItsColumnsAndThePageShowsTheirCaption
             ASSERT_GT(rows.recordCount(), 0);
         }
 
-        core::G().Gs_FormOption = c.printType;
-        QPointer<TFM_PrintOrder> prn = new TFM_PrintOrder;
+        QPointer<TFM_PrintOrder> prn = new TFM_PrintOrder(c.printType);
         prn->TQ_Print = &rows;
         prn->edtHeaderFont->setText(QStringLiteral("列表"));
         prn->Is_Items = {QStringLiteral("打印日期:2026-12-14 10:00:00")};
@@ -583,8 +582,7 @@ TEST_F(DefaultLayoutsTest, OrderLayoutsNameColumnsOfThePrintWindowsOwnLineQuery)
                         {"IN", "wq_sell", "Y0001", "Y"}};
     for (const Order& o : orders) {
         SCOPED_TRACE(o.orderNo.toStdString());
-        core::G().Gs_FormOption = o.printType;
-        QPointer<TFM_PrintOrder> prn = new TFM_PrintOrder;
+        QPointer<TFM_PrintOrder> prn = new TFM_PrintOrder(o.printType);
         prn->SetOrderInfo(o.table, store_, o.orderNo, o.kind, QStringLiteral("1"), QStringLiteral("王五"),
                           QString(), QString());
         prn->LoadOrderLines();

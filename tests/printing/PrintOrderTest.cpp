@@ -77,8 +77,7 @@ protected:
     }
 
     TFM_PrintOrder* OpenWindow(const QString& type) {
-        core::G().Gs_FormOption = type;
-        auto* w = new TFM_PrintOrder;
+        auto* w = new TFM_PrintOrder(type);
         w->edtHeaderFont->setText(QStringLiteral("批销单"));
         w->Is_Items = HeaderLines();
         w->SetOrderInfo(QStringLiteral("wq_sell"), store_, kOrderNo, QStringLiteral("S"), QStringLiteral("1"),
@@ -244,8 +243,7 @@ TEST_F(PrintOrderTest, AddressListPrintsLabelsInTwoColumnsWithoutFooter) {
     clients.setSql(QStringLiteral("select * from wq_client where id>=10 order by id"));
     clients.open();
 
-    core::G().Gs_FormOption = QStringLiteral("PRN_ENVCLIST");
-    QPointer<TFM_PrintOrder> w = new TFM_PrintOrder;
+    QPointer<TFM_PrintOrder> w = new TFM_PrintOrder(QStringLiteral("PRN_ENVCLIST"));
     EXPECT_EQ(w->cbx_MutiColumn->text(), QStringLiteral("分两列打印"));
     EXPECT_EQ(w->Et_SecColPos->text(), QStringLiteral("4"));
     w->TQ_Print = &clients;

@@ -221,12 +221,11 @@ TEST_F(WorkbookExportTest, AnEmptyListWritesTheHeaderAndCaptionsOnly) {
 }
 
 TEST_F(WorkbookExportTest, ThePrintWindowSavesItsListSkippingHiddenColumnsAndKeepsAChosenName) {
-    core::G().Gs_FormOption = QStringLiteral("CLIENT");
     db::Dataset clients;
     clients.setSql(QStringLiteral("select * from wq_client where store_no=:s and ctype='C'"));
     clients.setParam(QStringLiteral("s"), store_);
     clients.open();
-    QPointer<TFM_PrintOrder> w = new TFM_PrintOrder;
+    QPointer<TFM_PrintOrder> w = new TFM_PrintOrder(QStringLiteral("CLIENT"));
     w->TQ_Print = &clients;
     w->edtHeaderFont->setText(QStringLiteral("客户列表"));
     w->show();

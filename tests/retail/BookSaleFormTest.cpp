@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -341,7 +340,7 @@ TEST_F(BookSaleFormTest, ReopenedSaleKeepsItsPricesAndDeletedTitles) {
     }
     QWidget* opened = nullptr;
     core::SetTillOpener([&](QWidget*, const core::TillRequest& r) -> QWidget* {
-        auto* till = new TBookSaleForm;
+        auto* till = new TBookSaleForm(QStringLiteral("S"));
         till->OpenSavedSale(r.storeNo, r.orderNo, r.opType);
         opened = till;
         return till;
@@ -455,11 +454,13 @@ TEST_F(TillDisplayTest, DisplayThatNeverReadsIsToldOnceAndNotWaitedFor) {
     auto f = open();
     scan(*f, "9787000000001");
     EXPECT_EQ(prompts->texts().size(), 1);
-    QElapsedTimer t;
-    t.start();
+    // The display takes bytes again: a command still sent to it would now arrive, however long
+    // this machine takes over the sale.
+    ASSERT_EQ(tcflow(display_.slave(), TCOON), 0);
+    received();
     scan(*f, "9787000000002");
     scan(*f, "");
-    EXPECT_LT(t.elapsed(), 250) << "later commands do not wait for the dead display";
+    EXPECT_TRUE(received().isEmpty()) << "later commands leave the display told dead alone";
     EXPECT_EQ(prompts->texts().size(), 1);
     EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 2);
 }

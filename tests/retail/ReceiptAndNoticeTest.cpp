@@ -208,8 +208,8 @@ TEST_F(ReceiptTest, NoticeReachesTheServiceWithTheUtcTime) {
     EXPECT_TRUE(server.requests().isEmpty());
     server.setHang(true);
     v.settings.serviceUrl = QStringLiteral("http://%1/x").arg(server.hostAndPort());
-    QElapsedTimer t;
-    t.start();
     StartSaleNotice(v);
-    EXPECT_LT(t.elapsed(), 500) << "the till does not wait";
+    // The service runs on this thread: had the till waited for it, it would have the request by now.
+    EXPECT_TRUE(server.requests().isEmpty()) << "the till does not wait";
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
 }

@@ -47,8 +47,8 @@ RentalReceipt receipt(int loans) {
     return r;
 }
 
-TillDeviceSettings printerOn(const QString& port, bool drawerOnPrinter) {
-    TillDeviceSettings d;
+core::PosDeviceSettings printerOn(const QString& port, bool drawerOnPrinter) {
+    core::PosDeviceSettings d;
     d.IB_UseComPrinter = true;
     d.Is_PosPrnPort = port;
     d.Ib_UseMoneyBox = drawerOnPrinter;
@@ -69,7 +69,7 @@ TEST(RentalReceiptText, ChannelByTheSettings) {
         {false, "COM2", RentalReceiptChannel::Page},
     };
     for (const Case& c : cases) {
-        TillDeviceSettings d = printerOn(QString::fromLatin1(c.port), false);
+        core::PosDeviceSettings d = printerOn(QString::fromLatin1(c.port), false);
         d.IB_UseComPrinter = c.printer;
         EXPECT_EQ(int(RentalReceiptChannelOf(d)), int(c.channel)) << c.port;
     }
@@ -197,7 +197,7 @@ TEST_F(RentalReceiptDeviceTest, DeadPrinterIsToldOnceAndSkipped) {
     core::RegValue(QStringLiteral("POS_DEVICE_COM3"), tempPath(QStringLiteral("no-dir/ttyS2")),
                    QStringLiteral("1"));
     const RentalReceipt r = receipt(2);
-    const TillDeviceSettings devices = printerOn(QStringLiteral("COM3"), true);
+    const core::PosDeviceSettings devices = printerOn(QStringLiteral("COM3"), true);
     core::PosPortNotices notices;
     EXPECT_FALSE(PrintRentalReceipt(r, devices, &notices, false, nullptr));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("打开端口错误!")});

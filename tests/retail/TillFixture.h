@@ -54,7 +54,7 @@ protected:
              {"d", discount},
              {"e", expiry.isValid() ? QVariant(expiry) : QVariant(QDateTime(QDate(2099, 1, 1), {}))}});
     }
-    std::unique_ptr<TBookSaleForm> open() { return std::make_unique<TBookSaleForm>(); }
+    std::unique_ptr<TBookSaleForm> open() { return std::make_unique<TBookSaleForm>(QStringLiteral("S")); }
     static void scan(TBookSaleForm& f, const QString& code) {
         f.CT_ISBN->setText(code);
         f.CT_ISBNKeyPress();

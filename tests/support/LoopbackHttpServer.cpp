@@ -1,7 +1,9 @@
 #include "support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace test {
@@ -71,6 +73,8 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     request.path = QString::fromLatin1(requestLine.value(1));
     request.body = buffer.mid(headEnd + 4, contentLength);
     requests_.append(request);
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
     if (hang_)
         return;
     const Response response = handler_ ? handler_(request) : Response{};
@@ -78,12 +82,24 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
         "HTTP/1.1 " + QByteArray::number(response.status) + (response.status == 200 ? " OK" : " Error") +
         "\r\nContent-Type: " + response.contentType +
         "\r\nContent-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    const auto send = [socket, reply = head + response.body] {
-        socket->write(reply);
+    const qsizetype heldBack = std::clamp<qsizetype>(response.heldBack, 0, response.body.size());
+    const auto finish = [this, socket](const QByteArray& bytes) {
+        socket->write(bytes);
+        ++completed_;
         socket->disconnectFromHost();
     };
+    const auto send = [socket, finish, reply = head + response.body, heldBack, sinceRequest,
+                       restDelay = response.heldBackDelayMs] {
+        if (heldBack == 0)
+            return finish(reply);
+        socket->write(reply.first(reply.size() - heldBack));
+        // Counted from the request, not from the copying of a huge body, and precise: a tail
+        // due just before a client's deadline is not sent after it.
+        QTimer::singleShot(std::max<qint64>(0, restDelay - sinceRequest.elapsed()), Qt::PreciseTimer, socket,
+                           [finish, rest = reply.last(heldBack)] { finish(rest); });
+    };
     if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, socket, send);
+        QTimer::singleShot(response.delayMs, Qt::PreciseTimer, socket, send);
     else
         send();
 }

@@ -31,6 +31,10 @@ public:
         QByteArray contentType = "text/html";
         QByteArray body;
         int delayMs = 0; // answered this much later (replies that overtake each other)
+        // The last heldBack bytes of the body are held back until heldBackDelayMs after the
+        // request came: a reply whose end comes late.
+        qsizetype heldBack = 0;
+        int heldBackDelayMs = 0;
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -41,6 +45,9 @@ public:
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     const QList<Request>& requests() const { return requests_; }
+    // Replies whose last byte has been written: a client that gave up on a late reply returns
+    // before this counts it.
+    int repliesCompleted() const { return completed_; }
     void clearRequests() { requests_.clear(); }
 
     // Requests are read but never answered.
@@ -57,6 +64,7 @@ private:
     Handler handler_;
     QList<Request> requests_;
     bool hang_ = false;
+    int completed_ = 0;
 };
 
 } // namespace test

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
@@ -57,46 +58,60 @@ MariaDbServer::MariaDbServer() {
     if (!install.waitForFinished(120000) || install.exitCode() != 0)
         throw std::runtime_error("mariadb-install-db failed: " +
                                  install.readAllStandardError().toStdString());
-    {
-        QTcpServer probe; // a free loopback port
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
+    // The port is free when chosen but not held: another program started side by side (ctest -j)
+    // may take it before this server binds it, and a client on it would then reach that program's
+    // server. So the server that answers must say it is this one (its pid file), and a server that
+    // ends or a port answered by another leads to a new port.
+    const QString pidFile = dir_.filePath(QStringLiteral("mysqld.pid"));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        {
+            QTcpServer probe; // a free loopback port
+            probe.listen(QHostAddress::LocalHost, 0);
+            port_ = probe.serverPort();
+        }
+        QProcess server;
+        server.setProgram(QStringLiteral("/usr/sbin/mariadbd"));
+        server.setArguments(
+            QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
+                        QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
+                        QStringLiteral("--port=%1").arg(port_), QStringLiteral("--bind-address=127.0.0.1"),
+                        QStringLiteral("--tmpdir=") + scratch, QStringLiteral("--pid-file=") + pidFile,
+                        QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
+                        QStringLiteral("--character-set-server=utf8mb4"),
+                        // A scratch server: a commit need not wait for the disk.
+                        QStringLiteral("--innodb-flush-log-at-trx-commit=2")} +
+            asUser);
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        if (!server.startDetached(&pid))
+            throw std::runtime_error("cannot start mariadbd");
+        pid_ = pid;
+        // Ready when it takes a connection and names its own pid file.
+        for (int i = 0; i < 300 && ::kill(pid_t(pid_), 0) == 0; ++i) {
+            QString answeredBy;
+            {
+                QSqlDatabase probe =
+                    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("MariaDbProbe"));
+                probe.setHostName(QStringLiteral("127.0.0.1"));
+                probe.setPort(port_);
+                probe.setUserName(QStringLiteral("root"));
+                if (probe.open()) {
+                    QSqlQuery q(probe);
+                    if (q.exec(QStringLiteral("select @@pid_file")) && q.next())
+                        answeredBy = q.value(0).toString();
+                }
+                probe.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("MariaDbProbe"));
+            if (answeredBy == pidFile)
+                return;
+            if (!answeredBy.isEmpty())
+                break; // another program's server holds the port
+            QThread::msleep(100);
+        }
+        stop();
     }
-    QProcess server;
-    server.setProgram(QStringLiteral("/usr/sbin/mariadbd"));
-    server.setArguments(
-        QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                    QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
-                    QStringLiteral("--port=%1").arg(port_), QStringLiteral("--bind-address=127.0.0.1"),
-                    QStringLiteral("--tmpdir=") + scratch,
-                    QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mysqld.pid")),
-                    QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
-                    QStringLiteral("--character-set-server=utf8mb4"),
-                    // A scratch server: a commit need not wait for the disk.
-                    QStringLiteral("--innodb-flush-log-at-trx-commit=2")} +
-        asUser);
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!server.startDetached(&pid))
-        throw std::runtime_error("cannot start mariadbd");
-    pid_ = pid;
-    // Ready when it takes a connection.
-    for (int i = 0; i < 300; ++i) {
-        QSqlDatabase probe =
-            QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("MariaDbProbe"));
-        probe.setHostName(QStringLiteral("127.0.0.1"));
-        probe.setPort(port_);
-        probe.setUserName(QStringLiteral("root"));
-        const bool up = probe.open();
-        probe.close();
-        probe = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("MariaDbProbe"));
-        if (up)
-            return;
-        QThread::msleep(100);
-    }
-    stop();
     throw std::runtime_error("mariadbd did not start");
 }
 

@@ -74,10 +74,13 @@ void MembShareServer::failNext(const QString& method, int status) {
     failStatus_ = status;
 }
 
-void MembShareServer::answerNext(const QString& method, const QByteArray& body, int delayMs) {
+void MembShareServer::answerNext(const QString& method, const QByteArray& body, int delayMs,
+                                 qsizetype heldBack, int heldBackDelayMs) {
     answerMethod_ = method;
     answerBody_ = body;
     answerDelayMs_ = delayMs;
+    answerHeldBack_ = heldBack;
+    answerHeldBackDelayMs_ = heldBackDelayMs;
 }
 
 void MembShareServer::stop() {
@@ -130,6 +133,8 @@ LoopbackHttpServer::Response MembShareServer::handle(const LoopbackHttpServer::R
         answerMethod_.clear();
         LoopbackHttpServer::Response r = reply(200, answerBody_);
         r.delayMs = answerDelayMs_;
+        r.heldBack = answerHeldBack_;
+        r.heldBackDelayMs = answerHeldBackDelayMs_;
         return r;
     }
     if (!failMethod_.isEmpty() && command.endsWith(failMethod_)) {

@@ -45,8 +45,12 @@ public:
     // The next request whose command ends with the method gets this status instead (once).
     void failNext(const QString& method, int status = 500);
     // The next request whose command ends with the method is answered with status 200 and this
-    // body, delayMs later (once): huge, slow or wrongly shaped replies.
-    void answerNext(const QString& method, const QByteArray& body, int delayMs = 0);
+    // body, delayMs later (once): huge, slow or wrongly shaped replies. The last heldBack bytes
+    // of the body are held back until heldBackDelayMs after the request.
+    void answerNext(const QString& method, const QByteArray& body, int delayMs = 0, qsizetype heldBack = 0,
+                    int heldBackDelayMs = 0);
+    // Replies written to their last byte so far.
+    int repliesCompleted() const { return http_.repliesCompleted(); }
     // Stops listening: the port refuses connections from now on.
     void stop();
 
@@ -68,6 +72,8 @@ private:
     QString answerMethod_;
     QByteArray answerBody_;
     int answerDelayMs_ = 0;
+    qsizetype answerHeldBack_ = 0;
+    int answerHeldBackDelayMs_ = 0;
 };
 
 // The ways the server can fail a caller without answering: too slow for the configured timeout,

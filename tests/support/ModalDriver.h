@@ -43,4 +43,18 @@ bool DriveModal(const std::function<void()>& open, const std::function<void(Dial
     return shown;
 }
 
+// The one live window of type Window, as a window opened without an owner is found: null when
+// there is none, and null too when there are several (the test cannot tell which it meant).
+template <class Window> Window* TheOpenWindow() {
+    Window* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* match = qobject_cast<Window*>(w)) {
+            if (found)
+                return nullptr;
+            found = match;
+        }
+    }
+    return found;
+}
+
 } // namespace test

@@ -1,31 +1,29 @@
-#include "retail/TillDevices.h"
+#include "core/PosDeviceSettings.h"
 
 #include "core/Settings.h"
 
-namespace retail {
+namespace core {
 
 namespace {
 
 QString reg(const char* name, const QString& defaultValue) {
-    return core::RegValue(QLatin1String(name), defaultValue, QStringLiteral("0")).trimmed();
+    return RegValue(QLatin1String(name), defaultValue, QStringLiteral("0")).trimmed();
 }
 
 } // namespace
 
-TillDeviceSettings TillDeviceSettings::Read() {
-    TillDeviceSettings d;
+PosDeviceSettings PosDeviceSettings::Read() {
+    PosDeviceSettings d;
     d.PosDisplay = reg("POS_DISPLAY", QStringLiteral("0"));
     d.IB_UseComPrinter = reg("POS_COMPRINTER", QStringLiteral("0")) != u"0";
     d.Is_PosPrnPort = reg("POS_PRNPORT", QStringLiteral("LPT1"));
     if (d.Is_PosPrnPort.compare(QStringLiteral("LPT"), Qt::CaseInsensitive) == 0)
         d.Is_PosPrnPort = QStringLiteral("USB");
-    d.Is_PrinterName = reg("POS_PRNTERINDEX", QStringLiteral("*"));
-    if (d.Is_PrinterName == u"*")
-        d.Is_PrinterName.clear();
+    d.Is_PrinterName = PrintQueue();
     if (d.IB_UseComPrinter) {
         d.Is_PosPageSize57 = reg("POS_PAGESIZE57", QStringLiteral("0"));
         d.Is_PosPageTailHead = reg("POS_PAGETAILHEAD", QStringLiteral("0"));
-        d.Ii_FixPrnWidth = d.Is_PosPageSize57 != u"0" ? 30 : 40;
+        d.Ii_FixPrnWidth = d.PaperWidth();
         bool ok = false;
         const int fixed = reg("POS_FIXPRNWIDTH", QStringLiteral("0")).toInt(&ok);
         if (ok && fixed > 0)
@@ -45,8 +43,14 @@ TillDeviceSettings TillDeviceSettings::Read() {
     return d;
 }
 
-bool TillDeviceSettings::SerialReceiptPrinter() const {
+QString PosDeviceSettings::PrintQueue() {
+    // "*" reads without storing a default: an unset queue stays unset.
+    const QString name = reg("POS_PRNTERINDEX", QStringLiteral("*"));
+    return name == u"*" ? QString() : name;
+}
+
+bool PosDeviceSettings::SerialReceiptPrinter() const {
     return IB_UseComPrinter && Is_PosPrnPort.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive);
 }
 
-} // namespace retail
+} // namespace core

@@ -108,6 +108,14 @@ QLineEdit* numberEdit(QWidget* parent, QLineEdit*& e, const char* name) {
     return e;
 }
 
+// A date with its time of day, wide enough for all of it.
+QDateTimeEdit* dateTimePicker(QWidget* parent, QDateTimeEdit*& p, const char* name) {
+    p = new QDateTimeEdit(parent);
+    p->setObjectName(QLatin1String(name));
+    p->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
+    return p;
+}
+
 } // namespace
 
 TFM_BookHistory::TFM_BookHistory(QWidget* parent) : QWidget(parent) {
@@ -142,26 +150,34 @@ void TFM_BookHistory::buildControls() {
     auto* g = new QGridLayout(page1);
     tabs->addTab(page1, QStringLiteral("查询条件"));
     top->addWidget(tabs, 1);
+    // Three caption-and-field pairs a row, so the page fits a 1024x768 screen beside the kind list;
+    // the bounds of discount, price and the rest wait on the next page.
     int r = 0;
     ui::AddField(g, QStringLiteral("书目编号"), ui::NewEdit(this, Et_BookID, "Et_BookID"), r, 0);
     ui::AddField(g, QStringLiteral("ISBN号"), ui::NewEdit(this, ISBNFind, "ISBNFind"), r, 2);
     ui::AddField(g, QStringLiteral("名称"), ui::NewEdit(this, NameFind, "NameFind"), r, 4);
-    ui::AddField(g, QStringLiteral("自编号"), ui::NewEdit(this, Et_SelfNo, "Et_SelfNo"), r, 6);
     ++r;
-    ui::AddField(g, QStringLiteral("出版社"), ui::NewCombo(this, PublishFind, "PublishFind", true), r, 0);
-    g->addWidget(ui::NewCheck(this, cbx_NotPublish, "cbx_NotPublish", QStringLiteral("不等")), r, 2);
+    ui::AddField(g, QStringLiteral("自编号"), ui::NewEdit(this, Et_SelfNo, "Et_SelfNo"), r, 0);
+    ui::AddBuddyLabel(g, QStringLiteral("出版社"), ui::NewCombo(this, PublishFind, "PublishFind", true), r,
+                      2);
+    auto* publisher = new QHBoxLayout;
+    publisher->addWidget(PublishFind, 1);
+    publisher->addWidget(ui::NewCheck(this, cbx_NotPublish, "cbx_NotPublish", QStringLiteral("不等")));
+    g->addLayout(publisher, r, 3);
     ui::AddField(g, QStringLiteral("自定类别"), ui::NewCombo(this, SDFind, "SDFind", true), r, 4);
+    ++r;
     ui::AddField(g, QStringLiteral("查询方式"), ui::NewCombo(this, cb_QueryType, "cb_QueryType", false), r,
-                 6);
+                 0);
     cb_QueryType->addItems({QStringLiteral("精确查询"), QStringLiteral("模糊查询"), QStringLiteral("左匹配"),
                             QStringLiteral("右匹配"), QStringLiteral("等于空"), QStringLiteral("不包含"),
                             QStringLiteral("全文检索")});
     cb_QueryType->setCurrentIndex(1);
+    ui::AddField(g, QStringLiteral("单号"), ui::NewEdit(this, OrderNoFind, "OrderNoFind"), r, 2);
+    ui::AddField(g, QStringLiteral("关联单号"), ui::NewEdit(this, Et_RespNo, "Et_RespNo"), r, 4);
     ++r;
-    ui::AddField(g, QStringLiteral("单号"), ui::NewEdit(this, OrderNoFind, "OrderNoFind"), r, 0);
-    ui::AddField(g, QStringLiteral("单号>="), ui::NewEdit(this, Et_OrderNoMin, "Et_OrderNoMin"), r, 2);
-    ui::AddField(g, QStringLiteral("单号<="), ui::NewEdit(this, Et_OrderNoMax, "Et_OrderNoMax"), r, 4);
-    ui::AddField(g, QStringLiteral("关联单号"), ui::NewEdit(this, Et_RespNo, "Et_RespNo"), r, 6);
+    ui::AddField(g, QStringLiteral("单号>="), ui::NewEdit(this, Et_OrderNoMin, "Et_OrderNoMin"), r, 0);
+    ui::AddField(g, QStringLiteral("单号<="), ui::NewEdit(this, Et_OrderNoMax, "Et_OrderNoMax"), r, 2);
+    ui::AddField(g, QStringLiteral("单据货位号"), ui::NewEdit(this, Et_LibPosition, "Et_LibPosition"), r, 4);
     ++r;
     Lbl_ClientId = new QLabel(QStringLiteral("单位简拼"), this);
     g->addWidget(Lbl_ClientId, r, 0);
@@ -170,56 +186,36 @@ void TFM_BookHistory::buildControls() {
     Lbl_ClientName = ClientNameCheck->findChild<QLabel*>();
     g->addWidget(ui::NewCombo(this, CT_Client_Name, "CT_Client_Name", false), r, 3, 1, 3);
     CT_Client_Name->setMinimumWidth(200);
-    g->addWidget(ui::NewCheck(this, cbx_Store, "cbx_Store", QStringLiteral("分店")), r, 6);
-    g->addWidget(ui::NewCombo(this, cb_storeList, "cb_storeList", false), r, 7);
+    ++r;
+    // The store last: with a single store it hides and leaves the row's end empty.
+    ui::AddField(g, QStringLiteral("报订人"), ui::NewEdit(this, Et_BaoManName, "Et_BaoManName"), r, 0);
+    ui::AddField(g, QStringLiteral("单位名称模糊"), ui::NewEdit(this, Et_CName_Simi, "Et_CName_Simi"), r, 2);
+    g->addWidget(ui::NewCheck(this, cbx_Store, "cbx_Store", QStringLiteral("分店")), r, 4);
+    g->addWidget(ui::NewCombo(this, cb_storeList, "cb_storeList", false), r, 5);
     ++r;
     g->addWidget(ui::NewCheck(this, cbx_BegDate, "cbx_BegDate", QStringLiteral("起始日期")), r, 0);
-    DateTimePicker1 = new QDateTimeEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
-    g->addWidget(DateTimePicker1, r, 1);
+    g->addWidget(dateTimePicker(this, DateTimePicker1, "DateTimePicker1"), r, 1);
     g->addWidget(ui::NewCheck(this, cbx_EndDate, "cbx_EndDate", QStringLiteral("终止日期")), r, 2);
-    DateTimePicker2 = new QDateTimeEdit(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    DateTimePicker2->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
-    g->addWidget(DateTimePicker2, r, 3);
-    ui::AddField(g, QStringLiteral("单据货位号"), ui::NewEdit(this, Et_LibPosition, "Et_LibPosition"), r, 4);
-    ui::AddField(g, QStringLiteral("报订人"), ui::NewEdit(this, Et_BaoManName, "Et_BaoManName"), r, 6);
-    ++r;
-    auto* ranges = new QHBoxLayout;
-    auto range = [&](const QString& caption, QLineEdit*& lo, const char* loName, QLineEdit*& hi,
-                     const char* hiName) {
-        ranges->addWidget(new QLabel(caption + QStringLiteral(">="), this));
-        ranges->addWidget(numberEdit(this, lo, loName));
-        ranges->addWidget(new QLabel(QStringLiteral("<="), this));
-        ranges->addWidget(numberEdit(this, hi, hiName));
-    };
-    range(QStringLiteral("折扣"), Et_DiscMin, "Et_DiscMin", Et_DiscMax, "Et_DiscMax");
-    range(QStringLiteral("单价"), Et_PriceMin, "Et_PriceMin", Et_PriceMax, "Et_PriceMax");
-    range(QStringLiteral("数量"), Et_NumMin, "Et_NumMin", Et_NumMax, "Et_NumMax");
-    range(QStringLiteral("序号"), Et_SeqMin, "Et_SeqMin", Et_SeqMax, "Et_SeqMax");
-    range(QStringLiteral("库存"), Et_LibMin, "Et_LibMin", Et_LibMax, "Et_LibMax");
-    g->addLayout(ranges, r, 0, 1, 8);
-    ++r;
-    ui::AddField(g, QStringLiteral("总单备注"), ui::NewEdit(this, Et_Remark, "Et_Remark"), r, 0);
-    ui::AddField(g, QStringLiteral("单位名称模糊"), ui::NewEdit(this, Et_CName_Simi, "Et_CName_Simi"), r, 2);
-    g->addWidget(ui::NewCombo(this, cb_QryRemarkSel, "cb_QryRemarkSel", false), r, 4);
-    cb_QryRemarkSel->addItems(
-        {QStringLiteral("备注不限"), QStringLiteral("备注不为空"), QStringLiteral("备注为空")});
-    g->addWidget(ui::NewCheck(this, cbx_WithBackOrder, "cbx_WithBackOrder", QStringLiteral("带退货单")), r,
-                 5);
-    g->addWidget(ui::NewCheck(this, cbx_NumNotZero, "cbx_NumNotZero", QStringLiteral("数量不为0")), r, 6);
-    g->addWidget(
-        ui::NewCheck(this, cbx_PackNumNotZero, "cbx_PackNumNotZero", QStringLiteral("每包册数不为0")), r, 7);
+    g->addWidget(dateTimePicker(this, DateTimePicker2, "DateTimePicker2"), r, 3);
+    ui::AddField(g, QStringLiteral("总单备注"), ui::NewEdit(this, Et_Remark, "Et_Remark"), r, 4);
     ++r;
     g->addWidget(ui::NewCheck(this, cbx_QryUseRemark, "cbx_QryUseRemark", QStringLiteral("备注查询条件")), r,
                  0);
     g->addWidget(ui::NewEdit(this, Et_OrderRemark, "Et_OrderRemark"), r, 1);
-    g->addWidget(new QLabel(QStringLiteral("其它信息"), this), r, 2);
-    g->addWidget(ui::NewEdit(this, Et_AddMesg, "Et_AddMesg"), r, 3);
-    g->addWidget(new QLabel(QStringLiteral("购销方式"), this), r, 4);
-    g->addWidget(ui::NewEdit(this, Et_InMode, "Et_InMode"), r, 5);
-    g->addWidget(ui::NewCheck(this, cbx_StayOnTop, "cbx_StayOnTop", QStringLiteral("总在最上面")), r, 6);
+    ui::AddField(g, QStringLiteral("其它信息"), ui::NewEdit(this, Et_AddMesg, "Et_AddMesg"), r, 2);
+    ui::AddField(g, QStringLiteral("购销方式"), ui::NewEdit(this, Et_InMode, "Et_InMode"), r, 4);
+    ++r;
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(ui::NewCombo(this, cb_QryRemarkSel, "cb_QryRemarkSel", false));
+    cb_QryRemarkSel->addItems(
+        {QStringLiteral("备注不限"), QStringLiteral("备注不为空"), QStringLiteral("备注为空")});
+    flags->addWidget(ui::NewCheck(this, cbx_WithBackOrder, "cbx_WithBackOrder", QStringLiteral("带退货单")));
+    flags->addWidget(ui::NewCheck(this, cbx_NumNotZero, "cbx_NumNotZero", QStringLiteral("数量不为0")));
+    flags->addWidget(
+        ui::NewCheck(this, cbx_PackNumNotZero, "cbx_PackNumNotZero", QStringLiteral("每包册数不为0")));
+    flags->addWidget(ui::NewCheck(this, cbx_StayOnTop, "cbx_StayOnTop", QStringLiteral("总在最上面")));
+    flags->addStretch();
+    g->addLayout(flags, r, 0, 1, 6);
     ++r;
     auto* picks = new QHBoxLayout;
     picks->addWidget(ui::NewCheck(this, cbx_SelBookNum, "cbx_SelBookNum", QStringLiteral("选取数量")));
@@ -234,29 +230,13 @@ void TFM_BookHistory::buildControls() {
     LbL_OrderName = new QLabel(this);
     LbL_OrderName->setObjectName(QStringLiteral("LbL_OrderName"));
     picks->addWidget(LbL_OrderName, 1);
-    g->addLayout(picks, r, 0, 1, 8);
+    g->addLayout(picks, r, 0, 1, 6);
+    // The fields take the room a larger screen gives; the captions keep theirs.
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+    g->setRowStretch(r + 1, 1);
     tabs->addTab(buildMorePage(), QStringLiteral("更多条件"));
-    auto* editPage = buildEditPage();
-    auto* edits = new QHBoxLayout;
-    edits->addWidget(ui::NewCheck(this, cbx_UptMemoSts, "cbx_UptMemoSts", QStringLiteral("同时修改状态")));
-    edits->addWidget(ui::NewCombo(this, cb_UptMemoSts, "cb_UptMemoSts", false));
-    edits->addWidget(ui::NewCombo(this, cb_UptType, "cb_UptType", false));
-    cb_UptType->addItems({QStringLiteral("本单本品"), QStringLiteral("本单全部")});
-    edits->addWidget(ui::NewCheck(this, cbx_UptMemoSel, "cbx_UptMemoSel", QStringLiteral("按选择行修改")));
-    edits->addWidget(
-        ui::NewButton(this, Btn_SetRemark2, "Btn_SetRemark2", QStringLiteral("&M修改备注及状态"), true));
-    edits->addWidget(ui::NewCombo(this, cb_UptAddMesg, "cb_UptAddMesg", false));
-    edits->addWidget(
-        ui::NewButton(this, Btn_SetAddMesg, "Btn_SetAddMesg", QStringLiteral("修改其它信息"), true));
-    edits->addWidget(ui::NewCombo(this, cb_UptInMode, "cb_UptInMode", false));
-    edits->addWidget(
-        ui::NewButton(this, Btn_SetInMode, "Btn_SetInMode", QStringLiteral("修改购销方式"), true));
-    for (QComboBox* b : {cb_UptAddMesg, cb_UptInMode})
-        b->addItems({QStringLiteral("本单本品"), QStringLiteral("本单全部")});
-    edits->addWidget(ui::NewButton(this, Btn_SetSelAll, "Btn_SetSelAll", QStringLiteral("全部选中"), true));
-    edits->addStretch();
-    static_cast<QVBoxLayout*>(editPage->layout())->insertLayout(0, edits);
-    tabs->addTab(editPage, QStringLiteral("修改及设置"));
+    tabs->addTab(buildEditPage(), QStringLiteral("修改及设置"));
 
     auto* bar = new QHBoxLayout;
     lbl_OrderType = new QLabel(this);
@@ -384,57 +364,86 @@ QWidget* TFM_BookHistory::buildMorePage() {
     auto* page = new QWidget(this);
     auto* g = new QGridLayout(page);
     int r = 0;
-    g->addWidget(ui::NewCheck(page, cbx_UnpaidZero, "cbx_UnpaidZero", QStringLiteral("未结款为0")), r, 0);
-    g->addWidget(ui::NewCheck(page, cbx_UnpaidNotZero, "cbx_UnpaidNotZero", QStringLiteral("未结款不为0")), r,
-                 1);
-    g->addWidget(ui::NewCheck(page, cbx_WholesaleOnly, "cbx_WholesaleOnly", QStringLiteral("仅查批销")), r,
-                 2);
-    g->addWidget(ui::NewCheck(page, cbx_NumNotOrigin, "cbx_NumNotOrigin", QStringLiteral("数量不等于原订数")),
-                 r, 3);
-    g->addWidget(ui::NewCheck(page, cbx_libNo, "cbx_libNo", QStringLiteral("仓库")), r, 4);
-    g->addWidget(ui::NewCombo(page, cbx_Lib, "cbx_Lib", false), r, 5);
-    g->addWidget(ui::NewCheck(page, cbx_OutLib, "cbx_OutLib", QStringLiteral("转仓单转出仓")), r, 6);
-    g->addWidget(ui::NewCombo(page, cb_OutLibNo, "cb_OutLibNo", false), r, 7);
+    auto* unpaid = new QHBoxLayout;
+    unpaid->addWidget(ui::NewCheck(page, cbx_UnpaidZero, "cbx_UnpaidZero", QStringLiteral("未结款为0")));
+    unpaid->addWidget(
+        ui::NewCheck(page, cbx_UnpaidNotZero, "cbx_UnpaidNotZero", QStringLiteral("未结款不为0")));
+    unpaid->addWidget(ui::NewCheck(page, cbx_WholesaleOnly, "cbx_WholesaleOnly", QStringLiteral("仅查批销")));
+    unpaid->addWidget(
+        ui::NewCheck(page, cbx_NumNotOrigin, "cbx_NumNotOrigin", QStringLiteral("数量不等于原订数")));
+    unpaid->addStretch();
+    g->addLayout(unpaid, r, 0, 1, 6);
     ++r;
+    // The department first: with a single warehouse its pickers hide and leave the row's end empty.
     ui::AddField(g, QStringLiteral("事业部"), ui::NewCombo(page, cb_Department, "cb_Department", true), r, 0);
+    g->addWidget(ui::NewCheck(page, cbx_libNo, "cbx_libNo", QStringLiteral("仓库")), r, 2);
+    g->addWidget(ui::NewCombo(page, cbx_Lib, "cbx_Lib", false), r, 3);
+    g->addWidget(ui::NewCheck(page, cbx_OutLib, "cbx_OutLib", QStringLiteral("转仓单转出仓")), r, 4);
+    g->addWidget(ui::NewCombo(page, cb_OutLibNo, "cb_OutLibNo", false), r, 5);
+    ++r;
     ui::AddField(g, QStringLiteral("业务部"), ui::NewCombo(page, cb_MemberClass, "cb_MemberClass", true), r,
-                 2);
-    ui::AddField(g, QStringLiteral("客服"), ui::NewEdit(page, Et_FFMan, "Et_FFMan"), r, 4);
-    ui::AddField(g, QStringLiteral("业务经理"), ui::NewEdit(page, Et_Busiman, "Et_Busiman"), r, 6);
+                 0);
+    ui::AddField(g, QStringLiteral("客服"), ui::NewEdit(page, Et_FFMan, "Et_FFMan"), r, 2);
+    ui::AddField(g, QStringLiteral("业务经理"), ui::NewEdit(page, Et_Busiman, "Et_Busiman"), r, 4);
     ++r;
     ui::AddField(g, QStringLiteral("单位类别"), ui::NewCombo(page, cb_ClientClass, "cb_ClientClass", true), r,
                  0);
     ui::AddField(g, QStringLiteral("营业类别"), ui::NewCombo(page, cb_BusiClass, "cb_BusiClass", true), r, 2);
     ui::AddField(g, QStringLiteral("地区"), ui::NewEdit(page, Et_Province, "Et_Province"), r, 4);
-    ui::AddField(g, QStringLiteral("城市"), ui::NewEdit(page, Et_City, "Et_City"), r, 6);
     ++r;
-    ui::AddField(g, QStringLiteral("查询状态"), ui::NewCombo(page, cb_QryMemoSts, "cb_QryMemoSts", false), r,
-                 0);
-    g->addWidget(ui::NewCheck(page, cbx_NotSts, "cbx_NotSts", QStringLiteral("不等")), r, 2);
+    ui::AddField(g, QStringLiteral("城市"), ui::NewEdit(page, Et_City, "Et_City"), r, 0);
+    ui::AddBuddyLabel(g, QStringLiteral("查询状态"),
+                      ui::NewCombo(page, cb_QryMemoSts, "cb_QryMemoSts", false), r, 2);
+    auto* sts = new QHBoxLayout;
+    sts->addWidget(cb_QryMemoSts, 1);
+    sts->addWidget(ui::NewCheck(page, cbx_NotSts, "cbx_NotSts", QStringLiteral("不等")));
+    g->addLayout(sts, r, 3);
     ui::AddField(g, QStringLiteral("制单员"), ui::NewCombo(page, cb_Operator, "cb_Operator", true), r, 4);
-    ui::AddField(g, QStringLiteral("业务员"), ui::NewCombo(page, cbx_man, "cbx_man", true), r, 6);
     ++r;
+    ui::AddField(g, QStringLiteral("业务员"), ui::NewCombo(page, cbx_man, "cbx_man", true), r, 0);
     ui::AddField(g, QStringLiteral("支付方式"), ui::NewCombo(page, combx_modeList, "combx_modeList", false),
-                 r, 0);
-    ui::AddField(g, QStringLiteral("总单状态"), ui::NewCombo(page, cb_OrderSts, "cb_OrderSts", false), r, 2);
+                 r, 2);
+    ui::AddField(g, QStringLiteral("总单状态"), ui::NewCombo(page, cb_OrderSts, "cb_OrderSts", false), r, 4);
+    ++r;
     ui::AddField(g, QStringLiteral("发货方式"), ui::NewCombo(page, combx_SendDict, "combx_SendDict", true), r,
-                 4);
-    ui::AddField(g, QStringLiteral("购销方式"), ui::NewCombo(page, cb_InMode, "cb_InMode", true), r, 6);
+                 0);
+    ui::AddField(g, QStringLiteral("购销方式"), ui::NewCombo(page, cb_InMode, "cb_InMode", true), r, 2);
     ++r;
     LbL_Limt = new QLabel(QStringLiteral("结算期限"), page);
     LbL_Limt->setObjectName(QStringLiteral("LbL_Limt"));
     g->addWidget(LbL_Limt, r, 0);
-    auto picker = [&](QDateTimeEdit*& p, const char* name) {
-        p = new QDateTimeEdit(page);
-        p->setObjectName(QLatin1String(name));
-        p->setDisplayFormat(QStringLiteral("yyyy年MM月dd日 HH:mm"));
-        return p;
+    auto* limit = new QHBoxLayout;
+    limit->addWidget(ui::NewCheck(page, cbx_Limtbeg, "cbx_Limtbeg", QStringLiteral("起始")));
+    limit->addWidget(dateTimePicker(page, DateTimePicker3, "DateTimePicker3"));
+    limit->addWidget(ui::NewCheck(page, cbx_LimtEnd, "cbx_LimtEnd", QStringLiteral("终止")));
+    limit->addWidget(dateTimePicker(page, DateTimePicker4, "DateTimePicker4"));
+    limit->addStretch();
+    g->addLayout(limit, r, 1, 1, 5);
+    ++r;
+    // The bounds, three to a row with their boxes one under the other.
+    auto* ranges = new QGridLayout;
+    int n = 0;
+    auto range = [&](const QString& caption, QLineEdit*& lo, const char* loName, QLineEdit*& hi,
+                     const char* hiName) {
+        const int row = n / 3, col = n % 3 * 5;
+        ranges->addWidget(new QLabel(caption + QStringLiteral(">="), page), row, col);
+        ranges->addWidget(numberEdit(page, lo, loName), row, col + 1);
+        ranges->addWidget(new QLabel(QStringLiteral("<="), page), row, col + 2);
+        ranges->addWidget(numberEdit(page, hi, hiName), row, col + 3);
+        ++n;
     };
-    g->addWidget(ui::NewCheck(page, cbx_Limtbeg, "cbx_Limtbeg", QStringLiteral("起始")), r, 1);
-    g->addWidget(picker(DateTimePicker3, "DateTimePicker3"), r, 2);
-    g->addWidget(ui::NewCheck(page, cbx_LimtEnd, "cbx_LimtEnd", QStringLiteral("终止")), r, 3);
-    g->addWidget(picker(DateTimePicker4, "DateTimePicker4"), r, 4);
-    g->setRowStretch(r + 1, 1);
+    range(QStringLiteral("折扣"), Et_DiscMin, "Et_DiscMin", Et_DiscMax, "Et_DiscMax");
+    range(QStringLiteral("单价"), Et_PriceMin, "Et_PriceMin", Et_PriceMax, "Et_PriceMax");
+    range(QStringLiteral("数量"), Et_NumMin, "Et_NumMin", Et_NumMax, "Et_NumMax");
+    range(QStringLiteral("序号"), Et_SeqMin, "Et_SeqMin", Et_SeqMax, "Et_SeqMax");
+    range(QStringLiteral("库存"), Et_LibMin, "Et_LibMin", Et_LibMax, "Et_LibMax");
+    for (int c : {4, 9})
+        ranges->setColumnMinimumWidth(c, 12);
+    ranges->setColumnStretch(14, 1);
+    g->addLayout(ranges, r, 0, 2, 6);
+    g->setRowStretch(r + 2, 1);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
     for (QComboBox* b :
          {cbx_Lib, cb_OutLibNo, cb_Department, cb_MemberClass, cb_ClientClass, cb_BusiClass, cb_QryMemoSts,
           cb_Operator, cbx_man, combx_modeList, cb_OrderSts, combx_SendDict, cb_InMode})
@@ -445,21 +454,46 @@ QWidget* TFM_BookHistory::buildMorePage() {
 QWidget* TFM_BookHistory::buildEditPage() {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("显色状态"), page));
-    row->addWidget(ui::NewCombo(page, cb_SelDispColorSts, "cb_SelDispColorSts", false));
-    row->addWidget(new QLabel(QStringLiteral("显示颜色"), page));
-    row->addWidget(ui::NewCombo(page, cb_SelColor, "cb_SelColor", false));
+    auto* memo = new QHBoxLayout;
+    memo->addWidget(ui::NewCheck(page, cbx_UptMemoSts, "cbx_UptMemoSts", QStringLiteral("同时修改状态")));
+    memo->addWidget(ui::NewCombo(page, cb_UptMemoSts, "cb_UptMemoSts", false));
+    memo->addWidget(ui::NewCombo(page, cb_UptType, "cb_UptType", false));
+    cb_UptType->addItems({QStringLiteral("本单本品"), QStringLiteral("本单全部")});
+    memo->addWidget(ui::NewCheck(page, cbx_UptMemoSel, "cbx_UptMemoSel", QStringLiteral("按选择行修改")));
+    memo->addWidget(
+        ui::NewButton(page, Btn_SetRemark2, "Btn_SetRemark2", QStringLiteral("&M修改备注及状态"), true));
+    memo->addStretch();
+    v->addLayout(memo);
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(ui::NewCombo(page, cb_UptAddMesg, "cb_UptAddMesg", false));
+    fields->addWidget(
+        ui::NewButton(page, Btn_SetAddMesg, "Btn_SetAddMesg", QStringLiteral("修改其它信息"), true));
+    fields->addWidget(ui::NewCombo(page, cb_UptInMode, "cb_UptInMode", false));
+    fields->addWidget(
+        ui::NewButton(page, Btn_SetInMode, "Btn_SetInMode", QStringLiteral("修改购销方式"), true));
+    for (QComboBox* b : {cb_UptAddMesg, cb_UptInMode})
+        b->addItems({QStringLiteral("本单本品"), QStringLiteral("本单全部")});
+    fields->addWidget(ui::NewButton(page, Btn_SetSelAll, "Btn_SetSelAll", QStringLiteral("全部选中"), true));
+    fields->addStretch();
+    v->addLayout(fields);
+    auto* look = new QHBoxLayout;
+    look->addWidget(new QLabel(QStringLiteral("显色状态"), page));
+    look->addWidget(ui::NewCombo(page, cb_SelDispColorSts, "cb_SelDispColorSts", false));
+    look->addWidget(new QLabel(QStringLiteral("显示颜色"), page));
+    look->addWidget(ui::NewCombo(page, cb_SelColor, "cb_SelColor", false));
     cb_SelColor->addItems({QStringLiteral("红色"), QStringLiteral("绿色"), QStringLiteral("蓝色"),
                            QStringLiteral("黑色"), QStringLiteral("褐红"), QStringLiteral("暗绿"),
                            QStringLiteral("灰色"), QStringLiteral("天蓝")});
-    row->addWidget(
+    look->addWidget(
         ui::NewCheck(page, cbx_OrderRemark, "cbx_OrderRemark", QStringLiteral("查询总单备注/对方单号")));
-    row->addWidget(ui::NewCheck(page, cbx_NotPrnMoneyS, "cbx_NotPrnMoneyS", QStringLiteral("不打实洋")));
-    row->addWidget(new QLabel(QStringLiteral("打印备注(会打印在题头)"), page));
-    row->addWidget(ui::NewEdit(page, Et_PrnRemark, "Et_PrnRemark"), 1);
-    row->addWidget(ui::NewButton(page, Btn_SetDef, "Btn_SetDef", QStringLiteral("设为默认"), true));
-    v->addLayout(row);
+    look->addWidget(ui::NewCheck(page, cbx_NotPrnMoneyS, "cbx_NotPrnMoneyS", QStringLiteral("不打实洋")));
+    look->addStretch();
+    v->addLayout(look);
+    auto* print = new QHBoxLayout;
+    print->addWidget(new QLabel(QStringLiteral("打印备注(会打印在题头)"), page));
+    print->addWidget(ui::NewEdit(page, Et_PrnRemark, "Et_PrnRemark"), 1);
+    print->addWidget(ui::NewButton(page, Btn_SetDef, "Btn_SetDef", QStringLiteral("设为默认"), true));
+    v->addLayout(print);
     v->addStretch();
     return page;
 }

@@ -378,9 +378,8 @@ protected:
 } // namespace
 
 // Findings still open, by their beginning. The sweep fails when one no longer shows, so the list
-// only shrinks: the trading history's three criteria pages each need more width than a small
-// screen gives, and laying them out afresh is work of its own.
-const QStringList kOpenFindings{"N53/TFM_BookHistory: squeezed"};
+// only shrinks.
+const QStringList kOpenFindings{};
 
 TEST_F(WindowSweepTest, EveryWindowKeepsTheRulesOfAWindow) {
     const std::vector<Opening> all = openings();

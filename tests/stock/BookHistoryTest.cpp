@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <set>
 #include <stdexcept>
@@ -629,6 +630,37 @@ TEST_F(BookHistoryTest, KindSwitchesClearThePartnerOnlyWhenItsTypeChanges) {
     w.SeLOrderType(kKindRetail);
     EXPECT_FALSE(w.ClientNameCheck->isEnabled());
     EXPECT_EQ(w.Is_SelOrderType, "S");
+}
+
+} // namespace
+
+namespace {
+
+// Tab walks each criteria page as it is read: row by row from the top, left to right in a row.
+TEST_F(BookHistoryTest, TabFollowsTheReadingOrderOfEachPage) {
+    TFM_BookHistory w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_NE(tabs, nullptr);
+    w.show();
+    for (int p = 0; p < tabs->count(); ++p) {
+        SCOPED_TRACE(tabs->tabText(p).toStdString());
+        tabs->setCurrentIndex(p);
+        QApplication::processEvents();
+        QWidget* page = tabs->widget(p);
+        QList<QWidget*> order;
+        for (QWidget* f = w.LB_ItemSel->nextInFocusChain(); f != w.LB_ItemSel; f = f->nextInFocusChain())
+            if (f->parentWidget() == page && f->isVisibleTo(&w) && (f->focusPolicy() & Qt::TabFocus))
+                order << f;
+        ASSERT_GE(order.size(), 10);
+        for (int i = 1; i < order.size(); ++i) {
+            const QPoint a = order[i - 1]->geometry().center(), b = order[i]->geometry().center();
+            const bool sameRow = std::abs(b.y() - a.y()) <= 8;
+            EXPECT_TRUE(sameRow ? b.x() > a.x() : b.y() > a.y())
+                << order[i - 1]->objectName().toStdString() << " then "
+                << order[i]->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace

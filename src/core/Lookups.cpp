@@ -268,9 +268,11 @@ void FillClientCombo(QComboBox* Combo, const QString& CType, const QString& Stor
 }
 
 int GetDictKeyId(const QString& DictName, const QString& Word) {
-    const QVariant id =
-        firstValue(QStringLiteral("select key_id from wq_dict where name=:name and key_word=:pr_key_word"),
-                   {{QStringLiteral("name"), DictName}, {QStringLiteral("pr_key_word"), Word.trimmed()}});
+    // A typed word longer than the column is no word of the dictionary, not a failure.
+    db::Query q = MainDb().lookup(
+        QStringLiteral("select key_id from wq_dict where name=:name and key_word=:pr_key_word"),
+        {{QStringLiteral("name"), DictName}, {QStringLiteral("pr_key_word"), Word.trimmed()}});
+    const QVariant id = q.next() ? q.value(0) : QVariant();
     return id.isNull() ? -1 : id.toInt();
 }
 

@@ -34,6 +34,7 @@ struct TotalsReader::Job {
     QVariantMap totals;
     QString error;
     bool failed = false;
+    bool truncationFindsNothing = false;
 
     void cancel() {
         const QMutexLocker lock(&mutex);
@@ -66,8 +67,9 @@ struct TotalsReader::Job {
             try {
                 read = ReadTotals(connection, sql, params);
             } catch (const DbError& e) {
-                bad = true;
-                message = e.text();
+                bad = !(truncationFindsNothing && e.isStringTruncation());
+                if (bad)
+                    message = e.text();
             }
             const QMutexLocker lock(&mutex);
             // A cancel that came as the statement ended would otherwise fail the calls that free
@@ -107,6 +109,7 @@ void TotalsReader::start(const Connection& connection, const QString& sql, const
     job->connectionParams = connection.params();
     job->sql = sql;
     job->params = params;
+    job->truncationFindsNothing = truncationFindsNothing_;
     jobs_.push_back(job);
     current_ = job;
     ++threadsNotJoined;

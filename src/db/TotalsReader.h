@@ -31,6 +31,9 @@ public:
     // of the reader is open and no statement of it holds a table or a view.
     void cancel();
     bool pending() const { return current_ != nullptr; }
+    // A search box may hold more text than its column, as with ResultList: with this set, the
+    // engine's truncation error is a search that found nothing (empty totals), not a failure.
+    void setTruncationFindsNothing(bool on) { truncationFindsNothing_ = on; }
     // For a step that needs the totals at once (printing, a figure handed on): waits for the
     // read under way, delivers it through ready() or failed() as it would have arrived, and
     // gives the totals (empty when it failed or nothing was read).
@@ -53,6 +56,7 @@ private:
     std::shared_ptr<Job> current_;
     std::vector<std::shared_ptr<Job>> jobs_; // every read whose thread is not joined yet
     QVariantMap totals_;
+    bool truncationFindsNothing_ = false;
 };
 
 } // namespace db

@@ -325,6 +325,7 @@ void TBooksFindForm::buildControls() {
     ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                        &TBooksFindForm::currentRowChanged);
     TQ_BooksFind.setTruncationFindsNothing(true);
+    CountReader.setTruncationFindsNothing(true);
     ui::connectGuarded(&TQ_BooksFind, &db::ResultList::loadFailed, this,
                        [](const QString& m) { ui::ShowError(m); });
     // Entering the name field is a search for a part of the name.

@@ -286,7 +286,7 @@ QString SummaryRowKey(const db::Dataset& Rows, int Row, const OrderConvertFilter
 QHash<QString, QList<ConversionSourceLine>> LoadSummarySources(const core::SqlCondition& Sources,
                                                                const OrderConvertFilter& Filter) {
     QHash<QString, QList<ConversionSourceLine>> out;
-    db::Query q = core::MainDb().exec(Sources.text, Sources.params);
+    db::Query q = core::MainDb().lookup(Sources.text, Sources.params);
     const int keys = int(keyColumns(Filter).size());
     while (q.next()) {
         QStringList parts;

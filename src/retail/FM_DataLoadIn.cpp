@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace retail {
 
@@ -434,7 +435,12 @@ void TFM_DataLoadIn::Btq_LastCharClick() {
         Et_Isbn->setFocus();
         return;
     }
-    ST_LastChar->setText(core::IsbnCheckDigit(isbn));
+    try {
+        ST_LastChar->setText(core::IsbnCheckDigit(isbn));
+    } catch (const std::invalid_argument&) {
+        ui::ShowMessage(QStringLiteral("ISBN输入不对，只能是数字"));
+        Et_Isbn->setFocus();
+    }
 }
 
 void TFM_DataLoadIn::cb_FileFormatClick() {

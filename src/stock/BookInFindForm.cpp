@@ -468,9 +468,13 @@ void TBookInFindForm::buildControls() {
     };
     sortBy(DBGrid1_, true);
     sortBy(DBGrid2_, false);
-    for (db::ResultList* list : {&TQ_BookInFind, &TQ_InMemo, &TQ_Pay, &TQ_PayMemo})
+    for (db::ResultList* list : {&TQ_BookInFind, &TQ_InMemo, &TQ_Pay, &TQ_PayMemo}) {
+        // A search box may hold more than its column: such a search finds nothing.
+        list->setTruncationFindsNothing(true);
         ui::connectGuarded(list, &db::ResultList::loadFailed, this,
                            [](const QString& m) { ui::ShowError(m); });
+    }
+    Totals.setTruncationFindsNothing(true);
 }
 
 void TBookInFindForm::FormCreate() {

@@ -207,6 +207,9 @@ void TLibQueryForm::buildControls() {
     ui::connectGuarded(Btn_CovOrder, &QPushButton::clicked, this, &TLibQueryForm::Btn_CovOrderClick);
     ui::connectGuarded(cbx_CheckSum, &QCheckBox::toggled, this, &TLibQueryForm::cbx_CheckSumClick);
     ui::connectGuarded(DBGrid1_, &QTableView::doubleClicked, this, [this] { AddToParent(); });
+    // A search box may hold more than its column: such a search finds nothing.
+    TQ_LibQuery.setTruncationFindsNothing(true);
+    Totals.setTruncationFindsNothing(true);
     ui::connectGuarded(&TQ_LibQuery, &db::ResultList::loadFailed, this,
                        [](const QString& m) { ui::ShowError(m); });
 }

@@ -1,11 +1,7 @@
 // Every window of the registry, opened as the menu opens it, checked against the rules every
 // window keeps: it opens without a message, each Alt key does one thing, the texts a clerk
 // reads are Chinese, no column title is cut off, it fits a 1024x768 screen and Esc closes it.
-#include "app/MainForm.h"
-#include "app/MainMenu.h"
-#include "core/RunState.h"
-#include "core/WindowFactory.h"
-#include "support/DbFixture.h"
+#include "WindowSweep.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,30 +27,9 @@
 #include <algorithm>
 #include <functional>
 
-using namespace core;
-using namespace app;
+using namespace test;
 
 namespace {
-
-// The Latin words a Chinese clerk reads as his own: codes, devices, programs.
-// The program's own name stands as it is.
-const QSet<QString> kAllowedLatin{"ISBN", "ISSN",  "ISRC", "ID", "CIP",   "POS", "COM", "USB",
-                                  "LPT",  "Excel", "SQL",  "IP", "EMAIL", "QQ",  "MSN", "CORVEX"};
-
-// The Latin words of a text that are not on the allow list; single letters (a column "A",
-// an order letter) and mnemonics pass.
-QStringList englishWords(QString text) {
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&(?=.)")));
-    // "E_mail" and "E-mail" are the one word Email.
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]+(?:[-_][A-Za-z]+)*"));
-    QStringList found;
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const QString w = it.next().captured();
-        if (w.size() > 1 && !kAllowedLatin.contains(w.toUpper().remove('_').remove('-')))
-            found << w;
-    }
-    return found;
-}
 
 // The letter of a caption's mnemonic, upper case; empty when it has none.
 QString mnemonicOf(const QString& text) {
@@ -105,58 +80,8 @@ struct HeaderAccess : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
 };
 
-// One way the menu opens a window.
-struct Opening {
-    QString label;                    // menu entry and window class, for the findings
-    const MenuEntry* entry = nullptr; // nullptr: a window the menu does not name, made directly
-    QString windowClass;
-};
-
-class WindowSweepTest : public test::DbTest {
+class WindowSweepTest : public test::WindowSweep {
 protected:
-    void SetUp() override {
-        test::DbTest::SetUp();
-        // The administrator, as the login leaves him.
-        G().Gs_OperatorId = "01";
-        G().Gs_Operator =
-            WQdb()
-                .scalar("select name from wq_operator where store_no=:s and id='01'", {{"s", G().Gs_StoreNo}})
-                .toString();
-        G().Gs_Department = WQdb()
-                                .scalar("select department from wq_operator where store_no=:s and id='01'",
-                                        {{"s", G().Gs_StoreNo}})
-                                .toString();
-        G().Gi_LibCnt = WQdb().scalar("select count(*) from wq_lib_info").toInt();
-        G().Gi_StoreCnt = WQdb().scalar("select count(*) from wq_store").toInt();
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1024, 768);
-        form_->show();
-        form_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    }
-    void TearDown() override {
-        form_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        test::DbTest::TearDown();
-    }
-
-    // Every entry that opens a window, then every registered window no entry opens.
-    std::vector<Opening> openings() const {
-        std::vector<Opening> out;
-        QSet<QString> reached;
-        for (const MenuEntry& e : MenuEntries()) {
-            if (e.window.isEmpty() || e.command || !e.same.isEmpty())
-                continue;
-            out.push_back({e.item + "/" + e.window + (e.slotValue.isEmpty() ? "" : "(" + e.slotValue + ")"),
-                           &e, e.window});
-            reached << e.window;
-        }
-        for (const QString& cls : RegisteredWindowClasses())
-            if (!reached.contains(cls))
-                out.push_back({cls, nullptr, cls});
-        return out;
-    }
-
     // Runs the checks on a window that is up; `frame` is what the screen shows (the sub-window
     // of a child of the work area, else the window itself).
     void inspect(const QString& label, QWidget* window, QWidget* frame) {
@@ -265,114 +190,6 @@ protected:
                         .arg(frame->minimumSizeHint().width())
                         .arg(frame->minimumSizeHint().height()));
     }
-
-    // Esc on the window's focus widget, as a clerk leaves it; a window that asks whether to
-    // leave is told yes. True when the window is gone.
-    bool escapeCloses(QWidget* window, QWidget* frame) {
-        QPointer<QWidget> guard(frame);
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        const size_t before = prompts->shown().size();
-        prompts->answer(ui::Answer::Yes);
-        QTest::keyClick(target, Qt::Key_Escape);
-        // The window goes, then its frame follows by a queued call.
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        const bool asked = prompts->shown().size() > before;
-        if (!asked)
-            prompts->dropAnswers();
-        if (!form_->isVisible()) {
-            findings_ << QString("Esc in %1 closes the main window").arg(window->metaObject()->className());
-            form_->show();
-        }
-        return !guard || !guard->isVisible();
-    }
-
-    // Opens one way, checks the window and leaves nothing open behind it.
-    void sweep(const Opening& o) {
-        prompts->clear();
-        const QList<QMdiSubWindow*> subsBefore = form_->MdiArea->subWindowList();
-        const QWidgetList topsBefore = QApplication::topLevelWidgets();
-        bool modalSeen = false;
-
-        // A modal window runs its own loop: it is checked and left from inside it.
-        QTimer modalProbe;
-        modalProbe.setSingleShot(true);
-        QObject::connect(&modalProbe, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            modalSeen = true;
-            checkOpenedQuietly(o.label);
-            inspect(o.label, modal, modal);
-            if (!escapeCloses(modal, modal)) {
-                findings_ << o.label + ": Esc leaves it open";
-                modal->close();
-            }
-        });
-        modalProbe.start(0);
-
-        try {
-            if (o.entry) {
-                form_->Menus->Run(*o.entry);
-            } else {
-                const WindowFactory factory = FindWindowFactory(o.windowClass);
-                if (QWidget* w = factory())
-                    form_->ShowChildWindow(w);
-            }
-        } catch (const std::exception& e) {
-            findings_ << o.label + ": throws " + QString::fromUtf8(e.what());
-            return;
-        }
-        QCoreApplication::processEvents();
-        if (modalSeen)
-            return;
-        modalProbe.stop();
-
-        QWidget* window = nullptr;
-        QWidget* frame = nullptr;
-        for (QMdiSubWindow* sub : form_->MdiArea->subWindowList())
-            if (!subsBefore.contains(sub)) {
-                frame = sub;
-                window = sub->widget();
-            }
-        if (!window)
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (!topsBefore.contains(top) && top->isVisible())
-                    window = frame = top;
-        if (!window) {
-            findings_ << o.label + ": no window came up" +
-                             (prompts->shown().empty() ? QString() : " (" + prompts->lastText() + ")");
-            return;
-        }
-        checkOpenedQuietly(o.label);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
-            form_->MdiArea->setActiveSubWindow(sub);
-        window->activateWindow();
-        QCoreApplication::processEvents();
-        // The frame places its window when its pending layout runs: run it before measuring.
-        QTest::qWait(20);
-        inspect(o.label, window, frame);
-        const QWidget* focus = window->focusWidget();
-        const QString on =
-            focus ? QString(" (Esc on %1 %2)").arg(focus->metaObject()->className(), focus->objectName())
-                  : QString(" (Esc on the window)");
-        if (!escapeCloses(window, frame)) {
-            findings_ << o.label + ": Esc leaves it open" + on;
-            frame->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
-    void checkOpenedQuietly(const QString& label) {
-        for (const auto& shown : prompts->shown())
-            findings_ << label + ": says \"" + shown.text + "\" on opening";
-        prompts->clear();
-    }
-
-    std::unique_ptr<TMainForm> form_;
-    QStringList findings_;
 };
 
 } // namespace
@@ -385,17 +202,10 @@ TEST_F(WindowSweepTest, EveryWindowKeepsTheRulesOfAWindow) {
     const std::vector<Opening> all = openings();
     for (const Opening& o : all) {
         SCOPED_TRACE(o.label.toStdString());
-        sweep(o);
+        sweep(o, [this](const QString& label, QWidget* window, QWidget* frame) {
+            inspect(label, window, frame);
+        });
     }
     EXPECT_GT(all.size(), 40u) << "the whole menu is swept";
-    QStringList fresh;
-    for (const QString& f : findings_)
-        if (std::none_of(kOpenFindings.begin(), kOpenFindings.end(),
-                         [&](const QString& k) { return f.startsWith(k); }))
-            fresh << f;
-    EXPECT_TRUE(fresh.isEmpty()) << fresh.join("\n").toStdString();
-    for (const QString& open : kOpenFindings)
-        EXPECT_TRUE(std::any_of(findings_.begin(), findings_.end(),
-                                [&](const QString& f) { return f.startsWith(open); }))
-            << open.toStdString() << " is mended: take it off the open findings";
+    expectOnlyOpenFindings(kOpenFindings);
 }

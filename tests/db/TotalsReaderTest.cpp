@@ -157,3 +157,24 @@ TEST_F(TotalsReaderTest, FailureAndWaitingDeliverOnce) {
 }
 
 } // namespace
+
+// A search value longer than its column: a search box that allows it finds nothing (no figure and
+// no error box); any other reader still reports the engine's refusal.
+TEST_F(TotalsReaderTest, TooLongASearchValueFindsNothingWhereAllowed) {
+    const QString sql = "select count(*) as cnt from wq_operator where name = :n";
+    const QVariantMap tooLong{{"n", QString(400, QChar(u'名'))}};
+    for (const bool findsNothing : {true, false}) {
+        SCOPED_TRACE(findsNothing ? "finds nothing" : "fails");
+        db::TotalsReader reader;
+        reader.setTruncationFindsNothing(findsNothing);
+        QSignalSpy ready(&reader, &db::TotalsReader::ready);
+        QSignalSpy failed(&reader, &db::TotalsReader::failed);
+        reader.start(WQdb(), sql, tooLong);
+        EXPECT_TRUE(reader.waitForTotals().isEmpty());
+        EXPECT_EQ(ready.count(), findsNothing ? 1 : 0);
+        EXPECT_EQ(failed.count(), findsNothing ? 0 : 1);
+        // The same reader still counts a value that fits.
+        reader.start(WQdb(), sql, {{"n", "x"}});
+        EXPECT_EQ(reader.waitForTotals().value("CNT").toInt(), 0);
+    }
+}

@@ -9,6 +9,8 @@ ui::Answer ScriptedPrompts::ask(const QString& text, const QString& caption, ui:
     if (buttons == ui::Buttons::Ok &&
         (answers_.empty() || !std::holds_alternative<ui::Answer>(answers_.front())))
         return ui::Answer::Ok;
+    if (answers_.empty() && cautious_)
+        return buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::Cancel;
     if (answers_.empty() || !std::holds_alternative<ui::Answer>(answers_.front())) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return buttons == ui::Buttons::OkCancel ? ui::Answer::Cancel : ui::Answer::No;
@@ -21,6 +23,8 @@ ui::Answer ScriptedPrompts::ask(const QString& text, const QString& caption, ui:
 std::optional<QString> ScriptedPrompts::input(const QString& caption, const QString& prompt,
                                               const QString& defaultValue, bool) {
     shown_.push_back({prompt, caption, ui::Buttons::OkCancel});
+    if (answers_.empty() && cautious_)
+        return std::nullopt;
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
         return std::nullopt;

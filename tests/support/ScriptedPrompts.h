@@ -25,6 +25,9 @@ public:
     void cancelInput() { answers_.push_back(ui::Answer::Cancel); }
     // Forgets the answers no prompt took (one queued in case a window asks).
     void dropAnswers() { answers_.clear(); }
+    // From now on a question with no queued answer is answered as a cautious clerk does (No, or
+    // Cancel where the box has it) and an input box with none is cancelled, instead of failing.
+    void answerCautiously() { cautious_ = true; }
 
     ui::Answer ask(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override;
     std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
@@ -40,6 +43,7 @@ public:
 private:
     std::deque<std::variant<ui::Answer, QString>> answers_;
     std::vector<Shown> shown_;
+    bool cautious_ = false;
 };
 
 // Installs a ScriptedPrompts for the lifetime of the guard and restores the previous service.

@@ -258,6 +258,8 @@ void TPayForm::BuildControls() {
              Et_SubPayother, DBGrid1,      DBGrid2,       Et_QryInvoiceOrderNo, Et_MoneyComp,
              Et_InvoiceComp, Et_QryRemark, cb_OrderSts,   cb_CompMoney,         cb_CompInvoice})
         w->installEventFilter(this);
+    // Esc on a control the filter does not watch (a button, the window itself) closes it too.
+    ui::CloseOnEscape(this);
 }
 
 void TPayForm::SetUpKind() {

@@ -341,6 +341,8 @@ void TBooksFindForm::buildControls() {
             qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || w == DBGrid1_)
             w->installEventFilter(this);
     }
+    // Esc on a control the filter does not watch (a button, the window itself) closes it too.
+    ui::CloseOnEscape(this);
 }
 
 void TBooksFindForm::FormCreate() {

@@ -216,10 +216,7 @@ protected:
 
 // Findings still open, by their beginning. The sweep fails when one no longer shows, so the list
 // only shrinks.
-const QStringList kOpenHostileFindings{
-    "N91/TBookRentForm(R): Esc leaves it open", "N28/TPayForm(G): Esc leaves it open",
-    "N29/TPayForm(P): Esc leaves it open",      "N45/TPayForm(M): Esc leaves it open",
-    "N46/TPayForm(N): Esc leaves it open",      "N31/TBooksFindForm(UseBookQuery): Esc leaves it open"};
+const QStringList kOpenHostileFindings{};
 
 TEST_F(HostileInputSweepTest, EveryWindowWithstandsHostileText) {
     const std::vector<Opening> all = openings();

@@ -63,9 +63,12 @@ struct Page {
         if (column != 0)
             ++row;
     }
+    // A box with no length of its own takes at most what a setting's value column holds
+    // (wq_configure.myvalue): a longer paste is cut in the box, not refused by the engine on save.
+    static constexpr int kSettingValueMax = 1000;
     QLineEdit* edit(const char* name, const QString& caption, int maxLength = 0, int column = 0) {
         QLineEdit* e = nullptr;
-        ui::NewEdit(body, e, name, maxLength);
+        ui::NewEdit(body, e, name, maxLength > 0 ? maxLength : kSettingValueMax);
         ui::AddField(grid, caption, e, row, column);
         if (column >= 2)
             ++row;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextEdit>
 
 using namespace test;
@@ -149,7 +150,8 @@ protected:
                 modal->close();
         });
         watchdog.start();
-        try {
+        // The boxes and buttons on screen now.
+        const auto typeIntoShown = [&] {
             const QList<QPointer<QWidget>> boxes = textBoxes(window);
             for (const QPointer<QWidget>& box : boxes)
                 if (alive && box && box->isVisible() && box->isEnabled()) {
@@ -171,6 +173,24 @@ protected:
                     b->click();
                     settle();
                 }
+        };
+        try {
+            typeIntoShown();
+            // Then each further page of every tab box, as the clerk turns to it.
+            QList<QPointer<QTabWidget>> tabBoxes;
+            if (alive)
+                for (QTabWidget* t : window->findChildren<QTabWidget*>())
+                    tabBoxes << t;
+            for (const QPointer<QTabWidget>& tabs : tabBoxes) {
+                const int typed = tabs ? tabs->currentIndex() : -1;
+                for (int page = 0; alive && tabs && page < tabs->count(); ++page)
+                    if (tabs->isVisible() && page != typed && tabs->isTabEnabled(page) &&
+                        tabs->isTabVisible(page)) {
+                        tabs->setCurrentIndex(page);
+                        settle();
+                        typeIntoShown();
+                    }
+            }
         } catch (const std::exception& e) {
             findings_ << label + " with " + h.name + ": throws " + QString::fromUtf8(e.what());
         }

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <algorithm>
 
 namespace test {
 
@@ -75,6 +78,38 @@ QStringList SharedEmbeddedFirebird(const QString& folder) {
     if (!target.open(QIODevice::WriteOnly) || target.write(conf) != conf.size())
         return {};
     return {QStringLiteral("FIREBIRD=") + root, QStringLiteral("FIREBIRD_LOCK=") + locks};
+}
+
+QStringList KillAfterLines(QProcess& process, const QByteArray& prefix, int count, int delayMs) {
+    QStringList lines;
+    QByteArray pending;
+    auto take = [&] {
+        pending += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            lines << QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+    };
+    auto counted = [&] {
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [&](const QString& l) { return l.toUtf8().startsWith(prefix); });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (counted() < count && process.state() != QProcess::NotRunning && clock.elapsed() < 300000) {
+        process.waitForReadyRead(100);
+        take();
+    }
+    if (process.state() != QProcess::NotRunning) {
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        process.kill();
+    }
+    process.waitForFinished(30000);
+    take();
+    if (!pending.isEmpty())
+        lines << QString::fromUtf8(pending);
+    return lines;
 }
 
 } // namespace test

@@ -30,4 +30,10 @@ void StartWorker(QProcess& process, const QString& name, const QStringList& args
 // when no installed Firebird root is found.
 QStringList SharedEmbeddedFirebird(const QString& folder);
 
+// Kills a running worker the hard way, as a power cut would (SIGKILL: nothing of the program's
+// own clean-up runs), once it has printed count lines starting with prefix and delayMs more
+// have passed. Gives every line the worker printed, those after the counted ones included.
+// A worker that ends by itself first is not killed; its lines come back all the same.
+QStringList KillAfterLines(QProcess& process, const QByteArray& prefix, int count, int delayMs);
+
 } // namespace test

@@ -20,34 +20,10 @@ using namespace orders;
 
 namespace {
 
-// Opens the database of args[0] in a workstation process of its own, as the program does at
-// start, with args[1] as its program folder. Returns the data module, or null when the
-// database does not open.
-std::unique_ptr<core::TWQdata> OpenWorkstation(const QStringList& args) {
-    core::SetProgramFolder(args.value(1));
-    core::SetRegistryFilePath(args.value(1) + QStringLiteral("/registry.ini"));
-    core::ResetRunState();
-    auto data = std::make_unique<core::TWQdata>();
-    try {
-        data->WQdb.params() = test::EmbeddedParams(args.value(0));
-        data->WQdb.open();
-        core::G().Gs_StoreNo =
-            data->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
-                .toString()
-                .trimmed();
-    } catch (const db::DbError& e) {
-        QTextStream(stderr) << e.text() << '\n';
-        return nullptr;
-    }
-    core::G().Gs_Operator = QStringLiteral("管理员");
-    core::G().Gs_OperatorId = QStringLiteral("01");
-    return data;
-}
-
 // Saves args[2] sales of books 1..args[3] (one copy each) through the sale window, one after
 // the other, printing "saved <order number>" once each has landed.
 int SaveSalesUntilKilled(const QStringList& args) {
-    auto data = OpenWorkstation(args);
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
     if (!data)
         return 2;
     QTextStream out(stdout);
@@ -87,7 +63,7 @@ const bool kSalesWorker = test::RegisterWorker("sales-until-killed", SaveSalesUn
 
 // Draws args[2] sales order numbers, printing "no <number>" for each as soon as it is handed out.
 int DrawNumbersUntilKilled(const QStringList& args) {
-    auto data = OpenWorkstation(args);
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
     if (!data)
         return 2;
     QTextStream out(stdout);

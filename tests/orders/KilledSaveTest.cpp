@@ -111,6 +111,8 @@ protected:
         WQdb().close();
         core::CloseCounterConnection();
         QProcess process;
+        // The driver talks on stderr; unread, a full pipe would stall the worker.
+        process.setStandardErrorFile(tempPath("worker.err"));
         test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
                           shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
         EXPECT_TRUE(process.waitForStarted());
@@ -120,8 +122,8 @@ protected:
             EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
         } else {
             EXPECT_TRUE(process.waitForFinished(300000));
-            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
             lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(process.exitCode(), 0) << lines.join(u'\n').toStdString();
         }
         WQdb().open();
         const QString version = core::UpgradeDatabase(WQdb());

@@ -189,9 +189,12 @@ private:
                                   QStringLiteral(" where store_no=:store_no"),
                               {{kStore, store}});
     }
-    // " and column>:last" when the target has a latest value; an empty target takes every row.
+    // " and column>=:last" when the target has a latest value; an empty target takes every row.
+    // The latest value itself is offered again: rows sharing it (orders saved in one second, the
+    // lines of one order) may straddle a batch a broken-off run committed, and the copy leaves
+    // the rows the target already holds alone.
     static QString after(const QString& column, const QVariant& last) {
-        return last.isNull() ? QString() : QStringLiteral(" and ") + column + QStringLiteral(">:last");
+        return last.isNull() ? QString() : QStringLiteral(" and ") + column + QStringLiteral(">=:last");
     }
 
     void books(const QString& store) {

@@ -27,24 +27,10 @@ namespace {
 // copy each). Prints "saved <ms>" per save that landed, "refused <ms> <text>" per refusal. A
 // refused order is saved again from the same window, as its message asks, up to saves times in all.
 int SaveSales(const QStringList& args, int saves) {
-    core::SetProgramFolder(args.value(1));
-    core::SetRegistryFilePath(args.value(1) + QStringLiteral("/registry.ini"));
-    core::ResetRunState();
     QTextStream out(stdout);
-    auto data = std::make_unique<core::TWQdata>();
-    try {
-        data->WQdb.params() = test::EmbeddedParams(args.value(0));
-        data->WQdb.open();
-        core::G().Gs_StoreNo =
-            data->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
-                .toString()
-                .trimmed();
-    } catch (const db::DbError& e) {
-        QTextStream(stderr) << e.text() << '\n';
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
         return 2;
-    }
-    core::G().Gs_Operator = QStringLiteral("管理员");
-    core::G().Gs_OperatorId = QStringLiteral("01");
     while (!QFile::exists(args.value(2)))
         QThread::msleep(2);
     for (const QString& order : args.mid(3)) {

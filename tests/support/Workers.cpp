@@ -1,10 +1,20 @@
 #include "support/Workers.h"
 
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/WQdata.h"
+#include "db/DbError.h"
+#include "support/DbFixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcessEnvironment>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
 
 namespace test {
 
@@ -75,6 +85,102 @@ QStringList SharedEmbeddedFirebird(const QString& folder) {
     if (!target.open(QIODevice::WriteOnly) || target.write(conf) != conf.size())
         return {};
     return {QStringLiteral("FIREBIRD=") + root, QStringLiteral("FIREBIRD_LOCK=") + locks};
+}
+
+QStringList KillWhen(QProcess& victim, QProcess& source, const std::function<bool(const QString&)>& enough,
+                     int delayMs) {
+    QStringList lines;
+    QByteArray pending;
+    bool seen = false;
+    auto take = [&] {
+        pending += source.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            lines << QString::fromUtf8(pending.left(end));
+            seen = seen || enough(lines.last());
+            pending.remove(0, end + 1);
+        }
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen && victim.state() != QProcess::NotRunning && clock.elapsed() < 300000) {
+        source.waitForReadyRead(20);
+        take();
+    }
+    if (victim.state() != QProcess::NotRunning) {
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        victim.kill();
+    }
+    victim.waitForFinished(30000);
+    take();
+    if (!pending.isEmpty())
+        lines << QString::fromUtf8(pending);
+    return lines;
+}
+
+QStringList KillAfterLines(QProcess& process, const QByteArray& prefix, int count, int delayMs) {
+    int counted = 0;
+    return KillWhen(
+        process, process,
+        [&](const QString& line) { return line.toUtf8().startsWith(prefix) && ++counted >= count; }, delayMs);
+}
+
+namespace {
+
+int WatchCount(const QStringList& args) {
+    db::Connection c(QStringLiteral("count-watcher"));
+    c.params() = EmbeddedParams(args.value(0));
+    QTextStream out(stdout);
+    try {
+        c.open();
+        for (;;) {
+            c.startTransaction();
+            const int n = c.scalar(args.value(1)).toInt();
+            c.commit();
+            out << "count " << n << '\n';
+            out.flush();
+            QThread::msleep(5);
+        }
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return 2;
+    }
+}
+const bool kCountWatcher = RegisterWorker(QStringLiteral("count-watcher"), WatchCount);
+
+} // namespace
+
+void StartCountWatcher(QProcess& watcher, const QString& database, const QString& sql,
+                       const QStringList& environment) {
+    StartWorker(watcher, QStringLiteral("count-watcher"), {database, sql}, environment);
+}
+
+int CountSeen(const QStringList& watcherLines, int atLeast) {
+    for (const QString& line : watcherLines)
+        if (line.startsWith(u"count ") && line.mid(6).toInt() >= atLeast)
+            return line.mid(6).toInt();
+    return -1;
+}
+
+std::unique_ptr<core::TWQdata> OpenWorkstation(const QString& database, const QString& programFolder) {
+    core::SetProgramFolder(programFolder);
+    core::SetRegistryFilePath(programFolder + QStringLiteral("/registry.ini"));
+    core::ResetRunState();
+    auto data = std::make_unique<core::TWQdata>();
+    try {
+        data->WQdb.params() = EmbeddedParams(database);
+        data->WQdb.open();
+        core::G().Gs_StoreNo =
+            data->WQdb.scalar(QStringLiteral("select myvalue from wq_configure where name='STORE_NO'"))
+                .toString()
+                .trimmed();
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return nullptr;
+    }
+    core::G().Gs_Operator = QStringLiteral("管理员");
+    core::G().Gs_OperatorId = QStringLiteral("01");
+    return data;
 }
 
 } // namespace test

@@ -1,0 +1,223 @@
+#include "core/AppPaths.h"
+#include "core/Counters.h"
+#include "core/RunState.h"
+#include "core/Upgrade.h"
+#include "core/WQdata.h"
+#include "orders/BookSellForm.h"
+#include "support/DbFixture.h"
+#include "support/Workers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSet>
+#include <QTextStream>
+
+using namespace orders;
+
+// A workstation killed in the middle of saving: what it committed stays whole, what it had not
+// committed is gone without a trace, and the next start carries on from there.
+
+namespace {
+
+// Saves args[2] sales of books 1..args[3] (one copy each) through the sale window, one after
+// the other, printing "saved <order number>" once each has landed.
+int SaveSalesUntilKilled(const QStringList& args) {
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
+        return 2;
+    QTextStream out(stdout);
+    const int orders = args.value(2).toInt(), lines = args.value(3).toInt();
+    for (int n = 0; n < orders; ++n) {
+        TBookSellForm f(QStringLiteral("S"));
+        f.CT_Client_ID->setText(QStringLiteral("5"));
+        f.CT_Client_IDEnter();
+        f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(QStringLiteral("挂帐")));
+        for (int book = 1; book <= lines; ++book) {
+            db::Dataset row;
+            row.setSql(QStringLiteral(
+                "select b.*, w.lib_no, w.lib_position, w.lib from wq_bookinfo b left join wq_libup w on "
+                "w.store_no=b.store_no and w.book_id=b.id and w.lib_no=1 where b.store_no=:s and b.id=:id"));
+            row.setParam(QStringLiteral("s"), core::G().Gs_StoreNo);
+            row.setParam(QStringLiteral("id"), book);
+            row.open();
+            f.AddMemo(row, 1, 0, {}, {});
+        }
+        test::ScriptedPromptsGuard prompts;
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        prompts->answer(ui::Answer::Ok);  // 成功保存记录
+        prompts->answer(ui::Answer::No);  // print?
+        try {
+            f.SaveBtnClick();
+        } catch (const db::DbError& e) {
+            out << "refused " << e.text().simplified() << '\n';
+            return 3;
+        }
+        out << (f.Is_OrderNO.isEmpty() ? QStringLiteral("unsaved") : QStringLiteral("saved ") + f.Is_OrderNO)
+            << '\n';
+        out.flush();
+    }
+    return 0;
+}
+const bool kSalesWorker = test::RegisterWorker("sales-until-killed", SaveSalesUntilKilled);
+
+// Draws args[2] sales order numbers, printing "no <number>" for each as soon as it is handed out.
+int DrawNumbersUntilKilled(const QStringList& args) {
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
+        return 2;
+    QTextStream out(stdout);
+    for (int n = args.value(2).toInt(); n > 0; --n) {
+        out << "no " << core::NewOrderNo(QStringLiteral("S")) << '\n';
+        out.flush();
+    }
+    return 0;
+}
+const bool kNumbersWorker = test::RegisterWorker("numbers-until-killed", DrawNumbersUntilKilled);
+
+constexpr int kBooks = 24;
+
+class KilledSaveTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        shared_ = test::SharedEmbeddedFirebird(tempPath("fb"));
+        ASSERT_FALSE(shared_.isEmpty()) << "no installed Firebird to share the file with";
+        const QString store = core::G().Gs_StoreNo;
+        for (int id = 1; id <= kBooks; ++id) {
+            WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,name_jp,publish,price,in_price,"
+                           "discount,in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,:n,'',"
+                           "'人民',10,6,1,0.6,'图书','',10,0)",
+                           {{"s", store},
+                            {"id", id},
+                            {"isbn", QString("97870000%1").arg(id, 5, 10, QChar('0'))},
+                            {"n", QString("书%1").arg(id)}});
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
+                           "values(:s,:b,1,1000,'A-1')",
+                           {{"s", store}, {"b", id}});
+        }
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
+                       "values(:s,5,'C','新华书店','',1,'0')",
+                       {{"s", store}});
+    }
+
+    // Runs the worker on the database file while the test's own connection is closed, kills it
+    // after count lines of prefix and delayMs more (count 0: lets it finish), then opens the
+    // database again the way the program starts: connect, then the schema upgrade.
+    QStringList runWorker(const QString& worker, const QStringList& args, const QByteArray& prefix, int count,
+                          int delayMs) {
+        WQdb().close();
+        core::CloseCounterConnection();
+        QProcess process;
+        // The driver talks on stderr; unread, a full pipe would stall the worker.
+        process.setStandardErrorFile(tempPath("worker.err"));
+        test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
+                          shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
+        EXPECT_TRUE(process.waitForStarted());
+        QStringList lines;
+        if (count > 0) {
+            lines = test::KillAfterLines(process, prefix, count, delayMs);
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
+        } else {
+            EXPECT_TRUE(process.waitForFinished(300000));
+            lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(process.exitCode(), 0) << lines.join(u'\n').toStdString();
+        }
+        WQdb().open();
+        const QString version = core::UpgradeDatabase(WQdb());
+        EXPECT_FALSE(version.isEmpty());
+        return lines;
+    }
+
+    static QStringList wordsAfter(const QStringList& lines, const QString& prefix) {
+        QStringList out;
+        for (const QString& l : lines)
+            if (l.startsWith(prefix + u' '))
+                out << l.mid(prefix.size() + 1).trimmed();
+        return out;
+    }
+
+    int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }
+
+    // Every sale in the database is whole (header, all its lines, its stock), and stock moved for
+    // saved lines only.
+    void expectWholeSales(int linesPerSale) {
+        EXPECT_EQ(count("select count(*) from wq_sell s where not exists (select 1 from wq_sellmemo m "
+                        "where m.store_no=s.store_no and m.order_no=s.order_no)"),
+                  0)
+            << "a header without lines";
+        EXPECT_EQ(count("select count(*) from wq_sellmemo m where not exists (select 1 from wq_sell s "
+                        "where m.store_no=s.store_no and m.order_no=s.order_no)"),
+                  0)
+            << "lines without a header";
+        EXPECT_EQ(count("select count(*) from wq_sell s where s.rec_num<>(select count(*) from wq_sellmemo m "
+                        "where m.store_no=s.store_no and m.order_no=s.order_no)"),
+                  0)
+            << "a header counting other lines than it has";
+        const int sales = count("select count(*) from wq_sell");
+        EXPECT_EQ(count("select count(*) from wq_sellmemo"), sales * linesPerSale);
+        for (int book = 1; book <= kBooks; ++book) {
+            const int sold = book <= linesPerSale ? sales : 0;
+            EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=:b", {{"b", book}}).toInt(),
+                      1000 - sold)
+                << "book " << book;
+        }
+    }
+
+    QStringList shared_;
+};
+
+} // namespace
+
+// A workstation saving sale after sale is killed five times at different moments of a save;
+// each time the sales it reported saved are there whole, at most the one it was killed in
+// landed besides (committed, the report not yet printed), nothing is half there, and the stock
+// matches the lines. Started again, it saves on with fresh numbers, every sale whole.
+TEST_F(KilledSaveTest, SalesKilledMidSaveLeaveOnlyWholeSales) {
+    const int lines = 20;
+    struct Kill {
+        int afterSaved;
+        int delayMs;
+    };
+    const Kill kills[] = {{1, 0}, {1, 2}, {2, 5}, {1, 9}, {3, 14}};
+    QStringList reported;
+    for (const Kill& k : kills) {
+        const QStringList out = runWorker("sales-until-killed", {"1000", QString::number(lines)}, "saved",
+                                          k.afterSaved, k.delayMs);
+        SCOPED_TRACE(out.join(" | ").toStdString());
+        reported += wordsAfter(out, "saved");
+        ASSERT_GE(reported.size(), k.afterSaved);
+        const int sales = count("select count(*) from wq_sell");
+        EXPECT_GE(sales, reported.size());
+        EXPECT_LE(sales, reported.size() + 1);
+        for (const QString& no : reported)
+            EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where order_no=:o", {{"o", no}}).toInt(), 1)
+                << no.toStdString();
+        expectWholeSales(lines);
+    }
+    const int before = count("select count(*) from wq_sell");
+    const QStringList after =
+        wordsAfter(runWorker("sales-until-killed", {"3", QString::number(lines)}, "", 0, 0), "saved");
+    ASSERT_EQ(after.size(), 3);
+    for (const QString& no : after)
+        EXPECT_FALSE(reported.contains(no)) << "number handed out again: " << no.toStdString();
+    EXPECT_EQ(count("select count(*) from wq_sell"), before + 3);
+    expectWholeSales(lines);
+}
+
+// A workstation drawing order numbers is killed three times; no number it was handed is ever
+// handed out again, neither to it after a restart nor to another workstation.
+TEST_F(KilledSaveTest, KilledWhileNumberingNeverHandsANumberOutTwice) {
+    QStringList drawn;
+    for (int delayMs : {0, 3, 11}) {
+        const QStringList out = runWorker("numbers-until-killed", {"100000"}, "no", 30, delayMs);
+        const QStringList numbers = wordsAfter(out, "no");
+        ASSERT_GE(numbers.size(), 30);
+        drawn += numbers;
+    }
+    drawn += core::NewOrderNo(QStringLiteral("S"));
+    EXPECT_EQ(QSet<QString>(drawn.begin(), drawn.end()).size(), drawn.size())
+        << drawn.join(' ').toStdString();
+}

@@ -6,7 +6,7 @@
 #include "core/RunState.h"
 #include "core/Upgrade.h"
 #include "core/WQdata.h"
-#include "support/DbFixture.h"
+#include "support/SharedDbTest.h"
 #include "support/Workers.h"
 
 #include <QFile>
@@ -36,14 +36,12 @@ int RunCostingWorker(const QStringList& args) {
 }
 const bool kCostingWorker = test::RegisterWorker("costing", RunCostingWorker);
 
-class KilledCostingTest : public test::DbTest {
+class KilledCostingTest : public test::SharedDbTest {
 protected:
     void SetUp() override {
-        test::DbTest::SetUp();
+        test::SharedDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        shared_ = test::SharedEmbeddedFirebird(tempPath("fb"));
-        ASSERT_FALSE(shared_.isEmpty()) << "no installed Firebird to share the file with";
         const QString store = core::G().Gs_StoreNo;
         WQdb().startTransaction();
         // Four stock-ins of 30 copies per book at rising discounts, so which copies a sale takes
@@ -85,7 +83,7 @@ protected:
     QString runCosting(const QString& database, int killAtCosted, int delayMs) {
         WQdb().close();
         core::CloseCounterConnection();
-        const QStringList env = shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")};
+        const QStringList env = workerEnvironment();
         QProcess costing, watcher;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         costing.setStandardErrorFile(tempPath("costing.err"));
@@ -157,8 +155,6 @@ protected:
                          sum(c, "select sum(in_book_num) from jx_moneypfmemo where in_order_no<>''"))
             << "copies taken from stock-ins without their detail rows";
     }
-
-    QStringList shared_;
 };
 
 } // namespace

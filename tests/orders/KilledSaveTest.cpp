@@ -4,7 +4,7 @@
 #include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "orders/BookSellForm.h"
-#include "support/DbFixture.h"
+#include "support/SharedDbTest.h"
 #include "support/Workers.h"
 
 #include <QComboBox>
@@ -77,14 +77,12 @@ const bool kNumbersWorker = test::RegisterWorker("numbers-until-killed", DrawNum
 
 constexpr int kBooks = 24;
 
-class KilledSaveTest : public test::DbTest {
+class KilledSaveTest : public test::SharedDbTest {
 protected:
     void SetUp() override {
-        test::DbTest::SetUp();
+        test::SharedDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        shared_ = test::SharedEmbeddedFirebird(tempPath("fb"));
-        ASSERT_FALSE(shared_.isEmpty()) << "no installed Firebird to share the file with";
         const QString store = core::G().Gs_StoreNo;
         for (int id = 1; id <= kBooks; ++id) {
             WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,name_jp,publish,price,in_price,"
@@ -114,7 +112,7 @@ protected:
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         process.setStandardErrorFile(tempPath("worker.err"));
         test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
-                          shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
+                          workerEnvironment());
         EXPECT_TRUE(process.waitForStarted());
         QStringList lines;
         if (count > 0) {
@@ -165,8 +163,6 @@ protected:
                 << "book " << book;
         }
     }
-
-    QStringList shared_;
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "core/WQdata.h"
 #include "retail/DataLoadWork.h"
 #include "retail/Workbook.h"
-#include "support/DbFixture.h"
+#include "support/SharedDbTest.h"
 #include "support/Workers.h"
 
 #include <QProcess>
@@ -55,14 +55,12 @@ int ImportBooks(const QStringList& args) {
 }
 const bool kImportWorker = test::RegisterWorker("import-books", ImportBooks);
 
-class KilledImportTest : public test::DbTest {
+class KilledImportTest : public test::SharedDbTest {
 protected:
     void SetUp() override {
-        test::DbTest::SetUp();
+        test::SharedDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        shared_ = test::SharedEmbeddedFirebird(tempPath("fb"));
-        ASSERT_FALSE(shared_.isEmpty()) << "no installed Firebird to share the file with";
         test::XRows rows = {{"ISBN", "书名", "定价", "库存"}};
         for (int n = 1; n <= kRows; ++n)
             rows.push_back({IsbnOf(n), QStringLiteral("书%1").arg(n), 10.0 + n % 7, QuantityOf(n)});
@@ -80,7 +78,7 @@ protected:
     QString runImport(int killAt, int delayMs) {
         WQdb().close();
         core::CloseCounterConnection();
-        const QStringList env = shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")};
+        const QStringList env = workerEnvironment();
         QProcess import, watcher;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         import.setStandardErrorFile(tempPath("import.err"));
@@ -126,7 +124,6 @@ protected:
             << "the id counter behind the ids used";
     }
 
-    QStringList shared_;
     QString sheet_;
     int before_ = 0;
 };

@@ -7,7 +7,7 @@
 #include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "retail/BookSaleForm.h"
-#include "support/DbFixture.h"
+#include "support/SharedDbTest.h"
 #include "support/Workers.h"
 
 #include <QLineEdit>
@@ -50,14 +50,12 @@ int SellAtTill(const QStringList& args) {
 }
 const bool kTillWorker = test::RegisterWorker("till-sales", SellAtTill);
 
-class KilledTillTest : public test::DbTest {
+class KilledTillTest : public test::SharedDbTest {
 protected:
     void SetUp() override {
-        test::DbTest::SetUp();
+        test::SharedDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        shared_ = test::SharedEmbeddedFirebird(tempPath("fb"));
-        ASSERT_FALSE(shared_.isEmpty()) << "no installed Firebird to share the file with";
         core::SetConfigValue("NOTPRNSALE", "1"); // no receipt
         const QString store = core::G().Gs_StoreNo;
         for (int id = 1; id <= kBooks; ++id) {
@@ -88,7 +86,7 @@ protected:
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         till.setStandardErrorFile(tempPath("till.err"));
         test::StartWorker(till, "till-sales", {databasePath(), dir_.path(), QString::number(sales)},
-                          shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
+                          workerEnvironment());
         QStringList lines;
         if (count > 0) {
             lines = test::KillAfterLines(till, "saved", count, delayMs);
@@ -126,8 +124,6 @@ protected:
                     WQdb().scalar("select coalesce(sum(money_s),0) from wq_sell").toDouble(), 0.001)
             << "the member's spending is not that of the sales there";
     }
-
-    QStringList shared_;
 };
 
 } // namespace

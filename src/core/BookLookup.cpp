@@ -4,9 +4,11 @@
 
 #include "core/BookCodes.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/WQdata.h"
 #include "ui/Prompts.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QStringList>
 #include <optional>
@@ -342,6 +344,13 @@ QWidget* OpenBookHistory(QWidget* Owner, const BookHistoryRequest& Request, QWid
     if (Existing)
         request.existing = Existing;
     return openWindow(Owner, request);
+}
+
+void ConvertIssnSearchBox(QLineEdit* Box) {
+    const QString code = Box->text().trimmed();
+    if (code.startsWith(QLatin1String("977")) && code.size() > 12 &&
+        GetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("0")) == u"1")
+        Box->setText(EanToIssn(code));
 }
 
 } // namespace core

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QLineEdit;
+
 namespace db {
 class Dataset;
 }
@@ -212,6 +214,11 @@ QString BookSortColumn(const QString& FieldName);
 // their ISSN check character, and the two-digit add-on of a 15-character code. Other codes
 // come back unchanged.
 QString PeriodicalBarcodeToIssn(const QString& Code);
+
+// Enter in a query window's ISBN box: when the store converts periodical barcodes
+// (USE13ISSNCOV8 "1"), a 977 barcode of 13 characters or more typed there becomes its 8-character
+// ISSN code; anything else stays as typed.
+void ConvertIssnSearchBox(QLineEdit* Box);
 
 // The statement of one search pass, exact or by containment, in the current store
 // (G().Gs_StoreNo). SearchKind is the text of a search-kind combo ("ISBN", "名称", "名称简拼",

@@ -1,6 +1,7 @@
 #include "stock/FM_BookHistory.h"
 #include "ui/GuardedConnect.h"
 
+#include "core/BookLookup.h"
 #include "core/Lookups.h"
 #include "core/Openers.h"
 #include "core/PackLabelOpener.h"
@@ -1284,12 +1285,8 @@ bool TFM_BookHistory::eventFilter(QObject* watched, QEvent* event) {
             CT_Client_IDEnter();
             return true;
         }
-        if (watched == ISBNFind && enter &&
-            core::GetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("0")) == u"1") {
-            const QString code = ISBNFind->text().trimmed();
-            if (code.startsWith(QStringLiteral("977")) && code.size() > 12)
-                ISBNFind->setText(core::PeriodicalBarcodeToIssn(code).left(8));
-        }
+        if (watched == ISBNFind && enter)
+            core::ConvertIssnSearchBox(ISBNFind);
     }
     return QWidget::eventFilter(watched, event);
 }

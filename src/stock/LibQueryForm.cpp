@@ -773,12 +773,8 @@ bool TLibQueryForm::eventFilter(QObject* watched, QEvent* event) {
             AddToParent();
             return true;
         }
-        if (watched == ISBNFind && enter &&
-            core::GetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("0")) == u"1") {
-            const QString code = ISBNFind->text().trimmed();
-            if (code.startsWith(QStringLiteral("977")) && code.size() > 12)
-                ISBNFind->setText(core::PeriodicalBarcodeToIssn(code).left(8));
-        }
+        if (watched == ISBNFind && enter)
+            core::ConvertIssnSearchBox(ISBNFind);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "core/BookCodes.h"
+#include "core/BookLookup.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/Openers.h"
@@ -453,10 +454,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     for (QWidget* w : {CT_Client_ID, Et_Contact, Et_MemberClass})
         keys->onEnter(w, [this] { orders::guard([this] { CT_Client_IDKeyPress(); }); });
     keys->onEnter(Et_ISBN, [this] {
-        const QString code = Et_ISBN->text().trimmed();
-        if (code.startsWith(QStringLiteral("977")) && code.size() > 12 &&
-            core::GetConfigValue(QStringLiteral("USE13ISSNCOV8"), QStringLiteral("0")) == u"1")
-            Et_ISBN->setText(core::EanToIssn(code));
+        core::ConvertIssnSearchBox(Et_ISBN);
         focusNextChild();
     });
     // Enter in the list takes the row and steps down to the next.

@@ -1,3 +1,4 @@
+#include "WorkstationBooks.h"
 #include "core/AppPaths.h"
 #include "core/Counters.h"
 #include "core/RunState.h"
@@ -83,22 +84,7 @@ protected:
         test::SharedDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        const QString store = core::G().Gs_StoreNo;
-        for (int id = 1; id <= kBooks; ++id) {
-            WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,name_jp,publish,price,in_price,"
-                           "discount,in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,:n,'',"
-                           "'人民',10,6,1,0.6,'图书','',10,0)",
-                           {{"s", store},
-                            {"id", id},
-                            {"isbn", QString("97870000%1").arg(id, 5, 10, QChar('0'))},
-                            {"n", QString("书%1").arg(id)}});
-            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
-                           "values(:s,:b,1,1000,'A-1')",
-                           {{"s", store}, {"b", id}});
-        }
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
-                       "values(:s,5,'C','新华书店','',1,'0')",
-                       {{"s", store}});
+        test::AddWorkstationBooks(WQdb(), core::G().Gs_StoreNo, kBooks);
     }
 
     // Runs the worker on the database file while the test's own connection is closed, kills it

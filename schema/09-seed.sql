@@ -220,7 +220,7 @@ insert into wq_busclass (id, name, taxrate) values (7, '挂帐', 0);
 insert into wq_busclass (id, name, taxrate) values (7, '支票', 1);
 insert into wq_busclass (id, name, taxrate) values (7, '汇款', 0);
 insert into wq_busclass (id, name, taxrate) values (7, '现金', 1);
-insert into wq_busclass (id, name, taxrate) values (7, '刷卡', 0);
+insert into wq_busclass (id, name, taxrate) values (7, '刷卡', 1);
 insert into wq_busclass (id, name, taxrate) values (15, '挂帐', 0);
 insert into wq_busclass (id, name, taxrate) values (15, '支票', 0);
 insert into wq_busclass (id, name, taxrate) values (15, '汇款', 0);

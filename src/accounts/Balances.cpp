@@ -37,6 +37,21 @@ double PrepaidBalance(const QString& StoreNo, int ClientId, const QString& Kind,
     return core::MainDb().scalar(sql, params).toDouble();
 }
 
+double LockedPrepaidBalance(const QString& StoreNo, int ClientId, const QString& Kind) {
+    db::Connection& c = core::MainDb();
+    const QVariantMap key{{QStringLiteral("store_no"), StoreNo}, {QStringLiteral("client_id"), ClientId}};
+    // The partner's row of this store; a partner listed from another store has its row there, and
+    // every workstation then takes the row of the first store holding it.
+    if (c.scalar(
+             QStringLiteral("select id from wq_client where store_no=:store_no and id=:client_id with lock"),
+             key)
+            .isNull())
+        c.scalar(QStringLiteral(
+                     "select first 1 id from wq_client where id=:client_id order by store_no with lock"),
+                 {{QStringLiteral("client_id"), ClientId}});
+    return PrepaidBalance(StoreNo, ClientId, Kind);
+}
+
 double OtherFeeBalance(const QString& StoreNo, int ClientId, const BalanceRange& Range) {
     db::Connection& c = core::MainDb();
     QVariantMap fees{{QStringLiteral("store_no"), StoreNo},

@@ -21,6 +21,12 @@ struct BalanceRange {
 double PrepaidBalance(const QString& StoreNo, int ClientId, const QString& Kind,
                       const BalanceRange& Range = {});
 
+// The same balance, read inside the caller's transaction after taking the partner's wq_client row
+// under a lock for the rest of that transaction. Every save that spends the balance takes the
+// lock first, so a second one waits for the first; when the first commits, the second meets an
+// update conflict and is saved again, reading the balance the first left.
+double LockedPrepaidBalance(const QString& StoreNo, int ClientId, const QString& Kind);
+
 // The partner's other fees still open in the store: its kind U rows booked under the pay mode
 // CHARGEACCOUNTDEFID, less the fee lines ("其它费用") of its vouchers in the store of any kind.
 // The range limits the rows by log_time and the vouchers by their voucher date (wq_pay.sts_time).

@@ -21,6 +21,7 @@
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 
+#include <QBrush>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,6 +43,28 @@ namespace accounts {
 using orders::guard;
 
 namespace {
+
+// The statement's rows: ticked ones in red, returns (B, C) in fuchsia, which wins on a ticked
+// return.
+class StatementModel : public db::DatasetModel {
+public:
+    using db::DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const db::Dataset* ds = dataset();
+        if (role != Qt::ForegroundRole || !ds || !index.isValid() || index.row() >= ds->recordCount())
+            return db::DatasetModel::data(index, role);
+        const int kind = ds->fieldIndex(QStringLiteral("ctype"));
+        const int ticked = ds->fieldIndex(QStringLiteral("sele_sts"));
+        if (kind < 0 || ticked < 0)
+            return db::DatasetModel::data(index, role);
+        const QString k = ds->valueAt(index.row(), kind).toString().trimmed();
+        if (k == u"B" || k == u"C")
+            return QBrush(Qt::magenta);
+        if (ds->valueAt(index.row(), ticked).toString() == u"1")
+            return QBrush(Qt::red);
+        return db::DatasetModel::data(index, role);
+    }
+};
 
 const QString kMoneyPreKey = QStringLiteral("ACCOUNT_MONEYPRECAL");
 const QString kOtherFeeKey = QStringLiteral("ACCOUNT_OTHERFEECAL");
@@ -199,7 +222,7 @@ void TFM_CompAccount::BuildControls() {
         {"cctype", "单据类型"},    {"order_no", "单号"}, {"resp_no", "对方单号"}, {"client_ono", "单位流水"},
         {"money_m", "码洋"},       {"money_s", "实洋"},  {"money_no", "未结款"},  {"order_date", "下单日期"},
         {"mode_dict", "结款方式"}, {"remark", "备注"},   {"discount", "折扣"},    {"sele_sts", "是否选中"}};
-    ui::BindRowListGrid(DBGrid1, &TQ_OrderList, columns);
+    ui::BindRowListGrid(DBGrid1, new StatementModel(&TQ_OrderList), columns);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     auto* hint = new QLabel(QStringLiteral("注意：收付款单的[下单日期]列内容是收付款日期"), this);
 

@@ -461,14 +461,19 @@ void TFM_PayOther::Btn_QueryClick() {
     c.order = ComboBox_Order->currentText();
     c.sharedMembers = core::G().USESALEMONEYPRESHARE.trimmed() != u"0";
     c.onlyOwnStoreMembers = cb_QryType->currentIndex() == 1;
+    OpenList(c);
+}
+
+void TFM_PayOther::OpenList(const PayOtherCriteria& c) {
     const PayOtherQuery q = BuildPayOtherQuery(c);
     if (!q.error.isEmpty()) {
         ui::ShowMessage(q.error);
         return;
     }
+    listed_ = c;
     ui::WaitCursor wait;
     TQ_PayOther.close();
-    listFromServer_ = kind == u"M" && SharedServer();
+    listFromServer_ = c.kind == u"M" && SharedServer();
     if (listFromServer_) {
         if (!core::MemberSharingOn()) {
             ui::ShowMessage(masterdata::SharingOffMessage());
@@ -550,6 +555,13 @@ void TFM_PayOther::Btn_SaveClick() {
     }
     ui::ShowMessage(QStringLiteral("保存完毕！"));
     Btn_ClearClick();
+    ShowSavedInList();
+}
+
+void TFM_PayOther::ShowSavedInList() {
+    // The list queried before shows the data as it now stands, the entry just saved included.
+    if (listed_)
+        OpenList(*listed_);
 }
 
 PayOtherRow TFM_PayOther::RowAt(int row) const {

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -136,10 +137,13 @@ private:
     QString PartnerKindOf(const QString& kind, int uTypeId) const;
     void FillPartnerCombo(QComboBox* combo, const QString& partnerKind);
     void SetChangeMode(bool on);
+    void OpenList(const PayOtherCriteria& c); // runs the list query; the criteria kept in listed_
+    void ShowSavedInList();
 
     QPointer<QWidget> history_;
     bool listFromServer_ = false;
     bool inKindLocked_ = false;
+    std::optional<PayOtherCriteria> listed_; // the criteria of the list shown, once queried
 };
 
 } // namespace accounts

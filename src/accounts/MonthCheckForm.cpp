@@ -169,7 +169,9 @@ void TMonthCheckForm::BuildControls() {
         cbx_storeClick();
         guard([this] { cb_storeListChange(); });
     });
-    ui::connectGuarded(OperatorCheck, &QCheckBox::toggled, cb_Operator, &QWidget::setEnabled);
+    // A retail-only cashier's combo stays on the cashier whatever the tick does.
+    ui::connectGuarded(OperatorCheck, &QCheckBox::toggled, this,
+                       [this](bool on) { cb_Operator->setEnabled(on && !onlySale_); });
     auto* keys = new ui::FormKeys(this, [this] { focusNextChild(); });
     keys->watch({DTP_DBeg, DTP_TBeg, DTP_DEnd, DTP_TEnd, cb_Operator, cb_storeList});
     keys->onEnter(cb_CalType, [this] { guard([this] { BitBtn1Click(); }); });
@@ -202,6 +204,9 @@ void TMonthCheckForm::FormCreate() {
     onlySale_ = core::HasRight(g.Gs_StoreNo, QStringLiteral("ONLYSALE_INPUT"), false);
     if (onlySale_) {
         cb_CalType->addItems({kModeRetailClass, kModeRetail});
+        // Only the cashier's own takings: the operator condition is always on, on the cashier.
+        selectOwnOperator();
+        OperatorCheck->setChecked(true);
         OperatorCheck->setEnabled(false);
     } else {
         cb_CalType->addItems({kModeAll, kModeRetailClass, kModeRetail, kModeTax});
@@ -253,12 +258,17 @@ void TMonthCheckForm::FormCreate() {
         cb_CalType->setCurrentIndex(cb_CalType->findText(kModeRetail));
         cb_CalTypeClick();
         OperatorCheck->setChecked(true);
-        cb_Operator->setCurrentIndex(cb_Operator->findText(g.Gs_Operator));
-        if (cb_Operator->currentIndex() < 0) {
-            cb_Operator->addItem(g.Gs_Operator);
-            cb_Operator->setCurrentIndex(cb_Operator->count() - 1);
-        }
+        selectOwnOperator();
         BitBtn1Click();
+    }
+}
+
+void TMonthCheckForm::selectOwnOperator() {
+    const QString& own = core::G().Gs_Operator;
+    cb_Operator->setCurrentIndex(cb_Operator->findText(own));
+    if (cb_Operator->currentIndex() < 0) {
+        cb_Operator->addItem(own);
+        cb_Operator->setCurrentIndex(cb_Operator->count() - 1);
     }
 }
 
@@ -267,7 +277,9 @@ SettlementCriteria TMonthCheckForm::Criteria() const {
     SettlementCriteria c;
     c.from = QDateTime(DTP_DBeg->date(), DTP_TBeg->time());
     c.to = QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
-    if (OperatorCheck->isChecked())
+    if (onlySale_)
+        c.operatorName = g.Gs_Operator;
+    else if (OperatorCheck->isChecked())
         c.operatorName = cb_Operator->currentText();
     if (core::G().Gi_StoreCnt <= 1 || cbx_store->isChecked()) // the tick hidden or on
         c.storeNo = Is_QryStoreNO;

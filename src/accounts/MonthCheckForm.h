@@ -83,6 +83,7 @@ private:
     SettlementCriteria Criteria() const;
     void FillResult(const std::vector<SettlementRow>& rows);
 
+    void selectOwnOperator(); // the logged-in operator in the combo, added when not listed
     ReceiptHead Head() const;
     std::vector<SettlementRow> Rows() const;
     void SetOpenBoxNum(int n);

@@ -233,7 +233,8 @@ void Settlement::AddRetailClassRows(const QString& total) {
 void Settlement::AddTaxRow(const QString& busiClass, double rate) {
     const bool unclassed = busiClass == u"未归类";
     const QString sql =
-        core::AppendBookInfoJoin(QStringLiteral("select sum(a.money_s) from wq_sellmemo a")) +
+        // On store and id whatever MULTIBOOKIDTYPE says: each line meets its own store's record once.
+        core::AppendBookInfoJoin(QStringLiteral("select sum(a.money_s) from wq_sellmemo a"), true) +
         QStringLiteral("a.ctype='S' and a.sts_time between :st_from and :st_to") +
         StoreCond(QStringLiteral("a.store_no")) +
         (unclassed ? QStringLiteral(

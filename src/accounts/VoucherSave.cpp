@@ -159,8 +159,9 @@ void VoucherSave::effects(db::Connection& c) {
                     .arg(o.orderNo));
     }
     if (std::fabs(deduction_) > kZero) {
-        // Read again here: a deduction spent elsewhere since the check must not pass.
-        const double balance = PrepaidBalance(in_.storeNo, in_.clientId, kind_.partnerSide);
+        // Read again here, under the partner's lock: a deduction spent elsewhere since the check,
+        // or by another workstation saving at this moment, must not pass.
+        const double balance = LockedPrepaidBalance(in_.storeNo, in_.clientId, kind_.partnerSide);
         if (balance + deduction_ < -kZero)
             throw db::DbError(PrepaymentShortMessage());
         core::AddPayOther(

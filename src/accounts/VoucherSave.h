@@ -44,7 +44,8 @@ QString PrepaymentShortMessage();
 //
 // Each settled order is updated only while its open amount is still the one read at the pick
 // (within 0.001): an order settled or changed meanwhile refuses the save (SettledMeanwhileError
-// naming it). The prepaid balance is read again inside the transaction: a deduction it no longer
+// naming it). The prepaid balance is read again inside the transaction, under the partner's lock
+// (LockedPrepaidBalance), so two workstations cannot both spend it: a deduction it no longer
 // covers refuses the save with PrepaymentShortMessage. On any failure the datasets keep the voucher
 // as entered and the next save books it once.
 class VoucherSave {

@@ -100,8 +100,8 @@ QString ReplaceServerTime(const QString& sqlText, const QString& paramName) {
     return QString(sqlText).replace(paramName, sql::ServerClock(), Qt::CaseSensitive);
 }
 
-QString AppendBookInfoJoin(const QString& sqlText) {
-    const bool byStore = G().MULTIBOOKIDTYPE == u"0";
+QString AppendBookInfoJoin(const QString& sqlText, bool alwaysByStore) {
+    const bool byStore = alwaysByStore || G().MULTIBOOKIDTYPE == u"0";
     const QString& type = G().Gs_DbType;
     if (type == u"Intrbase" || type == u"Mssql")
         return sqlText + QStringLiteral(" LEFT JOIN wq_bookinfo b on ") +

@@ -43,7 +43,10 @@ QString DeleteLinesOfHeaders(const QString& lineTable, const QString& headerTabl
 } // namespace sql
 
 QString ReplaceServerTime(const QString& sqlText, const QString& paramName);
-QString AppendBookInfoJoin(const QString& sqlText);
+// Appends the outer join of lines a to their catalogue rows b and the start of the where clause.
+// The join takes the store as well while MULTIBOOKIDTYPE is "0", or always with alwaysByStore: a
+// catalogue that shares book ids between stores still has one row per store holding the id.
+QString AppendBookInfoJoin(const QString& sqlText, bool alwaysByStore = false);
 QDateTime GetServerDateTime();
 
 // Creates the numbered view Name + N (Mode other than "0") and returns its name, or drops the

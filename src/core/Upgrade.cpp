@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <iterator>
 #include <optional>
 
 namespace core {
@@ -654,6 +655,34 @@ const QString kIndexScriptSumName = QStringLiteral("IDXSCRIPTSUM");
 const QString kIndexScriptSumSql =
     QStringLiteral("select myvalue from wq_configure where name='IDXSCRIPTSUM'");
 
+// Corrections of the installation's seed rows, in the order they came. Each runs once on a
+// database and changes a row only while it still holds the value the seed gave it, so an
+// installation that chose its own value keeps it. SEEDFIXES counts those a database has had.
+const char* const kSeedFixes[] = {
+    // A card payment is settled at once, as cash is: the till offers it, the settlement lists it.
+    "update wq_busclass set taxrate=1 where id=7 and name='刷卡' and taxrate=0",
+};
+const QString kSeedFixesName = QStringLiteral("SEEDFIXES");
+
+void applySeedFixes(db::Connection& c) {
+    const auto countDone = [&c] {
+        return c
+            .scalar(QStringLiteral("select myvalue from wq_configure where name=:n"), {{"n", kSeedFixesName}})
+            .toString()
+            .trimmed()
+            .toInt();
+    };
+    const int total = int(std::size(kSeedFixes));
+    if (countDone() >= total)
+        return;
+    db::Transaction t(c);
+    // Read again inside: another workstation starting at the same moment may have done them.
+    for (int i = countDone(); i < total; ++i)
+        c.exec(QString::fromUtf8(kSeedFixes[i]));
+    writeConfigRow(c, kSeedFixesName, QString::number(total));
+    t.commit();
+}
+
 QString upgradeSteps(db::Connection& c, const UpgradeOptions& options,
                      const std::optional<Catalog>& catalog) {
     const std::vector<Step> steps = buildSteps();
@@ -776,6 +805,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
         writeConfigRow(c, kIndexScriptSumName, scriptSum);
         t.commit();
     }
+    applySeedFixes(c);
     SeedPayOtherCounter(c);
     return reached;
 }

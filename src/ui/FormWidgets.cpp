@@ -80,10 +80,16 @@ void AddField(QGridLayout* grid, const QString& caption, QWidget* field, int row
 
 db::DatasetModel* BindRowListGrid(QTableView* grid, db::Dataset* dataset, std::span<const GridColumn> columns,
                                   QAbstractItemView::SelectionMode mode) {
+    return BindRowListGrid(grid, new db::DatasetModel(dataset, grid), columns, mode);
+}
+
+db::DatasetModel* BindRowListGrid(QTableView* grid, db::DatasetModel* model,
+                                  std::span<const GridColumn> columns,
+                                  QAbstractItemView::SelectionMode mode) {
+    model->setParent(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(mode);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* model = new db::DatasetModel(dataset, grid);
     QStringList fields;
     for (const GridColumn& c : columns) {
         fields << QLatin1String(c.field);

@@ -62,5 +62,10 @@ struct GridColumn {
 // order, under their titles. The model belongs to the grid.
 db::DatasetModel* BindRowListGrid(QTableView* grid, db::Dataset* dataset, std::span<const GridColumn> columns,
                                   QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection);
+// The same with a model of the caller's own (one that draws rows in colours, say); the grid
+// takes it over.
+db::DatasetModel* BindRowListGrid(QTableView* grid, db::DatasetModel* model,
+                                  std::span<const GridColumn> columns,
+                                  QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection);
 
 } // namespace ui

@@ -83,6 +83,27 @@ protected:
                     {{"s", store}})
             .toInt();
     }
+    // Two returns to supplier 6 of 2 copies of book 1 each, one flagged "0", one with no flag.
+    void addReturns() {
+        for (const char* flag : {"0", ""})
+            exec("insert into wq_loading(store_no,order_no,client_id,ctype,order_date,cal_flag) "
+                 "values(:s,:o,6,'B',:d,:f)",
+                 {{"o", QStringLiteral("RB") + QLatin1String(flag)},
+                  {"d", kEnd.addDays(-1)},
+                  {"f", QLatin1String(flag)}});
+        for (const char* no : {"RB0", "RB"})
+            exec("insert into "
+                 "wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,price,discount,book_num,ctype,"
+                 "client_id,sts_time) values(:s,:o,1,1,'书',20,0.5,2,'B',6,:d)",
+                 {{"o", QLatin1String(no)}, {"d", kEnd.addDays(-1)}});
+    }
+    // The copies of the purchase IN1 booked as returned.
+    int returnedFromIn1() {
+        return WQdb()
+            .scalar(QStringLiteral("select pay_num from wq_loadmemo where store_no=:s and order_no='IN1'"),
+                    {{"s", store_}})
+            .toInt();
+    }
     QString store_;
 };
 
@@ -181,28 +202,27 @@ TEST_F(CostingTest, AnOrderClaimedElsewhereIsNotCostedAgain) {
 }
 
 TEST_F(CostingTest, ReturnsToSuppliersAreBookedAgainstTheirPurchases) {
-    for (const char* flag : {"0", ""})
-        exec("insert into wq_loading(store_no,order_no,client_id,ctype,order_date,cal_flag) "
-             "values(:s,:o,6,'B',:d,:f)",
-             {{"o", QStringLiteral("RB") + QLatin1String(flag)},
-              {"d", kEnd.addDays(-1)},
-              {"f", QLatin1String(flag)}});
-    for (const char* no : {"RB0", "RB"})
-        exec("insert into "
-             "wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,price,discount,book_num,ctype,"
-             "client_id,sts_time) values(:s,:o,1,1,'书',20,0.5,2,'B',6,:d)",
-             {{"o", QLatin1String(no)}, {"d", kEnd.addDays(-1)}});
+    addReturns();
     EXPECT_EQ(RunCosting({kEnd, std::nullopt}).returns, 2);
-    EXPECT_EQ(
-        WQdb()
-            .scalar(QStringLiteral("select pay_num from wq_loadmemo where store_no=:s and order_no='IN1'"),
-                    {{"s", store_}})
-            .toInt(),
-        4);
+    EXPECT_EQ(returnedFromIn1(), 4);
     EXPECT_EQ(WQdb()
                   .scalar(QStringLiteral("select count(*) from wq_loading where ctype='B' and cal_flag='1'"))
                   .toInt(),
               2);
+}
+
+// A return another workstation claimed after this one listed it is left to that one: booked once.
+TEST_F(CostingTest, AReturnClaimedElsewhereIsNotBookedAgain) {
+    addReturns();
+    const std::vector<CostingOrder> mine = ReturnsToBook({kEnd, std::nullopt});
+    ASSERT_EQ(mine.size(), 2u);
+    auto other = secondConnection("other");
+    other->execSql("update wq_loading set cal_flag='1' where order_no='RB0'");
+    EXPECT_EQ(RunCosting({kEnd, std::nullopt}).returns, 1);
+    EXPECT_EQ(returnedFromIn1(), 2);
+    for (const CostingOrder& o : mine)
+        EXPECT_FALSE(BookReturnOrder(o)) << o.orderNo.toStdString();
+    EXPECT_EQ(returnedFromIn1(), 2);
 }
 
 TEST_F(CostingTest, TheLeftOutWarehouseKeepsItsLinesOutOfTheCurrentStoresCosting) {

@@ -6,6 +6,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "support/DbFixture.h"
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -124,6 +125,19 @@ protected:
 } // namespace
 
 TEST_F(CompAccountTest, RowsSignsAndRunningSums) {
+    // The same partner number in another store, with rows of every kind under the same numbers:
+    // none of them may count in this store's statement.
+    const QString own = store_;
+    store_ = QStringLiteral("80009");
+    client(5, "C", "分店新华");
+    order("wq_sell", "S1", 5, "S", 900, 900, 9, 900);
+    order("wq_sell", "C1", 5, "C", 90, 90, 0, 90);
+    order("wq_sell", "F1", 5, "F", 60, 60, 0, 60);
+    voucher("G1", 5, "G", 70, "其它费用", 7);
+    payother(1, 5, "C", 55);
+    payother(3, 5, "U", 33, 9, "运费");
+    store_ = own;
+
     order("wq_sell", "S1", 5, "S", 200, 160, 0, 160);
     order("wq_sell", "C1", 5, "C", 100, 80, 5, 80);
     order("wq_sell", "S0", 5, "S", 0, 30, 0, 0); // settled, money_m 0
@@ -273,6 +287,33 @@ TEST_F(CompAccountTest, TicksFiltersSortAndSelectedSums) {
     f->DBGrid1TitleClick(m->columnOfField("money_s"));
     f->TQ_OrderList.first();
     EXPECT_EQ(f->TQ_OrderList.asString("order_no").trimmed(), "C1");
+}
+
+// Ticked rows are drawn red, returns fuchsia whether ticked or not; the rest plainly.
+TEST_F(CompAccountTest, TickedRowsRedReturnsFuchsia) {
+    order("wq_sell", "S1", 5, "S", 200, 160, 0, 160, kDay);
+    order("wq_sell", "S2", 5, "S", 100, 90, 0, 90, kDay.addDays(1));
+    order("wq_sell", "C1", 5, "C", 10, 8, 0, 8, kDay.addDays(2));
+    order("wq_sell", "C2", 5, "C", 10, 8, 0, 8, kDay.addDays(3));
+    auto f = open();
+    choose(*f, 5);
+    for (const char* no : {"S1", "C1"}) {
+        ASSERT_TRUE(f->TQ_OrderList.locate("order_no", no));
+        f->DBGrid1DblClick();
+    }
+    const struct {
+        const char* no;
+        QVariant colour;
+    } rows[] = {{"S1", QColor(Qt::red)},
+                {"S2", QVariant()},
+                {"C1", QColor(Qt::magenta)},
+                {"C2", QColor(Qt::magenta)}};
+    QAbstractItemModel* m = f->DBGrid1->model();
+    for (const auto& r : rows) {
+        ASSERT_TRUE(f->TQ_OrderList.locate("order_no", r.no));
+        const QVariant brush = m->index(f->TQ_OrderList.currentRow(), 1).data(Qt::ForegroundRole);
+        EXPECT_EQ(brush.isValid() ? QVariant(brush.value<QBrush>().color()) : QVariant(), r.colour) << r.no;
+    }
 }
 
 TEST_F(CompAccountTest, RemarksReachTheOrdersAndGuardAgainstLaterSaves) {

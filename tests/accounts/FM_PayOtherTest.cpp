@@ -179,10 +179,18 @@ TEST_F(PayOtherTest, ChangeKeepsTheKindAndLogsTheOldAmount) {
     f->CT_Money->setText("120");
     const QString quoted = QStringLiteral("O'Brien \"书\" ; drop table x --");
     f->CT_Remark->setText(quoted);
+    // Another store's row under the same number stays as it is.
+    addRow(QStringLiteral("80009"), 7, 5, "C", 100, "分店");
     prompts->answer(ui::Answer::Yes);
     f->Btn_SaveClick();
     EXPECT_EQ(prompts->lastText(), "保存完毕！");
-    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(
+        scalar("select count(*) from jx_payother where store_no='80009' and money_m=100 and remark='分店' "
+               "and client_id=5")
+            .toInt(),
+        1);
+    WQdb().execSql("delete from jx_payother where store_no='80009'");
     db::Query q = WQdb().exec("select ctype,client_id,money_m,remark from jx_payother where rec_no=7");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString().trimmed(), "C");
@@ -261,6 +269,54 @@ TEST_F(PayOtherTest, DeleteTakesOnlyThisStoresRows) {
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(scalar("select store_no from jx_payother").toString().trimmed(), other);
     EXPECT_EQ(f->TQ_PayOther.recordCount(), 1);
+}
+
+// A saved entry shows in the window's own list at once, as the list's query finds it (a 预付 row
+// saved meanwhile stays out of a list of 预收).
+TEST_F(PayOtherTest, TheListShowsWhatWasJustSaved) {
+    addRow(store_, 900, 5, "C", 20);
+    auto f = open();
+    query(*f, "C");
+    ASSERT_EQ(f->TQ_PayOther.recordCount(), 1);
+    const struct {
+        const char* kind;
+        const char* partner;
+        const char* money;
+        int listed;
+        const char* sum;
+    } saves[] = {{"C", "5", "30", 2, "合计：50.00"}, {"P", "6", "7", 2, "合计：50.00"}};
+    for (const auto& e : saves) {
+        f->SetInKind(QLatin1String(e.kind));
+        partner(*f, QLatin1String(e.partner));
+        f->CT_Money->setText(QLatin1String(e.money));
+        choose(f->CT_Mode, "现金");
+        prompts->answer(ui::Answer::Yes);
+        f->Btn_SaveClick();
+        EXPECT_EQ(f->TQ_PayOther.recordCount(), e.listed) << e.kind;
+        EXPECT_EQ(f->Lbl_Sum->text(), QString::fromUtf8(e.sum)) << e.kind;
+    }
+    // A changed amount shows too.
+    ASSERT_TRUE(f->TQ_PayOther.locate("money_m", 30.0));
+    f->DBGrid1DblClick();
+    f->CT_Money->setText("35");
+    prompts->answer(ui::Answer::Yes);
+    f->Btn_SaveClick();
+    EXPECT_EQ(f->Lbl_Sum->text(), "合计：55.00");
+
+    addClient(40, "M", "会员甲");
+    WQdb().execSql("update wq_client set member_no='A1' where id=40");
+    auto g = open();
+    g->SetQryKind("M");
+    g->Btn_QueryClick();
+    ASSERT_EQ(g->TQ_PayOther.recordCount(), 0);
+    g->SetInKind("M");
+    partner(*g, "A1");
+    g->CT_Money->setText("50");
+    prompts->answer(ui::Answer::Yes);
+    g->Btn_SaveClick();
+    EXPECT_EQ(prompts->lastText(), "保存完毕！");
+    ASSERT_EQ(g->TQ_PayOther.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(g->TQ_PayOther.asFloat("money_m"), 50);
 }
 
 TEST_F(PayOtherTest, RemarksOfListedRowsAndTheListSum) {

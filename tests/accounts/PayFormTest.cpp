@@ -596,3 +596,48 @@ TEST_F(PayFormTest, DeductionLinesAndPartnerChanges) {
     EXPECT_DOUBLE_EQ(PrepaidBalance(store_, 5, "C"), 75);
     EXPECT_DOUBLE_EQ(scalar("select money_no from wq_sell where order_no='S1'").toDouble(), 60);
 }
+
+// A purchase payment using the supplier's prepayment books a 预付 (P) row for its deduction, and
+// a return settled only in part keeps the rest open: C open 40, line -30 leaves 10.
+TEST_F(PayFormTest, PurchaseDeductionAndAPartlySettledReturn) {
+    addPrepayment(6, "P", 50, 901);
+    addPrepayment(6, "C", 70, 902); // the same number as a customer: another balance
+    addOrders(6, {{"I1", "I", 80}});
+    auto p = open("P", 6);
+    setDeduction(*p, "30");
+    p->Btn_AllClick();
+    ASSERT_EQ(linePays(*p), (std::vector<double>{-30, 80}));
+    const QString pay = save(*p);
+    ASSERT_FALSE(pay.isEmpty());
+    db::Query q = WQdb().exec("select ctype,money_m,client_id from jx_payother where remark=:r",
+                              {{"r", "进货付款单" + pay}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), "P");
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), -30);
+    EXPECT_EQ(q.value(2).toInt(), 6);
+    EXPECT_FALSE(q.next());
+    q.finish();
+    EXPECT_DOUBLE_EQ(PrepaidBalance(store_, 6, "P"), 20);
+    EXPECT_DOUBLE_EQ(PrepaidBalance(store_, 6, "C"), 70);
+
+    addOrders(5, {{"C1", "C", 40}, {"S1", "S", 100}});
+    auto g = open("G", 5);
+    g->Btn_AllClick();
+    ASSERT_TRUE(g->TQ_right.locate("sub_order_no", "C1"));
+    g->TQ_right.setValue("money_pay", -30.0);
+    g->TQ_right.post();
+    const QString receipt = save(*g);
+    ASSERT_FALSE(receipt.isEmpty());
+    EXPECT_DOUBLE_EQ(scalar("select money_no from wq_sell where order_no='C1'").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(scalar("select money_no from wq_sell where order_no='S1'").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(
+        scalar("select money_no from wq_paymemo where order_no=:o and sub_order_no='C1'", {{"o", receipt}})
+            .toDouble(),
+        -10);
+    // Listed again with its 10 still open.
+    g->BtnNewClick();
+    g->CT_ClientID->setText("5");
+    g->CT_ClientIDEnter();
+    ASSERT_TRUE(g->TQ_left.locate("order_no", "C1"));
+    EXPECT_DOUBLE_EQ(g->TQ_left.asFloat("money_no"), 10);
+}

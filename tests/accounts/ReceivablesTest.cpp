@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <tuple>
 
 using namespace accounts;
 
@@ -72,6 +73,39 @@ protected:
              {{"d", QDateTime(QDate(2026, 1, 8), QTime(8, 0))}});
         exec("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_pay) "
              "values(:s,'G1',1,'其它费用',30)");
+        // Another store's partner 5 and supplier 6 with orders, prepayments, fees and a voucher
+        // settling fees, all under the same numbers: none of it counts in this store's list.
+        const QVariantMap other{{"o", QStringLiteral("80009")}, {"d", mid}};
+        exec("insert into wq_client(store_no,id,ctype,name,name_jp,sts) values(:o,5,'C','分店新华','','0')",
+             other);
+        exec("insert into wq_client(store_no,id,ctype,name,name_jp,sts) values(:o,6,'P','分店供应社','','0')",
+             other);
+        exec("insert into wq_sell(store_no,order_no,client_id,ctype,money_s,money_no,order_date) "
+             "values(:o,'S1',5,'S',900,900,:d)",
+             other);
+        exec("insert into wq_sell(store_no,order_no,client_id,ctype,money_s,money_no,order_date) "
+             "values(:o,'C1',5,'C',90,90,:d)",
+             other);
+        exec("insert into wq_loading(store_no,order_no,client_id,ctype,money_s,money_no,order_date) "
+             "values(:o,'E1',6,'E',600,600,:d)",
+             other);
+        for (const auto& [rec, kind, payId] :
+             {std::tuple{1, "C", 4}, std::tuple{2, "U", 9}, std::tuple{3, "P", 4}})
+            exec("insert into "
+                 "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator,"
+                 "trans_flag) values(:o,:r,:c,:p,:k,70,:d,'','张三','0')",
+                 {{"o", QStringLiteral("80009")},
+                  {"r", rec},
+                  {"c", QByteArray(kind) == "P" ? 6 : 5},
+                  {"p", payId},
+                  {"k", QLatin1String(kind)},
+                  {"d", mid}});
+        exec("insert into wq_pay(store_no,order_no,client_id,ctype,money_pay,order_date,sts_time) "
+             "values(:o,'G1',5,'G',40,:d,:d)",
+             other);
+        exec("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_pay) "
+             "values(:o,'G1',1,'其它费用',40)",
+             other);
     }
     void exec(const char* sql, QVariantMap p = {}) {
         p.insert("s", store_);

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <tuple>
 
 using namespace accounts;
 
@@ -16,6 +17,7 @@ namespace {
 
 const QDate kDay(2026, 3, 2);
 const QString kStore2 = QStringLiteral("80009");
+const QString kStore3 = QStringLiteral("80010");
 
 class SettlementTest : public test::DbTest {
 protected:
@@ -120,11 +122,20 @@ protected:
         other(store_, "U", 4, 8, "", "张三", at(16));
         other(store_, "M", 4, 30, "", "李四", at(16));
         other(store_, "M", 4, 40, "", "李四", at(16).addDays(-10)); // earlier member money
+        // A third store's voucher and movements by the same operators: they count only with the
+        // store tick off.
+        exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+             "values(:s3,'G1',5,'G',4,500,'张三',:d)",
+             {{"d", at(15)}});
+        other(kStore3, "C", 4, 300, "", "张三", at(16));
+        other(kStore3, "U", 4, 60, "", "张三", at(16));
+        other(kStore3, "M", 4, 400, "", "李四", at(16));
         core::G().Gi_StoreCnt = 2;
     }
     void exec(const char* sql, QVariantMap p = {}) {
         p.insert("s", store_);
         p.insert("s2", kStore2);
+        p.insert("s3", kStore3);
         WQdb().execSql(QString::fromUtf8(sql), p);
     }
     SettlementCriteria day(const QString& mode) const {
@@ -178,6 +189,14 @@ TEST_F(SettlementTest, ModeAllAddsOrdersPaymentsFeesAndProfit) {
                             {"|销售", 275},
                             {"|销售退货", 30},
                             {"|分发", 0},
+                            {"|销售收取刷卡", 0},
+                            {"|销售退货支付刷卡", 0},
+                            {"|进货支付刷卡", 0},
+                            {"|进货退货收取刷卡", 0},
+                            {"|预收刷卡", 0},
+                            {"|预付刷卡", 0},
+                            {"|其它费用刷卡", 0},
+                            {"|刷卡余额", 0},
                             {"|销售收取支票", 45},
                             {"|销售退货支付支票", 0},
                             {"|进货支付支票", 200},
@@ -208,6 +227,22 @@ TEST_F(SettlementTest, ModeAllAddsOrdersPaymentsFeesAndProfit) {
     EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("分发")).moneyNo.toDouble(), 0);
 }
 
+// A card sale at the till (刷卡, the fresh installation's pay mode 5) is money taken: it has its
+// rows beside cash and cheques. The other store's card sale stays out.
+TEST_F(SettlementTest, ACardSaleAtTheTillIsTakenUnderItsPayMode) {
+    const QDateTime noon(kDay, QTime(12, 30));
+    for (const auto& [store, no, money] : {std::tuple{store_, "K1", 23.0}, std::tuple{kStore2, "K2", 50.0}})
+        exec(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,mode_id,"
+            "other_fee,salesman,order_date) values(:st,:o,1,'S',1,23,:m,0,5,0,'张三',:d)",
+            {{"st", store}, {"o", QLatin1String(no)}, {"m", money}, {"d", noon}});
+    const std::vector<SettlementRow> rows = Settlement(day(kModeAll)).Run();
+    EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("销售")).moneyS, 275 + 23);
+    EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("销售收取刷卡")).moneyS, 23);
+    EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("刷卡余额")).moneyS, 23);
+    EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("现金余额")).moneyS, 221);
+}
+
 TEST_F(SettlementTest, CriteriaNarrowAndWidenTheSums) {
     struct Case {
         const char* name;
@@ -225,12 +260,21 @@ TEST_F(SettlementTest, CriteriaNarrowAndWidenTheSums) {
         {"the operator: his orders, vouchers and prepayments only",
          [](SettlementCriteria& c) { c.operatorName = QStringLiteral("张三"); },
          R({{"|销售", 195}, {"|销售收取现金", 100}, {"|预收现金", 50}, {"|会员预收款", 0}})},
-        {"the store tick off: every store's orders, the rent of the queried store only",
+        {"the store tick off: every store's orders, vouchers and movements, the rent of the queried "
+         "store only",
          [](SettlementCriteria& c) {
              c.storeNo.reset();
              c.rentMoneyCal = true;
          },
-         R({{"|销售", 335}, {"|销售收取现金", 240}, {"|租书租金", 12}, {"|现金余额", 293}})},
+         // 现金余额: this store's 221, the other store's sale 60, the rent 12, the third store's
+         // voucher 500, prepayment 300 and fee 60.
+         R({{"|销售", 335},
+            {"|销售收取现金", 740},
+            {"|租书租金", 12},
+            {"|预收现金", 350},
+            {"|其它费用现金", 71},
+            {"|现金余额", 1153},
+            {"|会员预收款", 430}})},
     };
     for (const Case& k : cases) {
         SettlementCriteria c = day(kModeAll);
@@ -243,7 +287,7 @@ TEST_F(SettlementTest, CriteriaNarrowAndWidenTheSums) {
         if (!c.profitCal) {
             for (const SettlementRow& r : rows)
                 EXPECT_TRUE(r.typeName != u"销售成本" && r.typeName != u"毛利") << k.name;
-            EXPECT_EQ(rows.size(), 25u) << k.name; // 7 order kinds, two modes of 8 rows, 会员, 其它费用
+            EXPECT_EQ(rows.size(), 33u) << k.name; // 7 order kinds, three modes of 8 rows, 会员, 其它费用
         }
     }
 }
@@ -326,10 +370,17 @@ TEST_F(SettlementTest, RetailByPayModeTotalsWithoutTheModeRows) {
 }
 
 TEST_F(SettlementTest, TaxUsesTheClassRateElseTheBookRateElseThirteenPercent) {
+    // Book 7 is 图书 here and 音像 in the other store: its line of 80 counts once, under its own
+    // store's class, whether or not the stores share book ids.
+    for (const char* multi : {"1", "0"}) {
+        core::G().MULTIBOOKIDTYPE = QLatin1String(multi);
+        EXPECT_EQ(net(Settlement(day(kModeTax)).Run()),
+                  R({{"图书|", 80}, {"音像|", 113}, {"未归类|", 45}, {"合计|", 238}}))
+            << "MULTIBOOKIDTYPE " << multi;
+    }
     std::vector<SettlementRow> rows = Settlement(day(kModeTax)).Run();
     // No rates at all: 0.13 everywhere; 113.00 of 音像 holds 13.00 of tax.
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(net(rows), R({{"图书|", 80}, {"音像|", 113}, {"未归类|", 45}, {"合计|", 238}}));
     EXPECT_NEAR(rows[1].discount.toDouble(), 13.0, 1e-9);
     EXPECT_DOUBLE_EQ(rows[1].moneyM, 0.13);
     EXPECT_NEAR(rows[3].discount.toDouble(), 238 * 0.13 / 1.13, 1e-9);
@@ -360,7 +411,7 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
         ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("TYPENAME"), QStringLiteral("销售")));
         EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 275);
         f.cb_CalType->setCurrentText(kModeTax);
-        EXPECT_EQ(f.TQ_DateCheck.recordCount(), 27); // a change of mode keeps the rows
+        EXPECT_EQ(f.TQ_DateCheck.recordCount(), 35); // a change of mode keeps the rows
         // The store tick off: every store's sales.
         f.cb_CalType->setCurrentText(kModeAll);
         f.cbx_store->click();
@@ -368,8 +419,11 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
         ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("TYPENAME"), QStringLiteral("销售")));
         EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 335);
     }
+    // A retail-only cashier: the two retail modes, and only the cashier's own takings whatever
+    // the tick does (李四's retail sale of 80 beside 张三's 45 must not count).
     exec("insert into wq_operatormemo(store_no,id,yourright,cflag) values(:s,:id,'ONLYSALE_INPUT','Y')",
          {{"id", core::G().Gs_OperatorId}});
+    core::G().Gs_Operator = QStringLiteral("张三");
     TMonthCheckForm f;
     ASSERT_EQ(f.cb_CalType->count(), 2);
     EXPECT_EQ(f.cb_CalType->currentText(), kModeRetailClass);
@@ -378,4 +432,15 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
     EXPECT_EQ(f.LastMode(), kModeRetailClass);
     f.TQ_DateCheck.last();
     EXPECT_EQ(f.TQ_DateCheck.asString(QStringLiteral("CLASSNAME")), QStringLiteral("合计"));
+    EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 45);
+    EXPECT_EQ(f.cb_Operator->currentText(), QStringLiteral("张三"));
+    for (bool tick : {true, false}) {
+        f.OperatorCheck->setChecked(tick);
+        EXPECT_FALSE(f.cb_Operator->isEnabled()) << tick;
+        EXPECT_FALSE(f.OperatorCheck->isEnabled()) << tick;
+        f.cb_CalType->setCurrentText(kModeRetail);
+        run(f);
+        ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("CLASSNAME"), QStringLiteral("销售"))) << tick;
+        EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 45) << tick;
+    }
 }

@@ -375,14 +375,15 @@ TEST_F(InstallDatabaseTest, SeedRowsOfANewInstallation) {
     const QVariantMap store{{QStringLiteral("s"), QStringLiteral("80001")}};
     // Only the store number and the version are seeded, the version already brought to the
     // current one by the upgrade, which also marks the index script it checked the database
-    // against; every other setting (SYS_FSTLOGIN included, so that the first-login hint shows)
-    // comes from its first reader.
+    // against and counts the seed corrections it made; every other setting (SYS_FSTLOGIN
+    // included, so that the first-login hint shows) comes from its first reader.
     QFile indexScript(core::SchemaFolder() + QStringLiteral("/02-indexes.sql"));
     ASSERT_TRUE(indexScript.open(QIODevice::ReadOnly));
     const QString scriptSum =
         QString::fromLatin1(QCryptographicHash::hash(indexScript.readAll(), QCryptographicHash::Md5).toHex());
     EXPECT_EQ(column(QStringLiteral("select name || '=' || myvalue from wq_configure order by name")),
-              (Strings{"IDXSCRIPTSUM=" + scriptSum.toStdString(), "STORE_NO=80001", "WQVERSION=6.6"}));
+              (Strings{"IDXSCRIPTSUM=" + scriptSum.toStdString(), "SEEDFIXES=1", "STORE_NO=80001",
+                       "WQVERSION=6.6"}));
     EXPECT_EQ(column(QStringLiteral("select ctype || '=' || max_id from wq_maxid order by ctype")),
               (Strings{"ACCOUNT=0", "BOOKINFO=0", "CLIENT=2", "PAYOTHER=0", "REMARK=0"}));
 
@@ -452,7 +453,7 @@ TEST_F(InstallDatabaseTest, SeededListsTheCodeReliesOn) {
     // Pay modes settled at once carry 1 in list 7; list 1 is left to start-up.
     EXPECT_EQ(
         column(QStringLiteral("select name from wq_busclass where id = 7 and taxrate = 1 order by name")),
-        (Strings{"支票", "现金"}));
+        (Strings{"刷卡", "支票", "现金"}));
     EXPECT_EQ(value(QStringLiteral("select count(*) from wq_busclass where id = 1")).toInt(), 0);
 
     EXPECT_EQ(value(QStringLiteral("select count(*) from wq_prn_dict where name = 'PRN_BARCONF'")).toInt(),

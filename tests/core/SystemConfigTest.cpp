@@ -115,8 +115,9 @@ TEST_F(SystemConfigTest, EmptyConfigurationGetsEveryDefaultExactlyOnce) {
     const auto rows = allSettings();
     for (const auto& [key, defaultValue] : kDefaults)
         EXPECT_EQ(rows.value(key), QStringList{defaultValue}) << key.toStdString();
-    EXPECT_EQ(rows.size(), kDefaults.size() + 3)
-        << "STORE_NO, WQVERSION, the index check's mark and the keys read, nothing else";
+    EXPECT_EQ(rows.size(), kDefaults.size() + 4)
+        << "STORE_NO, WQVERSION, the index check's mark, the seed corrections' count and the keys read, "
+           "nothing else";
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_configure where myvalue is null").toInt(), 0)
         << "an empty default is stored as empty text";
 

@@ -256,6 +256,36 @@ TEST_F(UpgradeTest, ACheckedCurrentDatabaseIsNotCheckedAgain) {
     EXPECT_FALSE(hasIndex(QStringLiteral("wq_remark_date_idx")));
 }
 
+// An installation made from an earlier seed, where the card pay mode was not settled at once,
+// has it settled at once after the next start; once only, so a value the installation sets
+// afterwards (or had set before) stays.
+TEST_F(UpgradeTest, TheCardPayModeOfAnEarlierSeedIsSettledAtOnceOnce) {
+    const QString card = QStringLiteral("select taxrate from wq_busclass where id=7 and name='刷卡'");
+    EXPECT_DOUBLE_EQ(WQdb().scalar(card).toDouble(), 1); // a fresh installation
+    const struct {
+        const char* name;
+        double stored; // the row as the installation holds it, before the start
+        double after;
+    } cases[] = {{"the earlier seed's value", 0, 1}, {"a value of the installation's own", 0.5, 0.5}};
+    for (const auto& c : cases) {
+        WQdb().execSql(QStringLiteral("delete from wq_configure where name='SEEDFIXES'"));
+        WQdb().execSql(QStringLiteral("update wq_busclass set taxrate=:t where id=7 and name='刷卡'"),
+                       {{"t", c.stored}});
+        EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
+        EXPECT_DOUBLE_EQ(WQdb().scalar(card).toDouble(), c.after) << c.name;
+        // Set to 0 by hand afterwards: the next start keeps it.
+        WQdb().execSql(QStringLiteral("update wq_busclass set taxrate=0 where id=7 and name='刷卡'"));
+        core::UpgradeDatabase();
+        EXPECT_DOUBLE_EQ(WQdb().scalar(card).toDouble(), 0) << c.name;
+    }
+    // The other pay modes are untouched.
+    EXPECT_EQ(
+        WQdb()
+            .scalar(QStringLiteral("select count(*) from wq_busclass where id in (7,15) and taxrate<>0"))
+            .toInt(),
+        2);
+}
+
 TEST_F(UpgradeTest, StoredVersionChoosesTheSteps) {
     struct Case {
         QString stored; // empty: no WQVERSION key, read as 1.1
@@ -281,8 +311,9 @@ TEST_F(UpgradeTest, StoredVersionChoosesTheSteps) {
 
         EXPECT_EQ(targets, c.steps);
         EXPECT_EQ(version(), c.after); // "7.0" is left exactly as it was
-        // The version and the mark of the index script the database was checked against.
-        EXPECT_EQ(WQdb().scalar(QStringLiteral("select count(*) from wq_configure")).toInt(), 3);
+        // The version, the mark of the index script the database was checked against and the
+        // count of seed corrections made.
+        EXPECT_EQ(WQdb().scalar(QStringLiteral("select count(*) from wq_configure")).toInt(), 4);
         const bool ranFrom60 = !c.steps.empty();
         EXPECT_EQ(hasColumn(QStringLiteral("wq_paymemo"), QStringLiteral("order_type")), ranFrom60);
         EXPECT_EQ(hasColumn(QStringLiteral("wq_client"), QStringLiteral("busiman")), ranFrom60);

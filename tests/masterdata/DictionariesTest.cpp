@@ -220,7 +220,7 @@ TEST_F(DictionariesTest, ChangeKeepsItsOwnRowAndRenamesTheParameterRows) {
     ASSERT_TRUE(changeThroughWindow(*form, "刷卡", "7", "银行卡"));
     EXPECT_TRUE(wordOf("WQ_BOOKOUT", 5).isNull());
     EXPECT_EQ(wordOf("WQ_BOOKOUT", 7).toString(), "银行卡");
-    EXPECT_EQ(paramRows("银行卡"), (ParamRows{{7, 0}, {15, 0}}));
+    EXPECT_EQ(paramRows("银行卡"), (ParamRows{{7, 1}, {15, 0}})); // renamed with their values
     EXPECT_TRUE(paramRows("刷卡").empty());
     const int row = rowOf(*form, "银行卡");
     ASSERT_GE(row, 0);

@@ -1,0 +1,140 @@
+// Two workstations at the voucher window spending one customer's prepayment at the same moment.
+#include "accounts/Balances.h"
+#include "accounts/PayForm.h"
+#include "accounts/VoucherSave.h"
+#include "core/Counters.h"
+#include "core/RunState.h"
+#include "core/WQdata.h"
+#include "db/Connection.h"
+#include "support/SharedDbTest.h"
+#include "support/Workers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+
+using namespace accounts;
+
+namespace {
+
+void WaitForFile(const QString& path) {
+    while (!QFile::exists(path))
+        QThread::msleep(2);
+}
+
+// A workstation with a sales receipt of customer 5 on screen: the order args[3] picked and
+// args[4] of the prepayment deducted, saved once the file args[2] appears. Prints "saved" or
+// "refused <text>".
+int SaveReceipt(const QStringList& args) {
+    QTextStream out(stdout);
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
+        return 2;
+    test::ScriptedPromptsGuard prompts;
+    prompts->answerCautiously(); // 打印单据吗？ No
+    TPayForm f(QStringLiteral("G"));
+    f.CT_ClientID->setText(QStringLiteral("5"));
+    f.CT_ClientIDEnter();
+    f.Et_SubPreMoney->setText(args.value(4));
+    f.Et_SubPayother->setText(QStringLiteral("0.00"));
+    f.DeductionsExit();
+    f.TQ_left.first();
+    if (!f.TQ_left.locate(QStringLiteral("order_no"), args.value(3)))
+        return 3;
+    f.SpeedButton1Click();
+    WaitForFile(args.value(2));
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    try {
+        f.AddBtnClick();
+        if (prompts->sawText(QStringLiteral("成功生成销售收款单")))
+            out << "saved\n";
+        else
+            out << "refused " << prompts->lastText() << '\n';
+    } catch (const db::DbError& e) {
+        out << "refused " << e.text().simplified() << '\n';
+    }
+    return 0;
+}
+const bool kReceiptWorker = test::RegisterWorker("prepaid-receipt", SaveReceipt);
+
+// Holds the PAYOTHER counter from the start until args[2] ms after the file args[1] appears, so
+// that both saves have read the balance before either can book its deduction: the moment two
+// workstations meet, made certain. Prints "held" once it holds the row.
+int HoldPayOtherCounter(const QStringList& args) {
+    db::Connection c(QStringLiteral("holder"));
+    c.params() = test::EmbeddedParams(args.value(0));
+    try {
+        c.open();
+        c.startTransaction();
+        c.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"));
+        QTextStream(stdout) << "held\n";
+        WaitForFile(args.value(1));
+        QThread::msleep(args.value(2).toULong());
+        c.rollback();
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return 2;
+    }
+    return 0;
+}
+const bool kHolderWorker = test::RegisterWorker("hold-payother", HoldPayOtherCounter);
+
+class ConcurrentVoucherTest : public test::SharedDbTest {};
+
+} // namespace
+
+// A customer with 100.00 prepaid; two workstations each save a receipt deducting 100.00 at the
+// same moment. The first books its deduction; the second waits for it and is refused, writing
+// nothing: the balance ends at 0, never below.
+TEST_F(ConcurrentVoucherTest, TwoWorkstationsCannotSpendOnePrepaymentTwice) {
+    const QString store = core::G().Gs_StoreNo;
+    const QVariantMap s{{"s", store}};
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,name,name_jp,sts) values(:s,5,'C','新华书店','','0')", s);
+    for (const char* no : {"S1", "S2"})
+        WQdb().execSql(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_m,money_s,money_no,"
+            "invoice_mno,sts) values(:s,:o,5,'S',current_timestamp,100,100,100,100,'0')",
+            {{"s", store}, {"o", QLatin1String(no)}});
+    WQdb().execSql("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
+                   "trans_flag) values(:s,900,5,4,'C',100,current_timestamp,'','0')",
+                   s);
+    core::NewMaxId(QStringLiteral("PAYOTHER")); // the counter row the holder takes
+    WQdb().close();
+    core::CloseCounterConnection();
+
+    const QString go = tempPath("go");
+    QProcess holder, first, second;
+    holder.setStandardErrorFile(tempPath("holder.err"));
+    test::StartWorker(holder, "hold-payother", {databasePath(), go, "3000"}, workerEnvironment());
+    ASSERT_TRUE(holder.waitForReadyRead(60000)) << "the holder never held the counter";
+    int n = 0;
+    for (QProcess* w : {&first, &second}) {
+        w->setStandardErrorFile(tempPath(QStringLiteral("receipt%1.err").arg(++n)));
+        test::StartWorker(*w, "prepaid-receipt",
+                          {databasePath(), dir_.path(), go, n == 1 ? "S1" : "S2", "100"},
+                          workerEnvironment());
+    }
+    QThread::msleep(2000); // both workstations started, the receipts on screen
+    QFile(go).open(QIODevice::WriteOnly);
+    QStringList outcomes;
+    for (QProcess* w : {&first, &second}) {
+        EXPECT_TRUE(w->waitForFinished(120000));
+        EXPECT_EQ(w->exitCode(), 0);
+        outcomes << QString::fromUtf8(w->readAllStandardOutput()).trimmed();
+    }
+    EXPECT_TRUE(holder.waitForFinished(60000));
+    WQdb().open();
+
+    outcomes.sort();
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0], "refused " + PrepaymentShortMessage()) << outcomes.join(" | ").toStdString();
+    EXPECT_EQ(outcomes[1], "saved") << outcomes.join(" | ").toStdString();
+    EXPECT_NEAR(PrepaidBalance(store, 5, "C"), 0, 1e-9);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_pay").toInt(), 1);
+    // The refused receipt left its order open.
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_no) from wq_sell").toDouble(), 100);
+}

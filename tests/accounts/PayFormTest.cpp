@@ -641,3 +641,28 @@ TEST_F(PayFormTest, PurchaseDeductionAndAPartlySettledReturn) {
     ASSERT_TRUE(g->TQ_left.locate("order_no", "C1"));
     EXPECT_DOUBLE_EQ(g->TQ_left.asFloat("money_no"), 10);
 }
+
+// The balance a voucher spends is read with the partner's row held to the end of the save, the
+// row of this store or, for a partner listed from another store, the row there: another
+// workstation cannot take it meanwhile.
+TEST_F(PayFormTest, TheSpentBalanceIsReadWithThePartnersRowHeld) {
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,name,name_jp,sts) values('80009',8,'C','分店客户','','0')");
+    addPrepayment(5, "C", 40, 901);
+    addPrepayment(8, "C", 15, 902);
+    auto other = secondConnection("other");
+    for (const auto& [client, balance] : {std::pair{5, 40.0}, std::pair{8, 15.0}}) {
+        SCOPED_TRACE(client);
+        WQdb().startTransaction();
+        EXPECT_DOUBLE_EQ(LockedPrepaidBalance(store_, client, "C"), balance);
+        other->startTransactionWithLockTimeout(1);
+        try {
+            other->execSql("update wq_client set name=name where id=:id", {{"id", client}});
+            ADD_FAILURE() << "the partner's row was not held";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(db::IsConcurrentWriteConflict(e)) << e.text().toStdString();
+        }
+        other->rollback();
+        WQdb().rollback();
+    }
+}

@@ -18,6 +18,7 @@
 #include "db/RetriedTransaction.h"
 #include "db/SqlParams.h"
 #include "retail/Workbook.h"
+#include "ui/ColumnLength.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -179,6 +180,10 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
             return Refused(FieldRefused(t, QStringLiteral("书目")));
         written.push_back(&t);
     }
+    // A text longer than its column is refused naming the column, before any statement sees it.
+    std::vector<int> lengths;
+    for (const TemplateItem* t : written)
+        lengths.push_back(ui::ColumnLength(QStringLiteral("wq_bookinfo"), t->field_name));
     if (col[Lib] && o_.AllLib) {
         c.execSql(QStringLiteral("update wq_libup set lib=0 where store_no=:s and lib_no=:l"),
                   {{QStringLiteral("s"), store}, {QStringLiteral("l"), o_.LibNo}});
@@ -209,10 +214,11 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
         insertCols << QStringLiteral("fst_price");
     const QString insertSql = InsertSql(QStringLiteral("wq_bookinfo"), insertCols);
 
-    // Ids: from the sheet, or a range reserved before the first row.
-    NewIds ids(QStringLiteral("BOOKINFO"), col[Id] != nullptr, last - first + 1);
+    // Ids: from the sheet, or ranges reserved as the rows come.
+    NewIds ids(QStringLiteral("BOOKINFO"), col[Id] != nullptr, last);
 
-    RowRunner runner(book_, r, Writing::RowByRow);
+    // Nothing a row does reaches outside the transaction, so a batch runs under one savepoint.
+    RowRunner runner(book_, r, Writing::Batched);
     runner.Run(first, last, [&](const SheetRow& sheet) {
         const int row = sheet.index();
         auto text = [&](const TemplateItem* t) { return sheet.text(t); };
@@ -272,6 +278,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                                       QStringLiteral(":") + priceText};
                     }
                 }
+                sheet.checkLength(t, v, lengths[i]);
                 bound = v;
             }
             p.insert(QStringLiteral("v%1").arg(i + 1), bound);
@@ -287,8 +294,9 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
             u.insert(QStringLiteral("isbn"), rowIsbn);
             u.insert(QStringLiteral("name"), bookName);
             u.insert(QStringLiteral("jp"), core::GetPinyinInitials(bookName));
-            u.insert(QStringLiteral("price"),
-                     priceText.isEmpty() ? QVariant() : QVariant(priceText.toDouble()));
+            const std::optional<double> price =
+                col[Price] ? sheet.decimal(*col[Price], priceText) : std::nullopt;
+            u.insert(QStringLiteral("price"), price ? QVariant(*price) : QVariant());
             c.execSql(QStringLiteral("update wq_bookinfo set isbn=:isbn, name=:name, name_jp=:jp, "
                                      "price=coalesce(:price, price), "
                                      "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
@@ -345,15 +353,12 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                 where += QStringLiteral(" and self_no=:self");
                 q.insert(QStringLiteral("self"), selfNo);
             }
-            if (col[Price] && !priceText.isEmpty()) {
-                bool ok = false;
-                const double price = priceText.toDouble(&ok);
-                if (!ok)
-                    sheet.refuse(*col[Price], priceText, QStringLiteral("不是数字"));
+            // An empty price cell searches for the titles without a price.
+            if (col[Price]) {
                 where += QStringLiteral(" and price=:price");
-                q.insert(QStringLiteral("price"), price);
+                q.insert(QStringLiteral("price"), sheet.decimal(*col[Price], priceText).value_or(0.0));
             }
-            runner.statement = ReadableStatement(where, q);
+            runner.Statement(where, q);
             db::Query hit = c.lookup(where, q);
             if (hit.next()) {
                 const int bookId = hit.value(0).toInt();
@@ -373,11 +378,16 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                 return false;
             }
         }
-        const int newId = ids.id(id);
+        const int newId = ids.id(id, row);
         p.insert(QStringLiteral("v0"), newId);
-        runner.statement = ReadableStatement(insertSql, p);
+        runner.Statement(insertSql, p);
         c.execSql(insertSql, p);
-        core::UpdateLibOn(c, store, newId, o_.LibNo, qty, op, QString());
+        // A title under a new id from the counter has no stock row yet; an id from the sheet may
+        // have one left.
+        if (col[Id])
+            core::UpdateLibOn(c, store, newId, o_.LibNo, qty, op, QString());
+        else
+            core::CreateLibOn(c, store, newId, o_.LibNo, qty, op, QString());
         if (col[Bcontent]) {
             QString content = text(col[Bcontent]);
             content.remove(u'\'');
@@ -403,59 +413,45 @@ LoadResult DataLoadWork::DeleteBooks(int first, int last, std::vector<UnmatchedR
     db::Connection& c = Db();
     const QString& store = o_.StoreNo;
     const int stores = core::G().Gi_StoreCnt;
-    for (int row = first; row <= last; ++row) {
-        book_.Row(row);
-        const QString text = book_.Cell(idCol->item_len - 1).text.trimmed();
+    std::vector<UnmatchedRow> listed;
+    RowRunner runner(book_, r, Writing::RowByRow);
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        const QString text = sheet.text(idCol);
         if (text.isEmpty())
-            continue;
-        bool ok = false;
-        const int id = text.toInt(&ok);
-        if (!ok) {
-            r.Stopped = true;
-            r.FailedRow = row + 1;
-            r.Message = BadCellText(row, *idCol, text, QStringLiteral("不是书目编号"));
-            return r;
-        }
+            return false;
+        const int id = sheet.integerOf(*idCol, text);
         const QVariantMap key{{QStringLiteral("s"), store}, {QStringLiteral("id"), id}};
-        bool found = false;
-        db::RunInRetriedTransaction(c, [&] {
-            found =
-                c.execSql(QStringLiteral("delete from wq_bookinfo where store_no=:s and id=:id"), key) > 0;
-            if (!found)
-                return;
-            c.execSql(QStringLiteral("delete from wq_libup where store_no=:s and book_id=:id"), key);
-            c.execSql(QStringLiteral("delete from wq_libup_history where store_no=:s and book_id=:id"), key);
-            if (stores > 0)
-                core::QueueBookChange(store, id, core::ChangeQueueKind::BookDeleted);
-        });
-        if (found)
-            ++r.Written;
-        else
-            unmatched.push_back({row, QStringLiteral("书目编号:") + QString::number(id), QString()});
-    }
+        if (c.execSql(QStringLiteral("delete from wq_bookinfo where store_no=:s and id=:id"), key) == 0) {
+            listed.push_back({sheet.index(), QStringLiteral("书目编号:") + QString::number(id), QString()});
+            return false;
+        }
+        c.execSql(QStringLiteral("delete from wq_libup where store_no=:s and book_id=:id"), key);
+        c.execSql(QStringLiteral("delete from wq_libup_history where store_no=:s and book_id=:id"), key);
+        if (stores > 0)
+            core::QueueBookChange(store, id, core::ChangeQueueKind::BookDeleted);
+        return true;
+    });
+    KeepListedBeforeFailure(listed, r, unmatched);
     return r;
 }
 
 LoadResult DataLoadWork::MarkPacks(int first, int last) {
     LoadResult r;
     db::Connection& c = Db();
-    c.startTransaction();
-    try {
-        for (int row = first; row <= last; ++row) {
-            book_.Row(row);
-            if (book_.Cell(20).text.trimmed() != u"1")
-                continue;
-            c.execSql(QStringLiteral("update wq_bookinfo set pack=1, "
-                                     "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
-                                     "where name=:n and isbn=:i"),
-                      {{QStringLiteral("n"), book_.Cell(0).text.trimmed()},
-                       {QStringLiteral("i"), book_.Cell(1).text.trimmed()}});
-        }
-        c.commit();
-    } catch (...) {
-        c.rollback();
-        throw;
-    }
+    // No template: the name in column A, the ISBN in B, the mark in U.
+    const TemplateItem name{1, QStringLiteral("A"), QStringLiteral("name"), 1, QStringLiteral("C")};
+    const TemplateItem isbn{2, QStringLiteral("B"), QStringLiteral("isbn"), 2, QStringLiteral("C")};
+    const TemplateItem mark{3, QStringLiteral("U"), QStringLiteral("pack"), 21, QStringLiteral("C")};
+    RowRunner runner(book_, r, Writing::WholeRange, QStringLiteral("本次没有标记任何书目"));
+    runner.Run(first, last, [&](const SheetRow& sheet) {
+        if (sheet.text(&mark) != u"1")
+            return false;
+        c.execSql(QStringLiteral("update wq_bookinfo set pack=1, "
+                                 "trans_flag=case when trans_flag='1' then '2' else trans_flag end "
+                                 "where name=:n and isbn=:i"),
+                  {{QStringLiteral("n"), sheet.text(&name)}, {QStringLiteral("i"), sheet.text(&isbn)}});
+        return false;
+    });
     return r;
 }
 

@@ -18,6 +18,9 @@
 #include "db/RetriedTransaction.h"
 #include "db/SqlParams.h"
 #include "retail/Workbook.h"
+#include "ui/ColumnLength.h"
+
+#include <QHash>
 
 #include <QDateTime>
 #include <QFile>
@@ -43,10 +46,12 @@ LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
     static const QSet<QString> ownColumns{"sts_time", "store_no", "class_id", "book_id",
                                           "order_no", "seq_no",   "ctype"};
     QStringList insertCols{QStringLiteral("store_no")};
+    QHash<const TemplateItem*, int> lengths;
     for (const TemplateItem& t : items_) {
         if (!columns.contains(t.field_name) || ownColumns.contains(t.field_name))
             return Refused(FieldRefused(t, QStringLiteral("临时订单")));
         insertCols << t.field_name;
+        lengths.insert(&t, ui::ColumnLength(QStringLiteral("jx_classorder"), t.field_name));
     }
     if (!priceCol)
         insertCols << QStringLiteral("price");
@@ -99,6 +104,7 @@ LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
                 if (&t == priceCol)
                     sheetPrice = d;
             } else {
+                sheet.checkLength(t, v, lengths.value(&t));
                 bound = v;
             }
             p.insert(QStringLiteral("v%1").arg(n++), bound);
@@ -125,10 +131,12 @@ LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
             p.insert(QStringLiteral("v%1").arg(n++), price);
         if (!isbnCol)
             p.insert(QStringLiteral("v%1").arg(n++), isbn);
-        const QVariant classId = c.scalar(
+        db::Query classRow = c.lookup(
             QStringLiteral("select first 1 id from wq_client where store_no=:s and name=:n and ctype='C'"),
             {{QStringLiteral("s"), store}, {QStringLiteral("n"), cell(classCol)}});
-        p.insert(QStringLiteral("v%1").arg(n++), classId.isNull() ? 0 : classId.toInt());
+        const int classId = classRow.next() ? classRow.value(0).toInt() : 0;
+        classRow.finish();
+        p.insert(QStringLiteral("v%1").arg(n++), classId);
         p.insert(QStringLiteral("v%1").arg(n++), bookId);
         p.insert(QStringLiteral("v%1").arg(n++), orderNo);
         p.insert(QStringLiteral("v%1").arg(n++), seq);

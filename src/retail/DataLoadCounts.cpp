@@ -18,6 +18,7 @@
 #include "db/RetriedTransaction.h"
 #include "db/SqlParams.h"
 #include "retail/Workbook.h"
+#include "ui/ColumnLength.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -74,6 +75,8 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
     if (!col[LibNo] && o_.LibNo < 0)
         return Refused(QStringLiteral("仓号不对，请重新选择仓库"));
     const QSet<int> warehouses = StoreWarehouses(store);
+    const int positionLength =
+        ui::ColumnLength(QStringLiteral("wq_libup_history"), QStringLiteral("lib_position"));
     ErrorFile errors(errorFile);
     if (!col[BookId])
         errors.Open();
@@ -108,16 +111,15 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
             QString sql = find;
             const QString price = text(col[Price]);
             if (col[Price] && !price.isEmpty()) {
-                bool ok = false;
-                q.insert(QStringLiteral("price"), price.toDouble(&ok));
-                if (!ok)
-                    sheet.refuse(*col[Price], price, QStringLiteral("不是数字"));
+                q.insert(QStringLiteral("price"), *sheet.decimal(*col[Price], price));
                 sql += QStringLiteral(" and price=:price");
             }
             db::Query hit = c.lookup(sql, q);
             if (!hit.next()) {
-                errors.Line(text(col[Isbn]) + QStringLiteral(":") + text(col[SelfNo]) + QStringLiteral(":") +
-                            text(col[Name]));
+                // A field is written only when the search used it.
+                errors.Line((byIsbn ? text(col[Isbn]) : QString()) + QStringLiteral(":") +
+                            (bySelf ? text(col[SelfNo]) : QString()) + QStringLiteral(":") +
+                            (byName ? text(col[Name]) : QString()));
                 return false;
             }
             bookId = hit.value(0).toInt();
@@ -158,6 +160,8 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
                           QStringLiteral(" 盘点数:") + QString::number(qty);
         // The shelf position is taken as read, blanks and all.
         const QString position = col[LibPosition] ? sheet.cell(*col[LibPosition]).text : QString();
+        if (col[LibPosition])
+            sheet.checkLength(*col[LibPosition], position, positionLength);
         c.execSql(
             QStringLiteral("insert into wq_libup_history (book_id,lib,lib_low,store_no,lib_no,sts,sts_time,"
                            "lib_position,operator,trans_flag) values (:b,:q,:low,:s,:l,'9',current_timestamp,"
@@ -185,7 +189,11 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
         return Refused(QStringLiteral("单号、序号、数量和仓号的列数不能为0"));
     const QSet<int> warehouses = StoreWarehouses(store);
     std::vector<UnmatchedRow> listed;
-    RowRunner runner(book_, r, Writing::RowByRow);
+    // The rows write only to the database and the list, which a batch run again row by row
+    // takes back to where the batch began.
+    RowRunner runner(book_, r, Writing::Batched);
+    size_t listedBefore = 0;
+    runner.batchState = {[&] { listedBefore = listed.size(); }, [&] { listed.resize(listedBefore); }};
     runner.Run(first, last, [&](const SheetRow& sheet) {
         const int row = sheet.index();
         // Whole numbers as read: an empty cell is refused like any other that is not one.

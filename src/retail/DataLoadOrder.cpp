@@ -18,6 +18,9 @@
 #include "db/RetriedTransaction.h"
 #include "db/SqlParams.h"
 #include "retail/Workbook.h"
+#include "ui/ColumnLength.h"
+
+#include <QHash>
 
 #include <QDateTime>
 #include <QFile>
@@ -31,6 +34,19 @@ namespace retail {
 
 using namespace load;
 
+QString OrderImportRefusal(const OrderImport& order, const QString& storeNo) {
+    static const QStringList kindLetters{"I", "B", "X", "S", "C", "Y", "D", "L"};
+    const QString& kind = order.kind;
+    if (!kindLetters.contains(kind))
+        return QStringLiteral("单据类型不对:") + kind;
+    if (order.clientId != 1 && core::IsCashPayMode(order.payMode) && (kind == u"S" || kind == u"C") &&
+        !core::HasRight(storeNo, QStringLiteral("RECEIVEMONEY_INPUT"), false))
+        return QStringLiteral("注意！没有收款录入权限，支付方式请选挂帐方式。");
+    if (kind != u"L" && order.clientId == 0)
+        return QStringLiteral("单位不能为空");
+    return {};
+}
+
 LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order,
                                    std::vector<UnmatchedRow>& unmatched, QString* orderNo) {
     LoadResult r;
@@ -42,17 +58,12 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         r.Message = text;
         return r;
     };
-    static const QStringList kindLetters{"I", "B", "X", "S", "C", "Y", "D", "L"};
-    if (!kindLetters.contains(kind))
-        return stop(QStringLiteral("单据类型不对:") + kind);
+    const QString refused = OrderImportRefusal(order, store);
+    if (!refused.isEmpty())
+        return stop(refused);
     const bool cash = core::IsCashPayMode(order.payMode);
     const bool sellSide = kind == u"S" || kind == u"C" || kind == u"Y" || kind == u"D";
-    if (order.clientId != 1 && cash && (kind == u"S" || kind == u"C") &&
-        !core::HasRight(store, QStringLiteral("RECEIVEMONEY_INPUT"), false))
-        return stop(QStringLiteral("注意！没有收款录入权限，支付方式请选挂帐方式。"));
     const int clientId = kind == u"L" ? 2 : order.clientId;
-    if (clientId == 0)
-        return stop(QStringLiteral("单位不能为空"));
 
     enum {
         BookId,
@@ -107,6 +118,13 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         find += QStringLiteral(" and ") + priceColumn + QStringLiteral("=:price");
     const QString byId = QStringLiteral("select first 1 id,") + priceColumn +
                          QStringLiteral(",publish,name,isbn from wq_bookinfo where store_no=:s and id=:id");
+    const QString lineTable = sellSide ? QStringLiteral("wq_sellmemo") : QStringLiteral("wq_loadmemo");
+    QHash<QString, int> lengths;
+    auto lineLength = [&](const QString& column) {
+        if (!lengths.contains(column))
+            lengths.insert(column, ui::ColumnLength(lineTable, column));
+        return lengths.value(column);
+    };
     // Nothing is written while reading: after a bad cell the whole range is imported again once
     // the cell is mended, so no restart row is set.
     RowRunner runner(book_, r, Writing::ReadOnly, QStringLiteral("没有导入任何单据"));
@@ -145,14 +163,8 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
                 q.insert(QStringLiteral("isbn"), isbn);
             if (bySelf)
                 q.insert(QStringLiteral("self"), self);
-            if (col[Price]) {
-                const QString p = text(col[Price]);
-                bool ok = true;
-                const double v = p.isEmpty() ? 0.0 : p.toDouble(&ok);
-                if (!ok)
-                    sheet.refuse(*col[Price], p, QStringLiteral("不是数字"));
-                q.insert(QStringLiteral("price"), v);
-            }
+            if (col[Price])
+                q.insert(QStringLiteral("price"), sheet.decimal(*col[Price], text(col[Price])).value_or(0.0));
             hit = c.lookup(find, q);
             if (!hit.next()) {
                 unmatched.push_back({row, isbn, name});
@@ -160,6 +172,10 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
             }
             l.name = col[BookName] ? name : QString();
             l.isbn = col[Isbn] ? isbn : QString();
+            if (col[BookName])
+                sheet.checkLength(*col[BookName], l.name, lineLength(QStringLiteral("book_name")));
+            if (col[Isbn])
+                sheet.checkLength(*col[Isbn], l.isbn, lineLength(QStringLiteral("isbn")));
         }
         l.bookId = hit.value(0).toInt();
         l.price = hit.value(1).isNull() ? 0.0 : hit.value(1).toDouble();
@@ -179,10 +195,17 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
             if (!ok)
                 sheet.refuse(*col[Discount], d, QStringLiteral("不是折扣"));
         }
-        l.libPosition = text(col[LibPosition]);
-        l.remark = text(col[Remark]);
-        l.addMesg = text(col[AddMesg]);
-        l.inMode = text(col[InMode]);
+        // The line's texts as their columns hold them.
+        auto lineText = [&](int field, const char* column) {
+            const QString v = text(col[field]);
+            if (col[field])
+                sheet.checkLength(*col[field], v, lineLength(QLatin1String(column)));
+            return v;
+        };
+        l.libPosition = lineText(LibPosition, "lib_position");
+        l.remark = lineText(Remark, "remark");
+        l.addMesg = lineText(AddMesg, "add_mesg");
+        l.inMode = lineText(InMode, "in_mode");
         lines.push_back(l);
         return true;
     });

@@ -17,7 +17,9 @@
 #include "db/DbError.h"
 #include "db/RetriedTransaction.h"
 #include "db/SqlParams.h"
+#include "db/TypedNumber.h"
 #include "retail/Workbook.h"
+#include "ui/ColumnLength.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -50,11 +52,15 @@ LoadResult DataLoadWork::LoadClients(int first, int last) {
         written.push_back(&t);
         insertCols << t.field_name.toLower();
     }
+    std::vector<int> lengths;
+    for (const TemplateItem* t : written)
+        lengths.push_back(ui::ColumnLength(QStringLiteral("wq_client"), t->field_name));
     insertCols << QStringLiteral("name_jp") << QStringLiteral("store_no") << QStringLiteral("ctype");
     const QString insertSql = InsertSql(QStringLiteral("wq_client"), insertCols);
     const QString type = o_.ClientType;
-    NewIds ids(QStringLiteral("CLIENT"), idCol != nullptr, last - first + 1);
-    RowRunner runner(book_, r, Writing::RowByRow);
+    NewIds ids(QStringLiteral("CLIENT"), idCol != nullptr, last);
+    // Nothing a row does reaches outside the transaction, so a batch runs under one savepoint.
+    RowRunner runner(book_, r, Writing::Batched);
     runner.Run(first, last, [&](const SheetRow& sheet) {
         const QString name = sheet.text(nameCol);
         const QString memberNo = sheet.text(memberCol);
@@ -81,6 +87,7 @@ LoadResult DataLoadWork::LoadClients(int first, int last) {
                     t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0;
                 bound = sheet.number(t, v, factor ? 1.0 : 0.0);
             } else {
+                sheet.checkLength(t, v, lengths[i]);
                 bound = v;
             }
             p.insert(QStringLiteral("v%1").arg(i + 1), bound);
@@ -96,13 +103,13 @@ LoadResult DataLoadWork::LoadClients(int first, int last) {
                      {{QStringLiteral("n"), name}, {QStringLiteral("t"), type}})
                     .toInt() > 0)
             return false;
-        const int newId = ids.id(id);
+        const int newId = ids.id(id, sheet.index());
         int n = static_cast<int>(written.size()) + 1;
         p.insert(QStringLiteral("v0"), newId);
         p.insert(QStringLiteral("v%1").arg(n++), core::GetPinyinInitials(name));
         p.insert(QStringLiteral("v%1").arg(n++), o_.StoreNo);
         p.insert(QStringLiteral("v%1").arg(n++), type);
-        runner.statement = ReadableStatement(insertSql, p);
+        runner.Statement(insertSql, p);
         c.execSql(insertSql, p);
         ids.taken(newId);
         return true;
@@ -126,19 +133,21 @@ LoadResult DataLoadWork::LoadPreMoney(int first, int last, std::vector<Unmatched
         const QString money = sheet.raw(*moneyCol);
         if (memberNo.isEmpty() || money.isEmpty())
             return false;
-        bool ok = false;
-        money.toDouble(&ok);
-        if (!ok || !sheet.cell(*moneyCol).unsupportedFormat.isEmpty())
+        if (!db::TypedNumberProblem(money, moneyCol->item_name, MoneyRange()).isEmpty() ||
+            !sheet.cell(*moneyCol).unsupportedFormat.isEmpty())
             sheet.refuse(*moneyCol, money, QStringLiteral("不是金额"));
-        const QVariant clientId =
-            c.scalar(QStringLiteral(
+        // A member number longer than the column finds no member.
+        db::Query member =
+            c.lookup(QStringLiteral(
                          "select first 1 id from wq_client where store_no=:s and member_no=:m and ctype='M'"),
                      {{QStringLiteral("s"), o_.StoreNo}, {QStringLiteral("m"), memberNo}});
-        if (clientId.isNull()) {
+        if (!member.next()) {
             found.push_back({sheet.index(), memberNo, money});
             return false;
         }
-        core::AddPayOther(memberNo, clientId.toInt(), QString(), 4, QStringLiteral("M"), o_.StoreNo, money,
+        const int clientId = member.value(0).toInt();
+        member.finish();
+        core::AddPayOther(memberNo, clientId, QString(), 4, QStringLiteral("M"), o_.StoreNo, money,
                           QStringLiteral("导入"), QString());
         return true;
     });

@@ -3,6 +3,10 @@
 #include "core/Dialect.h"
 #include "core/SqlText.h"
 #include "db/SqlParams.h"
+#include "db/TypedNumber.h"
+
+#include <QDebug>
+#include <cmath>
 
 namespace retail::load {
 
@@ -133,6 +137,344 @@ LoadResult Refused(const QString& text, LoadResult r) {
     r.Stopped = true;
     r.Message = text;
     return r;
+}
+
+db::NumberRange MoneyRange() {
+    return {-9999999999.99, 9999999999.99, false};
+}
+
+namespace {
+const WorkbookCell kNoCell;
+
+QString RowText(int row) {
+    return QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行");
+}
+} // namespace
+
+const WorkbookCell& SheetRow::cell(const TemplateItem& t) const {
+    const int column = t.item_len - 1;
+    return column >= 0 && column < static_cast<int>(cells_.size()) ? cells_[column] : kNoCell;
+}
+
+QString SheetRow::raw(const TemplateItem& t) const {
+    const WorkbookCell& c = cell(t);
+    if (c.formulaWithoutValue)
+        refuse(t, QString(), QStringLiteral("是没有计算结果的公式，请在电子表格程序中计算并保存后再导入"));
+    return c.text.trimmed();
+}
+
+QString SheetRow::text(const TemplateItem* t) const {
+    if (!t)
+        return {};
+    const WorkbookCell& c = cell(*t);
+    if (!c.unsupportedFormat.isEmpty())
+        refuse(*t, c.text,
+               QStringLiteral("的单元格格式(") + c.unsupportedFormat + QStringLiteral(")不能导入"));
+    return raw(*t);
+}
+
+int SheetRow::integer(const TemplateItem* t) const {
+    const QString s = text(t);
+    return s.isEmpty() ? 0 : integerOf(*t, s);
+}
+
+int SheetRow::integerOf(const TemplateItem& t, const QString& s) const {
+    const QString problem = db::TypedNumberProblem(s, t.item_name, db::IntegerRange(32));
+    if (!problem.isEmpty() || s.trimmed().isEmpty())
+        refuse(t, s, QStringLiteral("不是整数"));
+    return static_cast<int>(*db::ReadTypedInteger(s, t.item_name));
+}
+
+std::optional<double> SheetRow::decimal(const TemplateItem& t, const QString& s,
+                                        const db::NumberRange& range) const {
+    if (db::TypedNumberProblem(s, t.item_name, range).isEmpty())
+        return db::ReadTypedNumber(s, t.item_name, range);
+    // A finite number outside the range reads apart from one that is no number at all.
+    bool ok = false;
+    const double v = s.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(v))
+        refuse(t, s, QStringLiteral("超出范围(%1至%2)").arg(range.low, 0, 'f', 2).arg(range.high, 0, 'f', 2));
+    refuse(t, s, QStringLiteral("不是数字"));
+}
+
+QVariant SheetRow::number(const TemplateItem& t, const QString& s, double whenEmpty, double* value) const {
+    const bool whole = t.item_type == u"N";
+    // A whole-number field keeps to what its integer column holds; rounding as before.
+    const db::NumberRange range = whole ? db::NumberRange{-2147483648.0, 2147483647.0, false} : MoneyRange();
+    const double d = s.isEmpty() ? whenEmpty : *decimal(t, s, range);
+    if (value)
+        *value = d;
+    return whole ? QVariant(qint64(std::llround(d))) : QVariant(d);
+}
+
+void SheetRow::checkLength(const TemplateItem& t, const QString& s, int maxLength) const {
+    if (maxLength > 0 && s.size() > maxLength)
+        refuse(t, s.left(20) + QStringLiteral("…"),
+               QStringLiteral("有%1个字，超过了该栏能存的%2个字").arg(s.size()).arg(maxLength));
+}
+
+void SheetRow::checkWarehouse(const QSet<int>& warehouses, int libNo) const {
+    if (!warehouses.contains(libNo))
+        throw BadCell{RowText(row_) + QStringLiteral("的仓号") + QString::number(libNo) +
+                      QStringLiteral("不是本店的仓库")};
+}
+
+void SheetRow::refuse(const TemplateItem& t, const QString& text, const QString& why) const {
+    throw BadCell{BadCellText(row_, t, text, why)};
+}
+
+namespace {
+
+bool Blank(const std::vector<WorkbookCell>& cells) {
+    return std::all_of(cells.begin(), cells.end(), [](const WorkbookCell& c) { return c.isBlank(); });
+}
+
+} // namespace
+
+void RowRunner::Run(int first, int last, const PerRow& perRow) {
+    switch (writing_) {
+    case Writing::RowByRow:
+        RunRowByRow(first, last, perRow);
+        break;
+    case Writing::Batched:
+        RunBatched(first, last, perRow);
+        break;
+    case Writing::WholeRange:
+        RunWholeRange(first, last, perRow);
+        break;
+    case Writing::ReadOnly:
+        RunReadOnly(first, last, perRow);
+        break;
+    }
+}
+
+const std::vector<WorkbookCell>* RowRunner::Read(int row) {
+    const std::vector<WorkbookCell>& cells = book_.Row(row);
+    if (cells.empty() && book_.AtEnd())
+        return nullptr;
+    return &cells;
+}
+
+bool RowRunner::RunOne(int row, const std::vector<WorkbookCell>& cells, const PerRow& perRow) {
+    statementSql_.clear();
+    statementParams_.clear();
+    failText.clear();
+    const bool wrote = perRow(SheetRow(cells, row));
+    if (wrote)
+        ++r_.Written;
+    return wrote;
+}
+
+QString RowRunner::FailureText(int row) {
+    const QString at = QStringLiteral("出错:行数:") + QString::number(row + 1) + QStringLiteral(" :");
+    try {
+        throw;
+    } catch (const BadCell& e) {
+        return e.text;
+    } catch (const WorkbookError& e) {
+        return at + e.text();
+    } catch (const db::DbError& e) {
+        const QString statement =
+            statementSql_.isEmpty() ? e.sql() : ReadableStatement(statementSql_, statementParams_);
+        r_.Statement = statement;
+        return (failText.isEmpty() ? at + statement : failText) + QStringLiteral("\n") + e.text();
+    } catch (const std::exception& e) {
+        // Not a text for the clerk: it goes to the log, the clerk learns where the run stopped.
+        qWarning() << "import row" << row + 1 << "failed:" << e.what();
+    } catch (...) {
+        qWarning() << "import row" << row + 1 << "failed";
+    }
+    return at + QStringLiteral("导入这一行时出错");
+}
+
+bool RowRunner::RunUnderSavepoint(db::Connection& c, int row, const std::vector<WorkbookCell>& cells,
+                                  const PerRow& perRow) {
+    c.execSql(QStringLiteral("savepoint import_row"));
+    try {
+        RunOne(row, cells, perRow);
+        return true;
+    } catch (...) {
+        const QString text = FailureText(row);
+        c.execSql(QStringLiteral("rollback to savepoint import_row"));
+        StopAt(c, row, text);
+        return false;
+    }
+}
+
+void RowRunner::RunRowByRow(int first, int last, const PerRow& perRow) {
+    db::Connection& c = Db();
+    int inBatch = 0;
+    c.startTransaction();
+    try {
+        for (int row = first; row <= last; ++row) {
+            const std::vector<WorkbookCell>* cells = nullptr;
+            try {
+                cells = Read(row);
+            } catch (...) {
+                StopAt(c, row, FailureText(row));
+                return;
+            }
+            if (!cells)
+                break;
+            if (Blank(*cells))
+                continue;
+            if (!RunUnderSavepoint(c, row, *cells, perRow))
+                return;
+            if (++inBatch == kBatch) {
+                c.commit();
+                c.startTransaction();
+                inBatch = 0;
+            }
+        }
+        c.commit();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollback();
+        throw;
+    }
+}
+
+void RowRunner::RunBatched(int first, int last, const PerRow& perRow) {
+    db::Connection& c = Db();
+    // The rows of the batch as read: the sheet is read once, forwards, so a batch run again
+    // row by row takes its rows from here.
+    std::vector<std::pair<int, std::vector<WorkbookCell>>> batch;
+    batch.reserve(kBatch);
+    c.startTransaction();
+    try {
+        int row = first;
+        bool sheetEnded = false;
+        while (row <= last && !sheetEnded) {
+            batch.clear();
+            const LoadResult before = r_;
+            if (batchState.save)
+                batchState.save();
+            c.execSql(QStringLiteral("savepoint import_batch"));
+            bool failed = false;
+            for (; row <= last && static_cast<int>(batch.size()) < kBatch; ++row) {
+                const std::vector<WorkbookCell>* cells = nullptr;
+                try {
+                    cells = Read(row);
+                } catch (...) {
+                    // The rows read before stand: the row the file breaks at is where a new run
+                    // starts.
+                    StopAt(c, row, FailureText(row));
+                    return;
+                }
+                if (!cells) {
+                    sheetEnded = true;
+                    break;
+                }
+                if (Blank(*cells))
+                    continue;
+                batch.emplace_back(row, *cells);
+                try {
+                    RunOne(row, batch.back().second, perRow);
+                } catch (...) {
+                    failed = true;
+                    ++row;
+                    break;
+                }
+            }
+            if (failed) {
+                // The batch is undone and run again a row at a time, which stops at the row that
+                // fails with the rows before it kept.
+                c.execSql(QStringLiteral("rollback to savepoint import_batch"));
+                r_ = before;
+                if (batchState.restore)
+                    batchState.restore();
+                for (const auto& [index, cells] : batch)
+                    if (!RunUnderSavepoint(c, index, cells, perRow))
+                        return;
+            }
+            c.commit();
+            c.startTransaction();
+        }
+        c.commit();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollback();
+        throw;
+    }
+}
+
+void RowRunner::RunWholeRange(int first, int last, const PerRow& perRow) {
+    db::Connection& c = Db();
+    c.startTransaction();
+    try {
+        ReadAll(first, last, perRow);
+        c.commit();
+    } catch (const Stopped&) {
+        c.rollback();
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+}
+
+void RowRunner::RunReadOnly(int first, int last, const PerRow& perRow) {
+    ReadAll(first, last, perRow);
+}
+
+void RowRunner::ReadAll(int first, int last, const PerRow& perRow) {
+    int row = first;
+    try {
+        for (; row <= last; ++row) {
+            const std::vector<WorkbookCell>* cells = Read(row);
+            if (!cells)
+                break;
+            if (!Blank(*cells))
+                RunOne(row, *cells, perRow);
+        }
+        return;
+    } catch (const BadCell& e) {
+        StopAll(e.text + QStringLiteral("，") + nothingWritten_);
+    } catch (const db::DbError& e) {
+        StopAll(RowText(row) + QStringLiteral("导入出错，") + nothingWritten_ + QStringLiteral(":") +
+                e.text());
+    } catch (...) {
+        StopAll(RowText(row) + QStringLiteral("导入出错，") + nothingWritten_ + QStringLiteral(":") +
+                FailureText(row));
+    }
+    // Thrown on for the whole-range kind to undo its transaction.
+    if (writing_ == Writing::WholeRange)
+        throw Stopped{};
+}
+
+void RowRunner::StopAt(db::Connection& c, int row, const QString& text) {
+    c.commit();
+    r_.Stopped = true;
+    r_.FailedRow = row + 1;
+    r_.Message = text;
+}
+
+void RowRunner::StopAll(const QString& text) {
+    r_.Stopped = true;
+    r_.Written = 0;
+    r_.Message = text;
+}
+
+int NewIds::id(int sheetId, int row) {
+    if (fromSheet_)
+        return sheetId;
+    if (next_ >= blockEnd_) {
+        const int count = static_cast<int>(std::min<qint64>(RowRunner::kBatch, qint64(last_) - row + 1));
+        next_ = core::NewMaxIdBlock(counter_, std::max(1, count));
+        blockEnd_ = next_ + std::max(1, count);
+    }
+    return next_;
+}
+
+void NewIds::taken(int id) {
+    if (fromSheet_)
+        highest_ = std::max(highest_, id);
+    else
+        ++next_;
+}
+
+void NewIds::finish() const {
+    if (highest_ > 0)
+        core::RaiseMaxIdTo(counter_, highest_);
 }
 
 } // namespace retail::load

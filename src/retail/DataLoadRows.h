@@ -7,6 +7,7 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/NumberRange.h"
 #include "retail/DataLoadWork.h"
 #include "retail/Workbook.h"
 
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace retail::load {
 
@@ -34,194 +36,120 @@ QDateTime ParseDateTime(const QString& text);
 
 QString BadCellText(int row, const TemplateItem& item, const QString& text, const QString& why);
 
+// Money and prices a sheet may carry: at most 10 integer digits. A longer figure is a misplaced
+// column (an ISBN read as a price) rather than an amount.
+db::NumberRange MoneyRange();
+
 // One sheet row as the template's columns see it, with the checks every kind makes of a cell. A
 // cell the kind cannot take throws BadCell naming the row, the column and the cell.
 class SheetRow {
 public:
-    SheetRow(const Workbook& book, int row) : book_(book), row_(row) {}
+    SheetRow(const std::vector<WorkbookCell>& cells, int row) : cells_(cells), row_(row) {}
 
     int index() const { return row_; } // 0-based
-    const WorkbookCell& cell(const TemplateItem& t) const { return book_.Cell(t.item_len - 1); }
-    // The trimmed text as read, whatever the cell's format.
-    QString raw(const TemplateItem& t) const { return cell(t).text.trimmed(); }
+    const WorkbookCell& cell(const TemplateItem& t) const;
+    // The trimmed text as read, whatever the cell's format (a formula without its value is
+    // refused all the same: it has no text to read).
+    QString raw(const TemplateItem& t) const;
     // The trimmed text; empty for a column the template lacks. A number in a format that cannot be
     // shown faithfully is refused rather than taken in another form.
-    QString text(const TemplateItem* t) const {
-        if (!t)
-            return {};
-        const WorkbookCell& c = cell(*t);
-        if (!c.unsupportedFormat.isEmpty())
-            refuse(*t, c.text,
-                   QStringLiteral("的单元格格式(") + c.unsupportedFormat + QStringLiteral(")不能导入"));
-        return c.text.trimmed();
-    }
-    // A whole number; an empty cell (or a column the template lacks) is 0.
-    int integer(const TemplateItem* t) const {
-        const QString s = text(t);
-        return s.isEmpty() ? 0 : integerOf(*t, s);
-    }
-    int integerOf(const TemplateItem& t, const QString& s) const {
-        bool ok = false;
-        const int v = s.toInt(&ok);
-        if (!ok)
-            refuse(t, s, QStringLiteral("不是整数"));
-        return v;
-    }
+    QString text(const TemplateItem* t) const;
+    // A whole number within 32 bits; an empty cell (or a column the template lacks) is 0.
+    int integer(const TemplateItem* t) const;
+    int integerOf(const TemplateItem& t, const QString& s) const;
+    // A number of the range; "nan", "inf", a figure outside the range and text are refused
+    // naming the row, the column and the cell. Blank text gives no value.
+    std::optional<double> decimal(const TemplateItem& t, const QString& s,
+                                  const db::NumberRange& range = MoneyRange()) const;
     // A number field of the template: F as it stands, N rounded to a whole number; an empty cell
     // gives whenEmpty. value receives the number for the kind's own use.
-    QVariant number(const TemplateItem& t, const QString& s, double whenEmpty,
-                    double* value = nullptr) const {
-        bool ok = true;
-        const double d = s.isEmpty() ? whenEmpty : s.toDouble(&ok);
-        if (!ok)
-            refuse(t, s, QStringLiteral("不是数字"));
-        if (value)
-            *value = d;
-        return t.item_type == u"N" ? QVariant(qint64(std::llround(d))) : QVariant(d);
-    }
-    void checkWarehouse(const QSet<int>& warehouses, int libNo) const {
-        if (!warehouses.contains(libNo))
-            throw BadCell{QStringLiteral("第") + QString::number(row_ + 1) + QStringLiteral("行的仓号") +
-                          QString::number(libNo) + QStringLiteral("不是本店的仓库")};
-    }
-    [[noreturn]] void refuse(const TemplateItem& t, const QString& text, const QString& why) const {
-        throw BadCell{BadCellText(row_, t, text, why)};
-    }
+    QVariant number(const TemplateItem& t, const QString& s, double whenEmpty, double* value = nullptr) const;
+    // A text for a column of at most maxLength characters (0: no limit), refused when longer.
+    void checkLength(const TemplateItem& t, const QString& s, int maxLength) const;
+    void checkWarehouse(const QSet<int>& warehouses, int libNo) const;
+    [[noreturn]] void refuse(const TemplateItem& t, const QString& text, const QString& why) const;
 
 private:
-    const Workbook& book_;
+    const std::vector<WorkbookCell>& cells_;
     int row_;
 };
 
 // How a run writes the rows it reads.
 enum class Writing {
-    // Batches of up to kBatch rows per transaction, a savepoint per row: a failing row is undone
-    // alone, the rows before it stay, and the run stops there with the row to start again at.
+    // Batches of up to kBatch rows per transaction: a failing row is undone alone, the rows
+    // before it stay, and the run stops there with the row to start again at. Each row runs
+    // under a savepoint of its own.
     RowByRow,
+    // The same, but a batch runs under one savepoint, and only a batch that fails is undone and
+    // run again row by row to find the failing row. For kinds whose rows have no effect outside
+    // the transaction (or undo it through BatchState).
+    Batched,
     // One transaction: a failing row undoes the whole range.
     WholeRange,
     // Nothing is written while the rows are read (the kind writes afterwards, all at once).
     ReadOnly,
 };
 
+// What a batched kind holds in memory beside the database: taken when a batch starts, put back
+// when the batch is undone to be run again row by row.
+struct BatchState {
+    std::function<void()> save;
+    std::function<void()> restore;
+};
+
 // The row loop of the imports: reads each row of first..last, hands it to the kind, counts the
 // rows the kind wrote (perRow returns true) and keeps the transaction the way of writing asks for.
-// A failing row stops the run with its message in the result.
+// The loop ends at the sheet's last row, and rows with nothing in them are passed over. Whatever
+// fails in a row, the reader's error at a damaged row included, stops the run there with a
+// message naming the row.
 class RowRunner {
 public:
     static constexpr int kBatch = 1000;
+    using PerRow = std::function<bool(const SheetRow&)>;
 
     // nothingWritten: the whole-range and read-only kinds' words for "nothing of the run stays".
     RowRunner(Workbook& book, LoadResult& result, Writing writing, QString nothingWritten = {})
         : book_(book), r_(result), writing_(writing), nothingWritten_(std::move(nothingWritten)) {}
 
-    void Run(int first, int last, const std::function<bool(const SheetRow&)>& perRow) {
-        switch (writing_) {
-        case Writing::RowByRow:
-            RunRowByRow(first, last, perRow);
-            break;
-        case Writing::WholeRange:
-            RunWholeRange(first, last, perRow);
-            break;
-        case Writing::ReadOnly:
-            try {
-                for (int row = first; row <= last; ++row)
-                    Read(row, perRow);
-            } catch (const BadCell& e) {
-                StopAll(e.text + QStringLiteral("，") + nothingWritten_);
-            }
-            break;
-        }
-    }
+    void Run(int first, int last, const PerRow& perRow);
 
-    QString statement; // the statement of the row being written, readable
-    QString failText;  // the message of a failing statement, when the kind words it itself
+    // The statement the row is about to run, shown (with its values written in) when it fails.
+    void Statement(const QString& sql, const QVariantMap& params) {
+        statementSql_ = sql;
+        statementParams_ = params;
+    }
+    QString failText;      // the message of a failing statement, when the kind words it itself
+    BatchState batchState; // for Writing::Batched
 
 private:
-    void Read(int row, const std::function<bool(const SheetRow&)>& perRow) {
-        book_.Row(row);
-        if (perRow(SheetRow(book_, row)))
-            ++r_.Written;
-    }
-
-    void RunRowByRow(int first, int last, const std::function<bool(const SheetRow&)>& perRow) {
-        db::Connection& c = Db();
-        int inBatch = 0;
-        c.startTransaction();
-        try {
-            for (int row = first; row <= last; ++row) {
-                c.execSql(QStringLiteral("savepoint import_row"));
-                statement.clear();
-                failText.clear();
-                try {
-                    Read(row, perRow);
-                } catch (const BadCell& e) {
-                    StopAt(c, row, e.text);
-                    return;
-                } catch (const db::DbError& e) {
-                    StopAt(c, row,
-                           (failText.isEmpty()
-                                ? QStringLiteral("出错:行数:") + QString::number(row + 1) +
-                                      QStringLiteral(" :") + (statement.isEmpty() ? e.sql() : statement)
-                                : failText) +
-                               QStringLiteral("\n") + e.text());
-                    r_.Statement = statement.isEmpty() ? e.sql() : statement;
-                    return;
-                }
-                if (++inBatch == kBatch) {
-                    c.commit();
-                    c.startTransaction();
-                    inBatch = 0;
-                }
-            }
-            c.commit();
-        } catch (...) {
-            if (c.inTransaction())
-                c.rollback();
-            throw;
-        }
-    }
-
-    void RunWholeRange(int first, int last, const std::function<bool(const SheetRow&)>& perRow) {
-        db::Connection& c = Db();
-        int row = first;
-        c.startTransaction();
-        try {
-            for (; row <= last; ++row)
-                Read(row, perRow);
-            c.commit();
-        } catch (const BadCell& e) {
-            c.rollback();
-            StopAll(e.text + QStringLiteral("，") + nothingWritten_);
-        } catch (const db::DbError& e) {
-            c.rollback();
-            StopAll(QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("行导入出错，") +
-                    nothingWritten_ + QStringLiteral(":") + e.text());
-        } catch (...) {
-            c.rollback();
-            throw;
-        }
-    }
-
-    // The failing row alone is undone; the rows before it stay and it is where a new run starts.
-    void StopAt(db::Connection& c, int row, const QString& text) {
-        c.execSql(QStringLiteral("rollback to savepoint import_row"));
-        c.commit();
-        r_.Stopped = true;
-        r_.FailedRow = row + 1;
-        r_.Message = text;
-    }
+    // The row's cells, or null past the sheet's last row; the reader's errors pass through.
+    const std::vector<WorkbookCell>* Read(int row);
+    bool RunOne(int row, const std::vector<WorkbookCell>& cells, const PerRow& perRow);
+    void RunRowByRow(int first, int last, const PerRow& perRow);
+    void RunBatched(int first, int last, const PerRow& perRow);
+    void RunWholeRange(int first, int last, const PerRow& perRow);
+    void RunReadOnly(int first, int last, const PerRow& perRow);
+    // Reads and hands over every row; a failure stops the result with nothing of the run kept
+    // (and throws Stopped for the whole-range kind's transaction).
+    void ReadAll(int first, int last, const PerRow& perRow);
+    struct Stopped {};
+    // The message for the failure in flight (called inside a catch block) at the row.
+    QString FailureText(int row);
+    // Runs the row under a savepoint of its own; false (the result stopped at the row) when it
+    // failed.
+    bool RunUnderSavepoint(db::Connection& c, int row, const std::vector<WorkbookCell>& cells,
+                           const PerRow& perRow);
+    // The rows before the row stay; it is where a new run starts.
+    void StopAt(db::Connection& c, int row, const QString& text);
     // Nothing of the run stays, so no restart row is set: the whole range is imported again.
-    void StopAll(const QString& text) {
-        r_.Stopped = true;
-        r_.Written = 0;
-        r_.Message = text;
-    }
+    void StopAll(const QString& text);
 
     Workbook& book_;
     LoadResult& r_;
     Writing writing_;
     QString nothingWritten_;
+    QString statementSql_;
+    QVariantMap statementParams_;
 };
 
 // The template's columns of the fields named, in that order; null where the template has none.
@@ -248,29 +176,23 @@ void KeepListedBeforeFailure(std::vector<UnmatchedRow>& listed, const LoadResult
                              std::vector<UnmatchedRow>& unmatched);
 
 // The ids of the rows a run inserts: the sheet's own, the counter raised past the highest once the
-// run is over, or a range reserved before the first row.
+// run is over, or ranges reserved from the counter as rows come (a block at a time, never more
+// than the rows left to read), so an end row far past the sheet reserves nothing extra.
 class NewIds {
 public:
-    NewIds(const QString& counter, bool fromSheet, int rows)
-        : counter_(counter), fromSheet_(fromSheet),
-          next_(fromSheet ? 0 : core::NewMaxIdBlock(counter, rows)) {}
-    int id(int sheetId) const { return fromSheet_ ? sheetId : next_; }
+    NewIds(const QString& counter, bool fromSheet, int last)
+        : counter_(counter), fromSheet_(fromSheet), last_(last) {}
+    // The id of the sheet row (0-based) about to be inserted.
+    int id(int sheetId, int row);
     // A row took the id (a sheet id also when it named a row already there).
-    void taken(int id) {
-        if (fromSheet_)
-            highest_ = std::max(highest_, id);
-        else
-            ++next_;
-    }
-    void finish() const {
-        if (highest_ > 0)
-            core::RaiseMaxIdTo(counter_, highest_);
-    }
+    void taken(int id);
+    void finish() const;
 
 private:
     QString counter_;
     bool fromSheet_;
-    int next_;
+    int last_;
+    int next_ = 0, blockEnd_ = 0; // the reserved range: next_ .. blockEnd_ - 1
     int highest_ = 0;
 };
 

@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "db/TypedNumber.h"
 #include "retail/DataLoadRows.h"
 
 namespace retail {
@@ -237,9 +238,12 @@ double DataLoadWork::NormalizeDiscount(const QString& text, bool* ok) {
         return 1.0;
     if (t.endsWith(u'%'))
         t.chop(1);
-    const double x = t.toDouble(ok);
-    if (!*ok)
+    // Read as every number cell is: "nan", "inf" and a figure of more than 10 digits are no discount.
+    if (!db::TypedNumberProblem(t, QString(), load::MoneyRange()).isEmpty()) {
+        *ok = false;
         return 0;
+    }
+    const double x = t.toDouble();
     if (x > 10)
         return x / 100;
     if (x > 1)

@@ -307,7 +307,7 @@ TEST_F(DataLoadWorkTest, PartnersAreImportedOnceAndMembersKeepUniqueNumbers) {
     EXPECT_GE(after, before + 2);
     r = Run("client", rows, tpl);
     EXPECT_EQ(r.Written, 0);
-    EXPECT_EQ(MaxId("CLIENT"), after + 2); // the reserved range is a harmless gap
+    EXPECT_EQ(MaxId("CLIENT"), after); // nothing inserted, no ids reserved
     EXPECT_EQ(Count("select count(*) from wq_client where name='新华书店'"), 1);
 
     WQdb().execSql(
@@ -377,7 +377,8 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
     const QByteArray bytes = log.readAll();
     const QString text = QStringDecoder("GBK").decode(bytes);
     EXPECT_TRUE(text.startsWith("导入时间:")) << text.toStdString();
-    EXPECT_TRUE(text.contains("未检索到资料\n9787111213149::外店书\n000::无此书\n")) << text.toStdString();
+    // Only the fields the search used are written: the name was not searched.
+    EXPECT_TRUE(text.contains("未检索到资料\n9787111213149::\n000::\n")) << text.toStdString();
     EXPECT_FALSE(bytes.contains(QStringLiteral("无此书").toUtf8())); // GBK, not UTF-8
     EXPECT_FALSE(text.contains("9787111213148"));
 }
@@ -555,4 +556,176 @@ TEST_F(DataLoadWorkTest, ABadCellStopsEachKindAtItsRowNamingTheColumn) {
         EXPECT_EQ(r.Written, c.written);
     }
     EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
+}
+
+// Number cells read as typed numbers: "nan", infinities, a figure no price has (an ISBN in the
+// price column), text, a formula saved without its value and a text longer than its column are
+// refused at their row naming the row and the column, and nothing of the row is written.
+TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndColumn) {
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name,member_no) values (:s,101,'M','会员','M1')",
+                   {{"s", store()}});
+    AddBook(1, "9787111213147", "数据库");
+    const auto book = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}, {"discount", 5}});
+    const QString longName(101, u'长');
+    struct Case {
+        const char* kind;
+        test::XRows rows;
+        std::vector<TemplateItem> tpl;
+        const char* message;
+        int failedRow;
+        int written;
+    } cases[] = {
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", "nan", 1}}), book,
+         "第3行price(price)的内容\"nan\"不是数字", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1e20, 1}}), book,
+         "第3行price(price)的内容\"100000000000000000000\"超出范围", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 9787200400001.0, 1}}), book,
+         "第3行price(price)的内容\"9787200400001\"超出范围", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, "inf"}}), book,
+         "第3行lib(lib)的内容\"inf\"不是整数", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 1, "-inf"}}), book,
+         "第3行discount(discount)的内容\"-inf\"不是折扣", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", XCell::Formula("1+1"), 1}}), book,
+         "第3行price(price)的内容\"\"是没有计算结果的公式", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", longName, 1, 1}}), book,
+         "第3行name(name)的内容\"长|有101个字，超过了该栏能存的100个字", 3, 1},
+        {"client",
+         {{"名称"}, {"甲"}, {"坏", "nan"}},
+         Tpl({{"name", 1}, {"ibdiscount", 2}}),
+         "第3行ibdiscount(ibdiscount)的内容\"nan\"不是数字",
+         3,
+         1},
+        {"client",
+         {{"名称"}, {"甲"}, {longName}},
+         Tpl({{"name", 1}}),
+         "第3行name(name)的内容\"长|超过了该栏能存的",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", "inf"}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"inf\"不是金额",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", 1e20}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"100000000000000000000\"不是金额",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", XCell::Formula("A1*2")}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"\"是没有计算结果的公式",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, "nan"}},
+         Tpl({{"book_id", 1}, {"lib", 2}}),
+         "第3行lib(lib)的内容\"nan\"不是整数",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, 1e20}},
+         Tpl({{"book_id", 1}, {"lib", 2}}),
+         "第3行lib(lib)的内容\"100000000000000000000\"不是整数",
+         3,
+         1},
+        {"dist",
+         {{"单号"}, {"D1", 1, 2, 1}, {"D1", 1, "inf", 1}},
+         Tpl({{"order_no", 1}, {"seq_no", 2}, {"book_num", 3}, {"lib_no", 4}}),
+         "第3行book_num(book_num)的内容\"inf\"不是整数",
+         3,
+         1},
+        {"class",
+         {{"班级"}, {"一班", "数据库", 10}, {"一班", "数据库", "inf"}},
+         Tpl({{"class_name", 1}, {"book_name", 2}, {"price", 3}}),
+         "第3行price(price)的内容\"inf\"不是数字，本次没有导入任何数据",
+         0,
+         0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.message);
+        // Each case's good row is a title or partner of its own.
+        test::XRows rows = c.rows;
+        ++n;
+        for (auto& row : rows)
+            for (XCell& cell : row)
+                if (cell.value.toString() == u"甲")
+                    cell.value = QStringLiteral("甲%1").arg(n);
+        const LoadResult r = Run(c.kind, rows, c.tpl);
+        EXPECT_TRUE(r.Stopped);
+        const QStringList parts = QString::fromUtf8(c.message).split(u'|');
+        EXPECT_TRUE(r.Message.startsWith(parts[0])) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(parts.value(1))) << r.Message.toStdString();
+        EXPECT_EQ(r.FailedRow, c.failedRow);
+        EXPECT_EQ(r.Written, c.written);
+    }
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where name='坏' or name starting with '长'"), 0);
+    EXPECT_EQ(Count("select count(*) from wq_client where name='坏' or name starting with '长'"), 0);
+    EXPECT_EQ(Count("select count(*) from jx_payother"), 3); // the good row of each prepaid case
+    EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 2);
+}
+
+// A sheet that breaks off inside a row past a committed batch: the reader refuses the row where
+// the file breaks, the run stops there with the rows before it kept, and a second run from that
+// row (on the mended file) adds every row's quantity once.
+TEST_F(DataLoadWorkTest, ASheetBrokenMidRowStopsThereAndARerunCountsNothingTwice) {
+    AddBook(1, "1", "甲");
+    constexpr int kRows = 2500, kBreak = 1700; // sheet rows after the header
+    test::XRows rows = {{"编号", "库存"}};
+    for (int i = 1; i <= kRows; ++i)
+        rows.push_back({1, 1});
+    const QString path = tempPath(QStringLiteral("broken.xlsx"));
+    test::WriteXlsx(path, rows);
+    test::RewriteXlsxMember(
+        path, QString::fromLatin1(test::kFirstSheet), [](const QByteArray& old, const test::XlsxPut& put) {
+            // Cut inside the cells of sheet row kBreak + 1.
+            const qsizetype at = old.indexOf(QStringLiteral("<row r=\"%1\"").arg(kBreak + 1).toUtf8());
+            put(old.left(old.indexOf("<v>", at) + 2));
+        });
+    const auto tpl = Tpl({{"book_id", 1}, {"lib", 2}});
+    auto fstLib = [&] {
+        return WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=1").toInt();
+    };
+    {
+        Workbook book;
+        book.Open(path, 0);
+        LoadOptions o;
+        o.StoreNo = store();
+        const LoadResult r = DataLoadWork(book, tpl, o).LoadCounts(1, kRows, true, errorFile());
+        ASSERT_TRUE(r.Stopped);
+        EXPECT_EQ(r.FailedRow, kBreak + 1);
+        EXPECT_TRUE(r.Message.startsWith(QStringLiteral("出错:行数:%1 :数据文件已损坏").arg(kBreak + 1)))
+            << r.Message.toStdString();
+        EXPECT_EQ(r.Written, kBreak - 1);
+        EXPECT_EQ(fstLib(), kBreak - 1);
+    }
+    // The clerk saves the sheet whole again and starts at the row named.
+    const LoadResult again = Run("check", rows, tpl, {}, kBreak, kRows);
+    ASSERT_FALSE(again.Stopped) << again.Message.toStdString();
+    EXPECT_EQ(fstLib(), kRows);
+}
+
+// An end row far past the sheet reads to the sheet's last row: no nameless rows for the missing
+// ones, no ids reserved for them, empty rows in between passed over.
+TEST_F(DataLoadWorkTest, AnEndRowPastTheSheetStopsAtItsLastRow) {
+    const int books = MaxId("BOOKINFO"), clients = MaxId("CLIENT");
+    const test::XRows rows = With({{"111", "甲", 1, 1}, {}, {"222", "乙", 2, 2}});
+    for (int last : {20000, 2147483646}) {
+        SCOPED_TRACE(last);
+        const LoadResult r =
+            Run("book", rows, Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}}), {}, 1, last);
+        ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+        const LoadResult p = Run("client", {{"名称"}, {"甲"}, {}, {"乙"}}, Tpl({{"name", 1}}), {}, 1, last);
+        ASSERT_FALSE(p.Stopped) << p.Message.toStdString();
+    }
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_libup"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_client where name in ('甲','乙')"), 2);
+    // Ids come a block at a time, as rows come: never more than a block for a short sheet.
+    EXPECT_LE(MaxId("BOOKINFO"), books + 2 * 1000);
+    EXPECT_LE(MaxId("CLIENT"), clients + 2 * 1000);
 }

@@ -164,6 +164,13 @@ TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
     r = Run("book", With({{"9787111213147", "数据库系统", 50, 1}}), tpl);
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+    // An empty price cell looks for the title without a price, not for any price.
+    r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where price=0"), 1);
+    r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_EQ(r.LibUpdated, 1);
 }
 
 TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
@@ -686,9 +693,17 @@ TEST_F(DataLoadWorkTest, ASheetBrokenMidRowStopsThereAndARerunCountsNothingTwice
             const qsizetype at = old.indexOf(QStringLiteral("<row r=\"%1\"").arg(kBreak + 1).toUtf8());
             put(old.left(old.indexOf("<v>", at) + 2));
         });
+    // Another store's stock row of the same title stays as it is.
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib,fst_lib) values ('99999',1,1,3,5)");
+    auto otherStore = [&] {
+        return WQdb().scalar("select fst_lib from wq_libup where store_no='99999'").toInt();
+    };
     const auto tpl = Tpl({{"book_id", 1}, {"lib", 2}});
     auto fstLib = [&] {
-        return WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=1").toInt();
+        return WQdb()
+            .scalar("select fst_lib from wq_libup where store_no=:s and book_id=1 and lib_no=1",
+                    {{"s", store()}})
+            .toInt();
     };
     {
         Workbook book;
@@ -707,6 +722,7 @@ TEST_F(DataLoadWorkTest, ASheetBrokenMidRowStopsThereAndARerunCountsNothingTwice
     const LoadResult again = Run("check", rows, tpl, {}, kBreak, kRows);
     ASSERT_FALSE(again.Stopped) << again.Message.toStdString();
     EXPECT_EQ(fstLib(), kRows);
+    EXPECT_EQ(otherStore(), 5);
 }
 
 // An end row far past the sheet reads to the sheet's last row: no nameless rows for the missing
@@ -728,4 +744,35 @@ TEST_F(DataLoadWorkTest, AnEndRowPastTheSheetStopsAtItsLastRow) {
     // Ids come a block at a time, as rows come: never more than a block for a short sheet.
     EXPECT_LE(MaxId("BOOKINFO"), books + 2 * 1000);
     EXPECT_LE(MaxId("CLIENT"), clients + 2 * 1000);
+}
+
+// A statement failing in the middle of a batch: the batch is undone and run again a row at a
+// time, so the rows before the failing one stay (those of earlier batches too), the failing
+// statement is shown, and a run from the failed row completes the sheet with no title twice.
+TEST_F(DataLoadWorkTest, AStatementFailingMidBatchKeepsTheRowsBeforeIt) {
+    constexpr int kRows = 1500, kBad = 1200; // sheet rows after the header
+    test::XRows rows = {{"ISBN", "书名", "定价", "库存"}};
+    for (int i = 1; i <= kRows; ++i)
+        rows.push_back({QStringLiteral("978%1").arg(i), QStringLiteral("书%1").arg(i), 10, 1});
+    WQdb().execSql("create exception e_refused 'title refused'");
+    WQdb().execSql(QStringLiteral("create trigger t_refused for wq_bookinfo before insert as begin "
+                                  "if (new.name = '书%1') then exception e_refused; end")
+                       .arg(kBad));
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    LoadResult r = Run("book", rows, tpl);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, kBad + 1);
+    EXPECT_TRUE(r.Message.startsWith(QStringLiteral("出错:行数:%1 :insert into wq_bookinfo").arg(kBad + 1)))
+        << r.Message.toStdString();
+    EXPECT_TRUE(r.Statement.contains(QStringLiteral("'书%1'").arg(kBad))) << r.Statement.toStdString();
+    EXPECT_EQ(r.Written, kBad - 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), kBad - 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup"), kBad - 1);
+    WQdb().execSql("drop trigger t_refused");
+    r = Run("book", rows, tpl, {}, kBad, kRows);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), kRows);
+    EXPECT_EQ(Count("select count(*) from (select name from wq_bookinfo group by name having count(*)>1)"),
+              0);
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), kRows);
 }

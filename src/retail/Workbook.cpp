@@ -194,9 +194,9 @@ private:
     void SheetFailed() const {
         if (sheet_->overBudget())
             throw WorkbookError(TooLarge(path_));
+        // The XML reader's own words are not for the clerk.
         if (xml_.hasError())
-            throw WorkbookError(Damaged(path_) + QStringLiteral(" (") + xml_.errorString() +
-                                QStringLiteral(")"));
+            throw WorkbookError(Damaged(path_));
     }
 
     QByteArray Entry(const QString& name, bool required) {

@@ -357,6 +357,10 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
     AddBook(2, "9787111213148", "网络");
     AddBook(3, "9787111213149", "外店书", "", "99999");
     WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
+    // Another store's stock and open count of the same title id play no part.
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values ('99999',1,1,100)");
+    WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
+                   "values ('99999',1,1,7,7,'9')");
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"lib", 3}});
     LoadOptions byIsbn;
     byIsbn.BookName = false;
@@ -370,8 +374,9 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
                              tpl, byIsbn);
     ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
     EXPECT_EQ(r.Written, 2);
-    db::Query q =
-        WQdb().exec("select lib,lib_low,sts,lib_no from wq_libup_history where book_id=1 order by row_id");
+    db::Query q = WQdb().exec(
+        "select lib,lib_low,sts,lib_no from wq_libup_history where store_no=:s and book_id=1 order by row_id",
+        {{"s", store()}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 5);
     EXPECT_EQ(q.value(1).toInt(), 2); // count - stock

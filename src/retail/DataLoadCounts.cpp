@@ -51,6 +51,20 @@ public:
         file_.write(bytes);
     }
     bool isOpen() const { return file_.isOpen(); }
+    // Where the file ends now, and going back there: the lines of a batch that is undone and run
+    // again go with it, so no line is written twice.
+    qint64 Mark() {
+        if (!file_.isOpen())
+            return 0;
+        file_.flush();
+        return file_.size();
+    }
+    void Back(qint64 mark) {
+        if (!file_.isOpen())
+            return;
+        file_.flush();
+        file_.resize(mark);
+    }
 
 private:
     QFile file_;
@@ -90,7 +104,11 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         find += QStringLiteral(" and (isbn=:isbn or self_no=:isbn)");
     if (bySelf)
         find += QStringLiteral(" and self_no=:self");
-    RowRunner runner(book_, r, Writing::RowByRow);
+    // The rows write only to the database and the error file, which a batch run again row by
+    // row takes back to where the batch began.
+    RowRunner runner(book_, r, Writing::Batched);
+    qint64 errorsBefore = 0;
+    runner.batchState = {[&] { errorsBefore = errors.Mark(); }, [&] { errors.Back(errorsBefore); }};
     runner.Run(first, last, [&](const SheetRow& sheet) {
         const int row = sheet.index();
         auto text = [&](const TemplateItem* t) { return sheet.text(t); };

@@ -781,3 +781,21 @@ TEST_F(DataLoadWorkTest, AStatementFailingMidBatchKeepsTheRowsBeforeIt) {
               0);
     EXPECT_EQ(Count("select sum(lib) from wq_libup"), kRows);
 }
+
+// A count batch undone at a bad row and run again row by row writes each unmatched row's line
+// to the error file once.
+TEST_F(DataLoadWorkTest, ACountBatchRunAgainWritesItsErrorLinesOnce) {
+    AddBook(1, "9787111213147", "数据库");
+    LoadOptions byIsbn;
+    byIsbn.BookName = false;
+    const LoadResult r =
+        Run("count", {{"ISBN", "盘点数"}, {"9787111213147", 5}, {"000", 2}, {"9787111213147", "x"}},
+            Tpl({{"isbn", 1}, {"lib", 2}}), byIsbn);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 4);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 1);
+    QFile log(errorFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("GBK").decode(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("000::")), 1) << text.toStdString();
+}

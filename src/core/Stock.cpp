@@ -135,7 +135,12 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
             throw;
         throw db::DbError(stockOverflowMessage(Db, StoreNo, BookId, LibNo, Qty, Op));
     }
+    CreateLibOn(Db, StoreNo, BookId, LibNo, Qty, Op, Position);
+}
 
+void CreateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
+                 const QString& Op, const QString& Position) {
+    requireOp(Op);
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
     values.insert(QStringLiteral("lib"), createdFigure(Qty, Op));
     values.insert(QStringLiteral("lib_position"), Position);

@@ -27,6 +27,10 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
                const QString& Position);
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position);
+// The created row of UpdateLibOn, for a book that cannot have a stock row yet (one inserted in
+// the same transaction): the update that would find nothing is not run.
+void CreateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
+                 const QString& Op, const QString& Position);
 
 // One movement of a document's save.
 struct StockMove {

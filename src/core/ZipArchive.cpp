@@ -8,12 +8,13 @@ namespace core {
 
 namespace {
 
-// The archive's current member, inflated as it is pulled.
+// The archive's current member, inflated as it is pulled, up to a cap when one is given.
 class MemberDevice final : public QIODevice {
 public:
-    explicit MemberDevice(unzFile zip) : zip_(zip) {}
+    MemberDevice(unzFile zip, qint64 cap) : zip_(zip), cap_(cap) {}
     ~MemberDevice() override { close(); }
     bool isSequential() const override { return true; }
+    bool overCap() const { return overCap_; }
     void close() override {
         if (isOpen())
             unzCloseCurrentFile(zip_);
@@ -22,14 +23,26 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
+        if (overCap_)
+            return -1;
         const int n =
             unzReadCurrentFile(zip_, data, static_cast<unsigned>(std::min<qint64>(maxSize, 1 << 20)));
-        return n < 0 ? -1 : n;
+        if (n < 0)
+            return -1;
+        inflated_ += n;
+        if (cap_ >= 0 && inflated_ > cap_) {
+            overCap_ = true;
+            return -1;
+        }
+        return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     unzFile zip_;
+    qint64 cap_;
+    qint64 inflated_ = 0;
+    bool overCap_ = false;
 };
 
 } // namespace
@@ -62,15 +75,20 @@ bool ZipArchive::contains(const QString& name) const {
     return handle_ && unzLocateFile(handle_, name.toUtf8().constData(), 1) == UNZ_OK;
 }
 
-std::unique_ptr<QIODevice> ZipArchive::openMember(const QString& name) const {
+std::unique_ptr<QIODevice> ZipArchive::openMember(const QString& name, qint64 maxBytes) const {
     if (!contains(name) || unzOpenCurrentFile(handle_) != UNZ_OK)
         return nullptr;
-    auto device = std::make_unique<MemberDevice>(handle_);
+    auto device = std::make_unique<MemberDevice>(handle_, maxBytes);
     device->open(QIODevice::ReadOnly);
     return device;
 }
 
-QByteArray ZipArchive::read(const QString& name, bool* ok) const {
+bool ZipArchive::overCap(const QIODevice& member) {
+    const auto* device = dynamic_cast<const MemberDevice*>(&member);
+    return device && device->overCap();
+}
+
+QByteArray ZipArchive::read(const QString& name, bool* ok, qint64 maxBytes) const {
     if (ok)
         *ok = false;
     if (!handle_ || unzLocateFile(handle_, name.toUtf8().constData(), 1) != UNZ_OK)
@@ -80,8 +98,13 @@ QByteArray ZipArchive::read(const QString& name, bool* ok) const {
     QByteArray data;
     char buffer[65536];
     int n = 0;
-    while ((n = unzReadCurrentFile(handle_, buffer, sizeof buffer)) > 0)
+    while ((n = unzReadCurrentFile(handle_, buffer, sizeof buffer)) > 0) {
+        if (maxBytes >= 0 && data.size() + n > maxBytes) {
+            unzCloseCurrentFile(handle_);
+            return {};
+        }
         data.append(buffer, n);
+    }
     // A member whose checksum does not match reports an error at its close.
     const bool good = n == 0 && unzCloseCurrentFile(handle_) == UNZ_OK;
     if (ok)

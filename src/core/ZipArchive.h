@@ -21,13 +21,20 @@ public:
     bool isOpen() const;
     QStringList names() const;
     bool contains(const QString& name) const;
-    // The member's whole content; empty (and ok false) when it is missing or unreadable.
-    QByteArray read(const QString& name, bool* ok = nullptr) const;
+    // The member's whole content; empty (and ok false) when it is missing or unreadable, or when
+    // it inflates to more than maxBytes (a damaged or hostile archive: nothing beyond the cap is
+    // held).
+    QByteArray read(const QString& name, bool* ok = nullptr, qint64 maxBytes = kNoCap) const;
     // The member as a sequential device that inflates as it is read, so a large member is never
-    // held whole; null when it is missing or cannot be opened. A read error shows as readData
-    // returning -1. The archive has one member open at a time: the device must be gone before
-    // the next read() or openMember(), and before the archive.
-    std::unique_ptr<QIODevice> openMember(const QString& name) const;
+    // held whole; null when it is missing or cannot be opened. A read error, and reading past
+    // maxBytes of inflated content, show as readData returning -1 (overCap tells the two apart).
+    // The archive has one member open at a time: the device must be gone before the next read()
+    // or openMember(), and before the archive.
+    std::unique_ptr<QIODevice> openMember(const QString& name, qint64 maxBytes = kNoCap) const;
+    // Whether the device of openMember stopped at its cap.
+    static bool overCap(const QIODevice& member);
+
+    static constexpr qint64 kNoCap = -1;
 
 private:
     void* handle_ = nullptr;

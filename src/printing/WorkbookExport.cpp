@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace printing {
@@ -196,6 +197,12 @@ void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartne
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))
         throw PrintInputError(QStringLiteral("不能创建") + folder + QStringLiteral("目录"));
+    // A file there that may not be written stays as it is: the new one is not put in its place.
+    // The mode bits, not whether this user could write (root always could).
+    constexpr QFileDevice::Permissions kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (target.exists() && (!target.isWritable() || !(target.permissions() & kAnyWrite)))
+        throw PrintInputError(QStringLiteral("不能写入文件") + path + QStringLiteral("：文件是只读的"));
     // Written beside the target under another name, then put in its place whole.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                         QStringLiteral(".XXXXXX"));
@@ -229,6 +236,18 @@ void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartne
         sheet.text(captionRow + job.Rows.rowCount() + 2, 1, QStringLiteral("导出：") + operatorName);
     sheet.close();
 
+    // The finished file gets the mode of the file it replaces, or the one a new file there would
+    // get, not the temporary file's owner-only mode.
+    mode_t mode = 0;
+    struct stat existing {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(QFile::encodeName(tempPath).constData(), mode);
     // rename() replaces an existing file in one step: a reader sees the old workbook or the new one.
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tempPath);

@@ -64,6 +64,10 @@ struct OrderImportKind {
 };
 const std::vector<OrderImportKind>& OrderImportKinds();
 
+// The checks an order import makes before anything else of its run (the pay mode's right, the
+// partner): the refusal, or empty when the order may be imported.
+QString OrderImportRefusal(const OrderImport& order, const QString& storeNo);
+
 // What the window's boxes say for a run.
 struct LoadOptions {
     QString StoreNo;

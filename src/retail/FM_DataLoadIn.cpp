@@ -526,6 +526,24 @@ void TFM_DataLoadIn::Btn_LoadClick() {
     }
     const QString kindText = cb_OpType->currentText().trimmed();
     const LoadKind* kind = FindLoadKind(kindText);
+    OrderImport order;
+    if (kind && QLatin1String(kind->code) == u"DATALOADORDER") {
+        // The order's own checks come before the file is looked at.
+        order.kind = Is_OrderKind;
+        order.clientId = Ii_ClientId;
+        order.payMode = CT_Mode->currentText().trimmed();
+        order.payModeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
+        order.sendMode = cb_SendMode->currentText();
+        order.remark = Et_OrderRemark->text();
+        order.inPrice = cbx_QryInPrice->isChecked();
+        const QString refused = OrderImportRefusal(order, core::G().Gs_StoreNo);
+        if (!refused.isEmpty()) {
+            ui::ShowMessage(refused);
+            if (refused == u"单位不能为空")
+                CT_Client_ID->setFocus();
+            return;
+        }
+    }
     Et_QryText->clear();
     if (!QFileInfo(file).isFile()) {
         ui::ShowMessage(QStringLiteral("数据文件不存在"));
@@ -600,22 +618,8 @@ void TFM_DataLoadIn::Btn_LoadClick() {
     else if (code == u"DATALOADDISTCHK")
         r = work.LoadDistCheck(first, last, Unmatched);
     else if (code == u"DATALOADORDER") {
-        OrderImport order;
-        order.kind = Is_OrderKind;
-        order.clientId = Ii_ClientId;
-        order.payMode = CT_Mode->currentText().trimmed();
-        order.payModeId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
-        order.sendMode = cb_SendMode->currentText();
-        order.remark = Et_OrderRemark->text();
-        order.inPrice = cbx_QryInPrice->isChecked();
         LastOrderNo.clear();
         r = work.LoadOrder(first, last, order, Unmatched, &LastOrderNo);
-        if (r.Stopped && r.Message == u"单位不能为空") {
-            book_.Close();
-            ui::ShowMessage(r.Message);
-            CT_Client_ID->setFocus();
-            return;
-        }
     } else
         r = work.DeleteBooks(first, last, Unmatched);
     book_.Close();

@@ -19,6 +19,14 @@ QString CannotRead(const QString& path) {
     return QStringLiteral("无法读取数据文件:") + path;
 }
 
+QString Damaged(const QString& path) {
+    return QStringLiteral("数据文件已损坏:") + path;
+}
+
+QString TooLarge(const QString& path) {
+    return QStringLiteral("数据文件已损坏（内容超过了工作簿能有的大小）:") + path;
+}
+
 // How an .xlsx number format shows a number.
 enum class NumberShape { Plain, Percent, Date, Unsupported };
 
@@ -104,6 +112,38 @@ namespace {
 
 // --- .xlsx -------------------------------------------------------------------------------------
 
+// The sheet member as the XML reader pulls it, with a budget of bytes from the last mark (a row
+// boundary): past it the read fails, so no stretch of a hostile sheet (a huge cell, a run of
+// junk) is ever held whole.
+class BudgetDevice final : public QIODevice {
+public:
+    explicit BudgetDevice(std::unique_ptr<QIODevice> source) : source_(std::move(source)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    void mark() { limit_ = read_ + kMaxRowXml; }
+    bool overBudget() const { return over_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (read_ >= limit_) {
+            over_ = true;
+            return -1;
+        }
+        const qint64 n = source_->read(data, std::min(maxSize, limit_ - read_));
+        if (n > 0)
+            read_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<QIODevice> source_;
+    qint64 read_ = 0;
+    qint64 limit_ = kMaxRowXml;
+    bool over_ = false;
+};
+
 // .xlsx archives go through core::ZipArchive, on the system's minizip. (QuaZip carries its own copy
 // of minizip's zip functions under the same names as the one libxlsxwriter uses, so the two cannot
 // live in one program: whichever loads first takes the other's calls.)
@@ -116,9 +156,10 @@ public:
         ReadSharedStrings();
         ReadStyles();
         // The sheet is pulled as the rows are asked for, never held whole.
-        sheet_ = zip_.openMember(sheetPath);
-        if (!sheet_)
+        std::unique_ptr<QIODevice> member = zip_.openMember(sheetPath);
+        if (!member)
             throw WorkbookError(CannotRead(path));
+        sheet_ = std::make_unique<BudgetDevice>(std::move(member));
         xml_.setDevice(sheet_.get());
     }
     ~XlsxSource() override { sheet_.reset(); }
@@ -128,18 +169,36 @@ public:
             xml_.readNext();
             if (xml_.isStartElement() && xml_.name() == u"row") {
                 const QStringView r = xml_.attributes().value(QStringLiteral("r"));
-                rowIndex = r.isEmpty() ? lastRow_ + 1 : r.toInt() - 1;
+                if (r.isEmpty()) {
+                    rowIndex = lastRow_ + 1;
+                } else {
+                    bool ok = false;
+                    rowIndex = r.toInt(&ok) - 1;
+                    if (!ok || rowIndex < 0)
+                        throw WorkbookError(Damaged(path_));
+                }
+                if (rowIndex >= kMaxRows || rowIndex <= lastRow_)
+                    throw WorkbookError(Damaged(path_));
                 lastRow_ = rowIndex;
                 ReadRow(cells);
+                sheet_->mark();
                 return true;
             }
         }
-        if (xml_.hasError())
-            throw WorkbookError(QStringLiteral("数据文件已损坏:") + xml_.errorString());
+        SheetFailed();
         return false;
     }
 
 private:
+    // Raises the error that ended the sheet's XML, if any.
+    void SheetFailed() const {
+        if (sheet_->overBudget())
+            throw WorkbookError(TooLarge(path_));
+        // The XML reader's own words are not for the clerk.
+        if (xml_.hasError())
+            throw WorkbookError(Damaged(path_));
+    }
+
     QByteArray Entry(const QString& name, bool required) {
         if (!zip_.contains(name)) {
             if (required)
@@ -147,9 +206,9 @@ private:
             return {};
         }
         bool ok = false;
-        QByteArray data = zip_.read(name, &ok);
+        QByteArray data = zip_.read(name, &ok, kMaxWholeMember);
         if (!ok)
-            throw WorkbookError(CannotRead(path_));
+            throw WorkbookError(Damaged(path_));
         return data;
     }
 
@@ -184,29 +243,42 @@ private:
         throw WorkbookError(CannotRead(path));
     }
 
+    // The shared strings are streamed into one pool of characters with the end of each string,
+    // so what they take is bounded by the member's cap whatever their number.
     void ReadSharedStrings() {
-        const QByteArray data = Entry(QStringLiteral("xl/sharedStrings.xml"), false);
-        if (data.isEmpty())
+        const QString name = QStringLiteral("xl/sharedStrings.xml");
+        if (!zip_.contains(name))
             return;
-        QXmlStreamReader xml(data);
-        QString current;
+        std::unique_ptr<QIODevice> member = zip_.openMember(name, kMaxSharedStrings);
+        if (!member)
+            throw WorkbookError(Damaged(path_));
+        QXmlStreamReader xml(member.get());
         int phonetic = 0;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement()) {
-                if (xml.name() == u"si")
-                    current.clear();
-                else if (xml.name() == u"rPh")
+                if (xml.name() == u"rPh")
                     ++phonetic;
                 else if (xml.name() == u"t" && phonetic == 0)
-                    current += xml.readElementText();
+                    pool_ += xml.readElementText();
             } else if (xml.isEndElement()) {
                 if (xml.name() == u"si")
-                    strings_ << current;
+                    ends_.push_back(pool_.size());
                 else if (xml.name() == u"rPh")
                     --phonetic;
             }
         }
+        if (core::ZipArchive::overCap(*member))
+            throw WorkbookError(TooLarge(path_));
+        if (xml.hasError())
+            throw WorkbookError(Damaged(path_));
+    }
+
+    QString SharedString(int i) const {
+        if (i < 0 || i >= static_cast<int>(ends_.size()))
+            return {};
+        const qsizetype begin = i == 0 ? 0 : ends_[i - 1];
+        return pool_.mid(begin, ends_[i] - begin);
     }
 
     void ReadStyles() {
@@ -237,16 +309,25 @@ private:
         }
     }
 
-    static int ColumnOf(QStringView ref) {
+    // The 0-based column of a cell reference such as "B12"; a reference past column XFD or
+    // row 1 048 576, or one that is no reference, marks a damaged file.
+    int ColumnOf(QStringView ref) const {
         int column = 0;
-        for (const QChar c : ref) {
-            if (c < u'A' || c > u'Z')
-                break;
-            column = column * 26 + (c.unicode() - u'A' + 1);
+        int i = 0;
+        for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i) {
+            column = column * 26 + (ref[i].unicode() - u'A' + 1);
+            if (column > kMaxColumns)
+                throw WorkbookError(Damaged(path_));
         }
+        bool ok = false;
+        const int row = ref.mid(i).toInt(&ok);
+        if (column == 0 || !ok || row < 1 || row > kMaxRows)
+            throw WorkbookError(Damaged(path_));
         return column - 1;
     }
 
+    // The cells of the row whose start the reader stands on; a row the file breaks off in is
+    // refused, never given half read.
     void ReadRow(std::vector<WorkbookCell>& cells) {
         cells.clear();
         int next = 0;
@@ -259,35 +340,45 @@ private:
             const QXmlStreamAttributes a = xml_.attributes();
             const QStringView ref = a.value(QStringLiteral("r"));
             const int column = ref.isEmpty() ? next : ColumnOf(ref);
+            if (column >= kMaxColumns)
+                throw WorkbookError(Damaged(path_));
             const QString type = a.value(QStringLiteral("t")).toString();
             const int style = a.value(QStringLiteral("s")).toInt();
             QString value;
             QString inline_;
+            bool formula = false, hasValue = false;
             while (!xml_.atEnd()) {
                 xml_.readNext();
                 if (xml_.isEndElement() && xml_.name() == u"c")
                     break;
-                if (xml_.isStartElement() && xml_.name() == u"v")
+                if (!xml_.isStartElement())
+                    continue;
+                if (xml_.name() == u"v") {
                     value = xml_.readElementText();
-                else if (xml_.isStartElement() && xml_.name() == u"t")
+                    hasValue = true;
+                } else if (xml_.name() == u"t") {
                     inline_ += xml_.readElementText();
+                } else if (xml_.name() == u"f") {
+                    formula = true;
+                }
             }
-            if (column < 0)
-                continue;
+            if (xml_.atEnd())
+                break;
             if (static_cast<int>(cells.size()) <= column)
                 cells.resize(column + 1);
             cells[column] = MakeCell(type, style, value, inline_);
+            cells[column].formulaWithoutValue = formula && !hasValue && type != u"inlineStr";
             next = column + 1;
         }
+        SheetFailed();
+        throw WorkbookError(Damaged(path_));
     }
 
     WorkbookCell MakeCell(const QString& type, int style, const QString& value,
                           const QString& inlineText) const {
         WorkbookCell cell;
         if (type == u"s") {
-            const int i = value.toInt();
-            if (i >= 0 && i < strings_.size())
-                cell.text = strings_.at(i);
+            cell.text = SharedString(value.toInt());
         } else if (type == u"inlineStr") {
             cell.text = inlineText;
         } else if (type == u"str" || type == u"e") {
@@ -336,9 +427,10 @@ private:
 
     QString path_;
     core::ZipArchive zip_;
-    std::unique_ptr<QIODevice> sheet_;
+    std::unique_ptr<BudgetDevice> sheet_;
     QXmlStreamReader xml_;
-    QStringList strings_;
+    QString pool_;
+    std::vector<qsizetype> ends_;
     std::vector<StyleShape> styles_;
     bool date1904_ = false;
     int lastRow_ = -1;
@@ -455,6 +547,10 @@ const std::vector<WorkbookCell>& Workbook::Row(int rowIndex) {
     if (!s.exhausted && s.pendingIndex == rowIndex)
         row_ = std::move(s.pending), s.pending.clear();
     return row_;
+}
+
+bool Workbook::AtEnd() const {
+    return !source_ || source_->exhausted;
 }
 
 const WorkbookCell& Workbook::Cell(int column) const {

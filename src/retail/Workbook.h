@@ -27,15 +27,26 @@ private:
 // - a date as "yyyy/mm/dd", with date set as well;
 // - an empty or missing cell "".
 // A number in a format we cannot show faithfully (exponent, fraction, time of day) keeps its
-// format code in unsupportedFormat and the importer refuses the cell.
+// format code in unsupportedFormat and the importer refuses the cell. A formula saved without
+// its computed value (a program that does not calculate wrote the file) has formulaWithoutValue
+// set and no text: the importer refuses it rather than reading it as empty.
 struct WorkbookCell {
     QString text;
     std::optional<QDate> date;
     QString unsupportedFormat;
+    bool formulaWithoutValue = false;
+
+    // Nothing at all in the cell.
+    bool isBlank() const { return text.trimmed().isEmpty() && !formulaWithoutValue; }
 };
 
 // Reads one worksheet of an .xlsx (core::ZipArchive and a streaming XML reader: only the shared strings
 // and the current row are held) or an .xls (freexl), row after row in ascending order.
+//
+// A damaged file raises WorkbookError at the row where it breaks, never a half-read row. What a
+// hostile file can make the reader hold is bounded: a cell reference past the last column (XFD)
+// or row (1 048 576) a spreadsheet program has, a member inflating past its cap (a zip bomb), a
+// row or a shared-string table larger than a workbook can be, are all taken as a damaged file.
 class Workbook {
 public:
     Workbook();
@@ -51,6 +62,9 @@ public:
     const std::vector<WorkbookCell>& Row(int rowIndex);
     // The cell of the current row; a column beyond the row is an empty cell.
     const WorkbookCell& Cell(int column) const;
+    // True once a row was asked for at or past which the sheet holds none: every later row is
+    // empty too.
+    bool AtEnd() const;
 
     class Source;
 
@@ -62,5 +76,14 @@ private:
 
 // Shared by both readers: the text of a number with the rules above.
 QString NumberText(double value);
+
+// The caps of the .xlsx reader. A member read whole (workbook, relations, styles) may inflate to
+// kMaxWholeMember bytes, the shared strings to kMaxSharedStrings bytes of XML (they are streamed);
+// the sheet is streamed, and the XML of one row (or between two rows) may take kMaxRowXml bytes.
+constexpr qint64 kMaxWholeMember = qint64(32) << 20;
+constexpr qint64 kMaxSharedStrings = qint64(128) << 20;
+constexpr qint64 kMaxRowXml = qint64(64) << 20;
+constexpr int kMaxColumns = 16384; // A .. XFD
+constexpr int kMaxRows = 1048576;
 
 } // namespace retail

@@ -71,4 +71,39 @@ TEST(ZipArchiveTest, AMemberStreamsInPiecesAndTheArchiveServesTheNextOne) {
     EXPECT_TRUE(ok);
 }
 
+// A cap on what a member may inflate to: a member above it is refused whole (read) or stops at
+// the cap (the device), the archive still serving the next member; a member within it reads.
+TEST(ZipArchiveTest, AMemberAboveItsCapIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capped.xlsx"));
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    for (int r = 0; r < 3000; ++r)
+        worksheet_write_number(sheet, r, 0, r, nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    const QString member = QStringLiteral("xl/worksheets/sheet1.xml");
+    core::ZipArchive zip(path);
+    bool ok = false;
+    const qint64 size = zip.read(member, &ok).size();
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(zip.read(member, &ok, size - 1).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zip.read(member, &ok, size).size(), size);
+    EXPECT_TRUE(ok);
+    {
+        std::unique_ptr<QIODevice> device = zip.openMember(member, 10000);
+        ASSERT_NE(device, nullptr);
+        QByteArray got;
+        char buffer[4096];
+        qint64 n = 0;
+        while ((n = device->read(buffer, sizeof buffer)) > 0)
+            got.append(buffer, n);
+        EXPECT_EQ(n, -1);
+        EXPECT_LE(got.size(), 10000 + qint64(sizeof buffer));
+        EXPECT_TRUE(core::ZipArchive::overCap(*device));
+    }
+    EXPECT_TRUE(QString::fromUtf8(zip.read(QStringLiteral("xl/workbook.xml"), &ok)).contains(u"sheet"));
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <sys/stat.h>
 
 using namespace printing;
 
@@ -267,3 +268,39 @@ TEST_F(WorkbookExportTest, ThePrintWindowSavesItsListSkippingHiddenColumnsAndKee
 }
 
 } // namespace
+
+// The saved workbook is not left owner-only: a new file gets the mode any new file there gets, a
+// replaced one keeps its own; a file marked read-only is not replaced.
+TEST_F(WorkbookExportTest, TheFileTakesTheModeOfANewOrReplacedFileAndAReadOnlyOneStays) {
+    const mode_t mask = ::umask(022);
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    const QString fresh = tempPath(QStringLiteral("fresh.xlsx"));
+    ExportWorkbook(Job(), fresh, Partner(), QString());
+    EXPECT_EQ(mode(fresh), 0644u);
+
+    const QString shared = tempPath(QStringLiteral("shared.xlsx"));
+    ExportWorkbook(Job(), shared, Partner(), QString());
+    ::chmod(QFile::encodeName(shared).constData(), 0660);
+    ExportWorkbook(Job(), shared, Partner(), QString());
+    EXPECT_EQ(mode(shared), 0660u);
+
+    const QString locked = tempPath(QStringLiteral("locked.xlsx"));
+    QFile f(locked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    ::chmod(QFile::encodeName(locked).constData(), 0444);
+    try {
+        ExportWorkbook(Job(), locked, Partner(), QString());
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const PrintInputError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("只读"))) << e.text().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+    ::umask(mask);
+}

@@ -164,6 +164,13 @@ TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
     r = Run("book", With({{"9787111213147", "数据库系统", 50, 1}}), tpl);
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+    // An empty price cell looks for the title without a price, not for any price.
+    r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where price=0"), 1);
+    r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_EQ(r.LibUpdated, 1);
 }
 
 TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
@@ -307,7 +314,7 @@ TEST_F(DataLoadWorkTest, PartnersAreImportedOnceAndMembersKeepUniqueNumbers) {
     EXPECT_GE(after, before + 2);
     r = Run("client", rows, tpl);
     EXPECT_EQ(r.Written, 0);
-    EXPECT_EQ(MaxId("CLIENT"), after + 2); // the reserved range is a harmless gap
+    EXPECT_EQ(MaxId("CLIENT"), after); // nothing inserted, no ids reserved
     EXPECT_EQ(Count("select count(*) from wq_client where name='新华书店'"), 1);
 
     WQdb().execSql(
@@ -350,6 +357,10 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
     AddBook(2, "9787111213148", "网络");
     AddBook(3, "9787111213149", "外店书", "", "99999");
     WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
+    // Another store's stock and open count of the same title id play no part.
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values ('99999',1,1,100)");
+    WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
+                   "values ('99999',1,1,7,7,'9')");
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"lib", 3}});
     LoadOptions byIsbn;
     byIsbn.BookName = false;
@@ -363,8 +374,9 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
                              tpl, byIsbn);
     ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
     EXPECT_EQ(r.Written, 2);
-    db::Query q =
-        WQdb().exec("select lib,lib_low,sts,lib_no from wq_libup_history where book_id=1 order by row_id");
+    db::Query q = WQdb().exec(
+        "select lib,lib_low,sts,lib_no from wq_libup_history where store_no=:s and book_id=1 order by row_id",
+        {{"s", store()}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 5);
     EXPECT_EQ(q.value(1).toInt(), 2); // count - stock
@@ -377,7 +389,8 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
     const QByteArray bytes = log.readAll();
     const QString text = QStringDecoder("GBK").decode(bytes);
     EXPECT_TRUE(text.startsWith("导入时间:")) << text.toStdString();
-    EXPECT_TRUE(text.contains("未检索到资料\n9787111213149::外店书\n000::无此书\n")) << text.toStdString();
+    // Only the fields the search used are written: the name was not searched.
+    EXPECT_TRUE(text.contains("未检索到资料\n9787111213149::\n000::\n")) << text.toStdString();
     EXPECT_FALSE(bytes.contains(QStringLiteral("无此书").toUtf8())); // GBK, not UTF-8
     EXPECT_FALSE(text.contains("9787111213148"));
 }
@@ -555,4 +568,234 @@ TEST_F(DataLoadWorkTest, ABadCellStopsEachKindAtItsRowNamingTheColumn) {
         EXPECT_EQ(r.Written, c.written);
     }
     EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
+}
+
+// Number cells read as typed numbers: "nan", infinities, a figure no price has (an ISBN in the
+// price column), text, a formula saved without its value and a text longer than its column are
+// refused at their row naming the row and the column, and nothing of the row is written.
+TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndColumn) {
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name,member_no) values (:s,101,'M','会员','M1')",
+                   {{"s", store()}});
+    AddBook(1, "9787111213147", "数据库");
+    const auto book = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}, {"discount", 5}});
+    const QString longName(101, u'长');
+    struct Case {
+        const char* kind;
+        test::XRows rows;
+        std::vector<TemplateItem> tpl;
+        const char* message;
+        int failedRow;
+        int written;
+    } cases[] = {
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", "nan", 1}}), book,
+         "第3行price(price)的内容\"nan\"不是数字", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1e20, 1}}), book,
+         "第3行price(price)的内容\"100000000000000000000\"超出范围", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 9787200400001.0, 1}}), book,
+         "第3行price(price)的内容\"9787200400001\"超出范围", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, "inf"}}), book,
+         "第3行lib(lib)的内容\"inf\"不是整数", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 1, "-inf"}}), book,
+         "第3行discount(discount)的内容\"-inf\"不是折扣", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", XCell::Formula("1+1"), 1}}), book,
+         "第3行price(price)的内容\"\"是没有计算结果的公式", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", longName, 1, 1}}), book,
+         "第3行name(name)的内容\"长|有101个字，超过了该栏能存的100个字", 3, 1},
+        {"client",
+         {{"名称"}, {"甲"}, {"坏", "nan"}},
+         Tpl({{"name", 1}, {"ibdiscount", 2}}),
+         "第3行ibdiscount(ibdiscount)的内容\"nan\"不是数字",
+         3,
+         1},
+        {"client",
+         {{"名称"}, {"甲"}, {longName}},
+         Tpl({{"name", 1}}),
+         "第3行name(name)的内容\"长|超过了该栏能存的",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", "inf"}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"inf\"不是金额",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", 1e20}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"100000000000000000000\"不是金额",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 10}, {"M1", XCell::Formula("A1*2")}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"\"是没有计算结果的公式",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, "nan"}},
+         Tpl({{"book_id", 1}, {"lib", 2}}),
+         "第3行lib(lib)的内容\"nan\"不是整数",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, 1e20}},
+         Tpl({{"book_id", 1}, {"lib", 2}}),
+         "第3行lib(lib)的内容\"100000000000000000000\"不是整数",
+         3,
+         1},
+        {"dist",
+         {{"单号"}, {"D1", 1, 2, 1}, {"D1", 1, "inf", 1}},
+         Tpl({{"order_no", 1}, {"seq_no", 2}, {"book_num", 3}, {"lib_no", 4}}),
+         "第3行book_num(book_num)的内容\"inf\"不是整数",
+         3,
+         1},
+        {"class",
+         {{"班级"}, {"一班", "数据库", 10}, {"一班", "数据库", "inf"}},
+         Tpl({{"class_name", 1}, {"book_name", 2}, {"price", 3}}),
+         "第3行price(price)的内容\"inf\"不是数字，本次没有导入任何数据",
+         0,
+         0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.message);
+        // Each case's good row is a title or partner of its own.
+        test::XRows rows = c.rows;
+        ++n;
+        for (auto& row : rows)
+            for (XCell& cell : row)
+                if (cell.value.toString() == u"甲")
+                    cell.value = QStringLiteral("甲%1").arg(n);
+        const LoadResult r = Run(c.kind, rows, c.tpl);
+        EXPECT_TRUE(r.Stopped);
+        const QStringList parts = QString::fromUtf8(c.message).split(u'|');
+        EXPECT_TRUE(r.Message.startsWith(parts[0])) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(parts.value(1))) << r.Message.toStdString();
+        EXPECT_EQ(r.FailedRow, c.failedRow);
+        EXPECT_EQ(r.Written, c.written);
+    }
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where name='坏' or name starting with '长'"), 0);
+    EXPECT_EQ(Count("select count(*) from wq_client where name='坏' or name starting with '长'"), 0);
+    EXPECT_EQ(Count("select count(*) from jx_payother"), 3); // the good row of each prepaid case
+    EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 2);
+}
+
+// A sheet that breaks off inside a row past a committed batch: the reader refuses the row where
+// the file breaks, the run stops there with the rows before it kept, and a second run from that
+// row (on the mended file) adds every row's quantity once.
+TEST_F(DataLoadWorkTest, ASheetBrokenMidRowStopsThereAndARerunCountsNothingTwice) {
+    AddBook(1, "1", "甲");
+    constexpr int kRows = 2500, kBreak = 1700; // sheet rows after the header
+    test::XRows rows = {{"编号", "库存"}};
+    for (int i = 1; i <= kRows; ++i)
+        rows.push_back({1, 1});
+    const QString path = tempPath(QStringLiteral("broken.xlsx"));
+    test::WriteXlsx(path, rows);
+    test::RewriteXlsxMember(
+        path, QString::fromLatin1(test::kFirstSheet), [](const QByteArray& old, const test::XlsxPut& put) {
+            // Cut inside the cells of sheet row kBreak + 1.
+            const qsizetype at = old.indexOf(QStringLiteral("<row r=\"%1\"").arg(kBreak + 1).toUtf8());
+            put(old.left(old.indexOf("<v>", at) + 2));
+        });
+    // Another store's stock row of the same title stays as it is.
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib,fst_lib) values ('99999',1,1,3,5)");
+    auto otherStore = [&] {
+        return WQdb().scalar("select fst_lib from wq_libup where store_no='99999'").toInt();
+    };
+    const auto tpl = Tpl({{"book_id", 1}, {"lib", 2}});
+    auto fstLib = [&] {
+        return WQdb()
+            .scalar("select fst_lib from wq_libup where store_no=:s and book_id=1 and lib_no=1",
+                    {{"s", store()}})
+            .toInt();
+    };
+    {
+        Workbook book;
+        book.Open(path, 0);
+        LoadOptions o;
+        o.StoreNo = store();
+        const LoadResult r = DataLoadWork(book, tpl, o).LoadCounts(1, kRows, true, errorFile());
+        ASSERT_TRUE(r.Stopped);
+        EXPECT_EQ(r.FailedRow, kBreak + 1);
+        EXPECT_TRUE(r.Message.startsWith(QStringLiteral("出错:行数:%1 :数据文件已损坏").arg(kBreak + 1)))
+            << r.Message.toStdString();
+        EXPECT_EQ(r.Written, kBreak - 1);
+        EXPECT_EQ(fstLib(), kBreak - 1);
+    }
+    // The clerk saves the sheet whole again and starts at the row named.
+    const LoadResult again = Run("check", rows, tpl, {}, kBreak, kRows);
+    ASSERT_FALSE(again.Stopped) << again.Message.toStdString();
+    EXPECT_EQ(fstLib(), kRows);
+    EXPECT_EQ(otherStore(), 5);
+}
+
+// An end row far past the sheet reads to the sheet's last row: no nameless rows for the missing
+// ones, no ids reserved for them, empty rows in between passed over.
+TEST_F(DataLoadWorkTest, AnEndRowPastTheSheetStopsAtItsLastRow) {
+    const int books = MaxId("BOOKINFO"), clients = MaxId("CLIENT");
+    const test::XRows rows = With({{"111", "甲", 1, 1}, {}, {"222", "乙", 2, 2}});
+    for (int last : {20000, 2147483646}) {
+        SCOPED_TRACE(last);
+        const LoadResult r =
+            Run("book", rows, Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}}), {}, 1, last);
+        ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+        const LoadResult p = Run("client", {{"名称"}, {"甲"}, {}, {"乙"}}, Tpl({{"name", 1}}), {}, 1, last);
+        ASSERT_FALSE(p.Stopped) << p.Message.toStdString();
+    }
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_libup"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_client where name in ('甲','乙')"), 2);
+    // Ids come a block at a time, as rows come: never more than a block for a short sheet.
+    EXPECT_LE(MaxId("BOOKINFO"), books + 2 * 1000);
+    EXPECT_LE(MaxId("CLIENT"), clients + 2 * 1000);
+}
+
+// A statement failing in the middle of a batch: the batch is undone and run again a row at a
+// time, so the rows before the failing one stay (those of earlier batches too), the failing
+// statement is shown, and a run from the failed row completes the sheet with no title twice.
+TEST_F(DataLoadWorkTest, AStatementFailingMidBatchKeepsTheRowsBeforeIt) {
+    constexpr int kRows = 1500, kBad = 1200; // sheet rows after the header
+    test::XRows rows = {{"ISBN", "书名", "定价", "库存"}};
+    for (int i = 1; i <= kRows; ++i)
+        rows.push_back({QStringLiteral("978%1").arg(i), QStringLiteral("书%1").arg(i), 10, 1});
+    WQdb().execSql("create exception e_refused 'title refused'");
+    WQdb().execSql(QStringLiteral("create trigger t_refused for wq_bookinfo before insert as begin "
+                                  "if (new.name = '书%1') then exception e_refused; end")
+                       .arg(kBad));
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    LoadResult r = Run("book", rows, tpl);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, kBad + 1);
+    EXPECT_TRUE(r.Message.startsWith(QStringLiteral("出错:行数:%1 :insert into wq_bookinfo").arg(kBad + 1)))
+        << r.Message.toStdString();
+    EXPECT_TRUE(r.Statement.contains(QStringLiteral("'书%1'").arg(kBad))) << r.Statement.toStdString();
+    EXPECT_EQ(r.Written, kBad - 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), kBad - 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup"), kBad - 1);
+    WQdb().execSql("drop trigger t_refused");
+    r = Run("book", rows, tpl, {}, kBad, kRows);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), kRows);
+    EXPECT_EQ(Count("select count(*) from (select name from wq_bookinfo group by name having count(*)>1)"),
+              0);
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), kRows);
+}
+
+// A count batch undone at a bad row and run again row by row writes each unmatched row's line
+// to the error file once.
+TEST_F(DataLoadWorkTest, ACountBatchRunAgainWritesItsErrorLinesOnce) {
+    AddBook(1, "9787111213147", "数据库");
+    LoadOptions byIsbn;
+    byIsbn.BookName = false;
+    const LoadResult r =
+        Run("count", {{"ISBN", "盘点数"}, {"9787111213147", 5}, {"000", 2}, {"9787111213147", "x"}},
+            Tpl({{"isbn", 1}, {"lib", 2}}), byIsbn);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 4);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 1);
+    QFile log(errorFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("GBK").decode(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("000::")), 1) << text.toStdString();
 }

@@ -184,12 +184,18 @@ TEST_F(FM_DataLoadInTest, TheOrderImportTakesItsKindPartnerAndHeaderBoxes) {
     w->Et_BegSeqNo->setText("2");
     w->Et_MaxRow->setText("2");
 
-    // 批销单 without a partner is refused and the partner box takes the focus.
+    // 批销单 without a partner is refused and the partner box takes the focus, before the file is
+    // looked at.
     w->show();
     w->cb_OrderType->setCurrentIndex(3);
     w->cb_OrderTypeClick();
     EXPECT_EQ(w->Is_OrderKind, "S");
     EXPECT_EQ(w->Is_PartnerType, "C");
+    const QString sheet = w->Et_FileName->text();
+    w->Et_FileName->setText(sheet + QStringLiteral(".missing"));
+    w->Btn_Load->click();
+    EXPECT_EQ(prompts->lastText(), "单位不能为空");
+    w->Et_FileName->setText(sheet);
     w->Btn_Load->click();
     EXPECT_EQ(prompts->lastText(), "单位不能为空");
     EXPECT_EQ(Count("select count(*) from wq_sell"), 0);
@@ -224,6 +230,10 @@ TEST_F(FM_DataLoadInTest, TheOrderImportTakesItsKindPartnerAndHeaderBoxes) {
     w->cb_OrderTypeClick();
     EXPECT_EQ(w->Ii_ClientId, 0);
     EXPECT_EQ(w->Is_PartnerType, "P");
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,7,'P','新华发行')", s);
+    w->CT_Client_ID->setText("7");
+    w->CT_Client_IDKeyPress();
+    EXPECT_EQ(w->Ii_ClientId, 7);
     Grant("BOOKIN_INPUT", "N");
     w->Btn_Load->click();
     EXPECT_TRUE(prompts->lastText().contains("权限")) << prompts->lastText().toStdString();

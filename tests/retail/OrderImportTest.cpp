@@ -261,6 +261,26 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
     EXPECT_TRUE(r.Stopped);
     EXPECT_TRUE(r.Message.contains(QStringLiteral("第3行"))) << r.Message.toStdString();
     EXPECT_EQ(r.FailedRow, 0);
+    // Discounts and prices read as typed numbers: "nan", infinities and a figure of more than 10
+    // digits, or a text longer than the line's column, stop the import naming row and column.
+    struct Bad {
+        XCell price, discount, remark;
+        const char* says;
+    } bad[] = {
+        {20, "nan", "", "第3行discount(discount)的内容\"nan\"不是折扣"},
+        {20, "-inf", "", "第3行discount(discount)的内容\"-inf\"不是折扣"},
+        {20, 1e20, "", "第3行discount(discount)的内容\"100000000000000000000\"不是折扣"},
+        {"inf", 75, "", "第3行price(price)的内容\"inf\"不是数字"},
+        {9787200400001.0, 75, "", "第3行price(price)的内容\"9787200400001\"超出范围"},
+        {20, 75, QString(300, u'注'), "第3行remark(remark)的内容"},
+    };
+    const auto priced = Tpl({{"isbn", 1}, {"book_num", 2}, {"price", 3}, {"discount", 4}, {"remark", 5}});
+    for (const Bad& b : bad) {
+        r = Run({{"ISBN"}, {"9787111213147", 2, 20, 75}, {"9787111213147", 1, b.price, b.discount, b.remark}},
+                priced, order);
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_TRUE(r.Message.startsWith(QString::fromUtf8(b.says))) << r.Message.toStdString();
+    }
     // A field no order line takes stops before any row.
     r = Run(kSheet, Tpl({{"isbn", 1}, {"book_num", 2}, {"money_s", 3}}), order);
     EXPECT_TRUE(r.Message.contains(QStringLiteral("money_s"))) << r.Message.toStdString();

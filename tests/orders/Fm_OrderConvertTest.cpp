@@ -390,7 +390,7 @@ TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryHoldTheirCopiesOnce)
 
     changeSaved("S", sNo, [](TBookSellForm& f) { setQuantity(f, 11, 1); });
     EXPECT_EQ(count("select book_num from wq_sellmemo where order_no=:s and book_id=11", {{"s", sNo}}), 1);
-    EXPECT_EQ(stockOut(11), -2) << "3 -> 1 gives two copies back";
+    EXPECT_EQ(stockOut(11), -4) << "5 (2 of D1, 3 of D2) -> 1 gives four copies back";
     changeSaved("S", sNo, [](TBookSellForm& f) {
         ASSERT_TRUE(f.TQ_BookSInfo.locate("book_id", 12));
         f.TQ_BookSInfo.remove();

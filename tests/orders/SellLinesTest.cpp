@@ -195,6 +195,8 @@ TEST_F(SellLinesDbTest, LookupConditionRunsAgainstTheBookQuery) {
         WQdb().scalar("select count(*) from wq_bookinfo b where b.store_no=:s" + c.text, params).toInt(), 1);
 
     // A typed date is bound as a date.
+    WQdb().execSql("update wq_bookinfo set input_time=:t where id=1",
+                   {{"t", QDateTime(QDate(2024, 3, 4), QTime(23, 0))}});
     WQdb().execSql("update wq_bookinfo set input_time=:t where id=2",
                    {{"t", QDateTime(QDate(2024, 3, 6), QTime(9, 0))}});
     const core::SqlCondition d = QryLookupCondition({MakeQryCondition(

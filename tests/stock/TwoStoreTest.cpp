@@ -1,6 +1,7 @@
 // Actions of the own store beside a second store's catalogue, stock, counts, vouchers and
 // prepaid rows: the other store's rows stay as they were.
 #include "core/Period.h"
+#include "stock/BookAnalysis.h"
 #include "stock/LibQueryForm.h"
 #include "stock/OrderActions.h"
 #include "stock/OrderFind.h"
@@ -158,6 +159,29 @@ TEST_F(StoresApartTest, TheChecksStockIsTheStoresOwnWhenTicked) {
     EXPECT_DOUBLE_EQ(actual().value, (11 + 12) * 30 + (21 + 22) * 10 + (31 + 32) * 23);
     scope.stockOfStore = false;
     EXPECT_DOUBLE_EQ(actual().quantity, 2 * (11 + 12 + 21 + 22 + 31 + 32));
+}
+
+// The book analysis of a store sums that store's lines and shows its own 现有库存, also when both
+// stores sold the same book id.
+TEST_F(StoresApartTest, TheAnalysisOfAStoreShowsItsOwnLinesAndStock) {
+    for (const QString& s : {store_, other_})
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+            "discount,book_num,money_m,money_s,lib_no,ctype,sts_time,client_id,sell_num,originnumber,"
+            "exch_rate) values(:s,'S1',1,1,'x','红楼梦','人民',30,1,:n,30*:n,30*:n,1,'S',:t,102,0,0,0)",
+            {{"s", s}, {"n", s == store_ ? 2 : 40}, {"t", countTime()}});
+    WQdb().execSql("update wq_libup set lib=500 where store_no=:s", {{"s", other_}});
+    AnalysisCriteria c;
+    c.kind = AnalysisKinds::Sale;
+    c.storeNo = store_;
+    c.libNo = 1;
+    c.perStoreIds = true;
+    const AnalysisSql sql = BuildAnalysisSql(c);
+    db::Query q = WQdb().exec(sql.list.text, sql.list.params);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("book_num").toInt(), 2);
+    EXPECT_EQ(q.value("lib").toInt(), 11);
+    EXPECT_FALSE(q.next());
 }
 
 } // namespace

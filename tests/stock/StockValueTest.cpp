@@ -8,10 +8,12 @@
 #include "stock/StockFixture.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 
 using namespace stock;
 
@@ -169,6 +171,35 @@ TEST_F(StockValueTest, RecordingTheOpeningStartsTheWindowsNextPeriodAtIt) {
     w.ST_FstLibMS->setText("1.00");
     w.Btn_Rec->click();
     EXPECT_EQ(config(StockValueKeys::OpeningRealValue), "5000.00");
+}
+
+// The windows end their period with the whole last day: the value at a date and the check both
+// take a sale in the last half second of their end day.
+TEST_F(StockValueTest, WindowsTakeTheWholeLastDayOfTheirPeriod) {
+    test::ScriptedPromptsGuard prompts;
+    core::SetConfigValue(StockValueKeys::OpeningRealValue, "1000.00");
+    core::SetConfigValue(StockValueKeys::OpeningTime, "2024/01/01 00:00:00");
+    header("wq_sell", "S1", "S", at("2024-03-05 23:59:59").addMSecs(500), 3, 30, 27, 18);
+    header("wq_sell", "S2", "S", at("2024-03-06 00:00:00"), 1, 10, 9, 6); // the next day
+
+    TFM_LibTotCal w;
+    w.CT_To_Date->setDate(QDate(2024, 3, 5));
+    w.Btn_CalTimeMs->click();
+    EXPECT_EQ(w.ST_TimeLibMs->text(), "982.00");
+
+    TFM_TotCheck c;
+    for (QLineEdit* e : {c.Et_LastLibNum, c.Et_LastLibMoney, c.Et_LastDistNum, c.Et_LastDistMoney})
+        e->setText("0");
+    c.DTP_DBeg->setDate(QDate(2024, 3, 1));
+    c.DTP_TBeg->setTime(QTime(0, 0));
+    c.DTP_DEnd->setDate(QDate(2024, 3, 5));
+    c.DTP_TEnd->setTime(QTime(23, 59, 59));
+    c.BitBtn1->click();
+    double sold = -1;
+    for (int r = 0; r < c.TQ_DateCheck.recordCount(); ++r)
+        if (c.TQ_DateCheck.valueAt(r, 0).toString() == u"销售")
+            sold = c.TQ_DateCheck.valueAt(r, 1).toDouble();
+    EXPECT_DOUBLE_EQ(sold, 3);
 }
 
 TEST_F(StockValueTest, TextsThatAreNoNumbersAreRefusedNamingTheField) {

@@ -3,6 +3,7 @@
 
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
@@ -241,7 +242,7 @@ ReceivablesCriteria TFM_Account::Criteria() const {
     if (cbx_From->isChecked())
         c.from = DTP_From->dateTime();
     if (cbx_To->isChecked())
-        c.to = DTP_To->dateTime();
+        c.to = core::PeriodEnd(DTP_To->dateTime(), core::PeriodUnit::Minute);
     c.nameMatch = Et_NameMatch->text();
     c.matchMode = cb_QueryType->currentText();
     c.department = cb_Department->currentText();

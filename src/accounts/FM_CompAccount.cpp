@@ -6,6 +6,7 @@
 #include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/OrderQuery.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -360,11 +361,11 @@ TFM_CompAccount::Range TFM_CompAccount::RangeOn(const QString& column, bool from
     Range r;
     if (from && FromDateCheck->isChecked()) {
         r.text += QStringLiteral(" and ") + column + QStringLiteral(">=:range_from");
-        r.params.insert(QStringLiteral("range_from"), QDateTime(DTP_From->date(), QTime(0, 0)));
+        r.params.insert(QStringLiteral("range_from"), core::PeriodStart(DTP_From->date()));
     }
     if (to && ToDateCheck->isChecked()) {
-        r.text += QStringLiteral(" and ") + column + QStringLiteral("<=:range_to");
-        r.params.insert(QStringLiteral("range_to"), QDateTime(DTP_To->date(), QTime(23, 59, 59)));
+        r.text += QStringLiteral(" and ") + column + QStringLiteral("<:range_to");
+        r.params.insert(QStringLiteral("range_to"), core::PeriodEnd(DTP_To->date()));
     }
     return r;
 }

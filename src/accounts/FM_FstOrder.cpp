@@ -4,6 +4,7 @@
 #include "accounts/OpeningOrders.h"
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/SqlText.h"
@@ -299,7 +300,7 @@ void TFM_FstOrder::Btn_QueryClick() {
     if (cbx_From->isChecked())
         c.from = DTP_From->dateTime();
     if (cbx_To->isChecked())
-        c.to = DTP_To->dateTime();
+        c.to = core::PeriodEnd(DTP_To->dateTime(), core::PeriodUnit::Second);
     c.modeId =
         cb_QMode->currentIndex() < 0 ? -1 : core::GetComboDictKeyId(cb_QMode, QStringLiteral("WQ_BOOKOUT"));
     const core::SqlCondition list = OpeningOrderListSql(c);

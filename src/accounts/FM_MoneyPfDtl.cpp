@@ -3,6 +3,7 @@
 
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
@@ -298,11 +299,11 @@ MoneyPfCriteria TFM_MoneyPfDtl::Criteria() const {
     if (cbx_BegOut->isChecked())
         c.outFrom = DTP_BegOut->dateTime();
     if (cbx_EndOut->isChecked())
-        c.outTo = DTP_EndOut->dateTime();
+        c.outTo = core::PeriodEnd(DTP_EndOut->dateTime(), core::PeriodUnit::Second);
     if (cbx_BegIn->isChecked())
         c.inFrom = DTP_BegIn->dateTime();
     if (cbx_EndIn->isChecked())
-        c.inTo = DTP_EndIn->dateTime();
+        c.inTo = core::PeriodEnd(DTP_EndIn->dateTime(), core::PeriodUnit::Second);
     c.outOrderNo = Et_OrderNoOut->text();
     c.inOrderNo = Et_OrderNOIn->text();
     c.bookId = Et_BookID->text();

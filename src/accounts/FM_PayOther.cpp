@@ -8,6 +8,7 @@
 #include "core/MemberSharing.h"
 #include "core/OpLog.h"
 #include "core/Payments.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -442,7 +443,7 @@ void TFM_PayOther::Btn_QueryClick() {
     if (cbx_From->isChecked())
         c.from = DTP_From->dateTime();
     if (cbx_To->isChecked())
-        c.to = DTP_To->dateTime();
+        c.to = core::PeriodEnd(DTP_To->dateTime(), core::PeriodUnit::Second);
     c.nameMatch = Et_CName_Simi->text().trimmed();
     c.matchMode = cb_QueryType->currentText();
     c.cclass = TypeCombo->currentText().trimmed();

@@ -30,12 +30,12 @@ core::SqlCondition Common(const MoneyPfCriteria& c) {
     if (c.inFrom)
         w += Term(QStringLiteral("m.in_order_date>=:mp_in_from"), QStringLiteral("mp_in_from"), *c.inFrom);
     if (c.inTo)
-        w += Term(QStringLiteral("m.in_order_date<=:mp_in_to"), QStringLiteral("mp_in_to"), *c.inTo);
+        w += Term(QStringLiteral("m.in_order_date<:mp_in_to"), QStringLiteral("mp_in_to"), *c.inTo);
     if (c.outFrom)
         w +=
             Term(QStringLiteral("m.out_order_date>=:mp_out_from"), QStringLiteral("mp_out_from"), *c.outFrom);
     if (c.outTo)
-        w += Term(QStringLiteral("m.out_order_date<=:mp_out_to"), QStringLiteral("mp_out_to"), *c.outTo);
+        w += Term(QStringLiteral("m.out_order_date<:mp_out_to"), QStringLiteral("mp_out_to"), *c.outTo);
     return w;
 }
 
@@ -231,7 +231,7 @@ core::SqlCondition MoneyPfPurchaseSql(const MoneyPfCriteria& c, bool perTitle) {
     if (c.inFrom)
         s += Term(QStringLiteral("a.sts_time>=:mp_lfrom"), QStringLiteral("mp_lfrom"), *c.inFrom);
     if (c.inTo)
-        s += Term(QStringLiteral("a.sts_time<=:mp_lto"), QStringLiteral("mp_lto"), *c.inTo);
+        s += Term(QStringLiteral("a.sts_time<:mp_lto"), QStringLiteral("mp_lto"), *c.inTo);
     if (!perTitle)
         s += NameMatch(c, QStringLiteral("p.name"), QStringLiteral("mp_pname"));
     s += QStringLiteral(" group by ") + group +

@@ -4,6 +4,7 @@
 #include "accounts/Costing.h"
 #include "accounts/WindowParts.h"
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/PosDeviceSettings.h"
 #include "core/ReceiptOutput.h"
 #include "core/Rights.h"
@@ -276,7 +277,7 @@ SettlementCriteria TMonthCheckForm::Criteria() const {
     const core::RunState& g = core::G();
     SettlementCriteria c;
     c.from = QDateTime(DTP_DBeg->date(), DTP_TBeg->time());
-    c.to = QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
+    c.to = core::PeriodEnd(QDateTime(DTP_DEnd->date(), DTP_TEnd->time()), core::PeriodUnit::Second);
     if (onlySale_)
         c.operatorName = g.Gs_Operator;
     else if (OperatorCheck->isChecked())
@@ -490,7 +491,7 @@ void TMonthCheckForm::BtnPrintClick() {
 
 void TMonthCheckForm::Btn_CalMoneyPfClick() {
     CostingCriteria c;
-    c.end = QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
+    c.end = core::PeriodEnd(QDateTime(DTP_DEnd->date(), DTP_TEnd->time()), core::PeriodUnit::Second);
     if (core::G().Gi_StoreCnt <= 1 || cbx_store->isChecked()) // the tick hidden or on
         c.storeNo = Is_QryStoreNO;
     const CostingResult r = RunCosting(c);

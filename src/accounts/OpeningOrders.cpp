@@ -163,7 +163,7 @@ core::SqlCondition listFrom(const OpeningListCriteria& c) {
         w += core::SqlCondition{QStringLiteral(" and o.order_date>=:from_date"),
                                 {{QStringLiteral("from_date"), *c.from}}};
     if (c.to)
-        w += core::SqlCondition{QStringLiteral(" and o.order_date<=:to_date"),
+        w += core::SqlCondition{QStringLiteral(" and o.order_date<:to_date"),
                                 {{QStringLiteral("to_date"), *c.to}}};
     if (c.modeId >= 0)
         w += core::SqlCondition{QStringLiteral(" and o.mode_id=:mode_id"),

@@ -102,7 +102,7 @@ PayOtherQuery BuildPayOtherQuery(const PayOtherCriteria& c) {
         s.params.insert(QStringLiteral("from_time"), *c.from);
     }
     if (c.to) {
-        s.text += QStringLiteral(" and a.log_time<=:to_time");
+        s.text += QStringLiteral(" and a.log_time<:to_time");
         s.params.insert(QStringLiteral("to_time"), *c.to);
     }
     if (!c.nameMatch.isEmpty())

@@ -45,7 +45,7 @@ core::SqlCondition sourceConditions(const ReceivablesCriteria& c, const QString&
         w += core::SqlCondition{QStringLiteral(" and ") + dateColumn + QStringLiteral(">:rc_from"),
                                 {{QStringLiteral("rc_from"), *c.from}}};
     if (c.to)
-        w += core::SqlCondition{QStringLiteral(" and ") + dateColumn + QStringLiteral("<=:rc_to"),
+        w += core::SqlCondition{QStringLiteral(" and ") + dateColumn + QStringLiteral("<:rc_to"),
                                 {{QStringLiteral("rc_to"), *c.to}}};
     return w;
 }

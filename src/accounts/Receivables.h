@@ -18,7 +18,7 @@ struct ReceivablesCriteria {
     QString storeNo;
     int clientId = 0;              // one partner; 0 all
     std::optional<QDateTime> from; // exclusive
-    std::optional<QDateTime> to;   // inclusive
+    std::optional<QDateTime> to;   // the first instant after the period
     QString nameMatch, matchMode;  // 名称模糊查询 and the mode of the match box
     QString department, memberClass, ffMan, busiman;
     bool preMoney = false; // 预收预付参与合计

@@ -80,13 +80,13 @@ double Settlement::Scalar(const QString& sql, QVariantMap params) const {
 double Settlement::SumPaidByMode(const QString& table, int payId, const QString& kind) const {
     double sum =
         Scalar(QStringLiteral("select sum(a.money_pay) from wq_pay a where a.ctype=:vkind and a.pay_id=:pay "
-                              "and a.order_date between :st_from and :st_to") +
+                              "and a.order_date>=:st_from and a.order_date<:st_to") +
                    StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("a.operator")),
                {{"vkind", VoucherKind(kind)}, {"pay", payId}});
     if (table == u"wq_sell" && (kind == u"S" || kind == u"C"))
         sum += Scalar(
             QStringLiteral("select sum(a.money_s) from wq_sell a where a.client_id=1 and a.ctype=:kind "
-                           "and a.mode_id=:pay and a.order_date between :st_from and :st_to") +
+                           "and a.mode_id=:pay and a.order_date>=:st_from and a.order_date<:st_to") +
                 StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("a.salesman")),
             {{"kind", kind}, {"pay", payId}});
     return sum;
@@ -96,7 +96,7 @@ double Settlement::SumPrepayments(const QString& kind, int payId) const {
     // Prepayments a voucher made are the voucher's money, counted under its own kind.
     return Scalar(
         QStringLiteral("select sum(a.money_m) from jx_payother a where a.ctype=:kind and a.pay_id=:pay "
-                       "and a.log_time between :st_from and :st_to and coalesce(a.remark,'') not like "
+                       "and a.log_time>=:st_from and a.log_time<:st_to and coalesce(a.remark,'') not like "
                        "'销售收款单%' and coalesce(a.remark,'') not like '进货付款单%' and "
                        "coalesce(a.remark,'') not like '销售退货付款单%' and coalesce(a.remark,'') "
                        "not like '进货退货收款单%'") +
@@ -109,7 +109,7 @@ double Settlement::SumOtherFees(const QString& source, int payId) const {
     QVariantMap p;
     if (payId != 0)
         p.insert(QStringLiteral("pay"), payId);
-    const QString period = QStringLiteral(" a.order_date between :st_from and :st_to") +
+    const QString period = QStringLiteral(" a.order_date>=:st_from and a.order_date<:st_to") +
                            StoreCond(QStringLiteral("a.store_no")) +
                            OperatorCond(QStringLiteral("a.salesman"));
     if (source == u"IN")
@@ -122,8 +122,8 @@ double Settlement::SumOtherFees(const QString& source, int payId) const {
                 period + mode,
             p);
     return Scalar(
-        QStringLiteral("select sum(a.money_m) from jx_payother a where a.ctype='U' and a.log_time between "
-                       ":st_from and :st_to") +
+        QStringLiteral("select sum(a.money_m) from jx_payother a where a.ctype='U' and a.log_time>=:st_from "
+                       "and a.log_time<:st_to") +
             StoreCond(QStringLiteral("a.store_no")) +
             (payId != 0 ? QStringLiteral(" and a.pay_id=:pay") : QString()),
         p);
@@ -133,7 +133,7 @@ double Settlement::SumMemberMoney(const QString& mode) const {
     if (mode == u"0")
         return Scalar(
             QStringLiteral("select sum(a.money_m) from jx_payother a where a.ctype='M' and a.log_time "
-                           "between :st_from and :st_to") +
+                           ">=:st_from and a.log_time<:st_to") +
                 StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("a.operator")),
             {});
     // The balance of every member movement so far.
@@ -143,9 +143,10 @@ double Settlement::SumMemberMoney(const QString& mode) const {
 }
 
 double Settlement::SumRentFees() const {
-    return Scalar(QStringLiteral("select sum(a.money_s) from wq_sellmemo a where a.store_no=:rent_store and "
-                                 "a.ctype='R' and a.trans_time between :st_from and :st_to and a.money_s<>0"),
-                  {{"rent_store", c_.rentStoreNo}});
+    return Scalar(
+        QStringLiteral("select sum(a.money_s) from wq_sellmemo a where a.store_no=:rent_store and "
+                       "a.ctype='R' and a.trans_time>=:st_from and a.trans_time<:st_to and a.money_s<>0"),
+        {{"rent_store", c_.rentStoreNo}});
 }
 
 SettlementRow& Settlement::Add(const QString& className, const QString& typeName, double moneyS) {
@@ -171,14 +172,15 @@ void Settlement::AddOrderKindRow(const QString& table, const QString& kind, cons
         sql = QStringLiteral(
                   "select sum(a.book_sum), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), "
                   "sum(a.money_no) from ") +
-              table + QStringLiteral(" a where a.ctype=:kind and a.order_date between :st_from and :st_to") +
+              table +
+              QStringLiteral(" a where a.ctype=:kind and a.order_date>=:st_from and a.order_date<:st_to") +
               StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("a.salesman"));
     } else {
         sql =
             core::AppendBookInfoJoin(QStringLiteral("select sum(a.book_num), sum(a.money_m), sum(a.money_s), "
                                                     "sum(a.money_m-a.money_s), null from ") +
                                      LineTable(table) + QStringLiteral(" a")) +
-            QStringLiteral("a.ctype=:kind and a.sts_time between :st_from and :st_to") +
+            QStringLiteral("a.ctype=:kind and a.sts_time>=:st_from and a.sts_time<:st_to") +
             StoreCond(QStringLiteral("a.store_no")) +
             (group == kGroupBooks ? QStringLiteral(" and b.busi_class=:busi")
                                   : QStringLiteral(" and coalesce(b.busi_class,'')<>:busi"));
@@ -214,7 +216,7 @@ void Settlement::AddRetailClassRows(const QString& total) {
             QStringLiteral(" sum(a.book_num), sum(a.money_m), sum(a.money_s), "
                            "sum(a.money_m-a.money_s)") +
             from) +
-        QStringLiteral("a.client_id=1 and a.ctype='S' and a.sts_time between :st_from and :st_to") +
+        QStringLiteral("a.client_id=1 and a.ctype='S' and a.sts_time>=:st_from and a.sts_time<:st_to") +
         StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("h.salesman")) +
         (grouped ? QStringLiteral(" group by b.self_class order by 3") : QString());
     db::Query q = core::MainDb().exec(sql, Params());
@@ -235,7 +237,7 @@ void Settlement::AddTaxRow(const QString& busiClass, double rate) {
     const QString sql =
         // On store and id whatever MULTIBOOKIDTYPE says: each line meets its own store's record once.
         core::AppendBookInfoJoin(QStringLiteral("select sum(a.money_s) from wq_sellmemo a"), true) +
-        QStringLiteral("a.ctype='S' and a.sts_time between :st_from and :st_to") +
+        QStringLiteral("a.ctype='S' and a.sts_time>=:st_from and a.sts_time<:st_to") +
         StoreCond(QStringLiteral("a.store_no")) +
         (unclassed ? QStringLiteral(
                          " and (b.busi_class is null or b.busi_class not in (select key_word from wq_dict "
@@ -306,7 +308,7 @@ void Settlement::RunAll() {
     if (c_.profitCal) {
         const double cost =
             Scalar(QStringLiteral("select sum(a.money_pf) from wq_sell a where a.ctype in ('S','C') "
-                                  "and a.order_date between :st_from and :st_to") +
+                                  "and a.order_date>=:st_from and a.order_date<:st_to") +
                        StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("a.salesman")),
                    {});
         Add({}, QStringLiteral("销售成本"), cost);
@@ -344,7 +346,7 @@ void Settlement::RunRetailClass() {
 void Settlement::RunRetail() {
     const QString sql = QStringLiteral("select sum(a.book_sum), sum(a.money_m), sum(a.money_s), "
                                        "sum(a.money_m)-sum(a.money_s) from wq_sell a where a.client_id=1 and "
-                                       "a.ctype='S' and a.order_date between :st_from and :st_to") +
+                                       "a.ctype='S' and a.order_date>=:st_from and a.order_date<:st_to") +
                         StoreCond(QStringLiteral("a.store_no")) + OperatorCond(QStringLiteral("a.salesman"));
     auto read = [&](const QString& className, const QString& extra, QVariantMap p) -> SettlementRow& {
         const QVariantMap common = Params();

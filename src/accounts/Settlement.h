@@ -20,7 +20,7 @@ inline const QString kModeRetail = QStringLiteral("零售");
 inline const QString kModeTax = QStringLiteral("税额");
 
 struct SettlementCriteria {
-    QDateTime from, to;                  // both inclusive
+    QDateTime from, to;                  // to: the first instant after the period
     std::optional<QString> operatorName; // 业务员 ticked
     std::optional<QString> storeNo;      // the store condition; unset: every store
     QString rentStoreNo;                 // the queried store: rental fees are always its own

@@ -3,6 +3,7 @@
 
 #include "core/DateFormat.h"
 #include "core/Dialect.h"
+#include "core/Period.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
 #include "printing/FM_PrintOrder.h"
@@ -106,8 +107,8 @@ TFM_OpLog::TFM_OpLog(QWidget* parent) : QWidget(parent) {
 
 OpLogCriteria TFM_OpLog::Criteria() const {
     OpLogCriteria c;
-    c.begin = QDateTime(DateTimePicker1->date(), QTime(0, 0, 0));
-    c.end = QDateTime(DateTimePicker2->date(), QTime(23, 59, 59));
+    c.begin = core::PeriodStart(DateTimePicker1->date());
+    c.end = core::PeriodEnd(DateTimePicker2->date());
     c.opType = CB_OpType->currentText().trimmed();
     c.opName = CB_OpName->currentText().trimmed();
     c.orderNo = Et_OrderNo->text();

@@ -7,7 +7,7 @@ namespace admin {
 namespace {
 
 core::SqlCondition Where(const OpLogCriteria& c) {
-    core::SqlCondition where{QStringLiteral(" where op_date>=:beg_date and op_date<=:end_date "),
+    core::SqlCondition where{QStringLiteral(" where op_date>=:beg_date and op_date<:end_date "),
                              {{QStringLiteral("beg_date"), c.begin}, {QStringLiteral("end_date"), c.end}}};
     // Casting the typed text wider than the column makes a too-long text find nothing instead
     // of failing the whole statement.

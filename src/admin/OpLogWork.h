@@ -10,7 +10,7 @@ namespace admin {
 // The conditions of the operation-log viewer.
 struct OpLogCriteria {
     QDateTime begin; // 00:00:00 of the start date
-    QDateTime end;   // 23:59:59 of the end date
+    QDateTime end;   // the first instant after the end date (core::PeriodEnd)
     QString opType;  // trimmed; empty for any
     QString opName;  // trimmed; empty for any
     QString orderNo; // empty: no order-number condition

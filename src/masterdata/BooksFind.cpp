@@ -38,11 +38,11 @@ double NumberOf(const QString& text, const QString& message) {
     return v;
 }
 
+// The value is where a day begins or ends (core::PeriodStart, core::PeriodEnd): "after" counts
+// from it, "before" stops short of it.
 core::SqlCondition DateCondition(const QString& column, const std::optional<BookFindDate>& d,
-                                 const QString& name, bool inclusive) {
-    const bool after = d->Op == QLatin1String(">");
-    const QString op = inclusive ? (after ? QStringLiteral(">=") : QStringLiteral("<="))
-                                 : (after ? QStringLiteral(">") : QStringLiteral("<"));
+                                 const QString& name) {
+    const QString op = d->Op == QLatin1String(">") ? QStringLiteral(">=") : QStringLiteral("<");
     return Bound(column + op + QLatin1Char(':') + name, name, d->Value);
 }
 
@@ -149,14 +149,13 @@ core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c) {
     equals(QStringLiteral("a.seq_no"), c.SeqNo, QStringLiteral("f_seq_no"));
     equals(QStringLiteral("a.in_mode"), c.InMode, QStringLiteral("f_in_mode"));
     if (c.PubDate)
-        parts.push_back(DateCondition(QStringLiteral("a.publish_date"), c.PubDate,
-                                      QStringLiteral("pr_Publish_Date"), false));
-    if (c.InputDate)
-        parts.push_back(DateCondition(QStringLiteral("a.input_time"), c.InputDate,
-                                      QStringLiteral("pr_Input_Date"), true));
-    if (c.StsTime)
         parts.push_back(
-            DateCondition(QStringLiteral("a.sts_time"), c.StsTime, QStringLiteral("sts_time"), true));
+            DateCondition(QStringLiteral("a.publish_date"), c.PubDate, QStringLiteral("pr_Publish_Date")));
+    if (c.InputDate)
+        parts.push_back(
+            DateCondition(QStringLiteral("a.input_time"), c.InputDate, QStringLiteral("pr_Input_Date")));
+    if (c.StsTime)
+        parts.push_back(DateCondition(QStringLiteral("a.sts_time"), c.StsTime, QStringLiteral("sts_time")));
     if (c.NonNormalSts)
         parts.push_back(core::SqlCondition{QStringLiteral("a.sts<>'0'"), {}});
     if (!c.StoreNo.trimmed().isEmpty())

@@ -10,7 +10,8 @@
 
 namespace masterdata {
 
-// A date criterion of the book search: the column compared with ">" or "<" against the picker.
+// A date criterion of the book search: ">" takes the column from Value on, "<" before Value, where
+// Value is the start or end of the picked day (core::PeriodStart, core::PeriodEnd).
 struct BookFindDate {
     QString Op; // ">" or "<"
     QDateTime Value;

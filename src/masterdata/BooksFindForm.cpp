@@ -3,6 +3,7 @@
 #include "core/BookCodes.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
@@ -411,22 +412,18 @@ BookFindCriteria TBooksFindForm::Criteria() const {
     if (g.USESECONDCLASS == QLatin1String("1"))
         c.BookClass = cb_BookSecClass->currentText();
     c.BookId = Et_BookID->text();
-    // Entry and status dates take in the whole chosen day; the publication date excludes it.
-    if (cbx_InputDate->isChecked()) {
-        const QString op = Op(RG_InputDate);
-        c.InputDate = BookFindDate{
-            op, QDateTime(DTP_InputDate->date(), op == QLatin1String(">") ? QTime(0, 0) : QTime(23, 59, 59))};
-    }
-    if (cbx_PubDate->isChecked()) {
-        const QString op = Op(RG_PubDate);
-        c.PubDate = BookFindDate{
-            op, QDateTime(DTP_PubDate->date(), op == QLatin1String(">") ? QTime(23, 59, 59) : QTime(0, 0))};
-    }
-    if (cbx_StsTime->isChecked()) {
-        const QString op = Op(RG_StsTime);
-        c.StsTime = BookFindDate{op, QDateTime(DateTimePicker2->date(),
-                                               op == QLatin1String(">") ? QTime(0, 0) : QTime(23, 59, 59))};
-    }
+    // Entry and status dates take in the whole chosen day; the publication date excludes it. The
+    // bound is where a day begins or ends: "after" counts from it, "before" stops short of it.
+    auto bound = [](const QString& op, const QDate& day, bool wholeDay) {
+        const bool after = op == QLatin1String(">");
+        return BookFindDate{op, after == wholeDay ? core::PeriodStart(day) : core::PeriodEnd(day)};
+    };
+    if (cbx_InputDate->isChecked())
+        c.InputDate = bound(Op(RG_InputDate), DTP_InputDate->date(), true);
+    if (cbx_PubDate->isChecked())
+        c.PubDate = bound(Op(RG_PubDate), DTP_PubDate->date(), false);
+    if (cbx_StsTime->isChecked())
+        c.StsTime = bound(Op(RG_StsTime), DateTimePicker2->date(), true);
     c.InMode = cb_InMode->currentText();
     c.SeriName = Et_SeriName->text();
     c.Translator = Et_Translator->text();

@@ -93,9 +93,9 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
         from += bind(QStringLiteral(" and a.store_no="), c.storeNo);
         from += QStringLiteral(" and b.ctype='") + type + u'\'';
         if (c.from)
-            from += bind(QStringLiteral(" and b.sts_time>"), *c.from);
+            from += bind(QStringLiteral(" and b.sts_time>="), *c.from);
         if (c.to)
-            from += bind(QStringLiteral(" and b.sts_time<="), *c.to);
+            from += bind(QStringLiteral(" and b.sts_time<"), *c.to);
         from += QStringLiteral(" and b.book_num<>0");
         if (c.entry == Distribution)
             from += QStringLiteral(" and b.sts='0'");
@@ -169,9 +169,9 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
     }
     if (periodOnOrderDate) {
         if (c.from)
-            from += bind(QStringLiteral(" and b.order_date>"), *c.from);
+            from += bind(QStringLiteral(" and b.order_date>="), *c.from);
         if (c.to)
-            from += bind(QStringLiteral(" and b.order_date<="), *c.to);
+            from += bind(QStringLiteral(" and b.order_date<"), *c.to);
     }
 
     if (!c.province.isEmpty()) {

@@ -29,9 +29,9 @@ struct AnalysisCriteria {
     bool distBack = false;    // 使用分发退货单
     bool firebird = true;
     int storeCount = 1;
-    bool storeTicked = false; // retail: only the chosen store's retail orders
-    QString storeNo;          // the store analysed
-    std::optional<QDateTime> from, to;
+    bool storeTicked = false;          // retail: only the chosen store's retail orders
+    QString storeNo;                   // the store analysed
+    std::optional<QDateTime> from, to; // to: the first instant after the period (core::PeriodEnd)
     QString province, name, department, memberClass, ffMan, busiMan;
     QString stsId; // key of the chosen status; empty when none
     QString sentMode;

@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "db/DatasetModel.h"
 #include "masterdata/ClientAnalysis.h"
@@ -286,9 +287,9 @@ void TClient_AForm::BitBtn5Click() {
     c.storeTicked = cbx_store->isChecked() && !cbx_store->isHidden();
     c.storeNo = Is_QryStoreNo;
     if (FromDateCheck->isChecked())
-        c.from = QDateTime(FromDate->date(), QTime(0, 0, 0));
+        c.from = core::PeriodStart(FromDate->date());
     if (ToDateCheck->isChecked())
-        c.to = QDateTime(ToDate->date(), QTime(23, 59, 59));
+        c.to = core::PeriodEnd(ToDate->date());
     c.province = CB_Province->currentText().trimmed();
     c.name = Et_CName_Simi->text().trimmed();
     c.department = cb_Department->currentText().trimmed();

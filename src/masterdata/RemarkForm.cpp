@@ -1,6 +1,7 @@
 #include "masterdata/RemarkForm.h"
 
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "db/DatasetModel.h"
 #include "masterdata/Remarks.h"
@@ -277,9 +278,9 @@ void TRemarkForm::Btn_QueryClick() {
     if (!cbx_AllDisp->isChecked())
         s.ctype = Is_Ctype;
     if (FromDateCheck->isChecked())
-        s.from = QDateTime(DateTimePicker1->date(), QTime(0, 0, 0));
+        s.from = core::PeriodStart(DateTimePicker1->date());
     if (ToDateCheck->isChecked())
-        s.to = QDateTime(DateTimePicker2->date(), QTime(23, 59, 59, 999));
+        s.to = core::PeriodEnd(DateTimePicker2->date());
     s.markman = Et_RemarkMan->text().trimmed();
     s.title = Et_Title->text().trimmed();
     s.content = MM_Content->toPlainText().trimmed();

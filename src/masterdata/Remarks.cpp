@@ -84,7 +84,7 @@ core::SqlCondition BuildRemarkSearch(const RemarkSearch& s) {
     if (s.from)
         bind(QStringLiteral(" and a.remarkdate>="), *s.from, QStringLiteral("pr_Date1"));
     if (s.to)
-        bind(QStringLiteral(" and a.remarkdate<="), *s.to, QStringLiteral("pr_Date2"));
+        bind(QStringLiteral(" and a.remarkdate<"), *s.to, QStringLiteral("pr_Date2"));
     if (!s.markman.isEmpty())
         bind(QStringLiteral(" and a.markman="), s.markman, QStringLiteral("markman"));
     if (!s.title.isEmpty())

@@ -27,10 +27,10 @@ void SetRemarkStatus(const QString& StoreNo, int RecNo, int StatusKey);
 void DeleteRemark(const QString& StoreNo, int RecNo);
 
 struct RemarkSearch {
-    QString storeNo;  // empty: every store
-    int clientId = 0; // above 0: this partner only
-    QString ctype;    // empty: every partner kind
-    std::optional<QDateTime> from, to;
+    QString storeNo;                   // empty: every store
+    int clientId = 0;                  // above 0: this partner only
+    QString ctype;                     // empty: every partner kind
+    std::optional<QDateTime> from, to; // to: the first instant after the period (core::PeriodEnd)
     QString markman, title, content;
     int status = -1; // -1: any
 };

@@ -535,12 +535,18 @@ void TBookSellForm::OpenSavedOrder(const QString& orderNo, const QString& opType
     CT_Client_Name->setCurrentIndex(CT_Client_Name->findText(item));
     if (Ii_ClientID > 0)
         SetDiscAndSubS();
+    // The order's own discount, not the partner's current one; "0.00#".
+    QString discount = QLocale::c().toString(TQ_BookSell.asFloat(QStringLiteral("discount")), 'f', 3);
+    if (discount.endsWith(u'0'))
+        discount.chop(1);
+    CT_Discount->setText(discount);
     CT_Mode->setCurrentIndex(CT_Mode->findText(core::GetDictKeyWord(
         QStringLiteral("WQ_BOOKOUT"), TQ_BookSell.asInteger(QStringLiteral("mode_id")))));
     CT_Remark->setText(TQ_BookSell.asString(QStringLiteral("remark")).trimmed());
     if (!TQ_BookSell.isNull(QStringLiteral("to_date")))
         CT_To_Date->setDate(TQ_BookSell.asDateTime(QStringLiteral("to_date")).date());
-    Et_OtherFee->setText(QString::number(TQ_BookSell.asFloat(QStringLiteral("other_fee"))));
+    const double otherFee = TQ_BookSell.asFloat(QStringLiteral("other_fee"));
+    Et_OtherFee->setText(otherFee != 0 ? QLocale::c().toString(otherFee, 'f', 2) : QString());
     cb_SendMode->setCurrentIndex(
         cb_SendMode->findText(TQ_BookSell.asString(QStringLiteral("sent_mode")).trimmed()));
     if (TQ_BookSell.hasField(QStringLiteral("salesman")))

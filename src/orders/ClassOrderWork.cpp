@@ -73,7 +73,7 @@ core::SqlCondition ClassOrderQuery(const ClassOrderFilter& f, const QString& Ord
     if (f.fromChecked)
         add(QStringLiteral(" and a.sts_time>=:pr_Date1"), QStringLiteral("pr_Date1"), f.from);
     if (f.toChecked)
-        add(QStringLiteral(" and a.sts_time<=:pr_Date2"), QStringLiteral("pr_Date2"), f.to);
+        add(QStringLiteral(" and a.sts_time<:pr_Date2"), QStringLiteral("pr_Date2"), f.to);
     const QString column = OrderBy.trimmed().toLower();
     q.text += QStringLiteral(" order by ") +
               (sortableColumns().contains(column) ? column : QStringLiteral("department")) +

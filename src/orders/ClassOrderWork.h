@@ -26,7 +26,7 @@ struct ClassOrderFilter {
     bool fromChecked = false;
     QDateTime from;
     bool toChecked = false;
-    QDateTime to;
+    QDateTime to; // the first instant after the period (core::PeriodEnd)
     QString department;
     QString orderNo;
     bool clientChecked = false;

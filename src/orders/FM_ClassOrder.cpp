@@ -2,6 +2,7 @@
 
 #include "core/BookLookup.h"
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -502,9 +503,9 @@ bool TFM_ClassOrder::TakeHistoryLine(const core::HistoryLine& Line) {
 void TFM_ClassOrder::Btn_QueryClick() {
     ClassOrderFilter f;
     f.fromChecked = FromDateCheck->isChecked();
-    f.from = DateTimePicker1->date().startOfDay();
+    f.from = core::PeriodStart(DateTimePicker1->date());
     f.toChecked = ToDateCheck->isChecked();
-    f.to = DateTimePicker2->date().endOfDay();
+    f.to = core::PeriodEnd(DateTimePicker2->date());
     f.department = CB_DepartMent->currentText();
     f.orderNo = OrderNoFind->text();
     f.clientChecked = ClientNameCheck->isChecked();

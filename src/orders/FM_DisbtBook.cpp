@@ -3,6 +3,7 @@
 #include "orders/FM_DisbtBook.h"
 
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -519,7 +520,7 @@ void TFM_DisbtBook::buildReceivers(bool fromQuery) {
         }
         if (FromDateCheck->isChecked()) {
             sql += QStringLiteral(" and a.sts_time>=:from_date");
-            sql.params.insert(QStringLiteral("from_date"), QDateTime(DateTimePicker1->date(), QTime(0, 0)));
+            sql.params.insert(QStringLiteral("from_date"), core::PeriodStart(DateTimePicker1->date()));
         }
         if (!IsKnownOrderBy(Is_OrderFName))
             Is_OrderFName = kDefaultOrderBy;

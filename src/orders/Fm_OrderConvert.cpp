@@ -2,6 +2,7 @@
 
 #include "core/Lookups.h"
 #include "core/OrderLines.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -548,13 +549,13 @@ OrderConvertFilter TFm_OrderConvert::Filter() const {
     OrderConvertFilter f;
     f.sourceKind = Is_Ctype;
     f.fromChecked = FromDateCheck->isChecked();
-    f.from = DateTimePicker1->date().startOfDay();
+    f.from = core::PeriodStart(DateTimePicker1->date());
     f.toChecked = ToDateCheck->isChecked();
-    f.to = DateTimePicker2->date().endOfDay();
+    f.to = core::PeriodEnd(DateTimePicker2->date());
     f.limitBeginChecked = cbx_Limtbeg->isChecked();
     f.limitBegin = DateTimePicker3->date().startOfDay();
     f.limitEndChecked = cbx_LimtEnd->isChecked();
-    f.limitEnd = DateTimePicker4->date().endOfDay();
+    f.limitEnd = core::PeriodEnd(DateTimePicker4->date());
     f.clientChecked = ClientNameCheck->isChecked();
     f.clientId = Ii_ClientID;
     f.orderNo = Et_OrderNo->text();
@@ -675,11 +676,11 @@ void TFm_OrderConvert::ShowRowStock() {
                   {QStringLiteral("client_id"), Ii_ClientID}};
     if (FromDateCheck->isChecked()) {
         sql += QStringLiteral(" and sts_time>=:from_time");
-        p.insert(QStringLiteral("from_time"), DateTimePicker1->date().startOfDay());
+        p.insert(QStringLiteral("from_time"), core::PeriodStart(DateTimePicker1->date()));
     }
     if (ToDateCheck->isChecked()) {
-        sql += QStringLiteral(" and sts_time<=:to_time");
-        p.insert(QStringLiteral("to_time"), DateTimePicker2->date().endOfDay());
+        sql += QStringLiteral(" and sts_time<:to_time");
+        p.insert(QStringLiteral("to_time"), core::PeriodEnd(DateTimePicker2->date()));
     }
     ST_OrderNum->setText(QString::number(c.scalar(sql, p).toLongLong()));
 }

@@ -131,7 +131,7 @@ OrderConvertStatements BuildOrderConvertStatements(const OrderConvertFilter& f) 
     if (f.fromChecked)
         bind(line, QStringLiteral(" and a.sts_time>=:cv_from"), QStringLiteral("cv_from"), f.from);
     if (f.toChecked)
-        bind(line, QStringLiteral(" and a.sts_time<=:cv_to"), QStringLiteral("cv_to"), f.to);
+        bind(line, QStringLiteral(" and a.sts_time<:cv_to"), QStringLiteral("cv_to"), f.to);
     auto match = [&](core::SqlCondition& c, const QString& field, const QString& value, const QString& m,
                      bool negate = false) {
         if (value.trimmed().isEmpty() && m != u"等于空")
@@ -174,7 +174,7 @@ OrderConvertStatements BuildOrderConvertStatements(const OrderConvertFilter& f) 
         bind(header, QStringLiteral(" and c.to_date>:cv_limit_begin"), QStringLiteral("cv_limit_begin"),
              f.limitBegin);
     if (f.limitEndChecked)
-        bind(header, QStringLiteral(" and c.to_date<=:cv_limit_end"), QStringLiteral("cv_limit_end"),
+        bind(header, QStringLiteral(" and c.to_date<:cv_limit_end"), QStringLiteral("cv_limit_end"),
              f.limitEnd);
 
     // Partner conditions.

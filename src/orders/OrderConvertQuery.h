@@ -18,7 +18,7 @@ namespace orders {
 struct OrderConvertFilter {
     QString sourceKind = QStringLiteral("Y"); // "Y", "X" or "D"
     bool fromChecked = false, toChecked = false;
-    QDateTime from, to;
+    QDateTime from, to; // to, limitEnd: the first instant after the period (core::PeriodEnd)
     bool limitBeginChecked = false, limitEndChecked = false; // 要书期限
     QDateTime limitBegin, limitEnd;
     bool clientChecked = false;

@@ -1,10 +1,12 @@
 #include "orders/SellLines.h"
 
+#include "core/DateFormat.h"
 #include "core/NonBookPrice.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Dataset.h"
+#include "db/TypedNumber.h"
 #include "orders/LineAmounts.h"
 #include "orders/OrderGridParts.h"
 
@@ -275,6 +277,10 @@ bool isNumberItem(const QString& item) {
     return item == u"单价" || item == u"库存";
 }
 
+bool isDateItem(const QString& item) {
+    return item == u"录入日期";
+}
+
 QString columnOf(const QString& item, bool forFilter) {
     static const QList<std::pair<QString, QString>> columns{
         {QStringLiteral("出版社"), QStringLiteral("publish")},
@@ -334,13 +340,18 @@ QryCondition MakeQryCondition(const QString& item, const QString& sign, const QS
         error = QStringLiteral("项目和值不能为空!");
         return c;
     }
+    // A value the column cannot hold is refused here, naming the item, instead of failing the
+    // lookup in the engine.
     if (isNumberItem(c.item)) {
-        bool ok = false;
-        c.value.toDouble(&ok);
-        if (!ok) {
+        const db::NumberRange range = c.item == u"库存" ? db::IntegerRange(32) : db::AnyFiniteNumber();
+        if (!db::TypedNumberProblem(c.value, c.item, range).isEmpty()) {
             error = QStringLiteral("[%1]的值必须是数字").arg(c.item);
             return c;
         }
+    }
+    if (isDateItem(c.item) && !core::ParseDateTimeText(c.value).isValid()) {
+        error = QStringLiteral("[%1]的值必须是日期").arg(c.item);
+        return c;
     }
     if (!forFilter)
         column = (c.item == u"库存" ? QStringLiteral("a.") : QStringLiteral("b.")) + column;
@@ -369,6 +380,8 @@ core::SqlCondition QryLookupCondition(const QList<QryCondition>& conditions) {
             out.params.insert(param, likePattern(c.sign, c.value));
         else if (isNumberItem(c.item))
             out.params.insert(param, c.value.toDouble());
+        else if (isDateItem(c.item))
+            out.params.insert(param, core::ParseDateTimeText(c.value));
         else
             out.params.insert(param, c.value);
     }

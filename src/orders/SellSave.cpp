@@ -187,9 +187,8 @@ void SellOrderSave::stampLines() {
 
 void SellOrderSave::nameDistributionSource(int row) {
     // A line copied from the grouped distribution summary stands for several distribution lines
-    // and arrives without a source order. It names the first of them, so that once saved it is
-    // still known to have taken its copies through the distribution: changing or deleting it
-    // later moves no stock.
+    // and arrives without a source order. It names the first of them, so that the saved line
+    // still tells which distribution its copies came from.
     const int fCov = lines_.fieldIndex(QStringLiteral("covstsnum"));
     const int fResp = lines_.fieldIndex(QStringLiteral("resp_no"));
     const int fIndex = lines_.fieldIndex(QStringLiteral("tempnumber"));
@@ -328,8 +327,9 @@ void SellOrderSave::effects(db::Connection& c) {
         } else if (!in_.covSources.isEmpty()) {
             ApplyConversionSources(lines_, in_.covSources, orderNo, kind);
         }
-        // Lines of a distribution order (handed over, or converted with 转批销) never took stock
-        // here: the distribution did. Their resp_no names it; covstsnum does not survive a reload.
+        // Lines of a distribution order handed over now take no stock here: the distribution did.
+        // Once saved they hold the copies like any other line, so a later change or deletion
+        // moves them as it does the others (the distribution line gives back none of them).
         core::PreparedSql isDistribution(
             c, QStringLiteral("select count(*) from wq_sell where store_no=:store_no and order_no=:order_no "
                               "and ctype='D'"));
@@ -344,9 +344,8 @@ void SellOrderSave::effects(db::Connection& c) {
                 distributionSources.insert(source);
         };
         for (int r = 0; r < lines_.recordCount(); ++r)
-            check(text(lines_.valueAt(r, fResp)));
-        for (int i = 0; i < lines_.deletedCount(); ++i)
-            check(text(lines_.deletedValue(i, QStringLiteral("resp_no"))));
+            if (lines_.rowStatus(r) == db::RowStatus::Inserted)
+                check(text(lines_.valueAt(r, fResp)));
     }
 
     // Stock, and the cost of changed quantities of an order already costed.
@@ -396,7 +395,8 @@ void SellOrderSave::effects(db::Connection& c) {
         for (int r = 0; r < lines_.recordCount(); ++r) {
             const db::RowStatus status = lines_.rowStatus(r);
             if (status == db::RowStatus::Unchanged ||
-                tookNoStock(lines_.valueAt(r, fCov), lines_.valueAt(r, fResp)))
+                (status == db::RowStatus::Inserted &&
+                 tookNoStock(lines_.valueAt(r, fCov), lines_.valueAt(r, fResp))))
                 continue;
             const int book = lines_.valueAt(r, fBook).toInt();
             const int lib = lines_.valueAt(r, fLib).toInt();
@@ -419,8 +419,6 @@ void SellOrderSave::effects(db::Connection& c) {
         }
         for (int i = 0; i < lines_.deletedCount(); ++i) {
             auto old = [&](const char* f) { return lines_.deletedValue(i, QLatin1String(f)); };
-            if (tookNoStock(QVariant(), old("resp_no")))
-                continue;
             const int oldNum = old("book_num").toInt();
             move(old("book_id").toInt(), old("lib_no").toInt(), -oldNum, op, text(old("lib_position")));
             if (costing && oldNum != 0)

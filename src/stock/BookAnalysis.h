@@ -42,7 +42,7 @@ struct AnalysisCriteria {
     int kind = AnalysisKinds::Purchase;
     QString storeNo;
     int libNo = 1;
-    QDateTime from, to; // invalid: not limited
+    QDateTime from, to; // invalid: not limited; to is the first instant after the period
     QString matchMode = QStringLiteral("模糊查询");
 
     QString orderNos; // one number, or several separated by blanks

@@ -243,7 +243,7 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     if (c.from)
         where += equals(QStringLiteral("a.sts_time"), *c.from, QStringLiteral(">="));
     if (c.to)
-        where += equals(QStringLiteral("a.sts_time"), *c.to, QStringLiteral("<="));
+        where += equals(QStringLiteral("a.sts_time"), *c.to, QStringLiteral("<"));
     if (!c.inMode.trimmed().isEmpty())
         where += match(c, QStringLiteral("a.in_mode"), c.inMode);
     // 27-31: the book id overrides the book texts.
@@ -296,7 +296,7 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
         if (c.from)
             sub += equals(QStringLiteral("x.order_date"), *c.from, QStringLiteral(">="));
         if (c.to)
-            sub += equals(QStringLiteral("x.order_date"), *c.to, QStringLiteral("<="));
+            sub += equals(QStringLiteral("x.order_date"), *c.to, QStringLiteral("<"));
         sub += QStringLiteral(")");
         where += sub;
     }
@@ -310,7 +310,7 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     if (c.limitFrom)
         where += equals(limitColumn, *c.limitFrom, QStringLiteral(">="));
     if (c.limitTo)
-        where += equals(limitColumn, *c.limitTo, QStringLiteral("<="));
+        where += equals(limitColumn, *c.limitTo, QStringLiteral("<"));
     addRange(where, QStringLiteral("a.discount"), c.discountMin, c.discountMax, QStringLiteral("折扣"));
     addRange(where, QStringLiteral("a.price"), c.priceMin, c.priceMax, QStringLiteral("单价"));
     addRange(where, QStringLiteral("a.book_num"), c.numMin, c.numMax, QStringLiteral("数量"));
@@ -329,12 +329,15 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     out.list += QStringLiteral(" order by ") + c.orderBy;
     // The label count divides as decimals and leaves out lines without a pack size, where the
     // division would fail the whole statement.
+    // A rental line's fee is its money_s, not price × quantity × discount: the rental 租金 total
+    // sums the fees.
     const QString num = signedValue(QStringLiteral("book_num"));
     const QString totals =
         QStringLiteral(
-            "select sum(%1) book_num,sum(%2) money_m,sum(%3) money_s,sum(a.price*a.discount*%1) money_ds,"
+            "select sum(%1) book_num,sum(%2) money_m,sum(%3) money_s,sum(%5) money_ds,"
             "sum(%4) profit,sum(iif(a.pack_num<>0,cast(%1 as double precision)/a.pack_num,0)) label_num")
-            .arg(num, signedValue(QStringLiteral("money_m")), signedValue(QStringLiteral("money_s")), profit);
+            .arg(num, signedValue(QStringLiteral("money_m")), signedValue(QStringLiteral("money_s")), profit,
+                 rental ? QStringLiteral("a.money_s") : QStringLiteral("a.price*a.discount*") + num);
     out.totals = core::SqlCondition{totals + totalsFrom, {}} + where;
     return out;
 }

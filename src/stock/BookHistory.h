@@ -50,6 +50,7 @@ struct HistoryCriteria {
     bool numNotZero = false;
     bool numNotOrigin = false;
     bool packNumNotZero = false;
+    // to and limitTo: the first instant after the period (core::PeriodEnd).
     std::optional<QDateTime> from, to;
     QString inMode;
     QString bookId; // 书目编号: when set the book texts below are not used

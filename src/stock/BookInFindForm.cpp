@@ -7,6 +7,7 @@
 #include "core/OpLog.h"
 #include "core/Openers.h"
 #include "core/OrderLines.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -702,8 +703,8 @@ OrderFindCriteria TBookInFindForm::Criteria() const {
     c.salesman = cbx_man->currentText();
     c.fromTicked = FromDateCheck->isChecked();
     c.toTicked = ToDateCheck->isChecked();
-    c.from = QDateTime(DateTimePicker1->date(), QTime(0, 0, 0));
-    c.to = QDateTime(DateTimePicker2->date(), QTime(23, 59, 59));
+    c.from = core::PeriodStart(DateTimePicker1->date());
+    c.to = core::PeriodEnd(DateTimePicker2->date());
     c.matchMode = cb_QueryType->currentText();
     c.department = cb_Department->currentText();
     c.memberClass = cb_MemberClass->currentText();
@@ -747,8 +748,10 @@ bool TBookInFindForm::BitBtn2Click() {
     const OrderFindKind& k = OrderFindKindOf(Ii_SelOrderType);
     if (!core::HasRight(g.Gs_StoreNo, k.right, true))
         return false;
-    // Another store's documents, or every store's, need the branch-store right.
-    const bool otherStores = g.Gi_StoreCnt > 1 && (Is_QryStoreNo != g.Gs_StoreNo || !cbx_store->isChecked());
+    // Another store's documents, or every store's, need the branch-store right; a query the
+    // partner keeps to the own store does not.
+    const bool otherStores =
+        g.Gi_StoreCnt > 1 && (Is_QryStoreNo != g.Gs_StoreNo || !OrderFindKeepsToItsStore(Criteria()));
     if (otherStores && !core::HasRight(g.Gs_StoreNo, QStringLiteral("SUBSTOREDATA_SELE"), true))
         return false;
     if (g.SYS_UPTORDERDAYSEL != u"0" &&
@@ -777,7 +780,8 @@ bool TBookInFindForm::BitBtn2Click() {
     withBack_ = c.withBack && (c.kind == 0 || c.kind == 5);
     applyColumns();
     const bool any = list.rowCount() > 0;
-    editBtn->setEnabled(any);
+    for (QPushButton* b : {editBtn, DeleteBtn, Btn_SetSts})
+        b->setEnabled(any);
     Lines().close();
     if (any) {
         DBGrid1_->selectRow(0);

@@ -3,6 +3,7 @@
 
 #include "core/Lookups.h"
 #include "core/OrderLines.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -289,10 +290,9 @@ ClassTotalsCriteria TFM_ClassToT::criteria(const QString& order) const {
     if (cbx_libNo->isChecked() && !cbx_libNo->isHidden())
         c.libNo = std::max(0, core::GetComboLibId(cbx_Lib, Is_QryStoreNo));
     if (FromDateCheck->isChecked())
-        c.from = QDateTime(DateTimePicker1->date(), QTime(0, 0));
-    // The end day counts whole.
+        c.from = core::PeriodStart(DateTimePicker1->date());
     if (ToDateCheck->isChecked())
-        c.to = QDateTime(DateTimePicker2->date().addDays(1), QTime(0, 0));
+        c.to = core::PeriodEnd(DateTimePicker2->date());
     if (ClientNameCheck->isChecked())
         c.clientId = Ii_ClientID;
     c.operatorName = cbx_man->currentText();

@@ -5,6 +5,7 @@
 #include "core/Lookups.h"
 #include "core/Openers.h"
 #include "core/PackLabelOpener.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -203,7 +204,8 @@ void TFM_BookHistory::buildControls() {
     g->addWidget(ui::NewCheck(this, cbx_QryUseRemark, "cbx_QryUseRemark", QStringLiteral("备注查询条件")), r,
                  0);
     g->addWidget(ui::NewEdit(this, Et_OrderRemark, "Et_OrderRemark"), r, 1);
-    ui::AddField(g, QStringLiteral("其它信息"), ui::NewEdit(this, Et_AddMesg, "Et_AddMesg"), r, 2);
+    g->addWidget(ui::NewCheck(this, cbx_QryAddMesg, "cbx_QryAddMesg", QStringLiteral("其它信息查询")), r, 2);
+    g->addWidget(ui::NewEdit(this, Et_AddMesg, "Et_AddMesg"), r, 3);
     ui::AddField(g, QStringLiteral("购销方式"), ui::NewEdit(this, Et_InMode, "Et_InMode"), r, 4);
     ++r;
     auto* flags = new QHBoxLayout;
@@ -639,6 +641,8 @@ void TFM_BookHistory::SeLOrderType(int Li_SelType) {
     cb_UptType->addItems({QStringLiteral("本单本品"), QStringLiteral("本单全部")});
     if (Li_SelType == kKindReport)
         cb_UptType->addItem(QStringLiteral("收报订单"));
+    cb_UptType->setCurrentText(Li_SelType == kKindReport ? QStringLiteral("收报订单")
+                                                         : QStringLiteral("本单本品"));
     const bool member = Li_SelType == kKindRetail || Li_SelType == kKindRental;
     if (member) {
         CT_Client_Name->clear();
@@ -736,7 +740,7 @@ HistoryCriteria TFM_BookHistory::Criteria() const {
     if (cbx_BegDate->isChecked())
         c.from = DateTimePicker1->dateTime();
     if (cbx_EndDate->isChecked())
-        c.to = DateTimePicker2->dateTime();
+        c.to = core::PeriodEnd(DateTimePicker2->dateTime(), core::PeriodUnit::Minute);
     c.bookId = Et_BookID->text();
     c.isbn = ISBNFind->text();
     c.name = NameFind->text();
@@ -749,6 +753,8 @@ HistoryCriteria TFM_BookHistory::Criteria() const {
     c.remarkFilter = cb_QryRemarkSel->currentText();
     if (cbx_QryUseRemark->isChecked())
         c.lineRemark = Et_OrderRemark->text();
+    if (cbx_QryAddMesg->isChecked())
+        c.addMesg = Et_AddMesg->text();
     c.baoMan = Et_BaoManName->text();
     c.numNotOrigin = cbx_NumNotOrigin->isChecked();
     c.unpaidZero = cbx_UnpaidZero->isChecked();
@@ -781,7 +787,7 @@ HistoryCriteria TFM_BookHistory::Criteria() const {
     if (cbx_Limtbeg->isChecked())
         c.limitFrom = DateTimePicker3->dateTime();
     if (cbx_LimtEnd->isChecked())
-        c.limitTo = DateTimePicker4->dateTime();
+        c.limitTo = core::PeriodEnd(DateTimePicker4->dateTime(), core::PeriodUnit::Minute);
     c.discountMin = Et_DiscMin->text();
     c.discountMax = Et_DiscMax->text();
     c.priceMin = Et_PriceMin->text();
@@ -866,6 +872,16 @@ void TFM_BookHistory::applyColumns() {
     TQ_InMemo.setCaption(QStringLiteral("MONEY_S"), rental ? QStringLiteral("租金") : QStringLiteral("实洋"));
     TQ_InMemo.setCaption(QStringLiteral("TRANS_TIME"),
                          rental ? QStringLiteral("还书日期") : QStringLiteral("状态时间"));
+    // A rental's loan and return dates stand near the front of its row.
+    if (rental) {
+        QHeaderView* header = DBGrid1_->horizontalHeader();
+        int target = 4;
+        for (const char* field : {"STS_TIME", "TRANS_TIME"}) {
+            const int f = TQ_InMemo.fieldIndex(QLatin1String(field));
+            if (f >= 0)
+                header->moveSection(header->visualIndex(f), target++);
+        }
+    }
 }
 
 void TFM_BookHistory::showTotals(const QVariantMap& t) {

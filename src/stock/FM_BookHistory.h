@@ -126,10 +126,10 @@ public:
               *cbx_SelDiscount = nullptr, *cbx_SelRemark = nullptr, *cbx_SelAddMesg = nullptr,
               *cbx_AutoInDist = nullptr, *cbx_OrderSel = nullptr, *cbx_MutiOrder = nullptr,
               *cbx_UptMemoSts = nullptr, *cbx_UptMemoSel = nullptr, *cbx_QryUseRemark = nullptr,
-              *cbx_StayOnTop = nullptr, *cbx_NumNotOrigin = nullptr, *cbx_UnpaidZero = nullptr,
-              *cbx_UnpaidNotZero = nullptr, *cbx_WholesaleOnly = nullptr, *cbx_libNo = nullptr,
-              *cbx_OutLib = nullptr, *cbx_NotSts = nullptr, *cbx_Limtbeg = nullptr, *cbx_LimtEnd = nullptr,
-              *cbx_OrderRemark = nullptr, *cbx_NotPrnMoneyS = nullptr;
+              *cbx_QryAddMesg = nullptr, *cbx_StayOnTop = nullptr, *cbx_NumNotOrigin = nullptr,
+              *cbx_UnpaidZero = nullptr, *cbx_UnpaidNotZero = nullptr, *cbx_WholesaleOnly = nullptr,
+              *cbx_libNo = nullptr, *cbx_OutLib = nullptr, *cbx_NotSts = nullptr, *cbx_Limtbeg = nullptr,
+              *cbx_LimtEnd = nullptr, *cbx_OrderRemark = nullptr, *cbx_NotPrnMoneyS = nullptr;
     QDateTimeEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr, *DateTimePicker3 = nullptr,
                   *DateTimePicker4 = nullptr;
     QWidget* Pnl_OrderInfo = nullptr; // the order-details panel

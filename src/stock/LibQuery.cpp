@@ -136,7 +136,7 @@ SqlCondition placeConditions(const LibQueryCriteria& c) {
     if (c.ChgFrom)
         s += compare(QStringLiteral("a.sts_time"), QStringLiteral(">="), *c.ChgFrom);
     if (c.ChgTo)
-        s += compare(QStringLiteral("a.sts_time"), QStringLiteral("<="), *c.ChgTo);
+        s += compare(QStringLiteral("a.sts_time"), QStringLiteral("<"), *c.ChgTo);
     if (c.Records) {
         if (!c.Operator.trimmed().isEmpty())
             s += compare(QStringLiteral("a.operator"), QStringLiteral("="), c.Operator.trimmed());
@@ -144,7 +144,7 @@ SqlCondition placeConditions(const LibQueryCriteria& c) {
         if (!sts.isEmpty())
             s += QStringLiteral("a.sts='%1'").arg(sts) + kAnd;
         s += compare(QStringLiteral("a.sts_time"), QStringLiteral(">="), c.PeriodFrom);
-        s += compare(QStringLiteral("a.sts_time"), QStringLiteral("<="), c.PeriodTo);
+        s += compare(QStringLiteral("a.sts_time"), QStringLiteral("<"), c.PeriodTo);
     }
     return s;
 }

@@ -41,6 +41,7 @@ struct LibQueryCriteria {
     QString LibPosition; // matched with MatchMode
     bool LowLib = false; // 库存报警
     std::optional<int> LibNo;
+    // ChgTo and PeriodTo: the first instant after the period (core::PeriodEnd).
     std::optional<QDateTime> ChgFrom, ChgTo;
     // 分部: the item chosen in the store list ("80001-总店"); unset when 分部 is not ticked.
     std::optional<QString> StoreItem;

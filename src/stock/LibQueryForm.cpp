@@ -5,6 +5,7 @@
 #include "core/Lookups.h"
 #include "core/Openers.h"
 #include "core/OrderLines.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -474,13 +475,13 @@ LibQueryCriteria TLibQueryForm::Criteria() const {
     if (cbx_chglib->isChecked())
         c.ChgFrom = DTP_ChgLib->dateTime();
     if (cbx_ChgLibEnd->isChecked())
-        c.ChgTo = DTP_ChgLibEnd->dateTime();
+        c.ChgTo = core::PeriodEnd(DTP_ChgLibEnd->date());
     if (cbx_store->isChecked())
         c.StoreItem = cb_storeList->currentText();
     c.Operator = combx_Operator->currentText();
     c.RecType = cb_CheckRecType->currentText();
     c.PeriodFrom = DateTimePicker2->dateTime();
-    c.PeriodTo = DateTimePicker3->dateTime();
+    c.PeriodTo = core::PeriodEnd(DateTimePicker3->date());
     c.OrderText = ComboBox_Order->currentText();
     c.BookPerStore = g.MULTIBOOKIDTYPE == u"0";
     return c;
@@ -749,7 +750,11 @@ void TLibQueryForm::Btn_DelCheckRecClick() {
             return;
         ids.push_back(TQ_LibQuery.value(CurrentRow(), rowId).toInt());
     }
-    DeleteCountLines(core::MainDb(), ids, RecTypeStatus(recType));
+    // The own store's lines, or those of the store chosen under 分部.
+    QString storeNo = core::G().Gs_StoreNo;
+    if (lastQuery_.StoreItem)
+        storeNo = lastQuery_.StoreItem->section(u'-', 0, 0).trimmed();
+    DeleteCountLines(core::MainDb(), storeNo, ids, RecTypeStatus(recType));
     ui::ShowMessage(QStringLiteral("删除完毕!,请重新检索"));
 }
 

@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "core/OpLog.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
@@ -244,7 +245,7 @@ void TFM_LibTotCal::Btn_CalMoneyClick() {
 void TFM_LibTotCal::Btn_CalTimeMsClick() {
     Ii_CalTimeMs = 1;
     double net = 0, value = 0;
-    const bool ok = calculate(QDateTime(CT_To_Date->date(), QTime(23, 59, 59)), net, value);
+    const bool ok = calculate(core::PeriodEnd(CT_To_Date->date()), net, value);
     Ii_CalTimeMs = 0;
     if (!ok)
         return;

@@ -14,7 +14,6 @@
 #include "db/RetriedTransaction.h"
 #include "stock/OrderFind.h"
 
-#include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
@@ -51,20 +50,20 @@ QVariantMap readRow(db::Connection& c, const QString& sql, const QVariantMap& pa
 
 struct Line {
     int seqNo = 0, bookId = 0, libNo = 0, tempNumber = 0, num = 0;
-    QString bookName, position, sts, respNo;
+    QString bookName, position, sts;
     double price = 0, discount = 0;
 };
 
 std::vector<Line> readLines(db::Connection& c, const QString& memoTable, const QString& storeNo,
                             const QString& orderNo) {
     const bool loading = memoTable == u"wq_loadmemo";
-    db::Query q = c.exec(
-        QStringLiteral("select seq_no,book_id,lib_no,") +
-            (loading ? QStringLiteral("tempnumber") : QStringLiteral("0")) +
-            QStringLiteral(",book_num,book_name,lib_position,sts,resp_no,price,discount from ") + memoTable +
-            QStringLiteral(" where store_no=:store_no and order_no=:order_no "
-                           "order by seq_no"),
-        key(storeNo, orderNo));
+    db::Query q =
+        c.exec(QStringLiteral("select seq_no,book_id,lib_no,") +
+                   (loading ? QStringLiteral("tempnumber") : QStringLiteral("0")) +
+                   QStringLiteral(",book_num,book_name,lib_position,sts,price,discount from ") + memoTable +
+                   QStringLiteral(" where store_no=:store_no and order_no=:order_no "
+                                  "order by seq_no"),
+               key(storeNo, orderNo));
     std::vector<Line> lines;
     while (q.next()) {
         Line l;
@@ -76,30 +75,11 @@ std::vector<Line> readLines(db::Connection& c, const QString& memoTable, const Q
         l.bookName = text(q.value(5));
         l.position = text(q.value(6));
         l.sts = text(q.value(7));
-        l.respNo = text(q.value(8));
-        l.price = q.value(9).toDouble();
-        l.discount = q.value(10).toDouble();
+        l.price = q.value(8).toDouble();
+        l.discount = q.value(9).toDouble();
         lines.push_back(l);
     }
     return lines;
-}
-
-// Sales lines handed over from a distribution order never took stock here: the distribution
-// did. Their resp_no names it.
-QSet<QString> distributionSources(db::Connection& c, const QString& storeNo, const std::vector<Line>& lines) {
-    QSet<QString> sources, checked;
-    core::PreparedSql isDistribution(
-        c, QStringLiteral("select count(*) from wq_sell where store_no=:store_no and order_no=:order_no "
-                          "and ctype='D'"));
-    for (const Line& l : lines) {
-        if (l.respNo.isEmpty() || checked.contains(l.respNo))
-            continue;
-        checked.insert(l.respNo);
-        db::Query q = isDistribution.exec(key(storeNo, l.respNo));
-        if (q.next() && q.value(0).toInt() > 0)
-            sources.insert(l.respNo);
-    }
-    return sources;
 }
 
 // Applies (apply) or undoes the stock movements of an order's saved lines.
@@ -111,11 +91,12 @@ void moveStock(db::Connection& c, const QString& ctype, const QString& storeNo,
     const QString op = apply ? kind->stockOp() : kind->reverseOp();
     const QString sourceOp = op == u"+" ? QStringLiteral("-") : QStringLiteral("+");
     const bool transfer = kind->stockEffect == core::StockEffect::Transfer;
-    const QSet<QString> handedOver = ctype == u"S" ? distributionSources(c, storeNo, lines) : QSet<QString>();
+    // A distribution line converted into a sale handed its copies on to the sale, which now holds
+    // them like any sale line of its own: whichever of the two goes first, the copies come back
+    // to stock exactly once, through the sale.
     for (const Line& l : lines) {
-        // A converted distribution line handed its copies on to the order it became.
         const int num = ctype == u"D" && l.sts == u"2" ? 0 : l.num;
-        if (num == 0 || handedOver.contains(l.respNo))
+        if (num == 0)
             continue;
         core::UpdateLibOn(c, storeNo, l.bookId, l.libNo, num, op, withPositions ? l.position : QString());
         if (transfer)
@@ -234,6 +215,11 @@ void DeleteOrder(const QueriedDocument& doc, const DeleteOptions& options) {
         const bool movesStock =
             !voided && !options.keepStock && QList<int>{0, 1, 3, 5, 8, 9, 10, 15}.contains(doc.kind);
         const std::vector<Line> lines = readLines(c, kind.memoTable, doc.storeNo, doc.orderNo);
+        // The matched cost is given back only while costing is on; only then is the order marked
+        // as not costed, so that restoring it with costing on matches it once more.
+        const bool reversesCost = movesStock && core::G().PROFIT_CAL.trimmed() != u"0" &&
+                                  text(header.value(QStringLiteral("cal_flag"))) == u"1" &&
+                                  (ctype == u"S" || ctype == u"C" || ctype == u"B");
 
         // Retail sale of a member: the prepaid rows that paid it go; a void that removed them
         // cannot be restored, which print_num 9998 marks.
@@ -263,7 +249,7 @@ void DeleteOrder(const QueriedDocument& doc, const DeleteOptions& options) {
             p.insert(QStringLiteral("last_uptname"), core::G().Gs_Operator);
             written = c.execSql(QStringLiteral("update ") + kind.table + QStringLiteral(" set ") + printNum +
                                     QStringLiteral("remark=:remark,cflag=:cflag,ctype='Z',cal_flag=") +
-                                    (movesStock ? QStringLiteral("'0'") : QStringLiteral("cal_flag")) +
+                                    (reversesCost ? QStringLiteral("'0'") : QStringLiteral("cal_flag")) +
                                     QStringLiteral(",last_uptname=:last_uptname,sts_time=") +
                                     core::sql::ServerClock() + where,
                                 p);
@@ -275,9 +261,7 @@ void DeleteOrder(const QueriedDocument& doc, const DeleteOptions& options) {
 
         if (movesStock) {
             moveStock(c, ctype, doc.storeNo, lines, false, true);
-            const bool profit = core::G().PROFIT_CAL.trimmed() != u"0";
-            const bool costed = text(header.value(QStringLiteral("cal_flag"))) == u"1";
-            if (profit && costed && (ctype == u"S" || ctype == u"C" || ctype == u"B")) {
+            if (reversesCost) {
                 const QDateTime date = header.value(QStringLiteral("order_date")).toDateTime();
                 const int client = header.value(QStringLiteral("client_id")).toInt();
                 const QString costStore =

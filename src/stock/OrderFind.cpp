@@ -160,7 +160,7 @@ void addDates(core::SqlCondition& w, const OrderFindCriteria& c) {
     if (c.fromTicked)
         w += core::SqlCondition{QStringLiteral(" and a.order_date>=:pr_Date1"), {{"pr_Date1", c.from}}};
     if (c.toTicked)
-        w += core::SqlCondition{QStringLiteral(" and a.order_date<=:pr_Date2"), {{"pr_Date2", c.to}}};
+        w += core::SqlCondition{QStringLiteral(" and a.order_date<:pr_Date2"), {{"pr_Date2", c.to}}};
 }
 
 void addPartnerConditions(core::SqlCondition& w, const OrderFindCriteria& c) {
@@ -195,7 +195,7 @@ OrderFindSql buildOrders(const OrderFindCriteria& c) {
                              (c.sharedClients ? QString() : QStringLiteral("a.store_no = b.store_no and ")) +
                              "a.client_id=b.id and " + type,
                          {}};
-    if (c.storeLimited || (!c.sharedClients && c.partnerTicked))
+    if (OrderFindKeepsToItsStore(c))
         w += core::SqlCondition{QStringLiteral(" and a.store_no=:p_store"), {{"p_store", c.storeNo}}};
     if (c.kind == 8)
         w += QStringLiteral(" and a.client_id=1");
@@ -287,7 +287,7 @@ OrderFindSql buildVouchers(const OrderFindCriteria& c) {
         w += core::SqlCondition{
             " and c.store_no=a.store_no and c.order_no=a.order_no and c.sub_order_no=:p_sub_order",
             {{"p_sub_order", c.payOrder.trimmed()}}};
-    if (c.storeTicked)
+    if (OrderFindKeepsToItsStore(c))
         w += core::SqlCondition{QStringLiteral(" and a.store_no=:p_store"), {{"p_store", c.storeNo}}};
     addEqual(w, "a.order_no", c.orderNo, "p_order_no");
     if (c.partnerTicked)
@@ -332,6 +332,12 @@ const OrderFindKind& OrderFindKindOf(int no) {
 
 QString OrderFindModifyRight(int no) {
     return no >= 0 && no < kOrderFindKindCount ? kinds()[no].modifyRight : QStringLiteral("ORDERCANCEL_MODI");
+}
+
+bool OrderFindKeepsToItsStore(const OrderFindCriteria& c) {
+    if (IsVoucherKind(c.kind))
+        return c.storeTicked;
+    return c.storeLimited || (!c.sharedClients && c.partnerTicked);
 }
 
 bool IsVoucherKind(int no) {

@@ -47,7 +47,7 @@ struct OrderFindCriteria {
     QString transFlag; // "" none, "未传" -> '0', any other text -> '1'
     QString sentMode, operatorName, salesman;
     bool fromTicked = true, toTicked = true;
-    QDateTime from, to;
+    QDateTime from, to; // to: the first instant after the period (core::PeriodEnd)
     QString matchMode = QStringLiteral("模糊查询");
     QString department, memberClass, ffMan, taxNo, clientClass, clientName;
     bool qryAddMesg = false;
@@ -61,6 +61,10 @@ struct OrderFindCriteria {
     QString memoSeq = QStringLiteral(" asc");
     bool memoBySelfClass = false; // lines by self class and number instead of line number
 };
+
+// Whether the header query keeps to the one store of the criteria: the voucher kinds when 分店 is
+// ticked, the order kinds also when the partner, kept per store, limits them.
+bool OrderFindKeepsToItsStore(const OrderFindCriteria& c);
 
 struct OrderFindSql {
     core::SqlCondition list;   // headers, ordered

@@ -7,6 +7,7 @@
 #include "core/Lookups.h"
 #include "core/Openers.h"
 #include "core/OrderLines.h"
+#include "core/Period.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -237,6 +238,9 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     options->addWidget(ui::NewCheck(p3, cbx_NotZero, "cbx_NotZero", QStringLiteral("数量不等于0")));
     options->addWidget(ui::NewCheck(p3, cbx_NetReturns, "cbx_NetReturns", QStringLiteral("减退货数")));
     options->addWidget(ui::NewCheck(p3, cbx_ShowTax, "cbx_ShowTax", QStringLiteral("显示税额")));
+    options->addWidget(new QLabel(QStringLiteral("显示小数位"), p3));
+    options->addWidget(ui::NewEdit(p3, Et_Precision_Num, "Et_Precision_Num", 4));
+    Et_Precision_Num->setText(QStringLiteral("8"));
     options->addWidget(ui::NewCheck(p3, cbx_ShowClient, "cbx_ShowClient", QStringLiteral("显示单位列")));
     options->addWidget(ui::NewCheck(p3, cbx_ShowDiscount, "cbx_ShowDiscount", QStringLiteral("显示折扣列")));
     options->addWidget(ui::NewCheck(p3, cbx_NoMoneyS, "cbx_NoMoneyS", QStringLiteral("不打实洋")));
@@ -292,6 +296,7 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
                               totalsGroup(this, {{"毛利", totalLabel(this, ST_Profit, "ST_Profit")}}));
     moreTotals->addWidget(Pnl_Tax = totalsGroup(this, {{"税金额", totalLabel(this, ST_Taxs, "ST_Taxs")},
                                                        {"应缴税额", totalLabel(this, ST_Tax, "ST_Tax")}}));
+    moreTotals->addWidget(ui::NewButton(this, Btn_TotShow, "Btn_TotShow", QStringLiteral("显示合计"), true));
     moreTotals->addStretch();
 
     auto* follow = new QHBoxLayout;
@@ -364,7 +369,12 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
     ui::connectGuarded(cbx_ShowTax, &QCheckBox::toggled, this, [this](bool on) {
         if (!AnalysisHasOrdered(Ii_SelOrderType))
             cbx_NotZero->setChecked(on);
-        Pnl_Tax->setVisible(on);
+    });
+    // The tax figures stand in their own panel, shown and hidden on request.
+    ui::connectGuarded(Btn_TotShow, &QPushButton::clicked, this, [this] {
+        const bool show = Pnl_Tax->isHidden();
+        Pnl_Tax->setVisible(show);
+        Btn_TotShow->setText(show ? QStringLiteral("隐藏合计") : QStringLiteral("显示合计"));
     });
     ui::connectGuarded(ClientNameCheck, &QCheckBox::toggled, this, [this](bool on) {
         orders::guard([this, on] {
@@ -534,6 +544,7 @@ void TSaleAnalyzingForm::formCreate() {
     Lbl_Lib->setVisible(g.Gi_LibCnt > 1 || stores);
     CT_Client_Name->setEnabled(false);
     Pnl_Tax->setVisible(false);
+    Btn_TotShow->setVisible(false);
     SetAnalysisKind(0);
     LB_ItemSel->blockSignals(true);
     LB_ItemSel->setCurrentRow(0);
@@ -609,7 +620,7 @@ std::optional<AnalysisCriteria> TSaleAnalyzingForm::criteria() {
     if (FromDateCheck->isChecked())
         c.from = DateTimePicker1->dateTime();
     if (ToDateCheck->isChecked())
-        c.to = DateTimePicker2->dateTime();
+        c.to = core::PeriodEnd(DateTimePicker2->dateTime(), core::PeriodUnit::Second);
     c.matchMode = cb_QryType->currentText();
     c.orderNos = Et_OrderNo->text();
     if (Ii_SelOrderType == AnalysisKinds::Retail)
@@ -732,6 +743,11 @@ void TSaleAnalyzingForm::BitBtn1Click() {
     const int clientColumn = TQ_BookLib.fieldIndex(QStringLiteral("client_name"));
     if (clientColumn >= 0)
         DBGrid1_->setColumnHidden(clientColumn, !cbx_ShowClient->isChecked());
+    if (c->showTax && Et_Precision_Num->text().trimmed().isEmpty())
+        Et_Precision_Num->setText(QStringLiteral("8"));
+    Btn_TotShow->setVisible(c->showTax);
+    Btn_TotShow->setText(QStringLiteral("显示合计"));
+    Pnl_Tax->setVisible(false);
     // A long list is counted beside the window; the figures of the former list go meanwhile.
     for (QLabel* l :
          {ST_KindSum, ST_BookNum, ST_MoneyM, ST_MoneyS, ST_OriginNum, ST_OriginMoney, ST_Unarrived,

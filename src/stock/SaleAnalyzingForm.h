@@ -82,7 +82,8 @@ public:
               *Et_SelfNo = nullptr, *Et_OrderPosition = nullptr, *Et_LibPosition = nullptr,
               *Et_LibL = nullptr, *Et_LibS = nullptr, *Et_MoneyML = nullptr, *Et_MoneyMS = nullptr,
               *Et_MoneySL = nullptr, *Et_MoneySS = nullptr, *Et_NumL = nullptr, *Et_NumS = nullptr,
-              *Et_SellNumL = nullptr, *Et_SellNumS = nullptr, *Et_SubNumL = nullptr, *Et_SubNumS = nullptr;
+              *Et_SellNumL = nullptr, *Et_SellNumS = nullptr, *Et_SubNumL = nullptr, *Et_SubNumS = nullptr,
+              *Et_Precision_Num = nullptr;
     QComboBox *CT_Client_Name = nullptr, *cb_QryType = nullptr, *cb_Operator = nullptr, *cbx_man = nullptr,
               *CB_Province = nullptr, *cb_OrderSts = nullptr, *PublishFind = nullptr, *SDFind = nullptr,
               *cb_BookSecClass = nullptr, *BCFind = nullptr, *cb_BookInMode = nullptr, *cb_ShowType = nullptr,
@@ -97,7 +98,7 @@ public:
     QWidget *Pnl_Ordered = nullptr, *Pnl_Supplier = nullptr, *Pnl_Profit = nullptr, *Pnl_Tax = nullptr;
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *Btn_CovOrder = nullptr,
                 *Btn_DispPubDate = nullptr, *Btn_BookInfo = nullptr, *Btn_Hist = nullptr,
-                *Btn_ShowType = nullptr;
+                *Btn_ShowType = nullptr, *Btn_TotShow = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,8 @@
 #include "db/RetriedTransaction.h"
 #include "stock/StockValue.h"
 
+#include <QHash>
+
 namespace stock {
 
 namespace {
@@ -66,6 +68,40 @@ CheckRow combined(const QString& name, const CheckRow& a, const CheckRow& b, dou
     return {name, a.quantity + sign * b.quantity, a.value + sign * b.value};
 }
 
+// The movement rows of every book from the order headers: one statement per header table, each
+// kind summed apart, so a check over every store reads each table once.
+QHash<QChar, CheckRow> headerKindRows(const CheckScope& scope, const QDateTime& from, const QDateTime& to) {
+    QHash<QChar, CheckRow> rows;
+    for (const QString& kinds : {QStringLiteral("IB"), QStringLiteral("SCK")}) {
+        QVariantMap params{{QStringLiteral("date_from"), from}, {QStringLiteral("date_to"), to}};
+        QStringList sums, listed;
+        for (const QChar k : kinds) {
+            sums << QStringLiteral("sum(case when ctype='%1' then book_sum end),"
+                                   "sum(case when ctype='%1' then money_m end)")
+                        .arg(k);
+            listed << QStringLiteral("'%1'").arg(k);
+        }
+        const QString table =
+            isPurchaseSide(kinds.front()) ? QStringLiteral("wq_loading") : QStringLiteral("wq_sell");
+        db::Query q =
+            core::MainDb().exec(QStringLiteral("select ") + sums.join(u',') + QStringLiteral(" from ") +
+                                    table + QStringLiteral(" where ctype in (") + listed.join(u',') +
+                                    QStringLiteral(") and order_date>=:date_from and order_date<:date_to") +
+                                    storeCondition(scope.movementsOfStore, scope.storeNo, params),
+                                params);
+        const bool found = q.next();
+        for (int i = 0; i < kinds.size(); ++i) {
+            CheckRow row{kindName(kinds[i])};
+            if (found) {
+                row.quantity = q.value(2 * i).toDouble();
+                row.value = q.value(2 * i + 1).toDouble();
+            }
+            rows.insert(kinds[i], row);
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 CheckRow KindRow(QChar kind, const CheckScope& scope, const QDateTime& from, const QDateTime& to) {
@@ -74,7 +110,7 @@ CheckRow KindRow(QChar kind, const CheckScope& scope, const QDateTime& from, con
     if (kind == u'0') {
         return sumRow(kindName(kind),
                       QStringLiteral("select sum(lib), 0 from wq_libup_history"
-                                     " where sts_time>=:date_from and sts_time<=:date_to") +
+                                     " where sts_time>=:date_from and sts_time<:date_to") +
                           store + bookCondition(scope, params),
                       params);
     }
@@ -84,7 +120,7 @@ CheckRow KindRow(QChar kind, const CheckScope& scope, const QDateTime& from, con
         return sumRow(
             kindName(kind),
             QStringLiteral("select sum(book_sum), sum(money_m) from ") + table +
-                QStringLiteral(" where ctype=:ctype and order_date>=:date_from and order_date<=:date_to") +
+                QStringLiteral(" where ctype=:ctype and order_date>=:date_from and order_date<:date_to") +
                 store,
             params);
     }
@@ -92,7 +128,7 @@ CheckRow KindRow(QChar kind, const CheckScope& scope, const QDateTime& from, con
         isPurchaseSide(kind) ? QStringLiteral("wq_loadmemo") : QStringLiteral("wq_sellmemo");
     return sumRow(kindName(kind),
                   QStringLiteral("select sum(book_num), sum(money_m) from ") + table +
-                      QStringLiteral(" where ctype=:ctype and sts_time>=:date_from and sts_time<=:date_to") +
+                      QStringLiteral(" where ctype=:ctype and sts_time>=:date_from and sts_time<:date_to") +
                       store + bookCondition(scope, params),
                   params);
 }
@@ -111,8 +147,11 @@ QList<CheckRow> RunStockCheck(const CheckBase& base, const CheckScope& scope, co
     // Sales and purchase returns take books out; sale returns and distribution returns bring them in.
     static constexpr std::pair<char16_t, double> kMovements[] = {
         {u'I', 1}, {u'B', -1}, {u'S', -1}, {u'C', 1}, {u'K', 1}};
+    const QHash<QChar, CheckRow> fromHeaders =
+        scope.bookId == 0 ? headerKindRows(scope, from, to) : QHash<QChar, CheckRow>();
     for (const auto& [kind, sign] : kMovements) {
-        const CheckRow row = KindRow(QChar(kind), scope, from, to);
+        const CheckRow row =
+            scope.bookId == 0 ? fromHeaders.value(QChar(kind)) : KindRow(QChar(kind), scope, from, to);
         rows << row;
         movement = combined({}, movement, row, sign);
     }
@@ -183,7 +222,7 @@ QStringList AnomalyNames() {
 core::SqlCondition AnomalySql(Anomaly kind, const QDateTime& from, const QDateTime& to) {
     core::SqlCondition s;
     s.params = {{QStringLiteral("date_from"), from}, {QStringLiteral("date_to"), to}};
-    const QString period = QStringLiteral(" %1.sts_time>:date_from and %1.sts_time<=:date_to");
+    const QString period = QStringLiteral(" %1.sts_time>:date_from and %1.sts_time<:date_to");
     switch (kind) {
     case Anomaly::PurchaseLinesOfDeletedBooks:
     case Anomaly::SaleLinesOfDeletedBooks:

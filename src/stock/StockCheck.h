@@ -44,7 +44,8 @@ struct CheckBase {
     double libNum = 0, libMoney = 0, distNum = 0, distMoney = 0;
 };
 
-// One movement row of an order kind over [from, to]: I 进货, B 进货退货, S 销售, C 销售退货,
+// One movement row of an order kind from `from` to before `to` (the first instant after the
+// period, core::PeriodEnd): I 进货, B 进货退货, S 销售, C 销售退货,
 // K 分发退货, and "0" 盘点 (the counts; with a book only).
 CheckRow KindRow(QChar kind, const CheckScope& scope, const QDateTime& from, const QDateTime& to);
 
@@ -70,7 +71,7 @@ enum class Anomaly {
     PurchaseAndSalePriceDiffer,
 };
 QStringList AnomalyNames();
-// The statement of an anomaly list over the lines stamped after from and not after to.
+// The statement of an anomaly list over the lines stamped after from and before to.
 core::SqlCondition AnomalySql(Anomaly kind, const QDateTime& from, const QDateTime& to);
 
 } // namespace stock

@@ -59,7 +59,7 @@ QList<ValueRow> StockMovements(const QString& storeNo, const QDateTime& after, c
     QVariantMap params{{QStringLiteral("store_no"), storeNo}, {QStringLiteral("after"), after}};
     QString period = QStringLiteral(" where store_no=:store_no and order_date>:after");
     if (until.isValid()) {
-        period += QStringLiteral(" and order_date<=:until");
+        period += QStringLiteral(" and order_date<:until");
         params.insert(QStringLiteral("until"), until);
     }
     // One statement per header table, each kind summed apart; the date index of the headers

@@ -47,7 +47,8 @@ struct ValueRow {
 };
 
 // The store's four movement rows, in the order 进货实洋, 进退实洋, 销售成本, 销退成本, over the
-// orders dated after `after` and, when `until` is valid, not after it.
+// orders dated after `after` and, when `until` is valid, before it (the first instant after the
+// period, core::PeriodEnd).
 QList<ValueRow> StockMovements(const QString& storeNo, const QDateTime& after, const QDateTime& until = {});
 // 进出实洋 of the four rows: 进货 − 进退 − 销售成本 − 销退成本 (a sales return's cost is stored
 // negative, so subtracting it adds the returned books back).

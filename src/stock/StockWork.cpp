@@ -118,15 +118,16 @@ void SetStockPositions(db::Connection& Db, const QString& StoreNo, const std::ve
     });
 }
 
-int DeleteCountLines(db::Connection& Db, const std::vector<int>& RowIds, const QString& Status) {
+int DeleteCountLines(db::Connection& Db, const QString& StoreNo, const std::vector<int>& RowIds,
+                     const QString& Status) {
     int deleted = 0;
-    QString sql = QStringLiteral("delete from wq_libup_history where row_id=:row_id");
+    QString sql = QStringLiteral("delete from wq_libup_history where row_id=:row_id and store_no=:store_no");
     if (!Status.isEmpty())
         sql += QStringLiteral(" and sts=:sts");
     db::RunInRetriedTransaction(Db, [&] {
         deleted = 0;
         for (int id : RowIds) {
-            QVariantMap p{{QStringLiteral("row_id"), id}};
+            QVariantMap p{{QStringLiteral("row_id"), id}, {QStringLiteral("store_no"), StoreNo}};
             if (!Status.isEmpty())
                 p.insert(QStringLiteral("sts"), Status);
             deleted += Db.execSql(sql, p);

@@ -58,9 +58,11 @@ void SetStockPositions(db::Connection& Db, const QString& StoreNo, const std::ve
 
 // --- stock-taking records ---
 
-// Deletes exactly the given count lines (by row_id), only those still of status Status when
-// one is given. One transaction; returns the number deleted.
-int DeleteCountLines(db::Connection& Db, const std::vector<int>& RowIds, const QString& Status);
+// Deletes exactly the given count lines (by row_id) of the store StoreNo, only those still of
+// status Status when one is given: a list over every store deletes no other store's lines. One
+// transaction; returns the number deleted.
+int DeleteCountLines(db::Connection& Db, const QString& StoreNo, const std::vector<int>& RowIds,
+                     const QString& Status);
 
 // --- stock alert ---
 

@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
+#include "core/Period.h"
 #include "core/PosDeviceSettings.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -239,7 +240,7 @@ QDateTime TFM_TotCheck::periodStart() const {
 }
 
 QDateTime TFM_TotCheck::periodEnd() const {
-    return QDateTime(DTP_DEnd->date(), DTP_TEnd->time());
+    return core::PeriodEnd(QDateTime(DTP_DEnd->date(), DTP_TEnd->time()), core::PeriodUnit::Second);
 }
 
 bool TFM_TotCheck::readScope(CheckScope& scope) {
@@ -263,7 +264,7 @@ bool TFM_TotCheck::readScope(CheckScope& scope) {
     return true;
 }
 
-void TFM_TotCheck::BitBtn1Click() {
+bool TFM_TotCheck::readRecorded(double (&figures)[4]) {
     const std::pair<QLineEdit*, const char*> recorded[] = {{Et_LastLibNum, "上次库存数量"},
                                                            {Et_LastLibMoney, "上次库存码洋"},
                                                            {Et_LastDistNum, "上次分发未转数量"},
@@ -272,19 +273,25 @@ void TFM_TotCheck::BitBtn1Click() {
         if (edit->text().trimmed().isEmpty()) {
             ui::ShowMessage(QStringLiteral("上次数值不能为空"));
             edit->setFocus();
-            return;
+            return false;
         }
     }
-    double figures[4];
     for (int i = 0; i < 4; ++i) {
         const std::optional<double> v = numberOf(recorded[i].first);
         if (!v) {
             ui::ShowMessage(QStringLiteral("%1必须是数字").arg(QString::fromUtf8(recorded[i].second)));
             recorded[i].first->setFocus();
-            return;
+            return false;
         }
         figures[i] = *v;
     }
+    return true;
+}
+
+void TFM_TotCheck::BitBtn1Click() {
+    double figures[4];
+    if (!readRecorded(figures))
+        return;
     CheckScope scope;
     if (!readScope(scope))
         return;
@@ -298,6 +305,10 @@ void TFM_TotCheck::BitBtn1Click() {
 }
 
 void TFM_TotCheck::BitBtn3Click() {
+    // The next check reads these figures back as numbers: nothing else is recorded.
+    double figures[4];
+    if (!readRecorded(figures))
+        return;
     RecordCheckValues(Et_LastLibNum->text(), Et_LastLibMoney->text(), Et_LastDistNum->text(),
                       Et_LastDistMoney->text());
 }

@@ -54,6 +54,8 @@ private:
     QDateTime periodEnd() const;
     // The scope of the boxes; false (after saying which) when the book or warehouse is no number.
     bool readScope(CheckScope& scope);
+    // The four recorded figures; false after naming the box that holds no number.
+    bool readRecorded(double (&figures)[4]);
 };
 
 } // namespace stock

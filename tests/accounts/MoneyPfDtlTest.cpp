@@ -1,5 +1,6 @@
 #include "accounts/FM_MoneyPfDtl.h"
 #include "accounts/MoneyPfQueries.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/Dataset.h"
@@ -72,7 +73,7 @@ protected:
         MoneyPfCriteria c;
         c.queryStore = store_;
         c.outFrom = c.inFrom = QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0));
-        c.outTo = c.inTo = QDateTime(QDate::currentDate(), QTime(23, 59, 59));
+        c.outTo = c.inTo = core::PeriodEnd(QDate::currentDate());
         return c;
     }
     // Rows of a statement as "field=value" joined per row, the fields given.

@@ -1,5 +1,6 @@
 #include "accounts/Receivables.h"
 #include "accounts/FM_Account.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "db/DatasetModel.h"
 #include "support/DbFixture.h"
@@ -47,10 +48,10 @@ protected:
         sell("S1", 5, "S", 300, mid);
         sell("S2", 5, "S", 200, mid.addDays(5));
         sell("C1", 5, "C", 80, mid.addDays(2));
-        sell("S3", 9, "S", 1000, kFrom); // exactly at the start: outside
-        sell("S4", 9, "S", 7, kTo);      // exactly at the end: inside
-        sell("S5", 1, "S", 50, mid);     // the walk-in client
-        sell("S6", 5, "S", 0, mid);      // settled
+        sell("S3", 9, "S", 1000, kFrom);          // exactly at the start: outside
+        sell("S4", 9, "S", 7, kTo.addMSecs(500)); // the last half second of the end day: inside
+        sell("S5", 1, "S", 50, mid);              // the walk-in client
+        sell("S6", 5, "S", 0, mid);               // settled
         exec("insert into wq_loading(store_no,order_no,client_id,ctype,money_s,money_no,order_date) "
              "values(:s,'E1',6,'E',200,200,:d)",
              {{"d", mid}});
@@ -116,7 +117,7 @@ protected:
         c.side = QLatin1String(side);
         c.storeNo = store_;
         c.from = kFrom;
-        c.to = kTo;
+        c.to = core::PeriodEnd(kTo.date());
         c.preMoney = c.otherFee = c.fstOrder = true;
         return c;
     }

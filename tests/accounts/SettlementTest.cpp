@@ -1,5 +1,6 @@
 #include "accounts/Settlement.h"
 #include "accounts/MonthCheckForm.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -141,7 +142,7 @@ protected:
     SettlementCriteria day(const QString& mode) const {
         SettlementCriteria c;
         c.from = QDateTime(kDay, QTime(0, 0, 1));
-        c.to = QDateTime(kDay, QTime(23, 59, 59));
+        c.to = core::PeriodEnd(kDay);
         c.storeNo = store_;
         c.rentStoreNo = store_;
         c.mode = mode;

@@ -556,6 +556,23 @@ TEST_F(BookSellFormTest, EditMarkGoesWithTheOrderOpenedForChange) {
     EXPECT_EQ(change->Is_OpType, "insert");
 }
 
+// A saved order shows its own discount and fee, whatever the partner's discount is now.
+TEST_F(BookSellFormTest, ASavedOrderShowsItsOwnDiscountAndFee) {
+    addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    addClient(7, QStringLiteral("书店甲"), 0.75);
+    saveOrder("S", "S0007", 7, {{1, 2, "0"}});
+    WQdb().execSql("update wq_sell set discount=0.6 where order_no='S0007'");
+    auto f = open("S");
+    f->OpenSavedOrder("S0007", "update");
+    EXPECT_EQ(f->CT_Discount->text(), "0.60");
+    EXPECT_EQ(f->Et_OtherFee->text(), "") << "no fee";
+    WQdb().execSql("update wq_sell set discount=0.625,other_fee=3.5 where order_no='S0007'");
+    auto g = open("S");
+    g->OpenSavedOrder("S0007", "update");
+    EXPECT_EQ(g->CT_Discount->text(), "0.625");
+    EXPECT_EQ(g->Et_OtherFee->text(), "3.50");
+}
+
 // The clerk's keys go wherever the keyboard focus is, as on a real keyboard, and the stock warning
 // is a real box closed with Enter. After code, quantity and Enter the discount is current; a
 // further Enter goes back to the code with 跳转模式 ticked, and to the quantity of the next line

@@ -365,9 +365,10 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoADistributionLowerTheirLinesAndClose)
     EXPECT_EQ(count("select count(*) from wq_sell where order_no='Y1' and sts='2'"), 1);
 }
 
-// Lines from the grouped distribution summary name a distribution of theirs once saved, so a
-// later change or delete of the wholesale order gives back no copies the distribution holds.
-TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryStayDistributionLines) {
+// Lines from the grouped distribution summary name a distribution of theirs once saved. The
+// wholesale order holds their copies from then on: a change or deletion in it gives them back to
+// stock (the marked distribution lines give none back).
+TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryHoldTheirCopiesOnce) {
     order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
     order(store_, "D", "D2", 31, {{11, 3}});
     auto* w = openWindow();
@@ -389,13 +390,13 @@ TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryStayDistributionLine
 
     changeSaved("S", sNo, [](TBookSellForm& f) { setQuantity(f, 11, 1); });
     EXPECT_EQ(count("select book_num from wq_sellmemo where order_no=:s and book_id=11", {{"s", sNo}}), 1);
-    EXPECT_EQ(stockOut(11), 0) << "3 -> 1 gave copies back";
+    EXPECT_EQ(stockOut(11), -4) << "5 (2 of D1, 3 of D2) -> 1 gives four copies back";
     changeSaved("S", sNo, [](TBookSellForm& f) {
         ASSERT_TRUE(f.TQ_BookSInfo.locate("book_id", 12));
         f.TQ_BookSInfo.remove();
     });
     EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no=:s", {{"s", sNo}}), 1);
-    EXPECT_EQ(stockOut(12), 0) << "a deleted line gave copies back";
+    EXPECT_EQ(stockOut(12), -1) << "a deleted line gives its copy back";
 }
 
 // A distribution converted into another distribution hands its copies over: the stock moves once.

@@ -139,6 +139,12 @@ TEST(QryConditionTest, RefusalsAndTexts) {
         {"库存", "=", "3", true, "[录入日期]和[库存]无法筛选", ""},
         {"备注", "=", "x", false, "备注/其它信息/购销方式不能做为查询条件，可以筛选", ""},
         {"单价", ">=", "abc", true, "[单价]的值必须是数字", ""},
+        {"单价", "<=", "nan", false, "[单价]的值必须是数字", ""},
+        {"库存", ">=", "2.5", false, "[库存]的值必须是数字", ""},
+        {"库存", "<>", "99999999999", false, "[库存]的值必须是数字", ""},
+        {"录入日期", "=", "2024-13-45", false, "[录入日期]的值必须是日期", ""},
+        {"录入日期", ">=", "红楼", false, "[录入日期]的值必须是日期", ""},
+        {"录入日期", ">=", "2024/03/05", false, "", "b.input_time>='2024/03/05'"},
         {"书名", "包含", "红楼", true, "", "book_name like '%红楼%'"},
         {"书名", "左匹配", "红", false, "", "b.name like '红%'"},
         {"库存", ">=", "3", false, "", "a.lib>=3"},
@@ -187,6 +193,20 @@ TEST_F(SellLinesDbTest, LookupConditionRunsAgainstTheBookQuery) {
     params.insert(QStringLiteral("s"), store);
     EXPECT_EQ(
         WQdb().scalar("select count(*) from wq_bookinfo b where b.store_no=:s" + c.text, params).toInt(), 1);
+
+    // A typed date is bound as a date.
+    WQdb().execSql("update wq_bookinfo set input_time=:t where id=1",
+                   {{"t", QDateTime(QDate(2024, 3, 4), QTime(23, 0))}});
+    WQdb().execSql("update wq_bookinfo set input_time=:t where id=2",
+                   {{"t", QDateTime(QDate(2024, 3, 6), QTime(9, 0))}});
+    const core::SqlCondition d = QryLookupCondition({MakeQryCondition(
+        QStringLiteral("录入日期"), QStringLiteral(">="), QStringLiteral("2024/03/05"), false, error)});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    params = d.params;
+    params.insert(QStringLiteral("s"), store);
+    EXPECT_EQ(
+        WQdb().scalar("select list(b.id) from wq_bookinfo b where b.store_no=:s" + d.text, params).toString(),
+        "2");
 }
 
 TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -183,6 +184,25 @@ TEST_F(BookAnalysisTest, TotalsTaxAndTheShareStillMissing) {
     EXPECT_NEAR(q.value("money_taxs").toDouble(), 0, 1e-9);
 }
 
+// The window's end picker shows seconds: 23:59:59 of its day takes in the last half second too;
+// the start takes a line stamped at its first instant.
+TEST_F(BookAnalysisTest, WindowPeriodTakesItsWholeLastDay) {
+    test::ScriptedPromptsGuard prompts;
+    WQdb().execSql("update wq_sellmemo set sts_time=:t where order_no='S2'",
+                   {{"t", QDateTime(QDate(2024, 3, 6), QTime(23, 59, 59, 500))}});
+    WQdb().execSql("update wq_sellmemo set sts_time=:t where order_no='S1'",
+                   {{"t", QDateTime(QDate(2024, 3, 6), QTime(0, 0))}});
+    TSaleAnalyzingForm w;
+    w.FromDateCheck->setChecked(true);
+    w.ToDateCheck->setChecked(true);
+    w.DateTimePicker1->setDateTime(QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+    w.DateTimePicker2->setDateTime(QDateTime(QDate(2024, 3, 6), QTime(23, 59, 59)));
+    w.LB_ItemSel->setCurrentRow(K::Sale);
+    w.BitBtn1->click();
+    ASSERT_TRUE(test::WaitForTotals(w.Totals));
+    EXPECT_EQ(w.ST_BookNum->text(), "8") << "S1's 3 and S2's 5";
+}
+
 TEST_F(BookAnalysisTest, WindowRunsTheChosenKindAndRefusesBadNumbers) {
     test::ScriptedPromptsGuard prompts;
     TSaleAnalyzingForm w;
@@ -216,9 +236,24 @@ TEST_F(BookAnalysisTest, WindowRunsTheChosenKindAndRefusesBadNumbers) {
     w.BitBtn1->click();
     EXPECT_FALSE(w.TQ_BookLib.isOpen());
     prompts->answer(ui::Answer::Yes);
+    w.Et_Precision_Num->clear();
     w.BitBtn1->click();
     EXPECT_TRUE(w.cbx_NotZero->isChecked());
     EXPECT_TRUE(w.TQ_BookLib.isOpen());
+    // The tax figures wait behind 显示合计, which toggles their panel.
+    EXPECT_EQ(w.Et_Precision_Num->text(), "8");
+    EXPECT_TRUE(w.Btn_TotShow->isVisibleTo(&w));
+    EXPECT_EQ(w.Btn_TotShow->text(), "显示合计");
+    EXPECT_FALSE(w.Pnl_Tax->isVisibleTo(&w));
+    w.Btn_TotShow->click();
+    EXPECT_TRUE(w.Pnl_Tax->isVisibleTo(&w));
+    EXPECT_EQ(w.Btn_TotShow->text(), "隐藏合计");
+    w.Btn_TotShow->click();
+    EXPECT_FALSE(w.Pnl_Tax->isVisibleTo(&w));
+    w.cbx_ShowTax->setChecked(false);
+    w.BitBtn1->click();
+    EXPECT_FALSE(w.Btn_TotShow->isVisibleTo(&w));
+    EXPECT_FALSE(w.Pnl_Tax->isVisibleTo(&w));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/BookLookup.h"
 #include "core/PackLabelOpener.h"
+#include "core/Period.h"
 #include "db/Dataset.h"
 #include "db/ResultList.h"
 #include "masterdata/ProviderForm.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -301,6 +303,73 @@ TEST_F(BookHistoryTest, TotalsNetReturnsAndSkipLinesWithoutPackSize) {
     c = base(kKindPurchase);
     c.busiClass = "教辅";
     EXPECT_EQ(totals(c).value("BOOK_NUM").toInt(), 5);
+}
+
+// A rental line carries its fee in money_s: the 租金 total sums the fees, other kinds the list
+// price × quantity × discount.
+TEST_F(BookHistoryTest, RentalFeeTotalSumsTheFees) {
+    WQdb().execSql("update wq_sellmemo set money_s=0.5 where order_no='R001' and seq_no=1");
+    WQdb().execSql("update wq_sellmemo set money_s=0.3 where order_no='R001' and seq_no=2");
+    WQdb().execSql("update wq_sellmemo set money_s=1 where order_no='S001'");
+    const QVariantMap rental = totals(base(kKindRental));
+    EXPECT_DOUBLE_EQ(rental.value("MONEY_DS").toDouble(), 0.8);
+    EXPECT_DOUBLE_EQ(rental.value("MONEY_S").toDouble(), 0.8);
+    EXPECT_DOUBLE_EQ(rental.value("MONEY_M").toDouble(), 40);
+    EXPECT_DOUBLE_EQ(totals(base(kKindSales)).value("MONEY_DS").toDouble(), 30 * 4 * 0.5);
+}
+
+// A period takes a line stamped at its first instant and one in the last half second of its last
+// day, and leaves the next day's midnight out; the window's end picker ends its day so.
+TEST_F(BookHistoryTest, APeriodTakesItsFirstInstantAndItsWholeLastDay) {
+    auto stamp = [&](const char* order, int seq, const QDateTime& t) {
+        WQdb().execSql("update wq_loadmemo set sts_time=:t where order_no=:o and seq_no=:q",
+                       {{"t", t}, {"o", QString::fromLatin1(order)}, {"q", seq}});
+    };
+    stamp("I001", 1, QDateTime(QDate(2026, 1, 5), QTime(0, 0)));
+    stamp("I001", 2, QDateTime(QDate(2026, 1, 6), QTime(23, 59, 59, 500)));
+    stamp("I002", 1, QDateTime(QDate(2026, 1, 7), QTime(0, 0)));
+    HistoryCriteria c = base(kKindPurchase);
+    c.from = core::PeriodStart(QDate(2026, 1, 5));
+    c.to = core::PeriodEnd(QDate(2026, 1, 6));
+    EXPECT_EQ(rows(c), (std::set<QString>{"I001/1", "I001/2"}));
+
+    TFM_BookHistory w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.cbx_EndDate->setChecked(true);
+    w.DateTimePicker2->setDateTime(QDateTime(QDate(2026, 1, 6), QTime(23, 59, 59)));
+    EXPECT_EQ(w.Criteria().to, core::PeriodEnd(QDate(2026, 1, 6)));
+}
+
+// 其它信息查询 matches the lines' other information only while it is ticked.
+TEST_F(BookHistoryTest, OtherInformationBoxFiltersWhenTicked) {
+    WQdb().execSql("update wq_loadmemo set add_mesg='加急' where order_no='I001' and seq_no=2");
+    TFM_BookHistory w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.LB_ItemSel->setCurrentRow(kKindPurchase);
+    w.Et_AddMesg->setText("加急");
+    EXPECT_TRUE(w.Criteria().addMesg.isEmpty());
+    w.cbx_QryAddMesg->setChecked(true);
+    EXPECT_EQ(w.Criteria().addMesg, "加急");
+    ASSERT_TRUE(w.BitBtn2Click());
+    ASSERT_EQ(w.TQ_InMemo.rowCount(), 1);
+    EXPECT_EQ(w.TQ_InMemo.asString(0, "order_no").trimmed(), "I001");
+    EXPECT_EQ(w.TQ_InMemo.asInteger(0, "seq_no"), 2);
+}
+
+// The edit scope starts at 收报订单 for report orders; a rental's loan and return dates stand
+// at the fifth and sixth places of its row.
+TEST_F(BookHistoryTest, KindPresetsScopeAndRentalDates) {
+    TFM_BookHistory w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.LB_ItemSel->setCurrentRow(kKindReport);
+    EXPECT_EQ(w.cb_UptType->currentText(), "收报订单");
+    w.LB_ItemSel->setCurrentRow(kKindSales);
+    EXPECT_EQ(w.cb_UptType->currentText(), "本单本品");
+    w.LB_ItemSel->setCurrentRow(kKindRental);
+    ASSERT_TRUE(w.BitBtn2Click());
+    const QHeaderView* header = w.DBGrid1()->horizontalHeader();
+    EXPECT_EQ(header->visualIndex(w.TQ_InMemo.fieldIndex("STS_TIME")), 4);
+    EXPECT_EQ(header->visualIndex(w.TQ_InMemo.fieldIndex("TRANS_TIME")), 5);
 }
 
 TEST_F(BookHistoryTest, BoundsThatAreNoNumbersNameTheField) {

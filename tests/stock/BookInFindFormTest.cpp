@@ -358,7 +358,28 @@ TEST_F(BookInFindTest, RightsStoresAndTimeLimit) {
         EXPECT_FALSE(f->BitBtn2Click());
         EXPECT_EQ(prompts->shown().size(), 1u);
         EXPECT_EQ(orders(*f), QStringList({"S001", "S002", "S901"})); // the former result stays
+        // A partner kept per store keeps the query to the own store: no right is asked.
+        core::G().MTICLIENTIDTYPE = "0";
+        f->ClientNameCheck->setChecked(true);
+        f->Ii_ClientID = 102;
+        prompts->clear();
+        ASSERT_TRUE(f->BitBtn2Click());
+        EXPECT_TRUE(prompts->shown().empty());
+        for (const QString& no : orders(*f))
+            EXPECT_NE(no, "S901");
+        // Nothing found: nothing to change, delete or set.
+        f->OrderNoFind->setText("NONE");
+        ASSERT_TRUE(f->BitBtn2Click());
+        EXPECT_TRUE(orders(*f).isEmpty());
+        EXPECT_FALSE(f->editBtn->isEnabled());
+        EXPECT_FALSE(f->DeleteBtn->isEnabled());
+        EXPECT_FALSE(f->Btn_SetSts->isEnabled());
         setRight("SUBSTOREDATA_SELE", true);
+        f->OrderNoFind->clear();
+        f->ClientNameCheck->setChecked(false);
+        ASSERT_TRUE(f->BitBtn2Click());
+        EXPECT_TRUE(f->DeleteBtn->isEnabled());
+        EXPECT_TRUE(f->Btn_SetSts->isEnabled());
     }
     core::G().Gi_StoreCnt = 1;
     // The time limit needs the from box on a day not before the lock date.

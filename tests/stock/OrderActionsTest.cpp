@@ -265,6 +265,67 @@ TEST_F(OrderActionsTest, AVoidedOrderIsDeletedWithoutAnyReversal) {
     EXPECT_EQ(logs("删除销订退分废单", "Z1"), 1);
 }
 
+// A sale billed from a distribution holds the copies the distribution took: whichever of the two
+// is deleted (or voided) first, the stock of book 1 comes back to 100 exactly once.
+TEST_F(OrderActionsTest, ASaleBilledFromADistributionGivesItsCopiesBackOnce) {
+    struct Case {
+        const char* what;
+        const char* distSts; // the distribution line after billing
+        int distLeft;        // its quantity after billing
+        int billed;          // the sale line naming it
+        bool saleFirst, voidSale, mergeOwnLine;
+    } const cases[] = {
+        {"handed over, sale deleted first", "2", 3, 3, true, false, false},
+        {"handed over, distribution deleted first", "2", 3, 3, false, false, false},
+        {"billed whole (line lowered to 0), sale first", "0", 0, 3, true, false, false},
+        {"billed whole, distribution first", "0", 0, 3, false, false, false},
+        {"billed in part (1 left), sale first", "0", 1, 2, true, false, false},
+        {"billed in part, distribution first", "0", 1, 2, false, false, false},
+        {"handed over, sale voided first", "2", 3, 3, true, true, false},
+        {"handed over, merged with the sale's own line", "2", 3, 3, true, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const QString dNo = QStringLiteral("DB%1").arg(n), sNo = QStringLiteral("SB%1").arg(n);
+        WQdb().execSql("update wq_libup set lib=100 where store_no=:s and book_id=1 and lib_no=1",
+                       {{"s", store_}});
+        order(dNo, "D", 102, {{1, 1, c.distLeft, 0, c.distSts, 30}});
+        std::vector<L> saleLines{{1, 1, c.billed, 0, "0", 30}};
+        if (c.mergeOwnLine)
+            saleLines.push_back({1, 1, 2, 0, "0", 30});
+        order(sNo, "S", 102, saleLines);
+        WQdb().execSql("update wq_sellmemo set resp_no=:d where store_no=:s and order_no=:o and seq_no=1",
+                       {{"d", dNo}, {"s", store_}, {"o", sNo}});
+        // The distribution took 3; the sale's own line took its 2.
+        const int held = 100 - 3 - (c.mergeOwnLine ? 2 : 0);
+        WQdb().execSql("update wq_libup set lib=:q where store_no=:s and book_id=1 and lib_no=1",
+                       {{"q", held}, {"s", store_}});
+        if (c.mergeOwnLine) {
+            ASSERT_EQ(MergeSameBooks("wq_sell", "wq_sellmemo", store_, sNo), 1);
+        }
+
+        auto dropSale = [&] {
+            DeleteOrder(doc(5, sNo), opts(!c.voidSale, false));
+            if (c.voidSale) {
+                EXPECT_EQ(stock(1).toInt(), held + c.billed);
+                ASSERT_TRUE(RestoreOrder(doc(14, sNo)));
+                EXPECT_EQ(stock(1).toInt(), held) << "restoring takes the copies again";
+                DeleteOrder(doc(5, sNo), opts(true, false));
+            }
+        };
+        if (c.saleFirst) {
+            dropSale();
+            DeleteOrder(doc(10, dNo), opts(true, false));
+        } else {
+            DeleteOrder(doc(10, dNo), opts(true, false));
+            dropSale();
+        }
+        EXPECT_EQ(stock(1).toInt(), 100);
+    }
+}
+
 TEST_F(OrderActionsTest, RestoringARemarkWithoutBlankGivesAnEmptyRemark) {
     order("R1", "S", 102, {{1, 1, 1}});
     WQdb().execSql("update wq_sell set ctype='Z',cflag='S',remark='批销单' where order_no='R1'");
@@ -370,6 +431,33 @@ TEST_F(OrderActionsTest, DeletingACostedSaleGivesItsMatchedCopiesBack) {
     EXPECT_EQ(scalarInt("select sell_num from wq_loadmemo where order_no='I1'"), 3);
     EXPECT_TRUE(RestoreOrder(doc(14, "S2")));
     EXPECT_EQ(head("wq_sell", "S2", "cal_flag").toString(), "1");
+}
+
+// The cost of a voided order is given back only while costing is on; only then does the order
+// wait for the next batch costing again (cal_flag '0'), which matches it once more on restore.
+TEST_F(OrderActionsTest, VoidingMarksAnOrderUncostedOnlyWhenItsCostIsGivenBack) {
+    order("I1", "I", 101, {{1, 1, 10}});
+    WQdb().execSql("update wq_loadmemo set sell_num=4,pay_num=2,discount=0.6 where order_no='I1'");
+    order("S1", "S", 102, {{1, 1, 4}}, "", 1, "1");
+    order("B1", "B", 101, {{1, 1, 2}}, "", 1, "1");
+
+    core::G().PROFIT_CAL = QStringLiteral("0");
+    DeleteOrder(doc(5, "S1"), opts(false, false));
+    EXPECT_EQ(head("wq_sell", "S1", "cal_flag").toString(), "1") << "no cost was given back";
+    EXPECT_EQ(scalarInt("select sell_num from wq_loadmemo where order_no='I1'"), 4);
+    EXPECT_TRUE(RestoreOrder(doc(14, "S1")));
+    EXPECT_EQ(head("wq_sell", "S1", "cal_flag").toString(), "1") << "the next batch leaves it alone";
+
+    // A costed return to the supplier: its booked copies are given back, and it waits for the
+    // batch again once restored.
+    core::G().PROFIT_CAL = QStringLiteral("1");
+    DeleteOrder(doc(1, "B1"), opts(false, false));
+    EXPECT_EQ(scalarInt("select pay_num from wq_loadmemo where order_no='I1'"), 0);
+    EXPECT_EQ(head("wq_loading", "B1", "cal_flag").toString(), "0");
+    EXPECT_EQ(stock(1).toInt(), 102);
+    EXPECT_TRUE(RestoreOrder(doc(13, "B1")));
+    EXPECT_EQ(head("wq_loading", "B1", "cal_flag").toString(), "0");
+    EXPECT_EQ(stock(1).toInt(), 100);
 }
 
 TEST_F(OrderActionsTest, DeletingAVoucherReopensItsOrders) {

@@ -3,14 +3,17 @@
 #include "stock/StockCheck.h"
 #include "stock/TotCheckForm.h"
 
+#include "core/Period.h"
 #include "core/Settings.h"
 #include "stock/StockFixture.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 
 using namespace stock;
 
@@ -93,8 +96,8 @@ TEST_F(StockValueTest, MovementsCountTheStoresOrdersAfterTheOpeningUpToTheChosen
     header("wq_loading", "I1", "I", opening, 10, 100, 60, 0);                   // at the opening: not counted
     header("wq_loading", "I2", "I", at("2024-03-01 10:00:01"), 10, 100, 61, 0); // just after
     header("wq_loading", "B1", "B", at("2024-03-02 09:00:00"), 2, 20, 12, 0);
-    header("wq_sell", "S1", "S", at("2024-03-05 23:59:59"), 3, 30, 27, 18); // last second of the day
-    header("wq_sell", "C1", "C", at("2024-03-06 00:00:00"), 1, 10, 9, -6);  // the next day
+    header("wq_sell", "S1", "S", at("2024-03-05 23:59:59").addMSecs(500), 3, 30, 27, 18); // last half second
+    header("wq_sell", "C1", "C", at("2024-03-06 00:00:00"), 1, 10, 9, -6);                // the next day
     header("wq_loading", "I9", "I", at("2024-03-02 09:00:00"), 5, 50, 500, 0, kOtherStore);
 
     const QList<ValueRow> all = StockMovements(store_, opening);
@@ -106,7 +109,7 @@ TEST_F(StockValueTest, MovementsCountTheStoresOrdersAfterTheOpeningUpToTheChosen
     // A return's cost is stored negative, so it comes back into stock.
     EXPECT_DOUBLE_EQ(NetMovement(all), 61 - 12 - 18 + 6);
 
-    const QList<ValueRow> upTo = StockMovements(store_, opening, at("2024-03-05 23:59:59"));
+    const QList<ValueRow> upTo = StockMovements(store_, opening, core::PeriodEnd(QDate(2024, 3, 5)));
     EXPECT_DOUBLE_EQ(amount(upTo, "销售成本"), 18);
     EXPECT_DOUBLE_EQ(amount(upTo, "销退成本"), 0);
 
@@ -170,6 +173,35 @@ TEST_F(StockValueTest, RecordingTheOpeningStartsTheWindowsNextPeriodAtIt) {
     EXPECT_EQ(config(StockValueKeys::OpeningRealValue), "5000.00");
 }
 
+// The windows end their period with the whole last day: the value at a date and the check both
+// take a sale in the last half second of their end day.
+TEST_F(StockValueTest, WindowsTakeTheWholeLastDayOfTheirPeriod) {
+    test::ScriptedPromptsGuard prompts;
+    core::SetConfigValue(StockValueKeys::OpeningRealValue, "1000.00");
+    core::SetConfigValue(StockValueKeys::OpeningTime, "2024/01/01 00:00:00");
+    header("wq_sell", "S1", "S", at("2024-03-05 23:59:59").addMSecs(500), 3, 30, 27, 18);
+    header("wq_sell", "S2", "S", at("2024-03-06 00:00:00"), 1, 10, 9, 6); // the next day
+
+    TFM_LibTotCal w;
+    w.CT_To_Date->setDate(QDate(2024, 3, 5));
+    w.Btn_CalTimeMs->click();
+    EXPECT_EQ(w.ST_TimeLibMs->text(), "982.00");
+
+    TFM_TotCheck c;
+    for (QLineEdit* e : {c.Et_LastLibNum, c.Et_LastLibMoney, c.Et_LastDistNum, c.Et_LastDistMoney})
+        e->setText("0");
+    c.DTP_DBeg->setDate(QDate(2024, 3, 1));
+    c.DTP_TBeg->setTime(QTime(0, 0));
+    c.DTP_DEnd->setDate(QDate(2024, 3, 5));
+    c.DTP_TEnd->setTime(QTime(23, 59, 59));
+    c.BitBtn1->click();
+    double sold = -1;
+    for (int r = 0; r < c.TQ_DateCheck.recordCount(); ++r)
+        if (c.TQ_DateCheck.valueAt(r, 0).toString() == u"销售")
+            sold = c.TQ_DateCheck.valueAt(r, 1).toDouble();
+    EXPECT_DOUBLE_EQ(sold, 3);
+}
+
 TEST_F(StockValueTest, TextsThatAreNoNumbersAreRefusedNamingTheField) {
     test::ScriptedPromptsGuard prompts;
     TFM_LibTotCal w;
@@ -194,6 +226,40 @@ TEST_F(StockValueTest, TextsThatAreNoNumbersAreRefusedNamingTheField) {
     c.BitBtn1->click();
     EXPECT_EQ(prompts->lastText(), "书目编号必须是整数");
     EXPECT_EQ(c.TQ_DateCheck.recordCount(), 0);
+
+    // 记录本次值 keeps what the next check reads back as numbers: a bad box is named, nothing written.
+    c.Et_LastLibNum->setText("10");
+    c.Et_LastLibMoney->setText("90");
+    c.Et_LastDistNum->setText("1");
+    c.Et_LastDistMoney->setText("10");
+    struct Bad {
+        QLineEdit* edit;
+        const char* text;
+        const char* message;
+    } const bad[] = {{c.Et_LastDistNum, "-", "上次分发未转数量必须是数字"},
+                     {c.Et_LastLibMoney, "1.2.3", "上次库存码洋必须是数字"},
+                     {c.Et_LastDistMoney, "+", "上次分发未转码洋必须是数字"},
+                     {c.Et_LastLibNum, "", "上次数值不能为空"}};
+    auto stored = [&] {
+        QStringList v;
+        for (const QString& key :
+             {StockCheckKeys::LastLibNum, StockCheckKeys::LastLibMoney, StockCheckKeys::LastDistNum,
+              StockCheckKeys::LastDistMoney, StockCheckKeys::LastRecordTime})
+            v << config(key);
+        return v;
+    };
+    const QStringList before = stored();
+    for (const Bad& b : bad) {
+        const QString kept = b.edit->text();
+        b.edit->setText(QString::fromLatin1(b.text));
+        c.BitBtn3->click();
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(b.message)) << b.text;
+        EXPECT_EQ(stored(), before) << b.text;
+        b.edit->setText(kept);
+    }
+    c.BitBtn3->click();
+    EXPECT_EQ(config(StockCheckKeys::LastDistNum), "1");
+    EXPECT_EQ(config(StockCheckKeys::LastLibMoney), "90");
 }
 
 TEST_F(StockValueTest, CheckAddsThePeriodsMovementsToTheRecordedFiguresAndComparesWithStock) {
@@ -201,8 +267,10 @@ TEST_F(StockValueTest, CheckAddsThePeriodsMovementsToTheRecordedFiguresAndCompar
     addBook(2, "乙", 5);
     addStock(1, 1, 12);
     addStock(2, 1, 4);
-    const QDateTime from = at("2024-03-01 00:00:00"), to = at("2024-03-31 23:59:59");
+    const QDateTime from = at("2024-03-01 00:00:00"), to = core::PeriodEnd(QDate(2024, 3, 31));
     header("wq_loading", "I1", "I", from, 10, 100, 60, 0); // exactly at the start: counted
+    header("wq_sell", "S9", "S", at("2024-03-31 23:59:59").addMSecs(500), 1, 10, 9,
+           6); // the last half second
     header("wq_loading", "B1", "B", at("2024-03-02 00:00:00"), 1, 10, 6, 0);
     header("wq_sell", "S1", "S", at("2024-03-03 00:00:00"), 4, 30, 27, 18);
     header("wq_sell", "C1", "C", at("2024-03-04 00:00:00"), 1, 5, 4, -3);
@@ -220,25 +288,30 @@ TEST_F(StockValueTest, CheckAddsThePeriodsMovementsToTheRecordedFiguresAndCompar
         names << r.typeName;
     EXPECT_EQ(names.join(','), "上次库存,上次分发未转,进货,进货退货,销售,销售退货,分发退货,已分未转,进出合计,"
                                "计算库存,现有库存,差额");
-    // 10 − 1 − 4 + 1 + 2 = 8 moved in, 2 still out on distribution.
-    EXPECT_DOUBLE_EQ(row(rows, "进出合计").quantity, 6);
-    EXPECT_DOUBLE_EQ(row(rows, "进出合计").value, 100 - 10 - 30 + 5 + 10 - 20);
-    EXPECT_DOUBLE_EQ(row(rows, "计算库存").quantity, 17);
+    // 10 − 1 − 5 + 1 + 2 = 7 moved in, 2 still out on distribution.
+    EXPECT_DOUBLE_EQ(row(rows, "销售").quantity, 5);
+    EXPECT_DOUBLE_EQ(row(rows, "进出合计").quantity, 5);
+    EXPECT_DOUBLE_EQ(row(rows, "进出合计").value, 100 - 10 - 40 + 5 + 10 - 20);
+    EXPECT_DOUBLE_EQ(row(rows, "计算库存").quantity, 16);
     EXPECT_DOUBLE_EQ(row(rows, "现有库存").quantity, 16);
     EXPECT_DOUBLE_EQ(row(rows, "现有库存").value, 12 * 10 + 4 * 5);
-    EXPECT_DOUBLE_EQ(row(rows, "差额").quantity, 1);
-    EXPECT_DOUBLE_EQ(row(rows, "差额").value, 100 + 55 - 140);
+    EXPECT_DOUBLE_EQ(row(rows, "差额").quantity, 0);
+    EXPECT_DOUBLE_EQ(row(rows, "差额").value, 100 + 45 - 140);
 
-    // Every store: the other store's sale counts too.
+    // Every store: the other store's sale counts too, each kind still apart.
     scope.movementsOfStore = false;
-    EXPECT_DOUBLE_EQ(row(RunStockCheck({}, scope, from, to), "销售").quantity, 54);
+    const QList<CheckRow> all = RunStockCheck({}, scope, from, to);
+    EXPECT_DOUBLE_EQ(row(all, "销售").quantity, 55);
+    EXPECT_DOUBLE_EQ(row(all, "销售退货").quantity, 1);
+    EXPECT_DOUBLE_EQ(row(all, "分发退货").value, 10);
+    EXPECT_DOUBLE_EQ(row(all, "进货退货").quantity, 1);
 }
 
 TEST_F(StockValueTest, CheckOfOneBookTakesItsLinesByStampAndItsCounts) {
     addBook(1, "甲", 10);
     addStock(1, 1, 5);
     addStock(1, 2, 1);
-    const QDateTime from = at("2024-03-01 00:00:00"), to = at("2024-03-31 23:59:59");
+    const QDateTime from = at("2024-03-01 00:00:00"), to = core::PeriodEnd(QDate(2024, 3, 31));
     header("wq_loading", "I1", "I", at("2024-02-01 00:00:00"), 10, 100, 60, 0); // header outside
     line("wq_loadmemo", "I1", 1, 1, "I", at("2024-03-02 00:00:00"), 6, 10, 1);  // line inside
     line("wq_loadmemo", "I1", 2, 1, "I", at("2024-03-02 00:00:00"), 4, 10, 2);  // other warehouse
@@ -279,9 +352,28 @@ TEST_F(StockValueTest, SnapshotAndRecordedFiguresAreWrittenWhole) {
     EXPECT_NE(config(StockCheckKeys::LastLibNum), "1");
 }
 
+// The opening's figures, its time and its log entry are recorded together or not at all.
+TEST_F(StockValueTest, RecordingTheOpeningIsAllOrNothing) {
+    RecordOpening("100.00", "60.00", false);
+    const QStringList keys{StockValueKeys::OpeningListValue, StockValueKeys::OpeningRealValue,
+                           StockValueKeys::OpeningTime, StockValueKeys::OpeningByPurchaseDiscount};
+    auto stored = [&] {
+        QStringList v;
+        for (const QString& k : keys)
+            v << config(k);
+        return v;
+    };
+    const QStringList before = stored();
+    ASSERT_EQ(before[1], "60.00");
+    WQdb().execSql("create exception e_refused 'refused'");
+    WQdb().execSql("create trigger refuse_log for wq_log before insert as begin exception e_refused; end");
+    EXPECT_ANY_THROW(RecordOpening("900.00", "500.00", true));
+    EXPECT_EQ(stored(), before);
+}
+
 TEST_F(StockValueTest, AnomalyListsFindDeletedBooksAndPriceDifferencesInThePeriod) {
     addBook(1, "甲", 10);
-    const QDateTime from = at("2024-03-01 00:00:00"), to = at("2024-03-31 23:59:59");
+    const QDateTime from = at("2024-03-01 00:00:00"), to = core::PeriodEnd(QDate(2024, 3, 31));
     line("wq_loadmemo", "I1", 1, 1, "I", at("2024-03-02 00:00:00"), 1, 12);  // price differs
     line("wq_loadmemo", "I1", 2, 99, "I", at("2024-03-02 00:00:00"), 1, 10); // deleted book
     line("wq_loadmemo", "I2", 1, 99, "I", from, 1, 10);                      // at the start: outside

@@ -116,10 +116,10 @@ TEST_F(StockWorkTest, DeletingCountLinesTakesOnlyTheChosenOnes) {
             v.push_back(q.value(0).toInt());
         return v;
     }();
-    EXPECT_EQ(DeleteCountLines(WQdb(), {ids[0]}, "9"), 1);
+    EXPECT_EQ(DeleteCountLines(WQdb(), store_, {ids[0]}, "9"), 1);
     EXPECT_EQ(scalarInt("select count(*) from wq_libup_history"), 2); // its sibling stays
-    EXPECT_EQ(DeleteCountLines(WQdb(), {ids[2]}, "9"), 0);            // not of that record type
-    EXPECT_EQ(DeleteCountLines(WQdb(), {ids[1], ids[2]}, {}), 2);
+    EXPECT_EQ(DeleteCountLines(WQdb(), store_, {ids[2]}, "9"), 0);    // not of that record type
+    EXPECT_EQ(DeleteCountLines(WQdb(), store_, {ids[1], ids[2]}, {}), 2);
 }
 
 } // namespace

@@ -55,6 +55,12 @@ QVariantMap keyParams(const QString& StoreNo, int BookId, int LibNo) {
 const QString kKeyCondition =
     QStringLiteral(" where store_no=:store_no and book_id=:book_id and lib_no=:lib_no");
 
+// A moved row goes to the other site as changed ("2") when it had been sent ("1"); a row waiting
+// as new ("0") or changed keeps its mark, and a copy of another site's stock the exchange keeps
+// here ("3") is never sent back.
+const QString kMarkMoved =
+    QStringLiteral(",trans_flag=case when trans_flag='1' or trans_flag is null then '2' else trans_flag end");
+
 QString clockOfDbType(const QString& DbType) {
     const QString type = DbType.toUpper();
     // MySQL has no getdate(); its clock reads as Firebird's.
@@ -115,7 +121,7 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);
     QString update = QStringLiteral("update wq_libup set sts='2',sts_time=:sts_time,") +
-                     assignment(QStringLiteral("lib"), Op);
+                     assignment(QStringLiteral("lib"), Op) + kMarkMoved;
     const QString position = positionForUpdate(Op, Position);
     if (!position.isEmpty()) {
         update += QStringLiteral(",lib_position=:lib_position");
@@ -143,11 +149,15 @@ void CreateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
     requireOp(Op);
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
     values.insert(QStringLiteral("lib"), createdFigure(Qty, Op));
+    // A created row waits to go as new, unless it holds nothing: a zero row (the one a title
+    // opens) tells the other site nothing it does not know without it.
+    values.insert(QStringLiteral("trans_flag"),
+                  createdFigure(Qty, Op) == 0 ? QStringLiteral("1") : QStringLiteral("0"));
     values.insert(QStringLiteral("lib_position"), Position);
     const QString insert = ReplaceServerTime(
         QStringLiteral(
             "insert into wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
-            " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,'1',:lib_position)"),
+            " values(:book_id,:lib,0,:store_no,:lib_no,'0',:sts_time,:trans_flag,:lib_position)"),
         QStringLiteral(":sts_time"));
     Db.execSql(insert, values);
 }
@@ -195,8 +205,8 @@ void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QStri
     const QString clock = clockOfDbType(DbType);
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);
-    QString update =
-        QStringLiteral("update wq_libup set sts_time=:sts_time,") + assignment(QStringLiteral("lib"), Op);
+    QString update = QStringLiteral("update wq_libup set sts_time=:sts_time,") +
+                     assignment(QStringLiteral("lib"), Op) + kMarkMoved;
     const QString position = positionForUpdate(Op, Position);
     if (!position.isEmpty()) {
         update += QStringLiteral(",lib_position=:lib_position");

@@ -20,8 +20,10 @@ namespace core {
 // on the main connection WQdb; all of them join the transaction open on their connection, so a
 // document save moves its stock atomically with the document.
 
-// A movement of the current stock: an update marks the row sts '2'; a created row gets sts '0'
-// and trans_flag '1'. With Op "+" a non-blank Position (trimmed, quotes stripped) becomes the
+// A movement of the current stock: an update marks the row sts '2' and, when it had been sent
+// (trans_flag '1'), changed for the exchange ('2'); a row waiting to go ('0', '2') or a copy of
+// another site's stock ('3') keeps its mark. A created row gets sts '0' and trans_flag '0', or
+// '1' when it holds 0. With Op "+" a non-blank Position (trimmed, quotes stripped) becomes the
 // row's shelf position; a created row always takes Position as passed.
 void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QString& Op,
                const QString& Position);
@@ -56,8 +58,9 @@ void UpdateFstLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int 
                     const QString& Op, const QString& Position);
 
 // The exchange's movement on another site's database (Target). DbType ("Intrbase", "Oracle",
-// anything else is SQL Server) chooses the clock expression. sts is never changed; a created row
-// gets sts '0', trans_flag '0' and no shelf position. Runs in Target's open transaction, if any.
+// anything else is SQL Server) chooses the clock expression. sts is never changed, the exchange
+// mark changes as UpdateLib's does; a created row gets sts '0', trans_flag '0' and no shelf
+// position. Runs in Target's open transaction, if any.
 void UpdateLibByQuery(const QString& DbType, db::Connection& Target, const QString& StoreNo, int BookId,
                       int LibNo, int Qty, const QString& Op, const QString& Position);
 

@@ -94,6 +94,9 @@ void upload(const TransContext& ctx, const BookOptions& options, const QString& 
     const bool toCentre = options.upBookSToC == u"1";
     const QString insert = insertSql(desc);
     const QString update = updateSql(desc, true, true);
+    // A new title found there went over before a stop: it takes the values it has here.
+    const QString resend =
+        ColumnUpdateSql(desc, QStringLiteral("wq_bookinfo"), titleColumns(), {"id", "store_no"}, kTitleKey);
     const QString priceUpdate =
         QStringLiteral("update wq_bookinfo set price=:price where store_no=:key_store and id=:id");
     const QString hasStock = QStringLiteral(
@@ -114,7 +117,7 @@ void upload(const TransContext& ctx, const BookOptions& options, const QString& 
                 v["trans_flag"] = QStringLiteral("0");
                 if (toCentre)
                     v["store_no"] = options.centreNo;
-                desc.execSql(insert, v);
+                InsertOrUpdateSent(desc, insert, resend, v);
                 if (toCentre && options.useThirdPlatform == u"0") {
                     const QVariantMap stock{{"store_no", options.centreNo},
                                             {"id", v.value("id")},

@@ -107,7 +107,7 @@ void uploadClients(const TransContext& ctx, const ClientOptions& options, const 
         try {
             if (mode == u"0") {
                 v["trans_flag"] = QStringLiteral("0");
-                desc.execSql(insert, v);
+                InsertOrUpdateSent(desc, insert, update, v);
             } else {
                 const bool ownOrMember =
                     v.value("ctype").toString() == u"M" || v.value("store_no").toString() == ctx.ownStore;
@@ -156,6 +156,8 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
                      kinds + QStringLiteral(" order by c.id"),
                  {{"store", store}, {"f", mark.toInt()}, {"t", to.toInt()}});
     const QString insert = ColumnInsertSql(local, QStringLiteral("wq_client"), clientColumns());
+    const QString update =
+        ColumnUpdateSql(local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"}, kClientKey);
     const QString memberHere =
         QStringLiteral("select count(*) from wq_client where ctype='M' and member_no=:member_no");
     CopyBatches batches(ctx, nullptr, {}, {}, {});
@@ -183,7 +185,8 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
             v["store_no"] = ctx.ownStore;
         v["trans_flag"] = foreignCustomer ? QStringLiteral("0") : QStringLiteral("1");
         try {
-            local.execSql(insert, v);
+            // A partner found here came in a run that stopped before its mark moved.
+            InsertOrUpdateSent(local, insert, update, v);
         } catch (const db::DbError& e) {
             lastRead = lastCommitted; // the batch rolls back
             failClient(ctx, options, e);
@@ -291,10 +294,11 @@ void uploadRecRows(const TransContext& ctx, const RecTable& t, const QString& st
     for (const QString& col : t.columns)
         if (!t.updated.contains(col))
             skip << col;
-    const QString update = ColumnUpdateSql(desc, t.table, t.columns, skip,
-                                           QStringLiteral("store_no=:store_no and rec_no=:rec_no"));
-    const bool hasTime = t.columns.contains("sts_time");
     const QString key = QStringLiteral("store_no=:store_no and rec_no=:rec_no");
+    const QString update = ColumnUpdateSql(desc, t.table, t.columns, skip, key);
+    // A new row found there went over before a stop: it takes the values it has here.
+    const QString resend = ColumnUpdateSql(desc, t.table, t.columns, {"store_no", "rec_no"}, key);
+    const bool hasTime = t.columns.contains("sts_time");
     CopyBatches batches(ctx, &src, t.table, key, mode, hasTime);
     const int timeColumn = int(t.columns.indexOf("sts_time"));
     int count = 0;
@@ -304,7 +308,10 @@ void uploadRecRows(const TransContext& ctx, const RecTable& t, const QString& st
         v["trans_flag"] = mode == u"2" ? QStringLiteral("2") : QStringLiteral("0");
         batches.beforeWrite();
         try {
-            desc.execSql(mode == u"2" ? update : insert, v);
+            if (mode == u"2")
+                desc.execSql(update, v);
+            else
+                InsertOrUpdateSent(desc, insert, resend, v);
         } catch (const db::DbError& e) {
             fail(ctx, t.failure, e);
         }

@@ -828,6 +828,7 @@ void TFm_NetTrans::PostServerIpRequest(const QString& url, const QString& kind) 
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Accept-Charset", "utf-8");
+    request.setRawHeader("Accept-Encoding", "65001");
     request.setRawHeader("Accept-Language", "zh-CN");
     request.setTransferTimeout(10000);
     QNetworkReply* reply = NetHTTPClient1->post(request, ServerIpRequestBody(clientName));

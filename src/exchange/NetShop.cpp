@@ -274,10 +274,21 @@ void NetShop::UploadBooks(const QString& mode) {
                     v.insert(QStringLiteral("attr8"), q.value(9).toString());
                 }
                 const QString pubTime = trimmed(q.value(17));
+                // A new title the shop has already went up in a run that stopped before its flag:
+                // it is brought up to date as a changed one.
+                bool resent = false;
                 if (mode == u"0") {
                     v.insert(QStringLiteral("attr5"), q.value(6).toString());
                     v.insert(QStringLiteral("createdate"), shopDate(q.value(11)));
-                    shop_.execSql(insertSql, v);
+                    try {
+                        shop_.execSql(insertSql, v);
+                    } catch (const db::DbError& e) {
+                        if (!isDuplicateKey(e))
+                            throw;
+                        resent = true;
+                    }
+                }
+                if (mode == u"0" && !resent) {
                     if (!pubTime.isEmpty())
                         shop_.execSql(
                             QStringLiteral("insert into PRODUCTEXT(productid,extattr1) values(:p,:e)"),
@@ -291,7 +302,7 @@ void NetShop::UploadBooks(const QString& mode) {
                             {{"p", id}, {"e", pubTime}});
                 }
                 if (trimmed(q.value(15)) == u"特价类") {
-                    if (mode == u"2")
+                    if (mode == u"2" || resent)
                         shop_.execSql(QStringLiteral("delete from TOPLIST where type='2' and productid=:p"),
                                       {{"p", id}});
                     shop_.execSql(
@@ -438,19 +449,28 @@ void NetShop::UploadAccounts(const QString& mode) {
                             {"phone", q.value(7).toString()}};
         try {
             shopUnit([&] {
+                const QString update =
+                    QStringLiteral("update ACCOUNT set email=:email,name=:name,addr=:addr,city=:city,"
+                                   "state=:state,zip=:zip,phone=:phone where userid=:userid");
                 if (mode == u"0") {
-                    shop_.execSql(
-                        QStringLiteral("insert into ACCOUNT(userid,email,name,addr,city,state,zip,country,"
-                                       "phone,status) values(:userid,:email,:name,:addr,:city,:state,:zip,"
-                                       "'中国',:phone,'0')"),
-                        v);
+                    try {
+                        shop_.execSql(QStringLiteral(
+                                          "insert into ACCOUNT(userid,email,name,addr,city,state,zip,country,"
+                                          "phone,status) values(:userid,:email,:name,:addr,:city,:state,:zip,"
+                                          "'中国',:phone,'0')"),
+                                      v);
+                    } catch (const db::DbError& e) {
+                        // Went up with its sign-on in a run that stopped before its flag; the
+                        // sign-on may have a password of the customer's own by now.
+                        if (!isDuplicateKey(e))
+                            throw;
+                        shop_.execSql(update, v);
+                        return;
+                    }
                     shop_.execSql(QStringLiteral("insert into SIGNON values(:u,:u2,'0')"),
                                   {{"u", id}, {"u2", id}});
                 } else {
-                    shop_.execSql(
-                        QStringLiteral("update ACCOUNT set email=:email,name=:name,addr=:addr,city=:city,"
-                                       "state=:state,zip=:zip,phone=:phone where userid=:userid"),
-                        v);
+                    shop_.execSql(update, v);
                 }
             });
         } catch (const db::DbError& e) {
@@ -558,14 +578,24 @@ void NetShop::UploadPurchaseOrders() {
             head.insert(QStringLiteral("userid"), clientId);
             head.insert(QStringLiteral("orderdate"), shopDate(o.date));
             head.insert(QStringLiteral("toname"), clientName);
-            shop_.execSql(
-                QStringLiteral(
-                    "insert into ORDERS(orderid,userid,orderdate,shipaddr,shipcity,shipzip,shipphone,"
-                    "shipcountry,billaddr,billcity,billstate,billzip,billphone,billcountry,billtoname,"
-                    "shiptoname,paymode,sendmode,packmode,status) values(:orderid,:userid,:orderdate,"
-                    ":addr,:city,:zip,:phone,'中国',:addr,:city,:state,:zip,:phone,'中国',:toname,:toname,"
-                    "'货到付款','普通邮递','普通包装','N')"),
-                head);
+            try {
+                shop_.execSql(
+                    QStringLiteral(
+                        "insert into ORDERS(orderid,userid,orderdate,shipaddr,shipcity,shipzip,shipphone,"
+                        "shipcountry,billaddr,billcity,billstate,billzip,billphone,billcountry,billtoname,"
+                        "shiptoname,paymode,sendmode,packmode,status) values(:orderid,:userid,:orderdate,"
+                        ":addr,:city,:zip,:phone,'中国',:addr,:city,:state,:zip,:phone,'中国',:toname,"
+                        ":toname,'货到付款','普通邮递','普通包装','N')"),
+                    head);
+            } catch (const db::DbError& e) {
+                // This store's order went up whole, with its charge and items, in a run that
+                // stopped before its flag; an order of that id from another account is a clash.
+                if (!isDuplicateKey(e) ||
+                    trimmed(shop_.scalar(QStringLiteral("select userid from ORDERS where orderid=:o"),
+                                         {{"o", id}})) != clientId)
+                    throw;
+                return;
+            }
             shop_.execSql(
                 QStringLiteral("insert into ORDEREXPENSE(orderid,type,expense,flag) values(:o,'P',:m,1)"),
                 {{"o", id}, {"m", o.money}});

@@ -1,6 +1,7 @@
 #include "exchange/RowCopy.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/TimeBound.h"
 
 #include <algorithm>
@@ -144,6 +145,19 @@ QString oneRowSource(const db::Connection& c) {
     return {};
 }
 } // namespace
+
+bool InsertOrUpdateSent(const db::Connection& desc, const QString& insert, const QString& update,
+                        const QVariantMap& values) {
+    try {
+        desc.execSql(insert, values);
+        return true;
+    } catch (const db::DbError& e) {
+        if (!e.isKeyViolation())
+            throw;
+    }
+    desc.execSql(update, values);
+    return false;
+}
 
 bool InsertIfMissing(const db::Connection& c, const QString& table, const QString& columns,
                      const QString& values, const QString& keyCondition, const QVariantMap& params) {

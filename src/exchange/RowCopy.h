@@ -86,6 +86,12 @@ QString ColumnInsertSql(const db::Connection& desc, const QString& table, const 
 QString ColumnUpdateSql(const db::Connection& desc, const QString& table, const QStringList& columns,
                         const QStringList& skip, const QString& where);
 
+// Inserts a row at the destination; when a row of that key is there already, it went over in a run
+// that stopped before its source was flagged, and update (the same values, keyed) brings it up to
+// date instead: true when inserted. Any other failure throws.
+bool InsertOrUpdateSent(const db::Connection& desc, const QString& insert, const QString& update,
+                        const QVariantMap& values);
+
 // Inserts the row when no row satisfies the key condition; true when it did. The values are
 // given as SQL expressions over bound parameters ("cast(:book_id as integer)", ...).
 bool InsertIfMissing(const db::Connection& c, const QString& table, const QString& columns,

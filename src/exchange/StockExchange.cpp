@@ -141,10 +141,12 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
          {QStringLiteral("mark"), db::TimeTextFor(src, mark)}});
 
     const QString time = db::TimeParamSql(desc, QStringLiteral("sts_time"));
+    // Here the row holds the other site's figure: marked as its copy ("3"), it is never sent back.
     const QString update =
-        QStringLiteral("update wq_libup set sts='0',lib=:lib,lib_position=:lib_position,sts_time=") + time +
-        QStringLiteral(" where ") + kLibKey + QStringLiteral(" and (sts_time is null or sts_time<>") + time +
-        QStringLiteral(")");
+        QStringLiteral(
+            "update wq_libup set sts='0',trans_flag='3',lib=:lib,lib_position=:lib_position,sts_time=") +
+        time + QStringLiteral(" where ") + kLibKey + QStringLiteral(" and (sts_time is null or sts_time<>") +
+        time + QStringLiteral(")");
     const QString insert =
         QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
                        "sts_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"

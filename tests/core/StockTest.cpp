@@ -42,49 +42,53 @@ protected:
         r.hasTime = !q.value(6).isNull();
         return r;
     }
-    void seed(int bookId, int libNo, int lib, const QString& position, const QString& store = "00001") {
+    void seed(int bookId, int libNo, int lib, const QString& position, const QString& store = "00001",
+              const QString& flag = "0") {
         WQdb().execSql(
             "insert into wq_libup(store_no,book_id,lib_no,lib,fst_lib,lib_low,lib_position,sts,trans_flag)"
-            " values(:s,:b,:l,:lib,5,3,:p,'0','0')",
-            {{"s", store}, {"b", bookId}, {"l", libNo}, {"lib", lib}, {"p", position}});
+            " values(:s,:b,:l,:lib,5,3,:p,'0',:f)",
+            {{"s", store}, {"b", bookId}, {"l", libNo}, {"lib", lib}, {"p", position}, {"f", flag}});
     }
 };
 
-// Existing rows start with lib 10, fst_lib 5, lib_low 3, position "A-1", sts '0', trans_flag '0'.
+// Existing rows start with lib 10, fst_lib 5, lib_low 3, position "A-1", sts '0' and the case's
+// exchange mark: "0" waiting as new, "1" sent, "2" waiting as changed, "3" a copy of another site's.
 TEST_F(StockTest, UpdateLibOnMissingAndExistingRows) {
     struct Case {
         const char* what;
-        bool existing;
+        const char* existingFlag; // nullptr: no row yet
         int qty;
         QString op, position;
         int lib;
         QString storedPosition, sts, transFlag;
     };
     const Case cases[] = {
-        {"add to existing, new shelf", true, 4, "+", " B-2 ", 14, "B-2", "2", "0"},
-        {"add with blank shelf keeps it", true, 4, "+", "   ", 14, "A-1", "2", "0"},
-        {"subtract never moves the shelf", true, 4, "-", "C-3", 6, "A-1", "2", "0"},
-        {"set never moves the shelf", true, 7, "", "C-3", 7, "A-1", "2", "0"},
-        {"quotes stripped on update", true, 1, "+", "D'4\"x", 11, "D4x", "2", "0"},
-        {"subtract creates negative", false, 4, "-", "E-5", -4, "E-5", "0", "1"},
-        {"set creates the figure", false, 9, "", "", 9, "", "0", "1"},
-        {"add creates with shelf as passed", false, 2, "+", " F'6 ", 2, " F'6 ", "0", "1"},
+        {"add to existing, new shelf", "0", 4, "+", " B-2 ", 14, "B-2", "2", "0"},
+        {"add with blank shelf keeps it", "1", 4, "+", "   ", 14, "A-1", "2", "2"},
+        {"subtract never moves the shelf", "1", 4, "-", "C-3", 6, "A-1", "2", "2"},
+        {"set never moves the shelf", "2", 7, "", "C-3", 7, "A-1", "2", "2"},
+        {"quotes stripped on update", "3", 1, "+", "D'4\"x", 11, "D4x", "2", "3"},
+        {"subtract creates negative", nullptr, 4, "-", "E-5", -4, "E-5", "0", "0"},
+        {"set creates the figure", nullptr, 9, "", "", 9, "", "0", "0"},
+        {"add creates with shelf as passed", nullptr, 2, "+", " F'6 ", 2, " F'6 ", "0", "0"},
+        {"a created zero row has nothing to send", nullptr, 0, "+", "", 0, "", "0", "1"},
     };
     int book = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++book;
-        if (c.existing)
-            seed(book, 1, 10, "A-1");
+        if (c.existingFlag)
+            seed(book, 1, 10, "A-1", "00001", c.existingFlag);
         UpdateLib("00001", book, 1, c.qty, c.op, c.position);
         const LibRow r = row(book, 1);
         ASSERT_TRUE(r.exists);
         EXPECT_EQ(r.lib, c.lib);
         EXPECT_EQ(r.position, c.storedPosition);
         EXPECT_EQ(r.sts, c.sts);
-        EXPECT_EQ(r.transFlag, c.transFlag) << "only a created row is marked for the exchange";
-        EXPECT_EQ(r.libLow, c.existing ? 3 : 0);
-        EXPECT_EQ(r.fstLib, c.existing ? 5 : 0);
+        EXPECT_EQ(r.transFlag, c.transFlag)
+            << "a sent row goes again as changed; a waiting one keeps its mark";
+        EXPECT_EQ(r.libLow, c.existingFlag ? 3 : 0);
+        EXPECT_EQ(r.fstLib, c.existingFlag ? 5 : 0);
         EXPECT_TRUE(r.hasTime);
     }
     // Other stores and warehouses are other rows.
@@ -171,7 +175,7 @@ TEST_F(StockTest, UpdateLibByQueryOnAnotherSitesDatabase) {
     EXPECT_EQ(r.lib, 13);
     EXPECT_EQ(r.position, "B2");
     EXPECT_EQ(r.sts, "0") << "the exchange's movement leaves sts alone";
-    EXPECT_EQ(r.transFlag, "1") << "and the exchange mark";
+    EXPECT_EQ(r.transFlag, "2") << "the site's own row, once sent, goes again as changed";
     UpdateLibByQuery("Intrbase", peer, "00009", 600, 1, 20, "-", "");
     EXPECT_EQ(row(600, 1, "00009", &peer).lib, -7);
 

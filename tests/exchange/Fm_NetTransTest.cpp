@@ -420,6 +420,10 @@ TEST_F(Fm_NetTransTest, AddressLookupOnLoopback) {
     ASSERT_TRUE(waitFor([&] { return w.Et_ServerIP->text() == "10.7.7.7"; }));
     EXPECT_TRUE(reportLines().contains("已更新服务器IP: 1.2.3.4"));
     ASSERT_EQ(service.server.requests().size(), 2);
+    const test::LoopbackHttpServer::Request& first = service.server.requests().at(0);
+    EXPECT_EQ(first.header("accept-charset"), "utf-8");
+    EXPECT_EQ(first.header("accept-encoding"), "65001");
+    EXPECT_EQ(first.header("accept-language"), "zh-CN");
     const QByteArray body = service.server.requests().at(0).body;
     ASSERT_TRUE(body.startsWith("client_name="));
     QStringDecoder gbk("GBK");

@@ -242,6 +242,25 @@ INSTANTIATE_TEST_SUITE_P(StatusAndType, WebOrderCases,
                                          Case{0, 1, 1001, 1, 4, "S", 5, 9},
                                          Case{2, 0, 3001, kCustomer, 1, "S", 5, 9}));
 
+TEST_F(WebOrderTest, TheStockAWebOrderTakesReachesTheShopInTheSameRun) {
+    // The shop offers what the store held when its stock last went up.
+    WQdb().execSql("update wq_libup set trans_flag='1'");
+    shop().execSql(
+        "insert into INVENTORY(productid,qty,store_no,lib_no) values('101',10,:s,3),('102',10,:s,3)",
+        {{"s", kOwn}});
+    options_.downOrderStatus = 0;
+    NetShop run = make();
+    run.DownloadWebOrders();
+    run.UploadInventory("0");
+    run.UploadInventory("2");
+    db::Query q = shop().exec("select productid,qty from INVENTORY order by productid");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + "=" + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"101=5", "102=9"}));
+    EXPECT_EQ(local("select count(*) from wq_libup where trans_flag<>'1'").toInt(), 0);
+}
+
 TEST_F(WebOrderTest, AnOrderWithoutLocalCustomerIsReportedAndLeft) {
     options_.downOrderStatus = 0;
     shop().execSql("update ORDERS set userid='u9' where orderid=1001");
@@ -553,6 +572,24 @@ TEST_F(UploadTest, BestSellersHoldAtMost21AndEmptyWithoutSales) {
     EXPECT_EQ(remote("select productid from TOPLIST where type='0' and linenum=21").toString(), "5");
 }
 
+TEST_F(UploadTest, BestSellersCountTheLastSevenDaysExactly) {
+    // A minute inside and a minute outside the week, each the biggest seller if it counted.
+    for (const auto& [book, minutes] : {std::pair{80, -7 * 24 * 60 + 1}, std::pair{81, -7 * 24 * 60 - 1}})
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,ctype,sts_time) "
+            "values(:s,'S9',:b,:b,900,'S',dateadd(cast(:m as integer) minute to current_timestamp))",
+            {{"s", kOwn}, {"b", book}, {"m", minutes}});
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,ctype,sts_time) "
+                   "values(:s,'S9',1,82,1,'S',current_timestamp)",
+                   {{"s", kOwn}});
+    make().UploadTopList();
+    db::Query q = shop().exec("select productid from TOPLIST where type='0' order by linenum");
+    QStringList ids;
+    while (q.next())
+        ids << q.value(0).toString();
+    EXPECT_EQ(ids, QStringList({"80", "82"}));
+}
+
 TEST_F(UploadTest, CoursesGoAgainEveryRun) {
     WQdb().execSql("insert into tblplus1(book_id,profes_id,profes_name,class_id,class_name,trans_flag) "
                    "values(7,'P1','计算机','C1','数据库','0')");
@@ -596,6 +633,17 @@ TEST_F(UploadTest, PurchaseOrdersSkipLetterHeadsAndSendTheRest) {
         remote("select expense from ORDEREXPENSE where orderid=35120008 and type='P'").toDouble(), 88);
     EXPECT_EQ(flagOf("wq_loading", "order_no='120008'"), "1");
     EXPECT_EQ(flagOf("wq_loading", "order_no='H0007'"), "0");
+
+    // The shop's id holds 18 digits: the account's 2 and an order number of 16 go, of 17 do not.
+    report_.clear();
+    order("1234567890123456", "2026-12-03 09:00:00");
+    order("12345678901234567", "2026-12-04 09:00:00");
+    make().UploadPurchaseOrders();
+    EXPECT_EQ(remote("select count(*) from ORDERS where orderid=351234567890123456").toInt(), 1);
+    EXPECT_EQ(flagOf("wq_loading", "order_no='1234567890123456'"), "1");
+    EXPECT_EQ(flagOf("wq_loading", "order_no='12345678901234567'"), "0");
+    EXPECT_TRUE(report_.join(u'\n').contains("12345678901234567")) << report_.join(u'\n').toStdString();
+    EXPECT_EQ(remote("select count(*) from ORDERS").toInt(), 2);
 }
 
 } // namespace

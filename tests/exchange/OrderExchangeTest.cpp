@@ -485,6 +485,17 @@ TEST_F(OrderExchangeTest, OnlyAuthorisedOrdersAndWalkInSalesGoUp) {
         "R1,W2");
 }
 
+TEST_F(OrderExchangeTest, AnOrderNumberOfAnotherStoreIsAnotherOrder) {
+    addOrder(WQdb(), true, kOwn, "N1", 5, "S", {{1, 1, 1}});
+    addOrder(WQdb(), true, QStringLiteral("00003"), "N1", 5, "S", {{2, 4, 1}, {3, 4, 1}});
+    run(false, kOwn, 0);
+    EXPECT_EQ(text(peer_->db(), "select list(trim(store_no)||'/'||order_no) from wq_sell"), "00001/N1");
+    EXPECT_EQ(text(peer_->db(), "select list(book_id) from wq_sellmemo"), "1");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_sell where store_no=:s", {{"s", kOwn}}), "1");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_sell where store_no='00003'"), "0")
+        << "the other store's order of that number waits for its own store's run";
+}
+
 TEST_F(OrderExchangeTest, LineWithoutABookStaysBehindOnUpload) {
     addOrder(WQdb(), true, kOwn, "N1", 5, "S", {{1, 1, 1}, {2, 1, 1}});
     WQdb().execSql("update wq_sellmemo set book_id=null where seq_no=2");

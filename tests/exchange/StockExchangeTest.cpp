@@ -1,5 +1,6 @@
 #include "exchange/StockExchange.h"
 #include "core/RunState.h"
+#include "core/Stock.h"
 #include "db/TimeBound.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
@@ -215,6 +216,35 @@ TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
     EXPECT_EQ(report_, QStringList{"库存表下取记录： 1 条"}) << "book 5 is not a book of this store";
     EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where book_id=5"), 0);
     EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), 99);
+}
+
+TEST_F(StockExchangeTest, MovementsHereReachTheOtherSiteInOneRunAndCopiesOfItsStockStay) {
+    // Book 1 went up before; book 2 sits in the warehouse that mirrors the other site's warehouse 3.
+    addStock(WQdb(), kOwn, 1, 1, 10, "2026-12-01 10:00:00.0000", "1");
+    addStock(peer_->db(), kOwn, 1, 1, 10, "2026-12-01 10:00:00.0000", "0");
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',2)");
+    addStock(WQdb(), kOwn, 2, 2, 4, "2026-12-01 09:00:00.0000", "2");
+    addStock(peer_->db(), kPeerStore, 2, 3, 7, "2026-12-01 10:00:00.0000", "1");
+    exchange::TransStock(download(), "00002-3", "3");
+    EXPECT_EQ(flagOf(WQdb(), 2, 2), "3") << "the row now holds the other site's figure";
+
+    core::UpdateLibOn(WQdb(), kOwn, 1, 1, 2, "-", "");
+    core::UpdateLibOn(WQdb(), kOwn, 3, 1, 5, "+", "");
+    core::UpdateLibOn(WQdb(), kOwn, 2, 2, 1, "-", "");
+    exchange::TransStock(upload(), kOwn, "0");
+    exchange::TransStock(upload(), kOwn, "2");
+
+    EXPECT_EQ(
+        peer_->db().scalar("select lib from wq_libup where store_no=:s and book_id=1", {{"s", kOwn}}).toInt(),
+        8);
+    EXPECT_EQ(
+        peer_->db().scalar("select lib from wq_libup where store_no=:s and book_id=3", {{"s", kOwn}}).toInt(),
+        5);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup where store_no='00001' and book_id=2"), 0)
+        << "a copy of the other site's stock is not sent back";
+    EXPECT_EQ(flagOf(WQdb(), 1), "1");
+    EXPECT_EQ(flagOf(WQdb(), 3), "1");
+    EXPECT_EQ(flagOf(WQdb(), 2, 2), "3");
 }
 
 TEST_F(StockExchangeTest, SaleTotalsStoppedHalfWayAreEachSentOnce) {

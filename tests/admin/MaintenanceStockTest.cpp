@@ -219,6 +219,40 @@ TEST_F(MaintenanceStockTest, EachCountLineRestartsItsOwnWarehouse) {
     EXPECT_EQ(figure(store_, 1, 2), 5);
 }
 
+TEST_F(MaintenanceStockTest, TheCountPathCountsASaleFromADistributionOnceWithTheBox) {
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert);
+        WQdb().execSql("delete from wq_libup");
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_libup_history");
+        setStock(store_, 1, 1, 99);
+        setStock(other_, 1, 1, 40);
+        countLine(store_, 1, 1, 20, 0, day(4));
+        sell("D1", "D", 1, 1, 3, day(5), "2", "S1"); // a distribution of 3, billed by the sale S1
+        sell("S1", "S", 1, 1, 3, day(6));
+        admin::MaintenanceInputs in = inputs("按盘点记录重算库存", "2024/01/01");
+        in.UseOrderConvert = convert;
+        admin::RunMaintenance(in);
+        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+        EXPECT_EQ(figure(store_, 1, 1), convert ? 17 : 14);
+        EXPECT_EQ(figure(other_, 1, 1), 40);
+    }
+}
+
+// The server keeps fractions of a second: a line saved in the second of the count but before it
+// was counted, one saved a moment after it was not.
+TEST_F(MaintenanceStockTest, TheCountPathSplitsTheSecondOfTheCount) {
+    const QDateTime counted = day(4).addMSecs(500);
+    setStock(store_, 1, 1, 99);
+    countLine(store_, 1, 1, 20, 0, counted);
+    load("P1", "I", 1, 1, 4, counted.addMSecs(-300)); // in the count
+    sell("S1", "S", 1, 1, 1, counted);                // at the very moment: in the count
+    load("P2", "I", 1, 1, 2, counted.addMSecs(300));  // after it
+    sell("S2", "S", 1, 1, 5, day(4).addSecs(1).addMSecs(100));
+    admin::RunMaintenance(inputs("按盘点记录重算库存", "2024/01/04"));
+    EXPECT_EQ(figure(store_, 1, 1), 20 + 2 - 5);
+}
+
 TEST_F(MaintenanceStockTest, CheckingAddsIntoTheCheckFigure) {
     everyKind();
     admin::RunMaintenance(inputs("检验库存", "2024/01/02"));

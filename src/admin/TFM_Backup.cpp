@@ -419,6 +419,8 @@ void TFM_Backup::Btn_SpecClick() {
         }
         if (result.clearProcessData)
             cbb_ProcessData->setEditText(QString());
+        if (!result.status.isEmpty())
+            setStatus(result.status);
         return true;
     });
 }

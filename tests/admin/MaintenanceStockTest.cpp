@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStatusBar>
 
 namespace {
 
@@ -545,6 +546,21 @@ TEST_F(MaintenanceOrdersTest, HeadersAreRebuiltFromTheirLines) {
     // Every purchase order gets one: P1 has its header now, so the run stops and adds nothing.
     EXPECT_ANY_THROW(admin::RunMaintenance(inputs("重新生成总单1")));
     EXPECT_EQ(count("select count(*) from wq_loading"), 1);
+}
+
+// Lines without an order number make no order: the run says how many it left, on the status line
+// rather than in the port box, where "目的" steers another routine.
+TEST_F(MaintenanceOrdersTest, PurchaseHeadersLeaveUnnumberedLinesAndSaySo) {
+    load("P1", "I", 1, 1, 4, day(5));
+    load("", "I", 2, 1, 1, day(5));
+    window().Et_ServerPort->setText("目的");
+    window().cbb_ProcessData->setEditText("重新生成总单1");
+    window().Btn_SpecClick();
+    EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+    EXPECT_EQ(count("select count(*) from wq_loading"), 1);
+    EXPECT_EQ(count("select book_sum from wq_loading where order_no='P1'"), 4);
+    EXPECT_EQ(window().StatusBar1->currentMessage(), "1张单据没有单号，没有生成总单");
+    EXPECT_EQ(window().Et_ServerPort->text(), "目的");
 }
 
 TEST_F(MaintenanceOrdersTest, RenumberingLeavesOrdersWithHeadersAlone) {

@@ -175,10 +175,16 @@ TEST_F(OperatorFormTest, ExistingOperatorSavedWithEmptyBoxesKeepsHisPassword) {
 
     // A typed new password replaces it, hashed.
     ASSERT_TRUE(w.TQ_UserList.locate("id", "02"));
-    w.CT_Password->setText("new");
-    w.CT_Inform->setText("new");
+    w.CT_Password->setText("n3w-pass");
+    w.CT_Inform->setText("n3w-pass");
     w.SaveBtnClick();
-    EXPECT_TRUE(core::CheckOperatorPassword(store_, "02", "new"));
+    // Read before any check: a check would replace a plain stored password by its hash.
+    const QString stored =
+        WQdb()
+            .scalar("select pass from wq_operator where store_no=:s and id='02'", {{"s", store_}})
+            .toString();
+    EXPECT_FALSE(stored.contains("n3w-pass")) << "the typed password is never stored";
+    EXPECT_TRUE(core::CheckOperatorPassword(store_, "02", "n3w-pass"));
     EXPECT_FALSE(core::CheckOperatorPassword(store_, "02", "old"));
 }
 

@@ -26,6 +26,15 @@ bool isFirebirdType(const QString& type) {
     return type == u"Intrbase";
 }
 
+// The Firebird file of the second database as this machine names it; empty for one on a server.
+QString localFile(const SecondDatabase& input) {
+    if (!isFirebirdType(input.type.trimmed()) || !input.serverIp.trimmed().isEmpty())
+        return {};
+    // A file named relatively lives in the program folder, wherever the program was started from.
+    const QString file = input.setupPath.trimmed();
+    return QDir::isRelativePath(file) ? core::ProgramFolder() + file : file;
+}
+
 } // namespace
 
 QStringList SecondDatabaseParams(const SecondDatabase& input) {
@@ -45,12 +54,9 @@ QStringList SecondDatabaseParams(const SecondDatabase& input) {
     if (!server.isEmpty())
         params << QStringLiteral("SERVER=") + server;
     if (isFirebirdType(type)) {
-        QString file = input.setupPath.trimmed();
-        // A file on this machine named relatively lives in the program folder, wherever the
-        // program was started from; a file on a server is the server's path.
-        if (server.isEmpty() && QDir::isRelativePath(file))
-            file = core::ProgramFolder() + file;
-        params << QStringLiteral("DATABASE=") + file;
+        // A file on a server is the server's path.
+        params << QStringLiteral("DATABASE=") +
+                      (server.isEmpty() ? localFile(input) : input.setupPath.trimmed());
         params << QStringLiteral("USER_NAME=SYSDBA")
                << QStringLiteral("PASSWORD=") + core::DefaultDbPassword();
     } else {
@@ -64,6 +70,13 @@ QStringList SecondDatabaseParams(const SecondDatabase& input) {
 
 void ConnectSecondDatabase(db::Connection& second, const SecondDatabase& input) {
     const QStringList params = SecondDatabaseParams(input);
+    // The engine would make nothing of a missing file but an English I/O error.
+    if (const QString file = localFile(input); !file.isEmpty() && !QFileInfo::exists(file))
+        throw std::invalid_argument(("备份数据库“" + QDir::toNativeSeparators(file) +
+                                     "”不存在。请先用一个新的空数据库建立它（运行 corvex-initdb " +
+                                     QDir::toNativeSeparators(file) +
+                                     "，或复制一个新安装的空数据库到这里），再点[连接]。")
+                                        .toStdString());
     second.close();
     second.params() = params;
     second.open();

@@ -72,9 +72,14 @@ void BackupData(db::Connection& source, db::Connection& target, const BackupOpti
 bool SplitToCollectingDatabase(db::Connection& source, db::Connection& target, const QString& storeNo,
                                const StatusFn& status);
 
+// The status line for one verbose line of the backup service, in the program's words: the table
+// being written, and at the end "备份成功，写入 154 624 字节".
+QString BackupProgressText(const QString& serviceLine);
+
 // 完全备份: has the Firebird service write a backup file of the main database (the database of
-// source) into backupFile, with verbose lines given to status. serverIp empty attaches the
-// service in this process (the embedded engine, which holds the file); else that server's.
+// source) into backupFile, its verbose lines given to status in BackupProgressText's words.
+// serverIp empty attaches the service in this process (the embedded engine, which holds the
+// file); else that server's.
 // Throws std::invalid_argument when backupFile is an existing database (the service would
 // replace it), db::DbError with the engine's text when the service fails.
 void FullBackup(const db::Connection& source, const QString& serverIp, const QString& backupFile,

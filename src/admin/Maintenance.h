@@ -35,6 +35,7 @@ struct MaintenanceInputs {
 struct MaintenanceResult {
     bool closingMessage = true;
     bool clearProcessData = false; // the routine empties the name box
+    QString status;                // what the window's status line says after the run, when not empty
 };
 
 // Thrown by a routine that stops early: its transaction is rolled back, the message (when there

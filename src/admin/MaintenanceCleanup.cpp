@@ -77,7 +77,7 @@ MaintenanceResult ClearSentOrders(const MaintenanceInputs&) {
                             : QStringLiteral("delete from wq_log"),
                    params);
     });
-    return {true, true};
+    return {true, true, {}};
 }
 
 MaintenanceResult DeleteZeroStockBooksByDate(const MaintenanceInputs& in) {

@@ -320,7 +320,8 @@ namespace {
 
 // Headers for orders of lines: the first line (lowest seq_no) gives partner, kind and time, the
 // lines of that partner give the sums. onlyMissing leaves orders with a header and rental lines
-// out; otherwise every order gets one and an existing header stops the run.
+// out; otherwise every order with a number gets one (lines without a number make no order) and
+// an existing header stops the run.
 void InsertHeaders(const QString& headers, const QString& lines, bool onlyMissing) {
     const auto kept = [&](const char* alias) {
         return onlyMissing ? QStringLiteral(" and %1.ctype<>'R'").arg(QLatin1String(alias)) : QString();
@@ -351,6 +352,8 @@ void InsertHeaders(const QString& headers, const QString& lines, bool onlyMissin
         sql += QStringLiteral(" and not exists (select 1 from %1 h where h.store_no=f.store_no and "
                               "h.order_no=f.order_no)")
                    .arg(headers);
+    else
+        sql += QStringLiteral(" and trim(f.order_no)<>''");
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] {
         wq.execSql(sql, {{QStringLiteral("operator"), core::G().Gs_Operator}});
@@ -367,8 +370,18 @@ MaintenanceResult RebuildMissingHeaders(const MaintenanceInputs& in) {
 }
 
 MaintenanceResult RebuildPurchaseHeaders(const MaintenanceInputs&) {
+    // Lines without an order number are counted per store and left alone; the count goes to the
+    // status line, not into a box of the window, whose texts steer other routines.
+    const int unnumbered =
+        core::MainDb()
+            .scalar(QStringLiteral("select count(*) from (select store_no from wq_loadmemo where "
+                                   "coalesce(trim(order_no),'')='' group by store_no)"))
+            .toInt();
     InsertHeaders(QStringLiteral("wq_loading"), QStringLiteral("wq_loadmemo"), false);
-    return {};
+    MaintenanceResult result;
+    if (unnumbered > 0)
+        result.status = u8("%1张单据没有单号，没有生成总单").arg(unnumbered);
+    return result;
 }
 
 MaintenanceResult CopyHeaderValuesToLines(const MaintenanceInputs&) {

@@ -273,6 +273,13 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     const QString figure = FigureColumn(in);
     QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo}};
     db::Connection& wq = core::MainDb();
+    // With the box ticked a sale made from a distribution counts through the distribution line.
+    const QString sellCondition =
+        in.UseOrderConvert
+            ? QStringLiteral(" and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where "
+                             "d.store_no=m.store_no and d.resp_no=m.order_no and d.book_id=m.book_id and "
+                             "d.ctype='D'))")
+            : QString();
     if (books.isEmpty()) {
         // Each book and warehouse counted since the date starts from its latest count and takes
         // only the movements into or out of that warehouse after it.
@@ -280,12 +287,13 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
         const QString latest = QStringLiteral(
             "select book_id, lib_no, max(sts_time) t from wq_libup_history where store_no=:store_no and "
             "sts_time>=:since group by book_id, lib_no");
-        const ReplayPlan plan{
-            QStringLiteral("IBL"), QStringLiteral("SDCK"), true, QString(), [&](const QString& warehouse) {
-                return QStringLiteral(" join (") + latest +
-                       QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") + warehouse +
-                       QStringLiteral(" where m.store_no=:store_no and m.sts_time>c.t");
-            }};
+        const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true, sellCondition,
+                              [&](const QString& warehouse) {
+                                  return QStringLiteral(" join (") + latest +
+                                         QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") +
+                                         warehouse +
+                                         QStringLiteral(" where m.store_no=:store_no and m.sts_time>c.t");
+                              }};
         db::RunInRetriedTransaction(wq, [&] {
             // The latest count of each book and warehouse (the larger figure of two at one moment).
             wq.execSql(
@@ -306,14 +314,10 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     params.insert(QStringLiteral("since"), RequireTypedDate(in.QryStr2, u8("起始日期")));
     params.insert(QStringLiteral("key"), key);
     const QString inList = QStringLiteral(" and m.book_id in (") + books + u')';
-    ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true, QString(), [&](const QString&) {
-                        return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") + inList;
-                    }};
-    if (in.UseOrderConvert)
-        // The sale counts through the distribution line it was made from.
-        plan.sellCondition = QStringLiteral(
-            " and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where d.store_no=m.store_no and "
-            "d.resp_no=m.order_no and d.book_id=m.book_id and d.ctype='D'))");
+    const ReplayPlan plan{
+        QStringLiteral("IBL"), QStringLiteral("SDCK"), true, sellCondition, [&](const QString&) {
+            return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") + inList;
+        }};
     std::optional<int> checkLib;
     if (in.LoadCheckNum)
         checkLib = RequireTypedInt(in.CheckLibNo, u8("盘点仓库编号"));

@@ -123,11 +123,11 @@ QStringList ProcessDataItems() {
 
 MaintenanceResult RunMaintenance(const MaintenanceInputs& inputs) {
     if (inputs.ProcessData == ProcessDataPlaceholder())
-        return {false, false};
+        return {false, false, {}};
     const MaintenanceEntry* entry = FindMaintenanceRoutine(inputs.ProcessData);
     if (!entry) {
         ui::ShowMessage(u8("没有此处理类型：") + inputs.ProcessData);
-        return {false, false};
+        return {false, false, {}};
     }
     MaintenanceResult result;
     try {
@@ -135,7 +135,7 @@ MaintenanceResult RunMaintenance(const MaintenanceInputs& inputs) {
     } catch (const MaintenanceStop& stop) {
         if (!stop.message.isEmpty())
             ui::ShowMessage(stop.message);
-        return {false, false};
+        return {false, false, {}};
     }
     if (result.closingMessage)
         ui::ShowMessage(u8("数据处理完毕!"));

@@ -166,6 +166,8 @@ void TOperatorForm::PasswordsDiffer() {
 }
 
 void TOperatorForm::SaveBtnClick() {
+    if (!MayManageOperators())
+        return;
     OperatorFields op;
     op.storeNo = Is_StoreNo;
     op.id = Et_ID->text().trimmed();
@@ -220,6 +222,8 @@ void TOperatorForm::SaveBtnClick() {
 void TOperatorForm::DeleteBtnClick() {
     if (!TQ_UserList.isOpen() || TQ_UserList.isEmpty())
         return;
+    if (!MayManageOperators())
+        return;
     if (ui::prompts().ask(QStringLiteral("确认删除此条记录吗?"), QStringLiteral("系统信息"),
                           ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
         return;
@@ -236,6 +240,8 @@ void TOperatorForm::DeleteBtnClick() {
 }
 
 void TOperatorForm::BitBtn2Click() {
+    if (!MayManageOperators())
+        return;
     if (!TQ_UserList.isOpen() || TQ_UserList.isEmpty())
         return;
     TOperatorMemoForm OperatorMemoForm(Is_StoreNo, this);

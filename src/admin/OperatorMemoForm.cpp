@@ -227,6 +227,8 @@ void TOperatorMemoForm::RG_LibSelTypeClick() {
 }
 
 void TOperatorMemoForm::BitBtn1Click() {
+    if (!MayManageOperators())
+        return;
     const QString id = Edit1->text().trimmed();
     if (id.isEmpty()) {
         ui::ShowMessage(QStringLiteral("用户帐号不能为空"));

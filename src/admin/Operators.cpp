@@ -3,6 +3,7 @@
 #include "admin/RightCodes.h"
 #include "core/Dialect.h"
 #include "core/Password.h"
+#include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -25,6 +26,11 @@ QVariantMap rowParams(const OperatorFields& op) {
 }
 
 } // namespace
+
+bool MayManageOperators() {
+    const core::RunState& g = core::G();
+    return g.Gs_OperatorId == kAdminId || core::HasRight(g.Gs_StoreNo, QStringLiteral("OPERATOR_SET"), true);
+}
 
 bool OperatorExists(const QString& storeNo, const QString& id) {
     return core::MainDb()

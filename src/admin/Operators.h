@@ -18,6 +18,11 @@ struct OperatorFields {
     QString department;
 };
 
+// Whether the operator logged in now may change operators and their rights: "01" always, anybody
+// else with OPERATOR_SET (else its refusal is shown). The window may have been opened by another
+// operator before a new login, so each change asks.
+bool MayManageOperators();
+
 bool OperatorExists(const QString& storeNo, const QString& id);
 
 // Inserts the row (password stored as a salted hash, sts_time from the server clock) and gives

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <ibase.h>
 #include <stdexcept>
 
@@ -38,6 +39,14 @@ void addString(QByteArray& block, char tag, const QByteArray& value, bool twoByt
     block.append(value);
 }
 
+// 154624 -> "154 624", as the status line shows a size.
+QString groupedDigits(const QString& digits) {
+    QString text = digits;
+    for (qsizetype at = text.size() - 3; at > 0; at -= 3)
+        text.insert(at, u' ');
+    return text;
+}
+
 class ServiceHandle {
 public:
     ~ServiceHandle() {
@@ -50,6 +59,16 @@ public:
 };
 
 } // namespace
+
+QString BackupProgressText(const QString& serviceLine) {
+    static const QRegularExpression finished(QStringLiteral("(\\d+) bytes written"));
+    static const QRegularExpression table(QStringLiteral("writing data for table (\\S+)"));
+    if (const QRegularExpressionMatch m = finished.match(serviceLine); m.hasMatch())
+        return QStringLiteral("备份成功，写入 %1 字节").arg(groupedDigits(m.captured(1)));
+    if (const QRegularExpressionMatch m = table.match(serviceLine); m.hasMatch())
+        return QStringLiteral("正在备份数据表 %1...").arg(m.captured(1).toLower());
+    return QStringLiteral("正在备份数据库...");
+}
 
 void FullBackup(const db::Connection& source, const QString& serverIp, const QString& backupFile,
                 const StatusFn& status) {
@@ -111,7 +130,7 @@ void FullBackup(const db::Connection& source, const QString& serverIp, const QSt
         if (line.contains(QLatin1String("ERROR"), Qt::CaseInsensitive))
             errors << line;
         if (status)
-            status(line);
+            status(BackupProgressText(line));
     }
     if (!errors.isEmpty())
         throw db::DbError(errors.join(u'\n'));

@@ -3,6 +3,7 @@
 
 #include "admin/Backup.h"
 #include "core/Lookups.h"
+#include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -276,6 +277,10 @@ void TFM_Backup::FormCreate() {
     Btn_Interbase->setVisible(core::G().Gs_DbType == u"Intrbase");
 }
 
+bool TFM_Backup::mayBackup() const {
+    return core::HasRight(core::G().Gs_StoreNo, QStringLiteral("BACKUPDATA"), true);
+}
+
 void TFM_Backup::setStatus(const QString& text) {
     StatusBar1->showMessage(text);
     // The jobs run on this thread: let the bar show how far they are.
@@ -299,10 +304,14 @@ bool TFM_Backup::connectSecond() {
 }
 
 bool TFM_Backup::Btn_ConnectClick() {
+    if (!mayBackup())
+        return false;
     return guarded([this] { return connectSecond(); });
 }
 
 bool TFM_Backup::Btn_BakupClick() {
+    if (!mayBackup())
+        return false;
     return guarded([this] {
         if (!wqback_src.connected()) {
             ui::ShowMessage(u8("请先点[连接]打开备份数据库。"));
@@ -335,6 +344,8 @@ bool TFM_Backup::Btn_BakupClick() {
 }
 
 bool TFM_Backup::Btn_InterbaseClick() {
+    if (!mayBackup())
+        return false;
     Btn_Interbase->setEnabled(false);
     bool done = false;
     try {
@@ -357,6 +368,8 @@ bool TFM_Backup::Btn_InterbaseClick() {
 }
 
 bool TFM_Backup::Btn_TempBackClick() {
+    if (!mayBackup())
+        return false;
     return guarded([this] {
         if (!connectSecond())
             return false;
@@ -371,6 +384,8 @@ bool TFM_Backup::Btn_TempBackClick() {
 }
 
 void TFM_Backup::Btn_DefaultClick() {
+    if (!mayBackup())
+        return;
     core::SetConfigValue(QStringLiteral("bak_basetype"), CBX_DatabaseType->currentText());
     core::SetConfigValue(QStringLiteral("bak_serverip"), Et_ServerIP->text().trimmed());
     core::SetConfigValue(QStringLiteral("bak_basename"), Et_DatabaseName->text().trimmed());
@@ -393,6 +408,8 @@ MaintenanceInputs TFM_Backup::maintenanceInputs() {
 }
 
 void TFM_Backup::Btn_SpecClick() {
+    if (!mayBackup())
+        return;
     guarded([this] {
         const MaintenanceInputs in = maintenanceInputs();
         MaintenanceResult result;
@@ -402,6 +419,8 @@ void TFM_Backup::Btn_SpecClick() {
         }
         if (result.clearProcessData)
             cbb_ProcessData->setEditText(QString());
+        if (!result.status.isEmpty())
+            setStatus(result.status);
         return true;
     });
 }

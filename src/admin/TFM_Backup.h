@@ -96,6 +96,9 @@ private:
     QWidget* buildDatabaseBox();
     QWidget* buildGroupsBox();
     QWidget* buildMaintenanceBox();
+    // The operator logged in now holds BACKUPDATA: the window may have been opened by another
+    // operator before a new login. Every job asks first.
+    bool mayBackup() const;
     void setStatus(const QString& text);
     bool connectSecond();
 };

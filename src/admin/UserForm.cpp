@@ -7,6 +7,7 @@
 #include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/NetTransSetOpener.h"
+#include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Secrets.h"
 #include "core/Settings.h"
@@ -262,6 +263,10 @@ void TUserForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool TUserForm::maySet() const {
+    return core::HasRight(core::G().Gs_StoreNo, QStringLiteral("SYSTEM_SET"), true);
+}
+
 bool TUserForm::refuse(const QString& text, QWidget* focus) {
     ui::ShowMessage(text);
     if (focus) {
@@ -451,6 +456,8 @@ void TUserForm::ModifyBtnClick() {
 }
 
 bool TUserForm::SaveBtnClick() {
+    if (!maySet())
+        return false;
     SetUnitFieldsEnabled(false);
     try {
         for (int i = 0; i < int(std::size(kUnitFields)); ++i) {
@@ -607,6 +614,8 @@ void TUserForm::TabSheet3Show() {
 }
 
 bool TUserForm::Btn_SystemSetClick() {
+    if (!maySet())
+        return false;
     if (!checkDayLimit(RG_UptOrderSel, Et_UptOrderDay, QStringLiteral("查询/制单/改单时限的天数")))
         return false;
     if (!checkNumbers(SystemParamKeys()))
@@ -689,6 +698,8 @@ void TUserForm::Ts_SqlShow() {
 }
 
 void TUserForm::Btn_ExecSqlClick() {
+    if (!maySet())
+        return;
     {
         ui::WaitCursor wait;
         RunMaintenanceStatements(Memo_Sql->toPlainText().split(u'\n'));
@@ -703,6 +714,8 @@ void TUserForm::Btn_AllowListClick() {
 }
 
 void TUserForm::Btn_SaveListClick() {
+    if (!maySet())
+        return;
     QStringList lines = Memo_Sql->toPlainText().split(u'\n');
     for (QString& line : lines)
         line = line.trimmed();
@@ -728,6 +741,10 @@ void TUserForm::Btn_SaveListClick() {
 
 void TUserForm::cbx_LimtLoginClick() {
     const bool limit = cbx_LimtLogin->isChecked();
+    if (!maySet()) {
+        cbx_LimtLogin->setChecked(!limit);
+        return;
+    }
     const bool useMachineNo = core::GetConfigFlag(QStringLiteral("USELOGINMACHINENO"), QStringLiteral("0"));
     if (const auto code = LockedOutCode(limit, useMachineNo, core::G().MACHINE_NO)) {
         cbx_LimtLogin->setChecked(!limit);
@@ -740,6 +757,10 @@ void TUserForm::cbx_LimtLoginClick() {
 
 void TUserForm::cbx_UseLoginMachineNoClick() {
     const bool useMachineNo = cbx_UseLoginMachineNo->isChecked();
+    if (!maySet()) {
+        cbx_UseLoginMachineNo->setChecked(!useMachineNo);
+        return;
+    }
     const bool limit = core::GetConfigFlag(QStringLiteral("USELIMTDISKNOLOGIN"), QStringLiteral("0"));
     if (const auto code = LockedOutCode(limit, useMachineNo, core::G().MACHINE_NO)) {
         cbx_UseLoginMachineNo->setChecked(!useMachineNo);
@@ -789,6 +810,8 @@ void TUserForm::TS_OrderNumShow() {
 }
 
 bool TUserForm::Btn_OrderHeadClick() {
+    if (!maySet())
+        return false;
     SettingsWrite write;
     collect(OrderNumKeys(), write);
     write.commit();
@@ -875,6 +898,8 @@ void TUserForm::TS_PrintShow() {
 }
 
 bool TUserForm::Btn_PrintClick() {
+    if (!maySet())
+        return false;
     if (!checkNumbers(PrintKeys()))
         return false;
     auto* remarkMax = control<QLineEdit>("Et_PrnOrderRemarkMax");
@@ -963,6 +988,8 @@ void TUserForm::TS_DialShow() {
 }
 
 bool TUserForm::Btn_DialClick() {
+    if (!maySet())
+        return false;
     if (!checkNumbers(DialKeys()))
         return false;
     const bool onlyAuthed = control<QCheckBox>("cbx_UpOrderOnlyAuthed")->isChecked();
@@ -985,6 +1012,8 @@ bool TUserForm::Btn_DialClick() {
 }
 
 void TUserForm::Btn_NetTransSetClick() {
+    if (!maySet())
+        return;
     core::openWindow(this, core::NetTransSetRequest{});
 }
 
@@ -1052,6 +1081,8 @@ void TUserForm::TabSheet2Show() {
 }
 
 bool TUserForm::Btn_OtherClick() {
+    if (!maySet())
+        return false;
     const bool onlyAuthed = control<QCheckBox>("cbx_OrderCovertOnlyAuthed")->isChecked();
     const int sts = core::GetComboDictKeyId(cb_OrderSts, QStringLiteral("WQ_BOOKIN_STS"));
     if (onlyAuthed && sts < 0)
@@ -1113,6 +1144,8 @@ void TUserForm::TabSheet5Show() {
 }
 
 bool TUserForm::Btn_Other2Click() {
+    if (!maySet())
+        return false;
     if (!checkDayLimit(RG_LastDiscDaySel, Et_LastDiscDay, QStringLiteral("进销取上次折扣检测日期的天数")))
         return false;
     if (!checkNumbers(Other2Keys()))

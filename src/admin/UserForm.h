@@ -182,6 +182,9 @@ private:
     void setControl(const SettingKey& key, const QString& value);
     // Refuses the first text box of the table whose text is no number (naming its caption).
     bool checkNumbers(std::span<const SettingKey> keys);
+    // The operator logged in now holds SYSTEM_SET: the window may have been opened by another
+    // operator before a new login. Every writing handler asks first.
+    bool maySet() const;
     bool refuse(const QString& text, QWidget* focus);
     void collect(std::span<const SettingKey> keys, SettingsWrite& write) const;
     void loadDayLimit(RadioGroup* group, QLineEdit* days, QDateEdit* date, const char* selKey,

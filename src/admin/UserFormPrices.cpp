@@ -2,6 +2,7 @@
 #include "admin/SettingsWork.h"
 #include "admin/UserForm.h"
 #include "core/Dialect.h"
+#include "core/Rights.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
@@ -228,6 +229,8 @@ void TUserForm::TQ_ItemSelAfterScroll() {
 }
 
 void TUserForm::Btn_ItemSaveClick() {
+    if (!maySet())
+        return;
     if (TQ_ItemList.state() != db::Dataset::State::Browse)
         TQ_ItemList.post();
     core::ApplyUpdatesInTrans(TQ_ItemList);
@@ -240,6 +243,8 @@ void TUserForm::Btn_ItemDeleteClick() {
 }
 
 bool TUserForm::Btn_DiscountClick() {
+    if (!maySet())
+        return false;
     if (!checkNumbers(DiscountKeys()))
         return false;
     auto* saleDiscount = control<QLineEdit>("Et_SaleDiscount");

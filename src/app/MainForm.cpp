@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -297,7 +298,31 @@ void TMainForm::LoginStarted() {
 void TMainForm::LoginDone() {
     loggedIn_ = true;
     ApplyMenuRights(MainMenu1);
+    OperatorChanged();
     RefreshFromRunState();
+}
+
+void TMainForm::OperatorChanged() {
+    QList<QPointer<QWidget>> windows;
+    for (QMdiSubWindow* sub : MdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (sub->widget())
+            windows << sub->widget();
+    // Dialogs and windows standing on their own (ShowChildWindow) are children of the frame.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible())
+            windows << w;
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w)
+            continue;
+        if (!Menus->MayKeep(w)) {
+            if (QMdiSubWindow* sub = subWindowOf(w))
+                sub->close();
+            else
+                w->close();
+        } else if (auto* rights = dynamic_cast<IOperatorRights*>(w.data())) {
+            rights->OperatorChanged();
+        }
+    }
 }
 
 void TMainForm::setPanelText(int panel, const QString& text) {

@@ -61,8 +61,13 @@ public:
     void RefreshFromRunState();
     // Before the login window: the caption drops the logged-in operator's details.
     void LoginStarted();
-    // After a login: the menu entries the operator's rights allow, then the refresh.
+    // After a login: the menu entries the operator's rights allow, the open child windows
+    // judged for him (OperatorChanged), then the refresh.
     void LoginDone();
+    // The child windows left open by the previous operator: those the operator logged in now
+    // could not open from the menu close (each through its own close, so unsaved work is asked
+    // about); the others decide again what they decided from rights when they were made.
+    void OperatorChanged();
     QString panelText(int panel) const;
 
     // An action of ActionList1 ("Act_Sale", ...), or nullptr.

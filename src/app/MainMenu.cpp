@@ -4,6 +4,8 @@
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
 #include "ui/GuardedConnect.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 namespace app {
 
@@ -210,6 +213,18 @@ std::vector<MenuEntry> buildEntries() {
     // clang-format on
 }
 
+// The property naming the menu entry that opened a window.
+constexpr const char* kOpenedBy = "openedByMenuEntry";
+
+// The order kind of an order window, which decides its menu entry.
+QString KindOf(const QWidget* window) {
+    if (const auto* sell = qobject_cast<const orders::TBookSellForm*>(window))
+        return sell->ReadCtype();
+    if (const auto* in = qobject_cast<const orders::TBookInForm*>(window))
+        return in->ReadCtype();
+    return {};
+}
+
 void bringToFront(QWidget* window) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
         if (sub->isMinimized())
@@ -385,24 +400,8 @@ void TMainMenu::Run(const MenuEntry& entry) {
             Run(*same);
         return;
     }
-    if (!entry.right.isEmpty()) {
-        const QString& store = G().Gs_StoreNo;
-        const bool admin = G().Gs_OperatorId == u"01";
-        switch (entry.rule) {
-        case RightRule::Plain:
-            if (!HasRight(store, entry.right, true))
-                return;
-            break;
-        case RightRule::AdminAfter:
-            if (!HasRight(store, entry.right, true) && !admin)
-                return;
-            break;
-        case RightRule::AdminFirst:
-            if (!admin && !HasRight(store, entry.right, true))
-                return;
-            break;
-        }
-    }
+    if (!Allowed(entry, true))
+        return;
     if (entry.command) {
         (form_.*entry.command)();
         return;
@@ -430,8 +429,50 @@ void TMainMenu::Run(const MenuEntry& entry) {
         }
     };
     QWidget* window = OpenWindow(entry.window, how, entry.caption, assignSlot);
-    if (window && !entry.windowCaption.isEmpty())
+    if (!window)
+        return;
+    if (!entry.windowCaption.isEmpty())
         window->setWindowTitle(entry.windowCaption);
+    window->setProperty(kOpenedBy, entry.item);
+}
+
+bool TMainMenu::Allowed(const MenuEntry& entry, bool showMsg) const {
+    if (entry.right.isEmpty())
+        return true;
+    const QString& store = G().Gs_StoreNo;
+    const bool admin = G().Gs_OperatorId == u"01";
+    switch (entry.rule) {
+    case RightRule::Plain:
+        return HasRight(store, entry.right, showMsg);
+    case RightRule::AdminAfter:
+        return HasRight(store, entry.right, showMsg) || admin;
+    case RightRule::AdminFirst:
+        return admin || HasRight(store, entry.right, showMsg);
+    }
+    return false;
+}
+
+bool TMainMenu::MayKeep(const QWidget* window) const {
+    if (const MenuEntry* opener = Entry(window->property(kOpenedBy).toString()))
+        return Allowed(*opener, false);
+    // Opened from another window (a conversion, a reopened sale): judged by the entries that
+    // open its class, narrowed to its kind where the window has one.
+    const QString windowClass =
+        QString::fromLatin1(window->metaObject()->className()).section(QStringLiteral("::"), -1);
+    std::vector<const MenuEntry*> entries;
+    for (const MenuEntry& e : MenuEntries())
+        if (e.window == windowClass && e.same.isEmpty())
+            entries.push_back(&e);
+    if (const QString kind = KindOf(window); !kind.isEmpty()) {
+        std::vector<const MenuEntry*> ofKind;
+        for (const MenuEntry* e : entries)
+            if (e->slot == Slot::Ctype && e->slotValue == kind)
+                ofKind.push_back(e);
+        if (!ofKind.empty())
+            entries = ofKind;
+    }
+    return entries.empty() || std::any_of(entries.cbegin(), entries.cend(),
+                                          [this](const MenuEntry* e) { return Allowed(*e, false); });
 }
 
 QWidget* TMainMenu::OpenWindow(const QString& windowClass, OpenMode how, const QString& caption,

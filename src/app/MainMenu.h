@@ -98,6 +98,13 @@ public:
 
     // The shared handler of every entry and action.
     void Run(const MenuEntry& entry);
+    // Whether the operator logged in now may run the entry; with showMsg a refusal is said as
+    // HasRight says it.
+    bool Allowed(const MenuEntry& entry, bool showMsg) const;
+    // Whether the operator logged in now could open this child window from the menu: by the
+    // entry that opened it, else by the entries of its class (of its kind, for an order window).
+    // A window no entry opens needs no right.
+    bool MayKeep(const QWidget* window) const;
     // Opens a window of the class in the given mode; beforeCreate runs only when a new instance
     // is about to be made. Returns the window shown (nullptr for a modal one, which is gone, or
     // when the class has no factory).

@@ -326,8 +326,7 @@ void TBookInForm::FormCreate(const QString& kind) {
     CT_Remark->setMaxLength(Settings.RmkLenOrder);
     if (Settings.OnlyUseOrderFilter == u"1")
         Btn_QryAdd->setEnabled(false);
-    if (g.SYS_UPTORDERDAYSEL != u"0")
-        Ib_TimeLimt_Right = core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
+    decideTimeLimit();
     Is_StoreNO = g.Gs_StoreNo;
     if (g.Gi_StoreCnt > 1 && g.MTICLIENTIDTYPE == u"1") {
         core::FillStoreComboFromSql(
@@ -633,4 +632,17 @@ void TBookInForm::Btn_DistClick() {
         IFM_DisbtBook = new TFM_DisbtBook(this);
     IFM_DisbtBook->OpenFromPurchase();
 }
+
+void TBookInForm::decideTimeLimit() {
+    const core::RunState& g = core::G();
+    Ib_TimeLimt_Right = g.SYS_UPTORDERDAYSEL.trimmed() != u"0" &&
+                        core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
+}
+
+void TBookInForm::OperatorChanged() {
+    decideTimeLimit();
+    const core::RunState& g = core::G();
+    model_->setFieldReadOnly(QStringLiteral("price"), g.Gs_InUpdatePrice != u"1");
+}
+
 } // namespace orders

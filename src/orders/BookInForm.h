@@ -4,6 +4,7 @@
 #include "core/GridWindow.h"
 #include "core/OrderKinds.h"
 #include "core/OrderLines.h"
+#include "core/Rights.h"
 #include "db/Dataset.h"
 #include "orders/ConversionSources.h"
 #include "orders/OrderFormParts.h"
@@ -37,7 +38,10 @@ class DistGenerate;
 // transfers between warehouses (L). The kind is given when the window is created (any other
 // letter makes a stock-in window).
 // Header in TQ_BookIn, lines in TQ_BookInInfo; the save and the conversions are PurchaseSave's.
-class TBookInForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+class TBookInForm : public QWidget,
+                    public core::IGridWindow,
+                    public core::IBookReceiver,
+                    public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TBookInForm(const QString& kind, QWidget* parent = nullptr);
@@ -197,6 +201,9 @@ public:
     QWidget* ReceiverWindow() override { return this; }
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void SetLookupCode(const QString& Code) override;
+
+    // IOperatorRights: the date limit and price editing follow the operator logged in now.
+    void OperatorChanged() override;
     void BookSaved(const core::SavedBook& Book) override;
 
 protected:
@@ -205,6 +212,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void decideTimeLimit();
     void buildButtons();
     void buildHeader();
     void buildLines();

@@ -156,8 +156,7 @@ void TBookSellForm::FormCreate(const QString& kind) {
     Et_AddMesg->setMaxLength(Settings.RmkLenOrder);
     if (Settings.OnlyUseOrderFilter == u"1")
         Btn_QryAdd->setEnabled(cbx_IsFiltered->isChecked());
-    if (g.SYS_UPTORDERDAYSEL.trimmed() != u"0")
-        Ib_TimeLimt_Right = core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
+    decideTimeLimit();
     if (g.Gi_StoreCnt > 1 && g.MTICLIENTIDTYPE.trimmed() == u"1") {
         core::FillStoreComboFromSql(
             cb_storeList, QStringLiteral("select id,store_no,store_name from wq_store order by store_no"),
@@ -698,6 +697,19 @@ bool TBookSellForm::filterKey(QWidget* w, int keyAndMods, const QString& text) {
         focusNextChild();
     }
     return true;
+}
+
+void TBookSellForm::decideTimeLimit() {
+    const core::RunState& g = core::G();
+    Ib_TimeLimt_Right = g.SYS_UPTORDERDAYSEL.trimmed() != u"0" &&
+                        core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
+}
+
+void TBookSellForm::OperatorChanged() {
+    decideTimeLimit();
+    const core::RunState& g = core::G();
+    model_->setFieldReadOnly(QStringLiteral("price"),
+                             Is_Ctype != u"Y" && g.Gs_OutUpdatePrice.trimmed() != u"1");
 }
 
 } // namespace orders

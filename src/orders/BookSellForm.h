@@ -2,6 +2,7 @@
 
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
+#include "core/Rights.h"
 #include "db/Dataset.h"
 #include "orders/ConversionSources.h"
 #include "orders/OrderFormParts.h"
@@ -32,7 +33,10 @@ class SellLinesModel;
 // The header lives in TQ_BookSell, the lines in TQ_BookSInfo (both cached, on WQbase); the
 // totals are ComputeSellTotals over the lines. Every stock figure, the duplicate-line check and
 // the book lookup use the order's own store Is_StoreNo.
-class TBookSellForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+class TBookSellForm : public QWidget,
+                      public core::IGridWindow,
+                      public core::IBookReceiver,
+                      public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TBookSellForm(const QString& kind, QWidget* parent = nullptr);
@@ -217,6 +221,9 @@ public:
     QWidget* ReceiverWindow() override { return this; }
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void SetLookupCode(const QString& Code) override;
+
+    // IOperatorRights: the date limit and price editing follow the operator logged in now.
+    void OperatorChanged() override;
     void BookSaved(const core::SavedBook& Book) override;
 
 protected:
@@ -225,6 +232,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void decideTimeLimit();
     struct SaveChecks;
     bool CheckBeforeSave(SaveChecks& checks);
     bool CheckCreditLimit();

@@ -302,7 +302,6 @@ void TBookSaleForm::connectHandlers() {
 }
 
 void TBookSaleForm::readSettings() {
-    core::RunState& g = core::G();
     Is_NotPrnSale = conf("NOTPRNSALE", "0");
     Is_PrnSaleAuto = conf("PRNSALEAUTO", "0");
     Is_SameShowMsg = conf("SALESAMESHOWMSG", "1");
@@ -310,8 +309,6 @@ void TBookSaleForm::readSettings() {
     conf("PRNSALEDISCOUNT", "0");
     conf("PRNMEMPREMONEY", "0");
     Is_LibWarning = conf("SALELIBWARNING", "0");
-    if (g.SYS_UPTORDERDAYSEL.trimmed() != u"0")
-        Ib_TimeLimt_Right = core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
     CT_Discount->setText(conf("SALEDISCOUNT", "1.0"));
     bool ok = false;
     const double d = CT_Discount->text().toDouble(&ok);
@@ -330,6 +327,30 @@ void TBookSaleForm::readSettings() {
     Is_NotUseDele = conf("SALENOTUSEDELE", "0");
 }
 
+void TBookSaleForm::decideRights() {
+    const core::RunState& g = core::G();
+    Ib_TimeLimt_Right = g.SYS_UPTORDERDAYSEL.trimmed() != u"0" &&
+                        core::HasRight(g.Gs_StoreNo, QStringLiteral("TIMELIMT_INPUT"), false);
+    // A supervisor's unlock served the operator who asked for it; the next one starts locked.
+    const bool mayDiscount = core::HasRight(g.Gs_StoreNo, QStringLiteral("UPDATEDISCOUNT"), false);
+    Is_UptDiscount = mayDiscount ? QStringLiteral("1") : QStringLiteral("0");
+    CT_Discount->setEnabled(mayDiscount);
+    Btn_InputDisc->setText(QStringLiteral("&D折扣权限"));
+    Btn_InputDisc->setVisible(!mayDiscount);
+    const bool preMoney = g.SALEUSEPREMONEY.trimmed() == u"1";
+    Lb_PreMoney->setVisible(preMoney);
+    Lbl_PreMoney->setVisible(preMoney);
+    const bool topUp = preMoney && core::HasRight(g.Gs_StoreNo, QStringLiteral("SALEPAYPRE_INPUT"), false);
+    Lb_AddPreMoney->setVisible(topUp);
+    Et_AddPreMoney->setVisible(topUp);
+    Et_AddPreMoney->setEnabled(topUp);
+}
+
+void TBookSaleForm::OperatorChanged() {
+    decideRights();
+    applyColumnLook();
+}
+
 void TBookSaleForm::FormCreate(const QString& kind) {
     core::RunState& g = core::G();
     Devices = core::PosDeviceSettings::Read();
@@ -344,18 +365,7 @@ void TBookSaleForm::FormCreate(const QString& kind) {
     readSettings();
     Lb_QueryLib = true;
     Ib_DelUptLog = false;
-    if (!core::HasRight(g.Gs_StoreNo, QStringLiteral("UPDATEDISCOUNT"), false)) {
-        Is_UptDiscount = QStringLiteral("0");
-        CT_Discount->setEnabled(false);
-        Btn_InputDisc->setVisible(true);
-    }
-    const bool preMoney = g.SALEUSEPREMONEY.trimmed() == u"1";
-    Lb_PreMoney->setVisible(preMoney);
-    Lbl_PreMoney->setVisible(preMoney);
-    const bool topUp = preMoney && core::HasRight(g.Gs_StoreNo, QStringLiteral("SALEPAYPRE_INPUT"), false);
-    Lb_AddPreMoney->setVisible(topUp);
-    Et_AddPreMoney->setVisible(topUp);
-    Et_AddPreMoney->setEnabled(topUp);
+    decideRights();
 
     ui::ResetIme(CT_ISBN);
     AddBtn->setEnabled(Is_NotUseDele != u"1");
@@ -415,8 +425,8 @@ void TBookSaleForm::applyColumnLook() {
     model_->setFieldReadOnly(QStringLiteral("lib_no"), g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0);
     model_->setFieldReadOnly(QStringLiteral("price"),
                              !(g.BUSI_TYPE.trimmed() == u"图书" && g.Gs_OutUpdatePrice.trimmed() == u"1"));
-    if (g.BUSI_TYPE.trimmed() == u"图书" && Is_UptDiscount == u"0")
-        model_->setFieldReadOnly(QStringLiteral("discount"), true);
+    if (g.BUSI_TYPE.trimmed() == u"图书")
+        model_->setFieldReadOnly(QStringLiteral("discount"), Is_UptDiscount == u"0");
     Grid->setColumnHidden(ColumnOf(QStringLiteral("media")), g.BOOK_MEDIA.trimmed() != u"1");
     Grid->setColumnHidden(ColumnOf(QStringLiteral("lib_position")), g.LIB_POSITION.trimmed() != u"1");
 }

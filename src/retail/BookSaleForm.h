@@ -4,6 +4,7 @@
 #include "core/GridWindow.h"
 #include "core/PosDevice.h"
 #include "core/PosDeviceSettings.h"
+#include "core/Rights.h"
 #include "db/Dataset.h"
 #include "retail/ReceiptChannels.h"
 #include "retail/TillMembers.h"
@@ -30,7 +31,10 @@ namespace retail {
 // sale (kind S for the walk-in partner) with prices and discounts, loads members with their
 // discount and prepaid money, and shows totals and change. The lines live in TQ_BookSInfo, the
 // header in TQ_BookSell (both cached, on WQbase), ready for the save to write them.
-class TBookSaleForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+class TBookSaleForm : public QWidget,
+                      public core::IGridWindow,
+                      public core::IBookReceiver,
+                      public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TBookSaleForm(const QString& kind, QWidget* parent = nullptr);
@@ -186,6 +190,10 @@ public:
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void SetLookupCode(const QString& Code) override;
 
+    // IOperatorRights: discount editing, the prepaid top-up and the date limit follow the
+    // operator logged in now.
+    void OperatorChanged() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -198,6 +206,7 @@ private:
     void buildTotals();
     void connectHandlers();
     void readSettings();
+    void decideRights();
     void openLines(const QString& storeNo, const QString& orderNo);
     void applyColumnLook();
     void lineFieldChanged(int field);

@@ -543,7 +543,7 @@ void TBookInFindForm::FormCreate() {
         TQ_InMemo.setDisplayFormatter(QLatin1String(f), [](const QVariant& v) { return money(v); });
     for (const char* f : {"money_sum", "money_no", "money_pay"})
         TQ_PayMemo.setDisplayFormatter(QLatin1String(f), [](const QVariant& v) { return money(v); });
-    cbx_UnDoLib->setEnabled(core::HasRight(g.Gs_StoreNo, QStringLiteral("UNMODILIB_DELE"), false));
+    OperatorChanged();
     const int first = 0;
     SeLOrderType(first);
     Ii_SelOrderType = -1; // the first click applies kind 0 fully
@@ -1181,6 +1181,10 @@ bool TBookInFindForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TBookInFindForm::OperatorChanged() {
+    cbx_UnDoLib->setEnabled(core::HasRight(core::G().Gs_StoreNo, QStringLiteral("UNMODILIB_DELE"), false));
 }
 
 } // namespace stock

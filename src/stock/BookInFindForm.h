@@ -2,6 +2,7 @@
 
 #include "core/GridWindow.h"
 #include "core/OrderQuery.h"
+#include "core/Rights.h"
 #include "db/ResultList.h"
 #include "db/TotalsReader.h"
 #include "stock/OrderFind.h"
@@ -27,7 +28,7 @@ class SeqNoEditor;
 // The order query "所有单据查询窗口": every saved order, voided order and voucher of the store by
 // kind and criteria, the lines of the current one and the totals of the whole result; from here
 // an order opens in its entry window for viewing, change or conversion.
-class TBookInFindForm : public QWidget, public core::IGridWindow {
+class TBookInFindForm : public QWidget, public core::IGridWindow, public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TBookInFindForm(QWidget* parent = nullptr);
@@ -101,6 +102,8 @@ public:
     QTableView* DBGrid2() const override { return DBGrid2_; }
     int KindIndex() const override { return Ii_SelOrderType; }
     void SetClip() override;
+    // IOperatorRights: deleting an order without undoing its stock follows the operator logged in now.
+    void OperatorChanged() override;
 
     // --- controls ---
     QListWidget* LB_ItemSel = nullptr;

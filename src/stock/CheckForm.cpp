@@ -150,10 +150,7 @@ void TCheckForm::buildControls() {
 
 void TCheckForm::FormCreate() {
     const core::RunState& g = core::G();
-    if (!core::HasRight(g.Gs_StoreNo, QStringLiteral("LIBCHECK"), false)) {
-        BTN_Start->setEnabled(false);
-        BTN_Inventory->setEnabled(false);
-    }
+    OperatorChanged();
     cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
                             QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
     cb_QueryType->setCurrentText(g.DEF_USEBOOKCODE);
@@ -598,6 +595,13 @@ bool TCheckForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TCheckForm::OperatorChanged() {
+    // Starting, ending and saving a stock-taking are the counting right's.
+    const bool mayCount = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("LIBCHECK"), false);
+    BTN_Start->setEnabled(mayCount);
+    BTN_Inventory->setEnabled(mayCount);
 }
 
 } // namespace stock

@@ -2,6 +2,7 @@
 
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
+#include "core/Rights.h"
 #include "db/Dataset.h"
 
 #include <QWidget>
@@ -23,7 +24,10 @@ namespace stock {
 // from the trading history), counted per warehouse and saved as open count lines; ending the
 // stock-taking zeroes a chosen part of the stock and sets every counted book to its count. The
 // same list carries batch edits of the listed books' data, status and shelf positions.
-class TCheckForm : public QWidget, public core::IGridWindow, public core::IBookReceiver {
+class TCheckForm : public QWidget,
+                   public core::IGridWindow,
+                   public core::IBookReceiver,
+                   public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TCheckForm(QWidget* parent = nullptr);
@@ -65,6 +69,8 @@ public:
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void BookSaved(const core::SavedBook& Book) override;
     bool TakeHistoryLine(const core::HistoryLine& Line) override;
+    // IOperatorRights: the stock-taking buttons follow the operator logged in now.
+    void OperatorChanged() override;
 
     // --- controls ---
     QLineEdit* CT_ISBN = nullptr;

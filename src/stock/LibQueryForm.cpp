@@ -398,9 +398,7 @@ void TLibQueryForm::FormCreate() {
         core::FillComboFromSql(combx_Operator, QStringLiteral("select name from wq_operator order by name"),
                                QStringLiteral("name"), -1);
         combx_Operator->setCurrentIndex(-1);
-        const bool mayDelete = core::HasRight(g.Gs_StoreNo, QStringLiteral("LIBCHECK"), false);
-        Btn_DelCheckRec->setVisible(mayDelete);
-        cbx_DelAll->setVisible(mayDelete);
+        OperatorChanged();
         cbx_DelLibHist->setChecked(
             core::GetConfigFlag(QStringLiteral("USEROWIDDELHIST"), QStringLiteral("0")));
         cbx_DelLibHist->setEnabled(false);
@@ -801,6 +799,14 @@ QWidget* OpenStockPicker(QWidget* Owner, const core::StockQueryRequest& Request)
     (void)Owner;
     core::showChildWindow(f);
     return f;
+}
+
+void TLibQueryForm::OperatorChanged() {
+    // The deletion of count records is offered to those who may count; the stock list has none.
+    const bool mayDelete =
+        records_ && core::HasRight(core::G().Gs_StoreNo, QStringLiteral("LIBCHECK"), false);
+    Btn_DelCheckRec->setVisible(mayDelete);
+    cbx_DelAll->setVisible(mayDelete);
 }
 
 } // namespace stock

@@ -2,6 +2,7 @@
 
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
+#include "core/Rights.h"
 #include "db/ResultList.h"
 #include "db/TotalsReader.h"
 #include "stock/LibQuery.h"
@@ -24,7 +25,7 @@ namespace stock {
 // totals. It is also the book picker of the windows that take books (their "选书" button), the
 // start of a purchase order or purchase return made from the listed books, and, built with
 // Records, the stock-taking records list "盘盈亏历史查询".
-class TLibQueryForm : public QWidget, public core::IGridWindow {
+class TLibQueryForm : public QWidget, public core::IGridWindow, public core::IOperatorRights {
     Q_OBJECT
     // Cleared by the order window this window converted into, when that window closes.
     Q_PROPERTY(bool IB_FMC_Close MEMBER IB_FMC_Close)
@@ -73,6 +74,9 @@ public:
     int Tag() const override { return records_ ? -1 : 0; }
     bool CheckSumTicked() const override;
     void SetClip() override;
+    // IOperatorRights: the deletion of count records follows the operator logged in now (the
+    // discount columns follow him at the next query).
+    void OperatorChanged() override;
 
     // --- controls ---
     QTabWidget* PageControl1 = nullptr;

@@ -10,8 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace {
@@ -103,6 +106,29 @@ TEST_F(BackupTest, ConnectRefusesMissingInputsBeforeTouchingTheConnection) {
     EXPECT_FALSE(window().wqback_src.connected());
 }
 
+TEST_F(BackupTest, ConnectToAMissingFileSaysWhichFileAndHowToMakeIt) {
+    window().Et_SetupPath->setText("data/jxlib000");
+    EXPECT_FALSE(window().Btn_ConnectClick());
+    const QString file = QDir::toNativeSeparators(tempPath("data/jxlib000"));
+    EXPECT_EQ(prompts->lastText(), "备份数据库“" + file +
+                                       "”不存在。请先用一个新的空数据库建立它（运行 corvex-initdb " + file +
+                                       "，或复制一个新安装的空数据库到这里），再点[连接]。");
+    EXPECT_FALSE(window().wqback_src.connected());
+    EXPECT_FALSE(QFile::exists(tempPath("data/jxlib000")));
+}
+
+TEST_F(BackupTest, TheBackupServicesLinesBecomeTheProgramsWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"gbak:closing file, committing, and finishing. 154624 bytes written", "备份成功，写入 154 624 字节"},
+        {"gbak:closing file, committing, and finishing. 1024 bytes written", "备份成功，写入 1 024 字节"},
+        {"gbak:closing file, committing, and finishing. 512 bytes written", "备份成功，写入 512 字节"},
+        {"gbak:    writing data for table WQ_BOOKINFO", "正在备份数据表 wq_bookinfo..."},
+        {"gbak:readied database /srv/jxlib for backup", "正在备份数据库..."},
+    };
+    for (const auto& [line, text] : cases)
+        EXPECT_EQ(admin::BackupProgressText(line), QString::fromUtf8(text)) << line;
+}
+
 TEST_F(BackupTest, SqlServerParametersComeFromTheBoxes) {
     admin::SecondDatabase in;
     in.type = "Mssql";
@@ -147,6 +173,31 @@ TEST_F(BackupTest, FirstBackupCopiesEveryGroupAndASecondCopiesNothingNew) {
     admin::BackupData(WQdb(), second, options(), {});
     mainCounts = tableCounts(WQdb(), kCopiedTables);
     EXPECT_EQ(secondCounts(), mainCounts);
+}
+
+TEST_F(BackupTest, TheStockStepCopiesTheCurrentStoreUnlessAllStoresAreTicked) {
+    const QString other = "B0002";
+    addStore(other);
+    for (int id = 1; id <= 2; ++id) {
+        setStock(store_, id, 1, id);
+        setStock(other, id, 1, 10 * id);
+    }
+    for (const bool allStores : {false, true}) {
+        SCOPED_TRACE(allStores);
+        db::Connection& second = connectedSecond();
+        second.execSql("delete from wq_libup");
+        admin::BackupOptions o = options({BackupGroup::Libup});
+        o.allStores = allStores;
+        admin::BackupData(WQdb(), second, o, {});
+        auto rows = [&](const QString& store) {
+            return count(second, "select count(*) from wq_libup where store_no=:s", {{"s", store}});
+        };
+        EXPECT_EQ(rows(store_), 2);
+        EXPECT_EQ(rows(other), allStores ? 2 : 0);
+        EXPECT_EQ(count(second, "select sum(lib) from wq_libup where store_no=:s", {{"s", store_}}), 3);
+        window_.reset();
+        QFile::remove(tempPath("jxlib000.fdb"));
+    }
 }
 
 TEST_F(BackupTest, TheWindowBacksUpTheTickedGroupsAndSaysWhenDone) {
@@ -303,6 +354,11 @@ TEST_F(BackupTest, FullBackupWritesAFileGbakRestoresWithTheSameRows) {
     ASSERT_TRUE(window().Btn_InterbaseClick());
     EXPECT_EQ(prompts->lastText(), "备份成功");
     ASSERT_TRUE(QFile::exists(tempPath("full.fbk")));
+    // The status line ends in the program's words with the size the service wrote.
+    const QRegularExpressionMatch done = QRegularExpression("^备份成功，写入 (\\d{1,3}(?: \\d{3})*) 字节$")
+                                             .match(window().StatusBar1->currentMessage());
+    ASSERT_TRUE(done.hasMatch()) << window().StatusBar1->currentMessage().toStdString();
+    EXPECT_EQ(done.captured(1).remove(' ').toLongLong(), QFileInfo(tempPath("full.fbk")).size());
 
     QProcess gbak;
     gbak.start("gbak", {"-c", tempPath("full.fbk"), tempPath("restored.fdb"), "-user", "SYSDBA", "-password",

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStatusBar>
 
 namespace {
 
@@ -217,6 +218,40 @@ TEST_F(MaintenanceStockTest, EachCountLineRestartsItsOwnWarehouse) {
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
     EXPECT_EQ(figure(store_, 1, 1), 25);
     EXPECT_EQ(figure(store_, 1, 2), 5);
+}
+
+TEST_F(MaintenanceStockTest, TheCountPathCountsASaleFromADistributionOnceWithTheBox) {
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert);
+        WQdb().execSql("delete from wq_libup");
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_libup_history");
+        setStock(store_, 1, 1, 99);
+        setStock(other_, 1, 1, 40);
+        countLine(store_, 1, 1, 20, 0, day(4));
+        sell("D1", "D", 1, 1, 3, day(5), "2", "S1"); // a distribution of 3, billed by the sale S1
+        sell("S1", "S", 1, 1, 3, day(6));
+        admin::MaintenanceInputs in = inputs("按盘点记录重算库存", "2024/01/01");
+        in.UseOrderConvert = convert;
+        admin::RunMaintenance(in);
+        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+        EXPECT_EQ(figure(store_, 1, 1), convert ? 17 : 14);
+        EXPECT_EQ(figure(other_, 1, 1), 40);
+    }
+}
+
+// The server keeps fractions of a second: a line saved in the second of the count but before it
+// was counted, one saved a moment after it was not.
+TEST_F(MaintenanceStockTest, TheCountPathSplitsTheSecondOfTheCount) {
+    const QDateTime counted = day(4).addMSecs(500);
+    setStock(store_, 1, 1, 99);
+    countLine(store_, 1, 1, 20, 0, counted);
+    load("P1", "I", 1, 1, 4, counted.addMSecs(-300)); // in the count
+    sell("S1", "S", 1, 1, 1, counted);                // at the very moment: in the count
+    load("P2", "I", 1, 1, 2, counted.addMSecs(300));  // after it
+    sell("S2", "S", 1, 1, 5, day(4).addSecs(1).addMSecs(100));
+    admin::RunMaintenance(inputs("按盘点记录重算库存", "2024/01/04"));
+    EXPECT_EQ(figure(store_, 1, 1), 20 + 2 - 5);
 }
 
 TEST_F(MaintenanceStockTest, CheckingAddsIntoTheCheckFigure) {
@@ -511,6 +546,21 @@ TEST_F(MaintenanceOrdersTest, HeadersAreRebuiltFromTheirLines) {
     // Every purchase order gets one: P1 has its header now, so the run stops and adds nothing.
     EXPECT_ANY_THROW(admin::RunMaintenance(inputs("重新生成总单1")));
     EXPECT_EQ(count("select count(*) from wq_loading"), 1);
+}
+
+// Lines without an order number make no order: the run says how many it left, on the status line
+// rather than in the port box, where "目的" steers another routine.
+TEST_F(MaintenanceOrdersTest, PurchaseHeadersLeaveUnnumberedLinesAndSaySo) {
+    load("P1", "I", 1, 1, 4, day(5));
+    load("", "I", 2, 1, 1, day(5));
+    window().Et_ServerPort->setText("目的");
+    window().cbb_ProcessData->setEditText("重新生成总单1");
+    window().Btn_SpecClick();
+    EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+    EXPECT_EQ(count("select count(*) from wq_loading"), 1);
+    EXPECT_EQ(count("select book_sum from wq_loading where order_no='P1'"), 4);
+    EXPECT_EQ(window().StatusBar1->currentMessage(), "1张单据没有单号，没有生成总单");
+    EXPECT_EQ(window().Et_ServerPort->text(), "目的");
 }
 
 TEST_F(MaintenanceOrdersTest, RenumberingLeavesOrdersWithHeadersAlone) {

@@ -48,6 +48,12 @@ protected:
             "insert into wq_operator (store_no, id, name, pass, department) values (:s,:id,:n,:p,:d)",
             {{"s", store}, {"id", id}, {"n", name}, {"p", pass}, {"d", department}});
     }
+    void allowOperators(const QString& id) {
+        WQdb().execSql(
+            "insert into wq_operatormemo (store_no, id, yourright, cflag, rightname) values (:s, :id, "
+            "'OPERATOR_SET', 'Y', '人员权限')",
+            {{"s", store_}, {"id", id}});
+    }
     static void Type(TOperatorForm& w, const QString& id, const QString& name, const QString& pass,
                      const QString& confirm) {
         if (w.Et_ID->isEnabled())
@@ -169,10 +175,16 @@ TEST_F(OperatorFormTest, ExistingOperatorSavedWithEmptyBoxesKeepsHisPassword) {
 
     // A typed new password replaces it, hashed.
     ASSERT_TRUE(w.TQ_UserList.locate("id", "02"));
-    w.CT_Password->setText("new");
-    w.CT_Inform->setText("new");
+    w.CT_Password->setText("n3w-pass");
+    w.CT_Inform->setText("n3w-pass");
     w.SaveBtnClick();
-    EXPECT_TRUE(core::CheckOperatorPassword(store_, "02", "new"));
+    // Read before any check: a check would replace a plain stored password by its hash.
+    const QString stored =
+        WQdb()
+            .scalar("select pass from wq_operator where store_no=:s and id='02'", {{"s", store_}})
+            .toString();
+    EXPECT_FALSE(stored.contains("n3w-pass")) << "the typed password is never stored";
+    EXPECT_TRUE(core::CheckOperatorPassword(store_, "02", "n3w-pass"));
     EXPECT_FALSE(core::CheckOperatorPassword(store_, "02", "old"));
 }
 
@@ -280,6 +292,7 @@ TEST_F(OperatorFormTest, AllowAllTicksItsListButTheExceptions) {
 
 TEST_F(OperatorFormTest, SavingWritesAll112RowsOnceAndHasRightFollowsAtOnce) {
     addOperator(store_, "02", "张三", "门市");
+    allowOperators("02"); // he edits his own rights
     core::G().Gs_OperatorId = QStringLiteral("02");
     core::G().Gs_Department = QStringLiteral("门市");
     for (int round = 0; round < 2; ++round) {
@@ -302,6 +315,7 @@ TEST_F(OperatorFormTest, SavingWritesAll112RowsOnceAndHasRightFollowsAtOnce) {
 TEST_F(OperatorFormTest, AGroupsRightsReachItsMembers) {
     addOperator(store_, "G1", "零售组", "分组");
     addOperator(store_, "03", "李四", "零售组");
+    allowOperators("G1"); // a member edits his group's rights
     core::G().Gs_OperatorId = QStringLiteral("03");
     core::G().Gs_Department = QStringLiteral("零售组");
     EXPECT_FALSE(core::HasRight(store_, "BOOKSALE_INPUT", false));

@@ -56,6 +56,7 @@ class UserFormTest : public test::DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        core::G().Gs_OperatorId = QStringLiteral("01"); // the administrator, who holds SYSTEM_SET
         form = new TUserForm;
     }
     void TearDown() override {

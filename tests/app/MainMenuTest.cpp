@@ -1,12 +1,15 @@
 #include "app/MainMenu.h"
+#include "admin/TFM_Backup.h"
 #include "app/MainForm.h"
 #include "core/AppPaths.h"
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "orders/BookSellForm.h"
 #include "support/DbFixture.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -27,7 +31,7 @@ namespace {
 
 // Stand-ins for the windows of later subsystems: each records the hand-over slots as they stood
 // when it was created, as the real windows copy them.
-class FakeWindow : public QWidget {
+class FakeWindow : public QWidget, public IOperatorRights {
 public:
     explicit FakeWindow(const QString& name) {
         setObjectName(name);
@@ -43,6 +47,15 @@ public:
             setWindowTitle("应收应付款查询");
     }
     QString ctype, formOption, bookFindMode;
+    int operatorChanges = 0;
+    void OperatorChanged() override { ++operatorChanges; }
+    static inline QStringList closed; // the windows whose own close ran, in order
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        closed << objectName();
+        QWidget::closeEvent(e);
+    }
 };
 
 class FakeDialog : public QDialog {
@@ -452,4 +465,70 @@ TEST_F(MainMenuTest, ShortcutsFireFromATextBoxOfAChildWindow) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "");
+}
+
+// 重新登录 keeps the child windows open; those the new operator could not open from the menu close
+// through their own close, the others decide again from his rights.
+TEST_F(MainMenuTest, ANewLoginClosesTheWindowsTheOperatorCouldNotOpen) {
+    logIn("01");
+    grant("01", "BOOKIN_INPUT", "Y", "进货");
+    grant("01", "BOOKBACK_INPUT", "Y", "退货");
+    grant("01", "BACKUPDATA", "Y", "备份数据");
+    click("N41");      // 人员权限, OPERATOR_SET
+    click("N_LoadIn"); // 进货, BOOKIN_INPUT
+    click("M_Log");    // 操作日志查询, BROW_LOG
+    click("N_Sell");   // 批销, BOOKOUT_INPUT, which 05 holds
+    click("N31");      // 图书查询, no right
+    // Windows made by other windows: judged by the entries of their class and kind.
+    auto* backup = new admin::TFM_Backup;
+    form_->ShowChildWindow(backup);
+    auto* sellBack = new orders::TBookSellForm("C");
+    form_->ShowChildWindow(sellBack);
+    const QPointer<QWidget> backupAlive(backup), sellBackAlive(sellBack);
+    auto* sell = new orders::TBookSellForm("S");
+    form_->ShowChildWindow(sell);
+    const QPointer<QWidget> sellAlive(sell);
+    ASSERT_EQ(children().size(), 5);
+    prompts->clear();
+    FakeWindow::closed.clear();
+
+    logIn("05");
+    form_->LoginDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    struct Case {
+        const char* window;
+        const char* right;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"OperatorForm", "OPERATOR_SET", false},
+        {"BookInForm", "BOOKIN_INPUT", false},
+        {"FM_OpLog", "BROW_LOG", false},
+        {"BookSellForm", "BOOKOUT_INPUT", true},
+        {"BooksFindForm", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.right);
+        const auto open = children(c.window);
+        ASSERT_EQ(open.size(), c.stays ? 1 : 0);
+        EXPECT_EQ(FakeWindow::closed.contains(c.window), !c.stays) << "closed through its own close";
+        if (c.stays) {
+            EXPECT_EQ(open[0]->operatorChanges, 1);
+        }
+    }
+    EXPECT_TRUE(backupAlive.isNull()) << "备份/恢复 needs BACKUPDATA";
+    EXPECT_TRUE(sellBackAlive.isNull()) << "a sales return needs BOOKBACK_INPUT";
+    EXPECT_FALSE(sellAlive.isNull()) << "a sale needs BOOKOUT_INPUT";
+    EXPECT_TRUE(prompts->texts().isEmpty()) << "the windows are judged without a word";
+
+    // The administrator keeps 人员权限 though he lacks its right.
+    logIn("01");
+    click("N41");
+    prompts->clear();
+    FakeWindow::closed.clear();
+    logIn("01");
+    form_->LoginDone();
+    EXPECT_EQ(children("OperatorForm").size(), 1);
+    EXPECT_TRUE(FakeWindow::closed.isEmpty());
 }

@@ -113,6 +113,21 @@ protected:
 
 } // namespace
 
+// A sales window left open when another operator logs in follows the operator logged in now.
+TEST_F(BookSellFormTest, DateLimitAndPriceEditingFollowTheOperatorLoggedInNow) {
+    core::G().SYS_UPTORDERDAYSEL = "1";
+    core::G().Gs_OperatorId = "01"; // holds TIMELIMT_INPUT
+    core::G().Gs_OutUpdatePrice = "1";
+    auto f = open("S");
+    ASSERT_TRUE(f->Ib_TimeLimt_Right);
+    ASSERT_FALSE(f->LinesModel()->isFieldReadOnly("price"));
+    core::G().Gs_OperatorId = "02";
+    core::G().Gs_OutUpdatePrice = "0"; // as his login read it from his rights
+    f->OperatorChanged();
+    EXPECT_FALSE(f->Ib_TimeLimt_Right);
+    EXPECT_TRUE(f->LinesModel()->isFieldReadOnly("price"));
+}
+
 TEST_F(BookSellFormTest, EachKindHasItsLook) {
     core::SetConfigValue("DEFMODEIDSELL", "-1");
     core::SetConfigValue("UNINUMQRYLIB", "1");

@@ -298,6 +298,23 @@ TEST_F(BookSaleFormTest, SupervisorUnlock) {
     EXPECT_EQ(f->Btn_InputDisc->text(), "&D折扣权限检验");
 }
 
+// A till left open by an operator with the discount right serves the next one by his own rights
+// (重新登录 keeps it open).
+TEST_F(BookSaleFormTest, DiscountEditingFollowsTheOperatorLoggedInNow) {
+    core::G().Gs_OperatorId = "01"; // holds UPDATEDISCOUNT
+    auto f = open();
+    ASSERT_TRUE(f->CT_Discount->isEnabled());
+    for (const auto& [id, may] : {std::pair{"02", false}, std::pair{"01", true}}) {
+        SCOPED_TRACE(id);
+        core::G().Gs_OperatorId = id;
+        f->OperatorChanged();
+        EXPECT_EQ(f->CT_Discount->isEnabled(), may);
+        EXPECT_EQ(f->Btn_InputDisc->isHidden(), may);
+        EXPECT_EQ(f->Btn_InputDisc->text(), "&D折扣权限");
+        EXPECT_EQ(f->LinesModel()->isFieldReadOnly("discount"), !may) << "the discount column of the lines";
+    }
+}
+
 TEST_F(BookSaleFormTest, ClosingAndNumberAtTheFirstBook) {
     addBook(1, "9787000000001", 10);
     {

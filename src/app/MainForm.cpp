@@ -432,6 +432,7 @@ void TMainForm::sizeToContent(QMdiSubWindow* sub) const {
     at.setY(std::max(0, std::min(at.y(), area.height() - size.height())));
     if (at != sub->pos())
         sub->move(at);
+    sub->setProperty(ui::kOpenedSize, sub->size());
 }
 
 QWidget* TMainForm::ActiveChild() const {

@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSet>
 #include <QSqlField>
@@ -165,6 +167,7 @@ private:
             if (rows > header->sectionSize(column))
                 shorts.push_back({column, rows - header->sectionSize(column)});
         }
+        widenWindow();
         // What the rows need beyond that comes from the grid's spare room, left to right.
         int room = grid_->viewport()->width() - header->length();
         for (const Short& s : shorts) {
@@ -174,6 +177,25 @@ private:
             header->resizeSection(s.column, header->sectionSize(s.column) + grow);
             room -= grow;
         }
+    }
+
+    // Columns a search brought that the child window is too narrow for: the window widens
+    // within the work area, unless the clerk has sized it since it opened.
+    void widenWindow() {
+        QMdiSubWindow* sub = nullptr;
+        for (QWidget* p = grid_->parentWidget(); p && !sub; p = p->parentWidget())
+            sub = qobject_cast<QMdiSubWindow*>(p);
+        if (!sub || !sub->mdiArea() || sub->isMaximized() ||
+            sub->property(kOpenedSize).toSize() != sub->size())
+            return;
+        const int lack = grid_->horizontalHeader()->length() - grid_->viewport()->width();
+        const QSize area = sub->mdiArea()->viewport()->size();
+        const int width = std::min(area.width(), sub->width() + lack);
+        if (lack <= 0 || width <= sub->width())
+            return;
+        sub->resize(width, sub->height());
+        sub->move(std::max(0, std::min(sub->x(), area.width() - width)), sub->y());
+        sub->setProperty(kOpenedSize, sub->size());
     }
 
     QTableView* grid_;
@@ -200,6 +222,8 @@ QString TypicalText(const QString& field, const QString& caption, int typeId) {
         return QStringLiteral("外语教学与研究出版社");
     if (caption.contains(QStringLiteral("ISBN"), Qt::CaseInsensitive) || f == u"isbn")
         return QStringLiteral("9787020002207");
+    if (caption == u"名称" || caption == u"书名" || f == u"book_name")
+        return QStringLiteral("十万个为什么（少年版）");
     static const QStringList amounts{
         QStringLiteral("码洋"), QStringLiteral("实洋"), QStringLiteral("金额"), QStringLiteral("定价"),
         QStringLiteral("单价"), QStringLiteral("售价"), QStringLiteral("进价"), QStringLiteral("成本"),
@@ -259,7 +283,8 @@ void ShowTextFromStart(QLineEdit* box) {
         return;
     box->setProperty(kFitted, true);
     const auto fromStart = [box] {
-        if (!box->hasFocus())
+        // Typing marks the box modified; a text set by the program clears the mark.
+        if (!box->hasFocus() && !box->isModified())
             box->setCursorPosition(0);
     };
     QObject::connect(box, &QLineEdit::textChanged, box, fromStart);

@@ -14,8 +14,12 @@ namespace ui {
 // layout gave; the fitting leaves those columns alone.
 inline constexpr char kStoredLayoutFields[] = "storedLayoutFields";
 
+// The property of a child window's frame that holds the size the program opened it at; while
+// the frame keeps it, a grid whose search brings more columns than it shows widens the window.
+inline constexpr char kOpenedSize[] = "openedSize";
+
 // What a clerk must read whole in a column or box of the kind: a ten-character publisher, a
-// thirteen-digit ISBN, an amount of 99 999.99, a date and time. Empty for other kinds, which
+// common title, a thirteen-digit ISBN, an amount of 99 999.99, a date and time. Empty for other kinds, which
 // show what their title and rows need. field is the dataset's field name (any case), caption the
 // column's title, typeId the field's QMetaType id (0 when unknown).
 QString TypicalText(const QString& field, const QString& caption, int typeId = 0);

@@ -96,6 +96,15 @@ struct HeaderAccess : QHeaderView {
     using QHeaderView::sectionSizeFromContents;
 };
 
+// The window's search button (查询), when it has one that is up and enabled.
+QAbstractButton* queryButton(QWidget* window) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (QString(b->text()).remove(QRegularExpression("\\(&.\\)|&.")) == "查询" && b->isVisible() &&
+            b->isEnabled())
+            return b;
+    return nullptr;
+}
+
 // What a window manager's title bar adds to a window of its own.
 constexpr int kTitleBar = 30;
 
@@ -364,6 +373,17 @@ TEST_F(WindowSweepTest, EveryWindowKeepsTheRulesOfAWindow) {
         WQdb().execSql("delete from wq_prn_dict where name starting with 'COLPOS_'");
         sweep(o, [this](const QString& label, QWidget* window, QWidget* frame) {
             inspect(label, window, frame);
+            // A list shows its columns once it has searched: the search, then the same checks.
+            QPointer<QWidget> guard(window);
+            if (QAbstractButton* query = queryButton(window)) {
+                prompts->answerCautiously(); // a search may ask, or say it found nothing
+                query->click();
+                QTest::qWait(50);
+                prompts->dropAnswers();
+                prompts->clear();
+                if (guard && guard->isVisible())
+                    inspect(label + " after 查询", window, frame);
+            }
         });
     }
     EXPECT_GT(all.size(), 40u) << "the whole menu is swept";

@@ -40,19 +40,36 @@ if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 # A build with work to do says so, with the place of its log, as soon as it compiles; in a
-# terminal it also counts its steps. A build with nothing to do stays silent.
+# terminal it counts its steps on one line, elsewhere (a CI log, a pipe) it prints the step it has
+# reached at least once a minute, so a first build of a quarter of an hour is not mistaken for a
+# hang. A build with nothing to do stays silent.
 announce() {
-  local announced=0 line
-  while IFS= read -r line; do
-    case "$line" in
-    *"Building CXX"* | *"Linking CXX"* | *"Automatic MOC"*)
-      if [ "$announced" = 0 ]; then
-        echo "Building Corvex in build/ (log: build/build.log) ..."
-        announced=1
-      fi
-      if [ -t 1 ]; then printf '\r  step %s ' "${line%%]*}]"; fi
-      ;;
-    esac
+  local announced=0 line="" part step="" got last=$SECONDS
+  while :; do
+    # A line, or after five quiet seconds the part of one read so far: a long compile or link
+    # still gets its minute's report.
+    got=0
+    IFS= read -r -t 5 part || got=$?
+    line+=$part
+    if ((got <= 128)); then
+      ((got != 0)) && [ -z "$line" ] && break
+      case "$line" in
+      *"Building CXX"* | *"Linking CXX"* | *"Automatic MOC"*)
+        step="${line%%]*}]"
+        if [ "$announced" = 0 ]; then
+          echo "Building Corvex in build/ (log: build/build.log) ..."
+          announced=1
+          last=$SECONDS
+        fi
+        if [ -t 1 ]; then printf '\r  step %s ' "$step"; fi
+        ;;
+      esac
+      line=""
+    fi
+    if [ "$announced" = 1 ] && [ ! -t 1 ] && ((SECONDS - last >= 30)); then
+      echo "  step $step"
+      last=$SECONDS
+    fi
   done
   if [ "$announced" = 1 ] && [ -t 1 ]; then echo; fi
 }

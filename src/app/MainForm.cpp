@@ -13,6 +13,7 @@
 #include "core/SystemConfig.h"
 #include "core/WQdata.h"
 #include "ui/Application.h"
+#include "ui/ContentFit.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
@@ -34,8 +35,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -207,6 +210,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     MdiArea->setBackground(kSkyBlue);
+    // A closing window hands over to the one the clerk used before it, not to the oldest one
+    // (the quick-launch window, opened at login).
+    MdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(MdiArea);
     buildStatusBar();
     MainForm = this;
@@ -399,11 +405,59 @@ void TMainForm::ShowChildWindow(QWidget* window) {
     // A window that closes itself (Esc, its 退出 button) takes its frame with it. Queued: when the
     // frame itself is closing, it is gone before the call would arrive, and the call is dropped.
     ui::connectGuarded(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+    // The keys go on to the window that comes to the front, not to no widget at all.
+    ui::connectGuarded(window, &QObject::destroyed, this, &TMainForm::focusAfterClose, Qt::QueuedConnection);
     sub->show();
-    // A window opens no larger than a 1024x768 screen, whatever its layout would like.
-    if (const QSize fitting = sub->size().boundedTo(QSize(1024, 768)); fitting != sub->size())
-        sub->resize(fitting);
+    sizeToContent(sub);
     MdiArea->setActiveSubWindow(sub);
+}
+
+namespace {
+// The rows a list shows at least when the work area has room for them.
+constexpr int kRowsAtLeast = 20;
+} // namespace
+
+void TMainForm::sizeToContent(QMdiSubWindow* sub) const {
+    // Maximised (as the window before it was) it already has the whole work area.
+    if (sub->isMaximized() || !sub->widget())
+        return;
+    QWidget* window = sub->widget();
+    ui::FitWindowColumnsNow(window);
+    // The grids ask for the width of their columns and the height of the rows they hold; the
+    // window grows by what the neediest grid lacks, within the work area.
+    QSize grow(0, 0);
+    for (const QTableView* grid : window->findChildren<QTableView*>()) {
+        if (!grid->isVisibleTo(window) || !grid->model())
+            continue;
+        const int frames = 2 * grid->frameWidth();
+        const QHeaderView* rows = grid->verticalHeader();
+        const int rowsWidth = rows->isVisible() ? rows->width() : 0;
+        const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        const int columns = grid->horizontalHeader()->length();
+        const bool allColumns = rowsWidth + columns + frames + scrollBar <= grid->width();
+        grow.setWidth(std::max(grow.width(), rowsWidth + columns + frames + scrollBar - grid->width()));
+        // The rows it holds; a list still empty gets room for the page of rows its search or
+        // its calculation brings.
+        if (grid->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) {
+            const QHeaderView* titles = grid->horizontalHeader();
+            const int rowsHeight = std::max(rows->length(), kRowsAtLeast * rows->defaultSectionSize());
+            const int height = (titles->isVisible() ? titles->height() : 0) + rowsHeight + frames +
+                               (allColumns ? 0 : scrollBar);
+            grow.setHeight(std::max(grow.height(), height - grid->height()));
+        }
+    }
+    const QSize area = MdiArea->viewport()->size();
+    const QSize size =
+        (sub->size() + grow.expandedTo(QSize(0, 0))).boundedTo(area).expandedTo(sub->minimumSizeHint());
+    if (size != sub->size())
+        sub->resize(size);
+    // Within the work area, as far as its size allows.
+    QPoint at = sub->pos();
+    at.setX(std::max(0, std::min(at.x(), area.width() - size.width())));
+    at.setY(std::max(0, std::min(at.y(), area.height() - size.height())));
+    if (at != sub->pos())
+        sub->move(at);
+    sub->setProperty(ui::kOpenedSize, sub->size());
 }
 
 QWidget* TMainForm::ActiveChild() const {
@@ -422,11 +476,52 @@ void TMainForm::ToolButton8Click() {
     auto* quick = new TFM_QuickRunDisp(windowTitle(), [this](const QString& name) { return Action(name); });
     QMdiSubWindow* sub = MdiArea->addSubWindow(quick, Qt::SubWindow | Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The panel stays a panel: maximised (as the window closing before it was) it would cover
+    // the working windows behind it.
+    connect(sub, &QMdiSubWindow::windowStateChanged, sub, [sub](Qt::WindowStates, Qt::WindowStates now) {
+        if (now & Qt::WindowMaximized)
+            QTimer::singleShot(0, sub, [sub] { sub->showNormal(); });
+    });
+    ui::connectGuarded(quick, &QObject::destroyed, this, &TMainForm::focusAfterClose, Qt::QueuedConnection);
     sub->show();
+    if (sub->isMaximized())
+        sub->showNormal();
     // A window opens no larger than a 1024x768 screen, whatever its layout would like.
     if (const QSize fitting = sub->size().boundedTo(QSize(1024, 768)); fitting != sub->size())
         sub->resize(fitting);
     MdiArea->setActiveSubWindow(sub);
+}
+
+void TMainForm::focusAfterClose() {
+    if (const QWidget* focus = QApplication::focusWidget(); focus && focus->isVisible())
+        return;
+    QMdiSubWindow* next = MdiArea->activeSubWindow();
+    if (!next) {
+        const QList<QMdiSubWindow*> stack = MdiArea->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = stack.crbegin(); it != stack.crend() && !next; ++it)
+            if ((*it)->isVisible() && (*it)->widget())
+                next = *it;
+    }
+    if (next) {
+        MdiArea->setActiveSubWindow(next);
+        QWidget* window = next->widget();
+        QWidget* target = window->focusWidget();
+        if (!target || !target->isVisible() || !target->isEnabled()) {
+            target = window; // its first field, or the window itself
+            for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+                if (window->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                    (w->focusPolicy() & Qt::TabFocus)) {
+                    target = w;
+                    break;
+                }
+        }
+        target->setFocus(Qt::OtherFocusReason);
+        if (QApplication::focusWidget())
+            return;
+    }
+    // No working window left: the main window takes the keys, so its menu answers the Alt keys.
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::N34Click() {

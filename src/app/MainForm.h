@@ -7,6 +7,7 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenuBar;
 class QTableView;
 class QToolBar;
@@ -116,6 +117,11 @@ private:
     void FormCreate();
     void buildToolBar();
     void buildStatusBar();
+    // After a child window closed: the keys go to the window now in front (where its focus
+    // was), or to the main window when none is left.
+    void focusAfterClose();
+    // A new child window's size: what its grids' columns and rows need, within the work area.
+    void sizeToContent(QMdiSubWindow* sub) const;
     // Closes the child windows, the last in the list first; false when one of them stays.
     bool closeAllChildren();
 

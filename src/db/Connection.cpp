@@ -52,6 +52,17 @@ bool mayBeRead(const QString& sql) {
            sql.mid(i, 4).compare(u"with", Qt::CaseInsensitive) == 0;
 }
 
+// Statements the Firebird driver keeps no row count for (savepoints, transaction control,
+// definitions, procedure calls): asked for one, Qt's driver prints a warning per statement
+// instead, which a row-by-row import would repeat for every row.
+bool hasNoRowCount(const QString& sql) {
+    static const QRegularExpression noCount(
+        QStringLiteral(R"(^\s*(savepoint|release|rollback|commit|set|create|alter|drop|recreate|comment|)"
+                       R"(grant|revoke|declare|execute)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return noCount.match(sql).hasMatch();
+}
+
 } // namespace
 
 // The client library's side of a Firebird connection.
@@ -324,6 +335,7 @@ struct Connection::TextInfo {
     ParsedSql parsed;
     bool mayBeRead = false;
     bool definition = false;
+    bool noRowCount = false;                         // for the Firebird driver
     mutable std::weak_ptr<PreparedStatement> native; // the native statement it ran on last
 };
 
@@ -337,6 +349,7 @@ std::shared_ptr<const Connection::TextInfo> Connection::textInfo(const QString& 
     info->parsed = parseNamedParams(sql);
     info->mayBeRead = mayBeRead(info->parsed.sql);
     info->definition = isDefinition(info->parsed.sql);
+    info->noRowCount = hasNoRowCount(info->parsed.sql);
     texts_.insert(sql, info);
     return info;
 }
@@ -371,6 +384,7 @@ Query Connection::exec(const QString& sql, const QVariantMap& params) const {
     if (inTransaction_ && q.driver() && q.driver()->dbmsType() == QSqlDriver::Interbase)
         s->transaction = transactionSerial_;
     Query result(s, sql); // gives the statement back also when it fails
+    result.noRowCount_ = info->noRowCount && q.driver() && q.driver()->dbmsType() == QSqlDriver::Interbase;
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         if (s->cached) {
@@ -527,7 +541,7 @@ Query::~Query() {
 
 Query::Query(Query&& other) noexcept
     : statement_(std::move(other.statement_)), sql_(std::move(other.sql_)),
-      truncationFindsNothing_(other.truncationFindsNothing_) {}
+      truncationFindsNothing_(other.truncationFindsNothing_), noRowCount_(other.noRowCount_) {}
 
 Query& Query::operator=(Query&& other) noexcept {
     if (this != &other) {
@@ -535,6 +549,7 @@ Query& Query::operator=(Query&& other) noexcept {
         statement_ = std::move(other.statement_);
         sql_ = std::move(other.sql_);
         truncationFindsNothing_ = other.truncationFindsNothing_;
+        noRowCount_ = other.noRowCount_;
     }
     return *this;
 }
@@ -589,7 +604,11 @@ QSqlRecord Query::record() const {
 int Query::numRowsAffected() const {
     if (!statement_)
         return -1;
-    return statement_->native ? statement_->native->rowsAffected() : statement_->query.numRowsAffected();
+    if (statement_->native)
+        return statement_->native->rowsAffected();
+    if (noRowCount_)
+        return -1;
+    return statement_->query.numRowsAffected();
 }
 
 bool Query::isActive() const {

@@ -86,6 +86,7 @@ private:
     std::shared_ptr<PreparedStatement> statement_;
     QString sql_;
     bool truncationFindsNothing_ = false; // a lookup: see Connection::lookup
+    bool noRowCount_ = false;             // the driver is not asked for a count it does not keep
 };
 
 // Driver settings worked out from a parameter list such as

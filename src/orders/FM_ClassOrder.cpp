@@ -13,6 +13,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/ContentFit.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
@@ -251,6 +252,7 @@ void TFM_ClassOrder::buildControls() {
     filters->addLayout(client, 1, 3, 1, 3);
     filters->addWidget(label(QStringLiteral("出版社")), 1, 6);
     filters->addWidget(PublishFind, 1, 7);
+    ui::FitBoxToTypical(PublishFind, QStringLiteral("出版社"));
     filters->addWidget(label(QStringLiteral("作者")), 2, 0);
     filters->addWidget(AuthorFind, 2, 1);
     filters->addWidget(cbx_BookNotIn, 2, 2, 1, 2);

@@ -14,6 +14,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/ContentFit.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
@@ -278,6 +279,7 @@ void TFm_OrderConvert::buildControls() {
     QGridLayout* p1 = page(QStringLiteral("1"));
     p1->addWidget(label(QStringLiteral("出版社")), 0, 0);
     p1->addWidget(PublishFind, 0, 1);
+    ui::FitBoxToTypical(PublishFind, QStringLiteral("出版社"));
     p1->addWidget(ClientNameCheck, 0, 2);
     auto* client = new QHBoxLayout;
     client->addWidget(CT_Client_ID);

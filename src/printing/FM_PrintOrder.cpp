@@ -306,7 +306,8 @@ void TFM_PrintOrder::BuildControls() {
     fg->addWidget(Btn_SelFile, 1, 1);
     fg->addWidget(Btn_SaveFile, 1, 2);
     fg->addWidget(Btn_OpenDirc, 1, 3);
-    right->addWidget(file);
+    // Under the column list: the settings alone already take most of a 768-pixel screen's height.
+    left->addWidget(file);
     right->addStretch();
     ui::connectGuarded(Btn_SelFile, &QPushButton::clicked, this, [this] { Btn_SelFileClick(); });
     ui::connectGuarded(Btn_SaveFile, &QPushButton::clicked, this, [this] { Btn_SaveFileClick(); });

@@ -127,7 +127,8 @@ TFM_DataLoadIn::TFM_DataLoadIn(QWidget* parent) : QWidget(parent) {
     ui::AddField(ig, QStringLiteral("版号(&N)"), ui::NewEdit(isbnBox, ET_PubNo, "ET_PubNo", 10), 0, 2);
     ST_Example = new QLabel(QStringLiteral("例:"), isbnBox);
     ST_Example->setObjectName(QStringLiteral("ST_Example"));
-    ig->addWidget(ST_Example, 0, 4);
+    // Under the boxes: the longer examples would widen the window past a small screen.
+    ig->addWidget(ST_Example, 4, 1, 1, 3);
     ui::AddField(ig, QStringLiteral("ISBN(&I)"), ui::NewEdit(isbnBox, Et_Isbn, "Et_Isbn", 20), 1, 0);
     ig->addWidget(
         ui::NewButton(isbnBox, Btq_LastChar, "Btq_LastChar", QStringLiteral("查询校验位(&J)"), false), 1, 2);

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "db/DbError.h"
+#include "ui/ContentFit.h"
 #include "ui/Prompts.h"
 
 #include <QKeyEvent>
@@ -49,6 +50,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         if (event->type() == QEvent::KeyPress && pressFocusedButton(receiver, static_cast<QKeyEvent*>(event)))
             return true;
+        FitContentOnShow(receiver, event);
         return QApplication::notify(receiver, event);
     } catch (...) {
         ShowCurrentException();

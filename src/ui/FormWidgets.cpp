@@ -1,5 +1,6 @@
 #include "ui/FormWidgets.h"
 
+#include "ui/ContentFit.h"
 #include "ui/FormKeys.h"
 
 #include "db/DatasetModel.h"
@@ -68,6 +69,7 @@ QLabel* AddBuddyLabel(QGridLayout* grid, const QString& caption, QWidget* buddy,
                       Qt::Alignment alignment) {
     auto* label = new QLabel(caption, buddy->parentWidget());
     label->setBuddy(buddy);
+    FitBoxToTypical(buddy, caption);
     grid->addWidget(label, row, column, alignment);
     return label;
 }

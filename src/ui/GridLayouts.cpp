@@ -4,6 +4,7 @@
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "db/ResultList.h"
+#include "ui/ContentFit.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -193,6 +194,10 @@ void LoadGridColumns(QTableView* Grid, const QString& LayoutName, const QHash<QS
     const std::vector<GridColumnRow> rows = store().ReadLayout(LayoutName);
     const int count = header->count();
     fitColumns(Grid, columns, rows, samples);
+    QStringList stored;
+    for (const GridColumnRow& row : rows)
+        stored << row.fieldName.toLower();
+    Grid->setProperty(kStoredLayoutFields, stored);
     for (int i = 0; i < int(rows.size()) && i < count; ++i) {
         const GridColumnRow& row = rows[size_t(i)];
         // Positions before i are settled by the earlier rows.

@@ -27,7 +27,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QTest>
@@ -567,4 +569,113 @@ TEST_F(MainFormTest, TheWorkingWindowsAltKeysGoBeforeTheMenuBar) {
                   QApplication::focusWidget(),
                   std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier).get()),
               nullptr);
+}
+
+namespace {
+
+// A working window of one list: a grid of `rows` rows under wide titles, in a layout.
+QWidget* listWindow(const QString& name, int rows) {
+    auto* window = new QWidget;
+    window->setObjectName(name);
+    window->setWindowTitle(name);
+    auto* model = new QStandardItemModel(rows, 10, window);
+    for (int c = 0; c < 10; ++c)
+        model->setHorizontalHeaderItem(c, new QStandardItem(QString("第%1栏目的标题").arg(c)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 10; ++c)
+            model->setItem(r, c, new QStandardItem(QString::number(r * 10 + c)));
+    auto* grid = new QTableView(window);
+    grid->setObjectName("DBGrid1");
+    grid->setModel(model);
+    auto* edit = new QLineEdit(window);
+    edit->setObjectName("Et_Find");
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(edit);
+    layout->addWidget(grid);
+    return window;
+}
+
+QMdiSubWindow* frameOf(QWidget* w) {
+    return qobject_cast<QMdiSubWindow*>(w->parentWidget());
+}
+
+} // namespace
+
+TEST_F(MainFormTest, AChildOpensAtTheSizeItsRowsNeedWithinTheWorkAreaAndMaximisedFillsIt) {
+    SetConfigValue("USEQUICKSHOWFORM", "0");
+    makeForm();
+    form_->setWindowState(Qt::WindowNoState);
+    form_->setGeometry(0, 0, 1024, 768);
+    settle();
+    const QRect area = form_->MdiArea->viewport()->rect();
+
+    // 25 rows and ten wide columns: more than the work area holds, so the window takes all of it.
+    QWidget* settlement = listWindow("MonthCheckForm", 25);
+    form_->ShowChildWindow(settlement);
+    settle();
+    QMdiSubWindow* sub = frameOf(settlement);
+    EXPECT_TRUE(area.contains(sub->geometry())) << "within the work area";
+    EXPECT_EQ(sub->height(), area.height()) << "25 rows need more than the work area";
+    const QTableView* rows = settlement->findChild<QTableView*>("DBGrid1");
+    EXPECT_TRUE(rows->horizontalHeader()->length() <= rows->viewport()->width() ||
+                sub->width() == area.width())
+        << "every column in view, or the whole width of the work area";
+
+    // Three rows and one column: the window stays small, its rows all in view.
+    QWidget* small = new QWidget;
+    auto* model = new QStandardItemModel(3, 1, small);
+    auto* grid = new QTableView(small);
+    grid->setModel(model);
+    (new QVBoxLayout(small))->addWidget(grid);
+    form_->ShowChildWindow(small);
+    settle();
+    EXPECT_LT(frameOf(small)->width(), area.width());
+    EXPECT_TRUE(area.contains(frameOf(small)->geometry()));
+
+    // Opened while the window in front is maximised: maximised too, over the whole work area.
+    sub->showMaximized();
+    form_->MdiArea->setActiveSubWindow(sub);
+    settle();
+    QWidget* stock = listWindow("LibQueryForm", 5);
+    form_->ShowChildWindow(stock);
+    settle();
+    EXPECT_TRUE(frameOf(stock)->isMaximized());
+    EXPECT_EQ(frameOf(stock)->geometry(), area);
+}
+
+TEST_F(MainFormTest, AfterAChildClosesTheNextWindowHasTheKeysAndThePanelStaysAPanel) {
+    makeForm();
+    ASSERT_NE(FM_QuickRunDisp, nullptr) << "the quick-launch panel opens at login";
+    QMdiSubWindow* panel = frameOf(FM_QuickRunDisp);
+    QWidget* till = listWindow("BookSaleForm", 2);
+    form_->ShowChildWindow(till);
+    QLineEdit* tillEdit = till->findChild<QLineEdit*>("Et_Find");
+    tillEdit->setFocus();
+    QPointer<QWidget> books = listWindow("BooksForm", 2);
+    form_->ShowChildWindow(books);
+    frameOf(books)->showMaximized();
+    books->findChild<QLineEdit*>("Et_Find")->setFocus();
+    settle();
+
+    books->close(); // as its 退出 button does
+    for (int i = 0; i < 3; ++i)
+        settle();
+    ASSERT_FALSE(books);
+    EXPECT_FALSE(panel->isMaximized()) << "the panel does not cover the working windows";
+    EXPECT_EQ(form_->ActiveChild(), till) << "the window used before comes to the front";
+    EXPECT_EQ(QApplication::focusWidget(), tillEdit) << "where the clerk left it";
+
+    till->close();
+    for (int i = 0; i < 3; ++i)
+        settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "the keys go somewhere";
+    EXPECT_TRUE(focus == form_.get() || form_->isAncestorOf(focus));
+    // The menu's Alt key answers at the first press.
+    QTest::keyClick(focus, Qt::Key_1, Qt::AltModifier);
+    settle();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "&1资料录入");
+    menu->close();
 }

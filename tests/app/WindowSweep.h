@@ -72,7 +72,9 @@ protected:
         g.Gi_LibCnt = WQdb().scalar("select count(*) from wq_lib_info").toInt();
         g.Gi_StoreCnt = WQdb().scalar("select count(*) from wq_store").toInt();
         form_ = std::make_unique<app::TMainForm>();
-        form_->resize(1024, 768);
+        // A 1024x768 screen, whatever the test platform's own screen is.
+        form_->setWindowState(Qt::WindowNoState);
+        form_->setGeometry(0, 0, 1024, 768);
         form_->show();
         form_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));

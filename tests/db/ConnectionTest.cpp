@@ -87,4 +87,47 @@ TEST_F(ConnectionTest, ClosingDropsThePreparedStatementsAndErrorsStillSurface) {
     EXPECT_EQ(count(), 2);
 }
 
+// What the driver prints while the statements run.
+class DriverMessages {
+public:
+    DriverMessages() {
+        seen_ = &messages_;
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { *seen_ << text; });
+    }
+    ~DriverMessages() {
+        qInstallMessageHandler(previous_);
+        seen_ = nullptr;
+    }
+    const QStringList& messages() const { return messages_; }
+
+private:
+    static inline QStringList* seen_ = nullptr;
+    QStringList messages_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A row-by-row import sets a savepoint per row: a warning per statement would flood the
+// terminal with as many lines as rows.
+TEST_F(ConnectionTest, SavepointsAndDefinitionsRunWithoutDriverWarningsAndCountsStayRight) {
+    DriverMessages driver;
+    {
+        db::Transaction t(WQdb());
+        put(1, "a");
+        WQdb().execSql("savepoint one_row");
+        put(2, "b");
+        WQdb().execSql("rollback to savepoint one_row");
+        WQdb().execSql("savepoint one_row");
+        put(3, "c");
+        WQdb().execSql("release savepoint one_row");
+        EXPECT_EQ(WQdb().execSql("update t_kv set v = 'x'"), 2);
+        EXPECT_EQ(WQdb().execSql("delete from t_kv where k = 3"), 1);
+        t.commit();
+    }
+    WQdb().execSql("create table t_more (k integer)");
+    WQdb().execSql("drop table t_more");
+    EXPECT_EQ(count(), 1) << "the rollback to the savepoint undid only the row after it";
+    EXPECT_TRUE(driver.messages().isEmpty()) << driver.messages().join('\n').toStdString();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "db/DatasetModel.h"
 #include "support/DbFixture.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QSqlQuery>
 #include <QTableView>
@@ -310,4 +311,21 @@ TEST_F(GridLayoutsTest, ColumnsFitTitleAndRowsUnderTheGridsFont) {
     Grid longer(ds);
     ui::LoadGridColumns(&longer.view, "COLPOS_FIT");
     EXPECT_EQ(longer.header().sectionSize(longer.column("name")), ui::kWidestFittedColumn);
+}
+
+// The widening every shown grid gets keeps off the operator's stored columns.
+TEST_F(GridLayoutsTest, TheStoredWidthWinsOverTheTypicalContentWidening) {
+    store("COLPOS_KEEP07", {0, "ISBN", "code", 60, "1", "居左"});
+    Grid grid(ds);
+    grid.model.setCaption("price", "码洋");
+    for (int column = 0; column < grid.header().count(); ++column)
+        grid.header().resizeSection(column, 20);
+    ui::LoadGridColumns(&grid.view, "COLPOS_KEEP");
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+
+    EXPECT_EQ(grid.caption("code"), "ISBN");
+    EXPECT_EQ(grid.header().sectionSize(grid.column("code")), 60) << "stored, though an ISBN needs more";
+    EXPECT_GE(grid.header().sectionSize(grid.column("price")),
+              QFontMetrics(grid.view.font()).horizontalAdvance("99,999.99"));
 }

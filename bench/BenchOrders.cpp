@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlRecord>
 
 namespace bench {
 
@@ -29,7 +30,7 @@ Plain PreparePlain(BenchData& d, const QString& text, const QVariantMap& params)
     p.query = std::make_unique<QSqlQuery>(d.connection->database());
     p.query->setForwardOnly(true);
     if (!p.query->prepare(QString(text).replace(name, QStringLiteral("?"))))
-        qFatal("prepare failed: %s", qPrintable(p.query->lastError().text()));
+        Fail("prepare failed: %s", qPrintable(p.query->lastError().text()));
     return p;
 }
 
@@ -37,11 +38,14 @@ void RunPlain(Plain& p, int rows) {
     for (int i = 0; i < p.values.size(); ++i)
         p.query->bindValue(i, p.values.at(i));
     exec(*p.query);
+    // The column count once: the driver builds the whole record description on each record().
+    const int columns = p.query->record().count();
     int n = 0;
     QVariantList row;
+    row.reserve(columns);
     while ((rows < 0 || n < rows) && p.query->next()) {
         row.clear();
-        for (int c = 0; c < p.query->record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             row << p.query->value(c);
         ++n;
     }

@@ -50,7 +50,7 @@ void firstPage(BenchData& d, bool full) {
     State& s = state();
     s.list->open(*d.connection, s.sql.list.text, s.sql.list.params);
     if (full ? s.list->rowCount() != db::ResultList::kDefaultPageSize : s.list->rowCount() == 0)
-        qFatal("the first page is short");
+        Fail("the first page is short");
     s.list->close();
 }
 
@@ -90,7 +90,7 @@ Registration monthTotals{{
     [](BenchData& d) {
         const State& s = state();
         if (db::ReadTotals(*d.connection, s.sql.totals.text, s.sql.totals.params).isEmpty())
-            qFatal("no totals");
+            Fail("no totals");
     },
     [](BenchData&) { RunPlain(state().plain, 1); },
     [] { state() = {}; },

@@ -44,7 +44,7 @@ Registration firstPage{{
         State& s = state();
         s.list->open(*d.connection, s.sql.list.text, s.sql.list.params);
         if (s.list->rowCount() != db::ResultList::kDefaultPageSize)
-            qFatal("the first page is short");
+            Fail("the first page is short");
         s.list->close();
     },
     [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
@@ -71,7 +71,7 @@ Registration totals{{
     [](BenchData& d) {
         const State& s = state();
         if (db::ReadTotals(*d.connection, s.sql.totals.text, s.sql.totals.params).isEmpty())
-            qFatal("no totals");
+            Fail("no totals");
     },
     [](BenchData&) { RunPlain(state().plain, 1); },
     [] { state() = {}; },
@@ -92,7 +92,7 @@ Registration lines{{
         s.list->open(*d.connection, s.sql.lines, s.key);
         s.list->loadAll();
         if (s.list->rowCount() != 500)
-            qFatal("the order is short");
+            Fail("the order is short");
         s.list->close();
     },
     [](BenchData&) { RunPlain(state().plain, -1); },

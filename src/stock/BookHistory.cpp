@@ -324,9 +324,52 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     if (withReturns)
         where.params.insert(QStringLiteral("h_back"), back);
 
+    // The lines' keys are sorted on their own, narrow, and the wide columns of the five tables
+    // are read for the rows fetched only: sorting every line of the period with all its columns
+    // costs seconds. The outer joins keep the sorted keys as the driving stream, in their order;
+    // each table is found by the key the inner statement matched, so every row comes once, as in
+    // the join it stands for.
+    // The list's aliases a sort may name, selected under the same name beside the keys.
+    const std::pair<const char*, QString> sortAliases[] = {
+        {"orderremark", rental ? QStringLiteral("cast('' as varchar(60))") : QStringLiteral("d.remark")},
+        {"order_respno", rental ? QStringLiteral("cast('' as varchar(20))") : QStringLiteral("d.resp_no")},
+        {"order_ststime", rental ? QStringLiteral("a.sts_time") : QStringLiteral("d.sts_time")},
+        {"order_add_mesg",
+         rental ? QStringLiteral("cast('' as varchar(120))") : QStringLiteral("d.add_mesg")},
+        {"order_add_mesg1",
+         rental ? QStringLiteral("cast('' as varchar(60))") : QStringLiteral("d.add_mesg1")},
+        {"order_add_mesg2",
+         rental ? QStringLiteral("cast('' as varchar(60))") : QStringLiteral("d.add_mesg2")},
+        {"lib_bookname", QStringLiteral("e.name")},
+        {"lib_price", QStringLiteral("e.price")}};
+    const QString sortText = c.orderBy.toLower();
+    bool keysBook = asksBook || sortText.contains(QStringLiteral("e."));
+    const bool keysStock = asksStock || sortText.contains(QStringLiteral("c."));
+    QString lineKeys = QStringLiteral("select a.store_no k_store,a.order_no k_order,a.seq_no k_seq,"
+                                      "b.store_no k_client_store");
+    for (const auto& [alias, expression] : sortAliases) {
+        if (!sortText.contains(QLatin1String(alias)))
+            continue;
+        lineKeys += u',' + expression + u' ' + QLatin1String(alias);
+        keysBook = keysBook || expression.startsWith(QStringLiteral("e."));
+    }
+    if (keysBook)
+        lineKeys += QStringLiteral(",e.store_no k_book_store");
+    const QString keysFrom = bare + (keysBook ? bookJoin : QString()) + (keysStock ? stockJoin : QString());
+    QString joined =
+        QStringLiteral(") k LEFT JOIN ") + HistoryLineTable(c.kind) +
+        QStringLiteral(" a on a.store_no=k.k_store and a.order_no=k.k_order and a.seq_no=k.k_seq"
+                       " LEFT JOIN wq_client b on b.store_no=k.k_client_store and b.id=a.client_id");
+    if (!rental)
+        joined += QStringLiteral(" LEFT JOIN ") + HistoryHeaderTable(c.kind) +
+                  QStringLiteral(" d on d.store_no=a.store_no and d.order_no=a.order_no");
+    joined += keysBook
+                  ? QStringLiteral(" LEFT JOIN wq_bookinfo e on e.store_no=k.k_book_store and e.id=a.book_id")
+                  : bookJoin;
+    joined += stockJoin;
     HistorySql out;
-    out.list = core::SqlCondition{select + from, {}} + where;
-    out.list += QStringLiteral(" order by ") + c.orderBy;
+    out.list = core::SqlCondition{select + QStringLiteral(" from (") + lineKeys + keysFrom, {}} + where;
+    out.list += QStringLiteral(" order by ") + c.orderBy + joined;
     // The label count divides as decimals and leaves out lines without a pack size, where the
     // division would fail the whole statement.
     const QString num = signedValue(QStringLiteral("book_num"));

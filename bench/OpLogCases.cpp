@@ -2,6 +2,7 @@
 // The listing beside the plain select of the range, and the delete of the whole listing beside
 // one plain delete of the range.
 #include "BenchCase.h"
+#include "BenchOrders.h"
 
 #include "admin/OpLogWork.h"
 #include "core/Dialect.h"
@@ -44,6 +45,7 @@ void makeLog(BenchData& d) {
     if (made)
         return;
     made = true;
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     c.execSql(QStringLiteral("delete from wq_log"));
     // The block's own variables carry colons, which the project's statements would take for

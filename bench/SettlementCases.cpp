@@ -72,6 +72,7 @@ void makeSales(BenchData& d) {
     if (made)
         return;
     made = true;
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
     const QString other = db::QuoteLiteral(d.otherStoreNo);

@@ -202,6 +202,7 @@ BenchData* g_valueData = nullptr;
 
 void addValueLog(BenchData& d) {
     g_valueData = &d;
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     c.startTransaction();
     // The block's own variables carry colons: it goes to the driver as it stands.

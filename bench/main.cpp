@@ -2,6 +2,7 @@
 // every registered case twice (the project's path and plain SQL), each at least three times, and
 // prints the medians, their ratio and the spread.
 #include "BenchCase.h"
+#include "BenchOrders.h"
 #include "BenchPrompts.h"
 
 #include "core/InstallDatabase.h"
@@ -96,6 +97,7 @@ void setIndexes(db::Connection& c, const QStringList& names, bool active) {
 }
 
 void generate(BenchData& d) {
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
     const QString other = db::QuoteLiteral(d.otherStoreNo);

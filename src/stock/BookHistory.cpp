@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Transaction.h"
 
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace stock {
@@ -345,17 +346,34 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     const QString sortText = c.orderBy.toLower();
     bool keysBook = asksBook || sortText.contains(QStringLiteral("e."));
     const bool keysStock = asksStock || sortText.contains(QStringLiteral("c."));
-    QString lineKeys = QStringLiteral("select a.store_no k_store,a.order_no k_order,a.seq_no k_seq,"
-                                      "b.store_no k_client_store");
+    QString sortColumns;
     for (const auto& [alias, expression] : sortAliases) {
         if (!sortText.contains(QLatin1String(alias)))
             continue;
-        lineKeys += u',' + expression + u' ' + QLatin1String(alias);
+        sortColumns += u',' + expression + u' ' + QLatin1String(alias);
         keysBook = keysBook || expression.startsWith(QStringLiteral("e."));
     }
-    if (keysBook)
-        lineKeys += QStringLiteral(",e.store_no k_book_store");
-    const QString keysFrom = bare + (keysBook ? bookJoin : QString()) + (keysStock ? stockJoin : QString());
+    // With partners kept per store, a line has at most one partner and one header, found by their
+    // keys: when no condition or sort names them, the lines are sorted alone and the lines
+    // without partner or header are left out after the sort, for the rows fetched only.
+    const QString clientJoin = QStringLiteral(" where a.client_id=b.id and a.store_no=b.store_no and ");
+    const QString headerJoin = QStringLiteral(" and d.store_no=a.store_no and d.order_no=a.order_no");
+    QString linesWhere = where.text;
+    bool linesAlone = g.MTICLIENTIDTYPE == u"0" && linesWhere.startsWith(clientJoin);
+    if (linesAlone) {
+        linesWhere.replace(0, clientJoin.size(), QStringLiteral(" where "));
+        linesWhere.remove(headerJoin);
+        static const QRegularExpression partnerOrHeader(QStringLiteral("(^|[^A-Za-z0-9_])[bdBD]\\."));
+        linesAlone = !(linesWhere + u' ' + sortText + sortColumns).contains(partnerOrHeader);
+    }
+    const QString lineKeys = QStringLiteral("select a.store_no k_store,a.order_no k_order,a.seq_no k_seq,") +
+                             (linesAlone ? QStringLiteral("a.store_no") : QStringLiteral("b.store_no")) +
+                             QStringLiteral(" k_client_store") + sortColumns +
+                             (keysBook ? QStringLiteral(",e.store_no k_book_store") : QString());
+    const QString keysTables = (keysBook ? bookJoin : QString()) + (keysStock ? stockJoin : QString());
+    const QString keysFrom =
+        (linesAlone ? QStringLiteral(" from ") + HistoryLineTable(c.kind) + QStringLiteral(" a") : bare) +
+        keysTables;
     QString joined =
         QStringLiteral(") k LEFT JOIN ") + HistoryLineTable(c.kind) +
         QStringLiteral(" a on a.store_no=k.k_store and a.order_no=k.k_order and a.seq_no=k.k_seq"
@@ -367,8 +385,12 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
                   ? QStringLiteral(" LEFT JOIN wq_bookinfo e on e.store_no=k.k_book_store and e.id=a.book_id")
                   : bookJoin;
     joined += stockJoin;
+    if (linesAlone)
+        joined += rental ? QStringLiteral(" where b.id is not null")
+                         : QStringLiteral(" where b.id is not null and d.order_no is not null");
     HistorySql out;
-    out.list = core::SqlCondition{select + QStringLiteral(" from (") + lineKeys + keysFrom, {}} + where;
+    out.list = core::SqlCondition{select + QStringLiteral(" from (") + lineKeys + keysFrom, {}} +
+               core::SqlCondition{linesAlone ? linesWhere : where.text, where.params};
     out.list += QStringLiteral(" order by ") + c.orderBy + joined;
     // The label count divides as decimals and leaves out lines without a pack size, where the
     // division would fail the whole statement.

@@ -329,6 +329,10 @@ TEST_F(BookHistoryTest, BoundsThatAreNoNumbersNameTheField) {
 TEST_F(BookHistoryTest, ListComesInTheOrderOfItsSortKey) {
     WQdb().execSql("update wq_loading set remark=iif(order_no='I002','a','b') where store_no=:s",
                    {{"s", store_}});
+    // Lines without their header, and of a partner that is not there: never listed.
+    line("wq_loadmemo", "I777", 1, 1, 10, "I", 1, "");
+    header("wq_loading", "I888", 99, "I", "张三");
+    line("wq_loadmemo", "I888", 1, 1, 99, "I", 1, "");
     const std::vector<std::pair<QString, QString>> cases{
         {QStringLiteral("a.order_no desc,a.seq_no asc "), "I002/1 I001/1 I001/2"},
         {QStringLiteral("a.book_num"), "I002/1 I001/2 I001/1"},

@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -76,7 +77,7 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
     positional.replace(QStringLiteral(":store_no"), QStringLiteral("?"))
         .replace(QStringLiteral(":last"), QStringLiteral("?"));
     if (!src.prepare(positional))
-        qFatal("prepare failed");
+        Fail("prepare failed");
     src.addBindValue(d.storeNo);
     src.addBindValue(kBackupTitles);
     exec(src);
@@ -86,30 +87,33 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
     int n = 0;
     bool prepared = false;
     QString insertSql;
+    int columns = 0;
     while (src.next()) {
-        const QSqlRecord r = src.record();
         if (!prepared) {
+            // The record description once: the driver builds it anew on each record().
+            const QSqlRecord r = src.record();
+            columns = r.count();
             QStringList names;
             QStringList holders;
-            for (int i = 0; i < r.count(); ++i) {
+            for (int i = 0; i < columns; ++i) {
                 names << r.fieldName(i);
                 holders << QStringLiteral("?");
             }
             insertSql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(u',') +
                         QStringLiteral(") values (") + holders.join(u',') + QLatin1Char(')');
             if (!insert.prepare(insertSql))
-                qFatal("prepare failed");
+                Fail("prepare failed");
             prepared = true;
         }
-        for (int i = 0; i < r.count(); ++i)
-            insert.bindValue(i, r.value(i));
+        for (int i = 0; i < columns; ++i)
+            insert.bindValue(i, src.value(i));
         exec(insert);
         if (++n % kCommitEvery == 0) {
             target.commit();
             target.startTransaction();
             // The driver ties a prepared statement to the transaction it first ran in.
             if (!insert.prepare(insertSql))
-                qFatal("prepare failed");
+                Fail("prepare failed");
         }
     }
     target.commit();
@@ -181,7 +185,7 @@ Registration restore{{
         QSqlQuery src(second().c->database());
         src.setForwardOnly(true);
         if (!src.prepare(QStringLiteral("select * from wq_bookinfo where store_no=? and id>=? order by id")))
-            qFatal("prepare failed");
+            Fail("prepare failed");
         src.addBindValue(second().store);
         src.addBindValue(kFirstRestored);
         exec(src);
@@ -203,20 +207,26 @@ Registration restore{{
             !stock.prepare(
                 QStringLiteral("insert into wq_libup (store_no,book_id,lib_no,lib,lib_low,sts,sts_time,"
                                "trans_flag,lib_position) values (?,?,1,0,0,'0',current_timestamp,'1','')")))
-            qFatal("prepare failed");
+            Fail("prepare failed");
+        // The columns' places once: the driver builds the record description on each record().
+        const QSqlRecord description = src.record();
+        std::vector<int> places;
+        for (const QString& column : columns)
+            places.push_back(description.indexOf(column));
+        const int idPlace = description.indexOf(QStringLiteral("id"));
         while (src.next()) {
-            const QSqlRecord r = src.record();
             for (qsizetype i = 0; i < columns.size(); ++i)
-                insert.bindValue(int(i), r.value(columns[i]));
+                insert.bindValue(int(i), src.value(places[size_t(i)]));
             insert.bindValue(int(columns.size()), d.storeNo);
             exec(insert);
+            const QVariant id = src.value(idPlace);
             update.bindValue(0, d.storeNo);
-            update.bindValue(1, r.value(QStringLiteral("id")));
+            update.bindValue(1, id);
             exec(update);
             if (update.numRowsAffected() > 0)
                 continue;
             stock.bindValue(0, d.storeNo);
-            stock.bindValue(1, r.value(QStringLiteral("id")));
+            stock.bindValue(1, id);
             exec(stock);
         }
         d.connection->commit();

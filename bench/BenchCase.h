@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -36,6 +37,14 @@ struct Case {
     std::function<void(BenchData&)> prepareProject = {};
     std::function<void(BenchData&)> preparePlain = {};
 };
+
+// Stops the running case with a printf-style message: main() reports it as the case's error and
+// goes on with the next case, so one failing case does not end the whole run.
+class CaseFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void Fail(const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
 
 // Cases register themselves from their own file: static bench::Registration r{{...}};
 std::vector<Case>& Cases();

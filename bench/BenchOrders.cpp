@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlRecord>
+#include <cstdio>
+#include <ibase.h>
 
 namespace bench {
 
@@ -14,7 +17,61 @@ void exec(QSqlQuery& q) {
         throw db::DbError(q.lastError(), q.lastQuery());
 }
 
+// Sets the database file's write mode through the embedded engine's service manager, which
+// serves the attachment this process holds.
+void setForcedWrites(const QString& path, bool on) {
+    auto add = [](QByteArray& block, char tag, const QByteArray& value, bool twoBytes) {
+        block.append(tag);
+        if (twoBytes) {
+            block.append(static_cast<char>(value.size() & 0xff));
+            block.append(static_cast<char>((value.size() >> 8) & 0xff));
+        } else {
+            block.append(static_cast<char>(value.size()));
+        }
+        block.append(value);
+    };
+    QByteArray spb;
+    spb.append(static_cast<char>(isc_spb_version));
+    spb.append(static_cast<char>(isc_spb_current_version));
+    add(spb, isc_spb_user_name, QByteArrayLiteral("SYSDBA"), false);
+    ISC_STATUS_ARRAY status{};
+    isc_svc_handle handle = 0;
+    const char name[] = "service_mgr";
+    bool done = !isc_service_attach(status, sizeof name - 1, name, &handle,
+                                    static_cast<unsigned short>(spb.size()), spb.constData());
+    if (done) {
+        QByteArray request;
+        request.append(static_cast<char>(isc_action_svc_properties));
+        add(request, isc_spb_dbname, path.toUtf8(), true);
+        request.append(static_cast<char>(isc_spb_prp_write_mode));
+        request.append(static_cast<char>(on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async));
+        done = !isc_service_start(status, &handle, nullptr, static_cast<unsigned short>(request.size()),
+                                  request.constData());
+        // Until the service has finished: it reports no more lines.
+        const char items[] = {isc_info_svc_line};
+        char buffer[1024];
+        while (done &&
+               !isc_service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items, sizeof buffer,
+                                  buffer) &&
+               buffer[0] == isc_info_svc_line && isc_vax_integer(buffer + 1, 2) > 0) {
+        }
+        ISC_STATUS_ARRAY ignored;
+        isc_service_detach(ignored, &handle);
+    }
+    if (!done)
+        std::fprintf(stderr, "forced writes could not be turned %s\n", on ? "on" : "off");
+}
+
 } // namespace
+
+BulkLoad::BulkLoad(const BenchData& d)
+    : path_(db::paramListValue(d.connection->params(), QStringLiteral("DATABASE"))) {
+    setForcedWrites(path_, false);
+}
+
+BulkLoad::~BulkLoad() {
+    setForcedWrites(path_, true);
+}
 
 Plain PreparePlain(BenchData& d, const QString& text, const QVariantMap& params) {
     Plain p;
@@ -29,7 +86,7 @@ Plain PreparePlain(BenchData& d, const QString& text, const QVariantMap& params)
     p.query = std::make_unique<QSqlQuery>(d.connection->database());
     p.query->setForwardOnly(true);
     if (!p.query->prepare(QString(text).replace(name, QStringLiteral("?"))))
-        qFatal("prepare failed: %s", qPrintable(p.query->lastError().text()));
+        Fail("prepare failed: %s", qPrintable(p.query->lastError().text()));
     return p;
 }
 
@@ -37,11 +94,14 @@ void RunPlain(Plain& p, int rows) {
     for (int i = 0; i < p.values.size(); ++i)
         p.query->bindValue(i, p.values.at(i));
     exec(*p.query);
+    // The column count once: the driver builds the whole record description on each record().
+    const int columns = p.query->record().count();
     int n = 0;
     QVariantList row;
+    row.reserve(columns);
     while ((rows < 0 || n < rows) && p.query->next()) {
         row.clear();
-        for (int c = 0; c < p.query->record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             row << p.query->value(c);
         ++n;
     }
@@ -53,6 +113,7 @@ void GenerateOrders(BenchData& d) {
     if (generated)
         return;
     generated = true;
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     c.startTransaction();
     const QString store = db::QuoteLiteral(d.storeNo);
@@ -89,8 +150,18 @@ void GenerateOrders(BenchData& d) {
     if (!block.exec(text))
         throw db::DbError(block.lastError(), text);
     c.commit();
-    c.execSql(QStringLiteral("set statistics index wq_sell_date_idx"));
-    c.execSql(QStringLiteral("set statistics index wq_sellmemo_ststime_idx"));
+    // The statistics of every index of the two tables describe the generated rows, as they do in
+    // a database in use; left as the empty installation's, they would send the optimiser through
+    // the wrong index.
+    QStringList indexes;
+    {
+        db::Query q = c.exec(QStringLiteral("select trim(rdb$index_name) from rdb$indices where "
+                                            "rdb$relation_name in ('WQ_SELL', 'WQ_SELLMEMO')"));
+        while (q.next())
+            indexes << q.value(0).toString();
+    }
+    for (const QString& index : indexes)
+        c.execSql(QStringLiteral("set statistics index ") + index);
 }
 
 } // namespace bench

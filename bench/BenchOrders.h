@@ -14,6 +14,20 @@ constexpr int kBenchOrders = 200000;
 constexpr int kBenchLinesPerOrder = 10;
 inline const QString kBenchBigOrder = QStringLiteral("BIG500");
 
+// Generated data need not wait for the disk page by page: for its lifetime a bulk load turns the
+// installation's forced writes off (through the engine's service, while the database stays
+// open), and back on at its end, so that every case is timed on the installation's settings.
+class BulkLoad {
+public:
+    explicit BulkLoad(const BenchData& d);
+    ~BulkLoad();
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+
+private:
+    QString path_;
+};
+
 // Makes the orders once per run, server-side in one transaction.
 void GenerateOrders(BenchData& d);
 

@@ -81,7 +81,7 @@ void prepare(Lookup& l, BenchData& d, const QString& condition) {
                        "where b.store_no=? and ") +
         condition;
     if (!l.plain->prepare(sql))
-        qFatal("prepare failed: %s", qPrintable(sql));
+        Fail("prepare failed: %s", qPrintable(sql));
 }
 
 int runPlain(QSqlQuery& q, const QString& store, const QVariant& value) {
@@ -97,7 +97,7 @@ int runPlain(QSqlQuery& q, const QString& store, const QVariant& value) {
         id = q.value(24).toInt(); // b.id
     }
     if (found != 1)
-        qFatal("plain lookup found %d rows", found);
+        Fail("plain lookup found %d rows", found);
     return id;
 }
 
@@ -105,7 +105,7 @@ void runLookup(BenchData& d, const QString& kind, const QString& code, int expec
     RecordingReceiver receiver;
     if (core::FindBookByCode(receiver, d.storeNo, nullptr, kind, code) != 1 || receiver.taken != 1 ||
         receiver.lastBookId != expectedId)
-        qFatal("FindBookByCode missed %s", qPrintable(code));
+        Fail("FindBookByCode missed %s", qPrintable(code));
 }
 
 Registration findByIsbn{{
@@ -118,7 +118,7 @@ Registration findByIsbn{{
     [](BenchData& d) {
         const int id = titleOfRound(++byIsbn().plainRound, d.titles);
         if (runPlain(*byIsbn().plain, d.storeNo, isbnOf(id)) != id)
-            qFatal("plain lookup missed");
+            Fail("plain lookup missed");
     },
     [] { byIsbn() = {}; },
 }};
@@ -133,7 +133,7 @@ Registration findBySelfNo{{
     [](BenchData& d) {
         const int id = titleOfRound(++bySelfNo().plainRound, d.titles);
         if (runPlain(*bySelfNo().plain, d.storeNo, selfNoOf(id)) != id)
-            qFatal("plain lookup missed");
+            Fail("plain lookup missed");
     },
     [] { bySelfNo() = {}; },
 }};
@@ -150,7 +150,7 @@ Registration findByNamePart{{
     [](BenchData& d) {
         const int id = namePartTitle(d.titles);
         if (runPlain(*byNamePart().plain, d.storeNo, QStringLiteral("%名%1%").arg(id)) != id)
-            qFatal("plain lookup missed");
+            Fail("plain lookup missed");
     },
     [] { byNamePart() = {}; },
 }};

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace bench {
 namespace {
@@ -70,7 +71,7 @@ Registration firstRows{{
         const long before = residentKb();
         s.result->open(*d.connection, s.sql.text, s.sql.params);
         if (s.result->rowCount() < kFirstRows)
-            qFatal("the search found too few titles");
+            Fail("the search found too few titles");
         s.growthKb = std::max(s.growthKb, residentKb() - before);
         s.result->close();
     },
@@ -92,6 +93,9 @@ struct CountState {
     qint64 startUs = 0;
     qint64 deliveryUs = 0;
     qint64 loopUs = 0;
+    // What the delivery found wrong: thrown by the timed path once the event loop has returned,
+    // since an exception must not cross Qt's event dispatch.
+    QString error;
 };
 
 qint64 threadCpuUs() {
@@ -112,10 +116,11 @@ Registration count{{
         s.reader = std::make_unique<db::TotalsReader>();
         QObject::connect(s.reader.get(), &db::TotalsReader::ready, [](const QVariantMap& totals) {
             if (totals.value(QStringLiteral("CNT")).toInt() < kFirstRows)
-                qFatal("the count found too few titles");
+                countState().error = QStringLiteral("the count found too few titles");
         });
-        QObject::connect(s.reader.get(), &db::TotalsReader::failed,
-                         [](const QString& message) { qFatal("the count failed: %s", qPrintable(message)); });
+        QObject::connect(s.reader.get(), &db::TotalsReader::failed, [](const QString& message) {
+            countState().error = QStringLiteral("the count failed: ") + message;
+        });
     },
     [](BenchData& d) {
         // As the search window runs it once the first rows are shown: started, then delivered
@@ -137,13 +142,15 @@ Registration count{{
                 s.deliveryUs = std::max(s.deliveryUs, spent);
         }
         s.loopUs = std::max(s.loopUs, loop);
+        if (!s.error.isEmpty())
+            Fail("%s", qPrintable(std::exchange(s.error, {})));
     },
     [](BenchData& d) {
         // As the count was read before: on the window's thread, which it holds throughout.
         const CountState& s = countState();
         if (db::ReadTotals(*d.connection, s.sql.text, s.sql.params).value(QStringLiteral("CNT")).toInt() <
             kFirstRows)
-            qFatal("the count found too few titles");
+            Fail("the count found too few titles");
     },
     [] {
         const CountState& s = countState();

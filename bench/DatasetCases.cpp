@@ -113,12 +113,12 @@ void deletePlain(BenchData& d, int first) {
     d.connection->startTransaction();
     QSqlQuery& q = *deletion().plain;
     if (!q.prepare(QStringLiteral("delete from wq_bookinfo where store_no = ? and id = ?")))
-        qFatal("prepare failed");
+        Fail("prepare failed");
     for (int id = first + 1; id <= first + kDeleted; ++id) {
         q.bindValue(0, d.storeNo);
         q.bindValue(1, id);
         if (!q.exec() || q.numRowsAffected() != 1)
-            qFatal("plain delete failed");
+            Fail("plain delete failed");
     }
     d.connection->rollback();
 }

@@ -50,13 +50,39 @@ void firstPage(BenchData& d, bool full) {
     State& s = state();
     s.list->open(*d.connection, s.sql.list.text, s.sql.list.params);
     if (full ? s.list->rowCount() != db::ResultList::kDefaultPageSize : s.list->rowCount() == 0)
-        qFatal("the first page is short");
+        Fail("the first page is short");
     s.list->close();
 }
 
 Registration monthPage{{
     QStringLiteral("Trading history first page, one month of 销售单"),
-    [](BenchData& d) { setupPage(d, monthOfSales(d)); },
+    [](BenchData& d) {
+        setupPage(d, monthOfSales(d));
+        // The fastest statement of these rows: the month's line keys sorted alone, the line, its
+        // partner, header, title and stock row read for the rows fetched. The columns are the
+        // window's.
+        State& s = state();
+        const QString text = s.sql.list.text;
+        const stock::HistoryCriteria c = monthOfSales(d);
+        s.plain = PreparePlain(
+            d,
+            text.left(text.indexOf(QStringLiteral(" from ("))) +
+                QStringLiteral(
+                    " from (select a.store_no k_store, a.order_no k_order, a.seq_no k_seq from wq_sellmemo a "
+                    "where a.store_no=:s and a.ctype='S' and a.sts_time>=:f and a.sts_time<=:t order by "
+                    "a.order_no desc, a.seq_no) k left join wq_sellmemo a on a.store_no=k.k_store and "
+                    "a.order_no=k.k_order and a.seq_no=k.k_seq left join wq_client b on "
+                    "b.store_no=a.store_no "
+                    "and b.id=a.client_id left join wq_sell d on d.store_no=a.store_no and "
+                    "d.order_no=a.order_no left join wq_bookinfo e on e.store_no=a.store_no and "
+                    "e.id=a.book_id "
+                    "left join wq_libup c on c.store_no=a.store_no and c.book_id=a.book_id and "
+                    "c.lib_no=a.lib_no"),
+            {{QStringLiteral("s"), d.storeNo},
+             {QStringLiteral("f"), *c.from},
+             {QStringLiteral("t"), *c.to},
+             {QStringLiteral("h_back"), QStringLiteral("C")}});
+    },
     [](BenchData& d) { firstPage(d, true); },
     [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
     [] { state() = {}; },
@@ -90,7 +116,7 @@ Registration monthTotals{{
     [](BenchData& d) {
         const State& s = state();
         if (db::ReadTotals(*d.connection, s.sql.totals.text, s.sql.totals.params).isEmpty())
-            qFatal("no totals");
+            Fail("no totals");
     },
     [](BenchData&) { RunPlain(state().plain, 1); },
     [] { state() = {}; },

@@ -1,6 +1,7 @@
 // The stock query over the whole catalogue (its first page and its totals) and the ending of a
 // stock-taking of 10 000 counted lines under 库存全部清零.
 #include "BenchCase.h"
+#include "BenchOrders.h"
 
 #include "core/RunState.h"
 #include "db/DbError.h"
@@ -8,7 +9,6 @@
 #include "stock/LibQuery.h"
 #include "stock/StockTaking.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
@@ -19,32 +19,6 @@ namespace {
 void exec(QSqlQuery& q) {
     if (!q.exec())
         throw db::DbError(q.lastError(), q.lastQuery());
-}
-
-// Positional text and values of a statement with named parameters, for plain Qt.
-struct Plain {
-    std::unique_ptr<QSqlQuery> query;
-    QVariantList values;
-};
-
-Plain preparePlain(BenchData& d, const core::SqlCondition& sql) {
-    Plain p;
-    QString text = sql.text;
-    // Replace the named parameters in the order they appear.
-    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    QRegularExpressionMatchIterator it = name.globalMatch(sql.text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        for (auto v = sql.params.begin(); v != sql.params.end(); ++v)
-            if (v.key().compare(m.captured(1), Qt::CaseInsensitive) == 0)
-                p.values << v.value();
-    }
-    text.replace(name, QStringLiteral("?"));
-    p.query = std::make_unique<QSqlQuery>(d.connection->database());
-    p.query->setForwardOnly(true);
-    if (!p.query->prepare(text))
-        qFatal("prepare failed");
-    return p;
 }
 
 // The menu's stock query of the own store, ordered by name, with nothing else filled in.
@@ -71,30 +45,33 @@ Registration firstPage{{
         Query& q = query();
         q.sql = menuQuery(d);
         q.list = std::make_unique<db::ResultList>();
-        q.plainList = preparePlain(d, q.sql.List);
+        // The fastest statement of these rows: the titles in name order as the outer stream, each
+        // title's stock row of the store by its key.
+        q.plainList = PreparePlain(
+            d,
+            QStringLiteral(
+                "select b.publish, b.name, b.isbn, b.self_no, b.price, a.store_no, a.lib_no, a.lib, "
+                "a.lib_low, "
+                "a.lib_position, a.sts_time, b.author, b.in_discount, b.discount, b.sale_discount, "
+                "b.fst_price, "
+                "b.in_price, b.id, b.self_class, b.book_class, b.publish_date, b.in_mode, b.pub_time, "
+                "b.seq_no "
+                "pub_no, b.issue_no, b.pack, a.lib*b.price money_m, a.lib*b.price*b.in_discount money_s, "
+                "b.trans_flag, b.busi_class, b.media, b.input_time, a.sts from wq_bookinfo b left join "
+                "wq_libup "
+                "a on a.store_no=:s and a.book_id=b.id and a.store_no=b.store_no where a.store_no=:s order "
+                "by "
+                "b.name"),
+            {{QStringLiteral("s"), d.storeNo}});
     },
     [](BenchData& d) {
         Query& q = query();
         q.list->open(*d.connection, q.sql.List.text, q.sql.List.params);
         if (q.list->rowCount() != db::ResultList::kDefaultPageSize)
-            qFatal("the first page is short");
+            Fail("the first page is short");
         q.list->close();
     },
-    [](BenchData&) {
-        Plain& p = query().plainList;
-        for (int i = 0; i < p.values.size(); ++i)
-            p.query->bindValue(i, p.values.at(i));
-        exec(*p.query);
-        int rows = 0;
-        QVariantList row;
-        while (rows < db::ResultList::kDefaultPageSize && p.query->next()) {
-            row.clear();
-            for (int c = 0; c < p.query->record().count(); ++c)
-                row << p.query->value(c);
-            ++rows;
-        }
-        p.query->finish();
-    },
+    [](BenchData&) { RunPlain(query().plainList, db::ResultList::kDefaultPageSize); },
     [] { query() = {}; },
 }};
 
@@ -103,22 +80,14 @@ Registration totals{{
     [](BenchData& d) {
         Query& q = query();
         q.sql = menuQuery(d);
-        q.plainTotals = preparePlain(d, q.sql.Totals);
+        q.plainTotals = PreparePlain(d, q.sql.Totals.text, q.sql.Totals.params);
     },
     [](BenchData& d) {
         const Query& q = query();
         if (db::ReadTotals(*d.connection, q.sql.Totals.text, q.sql.Totals.params).isEmpty())
-            qFatal("no totals");
+            Fail("no totals");
     },
-    [](BenchData&) {
-        Plain& p = query().plainTotals;
-        for (int i = 0; i < p.values.size(); ++i)
-            p.query->bindValue(i, p.values.at(i));
-        exec(*p.query);
-        if (!p.query->next())
-            qFatal("no totals");
-        p.query->finish();
-    },
+    [](BenchData&) { RunPlain(query().plainTotals, 1); },
     [] { query() = {}; },
 }};
 
@@ -151,14 +120,14 @@ void prepareCounts(BenchData& d) {
                   " and book_id<=10000 and lib_no=1"));
     ending().confirmed = stock::OpenLineIds(*d.connection, kCountStore);
     if (int(ending().confirmed.size()) != kCounted)
-        qFatal("the counts are not all there");
+        Fail("the counts are not all there");
 }
 
 QSqlQuery* prepared(BenchData& d, const QString& sql) {
     auto* q = new QSqlQuery(d.connection->database());
     q->setForwardOnly(true);
     if (!q->prepare(sql))
-        qFatal("prepare failed: %s", qPrintable(q->lastError().text()));
+        Fail("prepare failed: %s", qPrintable(q->lastError().text()));
     return q;
 }
 
@@ -181,10 +150,12 @@ Registration endStockTaking{{
         stock::EndStockTaking(*d.connection, r);
     },
     [](BenchData& d) {
-        // The same statements in one transaction, prepared as the project prepares them.
+        // The same statements in one transaction, prepared as the project prepares them: afresh
+        // in each transaction, since the driver ties a prepared statement to the transaction it
+        // was prepared in and refuses it once that has ended.
         Ending& e = ending();
         d.connection->startTransaction();
-        if (!e.openIds) {
+        {
             e.openIds.reset(prepared(
                 d, "select row_id from wq_libup_history where store_no=? and sts='9' order by row_id"));
             e.zeroLines.reset(prepared(
@@ -215,7 +186,7 @@ Registration endStockTaking{{
         while (e.openIds->next())
             ids.push_back(e.openIds->value(0).toInt());
         if (ids != e.confirmed)
-            qFatal("the open lines changed");
+            Fail("the open lines changed");
         e.zeroLines->bindValue(0, QStringLiteral("管理员"));
         e.zeroLines->bindValue(1, kCountStore);
         exec(*e.zeroLines);

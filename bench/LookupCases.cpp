@@ -35,14 +35,14 @@ void prepare(Lookup& l, BenchData& d, const QString& sql) {
     l.plain = std::make_unique<QSqlQuery>(d.connection->database());
     l.plain->setForwardOnly(true);
     if (!l.plain->prepare(sql))
-        qFatal("prepare failed: %s", qPrintable(sql));
+        Fail("prepare failed: %s", qPrintable(sql));
 }
 
 void runPlain(QSqlQuery& q, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec() || !q.next())
-        qFatal("plain lookup found nothing");
+        Fail("plain lookup found nothing");
 }
 
 // A customer in the middle of the generated ones (generated ids are 101 on, every fifth a supplier).
@@ -54,7 +54,7 @@ Registration findById{{
     [](BenchData& d) {
         if (core::FindClient(QString::number(kCustomerId), byId().combo.get(), QStringLiteral("C"), d.storeNo,
                              nullptr) != kCustomerId)
-            qFatal("FindClient by id missed");
+            Fail("FindClient by id missed");
     },
     [](BenchData& d) {
         runPlain(*byId().plain, {d.storeNo, QStringLiteral("C"), kCustomerId});
@@ -69,7 +69,7 @@ Registration findByInitials{{
     [](BenchData& d) {
         if (core::FindClient(QStringLiteral("KB"), byInitials().combo.get(), QStringLiteral("C"), d.storeNo,
                              nullptr) <= 0)
-            qFatal("FindClient by initials missed");
+            Fail("FindClient by initials missed");
     },
     [](BenchData& d) {
         runPlain(*byInitials().plain, {d.storeNo, QStringLiteral("C"), QStringLiteral("%KB%")});

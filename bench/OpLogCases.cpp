@@ -2,6 +2,7 @@
 // The listing beside the plain select of the range, and the delete of the whole listing beside
 // one plain delete of the range.
 #include "BenchCase.h"
+#include "BenchOrders.h"
 
 #include "admin/OpLogWork.h"
 #include "core/Dialect.h"
@@ -44,6 +45,7 @@ void makeLog(BenchData& d) {
     if (made)
         return;
     made = true;
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     c.execSql(QStringLiteral("delete from wq_log"));
     // The block's own variables carry colons, which the project's statements would take for
@@ -91,7 +93,7 @@ Registration listWeek{{
         plain()->setForwardOnly(true);
         if (!plain()->prepare(
                 QStringLiteral("select * from wq_log where op_date>=? and op_date<=? order by op_date")))
-            qFatal("prepare failed");
+            Fail("prepare failed");
     },
     [](BenchData&) {
         const core::SqlCondition sql = admin::BuildOpLogQuery(week(), QStringLiteral("op_date"));
@@ -100,7 +102,7 @@ Registration listWeek{{
         log.setParams(sql.params);
         log.open();
         if (log.recordCount() != kWeekRows)
-            qFatal("the listing missed rows");
+            Fail("the listing missed rows");
     },
     [](BenchData&) {
         QSqlQuery& q = *plain();
@@ -111,7 +113,7 @@ Registration listWeek{{
         while (q.next())
             ++rows;
         if (rows != kWeekRows)
-            qFatal("the plain select missed rows");
+            Fail("the plain select missed rows");
     },
     [] { plain().reset(); },
 }};
@@ -122,7 +124,7 @@ Registration deleteWeek{{
     [](BenchData&) {
         const int n = admin::DeleteListedOpLog(week(), core::GetServerDateTime());
         if (n != kWeekRows)
-            qFatal("the delete missed rows: %d", n);
+            Fail("the delete missed rows: %d", n);
     },
     [](BenchData& d) {
         // Prepared in the transaction it runs in and committed as the project's delete commits: a
@@ -130,7 +132,7 @@ Registration deleteWeek{{
         d.connection->startTransaction();
         QSqlQuery q(d.connection->database());
         if (!q.prepare(QStringLiteral("delete from wq_log where op_date>=? and op_date<=?")))
-            qFatal("prepare failed");
+            Fail("prepare failed");
         q.bindValue(0, week().begin);
         q.bindValue(1, week().end);
         exec(q);
@@ -138,7 +140,7 @@ Registration deleteWeek{{
         q.finish();
         d.connection->commit();
         if (n != kWeekRows)
-            qFatal("the plain delete missed rows");
+            Fail("the plain delete missed rows");
     },
     {},
     restoreWeek,

@@ -256,7 +256,7 @@ Registration merging{{
     [](BenchData& d) {
         if (stock::MergeSameBooks(QStringLiteral("wq_sell"), QStringLiteral("wq_sellmemo"), d.storeNo,
                                   QStringLiteral("BM600")) != kLines / 2)
-            qFatal("the lines did not merge");
+            Fail("the lines did not merge");
     },
     // The lines read once, per removed line the kept line raised and the removed one deleted.
     [](BenchData& d) {

@@ -48,7 +48,7 @@ void addLines(int count) {
     for (f.books->first(); !f.books->eof() && added < count; f.books->next(), ++added)
         f.form->AddMemo(*f.books, 1, 0, {}, {});
     if (f.form->TQ_BookSInfo.recordCount() != count)
-        qFatal("the window holds %d lines, not %d", f.form->TQ_BookSInfo.recordCount(), count);
+        Fail("the window holds %d lines, not %d", f.form->TQ_BookSInfo.recordCount(), count);
     Prompts().takeTexts();
 }
 
@@ -65,7 +65,7 @@ Registration sellFill{{
         books->setParam(QStringLiteral("last"), kFirstBook + kLong - 1);
         books->open();
         if (books->recordCount() != kLong)
-            qFatal("the generated titles do not reach %d", kFirstBook + kLong - 1);
+            Fail("the generated titles do not reach %d", kFirstBook + kLong - 1);
         fill().books = std::move(books);
     },
     [](BenchData&) { addLines(kLong); },

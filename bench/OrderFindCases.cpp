@@ -38,13 +38,31 @@ Registration firstPage{{
         State& s = state();
         s.sql = yearQuery(d);
         s.list = std::make_unique<db::ResultList>();
-        s.plain = PreparePlain(d, s.sql.list.text, s.sql.list.params);
+        // The fastest statement of these rows: the store's headers of the year read backwards
+        // along the descending date index, each partner by its key.
+        s.plain = PreparePlain(
+            d,
+            QStringLiteral(
+                "select a.cal_flag, a.money_m, a.money_s, a.money_no, a.invoice_mno, a.money_pf sale_cost, "
+                "a.book_sum, a.rec_num, a.other_fee, a.money_s-a.money_pf money_pf, a.resp_no, a.sent_mode, "
+                "a.client_id, a.cflag, a.order_no, a.client_ono, a.ctype, a.order_date, a.print_num, "
+                "a.operator, "
+                "a.salesman, b.name, b.cclass, a.to_date, a.discount, a.mode_id, a.remark, a.add_mesg, "
+                "a.add_mesg1, a.add_mesg2, a.rate, a.sts, a.sts_time, a.trans_flag, a.trans_time, "
+                "a.last_uptname, a.store_no, b.member_class, b.department, b.ff_man, b.bank, b.bank_name, "
+                "b.blurb, b.zz_money, b.bank_no, b.tax_no, b.money, b.web, b.dg_no from wq_sell a join "
+                "wq_client b on b.store_no=a.store_no and b.id=a.client_id where a.store_no=:s and "
+                "a.ctype='S' and a.client_id<>1 and a.order_date>=:f and a.order_date<=:t order by "
+                "a.order_date desc"),
+            {{QStringLiteral("s"), d.storeNo},
+             {QStringLiteral("f"), s.sql.list.params.value(QStringLiteral("pr_Date1"))},
+             {QStringLiteral("t"), s.sql.list.params.value(QStringLiteral("pr_Date2"))}});
     },
     [](BenchData& d) {
         State& s = state();
         s.list->open(*d.connection, s.sql.list.text, s.sql.list.params);
         if (s.list->rowCount() != db::ResultList::kDefaultPageSize)
-            qFatal("the first page is short");
+            Fail("the first page is short");
         s.list->close();
     },
     [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
@@ -71,7 +89,7 @@ Registration totals{{
     [](BenchData& d) {
         const State& s = state();
         if (db::ReadTotals(*d.connection, s.sql.totals.text, s.sql.totals.params).isEmpty())
-            qFatal("no totals");
+            Fail("no totals");
     },
     [](BenchData&) { RunPlain(state().plain, 1); },
     [] { state() = {}; },
@@ -92,7 +110,7 @@ Registration lines{{
         s.list->open(*d.connection, s.sql.lines, s.key);
         s.list->loadAll();
         if (s.list->rowCount() != 500)
-            qFatal("the order is short");
+            Fail("the order is short");
         s.list->close();
     },
     [](BenchData&) { RunPlain(state().plain, -1); },

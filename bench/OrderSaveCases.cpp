@@ -53,7 +53,7 @@ std::unique_ptr<db::Dataset> bookRows(const BenchData& d, int first) {
     books->setParam(QStringLiteral("last"), first + kLines - 1);
     books->open();
     if (books->recordCount() != kLines)
-        qFatal("the generated titles do not reach %d", first + kLines - 1);
+        Fail("the generated titles do not reach %d", first + kLines - 1);
     return books;
 }
 
@@ -62,22 +62,19 @@ int scalarInt(BenchData& d, const QString& sql, const QVariantMap& params) {
 }
 
 // After a project save (before the next round, untimed): the save went through and stored every
-// line.
-void requireSaved(BenchData& d, const QString& linesTable, const QString& kind, int& savedOrders) {
+// line of the order the window says it saved, whatever other orders other cases have made.
+void requireSaved(BenchData& d, const QString& linesTable, const QString& orderNo, int savedOrders) {
     if (savedOrders == 0)
         return;
     const QStringList texts = Prompts().takeTexts();
     if (!texts.contains(QStringLiteral("成功保存记录")))
-        qFatal("the save did not go through: %s", qPrintable(texts.join(u" | ")));
-    const int lines = scalarInt(
-        d,
-        QStringLiteral("select count(*) from ") + linesTable +
-            QStringLiteral(" where store_no=:s and order_no=(select max(order_no) from ") +
-            (linesTable == u"wq_sellmemo" ? QStringLiteral("wq_sell") : QStringLiteral("wq_loading")) +
-            QStringLiteral(" where store_no=:s and ctype=:k and order_no not like 'PLAIN%')"),
-        {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("k"), kind}});
+        Fail("the save did not go through: %s", qPrintable(texts.join(u" | ")));
+    const int lines = scalarInt(d,
+                                QStringLiteral("select count(*) from ") + linesTable +
+                                    QStringLiteral(" where store_no=:s and order_no=:o"),
+                                {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("o"), orderNo}});
     if (lines != kLines)
-        qFatal("the saved order has %d lines", lines);
+        Fail("the saved order %s has %d lines", qPrintable(orderNo), lines);
 }
 
 // --- sales order ------------------------------------------------------------------------------
@@ -156,7 +153,7 @@ Registration sellSave{{
             lib.addBindValue(1);
             exec(lib);
             if (lib.numRowsAffected() != 1)
-                qFatal("plain stock update found no row");
+                Fail("plain stock update found no row");
         }
         QSqlQuery log(c.database());
         prepare(log,
@@ -170,7 +167,8 @@ Registration sellSave{{
     [] { sell() = {}; },
     [](BenchData& d) {
         Sell& s = sell();
-        requireSaved(d, QStringLiteral("wq_sellmemo"), QStringLiteral("S"), s.saved);
+        if (s.form)
+            requireSaved(d, QStringLiteral("wq_sellmemo"), s.form->Is_OrderNO, s.saved);
         s.form.reset();
         s.form = std::make_unique<orders::TBookSellForm>(QStringLiteral("S"));
         s.form->CT_Client_ID->setText(QString::number(kCustomer));
@@ -256,7 +254,7 @@ Registration inSave{{
             lib.addBindValue(1);
             exec(lib);
             if (lib.numRowsAffected() != 1)
-                qFatal("plain stock update found no row");
+                Fail("plain stock update found no row");
         }
         QSqlQuery log(c.database());
         prepare(log,
@@ -270,7 +268,8 @@ Registration inSave{{
     [] { in() = {}; },
     [](BenchData& d) {
         In& s = in();
-        requireSaved(d, QStringLiteral("wq_loadmemo"), QStringLiteral("I"), s.saved);
+        if (s.form)
+            requireSaved(d, QStringLiteral("wq_loadmemo"), s.form->Is_OrderNO, s.saved);
         s.form.reset();
         s.form = std::make_unique<orders::TBookInForm>(QStringLiteral("I"));
         s.form->CT_Client_ID->setText(QString::number(kSupplier));

@@ -30,7 +30,7 @@ void exec(QSqlQuery& q) {
 void prepare(QSqlQuery& q, const QString& sql) {
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        qFatal("prepare failed: %s", qPrintable(q.lastError().text()));
+        Fail("prepare failed: %s", qPrintable(q.lastError().text()));
 }
 
 // Two million lines under orders "BR…": nine in ten retail and wholesale lines, one in ten a
@@ -92,7 +92,7 @@ Registration openLoans{{
         const std::vector<retail::RentalLine> loans =
             retail::OpenLoans(d.storeNo, clientOfRound(++lookup().round));
         if (loans.empty())
-            qFatal("no open loans found");
+            Fail("no open loans found");
     },
     [](BenchData& d) {
         QSqlQuery& q = *lookup().plain;
@@ -106,7 +106,7 @@ Registration openLoans{{
             ++found;
         }
         if (found == 0)
-            qFatal("plain: no open loans found");
+            Fail("plain: no open loans found");
     },
     [] {
         lookup() = {};
@@ -185,7 +185,7 @@ Registration rentalSave{{
     [](BenchData&) {
         const retail::RentalSaveResult r = retail::SaveRental(save().request);
         if (r.returns != kSaveLines || int(r.loans.size()) != kSaveLines)
-            qFatal("the rental save wrote too little");
+            Fail("the rental save wrote too little");
     },
     [](BenchData& d) {
         // The same rows in one transaction: returns and their stock, loans and their stock,
@@ -213,7 +213,7 @@ Registration rentalSave{{
             back.addBindValue(i + 1);
             exec(back);
             if (back.numRowsAffected() != 1)
-                qFatal("plain return found no loan");
+                Fail("plain return found no loan");
             lib.addBindValue(1);
             lib.addBindValue(d.storeNo);
             lib.addBindValue(kReturnBooks + i);

@@ -177,7 +177,7 @@ Registration saleSave{{
             t.CT_ISBNKeyPress();
         }
         if (t.TQ_BookSInfo.recordCount() != kLines)
-            qFatal("the till holds %d lines", int(t.TQ_BookSInfo.recordCount()));
+            Fail("the till holds %d lines", int(t.TQ_BookSInfo.recordCount()));
     },
 }};
 

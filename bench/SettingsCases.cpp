@@ -23,18 +23,18 @@ Registration loadSettings{{
         plainSettings() = std::make_unique<QSqlQuery>(d.connection->database());
         plainSettings()->setForwardOnly(true);
         if (!plainSettings()->prepare(QStringLiteral("select name,myvalue from wq_configure")))
-            qFatal("prepare failed");
+            Fail("prepare failed");
     },
     [](BenchData&) { core::LoadSystemConfig(); },
     [](BenchData&) {
         QSqlQuery& q = *plainSettings();
         if (!q.exec())
-            qFatal("plain settings load failed");
+            Fail("plain settings load failed");
         int rows = 0;
         while (q.next())
             ++rows;
         if (rows == 0)
-            qFatal("no settings stored");
+            Fail("no settings stored");
     },
     [] { plainSettings().reset(); },
 }};

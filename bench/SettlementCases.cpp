@@ -4,6 +4,7 @@
 // of the gross-profit detail list and its sums over a million match records beside the plain
 // select and aggregate.
 #include "BenchCase.h"
+#include "BenchOrders.h"
 
 #include "accounts/Costing.h"
 #include "accounts/MoneyPfQueries.h"
@@ -71,6 +72,7 @@ void makeSales(BenchData& d) {
     if (made)
         return;
     made = true;
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
     const QString other = db::QuoteLiteral(d.otherStoreNo);
@@ -180,6 +182,47 @@ Registration settlementAll{{
     makeSales,
     [](BenchData& d) { projectSettlement(d, false); },
     [](BenchData& d) { plainSettlement(d, false); },
+}};
+
+// The day's book and non-book line sums of the order kinds (分类) over every store, on the
+// generated orders' two million lines (ten a day per order over two years).
+void plainClassLines(BenchData& d) {
+    db::Connection& c = *d.connection;
+    const QVariantMap p{{QStringLiteral("f"), QDateTime(kDay, QTime(0, 0, 1))},
+                        {QStringLiteral("t"), QDateTime(kDay, QTime(23, 59, 59))},
+                        {QStringLiteral("busi"), QStringLiteral("图书")}};
+    for (const char* condition : {"b.busi_class=:busi", "coalesce(b.busi_class,'')<>:busi"})
+        for (const char* kind : {"X", "I", "B", "Y", "S", "C"}) {
+            const bool purchase = QByteArray("XIB").contains(kind);
+            plainSum(
+                c,
+                QStringLiteral("select sum(a.book_num), sum(a.money_m), sum(a.money_s), "
+                               "sum(a.money_m-a.money_s) from ") +
+                    (purchase ? QStringLiteral("wq_loadmemo") : QStringLiteral("wq_sellmemo")) +
+                    QStringLiteral(" a left join wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id "
+                                   "where a.ctype='") +
+                    QLatin1String(kind) + QStringLiteral("' and a.sts_time between :f and :t and ") +
+                    QLatin1String(condition),
+                p);
+        }
+}
+
+Registration settlementClasses{{
+    QStringLiteral("Settlement 分类 of a day, every store"),
+    [](BenchData& d) {
+        makeSales(d);
+        GenerateOrders(d);
+    },
+    [](BenchData& d) {
+        accounts::SettlementCriteria c = day(d, false);
+        c.byClass = true;
+        if (accounts::Settlement(c).Run().size() < 32)
+            throw db::DbError(QStringLiteral("settlement rows missing"));
+    },
+    [](BenchData& d) {
+        plainSettlement(d, false);
+        plainClassLines(d);
+    },
 }};
 
 // ---- costing ----------------------------------------------------------------------------------

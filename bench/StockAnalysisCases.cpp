@@ -1,14 +1,20 @@
 // The stock value, the stock list-value check and the category statistics on the generated
-// wholesale orders (200 000 orders, 2 000 000 lines over two years).
+// wholesale orders (200 000 orders, 2 000 000 lines over two years); the stock value window's
+// opening on a large operation log.
 #include "BenchCase.h"
 #include "BenchOrders.h"
 
+#include "core/OpLog.h"
+#include "db/DbError.h"
 #include "db/ResultList.h"
 #include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
+#include "stock/LibTotCalForm.h"
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <map>
 #include <vector>
 
@@ -44,7 +50,7 @@ Registration stockValue{{
     },
     [](BenchData& d) {
         if (stock::StockMovements(d.storeNo, yearAgo()).size() != 4)
-            qFatal("movements missing");
+            Fail("movements missing");
     },
     [](BenchData&) { runPlains("stockValue"); },
     [] { plains("stockValue").clear(); },
@@ -93,7 +99,7 @@ Registration stockCheck{{
     [](BenchData& d) {
         stock::CheckScope scope{d.storeNo};
         if (stock::RunStockCheck({}, scope, yearAgo(), QDateTime::currentDateTime()).isEmpty())
-            qFatal("no check rows");
+            Fail("no check rows");
     },
     [](BenchData&) { runPlains("stockCheck"); },
     [] { plains("stockCheck").clear(); },
@@ -113,34 +119,33 @@ Registration classTotals{{
     [](BenchData& d) {
         GenerateOrders(d);
         const stock::ClassTotalsSql sql = publisherTotals(d);
+        // The fastest statement of the groups: the lines summed per book first, the title read
+        // once per book; the window's totals are the sums of its groups.
         plains("classTotals")
-            .push_back(
-                PreparePlain(d,
-                             QStringLiteral("select b.publish, sum(a.money_m), sum(a.money_s), "
-                                            "sum(a.book_num), sum(a.money_m-a.money_s), sum(a.exch_rate), "
-                                            "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
-                                            "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
-                                            "where a.store_no=:store_no and a.ctype='S' group by "
-                                            "b.publish order by 3 desc"),
-                             sql.grouped.params));
-        plains("classTotals")
-            .push_back(
-                PreparePlain(d,
-                             QStringLiteral("select sum(a.money_m), sum(a.money_s), sum(a.book_num), "
-                                            "sum(a.money_m-a.money_s), sum(a.exch_rate), "
-                                            "sum(a.money_s-a.exch_rate) from wq_sellmemo a left join "
-                                            "wq_bookinfo b on a.book_id=b.id and a.store_no=b.store_no "
-                                            "where a.store_no=:store_no and a.ctype='S'"),
-                             sql.totals.params));
+            .push_back(PreparePlain(
+                d,
+                QStringLiteral(
+                    "select b.publish, sum(t.money_m), sum(t.money_s), sum(t.book_num), "
+                    "sum(t.discount), sum(t.cost), sum(t.profit) from (select a.store_no, a.book_id, "
+                    "sum(a.money_m) money_m, sum(a.money_s) money_s, sum(a.book_num) book_num, "
+                    "sum(a.money_m-a.money_s) discount, sum(a.exch_rate) cost, "
+                    "sum(a.money_s-a.exch_rate) profit from wq_sellmemo a where a.store_no=:store_no "
+                    "and a.ctype='S' group by a.store_no, a.book_id) t left join wq_bookinfo b on "
+                    "b.id=t.book_id and b.store_no=t.store_no group by b.publish order by 3 desc"),
+                sql.grouped.params));
     },
     [](BenchData& d) {
+        // What the window does: the groups loaded whole, their sums the totals.
         const stock::ClassTotalsSql sql = publisherTotals(d);
-        db::ReadTotals(*d.connection, sql.totals.text, sql.totals.params);
         db::ResultList list;
         list.open(*d.connection, sql.grouped.text, sql.grouped.params);
         list.loadAll();
-        if (list.rowCount() == 0)
-            qFatal("no groups");
+        double total = 0;
+        const int field = list.fieldIndex(QStringLiteral("MONEY_SSUM"));
+        for (int r = 0; r < list.rowCount(); ++r)
+            total += list.value(r, field).toDouble();
+        if (list.rowCount() == 0 || total == 0)
+            Fail("no groups");
     },
     [](BenchData&) { runPlains("classTotals"); },
     [] { plains("classTotals").clear(); },
@@ -184,10 +189,65 @@ Registration analysisPage{{
         db::ResultList list;
         list.open(*d.connection, sql.list.text, sql.list.params);
         if (list.rowCount() == 0)
-            qFatal("no books");
+            Fail("no books");
     },
     [](BenchData&) { RunPlain(plains("analysisPage").front(), db::ResultList::kDefaultPageSize); },
     [] { plains("analysisPage").clear(); },
+}};
+
+// The stock value window opens on the records of its kind among a large operation log.
+constexpr int kValueLogRows = 1'000'000;
+constexpr int kValueRecords = 100;
+BenchData* g_valueData = nullptr;
+
+void addValueLog(BenchData& d) {
+    g_valueData = &d;
+    const BulkLoad bulk(d);
+    db::Connection& c = *d.connection;
+    c.startTransaction();
+    // The block's own variables carry colons: it goes to the driver as it stands.
+    QSqlQuery block(c.database());
+    const QString text =
+        QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                       "insert into wq_log (op_type,order_no,op_name,op_date) values (iif(mod(:i,%2)=0,"
+                       "'记录库存实洋',iif(mod(:i,2)=0,'新增批销单','登录系统')), 'SV' || :i, '管理员', "
+                       "dateadd(:i second to timestamp '2024-01-01')); i = i + 1; end end")
+            .arg(kValueLogRows)
+            .arg(kValueLogRows / kValueRecords);
+    if (!block.exec(text))
+        throw db::DbError(block.lastError(), text);
+    block.finish();
+    c.commit();
+    c.execSql(QStringLiteral("set statistics index wq_log_typedate_idx"));
+}
+
+void removeValueLog() {
+    if (g_valueData)
+        g_valueData->connection->execSql(
+            QStringLiteral("delete from wq_log where order_no starting with 'SV'"));
+    g_valueData = nullptr;
+}
+
+Registration valueOpening{{
+    QStringLiteral("Stock value window opening"),
+    [](BenchData& d) {
+        addValueLog(d);
+        plains("valueOpening")
+            .push_back(PreparePlain(d,
+                                    QStringLiteral("select op_date, order_no, op_name from wq_log where "
+                                                   "op_type=:t order by op_date desc"),
+                                    {{QStringLiteral("t"), core::OpLogType::RecordStockValue}}));
+    },
+    [](BenchData&) {
+        stock::TFM_LibTotCal window;
+        if (window.TQ_Log.recordCount() < kValueRecords)
+            Fail("the window lists %d records", int(window.TQ_Log.recordCount()));
+    },
+    [](BenchData&) { runPlains("valueOpening"); },
+    [] {
+        plains("valueOpening").clear();
+        removeValueLog();
+    },
 }};
 
 } // namespace

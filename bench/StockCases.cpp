@@ -68,7 +68,7 @@ Registration updateLib{{
                 "insert into "
                 "wq_libup(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,trans_flag,lib_position)"
                 " values(?,?,0,?,?,'0',current_timestamp,'1',?)")))
-            qFatal("prepare failed");
+            Fail("prepare failed");
         for (int line = 0; line < kLines; ++line) {
             m.update->bindValue(0, 2);
             m.update->bindValue(1, d.storeNo);
@@ -126,12 +126,12 @@ Registration checkEnough{{
         c.plain = std::make_unique<QSqlQuery>(d.connection->database());
         c.plain->setForwardOnly(true);
         if (!c.plain->prepare(c.plainSql))
-            qFatal("prepare failed");
+            Fail("prepare failed");
     },
     [](BenchData& d) {
         if (core::CheckOrderLibEnough(*check().lines, QStringLiteral("sell"), QStringLiteral("insert"),
                                       QStringLiteral("S"), QStringLiteral("0"), d.storeNo) != u"0")
-            qFatal("CheckOrderLibEnough found a short book");
+            Fail("CheckOrderLibEnough found a short book");
     },
     [](BenchData& d) {
         // The same question in plain code: the stock rows of the order's books, each line's
@@ -146,7 +146,7 @@ Registration checkEnough{{
             stock.insert({q.value(0).toInt(), q.value(1).toInt()}, q.value(2).toLongLong());
         for (int line = 0; line < kLines; ++line)
             if (stock.value({bookOf(line), warehouseOf(line)}) < 3)
-                qFatal("plain check found a short book");
+                Fail("plain check found a short book");
     },
     [] { check() = {}; },
 }};

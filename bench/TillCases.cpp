@@ -74,13 +74,13 @@ Registration memberByMobile{{
         const QString sql = QStringLiteral("select * from wq_client where ctype='M' and (member_no = ? or "
                                            "phone like ? escape '\\') order by id");
         if (!members().plain->prepare(sql))
-            qFatal("prepare failed: %s", qPrintable(sql));
+            Fail("prepare failed: %s", qPrintable(sql));
     },
     [](BenchData&) {
         const int i = memberOfRound(++members().round);
         const retail::MemberFindResult r = retail::FindMember(mobileOf(i), false);
         if (r.status != retail::MemberFindStatus::Found || r.row.id != kFirstMemberId + i)
-            qFatal("member lookup missed %d", i);
+            Fail("member lookup missed %d", i);
     },
     [](BenchData&) {
         const int i = memberOfRound(++members().round);
@@ -93,7 +93,7 @@ Registration memberByMobile{{
         while (q.next())
             ++found;
         if (found != 1)
-            qFatal("plain member lookup found %d", found);
+            Fail("plain member lookup found %d", found);
     },
     [] {
         members() = {};
@@ -105,6 +105,7 @@ Registration memberByMobile{{
 struct TillScan {
     std::unique_ptr<retail::TBookSaleForm> till;
     std::unique_ptr<QSqlQuery> plain;
+    BenchData* data = nullptr;
     int round = 0;
 };
 TillScan& scan() {
@@ -112,61 +113,101 @@ TillScan& scan() {
     return s;
 }
 
-QString isbnOf(int id) {
-    return QStringLiteral("978") + QString::number(id).rightJustified(10, u'0');
+// The till's own titles among the million, each with one stock row in warehouse 1 of the store
+// and a code no other title carries: what other cases add to the catalogue or the stock (titles
+// of other stores with the generated codes, rows of other warehouses) never turns a scan into a
+// pick from several rows.
+constexpr int kTillTitles = 5000;
+constexpr int kFirstTillTitle = 7000001;
+
+QString isbnOf(int title) {
+    return QStringLiteral("9791") + QString::number(title).rightJustified(9, u'0');
 }
 
-// Titles beside the first 200 (which fill the till), never with two warehouses (ids divisible
-// by 10 would open the pick list).
-int titleOfRound(int round, int titles) {
-    int id = 1000 + int((quint64(round) * 7919u * 104729u) % quint64(titles - 1000));
-    if (id % 10 == 0)
-        --id;
-    return id;
+void addTillTitles(BenchData& d) {
+    db::Connection& c = *d.connection;
+    c.startTransaction();
+    QSqlQuery q(c.database());
+    const QString block =
+        QStringLiteral(
+            "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+            "insert into wq_bookinfo (store_no, id, isbn, self_no, name, name_jp, publish, price, in_price, "
+            "discount, in_discount, busi_class, self_class, pack, cover) values (%2, %3 + :i, "
+            "'9791' || lpad(:i, 9, '0'), '6' || lpad(:i, 12, '0'), '收银书' || :i, 'SYS' || :i, '人民', "
+            "mod(:i, 90) + 10, (mod(:i, 90) + 10) * 0.6, 1, 0.6, '图书', '', 10, 0); "
+            "insert into wq_libup (store_no, book_id, lib_no, lib, lib_low, lib_position, sts, trans_flag) "
+            "values (%2, %3 + :i, 1, 100000, 0, 'T-1', '0', '0'); i = i + 1; end end")
+            .arg(kTillTitles)
+            .arg(db::QuoteLiteral(d.storeNo))
+            .arg(kFirstTillTitle - 1);
+    if (!q.exec(block))
+        throw db::DbError(q.lastError(), block);
+    q.finish();
+    c.commit();
+}
+
+void removeTillTitles(BenchData& d) {
+    const QVariantMap range{{QStringLiteral("first"), kFirstTillTitle},
+                            {QStringLiteral("last"), kFirstTillTitle + kTillTitles - 1}};
+    d.connection->execSql(QStringLiteral("delete from wq_libup where book_id between :first and :last"),
+                          range);
+    d.connection->execSql(QStringLiteral("delete from wq_bookinfo where id between :first and :last"), range);
+}
+
+// The number of one of the titles beside the first 200 (which fill the till).
+int titleOfRound(int round) {
+    return 201 + int((quint64(round) * 7919u) % quint64(kTillTitles - 200));
 }
 
 Registration scanIntoTill{{
     QStringLiteral("Till scan with 200 lines shown"),
     [](BenchData& d) {
         TillScan& s = scan();
+        s.data = &d;
+        addTillTitles(d);
         s.till = std::make_unique<retail::TBookSaleForm>(QStringLiteral("S"));
         s.till->show();
-        for (int id = 1; s.till->TQ_BookSInfo.recordCount() < 200; ++id) {
-            if (id % 10 == 0)
-                continue;
-            s.till->CT_ISBN->setText(isbnOf(id));
+        for (int i = 1; i <= 200; ++i) {
+            s.till->CT_ISBN->setText(isbnOf(i));
             s.till->CT_ISBNKeyPress();
         }
+        if (s.till->TQ_BookSInfo.recordCount() != 200)
+            Fail("the till holds %d lines, not 200", int(s.till->TQ_BookSInfo.recordCount()));
         s.plain = std::make_unique<QSqlQuery>(d.connection->database());
         s.plain->setForwardOnly(true);
         const QString sql = QStringLiteral("select ") + core::BookSelectColumns() +
                             QStringLiteral(" from wq_bookinfo b left join wq_libup a on a.store_no=? and "
                                            "b.id=a.book_id where b.store_no=? and b.isbn=?");
         if (!s.plain->prepare(sql))
-            qFatal("prepare failed: %s", qPrintable(sql));
+            Fail("prepare failed: %s", qPrintable(sql));
     },
-    [](BenchData& d) {
+    [](BenchData&) {
         TillScan& s = scan();
-        s.till->CT_ISBN->setText(isbnOf(titleOfRound(++s.round, d.titles)));
+        s.till->CT_ISBN->setText(isbnOf(titleOfRound(++s.round)));
         s.till->CT_ISBNKeyPress();
         if (s.till->TQ_BookSInfo.recordCount() != 201)
-            qFatal("the scan added no line");
+            Fail("the scan added no line");
     },
     [](BenchData& d) {
         TillScan& s = scan();
         QSqlQuery& q = *s.plain;
         q.bindValue(0, d.storeNo);
         q.bindValue(1, d.storeNo);
-        q.bindValue(2, isbnOf(titleOfRound(++s.round, d.titles)));
+        q.bindValue(2, isbnOf(titleOfRound(++s.round)));
         if (!q.exec())
             throw db::DbError(q.lastError(), q.lastQuery());
         int found = 0;
         while (q.next())
             ++found;
         if (found != 1)
-            qFatal("plain scan found %d", found);
+            Fail("plain scan found %d", found);
     },
-    [] { scan() = {}; },
+    [] {
+        BenchData* d = scan().data;
+        scan() = {};
+        if (d)
+            removeTillTitles(*d);
+    },
     [](BenchData&) {
         // Back to 200 lines before each scan.
         TillScan& s = scan();

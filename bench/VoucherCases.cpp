@@ -148,7 +148,7 @@ Registration voucherSave{{
             order.addBindValue(kOpen);
             exec(order);
             if (order.numRowsAffected() != 1)
-                qFatal("plain order update found no row");
+                Fail("plain order update found no row");
             line.addBindValue(orderNo);
             line.addBindValue(i);
             line.addBindValue(d.storeNo);
@@ -175,7 +175,7 @@ Registration voucherSave{{
         openLines(d, v, kProjectClient);
         v.picker->pickAll(v.open, 0);
         if (v.lines.recordCount() != kLines)
-            qFatal("the voucher has %d lines", v.lines.recordCount());
+            Fail("the voucher has %d lines", v.lines.recordCount());
     },
     [](BenchData& d) { reopen(d, kPlainClient, QStringLiteral("VQ")); },
 }};
@@ -209,7 +209,7 @@ Registration pickAll{{
         Pick& p = pick();
         p.v.picker->pickAll(p.v.open, 0);
         if (p.v.lines.recordCount() != kPickOrders)
-            qFatal("picked %d orders", p.v.lines.recordCount());
+            Fail("picked %d orders", p.v.lines.recordCount());
     },
     [](BenchData&) {
         // The same walk over plain values: a set of picked numbers and a running sum.
@@ -224,7 +224,7 @@ Registration pickAll{{
             sum += r.open;
         }
         if (int(lines.size()) != kPickOrders || sum <= 0)
-            qFatal("plain pick went wrong");
+            Fail("plain pick went wrong");
     },
     [] {
         pick().v.picker.reset();

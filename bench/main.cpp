@@ -2,6 +2,7 @@
 // every registered case twice (the project's path and plain SQL), each at least three times, and
 // prints the medians, their ratio and the spread.
 #include "BenchCase.h"
+#include "BenchOrders.h"
 #include "BenchPrompts.h"
 
 #include "core/InstallDatabase.h"
@@ -14,16 +15,24 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdarg>
 #include <cstdio>
 #include <map>
 
 namespace bench {
+
+void Fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const QString message = QString::vasprintf(format, args);
+    va_end(args);
+    throw CaseFailure(message.toStdString());
+}
 
 std::vector<Case>& Cases() {
     static std::vector<Case> cases;
@@ -88,6 +97,7 @@ void setIndexes(db::Connection& c, const QStringList& names, bool active) {
 }
 
 void generate(BenchData& d) {
+    const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
     const QString other = db::QuoteLiteral(d.otherStoreNo);
@@ -232,14 +242,9 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+    // The database as the installation makes it (its page buffers, forced writes): the figures
+    // are what a shop gets.
     core::CreateInstallationDatabase(path);
-    // Generated data needs no sync per page; the cases run on what the cache holds either way.
-    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), path,
-                                               QStringLiteral("-user"), QStringLiteral("SYSDBA")});
-    // A page cache that holds the generated tables and their indexes, as a server would give a
-    // catalogue of this size.
-    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QStringLiteral("65536"), path,
-                                               QStringLiteral("-user"), QStringLiteral("SYSDBA")});
     core::TWQdata data;
     core::WQdata = &data;
     data.WQdb.params() = {QStringLiteral("DriverID=FB"), QStringLiteral("DATABASE=") + path,
@@ -263,36 +268,70 @@ int main(int argc, char** argv) {
                  d.titles, timer.elapsed() / 1000.0);
 
     // A case is set up when the first of its paths runs, so a filtered run sets up only what it
-    // times.
+    // times. A case that throws is reported as failed (a failed set-up fails both its paths) and
+    // the run goes on with the next one.
     std::vector<bool> setUp(bench::Cases().size(), false);
+    std::vector<QString> setupError(bench::Cases().size());
+    std::map<QString, QString> failures; // path name -> error
     for (size_t i = 0; i < bench::Cases().size(); ++i) {
         bench::Case& c = bench::Cases()[i];
-        auto path = [&c, &d, &setUp, i](const std::function<void(bench::BenchData&)>& work,
-                                        const std::function<void(bench::BenchData&)>& prepare) {
-            return [&c, &d, &setUp, i, work, prepare](benchmark::State& state) {
+        auto path = [&c, &d, &setUp, &setupError, &failures,
+                     i](const QString& name, const std::function<void(bench::BenchData&)>& work,
+                        const std::function<void(bench::BenchData&)>& prepare) {
+            return [&c, &d, &setUp, &setupError, &failures, i, name, work, prepare](benchmark::State& state) {
+                auto fail = [&](const QString& message) {
+                    std::fprintf(stderr, "%s failed: %s\n", qPrintable(name), qPrintable(message));
+                    failures[name] = message;
+                    // What the failure left open would take the next case's work with it.
+                    if (d.connection->inTransaction()) {
+                        try {
+                            d.connection->rollback();
+                        } catch (const std::exception&) {
+                        }
+                    }
+                    state.SkipWithError(message.toStdString().c_str());
+                };
                 if (!setUp[i]) {
                     setUp[i] = true;
-                    if (c.setup)
-                        c.setup(d);
+                    try {
+                        if (c.setup)
+                            c.setup(d);
+                    } catch (const std::exception& e) {
+                        setupError[i] = QString::fromUtf8(e.what());
+                    }
+                }
+                if (!setupError[i].isEmpty()) {
+                    fail(QStringLiteral("set-up: ") + setupError[i]);
+                    return;
                 }
                 for (auto _ : state) {
-                    if (prepare) {
-                        state.PauseTiming();
-                        prepare(d);
-                        state.ResumeTiming();
+                    try {
+                        if (prepare) {
+                            state.PauseTiming();
+                            try {
+                                prepare(d);
+                            } catch (const std::exception& e) {
+                                fail(QStringLiteral("preparation: ") + QString::fromUtf8(e.what()));
+                                break;
+                            }
+                            state.ResumeTiming();
+                        }
+                        work(d);
+                    } catch (const std::exception& e) {
+                        fail(QString::fromUtf8(e.what()));
+                        break;
                     }
-                    work(d);
                 }
             };
         };
         // Database work waits on the disk and the engine's threads: wall time is what counts.
         benchmark::RegisterBenchmark((c.name + QStringLiteral("/project")).toStdString().c_str(),
-                                     path(c.project, c.prepareProject))
+                                     path(c.name + QStringLiteral("/project"), c.project, c.prepareProject))
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime()
             ->Repetitions(repetitions);
         benchmark::RegisterBenchmark((c.name + QStringLiteral("/plain")).toStdString().c_str(),
-                                     path(c.plain, c.preparePlain))
+                                     path(c.name + QStringLiteral("/plain"), c.plain, c.preparePlain))
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime()
             ->Repetitions(repetitions);
@@ -301,9 +340,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    for (size_t i = 0; i < bench::Cases().size(); ++i)
-        if (setUp[i] && bench::Cases()[i].teardown)
+    for (size_t i = 0; i < bench::Cases().size(); ++i) {
+        if (!setUp[i] || !bench::Cases()[i].teardown)
+            continue;
+        try {
             bench::Cases()[i].teardown();
+        } catch (const std::exception& e) {
+            failures[bench::Cases()[i].name + QStringLiteral(" (tear-down)")] = QString::fromUtf8(e.what());
+        }
+    }
 
     // The median of each path over its repetitions (at least three), their ratio, and the spread:
     // the larger of the two paths' (slowest - fastest) / median. A case whose spread is of the
@@ -314,8 +359,13 @@ int main(int argc, char** argv) {
         std::printf("%-44s %14.1f %14.1f %8.2f %7.0f%% %5zu\n", qPrintable(name), r.project.median(),
                     r.plain.median(), r.ratio(), 100.0 * r.spread(),
                     std::min(r.project.us.size(), r.plain.us.size()));
+    if (!failures.empty()) {
+        std::printf("\n%zu failed:\n", failures.size());
+        for (const auto& [name, message] : failures)
+            std::printf("%-44s %s\n", qPrintable(name), qPrintable(message));
+    }
     std::fflush(stdout);
     data.WQdb.close();
     core::WQdata = nullptr;
-    return 0;
+    return failures.empty() ? 0 : 1;
 }

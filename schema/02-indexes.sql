@@ -101,3 +101,14 @@ create index wq_pay_orderdate_idx on wq_pay (order_date);
 create index wq_sell_orderdate_idx on wq_sell (order_date);
 create index wq_loading_orderdate_idx on wq_loading (order_date);
 create index wq_sell_walkin_idx on wq_sell (store_no, client_id, ctype, order_date);
+
+-- The order query lists a store's orders of a period newest first: read backwards from the
+-- period's end, the first page takes no sort of every header of the period.
+create descending index wq_sell_datedesc_idx on wq_sell (store_no, order_date);
+create descending index wq_loading_datedesc_idx on wq_loading (store_no, order_date);
+create descending index wq_pay_datedesc_idx on wq_pay (store_no, order_date);
+-- The settlement's line sums of a period over every store (the store tick off).
+create index wq_sellmemo_time_idx on wq_sellmemo (sts_time);
+create index wq_loadmemo_time_idx on wq_loadmemo (sts_time);
+-- The stock value window lists the records of one kind.
+create index wq_log_typedate_idx on wq_log (op_type, op_date);

@@ -608,8 +608,9 @@ namespace {
 // index changes no data, so this needs no version of its own. The catalog read at the start of
 // the upgrade serves: the steps create none of these indexes.
 void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog, const QByteArray& script) {
-    static const QRegularExpression createIndex(QStringLiteral(R"(^create\s+index\s+(\w+)\s+on\s)"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(
+        QStringLiteral(R"(^create\s+(?:(?:asc|ascending|desc|descending)\s+)?index\s+(\w+)\s+on\s)"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
         const QRegularExpressionMatch m = createIndex.match(statement);
         if (m.hasMatch() && !catalog.has(Creates::Index, m.captured(1)))

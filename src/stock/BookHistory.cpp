@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Transaction.h"
 
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace stock {
@@ -324,9 +325,73 @@ HistorySql BuildHistorySql(const HistoryCriteria& c) {
     if (withReturns)
         where.params.insert(QStringLiteral("h_back"), back);
 
+    // The lines' keys are sorted on their own, narrow, and the wide columns of the five tables
+    // are read for the rows fetched only: sorting every line of the period with all its columns
+    // costs seconds. The outer joins keep the sorted keys as the driving stream, in their order;
+    // each table is found by the key the inner statement matched, so every row comes once, as in
+    // the join it stands for.
+    // The list's aliases a sort may name, selected under the same name beside the keys.
+    const std::pair<const char*, QString> sortAliases[] = {
+        {"orderremark", rental ? QStringLiteral("cast('' as varchar(60))") : QStringLiteral("d.remark")},
+        {"order_respno", rental ? QStringLiteral("cast('' as varchar(20))") : QStringLiteral("d.resp_no")},
+        {"order_ststime", rental ? QStringLiteral("a.sts_time") : QStringLiteral("d.sts_time")},
+        {"order_add_mesg",
+         rental ? QStringLiteral("cast('' as varchar(120))") : QStringLiteral("d.add_mesg")},
+        {"order_add_mesg1",
+         rental ? QStringLiteral("cast('' as varchar(60))") : QStringLiteral("d.add_mesg1")},
+        {"order_add_mesg2",
+         rental ? QStringLiteral("cast('' as varchar(60))") : QStringLiteral("d.add_mesg2")},
+        {"lib_bookname", QStringLiteral("e.name")},
+        {"lib_price", QStringLiteral("e.price")}};
+    const QString sortText = c.orderBy.toLower();
+    bool keysBook = asksBook || sortText.contains(QStringLiteral("e."));
+    const bool keysStock = asksStock || sortText.contains(QStringLiteral("c."));
+    QString sortColumns;
+    for (const auto& [alias, expression] : sortAliases) {
+        if (!sortText.contains(QLatin1String(alias)))
+            continue;
+        sortColumns += u',' + expression + u' ' + QLatin1String(alias);
+        keysBook = keysBook || expression.startsWith(QStringLiteral("e."));
+    }
+    // With partners kept per store, a line has at most one partner and one header, found by their
+    // keys: when no condition or sort names them, the lines are sorted alone and the lines
+    // without partner or header are left out after the sort, for the rows fetched only.
+    const QString clientJoin = QStringLiteral(" where a.client_id=b.id and a.store_no=b.store_no and ");
+    const QString headerJoin = QStringLiteral(" and d.store_no=a.store_no and d.order_no=a.order_no");
+    QString linesWhere = where.text;
+    bool linesAlone = g.MTICLIENTIDTYPE == u"0" && linesWhere.startsWith(clientJoin);
+    if (linesAlone) {
+        linesWhere.replace(0, clientJoin.size(), QStringLiteral(" where "));
+        linesWhere.remove(headerJoin);
+        static const QRegularExpression partnerOrHeader(QStringLiteral("(^|[^A-Za-z0-9_])[bdBD]\\."));
+        linesAlone = !(linesWhere + u' ' + sortText + sortColumns).contains(partnerOrHeader);
+    }
+    const QString lineKeys = QStringLiteral("select a.store_no k_store,a.order_no k_order,a.seq_no k_seq,") +
+                             (linesAlone ? QStringLiteral("a.store_no") : QStringLiteral("b.store_no")) +
+                             QStringLiteral(" k_client_store") + sortColumns +
+                             (keysBook ? QStringLiteral(",e.store_no k_book_store") : QString());
+    const QString keysTables = (keysBook ? bookJoin : QString()) + (keysStock ? stockJoin : QString());
+    const QString keysFrom =
+        (linesAlone ? QStringLiteral(" from ") + HistoryLineTable(c.kind) + QStringLiteral(" a") : bare) +
+        keysTables;
+    QString joined =
+        QStringLiteral(") k LEFT JOIN ") + HistoryLineTable(c.kind) +
+        QStringLiteral(" a on a.store_no=k.k_store and a.order_no=k.k_order and a.seq_no=k.k_seq"
+                       " LEFT JOIN wq_client b on b.store_no=k.k_client_store and b.id=a.client_id");
+    if (!rental)
+        joined += QStringLiteral(" LEFT JOIN ") + HistoryHeaderTable(c.kind) +
+                  QStringLiteral(" d on d.store_no=a.store_no and d.order_no=a.order_no");
+    joined += keysBook
+                  ? QStringLiteral(" LEFT JOIN wq_bookinfo e on e.store_no=k.k_book_store and e.id=a.book_id")
+                  : bookJoin;
+    joined += stockJoin;
+    if (linesAlone)
+        joined += rental ? QStringLiteral(" where b.id is not null")
+                         : QStringLiteral(" where b.id is not null and d.order_no is not null");
     HistorySql out;
-    out.list = core::SqlCondition{select + from, {}} + where;
-    out.list += QStringLiteral(" order by ") + c.orderBy;
+    out.list = core::SqlCondition{select + QStringLiteral(" from (") + lineKeys + keysFrom, {}} +
+               core::SqlCondition{linesAlone ? linesWhere : where.text, where.params};
+    out.list += QStringLiteral(" order by ") + c.orderBy + joined;
     // The label count divides as decimals and leaves out lines without a pack size, where the
     // division would fail the whole statement.
     // A rental line's fee is its money_s, not price × quantity × discount: the rental 租金 total

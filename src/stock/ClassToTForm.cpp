@@ -16,7 +16,6 @@
 #include "ui/FormKeys.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
-#include "ui/TotalsDisplay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +46,6 @@ TFM_ClassToT::TFM_ClassToT(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FM_ClassToT"));
     setWindowTitle(QStringLiteral("分类统计分析"));
     setAttribute(Qt::WA_DeleteOnClose);
-    ui::ShowTotalsFrom(Totals, this, [this](const QVariantMap& totals) { showTotals(totals); });
 
     LB_ItemSel = new QListWidget(this);
     LB_ItemSel->setObjectName(QStringLiteral("LB_ItemSel"));
@@ -341,11 +339,24 @@ void TFM_ClassToT::BitBtn1Click(const QString& order) {
     TQ_BookLib.open(conn, sql->grouped.text, sql->grouped.params);
     DBGrid1->resizeColumnsToContents();
 
-    // A long list is counted beside the window; the figures of the former list go meanwhile.
+    // The totals are the sums of the groups: the grouping has read every row before its first
+    // group comes, so the groups are all loaded and summed rather than read a second time.
     totalsWithProfit_ = ClassKindHasProfit(Ii_Kind) && g.PROFIT_CAL != u"0";
-    for (QLabel* l : {CT_money_ZM, CT_money_ZS, ST_Sum, ST_MoneyCost, ST_MoneyPf})
-        l->clear();
-    Totals.start(conn, sql->totals.text, sql->totals.params);
+    TQ_BookLib.loadAll();
+    const QStringList summed{QStringLiteral("MONEY_MSUM"), QStringLiteral("MONEY_SSUM"),
+                             QStringLiteral("BOOK_SUM"), QStringLiteral("MONEY_COST"),
+                             QStringLiteral("MONEY_PF")};
+    QVariantMap totals;
+    for (const QString& name : summed) {
+        const int field = TQ_BookLib.fieldIndex(name);
+        if (field < 0)
+            continue;
+        double sum = 0;
+        for (int r = 0; r < TQ_BookLib.rowCount(); ++r)
+            sum += TQ_BookLib.value(r, field).toDouble();
+        totals.insert(name, sum);
+    }
+    showTotals(totals);
 }
 
 void TFM_ClassToT::showTotals(const QVariantMap& totals) {
@@ -383,7 +394,6 @@ void TFM_ClassToT::BitBtn2Click() {
     if (ToDateCheck->isChecked())
         items << QStringLiteral("终止日期：") +
                      DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd"));
-    Totals.waitForTotals(); // the printout carries them
     items << QStringLiteral("总码洋：") + CT_money_ZM->text() + QStringLiteral("  总实洋：") +
                  CT_money_ZS->text();
     QPointer<printing::TFM_PrintOrder> prn =

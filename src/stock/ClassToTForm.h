@@ -1,7 +1,6 @@
 #pragma once
 
 #include "db/ResultList.h"
-#include "db/TotalsReader.h"
 #include "stock/ClassTotals.h"
 
 #include <QHash>
@@ -36,8 +35,6 @@ public:
     void CT_Client_IDKeyPress();
 
     db::ResultList TQ_BookLib;
-    // The totals of the list, read beside the window.
-    db::TotalsReader Totals;
     int Ii_Kind = 3;
     QString Is_QryStoreNo;
     int Ii_ClientID = 0;

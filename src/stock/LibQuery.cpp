@@ -175,6 +175,12 @@ QString RecTypeStatus(const QString& RecType) {
     return {};
 }
 
+bool FewTitlesStocked(const QVariantMap& totals) {
+    const QVariant titles = totals.value(QStringLiteral("TITLE_SUM"));
+    return !titles.isNull() &&
+           2 * totals.value(QStringLiteral("KIND_SUM")).toLongLong() < titles.toLongLong();
+}
+
 QStringList LibQueryOrderItems(bool Records) {
     QStringList items{
         QStringLiteral("名称"),     QStringLiteral("出版社"),     QStringLiteral("ISBN"),
@@ -247,28 +253,60 @@ LibQuerySql BuildLibQuerySql(const LibQueryCriteria& c) {
                      quantityConditions(c, QStringLiteral("a.lib"), QStringLiteral("a.lib_low")) +
                      placeConditions(c);
     }
+    const SqlCondition withoutStore =
+        books + quantityConditions(c, QStringLiteral("a.lib"), QStringLiteral("a.lib_low")) +
+        placeConditions(c);
+    const QString order = LibQueryOrderBy(c.OrderText, c.Records, c.CheckSum);
+    const SqlCondition store = storeCondition(c);
+    // The whole stock of one store by name: walking the name index and reading each title's
+    // stock rows by their key shows the first page at once, where joining every stock row of
+    // the store to its title sorts them all first. The walk pays only when most titles have
+    // stock (otherwise it passes many titles for each row it shows), which the store's last
+    // totals tell. The store condition in the where clause keeps exactly the rows of the join.
+    const bool walkable = !c.Records && withoutStore.isEmpty() && !store.isEmpty() && order == u"b.name";
+    const bool titleWalk = walkable && !c.FewTitlesStocked;
     from += QStringLiteral(" join wq_bookinfo b on b.id=a.book_id");
     if (c.BookPerStore)
         from += QStringLiteral(" and b.store_no=a.store_no");
     const SqlCondition conditions = books + stockWhere;
-    SqlCondition where = from;
+    SqlCondition whereOnly;
     if (!conditions.isEmpty())
-        where += QStringLiteral(" where ") + SqlCondition{whereText(conditions.text), conditions.params};
+        whereOnly = QStringLiteral(" where ") + SqlCondition{whereText(conditions.text), conditions.params};
+    const SqlCondition where = from + whereOnly;
+    SqlCondition listFrom = where;
+    if (titleWalk) {
+        listFrom = SqlCondition{QStringLiteral(" from wq_bookinfo b left join wq_libup a on "), {}} +
+                   compare(QStringLiteral("a.store_no"), QStringLiteral("="), store.params.first());
+        listFrom.text.chop(kAnd.size());
+        listFrom += QStringLiteral(" and a.book_id=b.id");
+        if (c.BookPerStore)
+            listFrom += QStringLiteral(" and a.store_no=b.store_no");
+        listFrom += whereOnly;
+    }
 
     QString columns = QString::fromLatin1(sums ? kSumColumns : kStockColumns);
     if (c.Records && !sums)
         columns += QStringLiteral(", a.operator, a.row_id");
     LibQuerySql out;
-    out.List = QStringLiteral("select ") + columns + where;
-    const QString order = LibQueryOrderBy(c.OrderText, c.Records, c.CheckSum);
+    out.List = QStringLiteral("select ") + columns + listFrom;
     if (!order.isEmpty())
         out.List += QStringLiteral(" order by ") + order;
-    out.Totals = QStringLiteral("select ") + QString::fromLatin1(kTotals) +
-                 (c.Records ? QString::fromLatin1(kRecordTotals) : QString()) + where;
-    const SqlCondition withoutStore =
-        books + quantityConditions(c, QStringLiteral("a.lib"), QStringLiteral("a.lib_low")) +
-        placeConditions(c);
+    out.Totals.text = QStringLiteral("select ") + QString::fromLatin1(kTotals) +
+                      (c.Records ? QString::fromLatin1(kRecordTotals) : QString());
+    if (walkable) {
+        // The titles a walk passes: the catalogue (the store's own with books kept per store).
+        SqlCondition titles{QStringLiteral(", (select count(*) from wq_bookinfo t"), {}};
+        if (c.BookPerStore) {
+            titles += QStringLiteral(" where ") +
+                      compare(QStringLiteral("t.store_no"), QStringLiteral("="), store.params.first());
+            titles.text.chop(kAnd.size());
+        }
+        out.Totals += titles + QStringLiteral(") title_sum");
+    }
+    out.Totals += where;
     out.HasCondition = c.Records || !withoutStore.isEmpty();
+    out.TitleWalk = titleWalk;
+    out.CountsTitles = walkable;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 namespace stock {
@@ -53,13 +54,26 @@ struct LibQueryCriteria {
     QString OrderText;
     // MULTIBOOKIDTYPE "0": a book is joined within its store.
     bool BookPerStore = true;
+    // The store's last totals (LibQuerySql::CountsTitles) found stock for fewer than half of
+    // the titles: a walk through the titles in name order would pass more titles without stock
+    // than it shows.
+    bool FewTitlesStocked = false;
 };
 
 struct LibQuerySql {
     core::SqlCondition List;   // the rows
     core::SqlCondition Totals; // one row: kind_sum, book_num, money_m, ... (records: money_m0 ...)
     bool HasCondition = false; // a book or stock condition is set (the store alone is none)
+    // The rows come from the titles in name order, each joined to its stock rows of the store:
+    // the first page is read without sorting every stock row of the store.
+    bool TitleWalk = false;
+    // The totals also count the titles the walk passes (title_sum), beside the store's stock
+    // rows (kind_sum), for choosing the next query's statement.
+    bool CountsTitles = false;
 };
+
+// Whether totals read for a query that counts titles show stock for fewer than half of them.
+bool FewTitlesStocked(const QVariantMap& totals);
 
 // The ordering items of the stock query in this mode.
 QStringList LibQueryOrderItems(bool Records);

@@ -30,6 +30,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -485,8 +486,19 @@ LibQueryCriteria TLibQueryForm::Criteria() const {
     return c;
 }
 
+namespace {
+// Per store item, whether its last totals found stock for fewer than half the titles: the
+// choice of the whole-store statement outlives the window.
+QHash<QString, bool>& fewTitlesStocked() {
+    static QHash<QString, bool> stores;
+    return stores;
+}
+} // namespace
+
 bool TLibQueryForm::BitBtn2Click() {
-    const LibQueryCriteria c = Criteria();
+    LibQueryCriteria c = Criteria();
+    if (c.StoreItem)
+        c.FewTitlesStocked = fewTitlesStocked().value(*c.StoreItem, false);
     LibQuerySql sql;
     try {
         sql = BuildLibQuerySql(c);
@@ -527,11 +539,14 @@ bool TLibQueryForm::BitBtn2Click() {
                       Lbl_Number0, lbl_MoneyM0, Lbl_MoneyS0})
         if (l)
             l->clear();
+    countedStore_ = sql.CountsTitles && c.StoreItem ? *c.StoreItem : QString();
     Totals.start(conn, sql.Totals.text, sql.Totals.params);
     return true;
 }
 
 void TLibQueryForm::showTotals(const QVariantMap& t) {
+    if (!countedStore_.isEmpty() && t.contains(QStringLiteral("TITLE_SUM")))
+        fewTitlesStocked().insert(countedStore_, FewTitlesStocked(t));
     Lbl_KindSum->setText(QString::number(t.value(QStringLiteral("KIND_SUM")).toInt()));
     Lbl_Number->setText(QString::number(t.value(QStringLiteral("BOOK_NUM")).toLongLong()));
     Lbl_MMSum->setText(money(t.value(QStringLiteral("MONEY_M"))));

@@ -131,6 +131,7 @@ private:
     QPointer<QWidget> IFM_Parent;
     core::IBookReceiver* receiver_ = nullptr;
     LibQueryCriteria lastQuery_; // the criteria of the list shown
+    QString countedStore_;       // the store item whose titles the running totals count
     bool layoutApplied_ = false;
 };
 

@@ -83,3 +83,49 @@ TEST_F(SettlementPlanTest, DaySumsReadTheirIndexes) {
         EXPECT_EQ(p.find("NATURAL"), std::string::npos) << c.sql << "\n" << p;
     }
 }
+
+TEST_F(SettlementPlanTest, DayLineSumsOfEveryStoreReadTheTimeIndexes) {
+    // A year of lines in two stores, with the statistics a database in use has.
+    QSqlQuery fill(WQdb().database());
+    ASSERT_TRUE(fill.exec(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+        "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, book_num, money_m, money_s, "
+        "client_id, sts_time) values (iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 1, mod(:i, 300), "
+        "iif(mod(:i, 10) = 0, 'C', 'S'), 1, 10, 8, iif(mod(:i, 3) = 0, 1, 100), "
+        "dateadd(:i * 10000 second to timestamp '2025-01-01')); "
+        "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, ctype, book_num, money_m, money_s, "
+        "sts_time) values (iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 1, mod(:i, 300), 'I', 1, 10, 6, "
+        "dateadd(:i * 10000 second to timestamp '2025-01-01')); i = i + 1; end end")))
+        << fill.lastError().text().toStdString();
+    for (const char* index : {"wq_sellmemo_time_idx", "wq_sellmemo_ststime_idx", "wq_sellmemo_trans_idx",
+                              "wq_sellmemo_book_idx", "wq_sellmemo_client_idx", "wq_sellmemo_rent_idx",
+                              "wq_loadmemo_time_idx", "wq_loadmemo_ststime_idx", "wq_loadmemo_book_idx",
+                              "wq_loadmemo_client_idx"})
+        WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
+    // The 分类, 类别零售 and 税额 statements with the store tick off.
+    struct Case {
+        const char* sql;
+        const char* index;
+    } const cases[] = {
+        {"select sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), null from "
+         "wq_loadmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
+         "a.ctype=? and a.sts_time between ? and ? and b.busi_class=?",
+         "WQ_LOADMEMO_TIME_IDX"},
+        {"select sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), null from "
+         "wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
+         "a.ctype=? and a.sts_time between ? and ? and coalesce(b.busi_class,'')<>?",
+         "WQ_SELLMEMO_TIME_IDX"},
+        {"select b.self_class, sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s) "
+         "from wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
+         "a.client_id=1 and a.ctype='S' and a.sts_time between ? and ? group by b.self_class order by 3",
+         "WQ_SELLMEMO_TIME_IDX"},
+        {"select sum(a.money_s) from wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and "
+         "a.book_id=b.id where a.ctype='S' and a.sts_time between ? and ? and b.busi_class=?",
+         "WQ_SELLMEMO_TIME_IDX"},
+    };
+    for (const Case& c : cases) {
+        const std::string p = plan(c.sql);
+        EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
+        EXPECT_EQ(p.find("A NATURAL"), std::string::npos) << c.sql << "\n" << p;
+    }
+}

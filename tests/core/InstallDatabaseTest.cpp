@@ -211,6 +211,12 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_sell_date_idx", "wq_sell (store_no, order_date)"},
     {"wq_sell_orderdate_idx", "wq_sell (order_date)"},
     {"wq_sell_walkin_idx", "wq_sell (store_no, client_id, ctype, order_date)"},
+    {"wq_sell_datedesc_idx", "descending wq_sell (store_no, order_date)"},
+    {"wq_loading_datedesc_idx", "descending wq_loading (store_no, order_date)"},
+    {"wq_pay_datedesc_idx", "descending wq_pay (store_no, order_date)"},
+    {"wq_sellmemo_time_idx", "wq_sellmemo (sts_time)"},
+    {"wq_loadmemo_time_idx", "wq_loadmemo (sts_time)"},
+    {"wq_log_typedate_idx", "wq_log (op_type, op_date)"},
     {"wq_sell_trans_idx", "wq_sell (store_no, trans_flag)"},
     {"wq_sellmemo_book_idx", "wq_sellmemo (store_no, book_id, ctype)"},
     {"wq_sellmemo_ststime_idx", "wq_sellmemo (store_no, sts_time)"},
@@ -342,7 +348,8 @@ TEST_F(InstallDatabaseTest, TablesHaveExactlyTheUpgradedColumnsInOrder) {
 TEST_F(InstallDatabaseTest, IndexesServeTheLookups) {
     std::map<QString, QString> actual;
     db::Query q = WQdb().exec(QStringLiteral(
-        "select lower(trim(i.rdb$index_name)), coalesce(i.rdb$unique_flag, 0), "
+        "select lower(trim(i.rdb$index_name)), coalesce(i.rdb$unique_flag, 0), coalesce(i.rdb$index_type, "
+        "0), "
         "lower(trim(i.rdb$relation_name)), "
         "lower(trim(s.rdb$field_name)) from rdb$indices i "
         "join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
@@ -353,9 +360,10 @@ TEST_F(InstallDatabaseTest, IndexesServeTheLookups) {
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (!actual.count(name))
-            actual[name] =
-                (q.value(1).toInt() == 1 ? QStringLiteral("unique ") : QString()) + q.value(2).toString();
-        fields[name] << q.value(3).toString();
+            actual[name] = (q.value(1).toInt() == 1 ? QStringLiteral("unique ") : QString()) +
+                           (q.value(2).toInt() == 1 ? QStringLiteral("descending ") : QString()) +
+                           q.value(3).toString();
+        fields[name] << q.value(4).toString();
     }
     for (auto& [name, text] : actual)
         text += QStringLiteral(" (") + fields[name].join(QStringLiteral(", ")) + u')';

@@ -222,6 +222,7 @@ TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     WQdb().execSql(QStringLiteral("drop index wq_bookinfo_publish_idx"));
     WQdb().execSql(QStringLiteral("drop index wq_remark_date_idx"));
     WQdb().execSql(QStringLiteral("drop index jx_paylisttemp_recno_idx"));
+    WQdb().execSql(QStringLiteral("drop index wq_sell_datedesc_idx"));
     // Checked last against an older index script, as an installation of an earlier release is.
     WQdb().execSql(QStringLiteral("delete from wq_configure where name='IDXSCRIPTSUM'"));
     WQdb().execSql(QStringLiteral("insert into wq_configure(name,myvalue) values('IDXSCRIPTSUM','older')"));
@@ -234,6 +235,7 @@ TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_bookinfo_publish_idx")));
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_remark_date_idx")));
     EXPECT_TRUE(hasIndex(QStringLiteral("jx_paylisttemp_recno_idx")));
+    EXPECT_TRUE(hasIndex(QStringLiteral("wq_sell_datedesc_idx"))) << "a descending index of the script";
     EXPECT_EQ(WQdb()
                   .scalar(QStringLiteral("select count(*) from wq_configure where name='IDXSCRIPTSUM' and "
                                          "myvalue<>'older'"))

@@ -393,6 +393,40 @@ TEST_F(BookHistoryTest, BoundsThatAreNoNumbersNameTheField) {
     }
 }
 
+// The list reads each line's columns after sorting the lines' keys: the rows come in the order of
+// the sort asked for, whichever table its key lies in, each line once.
+TEST_F(BookHistoryTest, ListComesInTheOrderOfItsSortKey) {
+    WQdb().execSql("update wq_loading set remark=iif(order_no='I002','a','b') where store_no=:s",
+                   {{"s", store_}});
+    // Lines without their header, and of a partner that is not there: never listed.
+    line("wq_loadmemo", "I777", 1, 1, 10, "I", 1, "");
+    header("wq_loading", "I888", 99, "I", "张三");
+    line("wq_loadmemo", "I888", 1, 1, 99, "I", 1, "");
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("a.order_no desc,a.seq_no asc "), "I002/1 I001/1 I001/2"},
+        {QStringLiteral("a.book_num"), "I002/1 I001/2 I001/1"},
+        {QStringLiteral("lib_bookname desc,a.order_no"), "I001/1 I002/1 I001/2"},
+        {QStringLiteral("orderremark,a.order_no desc,a.seq_no"), "I002/1 I001/1 I001/2"},
+        {QStringLiteral("c.lib desc,a.order_no"), "I001/2 I001/1 I002/1"},
+        {QStringLiteral("b.name,a.order_no desc,a.seq_no desc"), "I002/1 I001/2 I001/1"},
+    };
+    for (const auto& [order, expected] : cases) {
+        SCOPED_TRACE(order.toStdString());
+        HistoryCriteria c = base(kKindPurchase);
+        c.orderBy = order;
+        const HistorySql sql = BuildHistorySql(c);
+        db::ResultList list;
+        list.open(WQdb(), sql.list.text, sql.list.params);
+        list.loadAll();
+        QStringList got;
+        for (int r = 0; r < list.rowCount(); ++r)
+            got << list.asString(r, "order_no") + "/" + list.asString(r, "seq_no");
+        EXPECT_EQ(got.join(' '), expected);
+        ASSERT_GT(list.rowCount(), 0);
+        EXPECT_EQ(list.asString(0, "name"), "新华供货") << "the partner of the line";
+    }
+}
+
 TEST_F(BookHistoryTest, SortKeys) {
     EXPECT_EQ(HistorySortKey("NAME"), "b.name");
     EXPECT_EQ(HistorySortKey("lib"), "c.lib");

@@ -3,7 +3,6 @@
 
 #include "stock/StockFixture.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TotalsWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,7 +168,6 @@ TEST_F(ClassTotalsTest, WindowTotalsSortsByTheClickedTitleAndChecksTheRight) {
     ASSERT_TRUE(w.TQ_BookLib.isOpen());
     ASSERT_EQ(w.TQ_BookLib.rowCount(), 2);
     EXPECT_EQ(w.TQ_BookLib.asString(0, "key_word").trimmed(), "文学"); // 实洋 descending
-    ASSERT_TRUE(test::WaitForTotals(w.Totals));
     EXPECT_EQ(w.ST_Sum->text(), "6");
     EXPECT_EQ(w.CT_money_ZS->text(), "61.00");
     EXPECT_EQ(w.ST_MoneyPf->text(), "24.00");

@@ -258,6 +258,11 @@ TEST_F(BookSaleFormTest, PrepaidTopUpAndNotice) {
     f->Et_AddPreMoney->setText("abc");
     f->Et_AddPreMoneyKeyPress();
     EXPECT_EQ(prompts->lastText(), "“加减预收款”的值“abc”不是有效的数字");
+    f->Et_AddPreMoney->setText("9787200400001"); // a book scanned into the box
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_TRUE(prompts->lastText().startsWith("“加减预收款”的值“9787200400001”超出范围"))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 2);
 
     scan(*f, "9787000000001");
     scan(*f, "");

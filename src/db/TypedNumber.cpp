@@ -76,6 +76,10 @@ NumberRange ScaledRange(int bits, int scale) {
     return {whole.low / factor, whole.high / factor, false};
 }
 
+NumberRange MoneyRange() {
+    return {-9999999999.99, 9999999999.99, false};
+}
+
 std::optional<double> ReadTypedNumber(const QString& text, const QString& field, const NumberRange& range) {
     QString problem;
     const std::optional<double> value = read(text, field, range, problem);

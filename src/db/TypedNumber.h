@@ -38,6 +38,10 @@ std::optional<qint64> ReadTypedInteger(const QString& text, const QString& field
 // infinities and values outside the range are refused naming the field.
 double CheckNumber(double value, const QString& field, const NumberRange& range = AnyFiniteNumber());
 
+// What a money box takes: amounts of at most 10 integer digits, to the cent. A scanned book code
+// (13 digits) typed into a money box is refused rather than booked.
+NumberRange MoneyRange();
+
 // The refusal text for the text, empty when the text reads as a number of the range (or is blank):
 // for windows that show the message themselves and put the cursor back in the box.
 QString TypedNumberProblem(const QString& text, const QString& field,

@@ -1,5 +1,8 @@
 #include "orders/SellLinesModel.h"
 
+#include "db/Dataset.h"
+#include "db/TypedNumber.h"
+
 #include <QBrush>
 #include <QColor>
 
@@ -50,6 +53,26 @@ Qt::ItemFlags SellLinesModel::flags(const QModelIndex& index) const {
             f &= ~Qt::ItemIsEditable;
     }
     return f;
+}
+
+bool SellLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::EditRole && index.isValid() && dataset() && dataset()->isOpen() && !value.isNull()) {
+        const int field = fieldOfColumn(index.column());
+        const auto range =
+            field >= 0 ? ranges_.constFind(dataset()->fieldName(field).toUpper()) : ranges_.cend();
+        if (range != ranges_.cend()) {
+            const QString caption = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+            if (value.typeId() == QMetaType::QString) {
+                db::ReadTypedNumber(value.toString(), caption, *range);
+            } else {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                if (ok)
+                    db::CheckNumber(number, caption, *range);
+            }
+        }
+    }
+    return db::DatasetModel::setData(index, value, role);
 }
 
 } // namespace orders

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "db/DatasetModel.h"
+#include "db/NumberRange.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -17,6 +19,13 @@ public:
     void setFieldReadOnly(const QString& field, bool readOnly);
     bool isFieldReadOnly(const QString& field) const { return readOnlyFields_.contains(field.toUpper()); }
     void setRedField(const QString& field) { redField_ = field.toUpper(); }
+    // What the clerk may type into the field's cells, beyond what its column holds; a value outside
+    // it is refused with the one typed-number message naming the column's caption.
+    void setFieldRange(const QString& field, const db::NumberRange& range) {
+        ranges_[field.toUpper()] = range;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -25,8 +34,9 @@ public:
 private:
     bool isRed(int column) const;
 
-    QSet<QString> readOnlyFields_; // upper case
-    QString redField_;             // upper case
+    QSet<QString> readOnlyFields_;           // upper case
+    QString redField_;                       // upper case
+    QHash<QString, db::NumberRange> ranges_; // by upper-case field name
 };
 
 } // namespace orders

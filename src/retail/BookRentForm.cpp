@@ -12,8 +12,10 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/TypedNumber.h"
 #include "orders/HandlerGuard.h"
 #include "retail/RentalReceipt.h"
+#include "retail/TillMembers.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompts.h"
 
@@ -51,11 +53,14 @@ QString conf(const char* key, const char* def) {
 
 // A typed amount: a number, or the message naming its box.
 bool amountOf(const QString& text, const QString& box, double& value) {
-    bool ok = false;
-    value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        ui::ShowMessage(box + QStringLiteral("不是有效的数字：") + text.trimmed());
-    return ok;
+    const QString problem = text.trimmed().isEmpty() ? QStringLiteral("“%1”的值不能为空").arg(box)
+                                                     : db::TypedNumberProblem(text, box, db::MoneyRange());
+    if (!problem.isEmpty()) {
+        ui::ShowMessage(problem);
+        return false;
+    }
+    value = text.trimmed().toDouble();
+    return true;
 }
 
 } // namespace
@@ -420,10 +425,17 @@ void TBookRentForm::Et_MemberNoKeyPress() {
     const RentalMemberFind f = FindRentalMember(typed, core::G().Gs_StoreNo);
     if (f.status == RentalMemberStatus::Blank)
         return;
-    if (f.status == RentalMemberStatus::NotFound) {
+    if (f.status != RentalMemberStatus::Found) {
+        // No member stays selected: loans saved now would go to the one looked up before.
         Ii_MemberClientID = 0;
+        Member = RentalMember();
+        Is_MemberNo_Last.clear();
         If_SubMoney = 0;
+        If_PreMoney = 0;
+        If_MemDiscount = 1.0;
         Lbl_PreMoney->setText(QStringLiteral("0.00"));
+    }
+    if (f.status == RentalMemberStatus::NotFound) {
         ui::ShowMessage(QStringLiteral("没有此编号的会员"));
         return;
     }
@@ -508,8 +520,12 @@ void TBookRentForm::ReturnLoan(int Row) {
     RentalLine back = loan;
     back.sts = kBackSts;
     back.money_s = RentFee(FeeRules, loan.price, loan.sts_time, core::GetServerDateTime());
-    addLine(back, loan.price);
+    // Cleared first: a code scanned while the line's question is open is kept.
     CT_ISBN->clear();
+    const size_t before = Lines.size();
+    addLine(back, loan.price);
+    if (Lines.size() > before)
+        showStockOf(back.book_id, back.lib_no);
     CT_ISBN->setFocus();
 }
 
@@ -547,11 +563,16 @@ void TBookRentForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& 
     l.lib_position = Books.asString(QStringLiteral("lib_position"));
     const int lib = Books.asInteger(QStringLiteral("lib"));
     addLine(l, l.price);
+    showStockOf(l.book_id, l.lib_no, lib);
+}
+
+void TBookRentForm::showStockOf(int BookId, int LibNo, std::optional<int> InLib) {
+    const core::RunState& g = core::G();
+    QString text = QString::number(InLib ? *InLib : core::GetLibQty(g.Gs_StoreNo, BookId, LibNo));
     if (g.Gi_LibCnt > 1)
-        ST_LIB->setText(QString::number(lib) + QLatin1Char('/') +
-                        QString::number(core::GetLibQty(g.Gs_StoreNo, l.book_id, core::kAllWarehouses)));
-    else
-        ST_LIB->setText(QString::number(lib));
+        text +=
+            QLatin1Char('/') + QString::number(core::GetLibQty(g.Gs_StoreNo, BookId, core::kAllWarehouses));
+    ST_LIB->setText(text);
 }
 
 void TBookRentForm::addLine(RentalLine Line, double Price) {
@@ -560,7 +581,9 @@ void TBookRentForm::addLine(RentalLine Line, double Price) {
     const bool same = std::any_of(Lines.begin(), Lines.end(), [&](const RentalLine& l) {
         return (l.store_no.isEmpty() ? store : l.store_no) == store && l.book_id == Line.book_id;
     });
-    if (same && !ui::AskYesNo(QStringLiteral("已选择了此种书目，再选吗？"), QStringLiteral("系统提示"))) {
+    // Asked in the middle of scanning: the next code's digits and Enter must not answer it.
+    if (same && !ui::AskYesNoWhileTyping(QStringLiteral("已选择了此种书目，再选吗？"),
+                                         QStringLiteral("系统提示"), CT_ISBN)) {
         Lb_QueryLib = true;
         CT_ISBN->setFocus();
         return;
@@ -692,6 +715,12 @@ void TBookRentForm::SaveBtnClick() {
     } catch (const RentalLoanGoneError& e) {
         ui::ShowMessage(e.text());
         reloadOpenLoans();
+        return;
+    } catch (const PrepaidBalanceError& e) {
+        If_PreMoney = e.balance();
+        Lbl_PreMoney->setText(money(If_PreMoney));
+        ui::ShowMessage(e.text());
+        Et_AddPreMoney->setFocus();
         return;
     }
     Is_OrderNO = saved.orderNo;

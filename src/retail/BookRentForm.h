@@ -7,6 +7,7 @@
 #include "retail/RentalWork.h"
 
 #include <QWidget>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -120,6 +121,9 @@ private:
     void addLine(RentalLine Line, double Price);
     void reloadOpenLoans();
     void showStock();
+    // 库存 for a book just added: in its warehouse (InLib when the lookup's row gave it), and over
+    // all warehouses when the store has several.
+    void showStockOf(int BookId, int LibNo, std::optional<int> InLib = std::nullopt);
     void pole(const QString& Command, const QString& Value);
     void printReceipt(const RentalSaveResult& Saved);
     bool lineOf(const RentalLine& Loan) const;

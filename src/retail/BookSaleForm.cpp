@@ -12,6 +12,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
+#include "db/TypedNumber.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderFormParts.h"
 #include "orders/OrderGridParts.h"
@@ -427,6 +428,10 @@ void TBookSaleForm::applyColumnLook() {
                              !(g.BUSI_TYPE.trimmed() == u"图书" && g.Gs_OutUpdatePrice.trimmed() == u"1"));
     if (g.BUSI_TYPE.trimmed() == u"图书")
         model_->setFieldReadOnly(QStringLiteral("discount"), Is_UptDiscount == u"0");
+    // A discount is never negative; a book's never above 1 ("8" typed for "0.8" would sell at eight
+    // times the price), and no line's so large that its amount leaves what a money box holds.
+    model_->setFieldRange(QStringLiteral("discount"),
+                          {0.0, g.BUSI_TYPE.trimmed() == u"图书" ? 1.0 : db::MoneyRange().high, false});
     Grid->setColumnHidden(ColumnOf(QStringLiteral("media")), g.BOOK_MEDIA.trimmed() != u"1");
     Grid->setColumnHidden(ColumnOf(QStringLiteral("lib_position")), g.LIB_POSITION.trimmed() != u"1");
 }
@@ -438,6 +443,10 @@ void TBookSaleForm::NewSale() {
     setWindowTitle(Is_NotUseDele == u"1" ? QStringLiteral("零售单 (选书立即生成单号)")
                                          : QStringLiteral("零售单 (按保存生成单号)"));
     CT_ISBN->setFocus();
+    // Before the save button comes back: a sale only viewed here (save disabled) leaves the edit
+    // mark of the workstation that has it open for change.
+    if (Is_OpType == u"update")
+        clearEditMark();
     SaveBtn->setEnabled(true);
     PrintBtn->setEnabled(false);
     Et_MemberNo->clear();
@@ -457,8 +466,6 @@ void TBookSaleForm::NewSale() {
         Et_Change->clear();
     Btn_Dmemo->setEnabled(true);
     BTN_MADD->setEnabled(true);
-    if (Is_OpType == u"update")
-        clearEditMark();
     Is_OpType = QStringLiteral("insert");
     Is_OrderNO.clear();
     Is_StoreNo = g.Gs_StoreNo;
@@ -581,11 +588,12 @@ void TBookSaleForm::SetMoneyNoDisp() {
 
 bool TBookSaleForm::readNumber(QLineEdit* box, const QString& boxName, double& value) {
     const QString t = box->text().trimmed();
-    bool ok = false;
-    value = t.toDouble(&ok);
-    if (ok)
+    const QString problem = db::TypedNumberProblem(t, boxName, db::MoneyRange());
+    if (problem.isEmpty()) {
+        value = t.toDouble();
         return true;
-    ui::ShowMessage(boxName + QStringLiteral("里的“") + t + QStringLiteral("”不是有效的数字"));
+    }
+    ui::ShowMessage(problem);
     box->setFocus();
     box->selectAll();
     return false;
@@ -613,6 +621,17 @@ void TBookSaleForm::Et_CashChange() {
     display(QStringLiteral("收款"), Et_Cash->text().trimmed());
 }
 
+std::optional<double> TBookSaleForm::cashChange() const {
+    const QString t = Et_Cash->text().trimmed();
+    if (t.isEmpty() || !db::TypedNumberProblem(t, QStringLiteral("收款"), db::MoneyRange()).isEmpty())
+        return std::nullopt;
+    const double cash = t.toDouble();
+    // A member paying partly from prepaid money pays in cash what the amount due shows.
+    if (Ii_MemberClientID > 0 && core::G().SALEUSEPREMONEY.trimmed() == u"1" && Is_PreMoneyType == u"1")
+        return cash - CT_money_ZS->text().toDouble();
+    return cash - If_OtherFee - Sum_SPre;
+}
+
 void TBookSaleForm::Et_CashKeyPress() {
     const QString t = Et_Cash->text().trimmed();
     if (t.isEmpty())
@@ -620,11 +639,7 @@ void TBookSaleForm::Et_CashKeyPress() {
     double cash = 0;
     if (!readNumber(Et_Cash, QStringLiteral("收款"), cash))
         return;
-    double change = cash - If_OtherFee - Sum_SPre;
-    // A member paying partly from prepaid money pays in cash what the amount due shows.
-    if (Ii_MemberClientID > 0 && core::G().SALEUSEPREMONEY.trimmed() == u"1" && Is_PreMoneyType == u"1")
-        change = cash - CT_money_ZS->text().toDouble();
-    Et_Change->setText(money(change));
+    Et_Change->setText(money(cashChange().value_or(0)));
     display(QStringLiteral("找零"), Et_Change->text());
 }
 

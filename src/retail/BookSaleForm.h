@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -222,6 +223,9 @@ private:
     void openGroupPurchases();
     void clearEditMark();
     bool readNumber(QLineEdit* box, const QString& boxName, double& value);
+    // This sale's change: the cash typed less the amount due; none while no cash is typed (the
+    // change box may still show the previous customer's).
+    std::optional<double> cashChange() const;
     void display(const QString& command, const QString& value);
     bool CanClose();
     bool SaveChecks();
@@ -231,6 +235,8 @@ private:
     orders::SellLinesModel* model_ = nullptr;
     core::PosPortNotices notices_;
     bool amountsBusy_ = false;
+    bool lookingUp_ = false; // a book lookup of the code box is running
+    QString lookupCode_;     // the code it looks up (converted when the lookup converts it)
     bool closingConfirmed_ = false;
 };
 

@@ -57,7 +57,10 @@ bool TBookSaleForm::PriceEditing() const {
 // --- book entry -----------------------------------------------------------------------------
 
 void TBookSaleForm::SetLookupCode(const QString& Code) {
-    CT_ISBN->setText(Code);
+    if (lookingUp_)
+        lookupCode_ = Code; // shown again only when nothing is found
+    else
+        CT_ISBN->setText(Code);
 }
 
 void TBookSaleForm::CT_ISBNKeyPress() {
@@ -66,13 +69,25 @@ void TBookSaleForm::CT_ISBNKeyPress() {
         CloseEntry();
         return;
     }
-    const int found =
-        core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code);
+    // The box is emptied before the lookup: the next code scanned while one of its questions is
+    // open is kept there.
+    CT_ISBN->clear();
+    lookupCode_ = code;
+    int found = 0;
+    try {
+        QScopedValueRollback<bool> looking(lookingUp_, true);
+        found = core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code);
+    } catch (...) {
+        if (CT_ISBN->text().isEmpty())
+            CT_ISBN->setText(lookupCode_);
+        throw;
+    }
     if (found <= 0) {
+        if (CT_ISBN->text().isEmpty())
+            CT_ISBN->setText(lookupCode_);
         CT_ISBN->selectAll();
         return;
     }
-    CT_ISBN->clear();
     if (cbx_jump->isChecked())
         Grid->setFocus();
     else
@@ -131,14 +146,14 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
     };
     if (existing >= 0 && Is_SameShowMsg == u"1") {
         l.setCurrentRow(existing);
-        const ui::Answer a =
-            ui::AskYesNoCancel(QStringLiteral("已选择了此种书目，再选吗？"), QStringLiteral("系统提示"));
+        // Asked in the middle of scanning: the next code's digits and Enter must not answer it.
+        const ui::Answer a = ui::AskYesNoCancelWhileTyping(QStringLiteral("已选择了此种书目，再选吗？"),
+                                                           QStringLiteral("系统提示"), CT_ISBN);
         if (a == ui::Answer::No) {
             Lb_QueryLib = true;
             return;
         }
         if (a == ui::Answer::Cancel) {
-            CT_ISBN->clear();
             SelectColumn(QStringLiteral("book_num"));
             Grid->setFocus();
             Lb_QueryLib = true;

@@ -6,6 +6,7 @@
 #include "core/OrderLines.h"
 #include "core/Payments.h"
 #include "core/RunState.h"
+#include "db/TypedNumber.h"
 #include "retail/BookSaleForm.h"
 #include "ui/Prompts.h"
 
@@ -29,7 +30,15 @@ bool sharedMembers() {
 } // namespace
 
 void TBookSaleForm::clearMember() {
+    // The member loaded before goes whole: a save must not take its id, discount or money for
+    // whatever the box holds now.
+    Member = {};
+    Is_MemberNo_Last.clear();
+    Is_MemberCclass.clear();
+    Is_AlonePass.clear();
     If_SubMoney = 0;
+    If_PreMoney = 0;
+    If_MemDiscount = 1.0;
     Ii_MemberClientID = 0;
     Lbl_PreMoney->setText(QStringLiteral("0.00"));
 }
@@ -54,9 +63,6 @@ void TBookSaleForm::Et_MemberNoKeyPress() {
     if (x.isEmpty()) {
         lbl_MemberName->clear();
         CT_Discount->setText(QString::number(com_discount, 'f', 2));
-        Member = {};
-        Is_MemberNo_Last.clear();
-        Is_MemberCclass.clear();
         clearMember();
         return;
     }
@@ -69,9 +75,11 @@ void TBookSaleForm::Et_MemberNoKeyPress() {
         Et_MemberNo->setFocus();
         return;
     case MemberFindStatus::SameName:
+        clearMember();
         ui::ShowMessage(QStringLiteral("有相同姓名会员，请先去会员查询窗口通过姓名查询确定对应会员编号."));
         return;
     case MemberFindStatus::SamePhone:
+        clearMember();
         ui::ShowMessage(
             QStringLiteral("有相同手机号码会员，请先去会员查询窗口通过手机号码查询确定对应会员编号."));
         return;
@@ -168,13 +176,13 @@ void TBookSaleForm::Et_AddPreMoneyKeyPress() {
         Et_Cash->setFocus();
         return;
     }
-    bool ok = false;
-    const double amount = t.toDouble(&ok);
-    if (!ok) {
-        ui::ShowMessage(QStringLiteral("加减预收款里的“") + t + QStringLiteral("”不是有效的数字"));
+    const QString problem = db::TypedNumberProblem(t, QStringLiteral("加减预收款"), db::MoneyRange());
+    if (!problem.isEmpty()) {
+        ui::ShowMessage(problem);
         Et_AddPreMoney->selectAll();
         return;
     }
+    const double amount = t.toDouble();
     if (amount == 0) {
         Et_Cash->setFocus();
         return;

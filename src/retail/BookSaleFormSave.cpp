@@ -53,7 +53,10 @@ bool TBookSaleForm::SaveChecks() {
         return false;
     }
     const QString memberNo = Et_MemberNo->text().trimmed();
-    if (!memberNo.isEmpty() && Ii_MemberClientID == 0) {
+    // A number typed over the loaded member's is not that member: the sale would be booked to one
+    // with the other's discount and money.
+    if ((!memberNo.isEmpty() && Ii_MemberClientID == 0) ||
+        (Ii_MemberClientID != 0 && memberNo != Member.member_no.trimmed())) {
         ui::ShowMessage(QStringLiteral("会员编号不正确"));
         return false;
     }
@@ -82,8 +85,27 @@ bool TBookSaleForm::SaveChecks() {
             return false;
         }
     }
-    if (!ui::AskYesNo(QStringLiteral("确认保存吗？"), QStringLiteral("提示")))
+    for (QLineEdit* box : {ET_OtherFee, Et_Cash}) {
+        const QString t = box->text().trimmed();
+        double value = 0;
+        if (!t.isEmpty() && t != u"-" &&
+            !readNumber(box, box == Et_Cash ? QStringLiteral("收款") : QStringLiteral("其它费用"), value))
+            return false;
+    }
+    // Cash short of the amount due is asked about by name, unless the settings book the difference
+    // as the other fee; Enter alone (the end of a scan) must not confirm it.
+    const std::optional<double> change = cashChange();
+    if (change)
+        Et_Change->setText(money(*change));
+    const bool shortfallIsFee = Is_ChangeSave == u"1" && ET_OtherFee->text().trimmed().toDouble() == 0;
+    if (change && std::round(*change * 100) < 0 && !shortfallIsFee) {
+        if (!ui::AskYesNoWhileTyping(QStringLiteral("实收比应收少 ") + money(-*change) +
+                                         QStringLiteral(" 元，确认保存吗？"),
+                                     QStringLiteral("提示")))
+            return false;
+    } else if (!ui::AskYesNo(QStringLiteral("确认保存吗？"), QStringLiteral("提示"))) {
         return false;
+    }
     if (Ii_MemberClientID != 0 && preMoney && g.USESALEMONEYPRESHARE.trimmed() == u"1") {
         const double balance = MemberPreMoney(Member, g.Gs_StoreNo, true);
         if (money(balance) != Lbl_PreMoney->text()) {
@@ -107,8 +129,11 @@ void TBookSaleForm::SaveBtnClick() {
     const bool reopened = Is_OpType == u"update";
     const double n = std::round(TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble() * 100.0) / 100.0;
     Sum_SPre = TillNetTotal(n, Ii_SumS_Pre);
-    If_OtherFee = SaleOtherFee(ET_OtherFee->text(), Et_Change->text(), Is_ChangeSave == u"1",
-                               Is_SaleUseRound == u"1", reopened, n, Sum_SPre);
+    // Only this sale's cash and change count: a customer display keeps the previous customer's
+    // change in its box.
+    const std::optional<double> change = cashChange();
+    If_OtherFee = SaleOtherFee(ET_OtherFee->text(), change ? money(*change) : QString(),
+                               Is_ChangeSave == u"1", Is_SaleUseRound == u"1", reopened, n, Sum_SPre);
 
     SaleSaveInput in;
     in.opType = Is_OpType;
@@ -132,6 +157,19 @@ void TBookSaleForm::SaveBtnClick() {
     SaleSaveResult saved;
     try {
         saved = SaleSave(TQ_BookSell, TQ_BookSInfo, in).run();
+    } catch (const PrepaidBalanceError& e) {
+        // Another till spent the member's money meanwhile: the till shows what is left and keeps
+        // the sale for the cashier to settle anew.
+        IB_Saving = false;
+        Lb_QueryLib = true;
+        If_PreMoney = e.balance();
+        Lbl_PreMoney->setText(money(e.balance()));
+        ui::ShowMessage(e.text());
+        if (Et_AddPreMoney->isEnabled())
+            Et_AddPreMoney->setFocus();
+        else
+            Et_MemberNo->setFocus();
+        return;
     } catch (...) {
         // Nothing was written: the till keeps the sale and saving again books it once.
         IB_Saving = false;
@@ -200,7 +238,7 @@ ReceiptSale TBookSaleForm::receiptSale() const {
     v.sumSPre = Sum_SPre;
     v.otherFee = If_OtherFee;
     v.cashText = Et_Cash->text();
-    v.changeText = Et_Change->text();
+    v.changeText = Et_Cash->text().trimmed().isEmpty() ? QString() : Et_Change->text();
     v.orderNo = Is_OrderNO;
     v.printedAt = QDateTime::currentDateTime();
     if (!Et_MemberNo->text().trimmed().isEmpty() && Ii_MemberClientID != 0) {
@@ -253,7 +291,7 @@ void TBookSaleForm::printWindow() {
     items << QStringLiteral("  应收:") + CT_money_ZS->text() + QStringLiteral("  折让:") +
                  money(sale.listTotal - Sum_SPre - If_OtherFee);
     const QString cash = Et_Cash->text().trimmed();
-    const QString change = Et_Change->text().trimmed();
+    const QString change = sale.changeText.trimmed();
     items << QStringLiteral("付款:") +
                  (cash.isEmpty() ? money(TQ_BookSell.asFloat(QStringLiteral("money_s"))) : cash) +
                  (change.isEmpty() ? QStringLiteral("  找赎:0.00") : QStringLiteral("  找 赎:") + change);

@@ -207,7 +207,9 @@ QString ReceiptChannels::ReceiptText(const ReceiptSale& v, Channel Which) const 
 }
 
 QString ReceiptChannels::SerialClosing(const ReceiptSale& v) const {
-    return Summary(v) + core::ToPrinterCodes(core::CenterPadText(width(), s_.tailMemo)) +
+    // The member's points and prepaid balance as on every other channel: a member paying from
+    // prepaid money at a serial printer would otherwise never see what is left.
+    return Summary(v) + MemberBlock(v) + core::ToPrinterCodes(core::CenterPadText(width(), s_.tailMemo)) +
            CRLF.repeated(s_.subTitle.isEmpty() ? 2 : 3) + Head() + QChar(0x1B) + u'i';
 }
 

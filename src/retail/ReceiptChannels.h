@@ -73,7 +73,7 @@ public:
     QString SerialLine(const ReceiptLine& Line) const;
     // The text a channel sends for a sale (pass-through, parallel, text job).
     QString ReceiptText(const ReceiptSale& Sale, Channel Which) const;
-    // The serial channel's closing write: summary, tail, the next receipt's head and the cut.
+    // The serial channel's closing write: summary, member block, tail, the next receipt's head and the cut.
     QString SerialClosing(const ReceiptSale& Sale) const;
 
     // Prints on the workstation's channel; false for the print window, which the caller opens.

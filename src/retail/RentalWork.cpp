@@ -271,10 +271,17 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
 
         // Members who paid cash are not charged a second time: the prepaid money pays the fees
         // only when the counter is set to use it.
-        if (Request.usePreMoney && totals.due != 0)
+        if (Request.usePreMoney && totals.due != 0) {
+            // Read again under the member's lock: another counter or till may have spent the money
+            // shown since the member was looked up.
+            LockMemberRow(db, Request.member.id);
+            const double balance = RentalPrepaid(Request.storeNo, Request.member.id);
+            if (balance < totals.due)
+                throw PrepaidBalanceError(RentalStopMessage(RentalStop::Prepaid), balance);
             core::AddPayOther(Request.member.member_no, Request.member.id, QStringLiteral("insert"), 4,
                               QStringLiteral("M"), Request.storeNo, QString::number(-totals.due, 'f', 2),
                               Request.operatorName, QString());
+        }
 
         if (totals.loans == 0)
             return;

@@ -317,10 +317,9 @@ void SaleSave::memberSpending(db::Connection& c) {
     const bool shared = core::G().USESALEMONEYPRESHARE.trimmed() != u"0";
     // A member who is no longer the sale's gives back what the sale had added.
     auto takeBack = [&](std::optional<double> total) {
-        const MemberFindResult found = FindMember(o, shared);
-        const bool known = found.status == MemberFindStatus::Found && found.row.member_no.trimmed() == o;
-        const double discount = known ? found.row.ibdiscount : 1.0;
-        const double spent = known ? found.row.sub_money : 0.0;
+        const std::optional<TillMemberRow> old = MemberByNumber(o, shared);
+        const double discount = old ? old->ibdiscount : 1.0;
+        const double spent = old ? old->sub_money : 0.0;
         core::UpdateMemberSpending(o, discount, -s, total.value_or(spent - s), c);
     };
     if (isNew()) {
@@ -349,14 +348,31 @@ void SaleSave::effects(db::Connection& c) {
     const QString& orderNo = result_.orderNo;
 
     if (isNew() && g.SALEUSEPREMONEY.trimmed() == u"1" && in_.memberClientId != 0) {
-        const double amount = PrepaidAmount(in_.preMoneyType, in_.memberCclass == in_.preMoneyCclass,
-                                            in_.preMoneyShown, in_.sumSPre, in_.otherFee);
-        if (amount != 0) {
+        const bool exempt = in_.memberCclass == in_.preMoneyCclass;
+        const double shown =
+            PrepaidAmount(in_.preMoneyType, exempt, in_.preMoneyShown, in_.sumSPre, in_.otherFee);
+        if (shown != 0) {
+            // The balance shown may be spent meanwhile by another till: it is read again here, under
+            // the member's lock, and the booking must be the one the cashier charged for.
+            LockMemberRow(c, in_.memberClientId);
+            TillMemberRow member;
+            member.id = in_.memberClientId;
+            member.member_no = in_.memberNo;
+            const double balance =
+                cents(MemberPreMoney(member, in_.storeNo, g.USESALEMONEYPRESHARE.trimmed() == u"1"));
+            const double amount = PrepaidAmount(in_.preMoneyType, exempt, balance, in_.sumSPre, in_.otherFee);
+            if (in_.preMoneyType.trimmed() == u"0" && !exempt && balance < cents(in_.sumSPre))
+                throw PrepaidBalanceError(QStringLiteral("预收款不够,请追加预收款!"), balance);
+            if (cents(amount) != cents(shown))
+                throw PrepaidBalanceError(QStringLiteral("此会员余额已发生变化，最新余额为:") +
+                                              QLocale::c().toString(balance, 'f', 2) +
+                                              QStringLiteral(",请在会员编号处回车读取最新数据!"),
+                                          balance);
             const double local = core::AddPayOther(in_.memberNo, in_.memberClientId, QStringLiteral("insert"),
                                                    in_.modeId, QStringLiteral("M"), in_.storeNo,
                                                    QLocale::c().toString(amount, 'f', 2), orderNo, QString());
             // The sharing server holds the whole balance; this database only its own part.
-            result_.preMoney = g.USESALEMONEYPRESHARE.trimmed() == u"1" ? in_.preMoneyShown + amount : local;
+            result_.preMoney = g.USESALEMONEYPRESHARE.trimmed() == u"1" ? balance + amount : local;
             result_.booked = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "core/MemberSharing.h"
 #include "core/OpLog.h"
 #include "core/WQdata.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/SqlParams.h"
 
@@ -121,6 +122,26 @@ MemberFindResult FindMember(const QString& Typed, bool Shared) {
     return r;
 }
 
+std::optional<TillMemberRow> MemberByNumber(const QString& MemberNo, bool Shared) {
+    const QString no = MemberNo.trimmed();
+    if (no.isEmpty() || no.size() > 30)
+        return std::nullopt;
+    db::Dataset q;
+    if (Shared) {
+        core::LoadServerRows(q, kMemberSelect + QStringLiteral("id=-1"),
+                             kMemberSelect + QStringLiteral("member_no = ") + db::QuoteLiteral(no) +
+                                 QStringLiteral(" order by id"));
+    } else {
+        q.setSql(kMemberSelect + QStringLiteral("member_no = :no order by id"));
+        q.setParams({{QStringLiteral("no"), no}});
+        q.open();
+    }
+    if (q.isEmpty())
+        return std::nullopt;
+    q.first();
+    return rowOf(q);
+}
+
 double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool Shared) {
     if (Shared) {
         const core::ServerDataSet rows = core::ServerDataSet::First(core::ServerGetData(
@@ -136,6 +157,13 @@ double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool 
                  {QStringLiteral("client_id"), Member.id},
                  {QStringLiteral("member_no"), Member.member_no}})
         .toDouble();
+}
+
+void LockMemberRow(db::Connection& Db, int MemberId) {
+    // A write that changes nothing: the engine holds the row for this transaction, and another
+    // transaction's write to it (or its commit since this one began) is a conflict here.
+    Db.execSql(QStringLiteral("update wq_client set ctype=ctype where id=:id and ctype='M'"),
+               {{QStringLiteral("id"), MemberId}});
 }
 
 QString GroupTopMember(const TillMemberRow& Member, const QString& StoreNo, const QDateTime& Since) {

@@ -7,10 +7,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
+
+#include "db/DbError.h"
 
 namespace db {
+class Connection;
 class Dataset;
-}
+} // namespace db
 
 namespace retail {
 
@@ -48,9 +52,31 @@ QString SharedMemberSql(const QString& Typed);
 // Finds the member; Shared reads the sharing server instead of this database.
 MemberFindResult FindMember(const QString& Typed, bool Shared);
 
+// The member with exactly this member number (a phone or a name never matches), from the sharing
+// server when Shared; nullopt when there is none. A save reads the member a sale was booked to
+// this way: a lookup could match another member's phone and leave the number "ambiguous".
+std::optional<TillMemberRow> MemberByNumber(const QString& MemberNo, bool Shared);
+
 // The member's prepaid balance: kind M rows of jx_payother, on the server by member number when
 // shared, here by the member's id in StoreNo.
 double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool Shared);
+
+// Takes the member's row for the rest of the caller's transaction on Db, before the save reads the
+// member's prepaid balance: a second workstation booking the same member's money waits for this
+// save, meets its commit as a conflict and, started over, reads the balance this save left.
+void LockMemberRow(db::Connection& Db, int MemberId);
+
+// A save refused because the member's prepaid balance, read under the member's lock inside the
+// save, no longer allows what the counter showed; nothing is written. balance() is what the member
+// holds now.
+class PrepaidBalanceError : public db::DbError {
+public:
+    PrepaidBalanceError(const QString& text, double balance) : db::DbError(text), balance_(balance) {}
+    double balance() const { return balance_; }
+
+private:
+    double balance_;
+};
 
 // The member of the same group (contact, station, province, class and bank alike) whose retail
 // sales since Since in StoreNo hold the most titles; empty when there is none.

@@ -4,16 +4,93 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 
 namespace ui {
 
 namespace {
 
+// While a question asked during typing is open: Y and N press 是 and 否, Enter and Space press
+// nothing, and any other character goes to the box the user was typing in.
+class TypingKeys final : public QObject {
+public:
+    TypingKeys(QMessageBox& box, QWidget* typingGoesTo) : box_(box), target_(typingGoesTo) {
+        qApp->installEventFilter(this);
+    }
+    ~TypingKeys() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (w != &box_ && !box_.isAncestorOf(w)))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (key->key() == Qt::Key_Escape)
+            return false;
+        const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                           key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (moves)
+            return false; // moving between the buttons stays possible; only a click or Y/N answers
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // the key comes here as a key press, no shortcut takes it
+            return true;
+        }
+        if (key->key() == Qt::Key_Y || key->key() == Qt::Key_N) {
+            if (QAbstractButton* b =
+                    box_.button(key->key() == Qt::Key_Y ? QMessageBox::Yes : QMessageBox::No))
+                b->click();
+            return true;
+        }
+        const QString typed = key->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(target_.data());
+            edit && !typed.isEmpty() && typed.at(0).isPrint() && !typed.at(0).isSpace())
+            edit->insert(typed);
+        return true;
+    }
+
+private:
+    QMessageBox& box_;
+    QPointer<QWidget> target_;
+};
+
 class QtPromptService final : public PromptService {
 public:
     Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) override {
+        return show(text, caption, buttons, icon, false, nullptr);
+    }
+
+    Answer askWhileTyping(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                          QWidget* typingGoesTo) override {
+        return show(text, caption, buttons, icon, true, typingGoesTo);
+    }
+
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                 bool masked) override {
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setTextValue(defaultValue);
+        dialog.setOkButtonText(QStringLiteral("确定"));
+        dialog.setCancelButtonText(QStringLiteral("取消"));
+        const int result = dialog.exec();
+        giveBackKeyboard(dialog.parentWidget());
+        if (result != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
+    }
+
+private:
+    Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon, bool whileTyping,
+                QWidget* typingGoesTo) {
         QMessageBox box(toQtIcon(icon), caption.isEmpty() ? applicationTitle() : caption, text,
                         QMessageBox::NoButton, QApplication::activeWindow());
         switch (buttons) {
@@ -42,7 +119,16 @@ public:
             if (QAbstractButton* button = box.button(which))
                 button->setText(label);
         fitTitle(box);
+        std::unique_ptr<TypingKeys> keys;
+        if (whileTyping) {
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+                yes->setText(yes->text() + QStringLiteral("(&Y)"));
+            if (QAbstractButton* no = box.button(QMessageBox::No))
+                no->setText(no->text() + QStringLiteral("(&N)"));
+            keys = std::make_unique<TypingKeys>(box, typingGoesTo);
+        }
         const int result = box.exec();
+        keys.reset();
         giveBackKeyboard(box.parentWidget());
         switch (result) {
         case QMessageBox::Yes:
@@ -56,23 +142,6 @@ public:
         }
     }
 
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                 bool masked) override {
-        QInputDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(caption);
-        dialog.setLabelText(prompt);
-        dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-        dialog.setTextValue(defaultValue);
-        dialog.setOkButtonText(QStringLiteral("确定"));
-        dialog.setCancelButtonText(QStringLiteral("取消"));
-        const int result = dialog.exec();
-        giveBackKeyboard(dialog.parentWidget());
-        if (result != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.textValue();
-    }
-
-private:
     // A box is as wide as its text and buttons; a short text under the long title made the
     // window manager cut the title ("Cor… 系统"). The box is kept at least as wide as its title
     // plus the frame's icon and buttons.
@@ -156,6 +225,15 @@ bool AskYesNo(const QString& text, const QString& caption) {
 
 Answer AskYesNoCancel(const QString& text, const QString& caption) {
     return prompts().ask(text, caption, Buttons::YesNoCancel, Icon::Question);
+}
+
+bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo) {
+    return prompts().askWhileTyping(text, caption, Buttons::YesNo, Icon::Question, typingGoesTo) ==
+           Answer::Yes;
+}
+
+Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo) {
+    return prompts().askWhileTyping(text, caption, Buttons::YesNoCancel, Icon::Question, typingGoesTo);
 }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <memory>
+
+class QWidget;
 #include <optional>
 
 namespace ui {
@@ -17,6 +20,14 @@ public:
     virtual ~PromptService() = default;
 
     virtual Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
+    // A question asked while the user may be typing or scanning on: only a click or Y / N (是 / 否)
+    // answers it, never Enter or Space, and other characters typed while it is open are put into
+    // typingGoesTo (when given) instead of being lost. A service without keys asks as ask() does.
+    virtual Answer askWhileTyping(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                                  QWidget* typingGoesTo) {
+        Q_UNUSED(typingGoesTo);
+        return ask(text, caption, buttons, icon);
+    }
     // std::nullopt when the user cancels.
     virtual std::optional<QString> input(const QString& caption, const QString& prompt,
                                          const QString& defaultValue, bool masked) = 0;
@@ -36,6 +47,11 @@ void ShowError(const QString& text);
 // Yes/No question; true for Yes.
 bool AskYesNo(const QString& text, const QString& caption = QStringLiteral("提示"));
 Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiteral("提示"));
+// The same questions asked while the user may be typing on (see askWhileTyping): a barcode scanned
+// meanwhile neither answers them nor is lost, its characters going to typingGoesTo.
+bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo = nullptr);
+Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption,
+                                 QWidget* typingGoesTo = nullptr);
 // The classic input box: the typed text, or the default when cancelled.
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
 // Input that tells a cancel apart: false when cancelled, value unchanged.

@@ -107,7 +107,7 @@ TEST_F(BookRentFormTest, ReturnsByCodeAndAllWithTheirFees) {
     // A fee typed over is the fee stored; a fee that is no number is refused, naming the box.
     QAbstractItemModel* m = f.DBGrid1View->model();
     EXPECT_FALSE(m->setData(m->index(1, 1), QStringLiteral("1.2.3")));
-    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("租金"))) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("“租金”"))) << prompts->lastText().toStdString();
     EXPECT_TRUE(m->setData(m->index(1, 1), QStringLiteral("4")));
     EXPECT_EQ(f.ST_MoneyS->text(), QStringLiteral("4.50"));
 
@@ -140,7 +140,7 @@ TEST_F(BookRentFormTest, ALoanNeedsTheDepositThenSavesWithItsNumber) {
 
     // A top-up that is no number writes nothing.
     enter(f.ET_AddForeGift, QStringLiteral("1.2.3"));
-    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("追加押金")))
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("“追加押金”")))
         << prompts->lastText().toStdString();
     EXPECT_EQ(value("select tot_money from wq_client where id=70").toDouble(), 50.0);
 
@@ -151,7 +151,7 @@ TEST_F(BookRentFormTest, ALoanNeedsTheDepositThenSavesWithItsNumber) {
 
     // Cash that is no number stops before anything is written.
     enter(f.Et_Cash, QStringLiteral("1.2.3"));
-    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("现金"))) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("“现金”"))) << prompts->lastText().toStdString();
     EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 0);
 
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
@@ -240,4 +240,61 @@ TEST_F(BookRentFormTest, DeadDisplayIsToldOncePerOrder) {
     enter(f.Et_MemberNo, QStringLiteral("M070"));
     enter(f.CT_ISBN, QStringLiteral("9787111111111"));
     EXPECT_EQ(prompts->texts().count(QStringLiteral("打开端口错误!")), 2);
+}
+
+namespace {
+
+// A second member sharing the phone 13800001111 with a third: that number finds two members.
+class RentLookupTest : public BookRentFormTest {
+protected:
+    void SetUp() override {
+        BookRentFormTest::SetUp();
+        for (int id : {71, 72})
+            WQdb().execSql(
+                "insert into wq_client(store_no,id,ctype,member_no,name,phone,cclass,tot_money,"
+                "ibdiscount,sub_money,in_date,trans_flag) values(:s,:id,'M',:no,'读者','13800001111',"
+                "'普通',500,1,0,:d,'0')",
+                {{"s", store_},
+                 {"id", id},
+                 {"no", QStringLiteral("M0%1").arg(id)},
+                 {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+    }
+};
+
+} // namespace
+
+// After a lookup that finds no one member, no member stays selected: a loan is not saved for the
+// member looked up before.
+TEST_F(RentLookupTest, AnAmbiguousLookupLeavesNoMemberSelected) {
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M071"));
+    ASSERT_EQ(f.Ii_MemberClientID, 71);
+    enter(f.Et_MemberNo, QStringLiteral("13800001111"));
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("有相同手机号码会员，请先去会员查询窗口通过手机号码查询确定对应会员编号."));
+    EXPECT_EQ(f.Ii_MemberClientID, 0);
+    EXPECT_EQ(f.Lbl_PreMoney->text(), QStringLiteral("0.00"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111111"));
+    ASSERT_EQ(f.Lines.size(), 1u);
+    f.SaveBtn->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("会员编号不正确"));
+    EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 0);
+    EXPECT_EQ(stock(1), 5);
+}
+
+// A loan taken back by its code shows the book's stock beside it, as a new loan does.
+TEST_F(BookRentFormTest, AReturnShowsTheBooksStock) {
+    addLoan("R1", 1, 2, 1);
+    WQdb().execSql("update wq_libup set lib=6 where book_id=2");
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    EXPECT_EQ(f.ST_LIB->text(), QStringLiteral("0"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111112"));
+    ASSERT_EQ(f.Lines.size(), 1u);
+    ASSERT_TRUE(f.Lines[0].isReturn());
+    EXPECT_EQ(f.ST_LIB->text(), QStringLiteral("6"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111113"));
+    EXPECT_EQ(f.ST_LIB->text(), QStringLiteral("5")) << "a new loan as before";
 }

@@ -9,6 +9,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WindowFactory.h"
+#include "db/TypedNumber.h"
 #include "exchange/MembDM.h"
 #include "orders/SellLinesModel.h"
 #include "retail/MenuWiring.h"
@@ -21,9 +22,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <termios.h>
 
 using namespace retail;
@@ -143,10 +146,10 @@ TEST_F(BookSaleFormTest, UniformDiscountBox) {
     EXPECT_TRUE(prompts->lastText().startsWith("统一数量里的"));
     f->ET_OtherFee->setText("1-2");
     f->ET_OtherFeeKeyPress();
-    EXPECT_TRUE(prompts->lastText().startsWith("其它费用里的"));
+    EXPECT_TRUE(prompts->lastText().contains("“其它费用”"));
     f->Et_Cash->setText("1.2.3");
     f->Et_CashKeyPress();
-    EXPECT_TRUE(prompts->lastText().startsWith("收款里的"));
+    EXPECT_TRUE(prompts->lastText().contains("“收款”"));
 
     // The uniform quantity.
     f->Et_BookNum->setText("3");
@@ -254,7 +257,12 @@ TEST_F(BookSaleFormTest, PrepaidTopUpAndNotice) {
     EXPECT_EQ(WQdb().scalar("select member_no from jx_payother where rec_no<>900").toString(), "M001");
     f->Et_AddPreMoney->setText("abc");
     f->Et_AddPreMoneyKeyPress();
-    EXPECT_EQ(prompts->lastText(), "加减预收款里的“abc”不是有效的数字");
+    EXPECT_EQ(prompts->lastText(), "“加减预收款”的值“abc”不是有效的数字");
+    f->Et_AddPreMoney->setText("9787200400001"); // a book scanned into the box
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_TRUE(prompts->lastText().startsWith("“加减预收款”的值“9787200400001”超出范围"))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 2);
 
     scan(*f, "9787000000001");
     scan(*f, "");
@@ -569,4 +577,170 @@ TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
     prompts->answer(ui::Answer::Yes); // 确认退出吗？
     QTest::keyClick(f->Et_Cash, Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
+}
+
+// A repeat scan's question is open when the next code comes in: the code's digits wait in the code
+// box, its Enter does not answer, Y does; then the next code sells its book.
+TEST_F(BookSaleFormTest, ACodeScannedWhileTheRepeatQuestionIsOpenIsKept) {
+    addBook(1, "9787000000001", 10);
+    addBook(2, "9787000000002", 20);
+    auto f = open();
+    scan(*f, "9787000000001");
+    auto scripted = ui::setPromptService(nullptr); // the program's own boxes, driven by keys
+    bool openAfterEnter = false;
+    QString question;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        question = box->text();
+        QTest::keyClicks(box, "9787000000002");
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Space);
+        openAfterEnter = box->isVisible();
+        QTest::keyClick(box, Qt::Key_Y);
+        if (box->isVisible())
+            box->reject();
+    });
+    scan(*f, "9787000000001");
+    ui::setPromptService(std::move(scripted));
+    EXPECT_EQ(question, "已选择了此种书目，再选吗？");
+    EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the question";
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2) << "Y answered 是";
+    EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
+    f->CT_ISBNKeyPress();
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+    EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
+    EXPECT_EQ(f->CT_ISBN->text(), "");
+
+    // A code that finds nothing stays in the box, selected for correcting.
+    scan(*f, "9787999999999");
+    EXPECT_EQ(f->CT_ISBN->text(), "9787999999999");
+    EXPECT_EQ(f->CT_ISBN->selectedText(), "9787999999999");
+}
+
+// Discounts and amounts go through the one reading of typed numbers: a scanned code, a negative or
+// an absurd figure is refused naming its place, and a book's discount is at most 1.
+TEST_F(BookSaleFormTest, AbsurdNumbersAreRefusedNamingTheirPlace) {
+    addBook(1, "9787000000001", 20);
+    for (const char* busiType : {"图书", "音像"}) {
+        SCOPED_TRACE(busiType);
+        core::G().BUSI_TYPE = QString::fromUtf8(busiType);
+        auto f = open();
+        scan(*f, "9787000000001");
+        const bool book = core::G().BUSI_TYPE == u"图书";
+        struct Cell {
+            QVariant typed;
+            bool taken;
+        };
+        const Cell cells[] = {
+            {QStringLiteral("8"), !book},
+            {8.0, !book},
+            {QStringLiteral("-5"), false},
+            {QStringLiteral("1e20"), false},
+            {QStringLiteral("9787200400001"), false},
+            {QStringLiteral("0.8"), true},
+        };
+        for (const Cell& c : cells) {
+            SCOPED_TRACE(c.typed.toString().toStdString());
+            setCell(*f, "discount", 0.5);
+            try {
+                setCell(*f, "discount", c.typed);
+                EXPECT_TRUE(c.taken) << "taken";
+                EXPECT_DOUBLE_EQ(at(*f, 0, "discount").toDouble(), c.typed.toDouble());
+            } catch (const db::TypedNumberError& e) {
+                EXPECT_FALSE(c.taken) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains("“折扣”")) << e.text().toStdString();
+                EXPECT_DOUBLE_EQ(at(*f, 0, "discount").toDouble(), 0.5);
+            }
+        }
+    }
+    core::G().BUSI_TYPE = QStringLiteral("图书");
+
+    // A code scanned into the other fee or the cash box: refused, naming the box, nothing saved.
+    core::SetConfigValue("NOTPRNSALE", "1");
+    auto f = open();
+    scan(*f, "9787000000001");
+    f->ET_OtherFee->setText("9787200400001");
+    f->ET_OtherFeeKeyPress();
+    EXPECT_TRUE(prompts->lastText().contains("“其它费用”")) << prompts->lastText().toStdString();
+    f->SaveBtnClick();
+    EXPECT_TRUE(prompts->lastText().contains("“其它费用”")) << prompts->lastText().toStdString();
+    f->ET_OtherFee->clear();
+    f->Et_Cash->setText("9787200400001");
+    f->SaveBtnClick();
+    EXPECT_TRUE(prompts->lastText().contains("“收款”")) << prompts->lastText().toStdString();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
+    f->Et_Cash->setText("9999999999.99");
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    f->SaveBtnClick();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1) << "ten integer digits are taken";
+}
+
+// Cash short of the amount due is named in the save's question, which Enter alone does not answer;
+// a change left in its box from the previous customer is no part of this sale.
+TEST_F(BookSaleFormTest, ShortCashIsAskedAboutAndAnOldChangeIsNoFee) {
+    core::SetConfigValue("NOTPRNSALE", "1");
+    addBook(1, "9787000000001", 25.5);
+    auto f = open();
+    scan(*f, "9787000000001");
+    f->Et_Cash->setText("20");
+    f->Et_CashKeyPress();
+    EXPECT_EQ(f->Et_Change->text(), "-5.50");
+    prompts->answer(ui::Answer::No);
+    f->SaveBtnClick();
+    ASSERT_FALSE(prompts->shown().empty());
+    EXPECT_EQ(prompts->shown().back().text, "实收比应收少 5.50 元，确认保存吗？");
+    EXPECT_TRUE(prompts->shown().back().whileTyping);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
+
+    // Booked as the other fee, the shortfall needs no question of its own.
+    f->Is_ChangeSave = "1";
+    prompts->answer(ui::Answer::Yes);
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->shown().back().text, "确认保存吗？");
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select other_fee from wq_sell").toDouble(), -5.5);
+
+    // The next customer pays the exact amount without typing cash; the box still shows the last
+    // change (as with a customer display).
+    f->Et_Change->setText("-5.50");
+    scan(*f, "9787000000001");
+    prompts->answer(ui::Answer::Yes);
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->shown().back().text, "确认保存吗？");
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where other_fee=0").toInt(), 1);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 2);
+}
+
+// Viewing a sale and starting a new one leaves the edit mark another workstation holds; a sale this
+// till opened for change has its own mark removed.
+TEST_F(BookSaleFormTest, OnlyASaleOpenedForChangeRemovesItsEditMark) {
+    core::G().USEORDERINUPTSTS = "1";
+    core::SetConfigValue("NOTPRNSALE", "1");
+    addBook(1, "9787000000001", 10);
+    {
+        auto f = open();
+        scan(*f, "9787000000001");
+        prompts->answer(ui::Answer::Yes);
+        f->SaveBtnClick();
+    }
+    const QString no = WQdb().scalar("select max(order_no) from wq_sell").toString().trimmed();
+    auto marks = [&] {
+        return WQdb()
+            .scalar("select count(*) from wq_log where order_no=:o and op_type=:t",
+                    {{"o", no}, {"t", core::EditingMark("S", "1")}})
+            .toInt();
+    };
+    core::WriteOpLog(core::EditingMark("S", "1"), no);
+    ASSERT_EQ(marks(), 1);
+    auto f = open();
+    f->OpenSavedSale(store_, no, "view");
+    prompts->answer(ui::Answer::Yes); // 确认操作新单吗？
+    f->AddBtnClick();
+    EXPECT_EQ(marks(), 1) << "only viewed here";
+    f->OpenSavedSale(store_, no, "update");
+    prompts->answer(ui::Answer::Yes);
+    f->AddBtnClick();
+    EXPECT_EQ(marks(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "retail/TillMembers.h"
 #include "support/DbFixture.h"
 
 using namespace retail;
@@ -172,6 +173,13 @@ protected:
              {"p", 10.0 * bookId},
              {"t", QDateTime(QDate(2026, 1, 1), QTime(9, 0))},
              {"c", clientId}});
+    }
+
+    // A prepaid movement of client 50 in the store given.
+    void topUp(const QString& st, double amount) {
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values((select coalesce(max(rec_no),0)+1 from jx_payother),50,1,'M',:s,:m,'M001')",
+                       {{"s", st}, {"m", amount}});
     }
 
     RentalMember member() {
@@ -397,17 +405,22 @@ TEST_F(RentalDbTest, TwoCountersReturningOneLoan) {
 }
 
 TEST_F(RentalDbTest, PrepaidDeductionOnlyWhenTheCounterUsesIt) {
+    // The member's money here, and a larger sum of the same client id in another store that must
+    // neither count nor change.
+    topUp(store(), 10);
+    topUp(QStringLiteral("99999"), 1000);
     addLoan("R1", 1, 1);
     const std::vector<RentalLine> open = OpenLoans(store(), 50);
     RentalSaveRequest off = request({returnOf(open[0], 1.255), newLoan(2, 1)});
     SaveRental(off);
-    EXPECT_EQ(count("select count(*) from jx_payother"), 0);
+    EXPECT_EQ(count("select count(*) from jx_payother"), 2);
 
     RentalSaveRequest on = request({newLoan(3, 2.5)});
     on.usePreMoney = true;
     SaveRental(on);
     db::Query q =
-        WQdb().exec("select money_m,pay_id,ctype,client_id,member_no,store_no,remark from jx_payother");
+        WQdb().exec("select money_m,pay_id,ctype,client_id,member_no,store_no,remark from jx_payother "
+                    "where money_m<0");
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), -2.5);
     EXPECT_EQ(q.value(1).toInt(), 4);
@@ -417,7 +430,80 @@ TEST_F(RentalDbTest, PrepaidDeductionOnlyWhenTheCounterUsesIt) {
     EXPECT_EQ(q.value(5).toString().trimmed(), store());
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("收银员"));
     EXPECT_FALSE(q.next());
-    EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), -2.5);
+    EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), 7.5);
+    EXPECT_DOUBLE_EQ(RentalPrepaid(QStringLiteral("99999"), 50), 1000);
+
+    // More than this store holds is refused, whatever the other store holds: nothing written.
+    RentalSaveRequest over = request({newLoan(4, 8)});
+    over.usePreMoney = true;
+    try {
+        SaveRental(over);
+        ADD_FAILURE() << "booked beyond the balance";
+    } catch (const PrepaidBalanceError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("预收款不够,请追加预收款!"));
+        EXPECT_DOUBLE_EQ(e.balance(), 7.5);
+    }
+    EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), 7.5);
+    EXPECT_EQ(stock(4), 5);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where book_id=4"), 0);
+}
+
+// The counter checked the balance when the member was looked up; another counter spends it before
+// this one saves. The save reads it again and is refused rather than taking it below zero.
+TEST_F(RentalDbTest, PrepaidSpentElsewhereSinceTheLookupIsRefused) {
+    topUp(store(), 3);
+    RentalSaveRequest r = request({newLoan(1, 2.5)});
+    r.usePreMoney = true;
+    const RentalCheckInput shown{true,
+                                 QStringLiteral("M001"),
+                                 50,
+                                 QStringLiteral("普通"),
+                                 100,
+                                 RentalPrepaid(store(), 50),
+                                 QString(),
+                                 true,
+                                 ComputeRentalTotals(r.lines)};
+    ASSERT_EQ(int(CheckRentalSave(shown)), int(RentalStop::None));
+    topUp(store(), -2); // the other counter
+    EXPECT_THROW(SaveRental(r), PrepaidBalanceError);
+    EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), 1);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo"), 0);
+    EXPECT_EQ(stock(1), 5);
+}
+
+// Returns only, with the counter taking fees from prepaid money: the fees are deducted, but no
+// number is drawn, no log row written and the spending stays.
+TEST_F(RentalDbTest, ReturnsOnlyTakeTheirFeesFromPrepaidMoney) {
+    topUp(store(), 10);
+    addLoan("R1", 1, 1);
+    addLoan("R1", 2, 2);
+    const std::vector<RentalLine> open = OpenLoans(store(), 50);
+    RentalSaveRequest r = request({returnOf(open[0], 1.5), returnOf(open[1], 0.75)});
+    r.usePreMoney = true;
+    const RentalSaveResult saved = SaveRental(r);
+    EXPECT_TRUE(saved.orderNo.isEmpty());
+    EXPECT_EQ(saved.returns, 2);
+    EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), 7.75);
+    EXPECT_EQ(count("select count(*) from jx_payother where money_m=-2.25"), 1);
+    EXPECT_EQ(logRows(), 0);
+    EXPECT_DOUBLE_EQ(subMoney(), 100);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where sts='7'"), 2);
+}
+
+// A copy lent from warehouse 2 goes back to warehouse 2; warehouse 1 is not touched.
+TEST_F(RentalDbTest, ALoanFromTheSecondWarehouseReturnsThere) {
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,1,2,3)", {{"s", store()}});
+    RentalLine loan = newLoan(1);
+    loan.lib_no = 2;
+    SaveRental(request({loan}));
+    EXPECT_EQ(core::GetLibQtyOn(WQdb(), store(), 1, 2), 2);
+    EXPECT_EQ(stock(1), 5);
+    const std::vector<RentalLine> open = OpenLoans(store(), 50);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].lib_no, 2);
+    SaveRental(request({returnOf(open[0], 0.5)}));
+    EXPECT_EQ(core::GetLibQtyOn(WQdb(), store(), 1, 2), 3);
+    EXPECT_EQ(stock(1), 5);
 }
 
 } // namespace

@@ -658,3 +658,202 @@ TEST_F(SharedPrepaidSaveTest, AServerThatMissesTheBookingNeverMakesTheSaleLookUn
         EXPECT_DOUBLE_EQ(serverBalance(), 50) << "the server never took the booking";
     }
 }
+
+// A reopened sale moved to another member. The old member is read by number alone: another member
+// whose phone holds that number must not make it "ambiguous" and cost the old member a discount.
+TEST_F(SaleSaveTest, AReopenedSaleMovedToAnotherMemberKeepsBothMembersLevels) {
+    for (const auto& [threshold, rate] : {std::pair{"500", 0.95}, {"1000", 0.9}})
+        WQdb().execSql("insert into wq_busclass(id,name,taxrate) values(3,:n,:r)",
+                       {{"n", QString::fromLatin1(threshold)}, {"r", rate}});
+    const QString no = savedSale();
+    const double s = WQdb().scalar("select money_s from wq_sell where order_no=:o", {{"o", no}}).toDouble();
+    ASSERT_NEAR(s, 81, 0.001); // 3 x 20 and 30, at 0.9
+    // The sale belongs to a member numbered like a mobile; another member has that number as phone.
+    addMember(40, "13800000001", 0.85);
+    addMember(41, "M041", 0.95);
+    WQdb().execSql("update wq_client set sub_money=1200 where id=40");
+    WQdb().execSql("update wq_client set phone='13800000001' where id=41");
+    WQdb().execSql("update wq_client set sub_money=950 where id=31"); // M002
+    WQdb().execSql("update wq_sell set client_ono='13800000001' where order_no=:o", {{"o", no}});
+    auto ibdiscount = [this](int id) {
+        return WQdb().scalar("select ibdiscount from wq_client where id=:id", {{"id", id}}).toDouble();
+    };
+    {
+        auto f = reopen(no);
+        EXPECT_EQ(f->Ii_MemberClientID, 0) << "the lookup of the number is ambiguous";
+        prompts->answer(ui::Answer::Cancel); // the line discounts stay
+        loadMember(*f, "M002");
+        saveReopened(*f);
+    }
+    EXPECT_NEAR(WQdb().scalar("select sub_money from wq_client where id=40").toDouble(), 1200 - s, 0.001);
+    EXPECT_DOUBLE_EQ(ibdiscount(40), 0.85) << "the old member keeps her own discount";
+    EXPECT_NEAR(spent("M002"), 950 + s, 0.001);
+    EXPECT_DOUBLE_EQ(ibdiscount(31), 0.9) << "the new member reaches the 1000 level";
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=41").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(ibdiscount(41), 0.95);
+
+    // The member removed: M002 gives the sale back and keeps the level reached.
+    {
+        auto f = reopen(no);
+        f->Et_MemberNo->clear();
+        f->Et_MemberNoKeyPress();
+        saveReopened(*f);
+    }
+    EXPECT_NEAR(spent("M002"), 950, 0.001);
+    EXPECT_DOUBLE_EQ(ibdiscount(31), 0.9);
+}
+
+// A lookup that finds two members leaves none loaded, and a number typed over the loaded member's
+// is not saved with that member's id, discount and money.
+TEST_F(SaleSaveTest, NoSaleForAMemberTheBoxDoesNotHold) {
+    addMember(40, "M040", 0.8);
+    addMember(41, "M041", 0.8);
+    WQdb().execSql("update wq_client set phone='13900000009' where id in (40,41)");
+    auto f = open();
+    loadMember(*f, "M001");
+    ASSERT_EQ(f->Ii_MemberClientID, 30);
+    scan(*f, "9787000000001");
+    const QStringList before = snapshot();
+
+    prompts->clear();
+    loadMember(*f, "13900000009");
+    EXPECT_EQ(prompts->lastText(), "有相同手机号码会员，请先去会员查询窗口通过手机号码查询确定对应会员编号.");
+    EXPECT_EQ(f->Ii_MemberClientID, 0);
+    EXPECT_DOUBLE_EQ(f->If_MemDiscount, 1.0);
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+
+    // M001 loaded again, then another number typed without a lookup.
+    prompts->answer(ui::Answer::Cancel); // the line discounts stay
+    loadMember(*f, "M001");
+    f->Et_MemberNo->setText("M002");
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(f->IB_Saving);
+}
+
+// The member's prepaid money is read again, under her lock, when the sale is saved: money another
+// till spent since she was loaded is not spent twice, in either prepaid mode.
+TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
+    core::G().SALEUSEPREMONEY = "1";
+    core::SetConfigValue("SALEPREMONEYCCLASS", "免扣"); // members without a class pay from the balance
+    struct Case {
+        const char* mode;
+        const char* refusal;
+        bool savesWithWhatIsLeft; // 差额另付 takes what is left, the rest paid at the counter
+    } cases[] = {
+        {"0", "预收款不够,请追加预收款!", false},
+        {"1", "此会员余额已发生变化，最新余额为:40.00,请在会员编号处回车读取最新数据!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        WQdb().execSql("delete from jx_payother");
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(900,30,1,'M',:s,100,'M001')",
+                       {{"s", store_}});
+        core::SetConfigValue("SALEPREMONEYTYPE", c.mode);
+        auto f = open();
+        loadMember(*f, "M001");
+        ASSERT_EQ(f->Lbl_PreMoney->text(), "100.00");
+        scan(*f, "9787000000002");
+        setLine(*f, 0, "book_num", 2); // 54.00
+        f->SetMoneyNoDisp();
+        // Another till sells her 60.00 meanwhile.
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(901,30,1,'M',:s,-60,'M001')",
+                       {{"s", store_}});
+        const QStringList before = snapshot();
+        prompts->clear();
+        save(*f);
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(f->Lbl_PreMoney->text(), "40.00");
+        EXPECT_FALSE(f->IB_Saving);
+        EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+
+        prompts->clear();
+        if (c.savesWithWhatIsLeft)
+            save(*f);
+        else
+            f->SaveBtnClick(); // refused before the question
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), c.savesWithWhatIsLeft ? 1 : 0);
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(),
+                         c.savesWithWhatIsLeft ? 0 : 40);
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_sell");
+    }
+}
+
+// Costed reopened sales: the stored cal_flag of this store's sale decides, and a deleted line gives
+// its cost back.
+TEST_F(SaleSaveTest, CostOfReopenedSalesFollowsThisStoresCalFlag) {
+    core::G().PROFIT_CAL = "1";
+    addStockIn(1, 50);
+    const QString no = savedSale();
+    const QVariantMap key{{"o", no}};
+    // Another store's sale of the same number is costed; this one is not.
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,cal_flag,money_pf) "
+                   "values('99999',:o,'S',1,'1',0)",
+                   key);
+    {
+        auto f = reopen(no);
+        setLine(*f, 0, "book_num", 4);
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+    }
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_pf) from wq_sell").toDouble(), 0);
+    EXPECT_EQ(WQdb().scalar("select sell_num from wq_loadmemo").toInt(), 0);
+
+    // Costed as a costing run does (4 copies matched at 10 x 0.5), then the line deleted.
+    WQdb().execSql("update wq_sell set cal_flag='1',money_pf=20 where store_no=:s and order_no=:o",
+                   {{"s", store_}, {"o", no}});
+    WQdb().execSql("update wq_sellmemo set exch_rate=20 where order_no=:o and seq_no=1", key);
+    WQdb().execSql("update wq_loadmemo set sell_num=4");
+    {
+        auto f = reopen(no);
+        f->TQ_BookSInfo.setCurrentRow(0);
+        f->TQ_BookSInfo.remove();
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+    }
+    EXPECT_NEAR(WQdb()
+                    .scalar("select money_pf from wq_sell where store_no=:s and order_no=:o",
+                            {{"s", store_}, {"o", no}})
+                    .toDouble(),
+                0, 0.001)
+        << "the deleted copies' cost is taken off";
+    EXPECT_EQ(WQdb().scalar("select sell_num from wq_loadmemo").toInt(), 0);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_pf from wq_sell where store_no='99999'").toDouble(), 0);
+}
+
+// With cost details kept per match, a re-discounted line of a sale older than the last costing run
+// brings its detail rows to the new discount; a sale newer than that run is left to the next run.
+TEST_F(SaleSaveTest, ReDiscountedLinesOfSalesCostedBefore) {
+    core::G().PROFIT_CAL = "1";
+    core::G().USEMONEYPFDTLCAL = "1";
+    const QString no = savedSale();
+    const QDateTime sold =
+        WQdb().scalar("select order_date from wq_sell where order_no=:o", {{"o", no}}).toDateTime();
+    for (const auto& [lastRun, follows] :
+         {std::pair{sold.addSecs(3600), true}, {sold.addSecs(-3600), false}}) {
+        SCOPED_TRACE(follows ? "sold before the last run" : "sold after it");
+        WQdb().execSql("delete from jx_moneypfmemo");
+        WQdb().execSql("insert into jx_moneypfmemo(seq_no,book_id,out_store_no,out_order_no,out_seq_no,"
+                       "out_discount) values(1,1,:s,:o,1,0.9)",
+                       {{"s", store_}, {"o", no}});
+        WQdb().execSql("insert into jx_moneypfmemo(seq_no,book_id,out_store_no,out_order_no,out_seq_no,"
+                       "out_discount) values(2,1,'99999',:o,1,0.9)",
+                       {{"o", no}});
+        core::G().Gd_MoneyPfLastTime = lastRun;
+        auto f = reopen(no);
+        setLine(*f, 0, "discount", follows ? 0.5 : 0.6);
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select out_discount from jx_moneypfmemo where seq_no=1").toDouble(),
+                         follows ? 0.5 : 0.9);
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select out_discount from jx_moneypfmemo where seq_no=2").toDouble(),
+                         0.9)
+            << "another store's detail row";
+    }
+}

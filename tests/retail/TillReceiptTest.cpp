@@ -8,6 +8,7 @@
 #include "support/PseudoTerminal.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -176,4 +177,48 @@ TEST_F(SerialTillReceiptTest, DeadPrinterIsToldOnceAndSkippedUntilTheNextSale) {
     scan(*f, QStringLiteral("9787000000002"));
     EXPECT_TRUE(received().startsWith(Gbk(QStringLiteral("\r\x1c&书\x1c.1\r\n"))))
         << "the next sale prints again";
+}
+
+// With 小票打印预收款余额 ticked, the serial receipt of a member's sale carries her points and the
+// prepaid balance left, as the other channels do.
+TEST_F(SerialTillReceiptTest, AMembersPrepaidBalanceIsPrinted) {
+    core::G().SALEUSEPREMONEY = QStringLiteral("1");
+    core::SetConfigValue(QStringLiteral("PRNMEMPREMONEY"), QStringLiteral("1"));
+    core::SetConfigValue(QStringLiteral("SALEPREMONEYTYPE"), QStringLiteral("0"));
+    core::SetConfigValue(QStringLiteral("SALEPREMONEYCCLASS"), QStringLiteral("免扣"));
+    addMember(30, QStringLiteral("M001"), 1);
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,100,'M001')",
+                   {{"s", store_}});
+    auto f = open();
+    f->Et_MemberNo->setText(QStringLiteral("M001"));
+    f->Et_MemberNoKeyPress();
+    ASSERT_FALSE(sell(*f).isEmpty()); // 61.00
+    const QByteArray got = received();
+    EXPECT_TRUE(got.contains(Gbk(QStringLiteral("会员编号:　M001　积分:　61.00\r\n预收款余额:　39.00\r\n"))))
+        << got.toHex(' ').toStdString();
+}
+
+// Shared members: the receipt's balance after the sale is the shared balance less what this sale
+// took from it, not this store's own part of the bookings.
+TEST_F(SerialTillReceiptTest, TheSharedBalanceAfterTheSaleIsPrinted) {
+    SharedMembers shared(tempPath(QStringLiteral("server.fdb")));
+    core::SetConfigValue(QStringLiteral("PRNMEMPREMONEY"), QStringLiteral("1"));
+    core::SetConfigValue(QStringLiteral("SALEPREMONEYTYPE"), QStringLiteral("1"));
+    shared.server.database().execSql(
+        "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+        "values('80009',30,'M','M001','共享会员',1,0,'2099-01-01')");
+    shared.server.database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                     "member_no) values(1,30,1,'M','80009',30,'M001')");
+    shared.server.database().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,"
+                                     "member_no) values(2,30,1,'M','80002',20,'M001')");
+    auto f = open();
+    f->Et_MemberNo->setText(QStringLiteral("M001"));
+    f->Et_MemberNoKeyPress();
+    ASSERT_EQ(f->Lbl_PreMoney->text(), QStringLiteral("50.00"));
+    ASSERT_FALSE(sell(*f).isEmpty()); // 61.00: 50.00 from the balance, 11.00 in cash
+    const QByteArray got = received();
+    EXPECT_TRUE(
+        got.contains(Gbk(QStringLiteral("原余额:50.00 现余额:0.00\r\n本单扣除:50.00 本单补交:11.00\r\n"))))
+        << got.toHex(' ').toStdString();
 }

@@ -20,6 +20,14 @@ ui::Answer ScriptedPrompts::ask(const QString& text, const QString& caption, ui:
     return a;
 }
 
+ui::Answer ScriptedPrompts::askWhileTyping(const QString& text, const QString& caption, ui::Buttons buttons,
+                                           ui::Icon icon, QWidget* typingGoesTo) {
+    const ui::Answer a = ask(text, caption, buttons, icon);
+    shown_.back().whileTyping = true;
+    shown_.back().typingGoesTo = typingGoesTo;
+    return a;
+}
+
 std::optional<QString> ScriptedPrompts::input(const QString& caption, const QString& prompt,
                                               const QString& defaultValue, bool) {
     shown_.push_back({prompt, caption, ui::Buttons::OkCancel});

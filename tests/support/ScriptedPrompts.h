@@ -18,6 +18,8 @@ public:
         QString text;
         QString caption;
         ui::Buttons buttons;
+        bool whileTyping = false;        // asked so that only a click or Y/N answers it
+        QWidget* typingGoesTo = nullptr; // where keys typed meanwhile go
     };
 
     void answer(ui::Answer a) { answers_.push_back(a); }
@@ -30,6 +32,8 @@ public:
     void answerCautiously() { cautious_ = true; }
 
     ui::Answer ask(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override;
+    ui::Answer askWhileTyping(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon,
+                              QWidget* typingGoesTo) override;
     std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
                                  bool masked) override;
 

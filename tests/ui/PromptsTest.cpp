@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -125,5 +126,32 @@ TEST_F(PromptsTest, TheBoxIsWideEnoughForItsTitle) {
         });
         ui::MessageBox(QStringLiteral("好"), caption);
         EXPECT_GE(width, titleWidth + 120) << caption.toStdString();
+    }
+}
+
+// A question asked while the user types on: Enter and Space leave it open, N answers 否, and the
+// characters typed meanwhile reach the box named (or nowhere, when none is named).
+TEST_F(PromptsTest, AQuestionAskedWhileTypingTakesOnlyAClickOrYN) {
+    for (const bool withBox : {true, false}) {
+        SCOPED_TRACE(withBox);
+        QLineEdit box;
+        bool openAfterEnter = false;
+        QTimer::singleShot(0, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question)
+                return;
+            QTest::keyClicks(question, "9787");
+            QTest::keyClick(question, Qt::Key_Return);
+            QTest::keyClick(question, Qt::Key_Space);
+            openAfterEnter = question->isVisible();
+            QTest::keyClick(question, Qt::Key_N);
+            if (question->isVisible())
+                question->reject();
+        });
+        const ui::Answer answer = ui::AskYesNoCancelWhileTyping("实收比应收少 5.50 元，确认保存吗？", "提示",
+                                                                withBox ? &box : nullptr);
+        EXPECT_TRUE(openAfterEnter);
+        EXPECT_EQ(answer, ui::Answer::No);
+        EXPECT_EQ(box.text(), withBox ? "9787" : "");
     }
 }

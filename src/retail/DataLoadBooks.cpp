@@ -217,6 +217,8 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
     // Ids: from the sheet, or ranges reserved as the rows come.
     NewIds ids(QStringLiteral("BOOKINFO"), col[Id] != nullptr, last);
 
+    // The publishers of the ISBNs' codes, each asked for once in the run.
+    QHash<QString, QString> publishers;
     // Nothing a row does reaches outside the transaction, so a batch runs under one savepoint.
     RowRunner runner(book_, r, Writing::Batched);
     runner.Run(first, last, [&](const SheetRow& sheet) {
@@ -261,7 +263,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
                 if (t.field_name == u"name")
                     bookName = v;
                 if (t.field_name == u"publish" && col[Isbn] && o_.IsbnQryPublish) {
-                    const QString found = GetPublisherByIsbn(rowIsbn);
+                    const QString found = GetPublisherByIsbn(rowIsbn, &publishers);
                     if (!found.isEmpty())
                         v = found;
                 }
@@ -318,7 +320,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
         if (defPublish)
             put(!o_.PublishFind.trimmed().isEmpty()
                     ? o_.PublishFind.trimmed()
-                    : (rowIsbn.isEmpty() ? QString() : GetPublisherByIsbn(rowIsbn)));
+                    : (rowIsbn.isEmpty() ? QString() : GetPublisherByIsbn(rowIsbn, &publishers)));
         if (defSelfClass)
             put(o_.SdFind.trimmed());
         if (defSelfNo) {

@@ -23,6 +23,7 @@
 #include <QHash>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QSet>
 #include <QStringEncoder>
@@ -326,6 +327,11 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         if (!failing.isEmpty())
             r.Statement = ReadableStatement(failing, failingParams);
         return stop(QStringLiteral("单据保存失败，没有写入任何数据：") + e.text());
+    } catch (const std::exception& e) {
+        // Not a text for the clerk: it goes to the log; the order is not written.
+        qWarning() << "order import failed:" << e.what();
+        r.Written = 0;
+        return stop(QStringLiteral("单据保存失败，没有写入任何数据"));
     }
     if (orderNo)
         *orderNo = number;

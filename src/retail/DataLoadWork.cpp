@@ -218,17 +218,21 @@ DataLoadWork::DataLoadWork(Workbook& book, std::vector<TemplateItem> items, Load
             items_.push_back(std::move(t));
 }
 
-QString DataLoadWork::GetPublisherByIsbn(const QString& isbn) {
+QString DataLoadWork::GetPublisherByIsbn(const QString& isbn, QHash<QString, QString>* byCode) {
     if (!((isbn.size() == 10 && isbn.startsWith(u'7')) || (isbn.size() == 13 && isbn.startsWith(u"9787"))))
         return {};
     const QString code = core::GetIsbnPublisherCode(isbn);
     if (code == u"-1")
         return {};
-    return Db()
-        .scalar(QStringLiteral("select first 1 name from wq_publish where pub_no=:p"),
-                {{QStringLiteral("p"), code}})
-        .toString()
-        .trimmed();
+    if (byCode && byCode->contains(code))
+        return byCode->value(code);
+    const QString name = Db().scalar(QStringLiteral("select first 1 name from wq_publish where pub_no=:p"),
+                                     {{QStringLiteral("p"), code}})
+                             .toString()
+                             .trimmed();
+    if (byCode)
+        byCode->insert(code, name);
+    return name;
 }
 
 double DataLoadWork::NormalizeDiscount(const QString& text, bool* ok) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -138,7 +139,8 @@ public:
                          QString* orderNo = nullptr);
 
     // Publisher name of an ISBN of the mainland's ranges, from its publisher code.
-    static QString GetPublisherByIsbn(const QString& isbn);
+    // A run asks once per publisher code when it passes its byCode (the names found so far).
+    static QString GetPublisherByIsbn(const QString& isbn, QHash<QString, QString>* byCode = nullptr);
     // 75, "75%", 7.5 and 0.75 all give 0.75; empty gives 1.
     static double NormalizeDiscount(const QString& text, bool* ok);
     // The date of a "D" field: a date cell as it is, else the year / year.month shortcuts.

@@ -1,6 +1,7 @@
 // The imports of the spreadsheet window: titles, title deletion, partners and prepaid money.
 #include "retail/DataLoadWork.h"
 #include "XlsxSheet.h"
+#include "core/BookCodes.h"
 #include "core/Counters.h"
 #include "core/RunState.h"
 #include "retail/Workbook.h"
@@ -798,4 +799,19 @@ TEST_F(DataLoadWorkTest, ACountBatchRunAgainWritesItsErrorLinesOnce) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QStringDecoder("GBK").decode(log.readAll());
     EXPECT_EQ(text.count(QStringLiteral("000::")), 1) << text.toStdString();
+}
+
+// Without a publisher column a title takes the publisher its ISBN's code names (each code
+// read once in the run); an ISBN of no known code leaves it empty.
+TEST_F(DataLoadWorkTest, TitlesTakeThePublisherOfTheirIsbnsCode) {
+    const QString code = core::GetIsbnPublisherCode(QStringLiteral("9787111213147"));
+    ASSERT_NE(code, "-1");
+    WQdb().execSql("insert into wq_publish (pub_no,name) values (:p,'机械工业')", {{"p", code}});
+    const LoadResult r =
+        Run("book", With({{"9787111213147", "一"}, {"9787111213154", "二"}, {"9790000000001", "三"}}),
+            Tpl({{"isbn", 1}, {"name", 2}}));
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(Book("一", "publish").toString().trimmed(), "机械工业");
+    EXPECT_EQ(Book("二", "publish").toString().trimmed(), "机械工业");
+    EXPECT_EQ(Book("三", "publish").toString().trimmed(), "");
 }

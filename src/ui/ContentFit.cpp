@@ -281,10 +281,14 @@ void FitBoxToTypical(QWidget* field, const QString& caption) {
 void ShowTextFromStart(QLineEdit* box) {
     if (!box || box->property(kFitted).toBool())
         return;
+    // A grid's cell editor selects its text for the key that opened it to replace.
+    for (QWidget* p = box->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(p))
+            return;
     box->setProperty(kFitted, true);
     const auto fromStart = [box] {
         // Typing marks the box modified; a text set by the program clears the mark.
-        if (!box->hasFocus() && !box->isModified())
+        if (!box->hasFocus() && !box->isModified() && !box->hasSelectedText())
             box->setCursorPosition(0);
     };
     QObject::connect(box, &QLineEdit::textChanged, box, fromStart);

@@ -34,7 +34,7 @@ void WriteSheet(const QString& path, const std::function<void(lxw_worksheet*, in
     for (int i = 1; i <= kRows; ++i)
         row(sheet, i);
     if (workbook_close(book) != LXW_NO_ERROR)
-        qFatal("cannot write the bench workbook");
+        Fail("cannot write the bench workbook");
 }
 
 QString TitleSheet() {
@@ -62,8 +62,33 @@ void Import(BenchData& d, const QString& sheet, std::initializer_list<std::pair<
     retail::DataLoadWork work(book, Template(fields), o);
     const retail::LoadResult r = run(work);
     if (r.Stopped || r.Written != kRows)
-        qFatal("the import stopped: %s (%d rows)", qPrintable(r.Message), r.Written);
+        Fail("the import stopped: %s (%d rows)", qPrintable(r.Message), r.Written);
 }
+
+// The plain sides' own transaction: a failing statement or a missing title stops the case, and
+// what it wrote must not stay open under the next case's work.
+class PlainTransaction {
+public:
+    explicit PlainTransaction(QSqlDatabase db) : db_(std::move(db)) {
+        if (!db_.transaction())
+            throw db::DbError(db_.lastError(), QStringLiteral("start transaction"));
+    }
+    ~PlainTransaction() {
+        if (!committed_)
+            db_.rollback();
+    }
+    PlainTransaction(const PlainTransaction&) = delete;
+    PlainTransaction& operator=(const PlainTransaction&) = delete;
+    void commit() {
+        if (!db_.commit())
+            throw db::DbError(db_.lastError(), QStringLiteral("commit"));
+        committed_ = true;
+    }
+
+private:
+    QSqlDatabase db_;
+    bool committed_ = false;
+};
 
 void exec(QSqlQuery& q) {
     if (!q.exec())
@@ -103,7 +128,7 @@ Registration titleImport{{
     },
     [](BenchData& d) {
         QSqlDatabase db = d.connection->database();
-        db.transaction();
+        PlainTransaction tx(db);
         QSqlQuery book(db), stock(db);
         book.prepare(QStringLiteral("insert into wq_bookinfo (id,isbn,name,price,publish,name_jp,busi_class,"
                                     "store_no,ctype,fst_price) values (?,?,?,?,'','','',?,'1',1.0)"));
@@ -122,7 +147,7 @@ Registration titleImport{{
             stock.bindValue(2, i % 7);
             exec(stock);
         }
-        db.commit();
+        tx.commit();
     },
     {},
     RemoveImportedTitles,
@@ -155,7 +180,7 @@ Registration countImport{{
     },
     [](BenchData& d) {
         QSqlDatabase db = d.connection->database();
-        db.transaction();
+        PlainTransaction tx(db);
         // The same work in the fewest statements: one selection finds the title by its ISBN (or
         // own number) with its stock and whether it was counted before, then its count line, whose
         // difference is count less stock at a title's first count.
@@ -177,7 +202,7 @@ Registration countImport{{
             find.bindValue(2, isbn);
             exec(find);
             if (!find.next())
-                qFatal("title not found");
+                Fail("title %s not found", qPrintable(isbn));
             const int qty = i % 9;
             const bool counted = !find.value(2).isNull();
             const int low = counted || find.value(1).isNull() ? qty : qty - find.value(1).toInt();
@@ -188,7 +213,7 @@ Registration countImport{{
             line.bindValue(4, QStringLiteral("管理员"));
             exec(line);
         }
-        db.commit();
+        tx.commit();
     },
     {},
     RemoveCounts,
@@ -231,7 +256,7 @@ Registration orderImport{{
             worksheet_write_number(sheet, i, 2, 75, nullptr);
         }
         if (workbook_close(book) != LXW_NO_ERROR)
-            qFatal("cannot write the bench workbook");
+            Fail("cannot write the bench workbook");
     },
     [](BenchData& d) {
         retail::Workbook book;
@@ -249,13 +274,13 @@ Registration orderImport{{
         std::vector<retail::UnmatchedRow> unmatched;
         const retail::LoadResult r = work.LoadOrder(1, kOrderLines, order, unmatched);
         if (r.Stopped || r.Written != kOrderLines)
-            qFatal("the order import stopped: %s (%d lines)", qPrintable(r.Message), r.Written);
+            Fail("the order import stopped: %s (%d lines)", qPrintable(r.Message), r.Written);
     },
     [](BenchData& d) {
         static int serial = 0;
         const QString orderNo = QStringLiteral("BNI%1").arg(++serial);
         QSqlDatabase db = d.connection->database();
-        db.transaction();
+        PlainTransaction tx(db);
         QSqlQuery find(db);
         find.prepare(
             QStringLiteral("select first 1 id,price,publish,name from wq_bookinfo where store_no=? and "
@@ -275,7 +300,7 @@ Registration orderImport{{
             find.bindValue(1, isbn);
             exec(find);
             if (!find.next())
-                qFatal("title not found");
+                Fail("title %s not found", qPrintable(isbn));
             Line l{find.value(0).toInt(),    1 + i % 5, find.value(1).toDouble(), find.value(2).toString(),
                    find.value(3).toString(), isbn};
             sumM += l.num * l.price;
@@ -331,7 +356,7 @@ Registration orderImport{{
             stock.bindValue(2, l.id);
             exec(stock);
         }
-        db.commit();
+        tx.commit();
     },
     {},
     RemoveImportedOrders,

@@ -110,5 +110,7 @@ create descending index wq_pay_datedesc_idx on wq_pay (store_no, order_date);
 -- The settlement's line sums of a period over every store (the store tick off).
 create index wq_sellmemo_time_idx on wq_sellmemo (sts_time);
 create index wq_loadmemo_time_idx on wq_loadmemo (sts_time);
+-- The stock check sums the open distributions of every store.
+create index wq_sellmemo_kind_idx on wq_sellmemo (ctype, sts);
 -- The stock value window lists the records of one kind.
 create index wq_log_typedate_idx on wq_log (op_type, op_date);

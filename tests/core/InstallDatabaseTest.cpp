@@ -215,6 +215,7 @@ const std::pair<const char*, const char*> kIndexes[] = {
     {"wq_loading_datedesc_idx", "descending wq_loading (store_no, order_date)"},
     {"wq_pay_datedesc_idx", "descending wq_pay (store_no, order_date)"},
     {"wq_sellmemo_time_idx", "wq_sellmemo (sts_time)"},
+    {"wq_sellmemo_kind_idx", "wq_sellmemo (ctype, sts)"},
     {"wq_loadmemo_time_idx", "wq_loadmemo (sts_time)"},
     {"wq_log_typedate_idx", "wq_log (op_type, op_date)"},
     {"wq_sell_trans_idx", "wq_sell (store_no, trans_flag)"},

@@ -5,11 +5,13 @@
 #include "stock/LibQuery.h"
 #include "stock/LibTotCalForm.h"
 #include "stock/OrderFind.h"
+#include "stock/StockCheck.h"
 #include "stock/StockFixture.h"
 #include "support/QueryPlan.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 using namespace stock;
 
@@ -146,6 +148,32 @@ TEST_F(ListPlanTest, NewestOrdersFirstAndTheStockValueRecordsReadTheirIndexes) {
     const std::string log = plan(window.TQ_Log.sql());
     EXPECT_NE(log.find("WQ_LOG_TYPEDATE_IDX"), std::string::npos) << log;
     EXPECT_EQ(log.find("NATURAL"), std::string::npos) << log;
+}
+
+TEST_F(ListPlanTest, StockCheckReadsTheOpenDistributionsOfEveryStoreByTheirKind) {
+    // Three thousand sale lines in two stores, thirty of them open distributions.
+    fill(QStringLiteral("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                        "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, sts, book_num, "
+                        "money_m) values (iif(mod(:i, 2) = 0, '%1', 'S0002'), 'P' || :i, 1, 1, "
+                        "iif(mod(:i, 100) = 0, 'D', 'S'), '0', 2, 20); i = i + 1; end end")
+             .arg(store_));
+    statistics({"wq_sellmemo_kind_idx", "wq_sellmemo_rent_idx", "wq_sellmemo_book_idx",
+                "wq_sellmemo_client_idx", "wq_sellmemo_ststime_idx", "wq_sellmemo_time_idx",
+                "wq_sellmemo_trans_idx"});
+    CheckScope scope{store_};
+    scope.stockOfStore = false; // the store box not ticked: every store's distributions
+    const QList<CheckRow> rows = RunStockCheck({}, scope, QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                                               QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
+    const auto open =
+        std::find_if(rows.begin(), rows.end(), [](const CheckRow& r) { return r.typeName == u"已分未转"; });
+    ASSERT_NE(open, rows.end());
+    EXPECT_EQ(open->quantity, 60);
+    EXPECT_EQ(open->value, 600);
+    const std::string p =
+        plan(QStringLiteral("select sum(book_num), sum(money_m) from wq_sellmemo where ctype='D' "
+                            "and sts='0' and book_num<>0"));
+    EXPECT_NE(p.find("WQ_SELLMEMO_KIND_IDX"), std::string::npos) << p;
+    EXPECT_EQ(p.find("NATURAL"), std::string::npos) << p;
 }
 
 } // namespace

@@ -134,12 +134,15 @@ protected:
         bool modalSeen = false;
 
         // A modal window runs its own loop: it is checked and left from inside it.
+        // It probes until one shows: a window may run the event loop while it is being built,
+        // before its own loop starts.
         QTimer modalProbe;
-        modalProbe.setSingleShot(true);
+        modalProbe.setInterval(5);
         QObject::connect(&modalProbe, &QTimer::timeout, [&] {
             QPointer<QWidget> modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            modalProbe.stop();
             modalSeen = true;
             checkOpenedQuietly(o.label);
             visit(o.label, modal, modal);
@@ -148,7 +151,7 @@ protected:
                 modal->close();
             }
         });
-        modalProbe.start(0);
+        modalProbe.start();
 
         try {
             if (o.entry) {

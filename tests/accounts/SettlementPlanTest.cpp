@@ -1,43 +1,17 @@
 // The settlement's period sums over every store read the date indexes, and the walk-in sums of
 // one store their own index: without them a day's sum reads the whole table.
 #include "support/DbFixture.h"
+#include "support/QueryPlan.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <ibase.h>
 #include <string>
 
 namespace {
 
 class SettlementPlanTest : public test::DbTest {
 protected:
-    // The plan Firebird chooses for a statement, from an attachment of its own.
-    std::string plan(const char* sql) {
-        ISC_STATUS_ARRAY status = {};
-        isc_db_handle db = 0;
-        const QByteArray path = databasePath().toLocal8Bit();
-        const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
-        if (isc_attach_database(status, 0, path.constData(), &db, sizeof dpb, dpb))
-            return "attach failed";
-        isc_tr_handle tr = 0;
-        isc_start_transaction(status, &tr, 1, &db, 0, nullptr);
-        isc_stmt_handle stmt = 0;
-        isc_dsql_allocate_statement(status, &db, &stmt);
-        std::string text = "prepare failed";
-        if (!isc_dsql_prepare(status, &tr, &stmt, 0, sql, SQL_DIALECT_V6, nullptr)) {
-            const char items[] = {isc_info_sql_get_plan};
-            char buf[4096] = {};
-            isc_dsql_sql_info(status, &stmt, sizeof items, items, sizeof buf, buf);
-            if (buf[0] == isc_info_sql_get_plan) {
-                const int len = isc_vax_integer(buf + 1, 2);
-                text.assign(buf + 3, size_t(len));
-            }
-        }
-        isc_dsql_free_statement(status, &stmt, DSQL_drop);
-        isc_commit_transaction(status, &tr);
-        isc_detach_database(status, &db);
-        return text;
-    }
+    std::string plan(const char* sql) { return test::QueryPlan(databasePath(), sql); }
 };
 
 } // namespace
@@ -97,10 +71,10 @@ TEST_F(SettlementPlanTest, DayLineSumsOfEveryStoreReadTheTimeIndexes) {
         "sts_time) values (iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 1, mod(:i, 300), 'I', 1, 10, 6, "
         "dateadd(:i * 10000 second to timestamp '2025-01-01')); i = i + 1; end end")))
         << fill.lastError().text().toStdString();
-    for (const char* index : {"wq_sellmemo_time_idx", "wq_sellmemo_ststime_idx", "wq_sellmemo_trans_idx",
-                              "wq_sellmemo_book_idx", "wq_sellmemo_client_idx", "wq_sellmemo_rent_idx",
-                              "wq_loadmemo_time_idx", "wq_loadmemo_ststime_idx", "wq_loadmemo_book_idx",
-                              "wq_loadmemo_client_idx"})
+    for (const char* index :
+         {"wq_sellmemo_time_idx", "wq_sellmemo_ststime_idx", "wq_sellmemo_trans_idx", "wq_sellmemo_book_idx",
+          "wq_sellmemo_client_idx", "wq_sellmemo_rent_idx", "wq_loadmemo_time_idx", "wq_loadmemo_ststime_idx",
+          "wq_loadmemo_book_idx", "wq_loadmemo_client_idx"})
         WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
     // The 分类, 类别零售 and 税额 statements with the store tick off.
     struct Case {

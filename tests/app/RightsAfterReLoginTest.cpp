@@ -4,14 +4,17 @@
 #include "app/MainForm.h"
 #include "core/RunState.h"
 #include "exchange/Fm_NetTrans.h"
+#include "masterdata/BooksFindForm.h"
 #include "stock/FM_BookHistory.h"
 #include "support/DbFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <array>
 #include <functional>
 #include <memory>
@@ -27,7 +30,9 @@ protected:
         // 李四 may only settle; 王五 is a retail-only cashier who may also query and choose the
         // transfer's ticks.
         addOperator("02", "李四", {"ALLCHECK"});
-        addOperator("03", "王五", {"ALLCHECK", "QUERYORDER", "TRANS_SELE", "ONLYSALE_INPUT"});
+        addOperator("03", "王五", {"ALLCHECK", "QUERYORDER", "TRANS_SELE", "ONLYSALE_INPUT", "BOOKIN_INPUT"});
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,name,price) values(:s,1,'红楼梦',20)",
+                       {{"s", core::G().Gs_StoreNo}});
         // Today's retail takings of both.
         sell("R1", "李四", 80);
         sell("R2", "王五", 45);
@@ -80,6 +85,12 @@ TEST_F(RightsAfterReLoginTest, TheWindowsDecideAgainForTheOperatorLoggedInNow) {
     QPointer<accounts::TMonthCheckForm> settle = new accounts::TMonthCheckForm;
     form_->ShowChildWindow(settle);
     ASSERT_FALSE(settle.isNull());
+    auto* books = new masterdata::TBooksFindForm(QStringLiteral("UseBookQuery"));
+    form_->ShowChildWindow(books);
+    books->NameFind->setText(QStringLiteral("红楼梦"));
+    ASSERT_TRUE(books->BitBtn2Click());
+    auto* booksGrid = books->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    ASSERT_NE(booksGrid, nullptr);
 
     struct Case {
         const char* window;
@@ -125,6 +136,13 @@ TEST_F(RightsAfterReLoginTest, TheWindowsDecideAgainForTheOperatorLoggedInNow) {
                     QString::number(settle->TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")));
          },
          {"销售 45", "销售 125", "销售 45"}},
+        {"图书查询 进货折扣",
+         "BOOKIN_INPUT",
+         [&] {
+             const int column = books->TQ_BooksFind.fieldIndex(QStringLiteral("in_discount"));
+             return booksGrid->isColumnHidden(column) ? QStringLiteral("hidden") : QStringLiteral("shown");
+         },
+         {"shown", "hidden", "shown"}},
     };
     const std::pair<const char*, const char*> logins[] = {{"03", "王五"}, {"02", "李四"}, {"03", "王五"}};
     for (size_t step = 0; step < std::size(logins); ++step) {

@@ -202,17 +202,7 @@ void TMonthCheckForm::FormCreate() {
     cbx_store->setChecked(true);
     core::FillStoreCombo(cb_storeList, g.Gs_StoreNo);
 
-    onlySale_ = core::HasRight(g.Gs_StoreNo, QStringLiteral("ONLYSALE_INPUT"), false);
-    if (onlySale_) {
-        cb_CalType->addItems({kModeRetailClass, kModeRetail});
-        // Only the cashier's own takings: the operator condition is always on, on the cashier.
-        selectOwnOperator();
-        OperatorCheck->setChecked(true);
-        OperatorCheck->setEnabled(false);
-    } else {
-        cb_CalType->addItems({kModeAll, kModeRetailClass, kModeRetail, kModeTax});
-    }
-    cb_CalType->setCurrentIndex(0);
+    decideOperator();
 
     const bool costing = g.PROFIT_CAL.trimmed() != u"0";
     for (QWidget* w : std::initializer_list<QWidget*>{Btn_CalMoneyPf, Btn_NoCalRec, Lbl_NoCalRec,
@@ -262,6 +252,39 @@ void TMonthCheckForm::FormCreate() {
         selectOwnOperator();
         BitBtn1Click();
     }
+}
+
+void TMonthCheckForm::decideOperator() {
+    onlySale_ = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("ONLYSALE_INPUT"), false);
+    const QString mode = cb_CalType->currentText();
+    cb_CalType->clear();
+    if (onlySale_)
+        cb_CalType->addItems({kModeRetailClass, kModeRetail});
+    else
+        cb_CalType->addItems({kModeAll, kModeRetailClass, kModeRetail, kModeTax});
+    const int kept = cb_CalType->findText(mode);
+    cb_CalType->setCurrentIndex(kept < 0 ? 0 : kept);
+    if (onlySale_) {
+        // Only the cashier's own takings: the operator condition is always on, on the cashier.
+        selectOwnOperator();
+        OperatorCheck->setChecked(true);
+    }
+    OperatorCheck->setEnabled(!onlySale_);
+    cb_Operator->setEnabled(OperatorCheck->isChecked() && !onlySale_);
+}
+
+void TMonthCheckForm::OperatorChanged() {
+    decideOperator();
+    if (onlySale_) {
+        // The takings on show may be another operator's: they neither stay nor print under his name.
+        FillResult({});
+        lastMode_.clear();
+    }
+    cb_CalTypeClick();
+    if (pos_.Ib_UseMoneyBox) // the float is kept per operator and machine
+        Et_PreMoney->setText(
+            core::GetConfigValue(QStringLiteral("PREMONEY") + core::G().Gs_OperatorId + core::G().MACHINE_NO,
+                                 QStringLiteral("0.00")));
 }
 
 void TMonthCheckForm::selectOwnOperator() {

@@ -2,6 +2,7 @@
 
 #include "accounts/Settlement.h"
 #include "accounts/SettlementReceipt.h"
+#include "core/Rights.h"
 #include "db/Dataset.h"
 
 #include <QPointer>
@@ -25,7 +26,7 @@ namespace accounts {
 
 // The window "结算单": the settlement of a period in one of four modes, its print, and the
 // batch gross-profit costing run. The report itself writes nothing.
-class TMonthCheckForm : public QWidget {
+class TMonthCheckForm : public QWidget, public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TMonthCheckForm(QWidget* parent = nullptr);
@@ -76,6 +77,8 @@ public:
     QPointer<printing::TFM_PrintOrder> MakePrintWindow();
     // The mode of the last run (empty before any).
     const QString& LastMode() const { return lastMode_; }
+    // A retail-only cashier logged in now sees only his own takings; anyone else chooses freely.
+    void OperatorChanged() override;
 
 private:
     void BuildControls();
@@ -83,6 +86,7 @@ private:
     SettlementCriteria Criteria() const;
     void FillResult(const std::vector<SettlementRow>& rows);
 
+    void decideOperator();    // the modes and the operator condition the logged-in operator may use
     void selectOwnOperator(); // the logged-in operator in the combo, added when not listed
     ReceiptHead Head() const;
     std::vector<SettlementRow> Rows() const;

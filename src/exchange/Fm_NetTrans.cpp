@@ -222,11 +222,7 @@ void TFm_NetTrans::FormCreate() {
         (this->*t.box)
             ->setChecked(core::GetConfigFlag(QString::fromLatin1(t.key), QString::fromLatin1(t.defaultFlag)));
 
-    const bool mayChoose = core::HasRight(G().Gs_StoreNo, QStringLiteral("TRANS_SELE"), false);
-    Btn_SetDef->setEnabled(mayChoose);
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        if (box != cbx_Publish)
-            box->setEnabled(mayChoose);
+    OperatorChanged();
 
     Is_JxNetUrl = cfg("TRANSSEL_JXNETURL", "");
     Is_DownDistToIn = cfg("DOWNDISTTOIN", "0");
@@ -246,6 +242,14 @@ void TFm_NetTrans::FormCreate() {
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
         ui::ShowMessage(QStringLiteral("请检查fbclient.dll文件是否存在"));
+}
+
+void TFm_NetTrans::OperatorChanged() {
+    const bool mayChoose = core::HasRight(G().Gs_StoreNo, QStringLiteral("TRANS_SELE"), false);
+    Btn_SetDef->setEnabled(mayChoose);
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        if (box != cbx_Publish)
+            box->setEnabled(mayChoose);
 }
 
 void TFm_NetTrans::WriteReport(const QString& line) {

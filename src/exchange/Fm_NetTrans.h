@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Rights.h"
 #include "db/Connection.h"
 #include "exchange/BookExchange.h"
 #include "exchange/OrderExchange.h"
@@ -29,11 +30,14 @@ public:
 
 // "数据上传": connects the other site's database and runs one exchange between it and this
 // store's database. Which steps run is decided by the run mode (settings) and the ticks.
-class TFm_NetTrans : public QWidget {
+class TFm_NetTrans : public QWidget, public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TFm_NetTrans(QWidget* parent = nullptr);
     ~TFm_NetTrans() override;
+
+    // The run's ticks and their defaults may be changed only by an operator who may choose them.
+    void OperatorChanged() override;
 
     QLabel* Lbl_ServerIP = nullptr;
     QLineEdit* Et_ServerIP = nullptr;

@@ -371,12 +371,7 @@ void TBooksFindForm::FormCreate() {
     for (QComboBox* c : {PublishFind, SDFind, ISBNClassFind, BCFind, cb_Media, cb_InMode, cb_BookSecClass})
         c->setCurrentIndex(-1);
     cb_OrderBy->setCurrentIndex(BookFindSortEntries().indexOf(g.DEF_USEBOOKCODE));
-    // Discount columns of the trades the operator may not enter stay hidden.
-    const std::pair<const char*, const char*> rights[] = {
-        {"BOOKIN_INPUT", "in_discount"}, {"BOOKOUT_INPUT", "discount"}, {"BOOKSALE_INPUT", "sale_discount"}};
-    for (auto [right, field] : rights)
-        if (!core::HasRight(g.Gs_StoreNo, QString::fromLatin1(right), false))
-            hiddenFields_ << QString::fromLatin1(field);
+    decideHiddenFields();
     ui::ResetIme(NameFind);
     ui::OpenDefaultIme(PublishFind);
     const bool showType = g.USENOTSHOWCLASS == QLatin1String("1");
@@ -392,6 +387,37 @@ void TBooksFindForm::FormCreate() {
     });
     PageControl1->setCurrentIndex(0);
     NameFind->setFocus();
+}
+
+namespace {
+// The discount column of each trade, shown only to an operator who may enter that trade.
+const std::pair<const char*, const char*> kDiscountRights[] = {
+    {"BOOKIN_INPUT", "in_discount"}, {"BOOKOUT_INPUT", "discount"}, {"BOOKSALE_INPUT", "sale_discount"}};
+} // namespace
+
+void TBooksFindForm::decideHiddenFields() {
+    hiddenFields_.clear();
+    for (auto [right, field] : kDiscountRights)
+        if (!core::HasRight(core::G().Gs_StoreNo, QString::fromLatin1(right), false))
+            hiddenFields_ << QString::fromLatin1(field);
+}
+
+void TBooksFindForm::OperatorChanged() {
+    const QStringList before = hiddenFields_;
+    decideHiddenFields();
+    if (!layoutApplied_) // the first search lays the columns out
+        return;
+    // Only the columns the rights hid are shown again; the clerk's own header changes stay.
+    for (const auto& rightAndField : kDiscountRights) {
+        const QString name = QString::fromLatin1(rightAndField.second);
+        const int column = TQ_BooksFind.fieldIndex(name);
+        if (column < 0)
+            continue;
+        if (hiddenFields_.contains(name))
+            DBGrid1_->setColumnHidden(column, true);
+        else if (before.contains(name))
+            DBGrid1_->setColumnHidden(column, false);
+    }
 }
 
 BookFindCriteria TBooksFindForm::Criteria() const {

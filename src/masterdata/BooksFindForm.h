@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GridWindow.h"
+#include "core/Rights.h"
 #include "db/Dataset.h"
 #include "db/ResultList.h"
 #include "db/TotalsReader.h"
@@ -26,11 +27,14 @@ namespace masterdata {
 // generates a periodical's issues, checks for duplicate titles and toggles whether a book shows
 // in lists. BookLibSel is "UseBookQuery" (main menu) or "BooksForm" (book card), given when the
 // window is created.
-class TBooksFindForm : public QWidget, public core::IGridWindow {
+class TBooksFindForm : public QWidget, public core::IGridWindow, public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TBooksFindForm(const QString& mode, QWidget* parent = nullptr);
     ~TBooksFindForm() override;
+
+    // The discount columns of the trades the operator logged in now may not enter are hidden.
+    void OperatorChanged() override;
 
     QString BookLibSel;
     QString Is_ViewName;  // the duplicate-title view in use, empty when none
@@ -128,6 +132,7 @@ private:
     QWidget* buildPage1();
     QWidget* buildPage2();
     void FormCreate();
+    void decideHiddenFields();
     void arrangeColumns();
     void currentRowChanged();
     void showCount();

@@ -1307,6 +1307,12 @@ bool TFM_BookHistory::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TFM_BookHistory::OperatorChanged() {
+    allowed_ = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("QUERYORDER"), false);
+    if (!allowed_)
+        close();
+}
+
 // --- opener -----------------------------------------------------------------------------------
 
 QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& Request) {

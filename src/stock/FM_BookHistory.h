@@ -2,6 +2,7 @@
 
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
+#include "core/Rights.h"
 #include "db/ResultList.h"
 #include "db/TotalsReader.h"
 #include "stock/BookHistory.h"
@@ -42,13 +43,15 @@ public:
 
 // The trading history "进销收报订历史查询": the order lines of one history kind under the chosen
 // criteria, with their totals. A window that opened it as its receiver gets picked lines back.
-class TFM_BookHistory : public QWidget, public core::IGridWindow {
+class TFM_BookHistory : public QWidget, public core::IGridWindow, public core::IOperatorRights {
     Q_OBJECT
 public:
     explicit TFM_BookHistory(QWidget* parent = nullptr);
 
     // False when the operator lacks the right to open it; the window then closes at once.
     bool Allowed() const { return allowed_; }
+    // Left open when an operator without the query right logs in, the window closes.
+    void OperatorChanged() override;
 
     // --- window state ---
     int Ii_SelOrderType = 0;

@@ -285,12 +285,21 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         bookWhere.add(QStringLiteral("b.isbn_class=:isbn_class"),
                       {{QStringLiteral("isbn_class"), *c.isbnClass}});
 
-    QString groupBy =
-        QStringLiteral(" group by a.store_no, a.book_id, a.book_name, a.publish, a.isbn, a.price, a.lib_no");
+    // The lines are grouped on narrow keys first; the three texts ride along as their least and
+    // greatest value and their count (min and max pass over nulls), so a group whose lines agree on
+    // each text (or leave it empty throughout) is exactly the group the texts would have split out.
+    // Only the groups whose lines disagree are grouped again with the texts as keys.
+    QString narrowKeys = QStringLiteral("a.store_no, a.book_id, a.price, a.lib_no");
     if (showClient)
-        groupBy += QStringLiteral(", e.name");
+        narrowKeys += QStringLiteral(", e.name");
     if (c.showDiscount)
-        groupBy += QStringLiteral(", a.discount");
+        narrowKeys += QStringLiteral(", a.discount");
+    const QString wideKeys = narrowKeys + QStringLiteral(", a.book_name, a.publish, a.isbn");
+    QStringList agree;
+    for (const char* text : {"book_name", "publish", "isbn"})
+        agree << QStringLiteral("(count(a.%1)=0 or (count(a.%1)=count(*) and min(a.%1)=max(a.%1)))")
+                     .arg(QLatin1String(text));
+    const QString uniform = QStringLiteral("(") + agree.join(QStringLiteral(" and ")) + QStringLiteral(")");
 
     Conditions having;
     if (c.nonZeroQuantity)
@@ -305,24 +314,67 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         having.range(QStringLiteral("sum(a.book_num)-sum(a.sell_num)"), c.supplierStock,
                      QStringLiteral("sub_num"));
     }
+    Conditions uniformHaving = having;
+    uniformHaving.add(uniform);
 
-    static const QHash<QString, QString> rankColumns{
-        {QStringLiteral("数量"), QStringLiteral("10")}, {QStringLiteral("实洋"), QStringLiteral("9")},
-        {QStringLiteral("码洋"), QStringLiteral("8")},  {QStringLiteral("库存"), QStringLiteral("7")},
-        {QStringLiteral("书名"), QStringLiteral("4")},  {QStringLiteral("出版社"), QStringLiteral("3, 4")},
-        {QStringLiteral("ISBN"), QStringLiteral("5")}};
-    QString orderBy = QStringLiteral(" order by ");
-    if (showClient)
-        orderBy += QStringLiteral("t.client_name, ");
-    orderBy += rankColumns.value(c.rankBy.trimmed(), QStringLiteral("10")) +
-               (c.ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
-    if (c.showDiscount)
-        orderBy += QStringLiteral(", t.discount");
+    QStringList narrowColumns = columns;
+    for (QString& column : narrowColumns)
+        for (const char* text : {"publish", "book_name", "isbn"})
+            if (column == QStringLiteral("a.") + QLatin1String(text))
+                column = QStringLiteral("min(a.%1) %1").arg(QLatin1String(text));
+    const QString from = QStringLiteral(" from ") + tables.join(QStringLiteral(", "));
+    const core::SqlCondition lines = where.joined(QStringLiteral(" where "));
+    const core::SqlCondition agreeing = QStringLiteral("select ") + narrowColumns.join(QStringLiteral(", ")) +
+                                        from + lines + QStringLiteral(" group by ") + narrowKeys +
+                                        uniformHaving.joined(QStringLiteral(" having "));
+    QStringList splitKeys{QStringLiteral("a.store_no"), QStringLiteral("a.book_id"),
+                          QStringLiteral("a.price"), QStringLiteral("a.lib_no")};
+    QString splitJoin = QStringLiteral(
+        "a.store_no=k.store_no and a.book_id=k.book_id and a.price is not distinct from k.price and "
+        "a.lib_no=k.lib_no");
+    if (showClient) {
+        splitKeys << QStringLiteral("e.name client_name");
+        splitJoin += QStringLiteral(" and e.name is not distinct from k.client_name");
+    }
+    if (c.showDiscount) {
+        splitKeys << QStringLiteral("a.discount");
+        splitJoin += QStringLiteral(" and a.discount is not distinct from k.discount");
+    }
+    const core::SqlCondition split =
+        QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from (select ") +
+        splitKeys.join(QStringLiteral(", ")) + from + lines + QStringLiteral(" group by ") + narrowKeys +
+        QStringLiteral(" having not ") + uniform + QStringLiteral(") k, ") +
+        tables.join(QStringLiteral(", ")) + lines +
+        (lines.text.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + splitJoin +
+        QStringLiteral(" group by ") + wideKeys + having.joined(QStringLiteral(" having "));
 
-    const core::SqlCondition totalled = QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
-                                        QStringLiteral(" from ") + tables.join(QStringLiteral(", ")) +
-                                        where.joined(QStringLiteral(" where ")) + groupBy +
-                                        having.joined(QStringLiteral(" having "));
+    // The ranking: the column numbers of the list below, the names of the grouped rows.
+    struct Rank {
+        QString position, names;
+    };
+    static const QHash<QString, Rank> rankColumns{
+        {QStringLiteral("数量"), {QStringLiteral("10"), QStringLiteral("book_num")}},
+        {QStringLiteral("实洋"), {QStringLiteral("9"), QStringLiteral("money_s")}},
+        {QStringLiteral("码洋"), {QStringLiteral("8"), QStringLiteral("money_m")}},
+        {QStringLiteral("库存"), {QStringLiteral("7"), QString()}},
+        {QStringLiteral("书名"), {QStringLiteral("4"), QStringLiteral("book_name")}},
+        {QStringLiteral("出版社"), {QStringLiteral("3, 4"), QStringLiteral("publish, book_name")}},
+        {QStringLiteral("ISBN"), {QStringLiteral("5"), QStringLiteral("isbn")}}};
+    const Rank rank = rankColumns.value(c.rankBy.trimmed(), rankColumns.value(QStringLiteral("数量")));
+    // Without a condition on the title or the stock row, and not ranked by the stock, the groups
+    // are ranked alone and the title and stock row are read for them in that order afterwards,
+    // so their wide columns stay out of the sort.
+    const bool rankedFirst = bookWhere.isEmpty() && !rank.names.isEmpty();
+    auto orderOf = [&](const QString& columnsText, const QString& prefix) {
+        QString order = QStringLiteral(" order by ");
+        if (showClient)
+            order += prefix + QStringLiteral("client_name, ");
+        order += columnsText + (c.ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
+        if (c.showDiscount)
+            order += QStringLiteral(", ") + prefix + QStringLiteral("discount");
+        return order;
+    };
+    const core::SqlCondition totalled = agreeing + QStringLiteral(" union all ") + split;
     QStringList shown{QStringLiteral("t.store_no"),  QStringLiteral("t.book_id"), QStringLiteral("t.publish"),
                       QStringLiteral("t.book_name"), QStringLiteral("t.isbn"),    QStringLiteral("t.price"),
                       QStringLiteral("c.lib")};
@@ -337,15 +389,21 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
     if (c.showDiscount)
         shown << QStringLiteral("t.discount");
     shown << QStringLiteral("0 record_sel");
-    const core::SqlCondition grouped =
-        QStringLiteral("select ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" from (") + totalled +
-        QStringLiteral(") t left join wq_bookinfo b on b.id=t.book_id") +
-        (c.perStoreIds ? QStringLiteral(" and b.store_no=t.store_no") : QString()) +
-        QStringLiteral(
-            " left join wq_libup c on c.store_no=t.store_no and c.book_id=t.book_id and c.lib_no=t.lib_no") +
-        bookWhere.joined(QStringLiteral(" where "));
+    auto joinedTo = [&](const core::SqlCondition& groups) {
+        return QStringLiteral("select ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+               groups + QStringLiteral(") t left join wq_bookinfo b on b.id=t.book_id") +
+               (c.perStoreIds ? QStringLiteral(" and b.store_no=t.store_no") : QString()) +
+               QStringLiteral(" left join wq_libup c on c.store_no=t.store_no and c.book_id=t.book_id and "
+                              "c.lib_no=t.lib_no") +
+               bookWhere.joined(QStringLiteral(" where "));
+    };
+    const core::SqlCondition grouped = joinedTo(totalled);
     AnalysisSql sql;
-    sql.list = grouped + orderBy;
+    if (rankedFirst)
+        sql.list = joinedTo(QStringLiteral("select g.* from (") + totalled + QStringLiteral(") g") +
+                            orderOf(rank.names, QStringLiteral("g.")));
+    else
+        sql.list = grouped + orderOf(rank.position, QStringLiteral("t."));
     sql.totals =
         QStringLiteral("select count(*) kinds, sum(money_m) money_m, sum(money_s) money_s, sum(book_num)"
                        " book_num, sum(originnumber) originnumber, sum(ordermoney_sum) ordermoney_sum,"

@@ -153,6 +153,108 @@ TEST_F(BookAnalysisTest, KindsCriteriaAndRanking) {
     }
 }
 
+// The list groups narrow keys and splits only the books whose lines disagree on a text; its rows
+// and totals are those of grouping every line by its texts as well, in every ranking.
+TEST_F(BookAnalysisTest, BooksWhoseLinesDisagreeOnTheirTextsListAsGroupingByTheTexts) {
+    addStock(3, 1, 4);
+    // Book 1 at one price: a line renamed, another from a second publisher; at another price its
+    // lines agree. Book 3's texts are empty; book 2 has one line with its name and one without.
+    line("wq_sellmemo", "S3", 1, 1, "S", 6, 10, 0.7, 0, 5);
+    line("wq_sellmemo", "S3", 2, 1, "S", 11, 10, 0.75, 0, 5);
+    line("wq_sellmemo", "S3", 3, 1, "S", 8, 12, 0.8, 0, 5);
+    line("wq_sellmemo", "S3", 4, 2, "S", 3, 20, 0.6, 0, 5);
+    WQdb().execSql("update wq_sellmemo set book_name='甲（新版）' where order_no='S3' and seq_no=1");
+    WQdb().execSql(
+        "update wq_sellmemo set publish='商务', isbn='9787000000099' where order_no='S3' and seq_no=2");
+    WQdb().execSql("update wq_sellmemo set book_name=null where order_no='S3' and seq_no=4");
+    WQdb().execSql("update wq_sellmemo set book_name=null, publish=null, isbn=null where order_no='S2'");
+
+    auto text = [](const db::Query& q, const char* column) {
+        const QVariant v = q.value(QString::fromLatin1(column));
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    };
+    const std::vector<const char*> fields{"book_id",  "book_name", "publish", "isbn", "price",
+                                          "book_num", "money_s",   "money_m", "lib",  "self_no"};
+    auto read = [&](db::Query q, bool discount, QStringList* keys, const char* rankColumn) {
+        QStringList out;
+        while (q.next()) {
+            QStringList row;
+            for (const char* f : fields)
+                row << text(q, f);
+            if (discount)
+                row << text(q, "discount");
+            out << row.join('|');
+            if (keys)
+                *keys << text(q, rankColumn);
+        }
+        return out;
+    };
+    struct Case {
+        const char* rankBy;
+        bool ascending, discount, selfClass;
+        const char* column; // the ranked column, compared as a number unless a text
+        bool numeric;
+    };
+    const std::vector<Case> cases{
+        {"实洋", false, false, false, "money_s", true},   {"数量", false, false, false, "book_num", true},
+        {"码洋", true, false, false, "money_m", true},    {"库存", false, false, false, "lib", true},
+        {"书名", true, false, false, "book_name", false}, {"ISBN", false, false, false, "isbn", false},
+        {"出版社", true, false, false, "publish", false}, {"实洋", false, true, false, "money_s", true},
+        {"数量", false, false, true, "book_num", true},
+    };
+    for (const Case& t : cases) {
+        AnalysisCriteria c = criteria(K::Sale);
+        c.rankBy = QString::fromUtf8(t.rankBy);
+        c.ascending = t.ascending;
+        c.showDiscount = t.discount;
+        if (t.selfClass)
+            c.selfClass = "文学";
+        const AnalysisSql sql = BuildAnalysisSql(c);
+        QStringList keys;
+        QStringList listed = read(WQdb().exec(sql.list.text, sql.list.params), t.discount, &keys, t.column);
+
+        const QString extraKey = t.discount ? ", a.discount" : "";
+        QStringList expected = read(
+            WQdb().exec(
+                "select t.*, c.lib, b.self_no from (select a.store_no, a.book_id, a.book_name, a.publish,"
+                " a.isbn, a.price, a.lib_no, sum(a.book_num) book_num, sum(a.money_s) money_s,"
+                " sum(a.money_m) money_m" +
+                    extraKey +
+                    " from wq_sellmemo a where a.store_no=:s and a.lib_no=1 and a.ctype='S'"
+                    " group by a.store_no, a.book_id, a.book_name, a.publish, a.isbn, a.price,"
+                    " a.lib_no" +
+                    extraKey +
+                    ") t left join wq_bookinfo b on b.id=t.book_id and b.store_no=t.store_no"
+                    " left join wq_libup c on c.store_no=t.store_no and c.book_id=t.book_id and"
+                    " c.lib_no=t.lib_no" +
+                    (t.selfClass ? " where b.self_class='文学'" : ""),
+                {{"s", store_}}),
+            t.discount, nullptr, nullptr);
+        EXPECT_EQ(listed.size(), expected.size()) << t.rankBy;
+        listed.sort();
+        expected.sort();
+        EXPECT_EQ(listed, expected) << t.rankBy << (t.discount ? " with discounts" : "");
+
+        // Ranked: each row's key follows the one before it (nulls first ascending, last descending).
+        for (int i = 1; i < keys.size(); ++i) {
+            const QString& before = keys[i - 1];
+            const QString& after = keys[i];
+            if (before == "<null>" || after == "<null>") {
+                EXPECT_TRUE(t.ascending ? before == "<null>" : after == "<null>") << t.rankBy << " " << i;
+                continue;
+            }
+            const int order = t.numeric ? (before.toDouble() < after.toDouble()   ? -1
+                                           : before.toDouble() > after.toDouble() ? 1
+                                                                                  : 0)
+                                        : QString::compare(before, after);
+            EXPECT_TRUE(t.ascending ? order <= 0 : order >= 0)
+                << t.rankBy << ": " << before.toStdString() << " then " << after.toStdString();
+        }
+        const QVariantMap totals = db::ReadTotals(WQdb(), sql.totals.text, sql.totals.params);
+        EXPECT_EQ(totals.value("KINDS").toInt(), expected.size()) << t.rankBy;
+    }
+}
+
 TEST_F(BookAnalysisTest, TotalsTaxAndTheShareStillMissing) {
     AnalysisCriteria c = criteria(K::OrderOut);
     const AnalysisSql sql = BuildAnalysisSql(c);

@@ -148,11 +148,11 @@ void CreateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
                  const QString& Op, const QString& Position) {
     requireOp(Op);
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
-    values.insert(QStringLiteral("lib"), createdFigure(Qty, Op));
+    const int lib = createdFigure(Qty, Op);
+    values.insert(QStringLiteral("lib"), lib);
     // A created row waits to go as new, unless it holds nothing: a zero row (the one a title
     // opens) tells the other site nothing it does not know without it.
-    values.insert(QStringLiteral("trans_flag"),
-                  createdFigure(Qty, Op) == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    values.insert(QStringLiteral("trans_flag"), lib == 0 ? QStringLiteral("1") : QStringLiteral("0"));
     values.insert(QStringLiteral("lib_position"), Position);
     const QString insert = ReplaceServerTime(
         QStringLiteral(

@@ -119,10 +119,10 @@ TFM_LibTotCal::TFM_LibTotCal(QWidget* parent) : QWidget(parent) {
     });
     logModel_ = ui::BindRowListGrid(DBGrid2, &TQ_Log, kLogColumns);
     lg->addWidget(DBGrid2, 1);
-    for (QTableView* grid : {DBGrid1, DBGrid2}) {
-        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized by the application's column fitting when shown: sizing to contents here would
+    // measure every log row at each opening.
+    for (QTableView* grid : {DBGrid1, DBGrid2})
         grid->horizontalHeader()->setStretchLastSection(true);
-    }
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(ui::NewCheck(this, cbx_CalMoneyPfUseFstTime, "cbx_CalMoneyPfUseFstTime",

@@ -1,5 +1,5 @@
-// The settlement's period sums over every store read the date indexes, and the walk-in sums of
-// one store their own index: without them a day's sum reads the whole table.
+// The settlement's period sums over every store read the date indexes, the walk-in sums of one
+// store their own index, and the costing its mark: without them a day's sum reads the whole table.
 #include "support/DbFixture.h"
 #include "support/QueryPlan.h"
 
@@ -101,5 +101,41 @@ TEST_F(SettlementPlanTest, DayLineSumsOfEveryStoreReadTheTimeIndexes) {
         const std::string p = plan(c.sql);
         EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
         EXPECT_EQ(p.find("A NATURAL"), std::string::npos) << c.sql << "\n" << p;
+    }
+}
+
+TEST_F(SettlementPlanTest, CostingFindsTheUncostedOrdersByTheirMark) {
+    // Three thousand sales and purchase returns of two stores, all but every hundredth costed.
+    QSqlQuery fill(WQdb().database());
+    ASSERT_TRUE(fill.exec(QStringLiteral(
+        "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+        "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, cal_flag) values "
+        "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 100, iif(mod(:i, 10) = 0, 'C', 'S'), "
+        "dateadd(:i * 10000 second to timestamp '2025-01-01'), iif(mod(:i, 100) = 0, '0', '1')); "
+        "insert into wq_loading (store_no, order_no, client_id, ctype, order_date, cal_flag) values "
+        "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 100, iif(mod(:i, 10) = 0, 'B', 'I'), "
+        "dateadd(:i * 10000 second to timestamp '2025-01-01'), iif(mod(:i, 100) = 0, null, '1')); "
+        "i = i + 1; end end")))
+        << fill.lastError().text().toStdString();
+    for (const char* index : {"wqsellcalflag_idx", "wq_sell_orderdate_idx", "wq_sell_date_idx",
+                              "wq_sell_datedesc_idx", "wq_loadingcalflag_idx", "wq_loading_orderdate_idx",
+                              "wq_loading_date_idx", "wq_loading_datedesc_idx"})
+        WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
+    struct Case {
+        const char* sql;
+        const char* index;
+    } const cases[] = {
+        {"select count(*) from wq_sell where cal_flag='0' and ctype in ('S','C')", "WQSELLCALFLAG_IDX"},
+        {"select a.store_no, a.order_no, a.order_date, a.store_no from wq_sell a where a.cal_flag='0' and "
+         "a.ctype in ('S','C') and a.order_date<? order by a.order_date",
+         "WQSELLCALFLAG_IDX"},
+        {"select a.store_no, a.order_no, a.order_date, a.store_no from wq_loading a where a.ctype='B' and "
+         "(a.cal_flag='0' or a.cal_flag='' or a.cal_flag is null) and a.order_date<? order by a.order_date",
+         "WQ_LOADINGCALFLAG_IDX"},
+    };
+    for (const Case& c : cases) {
+        const std::string p = plan(c.sql);
+        EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
+        EXPECT_EQ(p.find("NATURAL"), std::string::npos) << c.sql << "\n" << p;
     }
 }

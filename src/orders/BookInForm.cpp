@@ -643,6 +643,8 @@ void TBookInForm::OperatorChanged() {
     decideTimeLimit();
     const core::RunState& g = core::G();
     model_->setFieldReadOnly(QStringLiteral("price"), g.Gs_InUpdatePrice != u"1");
+    if (IFM_DisbtBook)
+        IFM_DisbtBook->OperatorChanged();
 }
 
 } // namespace orders

@@ -349,8 +349,6 @@ void TFM_DisbtBook::FormCreate() {
     const int t = cb_DistType->findText(type.trimmed());
     cb_DistType->setCurrentIndex(t < 0 ? 0 : t);
     cbx_DistType->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SAVETYPE"), QStringLiteral("0")));
-    cbx_DistType->setEnabled(core::GetConfigValue(QStringLiteral("DISTCRESELLLOCK"), QStringLiteral("0")) !=
-                             u"1");
     cbx_SelRemark->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SELREMARK"), QStringLiteral("1")));
     cbx_SelAddMesg->setChecked(core::GetConfigFlag(QStringLiteral("DIST_SELADDMESG"), QStringLiteral("0")));
     cbx_SelOtherInfo->setChecked(
@@ -359,18 +357,21 @@ void TFM_DisbtBook::FormCreate() {
     cbx_DispAllOrder->setChecked(
         core::GetConfigFlag(QStringLiteral("DIST_DISPALLORDER"), QStringLiteral("0")));
     FromDateCheck->setChecked(core::GetConfigFlag(QStringLiteral("DIST_FROMDATECHECK"), QStringLiteral("1")));
-    if (core::HasRight(g.Gs_StoreNo, QStringLiteral("SYSTEM_SET"), false)) {
-        cbx_DistType->setEnabled(true);
-    } else {
-        cbx_SelRemark->setEnabled(false);
-        cbx_SelDiscount->setEnabled(false);
-    }
+    OperatorChanged();
     DateTimePicker1->setDate(QDate::currentDate().addDays(-90));
     core::LoadDictToCombo(cb_SendMode, QStringLiteral("WQ_SENTMODE"), 0);
     if (g.BUSI_TYPE != u"图书")
         Lb_Price->setText(QStringLiteral("售价:"));
     openAllotted();
     openReductions();
+}
+
+void TFM_DisbtBook::OperatorChanged() {
+    const bool systemSet = core::HasRight(core::G().Gs_StoreNo, QStringLiteral("SYSTEM_SET"), false);
+    cbx_DistType->setEnabled(
+        systemSet || core::GetConfigValue(QStringLiteral("DISTCRESELLLOCK"), QStringLiteral("0")) != u"1");
+    cbx_SelRemark->setEnabled(systemSet);
+    cbx_SelDiscount->setEnabled(systemSet);
 }
 
 QString DistAllottedLinesSql() {

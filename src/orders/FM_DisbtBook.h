@@ -150,6 +150,9 @@ public:
     // Whether a stored sort text may be used: a comma list of known receiver columns.
     static bool IsKnownOrderBy(const QString& orderBy);
 
+    // The boxes that need 系统设置 follow the operator logged in now (after 重新登录 too).
+    void OperatorChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -140,6 +140,26 @@ protected:
     QString store_;
 };
 
+// The boxes that need 系统设置 follow the operator logged in now when the purchase window hears of
+// a new login.
+TEST_F(DistributionTest, SettingBoxesFollowTheOperatorLoggedInNow) {
+    core::SetConfigValue("DISTCRESELLLOCK", "1");
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f); // "01" holds every right
+    ASSERT_TRUE(d);
+    const auto offered = [&] {
+        return QList<bool>{d->cbx_DistType->isEnabled(), d->cbx_SelRemark->isEnabled(),
+                           d->cbx_SelDiscount->isEnabled()};
+    };
+    EXPECT_EQ(offered(), (QList<bool>{true, true, true}));
+    core::G().Gs_OperatorId = "02"; // no rights at all
+    f.OperatorChanged();
+    EXPECT_EQ(offered(), (QList<bool>{false, false, false}));
+    core::G().Gs_OperatorId = "01";
+    f.OperatorChanged();
+    EXPECT_EQ(offered(), (QList<bool>{true, true, true}));
+}
+
 // Each receiver type lists its receivers, and allotting turns the typed quantities into lines:
 // customer orders keep their order, discount and the purchase line's warehouse; plain customers
 // get discount 1 (a branch store the purchase discount with "折扣"), the default warehouse, and

@@ -603,7 +603,10 @@ void Dataset::setDisplayFormatter(const QString& field, DisplayFormatter formatt
 }
 
 QString Dataset::displayText(int row, int field) const {
-    const QVariant& v = rows_.at(size_t(row))->values.at(field);
+    return formatValue(field, rows_.at(size_t(row))->values.at(field));
+}
+
+QString Dataset::formatValue(int field, const QVariant& v) const {
     const auto it = formatters_.constFind(fields_.at(size_t(field)).key);
     if (it != formatters_.constEnd() && *it)
         return (*it)(v);

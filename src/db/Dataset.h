@@ -145,6 +145,8 @@ public:
     // plainly (dates as yyyy/MM/dd, binary data as "(BLOB)").
     void setDisplayFormatter(const QString& field, DisplayFormatter formatter);
     QString displayText(int row, int field) const;
+    // How a value would show in a field's cells, whether or not a row holds it.
+    QString formatValue(int field, const QVariant& value) const;
 
     // --- editing ---
     State state() const { return state_; }

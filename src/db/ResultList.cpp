@@ -238,7 +238,10 @@ Qt::Alignment ResultList::alignment(int column) const {
 }
 
 QString ResultList::displayText(int row, int field) const {
-    const QVariant v = value(row, field);
+    return formatValue(field, value(row, field));
+}
+
+QString ResultList::formatValue(int field, const QVariant& v) const {
     auto it = formatters_.find(shape_.fieldName(field).toUpper());
     if (it != formatters_.end() && *it)
         return (*it)(v);

@@ -81,6 +81,8 @@ public:
     void setAlignment(const QString& field, Qt::Alignment alignment);
     Qt::Alignment alignment(int column) const; // horizontal part, as set (0 when none is set)
     QString displayText(int row, int field) const;
+    // How a value would show in a field's cells, whether or not a row holds it.
+    QString formatValue(int field, const QVariant& value) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

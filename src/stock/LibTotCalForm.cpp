@@ -119,8 +119,8 @@ TFM_LibTotCal::TFM_LibTotCal(QWidget* parent) : QWidget(parent) {
     });
     logModel_ = ui::BindRowListGrid(DBGrid2, &TQ_Log, kLogColumns);
     lg->addWidget(DBGrid2, 1);
-    // Sized by the application's column fitting when shown: sizing to contents here would
-    // measure every log row at each opening.
+    // Widths from the typical text of each column (the application's column fitting), not from
+    // the rows: measuring every row of a long log would slow each opening.
     for (QTableView* grid : {DBGrid1, DBGrid2})
         grid->horizontalHeader()->setStretchLastSection(true);
 

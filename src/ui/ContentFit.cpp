@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 namespace ui {
 
@@ -29,26 +30,41 @@ namespace {
 const char* const kFitted = "contentFitted";
 const char* const kFitterName = "columnFitter";
 
-// The dataset field a column shows, lower case, and its type; empty and 0 for other models.
+// The dataset field a column shows, lower case, its type, and how its values show; empty, 0 and
+// none for other models.
 struct ColumnField {
     QString name;
     int typeId = 0;
+    std::function<QString(const QVariant&)> format;
 };
 
 ColumnField columnField(const QAbstractItemModel* model, int column) {
     if (const auto* rows = qobject_cast<const db::DatasetModel*>(model)) {
         const int field = rows->fieldOfColumn(column);
-        if (field < 0 || !rows->dataset() || field >= rows->dataset()->fieldCount())
+        const db::Dataset* data = rows->dataset();
+        if (field < 0 || !data || field >= data->fieldCount())
             return {};
-        return {rows->dataset()->fieldName(field).toLower(), rows->dataset()->fieldType(field).id()};
+        return {data->fieldName(field).toLower(), data->fieldType(field).id(),
+                [data, field](const QVariant& v) { return data->formatValue(field, v); }};
     }
     if (const auto* list = qobject_cast<const db::ResultList*>(model)) {
         if (column >= list->fieldCount())
             return {};
         const QSqlField f = list->shape().field(column);
-        return {f.name().toLower(), f.metaType().id()};
+        return {f.name().toLower(), f.metaType().id(),
+                [list, column](const QVariant& v) { return list->formatValue(column, v); }};
     }
     return {};
+}
+
+// The typical text of a column: a date shows as its column formats the last second of a year.
+QString typicalText(const ColumnField& field, const QString& caption) {
+    const QDateTime late(QDate(2026, 12, 31), QTime(23, 59, 59));
+    if (field.format && field.typeId == QMetaType::QDateTime)
+        return field.format(late);
+    if (field.format && field.typeId == QMetaType::QDate)
+        return field.format(late.date());
+    return TypicalText(field.name, caption, field.typeId);
 }
 
 // The grid's half of the fitting: watches its model, its size and the clerk's hand on the title
@@ -153,8 +169,7 @@ private:
             const ColumnField field = columnField(model, column);
             if (!field.name.isEmpty() && stored.contains(field.name))
                 continue;
-            const QString typical =
-                TypicalText(field.name, model->headerData(column, Qt::Horizontal).toString(), field.typeId);
+            const QString typical = typicalText(field, model->headerData(column, Qt::Horizontal).toString());
             const QAbstractItemView* view = grid_;
             const int rows = std::min(kWidestFittedColumn, view->sizeHintForColumn(column));
             const int least =
@@ -188,13 +203,20 @@ private:
         if (!sub || !sub->mdiArea() || sub->isMaximized() ||
             sub->property(kOpenedSize).toSize() != sub->size())
             return;
-        const int lack = grid_->horizontalHeader()->length() - grid_->viewport()->width();
         const QSize area = sub->mdiArea()->viewport()->size();
-        const int width = std::min(area.width(), sub->width() + lack);
-        if (lack <= 0 || width <= sub->width())
+        const int before = sub->width();
+        // The grid gets only its share of what the window grows by when the window's layout
+        // shares it out: grow again until the columns fit or the work area is used up.
+        for (int round = 0; round < 8; ++round) {
+            const int lack = grid_->horizontalHeader()->length() - grid_->viewport()->width();
+            const int width = std::min(area.width(), sub->width() + lack);
+            if (lack <= 0 || width <= sub->width())
+                break;
+            sub->resize(width, sub->height());
+        }
+        if (sub->width() == before)
             return;
-        sub->resize(width, sub->height());
-        sub->move(std::max(0, std::min(sub->x(), area.width() - width)), sub->y());
+        sub->move(std::max(0, std::min(sub->x(), area.width() - sub->width())), sub->y());
         sub->setProperty(kOpenedSize, sub->size());
     }
 

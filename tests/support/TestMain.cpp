@@ -7,12 +7,18 @@
 #include "support/Workers.h"
 #include "ui/Application.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     db::UseCachedTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The registry of a folder of the run's own, never that of the user running the tests (a
+    // worker process inherits its parent's).
+    QTemporaryDir registryFolder;
+    if (qEnvironmentVariableIsEmpty("CORVEX_REGISTRY"))
+        qputenv("CORVEX_REGISTRY", registryFolder.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
     ui::Application app(argc, argv);
     app::RegisterMenuWindows();
     // Run again as another workstation's process by a test of work across processes.

@@ -1,8 +1,13 @@
 #include "ui/ContentFit.h"
 
+#include "db/Dataset.h"
+#include "ui/FormWidgets.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -82,6 +87,28 @@ TEST(ContentFitTest, ABoxShowsTheTextTheProgramSetFromItsStart) {
     box.clear();
     QTest::keyClicks(&box, "9787020002207");
     EXPECT_EQ(box.cursorPosition(), 13);
+}
+
+TEST(ContentFitTest, ADateColumnIsAsWideAsItsOwnFormatShowsADate) {
+    // A time column the window shows in Chinese, longer than the plain form of a time.
+    QSqlRecord shape;
+    shape.append(QSqlField(QStringLiteral("OP_DATE"), QMetaType(QMetaType::QDateTime)));
+    shape.append(QSqlField(QStringLiteral("OP_NAME"), QMetaType(QMetaType::QString)));
+    db::Dataset log;
+    log.openRows(shape, {});
+    const QString format = QStringLiteral("yyyy年MM月dd日 hh:mm:ss");
+    log.setDisplayFormatter(QStringLiteral("OP_DATE"),
+                            [format](const QVariant& v) { return v.toDateTime().toString(format); });
+    QTableView view;
+    view.resize(260, 200);
+    const ui::GridColumn columns[] = {{"OP_DATE", "操作时间"}, {"OP_NAME", "操作员"}};
+    ui::BindRowListGrid(&view, &log, columns);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QString shown = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)).toString(format);
+    EXPECT_GE(view.horizontalHeader()->sectionSize(0), view.fontMetrics().horizontalAdvance(shown));
 }
 
 } // namespace

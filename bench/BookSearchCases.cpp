@@ -1,6 +1,6 @@
 // The book search for "书" over the whole generated catalogue (every title's name holds it): the
-// time until the search has its rows to show, beside the plain select of the first 50 rows of the
-// same statement. The search reads its first page as the window does; the resident memory it grows
+// time until the search has its rows to show, beside the plain select of the same first page of
+// the same statement. The search reads its first page as the window does; the resident memory it grows
 // by is printed beside the figure (VmRSS of /proc/self/status, before and after the first rows).
 //
 // The count of the same search: the time until its figure arrives, read beside the window on a
@@ -75,7 +75,7 @@ Registration firstRows{{
         s.growthKb = std::max(s.growthKb, residentKb() - before);
         s.result->close();
     },
-    [](BenchData&) { RunPlain(state().plain, kFirstRows); },
+    [](BenchData&) { RunPlain(state().plain, db::ResultList::kDefaultPageSize); },
     [] {
         std::fprintf(stderr, "Book search first rows: resident memory growth %ld kB at most\n",
                      state().growthKb);

@@ -162,16 +162,17 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         if (col[LibLow]) {
             const QString s = text(col[LibLow]);
             lowValue = s.isEmpty() ? 0 : sheet.integerOf(*col[LibLow], s);
-        } else if (c.scalar(QStringLiteral(
-                                "select count(*) from wq_libup_history where store_no=:s and book_id=:b "
-                                "and lib_no=:l and sts='9'"),
-                            key)
-                       .toInt() == 0) {
-            const QVariant stock = c.scalar(
-                QStringLiteral("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
+        } else {
+            // At a title's first count the difference is the count less the stock; without a
+            // stock row it is the count either way, so one statement reads both.
+            db::Query stock = c.exec(
+                QStringLiteral("select u.lib, (select first 1 1 from wq_libup_history h where "
+                               "h.store_no=u.store_no and h.book_id=u.book_id and h.lib_no=u.lib_no and "
+                               "h.sts='9') from wq_libup u where u.store_no=:s and u.book_id=:b and "
+                               "u.lib_no=:l"),
                 key);
-            if (!stock.isNull())
-                lowValue = qty - stock.toInt();
+            if (stock.next() && stock.value(1).isNull() && !stock.value(0).isNull())
+                lowValue = qty - stock.value(0).toInt();
         }
         runner.failText = QStringLiteral("出错:行数:") + QString::number(row + 1) +
                           QStringLiteral(" 书目编号:") + QString::number(bookId) +

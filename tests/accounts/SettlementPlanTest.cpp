@@ -11,7 +11,28 @@ namespace {
 
 class SettlementPlanTest : public test::DbTest {
 protected:
-    std::string plan(const char* sql) { return test::QueryPlan(databasePath(), sql); }
+    struct Case {
+        const char* sql;
+        const char* index;
+    };
+    // Run as it stands: the block's own variables are no parameters.
+    void fill(const char* block) {
+        QSqlQuery q(WQdb().database());
+        ASSERT_TRUE(q.exec(QString::fromUtf8(block))) << q.lastError().text().toStdString();
+    }
+    // The statistics a database in use has.
+    void statistics(std::initializer_list<const char*> indexes) {
+        for (const char* index : indexes)
+            WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
+    }
+    // Each statement reads its index, and its table `natural` (the whole table) nowhere.
+    void expectPlans(std::initializer_list<Case> cases, const char* natural) {
+        for (const Case& c : cases) {
+            const std::string p = test::QueryPlan(databasePath(), c.sql);
+            EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
+            EXPECT_EQ(p.find(natural), std::string::npos) << c.sql << "\n" << p;
+        }
+    }
 };
 
 } // namespace
@@ -19,49 +40,36 @@ protected:
 TEST_F(SettlementPlanTest, DaySumsReadTheirIndexes) {
     // A year of orders in two stores, a third of them retail, with the statistics a database
     // in use has.
-    // Run as it stands: the block's own variables are no parameters.
-    QSqlQuery fill(WQdb().database());
-    ASSERT_TRUE(fill.exec(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 3000) do begin "
-        "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, mode_id, money_s) values "
-        "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, iif(mod(:i, 3) = 0, 1, 100 + mod(:i, 300)), "
-        "iif(mod(:i, 10) = 0, 'C', 'S'), dateadd(:i * 10000 second to timestamp '2025-01-01'), "
-        "1 + mod(:i, 5), 10); "
-        "insert into wq_pay (store_no, order_no, client_id, ctype, pay_id, money_pay, order_date) values "
-        "('S0001', 'P' || :i, 100, 'G', 1 + mod(:i, 5), 10, dateadd(:i * 10000 second to timestamp "
-        "'2025-01-01')); i = i + 1; end end")))
-        << fill.lastError().text().toStdString();
-    for (const char* index : {"wq_sell_orderdate_idx", "wq_sell_walkin_idx", "wq_sell_date_idx",
-                              "wq_sell_client_idx", "wq_pay_orderdate_idx", "wq_pay_client_idx"})
-        WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
-    struct Case {
-        const char* sql;
-        const char* index;
-    } const cases[] = {
-        {"select sum(a.money_pay) from wq_pay a where a.ctype=? and a.pay_id=? and a.order_date between ? "
-         "and ?",
-         "WQ_PAY_ORDERDATE_IDX"},
-        {"select sum(a.book_sum), sum(a.money_s) from wq_sell a where a.ctype=? and a.order_date between ? "
-         "and ?",
-         "WQ_SELL_ORDERDATE_IDX"},
-        {"select sum(a.other_fee) from wq_loading a where a.order_date between ? and ?",
-         "WQ_LOADING_ORDERDATE_IDX"},
-        {"select sum(a.money_s) from wq_sell a where a.client_id=1 and a.ctype=? and a.mode_id=? and "
-         "a.order_date "
-         "between ? and ? and a.store_no=?",
-         "WQ_SELL_WALKIN_IDX"},
-    };
-    for (const Case& c : cases) {
-        const std::string p = plan(c.sql);
-        EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
-        EXPECT_EQ(p.find("NATURAL"), std::string::npos) << c.sql << "\n" << p;
-    }
+    fill("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+         "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, mode_id, money_s) values "
+         "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, iif(mod(:i, 3) = 0, 1, 100 + mod(:i, 300)), "
+         "iif(mod(:i, 10) = 0, 'C', 'S'), dateadd(:i * 10000 second to timestamp '2025-01-01'), "
+         "1 + mod(:i, 5), 10); "
+         "insert into wq_pay (store_no, order_no, client_id, ctype, pay_id, money_pay, order_date) values "
+         "('S0001', 'P' || :i, 100, 'G', 1 + mod(:i, 5), 10, dateadd(:i * 10000 second to timestamp "
+         "'2025-01-01')); i = i + 1; end end");
+    statistics({"wq_sell_orderdate_idx", "wq_sell_walkin_idx", "wq_sell_date_idx", "wq_sell_client_idx",
+                "wq_pay_orderdate_idx", "wq_pay_client_idx"});
+    expectPlans(
+        {
+            {"select sum(a.money_pay) from wq_pay a where a.ctype=? and a.pay_id=? and "
+             "a.order_date between ? and ?",
+             "WQ_PAY_ORDERDATE_IDX"},
+            {"select sum(a.book_sum), sum(a.money_s) from wq_sell a where a.ctype=? and "
+             "a.order_date between ? and ?",
+             "WQ_SELL_ORDERDATE_IDX"},
+            {"select sum(a.other_fee) from wq_loading a where a.order_date between ? and ?",
+             "WQ_LOADING_ORDERDATE_IDX"},
+            {"select sum(a.money_s) from wq_sell a where a.client_id=1 and a.ctype=? and a.mode_id=? and "
+             "a.order_date between ? and ? and a.store_no=?",
+             "WQ_SELL_WALKIN_IDX"},
+        },
+        "NATURAL");
 }
 
 TEST_F(SettlementPlanTest, DayLineSumsOfEveryStoreReadTheTimeIndexes) {
     // A year of lines in two stores, with the statistics a database in use has.
-    QSqlQuery fill(WQdb().database());
-    ASSERT_TRUE(fill.exec(QStringLiteral(
+    fill(
         "execute block as declare i integer = 0; begin while (i < 3000) do begin "
         "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, book_num, money_m, money_s, "
         "client_id, sts_time) values (iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 1, mod(:i, 300), "
@@ -69,73 +77,56 @@ TEST_F(SettlementPlanTest, DayLineSumsOfEveryStoreReadTheTimeIndexes) {
         "dateadd(:i * 10000 second to timestamp '2025-01-01')); "
         "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, ctype, book_num, money_m, money_s, "
         "sts_time) values (iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 1, mod(:i, 300), 'I', 1, 10, 6, "
-        "dateadd(:i * 10000 second to timestamp '2025-01-01')); i = i + 1; end end")))
-        << fill.lastError().text().toStdString();
-    for (const char* index :
-         {"wq_sellmemo_time_idx", "wq_sellmemo_ststime_idx", "wq_sellmemo_trans_idx", "wq_sellmemo_book_idx",
-          "wq_sellmemo_client_idx", "wq_sellmemo_rent_idx", "wq_loadmemo_time_idx", "wq_loadmemo_ststime_idx",
-          "wq_loadmemo_book_idx", "wq_loadmemo_client_idx"})
-        WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
+        "dateadd(:i * 10000 second to timestamp '2025-01-01')); i = i + 1; end end");
+    statistics({"wq_sellmemo_time_idx", "wq_sellmemo_ststime_idx", "wq_sellmemo_trans_idx",
+                "wq_sellmemo_book_idx", "wq_sellmemo_client_idx", "wq_sellmemo_rent_idx",
+                "wq_loadmemo_time_idx", "wq_loadmemo_ststime_idx", "wq_loadmemo_book_idx",
+                "wq_loadmemo_client_idx"});
     // The 分类, 类别零售 and 税额 statements with the store tick off.
-    struct Case {
-        const char* sql;
-        const char* index;
-    } const cases[] = {
-        {"select sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), null from "
-         "wq_loadmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
-         "a.ctype=? and a.sts_time between ? and ? and b.busi_class=?",
-         "WQ_LOADMEMO_TIME_IDX"},
-        {"select sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), null from "
-         "wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
-         "a.ctype=? and a.sts_time between ? and ? and coalesce(b.busi_class,'')<>?",
-         "WQ_SELLMEMO_TIME_IDX"},
-        {"select b.self_class, sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s) "
-         "from wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
-         "a.client_id=1 and a.ctype='S' and a.sts_time between ? and ? group by b.self_class order by 3",
-         "WQ_SELLMEMO_TIME_IDX"},
-        {"select sum(a.money_s) from wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and "
-         "a.book_id=b.id where a.ctype='S' and a.sts_time between ? and ? and b.busi_class=?",
-         "WQ_SELLMEMO_TIME_IDX"},
-    };
-    for (const Case& c : cases) {
-        const std::string p = plan(c.sql);
-        EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
-        EXPECT_EQ(p.find("A NATURAL"), std::string::npos) << c.sql << "\n" << p;
-    }
+    expectPlans(
+        {
+            {"select sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), null from "
+             "wq_loadmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
+             "a.ctype=? and a.sts_time between ? and ? and b.busi_class=?",
+             "WQ_LOADMEMO_TIME_IDX"},
+            {"select sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s), null from "
+             "wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
+             "a.ctype=? and a.sts_time between ? and ? and coalesce(b.busi_class,'')<>?",
+             "WQ_SELLMEMO_TIME_IDX"},
+            {"select b.self_class, sum(a.book_num), sum(a.money_m), sum(a.money_s), sum(a.money_m-a.money_s) "
+             "from wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and a.book_id=b.id where "
+             "a.client_id=1 and a.ctype='S' and a.sts_time between ? and ? group by b.self_class order by 3",
+             "WQ_SELLMEMO_TIME_IDX"},
+            {"select sum(a.money_s) from wq_sellmemo a LEFT JOIN wq_bookinfo b on a.store_no=b.store_no and "
+             "a.book_id=b.id where a.ctype='S' and a.sts_time between ? and ? and b.busi_class=?",
+             "WQ_SELLMEMO_TIME_IDX"},
+        },
+        "A NATURAL");
 }
 
 TEST_F(SettlementPlanTest, CostingFindsTheUncostedOrdersByTheirMark) {
     // Three thousand sales and purchase returns of two stores, all but every hundredth costed.
-    QSqlQuery fill(WQdb().database());
-    ASSERT_TRUE(fill.exec(QStringLiteral(
-        "execute block as declare i integer = 0; begin while (i < 3000) do begin "
-        "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, cal_flag) values "
-        "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 100, iif(mod(:i, 10) = 0, 'C', 'S'), "
-        "dateadd(:i * 10000 second to timestamp '2025-01-01'), iif(mod(:i, 100) = 0, '0', '1')); "
-        "insert into wq_loading (store_no, order_no, client_id, ctype, order_date, cal_flag) values "
-        "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 100, iif(mod(:i, 10) = 0, 'B', 'I'), "
-        "dateadd(:i * 10000 second to timestamp '2025-01-01'), iif(mod(:i, 100) = 0, null, '1')); "
-        "i = i + 1; end end")))
-        << fill.lastError().text().toStdString();
-    for (const char* index : {"wqsellcalflag_idx", "wq_sell_orderdate_idx", "wq_sell_date_idx",
-                              "wq_sell_datedesc_idx", "wq_loadingcalflag_idx", "wq_loading_orderdate_idx",
-                              "wq_loading_date_idx", "wq_loading_datedesc_idx"})
-        WQdb().execSql(QStringLiteral("set statistics index ") + QLatin1String(index));
-    struct Case {
-        const char* sql;
-        const char* index;
-    } const cases[] = {
-        {"select count(*) from wq_sell where cal_flag='0' and ctype in ('S','C')", "WQSELLCALFLAG_IDX"},
-        {"select a.store_no, a.order_no, a.order_date, a.store_no from wq_sell a where a.cal_flag='0' and "
-         "a.ctype in ('S','C') and a.order_date<? order by a.order_date",
-         "WQSELLCALFLAG_IDX"},
-        {"select a.store_no, a.order_no, a.order_date, a.store_no from wq_loading a where a.ctype='B' and "
-         "(a.cal_flag='0' or a.cal_flag='' or a.cal_flag is null) and a.order_date<? order by a.order_date",
-         "WQ_LOADINGCALFLAG_IDX"},
-    };
-    for (const Case& c : cases) {
-        const std::string p = plan(c.sql);
-        EXPECT_NE(p.find(c.index), std::string::npos) << c.sql << "\n" << p;
-        EXPECT_EQ(p.find("NATURAL"), std::string::npos) << c.sql << "\n" << p;
-    }
+    fill("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+         "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, cal_flag) values "
+         "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 100, iif(mod(:i, 10) = 0, 'C', 'S'), "
+         "dateadd(:i * 10000 second to timestamp '2025-01-01'), iif(mod(:i, 100) = 0, '0', '1')); "
+         "insert into wq_loading (store_no, order_no, client_id, ctype, order_date, cal_flag) values "
+         "(iif(mod(:i, 2) = 0, 'S0001', 'S0002'), 'P' || :i, 100, iif(mod(:i, 10) = 0, 'B', 'I'), "
+         "dateadd(:i * 10000 second to timestamp '2025-01-01'), iif(mod(:i, 100) = 0, null, '1')); "
+         "i = i + 1; end end");
+    statistics({"wqsellcalflag_idx", "wq_sell_orderdate_idx", "wq_sell_date_idx", "wq_sell_datedesc_idx",
+                "wq_loadingcalflag_idx", "wq_loading_orderdate_idx", "wq_loading_date_idx",
+                "wq_loading_datedesc_idx"});
+    expectPlans(
+        {
+            {"select count(*) from wq_sell where cal_flag='0' and ctype in ('S','C')", "WQSELLCALFLAG_IDX"},
+            {"select a.store_no, a.order_no, a.order_date, a.store_no from wq_sell a where "
+             "a.cal_flag='0' and a.ctype in ('S','C') and a.order_date<? order by a.order_date",
+             "WQSELLCALFLAG_IDX"},
+            {"select a.store_no, a.order_no, a.order_date, a.store_no from wq_loading a where "
+             "a.ctype='B' and (a.cal_flag='0' or a.cal_flag='' or a.cal_flag is null) and "
+             "a.order_date<? order by a.order_date",
+             "WQ_LOADINGCALFLAG_IDX"},
+        },
+        "NATURAL");
 }

@@ -10,7 +10,9 @@
 #include "db/RetriedTransaction.h"
 
 #include <QSet>
+#include <QSqlRecord>
 #include <optional>
+#include <vector>
 
 namespace admin {
 
@@ -68,12 +70,19 @@ public:
     }
 
     void offer(db::Connection& wq, const db::Query& row) {
-        const int id = row.value(QStringLiteral("id")).toInt();
+        // The columns' places in the offered rows, found once: a lookup by name reads the whole
+        // row description again.
+        if (places_.empty()) {
+            const QSqlRecord description = row.record();
+            for (const QString& c : cardColumns())
+                places_.push_back(description.indexOf(c));
+        }
+        const int id = row.value(places_.front()).toInt(); // "id" comes first
         if (present_.contains(id))
             return;
         QVariantMap values;
-        for (const QString& c : cardColumns())
-            values.insert(c, row.value(c));
+        for (qsizetype i = 0; i < cardColumns().size(); ++i)
+            values.insert(cardColumns().at(i), row.value(places_[size_t(i)]));
         values.insert(QStringLiteral("trans_flag"), transFlag_);
         values.insert(kStore, core::G().Gs_StoreNo);
         try {
@@ -91,6 +100,7 @@ private:
     QString op_;
     QString insert_ = cardInsert();
     QSet<int> present_;
+    std::vector<int> places_;
 };
 
 QString otherStoreNo(db::Connection& other) {

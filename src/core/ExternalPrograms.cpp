@@ -1,6 +1,7 @@
 #include "core/ExternalPrograms.h"
 
 #include "core/AppPaths.h"
+#include "core/DetachedProcess.h"
 #include "ui/Prompts.h"
 
 #include <QFile>
@@ -85,7 +86,7 @@ QString FindExternalTool(ExternalTool tool) {
 
 bool StartExternalProgram(const QString& absolutePath, const QStringList& arguments,
                           const QString& workingFolder) {
-    if (QProcess::startDetached(absolutePath, arguments, workingFolder))
+    if (StartDetachedProcess(absolutePath, arguments, workingFolder))
         return true;
     ui::ShowMessage(QStringLiteral("程序启动失败：") + absolutePath);
     return false;

@@ -1,5 +1,6 @@
 #include "support/MariaDbServer.h"
 
+#include "core/DetachedProcess.h"
 #include "db/Connection.h"
 
 #include <QDir>
@@ -69,9 +70,7 @@ MariaDbServer::MariaDbServer() {
             probe.listen(QHostAddress::LocalHost, 0);
             port_ = probe.serverPort();
         }
-        QProcess server;
-        server.setProgram(QStringLiteral("/usr/sbin/mariadbd"));
-        server.setArguments(
+        const QStringList arguments =
             QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
                         QStringLiteral("--socket=") + dir_.filePath(QStringLiteral("mysql.sock")),
                         QStringLiteral("--port=%1").arg(port_), QStringLiteral("--bind-address=127.0.0.1"),
@@ -80,11 +79,10 @@ MariaDbServer::MariaDbServer() {
                         QStringLiteral("--character-set-server=utf8mb4"),
                         // A scratch server: a commit need not wait for the disk.
                         QStringLiteral("--innodb-flush-log-at-trx-commit=2")} +
-            asUser);
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
+            asUser;
+        // Without this process's open files: a database file it inherited would stay locked.
         qint64 pid = 0;
-        if (!server.startDetached(&pid))
+        if (!core::StartDetachedProcess(QStringLiteral("/usr/sbin/mariadbd"), arguments, {}, &pid))
             throw std::runtime_error("cannot start mariadbd");
         pid_ = pid;
         // Ready when it takes a connection and names its own pid file.

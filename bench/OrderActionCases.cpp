@@ -210,22 +210,22 @@ QList<stock::SeqPair> reversed(BenchData& d, const QString& orderNo) {
 Registration renumbering{{
     QStringLiteral("Order query renumbering 500 lines"),
     [](BenchData& d) {
-        makeSale(d, QStringLiteral("BR600"), kProjectBooks, false, false);
-        makeSale(d, QStringLiteral("BR610"), kPlainBooks, false, false);
+        makeSale(d, QStringLiteral("RN600"), kProjectBooks, false, false);
+        makeSale(d, QStringLiteral("RN610"), kPlainBooks, false, false);
     },
     [](BenchData& d) {
-        stock::RenumberLines(QStringLiteral("wq_sellmemo"), d.storeNo, QStringLiteral("BR600"),
-                             reversed(d, QStringLiteral("BR600")));
+        stock::RenumberLines(QStringLiteral("wq_sellmemo"), d.storeNo, QStringLiteral("RN600"),
+                             reversed(d, QStringLiteral("RN600")));
     },
     // Both passes, each line through a temporary number, the cost rows with it, in one transaction.
     [](BenchData& d) {
-        const QList<stock::SeqPair> pairs = reversed(d, QStringLiteral("BR610"));
+        const QList<stock::SeqPair> pairs = reversed(d, QStringLiteral("RN610"));
         db::Connection& c = *d.connection;
         c.startTransaction();
         QSqlQuery max(c.database()), move(c.database()), detail(c.database());
         prepare(max, QStringLiteral("select max(seq_no) from wq_sellmemo where store_no=? and order_no=?"));
         max.addBindValue(d.storeNo);
-        max.addBindValue(QStringLiteral("BR610"));
+        max.addBindValue(QStringLiteral("RN610"));
         exec(max);
         max.next();
         const int base = kLines + max.value(0).toInt() + 1;
@@ -237,7 +237,7 @@ Registration renumbering{{
             for (QSqlQuery* q : {&move, &detail}) {
                 q->addBindValue(to);
                 q->addBindValue(d.storeNo);
-                q->addBindValue(QStringLiteral("BR610"));
+                q->addBindValue(QStringLiteral("RN610"));
                 q->addBindValue(from);
                 exec(*q);
             }

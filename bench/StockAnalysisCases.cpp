@@ -168,41 +168,21 @@ Registration analysisPage{{
         const QVariantMap params{{QStringLiteral("s"), d.storeNo},
                                  {QStringLiteral("f"), yearAgo()},
                                  {QStringLiteral("t"), QDateTime::currentDateTime()}};
-        // By hand: the lines grouped on narrow keys and ranked, the title and stock row read for
-        // the ranked groups; the groups whose lines disagree on their texts split by a second
-        // statement over their books.
-        const QString lines = QStringLiteral(
-            " from wq_sellmemo a where a.store_no=:s and a.ctype='S' and a.lib_no=1 and a.sts_time>=:f"
-            " and a.sts_time<:t group by a.store_no, a.book_id, a.price, a.lib_no having ");
-        const QString agree = QStringLiteral(
-            "(count(a.book_name)=0 or (count(a.book_name)=count(*) and min(a.book_name)=max(a.book_name))) "
-            "and (count(a.publish)=0 or (count(a.publish)=count(*) and min(a.publish)=max(a.publish))) "
-            "and (count(a.isbn)=0 or (count(a.isbn)=count(*) and min(a.isbn)=max(a.isbn)))");
+        // By hand: the lines grouped with their texts, only the sums and one line's key carried
+        // into the ranking; the texts, title and stock row read for the rows fetched.
         plains("analysisPage")
             .push_back(PreparePlain(
                 d,
-                QStringLiteral("select t.store_no, t.book_id, t.publish, t.book_name, t.isbn, t.price, "
-                               "c.lib, t.money_m, t.money_s, t.book_num, b.self_no, b.author, "
-                               "b.publish_date, b.self_class from (select a.store_no, a.book_id, "
-                               "min(a.publish) publish, min(a.book_name) book_name, min(a.isbn) isbn, "
-                               "a.price, a.lib_no, sum(a.money_m) money_m, sum(a.money_s) money_s, "
-                               "sum(a.book_num) book_num") +
-                    lines + agree +
-                    QStringLiteral(" order by 9 desc) t left join wq_bookinfo b on b.id=t.book_id and "
-                                   "b.store_no=t.store_no left join wq_libup c on c.store_no=t.store_no and "
-                                   "c.book_id=t.book_id and c.lib_no=t.lib_no"),
-                params));
-        plains("analysisPage")
-            .push_back(PreparePlain(
-                d,
-                QStringLiteral("select a.book_id, a.publish, a.book_name, a.isbn, a.price, sum(a.money_m), "
-                               "sum(a.money_s), sum(a.book_num) from (select a.store_no, a.book_id, "
-                               "a.price, a.lib_no") +
-                    lines + QStringLiteral("not (") + agree +
-                    QStringLiteral(
-                        ")) k join wq_sellmemo a on a.store_no=k.store_no and a.book_id=k.book_id and "
-                        "a.price=k.price and a.lib_no=k.lib_no where a.ctype='S' and a.sts_time>=:f and "
-                        "a.sts_time<:t group by a.book_id, a.publish, a.book_name, a.isbn, a.price"),
+                QStringLiteral(
+                    "select t.store_no, t.book_id, x.publish, x.book_name, x.isbn, t.price, c.lib, "
+                    "t.money_m, t.money_s, t.book_num, b.self_no, b.author, b.publish_date, b.self_class "
+                    "from (select a.store_no, a.book_id, a.price, a.lib_no, sum(a.money_m) money_m, "
+                    "sum(a.money_s) money_s, sum(a.book_num) book_num, min(a.rdb$db_key) k from "
+                    "wq_sellmemo a where a.store_no=:s and a.ctype='S' and a.lib_no=1 and a.sts_time>=:f "
+                    "and a.sts_time<:t group by a.store_no, a.book_id, a.price, a.lib_no, a.book_name, "
+                    "a.publish, a.isbn order by 6 desc) t left join wq_sellmemo x on x.rdb$db_key=t.k "
+                    "left join wq_bookinfo b on b.id=t.book_id and b.store_no=t.store_no left join "
+                    "wq_libup c on c.store_no=t.store_no and c.book_id=t.book_id and c.lib_no=t.lib_no"),
                 params));
     },
     [](BenchData& d) {
@@ -212,10 +192,7 @@ Registration analysisPage{{
         if (list.rowCount() == 0)
             Fail("no books");
     },
-    [](BenchData&) {
-        RunPlain(plains("analysisPage").front(), db::ResultList::kDefaultPageSize);
-        RunPlain(plains("analysisPage").back(), -1);
-    },
+    [](BenchData&) { RunPlain(plains("analysisPage").front(), db::ResultList::kDefaultPageSize); },
     [] { plains("analysisPage").clear(); },
 }};
 

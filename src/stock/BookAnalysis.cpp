@@ -285,21 +285,16 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         bookWhere.add(QStringLiteral("b.isbn_class=:isbn_class"),
                       {{QStringLiteral("isbn_class"), *c.isbnClass}});
 
-    // The lines are grouped on narrow keys first; the three texts ride along as their least and
-    // greatest value and their count (min and max pass over nulls), so a group whose lines agree on
-    // each text (or leave it empty throughout) is exactly the group the texts would have split out.
-    // Only the groups whose lines disagree are grouped again with the texts as keys.
-    QString narrowKeys = QStringLiteral("a.store_no, a.book_id, a.price, a.lib_no");
+    // Grouped by the texts as well, as the lines say them, but only narrow columns leave the
+    // grouping: every line of a group carries the same texts, so one line's key stands for them
+    // and the texts are read by it for the rows shown, after the ranking. Carried into the ranking
+    // sort, three wide texts of each of several hundred thousand groups cost most of the time.
+    QString keys = QStringLiteral("a.store_no, a.book_id, a.price, a.lib_no");
     if (showClient)
-        narrowKeys += QStringLiteral(", e.name");
+        keys += QStringLiteral(", e.name");
     if (c.showDiscount)
-        narrowKeys += QStringLiteral(", a.discount");
-    const QString wideKeys = narrowKeys + QStringLiteral(", a.book_name, a.publish, a.isbn");
-    QStringList agree;
-    for (const char* text : {"book_name", "publish", "isbn"})
-        agree << QStringLiteral("(count(a.%1)=0 or (count(a.%1)=count(*) and min(a.%1)=max(a.%1)))")
-                     .arg(QLatin1String(text));
-    const QString uniform = QStringLiteral("(") + agree.join(QStringLiteral(" and ")) + QStringLiteral(")");
+        keys += QStringLiteral(", a.discount");
+    keys += QStringLiteral(", a.book_name, a.publish, a.isbn");
 
     Conditions having;
     if (c.nonZeroQuantity)
@@ -314,41 +309,19 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         having.range(QStringLiteral("sum(a.book_num)-sum(a.sell_num)"), c.supplierStock,
                      QStringLiteral("sub_num"));
     }
-    Conditions uniformHaving = having;
-    uniformHaving.add(uniform);
 
-    QStringList narrowColumns = columns;
-    for (QString& column : narrowColumns)
-        for (const char* text : {"publish", "book_name", "isbn"})
-            if (column == QStringLiteral("a.") + QLatin1String(text))
-                column = QStringLiteral("min(a.%1) %1").arg(QLatin1String(text));
-    const QString from = QStringLiteral(" from ") + tables.join(QStringLiteral(", "));
-    const core::SqlCondition lines = where.joined(QStringLiteral(" where "));
-    const core::SqlCondition agreeing = QStringLiteral("select ") + narrowColumns.join(QStringLiteral(", ")) +
-                                        from + lines + QStringLiteral(" group by ") + narrowKeys +
-                                        uniformHaving.joined(QStringLiteral(" having "));
-    QStringList splitKeys{QStringLiteral("a.store_no"), QStringLiteral("a.book_id"),
-                          QStringLiteral("a.price"), QStringLiteral("a.lib_no")};
-    QString splitJoin = QStringLiteral(
-        "a.store_no=k.store_no and a.book_id=k.book_id and a.price is not distinct from k.price and "
-        "a.lib_no=k.lib_no");
-    if (showClient) {
-        splitKeys << QStringLiteral("e.name client_name");
-        splitJoin += QStringLiteral(" and e.name is not distinct from k.client_name");
-    }
-    if (c.showDiscount) {
-        splitKeys << QStringLiteral("a.discount");
-        splitJoin += QStringLiteral(" and a.discount is not distinct from k.discount");
-    }
-    const core::SqlCondition split =
-        QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from (select ") +
-        splitKeys.join(QStringLiteral(", ")) + from + lines + QStringLiteral(" group by ") + narrowKeys +
-        QStringLiteral(" having not ") + uniform + QStringLiteral(") k, ") +
-        tables.join(QStringLiteral(", ")) + lines +
-        (lines.text.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + splitJoin +
-        QStringLiteral(" group by ") + wideKeys + having.joined(QStringLiteral(" having "));
+    QStringList groupColumns;
+    for (const QString& column : std::as_const(columns))
+        if (column != u"a.publish" && column != u"a.book_name" && column != u"a.isbn")
+            groupColumns << column;
+    groupColumns << QStringLiteral("min(a.rdb$db_key) line_key");
+    const core::SqlCondition totalled =
+        QStringLiteral("select ") + groupColumns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+        tables.join(QStringLiteral(", ")) + where.joined(QStringLiteral(" where ")) +
+        QStringLiteral(" group by ") + keys + having.joined(QStringLiteral(" having "));
 
-    // The ranking: the column numbers of the list below, the names of the grouped rows.
+    // The ranking: the column numbers of the list below, and the names of the grouped rows for
+    // the numbers the grouping gives (the texts and the stock are read after it).
     struct Rank {
         QString position, names;
     };
@@ -357,13 +330,13 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         {QStringLiteral("实洋"), {QStringLiteral("9"), QStringLiteral("money_s")}},
         {QStringLiteral("码洋"), {QStringLiteral("8"), QStringLiteral("money_m")}},
         {QStringLiteral("库存"), {QStringLiteral("7"), QString()}},
-        {QStringLiteral("书名"), {QStringLiteral("4"), QStringLiteral("book_name")}},
-        {QStringLiteral("出版社"), {QStringLiteral("3, 4"), QStringLiteral("publish, book_name")}},
-        {QStringLiteral("ISBN"), {QStringLiteral("5"), QStringLiteral("isbn")}}};
+        {QStringLiteral("书名"), {QStringLiteral("4"), QString()}},
+        {QStringLiteral("出版社"), {QStringLiteral("3, 4"), QString()}},
+        {QStringLiteral("ISBN"), {QStringLiteral("5"), QString()}}};
     const Rank rank = rankColumns.value(c.rankBy.trimmed(), rankColumns.value(QStringLiteral("数量")));
-    // Without a condition on the title or the stock row, and not ranked by the stock, the groups
-    // are ranked alone and the title and stock row are read for them in that order afterwards,
-    // so their wide columns stay out of the sort.
+    // Without a condition on the title or the stock row, and ranked by a number of the grouping,
+    // the groups are ranked alone and the texts, title and stock row are read for them in that
+    // order afterwards, only for the rows fetched.
     const bool rankedFirst = bookWhere.isEmpty() && !rank.names.isEmpty();
     auto orderOf = [&](const QString& columnsText, const QString& prefix) {
         QString order = QStringLiteral(" order by ");
@@ -374,9 +347,8 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
             order += QStringLiteral(", ") + prefix + QStringLiteral("discount");
         return order;
     };
-    const core::SqlCondition totalled = agreeing + QStringLiteral(" union all ") + split;
-    QStringList shown{QStringLiteral("t.store_no"),  QStringLiteral("t.book_id"), QStringLiteral("t.publish"),
-                      QStringLiteral("t.book_name"), QStringLiteral("t.isbn"),    QStringLiteral("t.price"),
+    QStringList shown{QStringLiteral("t.store_no"),  QStringLiteral("t.book_id"), QStringLiteral("x.publish"),
+                      QStringLiteral("x.book_name"), QStringLiteral("x.isbn"),    QStringLiteral("t.price"),
                       QStringLiteral("c.lib")};
     for (const char* f : {"money_m", "money_s", "book_num", "originnumber", "ordermoney_sum", "sell_num",
                           "back_num", "sub_num", "insalemoney_sum", "insalelibmoney_sum",
@@ -389,28 +361,34 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
     if (c.showDiscount)
         shown << QStringLiteral("t.discount");
     shown << QStringLiteral("0 record_sel");
-    auto joinedTo = [&](const core::SqlCondition& groups) {
-        return QStringLiteral("select ") + shown.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
-               groups + QStringLiteral(") t left join wq_bookinfo b on b.id=t.book_id") +
+    // The totals need neither the texts nor the title's columns, only the same rows.
+    auto joinedTo = [&](const core::SqlCondition& groups, bool texts) {
+        return QStringLiteral("select ") +
+               (texts ? shown.join(QStringLiteral(", ")) : QStringLiteral("t.*")) +
+               QStringLiteral(" from (") + groups + QStringLiteral(") t") +
+               (texts ? QStringLiteral(" left join ") + kind.lineTable +
+                            QStringLiteral(" x on x.rdb$db_key=t.line_key")
+                      : QString()) +
+               QStringLiteral(" left join wq_bookinfo b on b.id=t.book_id") +
                (c.perStoreIds ? QStringLiteral(" and b.store_no=t.store_no") : QString()) +
                QStringLiteral(" left join wq_libup c on c.store_no=t.store_no and c.book_id=t.book_id and "
                               "c.lib_no=t.lib_no") +
                bookWhere.joined(QStringLiteral(" where "));
     };
-    const core::SqlCondition grouped = joinedTo(totalled);
     AnalysisSql sql;
     if (rankedFirst)
         sql.list = joinedTo(QStringLiteral("select g.* from (") + totalled + QStringLiteral(") g") +
-                            orderOf(rank.names, QStringLiteral("g.")));
+                                orderOf(rank.names, QStringLiteral("g.")),
+                            true);
     else
-        sql.list = grouped + orderOf(rank.position, QStringLiteral("t."));
+        sql.list = joinedTo(totalled, true) + orderOf(rank.position, QStringLiteral("t."));
     sql.totals =
         QStringLiteral("select count(*) kinds, sum(money_m) money_m, sum(money_s) money_s, sum(book_num)"
                        " book_num, sum(originnumber) originnumber, sum(ordermoney_sum) ordermoney_sum,"
                        " sum(insalemoney_sum) insalemoney_sum, sum(insalelibmoney_sum) insalelibmoney_sum,"
                        " sum(insalelibmoneys_sum) insalelibmoneys_sum, sum(money_cost) money_cost,"
                        " sum(money_pf) money_pf, sum(money_taxs) money_taxs, sum(tax) tax from (") +
-        grouped + QStringLiteral(") r");
+        joinedTo(totalled, false) + QStringLiteral(") r");
     return sql;
 }
 

@@ -153,7 +153,7 @@ TEST_F(BookAnalysisTest, KindsCriteriaAndRanking) {
     }
 }
 
-// The list groups narrow keys and splits only the books whose lines disagree on a text; its rows
+// The list reads each group's texts from one of its lines after the ranking; its rows
 // and totals are those of grouping every line by its texts as well, in every ranking.
 TEST_F(BookAnalysisTest, BooksWhoseLinesDisagreeOnTheirTextsListAsGroupingByTheTexts) {
     addStock(3, 1, 4);

@@ -179,19 +179,19 @@ TEST_F(ListPlanTest, StockCheckReadsTheOpenDistributionsOfEveryStoreByTheirKind)
 
 } // namespace
 
-// The book analysis ranks its groups before it reads the titles and stock rows: the statement's
-// sort happens below the joins to wq_bookinfo and wq_libup, which are read by their keys.
+// The book analysis ranks its groups before it reads the texts, titles and stock rows: the
+// statement's sort happens below the joins, which read one line of each group by its key and the
+// title and stock row by theirs.
 TEST_F(ListPlanTest, BookAnalysisRanksItsGroupsBeforeReadingTheTitles) {
     AnalysisCriteria c;
     c.kind = AnalysisKinds::Sale;
     c.storeNo = store_;
     c.rankBy = QStringLiteral("实洋");
     const std::string p = plan(BuildAnalysisSql(c).list.text);
-    EXPECT_NE(p.find("PLAN JOIN (JOIN (SORT ("), std::string::npos) << p;
+    EXPECT_NE(p.find("PLAN JOIN (JOIN (JOIN (SORT ("), std::string::npos) << p;
     EXPECT_EQ(p.find("PLAN SORT"), std::string::npos) << p;
+    EXPECT_NE(p.find("X INDEX ()"), std::string::npos) << p;
     EXPECT_NE(p.find("B INDEX (PK_WQ_BOOKINFO)"), std::string::npos) << p;
     EXPECT_NE(p.find("C INDEX (PK_WQ_LIBUP)"), std::string::npos) << p;
-    // The lines of the groups that split are read by their book, not scanned again.
-    EXPECT_NE(p.find("WQ_SELLMEMO_BOOK_IDX"), std::string::npos) << p;
     EXPECT_EQ(p.find("NATURAL"), std::string::npos) << p;
 }

@@ -3,6 +3,7 @@
 #include "core/Dialect.h"
 #include "core/SqlText.h"
 #include "db/SqlParams.h"
+#include "db/Transaction.h"
 #include "db/TypedNumber.h"
 
 #include <QDebug>
@@ -304,34 +305,29 @@ bool RowRunner::RunUnderSavepoint(db::Connection& c, int row, const std::vector<
 void RowRunner::RunRowByRow(int first, int last, const PerRow& perRow) {
     db::Connection& c = Db();
     int inBatch = 0;
-    c.startTransaction();
-    try {
-        for (int row = first; row <= last; ++row) {
-            const std::vector<WorkbookCell>* cells = nullptr;
-            try {
-                cells = Read(row);
-            } catch (...) {
-                StopAt(c, row, FailureText(row));
-                return;
-            }
-            if (!cells)
-                break;
-            if (Blank(*cells))
-                continue;
-            if (!RunUnderSavepoint(c, row, *cells, perRow))
-                return;
-            if (++inBatch == kBatch) {
-                c.commit();
-                c.startTransaction();
-                inBatch = 0;
-            }
+    // An error thrown on undoes the rows since the last commit; a stop commits the rows before it.
+    db::Transaction work(c);
+    for (int row = first; row <= last; ++row) {
+        const std::vector<WorkbookCell>* cells = nullptr;
+        try {
+            cells = Read(row);
+        } catch (...) {
+            StopAt(c, row, FailureText(row));
+            return;
         }
-        c.commit();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollback();
-        throw;
+        if (!cells)
+            break;
+        if (Blank(*cells))
+            continue;
+        if (!RunUnderSavepoint(c, row, *cells, perRow))
+            return;
+        if (++inBatch == kBatch) {
+            c.commit();
+            c.startTransaction();
+            inBatch = 0;
+        }
     }
+    work.commit();
 }
 
 void RowRunner::RunBatched(int first, int last, const PerRow& perRow) {
@@ -340,75 +336,66 @@ void RowRunner::RunBatched(int first, int last, const PerRow& perRow) {
     // row by row takes its rows from here.
     std::vector<std::pair<int, std::vector<WorkbookCell>>> batch;
     batch.reserve(kBatch);
-    c.startTransaction();
-    try {
-        int row = first;
-        bool sheetEnded = false;
-        while (row <= last && !sheetEnded) {
-            batch.clear();
-            const LoadResult before = r_;
-            if (batchState.save)
-                batchState.save();
-            c.execSql(QStringLiteral("savepoint import_batch"));
-            bool failed = false;
-            for (; row <= last && static_cast<int>(batch.size()) < kBatch; ++row) {
-                const std::vector<WorkbookCell>* cells = nullptr;
-                try {
-                    cells = Read(row);
-                } catch (...) {
-                    // The rows read before stand: the row the file breaks at is where a new run
-                    // starts.
-                    StopAt(c, row, FailureText(row));
+    db::Transaction work(c);
+    int row = first;
+    bool sheetEnded = false;
+    while (row <= last && !sheetEnded) {
+        batch.clear();
+        const LoadResult before = r_;
+        if (batchState.save)
+            batchState.save();
+        c.execSql(QStringLiteral("savepoint import_batch"));
+        bool failed = false;
+        for (; row <= last && static_cast<int>(batch.size()) < kBatch; ++row) {
+            const std::vector<WorkbookCell>* cells = nullptr;
+            try {
+                cells = Read(row);
+            } catch (...) {
+                // The rows read before stand: the row the file breaks at is where a new run
+                // starts.
+                StopAt(c, row, FailureText(row));
+                return;
+            }
+            if (!cells) {
+                sheetEnded = true;
+                break;
+            }
+            if (Blank(*cells))
+                continue;
+            batch.emplace_back(row, *cells);
+            try {
+                RunOne(row, batch.back().second, perRow);
+            } catch (...) {
+                failed = true;
+                ++row;
+                break;
+            }
+        }
+        if (failed) {
+            // The batch is undone and run again a row at a time, which stops at the row that
+            // fails with the rows before it kept.
+            c.execSql(QStringLiteral("rollback to savepoint import_batch"));
+            r_ = before;
+            if (batchState.restore)
+                batchState.restore();
+            for (const auto& [index, cells] : batch)
+                if (!RunUnderSavepoint(c, index, cells, perRow))
                     return;
-                }
-                if (!cells) {
-                    sheetEnded = true;
-                    break;
-                }
-                if (Blank(*cells))
-                    continue;
-                batch.emplace_back(row, *cells);
-                try {
-                    RunOne(row, batch.back().second, perRow);
-                } catch (...) {
-                    failed = true;
-                    ++row;
-                    break;
-                }
-            }
-            if (failed) {
-                // The batch is undone and run again a row at a time, which stops at the row that
-                // fails with the rows before it kept.
-                c.execSql(QStringLiteral("rollback to savepoint import_batch"));
-                r_ = before;
-                if (batchState.restore)
-                    batchState.restore();
-                for (const auto& [index, cells] : batch)
-                    if (!RunUnderSavepoint(c, index, cells, perRow))
-                        return;
-            }
-            c.commit();
-            c.startTransaction();
         }
         c.commit();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollback();
-        throw;
+        c.startTransaction();
     }
+    work.commit();
 }
 
 void RowRunner::RunWholeRange(int first, int last, const PerRow& perRow) {
     db::Connection& c = Db();
-    c.startTransaction();
+    db::Transaction work(c);
     try {
         ReadAll(first, last, perRow);
-        c.commit();
+        work.commit();
     } catch (const Stopped&) {
-        c.rollback();
-    } catch (...) {
-        c.rollback();
-        throw;
+        // Nothing of the range stays: the guard undoes it.
     }
 }
 

@@ -129,17 +129,30 @@ Registration titleImport{{
     [](BenchData& d) {
         QSqlDatabase db = d.connection->database();
         PlainTransaction tx(db);
-        QSqlQuery book(db), stock(db);
+        QSqlQuery same(db), book(db), stock(db);
+        // The import looks for the title first (检索书目库 by name, ISBN and price, as set by default).
+        same.prepare(QStringLiteral(
+            "select first 1 id from wq_bookinfo where store_no=? and name=? and isbn=? and price=?"));
         book.prepare(QStringLiteral("insert into wq_bookinfo (id,isbn,name,price,publish,name_jp,busi_class,"
                                     "store_no,ctype,fst_price) values (?,?,?,?,'','','',?,'1',1.0)"));
         stock.prepare(QStringLiteral("insert into wq_libup (store_no,book_id,lib_no,lib,sts,trans_flag) "
                                      "values (?,?,1,?,'0','1')"));
         for (int i = 1; i <= kRows; ++i) {
             const int id = d.titles + i;
+            const QString isbn = QStringLiteral("9790%1").arg(i, 9, 10, QLatin1Char('0'));
+            const QString name = NewTitleName(i);
+            const double price = 20 + i % 50;
+            same.bindValue(0, d.storeNo);
+            same.bindValue(1, name);
+            same.bindValue(2, isbn);
+            same.bindValue(3, price);
+            exec(same);
+            if (same.next())
+                Fail("title %d is there already", id);
             book.bindValue(0, id);
-            book.bindValue(1, QStringLiteral("9790%1").arg(i, 9, 10, QLatin1Char('0')));
-            book.bindValue(2, NewTitleName(i));
-            book.bindValue(3, double(20 + i % 50));
+            book.bindValue(1, isbn);
+            book.bindValue(2, name);
+            book.bindValue(3, price);
             book.bindValue(4, d.storeNo);
             exec(book);
             stock.bindValue(0, d.storeNo);

@@ -2,11 +2,13 @@
 // beside plain SQL doing the same writes in one transaction.
 #include "BenchCase.h"
 
+#include "core/Payments.h"
 #include "core/RunState.h"
 #include "db/DbError.h"
 #include "retail/BookSaleForm.h"
 #include "retail/SaleSave.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,7 +47,9 @@ retail::SaleSaveInput inputFor(const retail::TBookSaleForm& till, const BenchDat
     in.sumSPre = till.TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble();
     in.memberNo = QStringLiteral("BM001");
     in.memberClientId = kMember;
-    in.preMoneyShown = 1e9;
+    // What the till shows after the member's number: the save reads the balance again and
+    // refuses a booking that differs from what the cashier saw.
+    in.preMoneyShown = till.Lbl_PreMoney->text().toDouble();
     in.preMoneyType = QStringLiteral("1");
     return in;
 }
@@ -63,6 +67,9 @@ Registration saleSave{{
             QStringLiteral("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money) "
                            "values(:s,:id,'M','BM001','会员',1,0)"),
             {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("id"), kMember}});
+        // Money paid in ahead, enough for every round's sale to come off it.
+        core::AddPayOther(QStringLiteral("BM001"), kMember, QStringLiteral("insert"), 1, QStringLiteral("M"),
+                          d.storeNo, QStringLiteral("10000000"), QStringLiteral("预存"), QString());
         sale().till = std::make_unique<retail::TBookSaleForm>(QStringLiteral("S"));
     },
     [](BenchData& d) {
@@ -172,6 +179,8 @@ Registration saleSave{{
         t.NewSale();
         t.Et_MemberNo->setText(QStringLiteral("BM001"));
         t.Et_MemberNoKeyPress();
+        if (t.Lbl_PreMoney->text().toDouble() <= 0)
+            Fail("the till shows no prepaid money for the member: %s", qPrintable(t.Lbl_PreMoney->text()));
         for (int i = 1; i <= kLines; ++i) {
             t.CT_ISBN->setText(isbnOf(titleOfLine(i)));
             t.CT_ISBNKeyPress();

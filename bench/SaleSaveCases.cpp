@@ -1,6 +1,7 @@
 // Saving a retail sale of 200 lines to a member who pays from prepaid money: the till's save path
 // beside plain SQL doing the same writes in one transaction.
 #include "BenchCase.h"
+#include "BenchTitles.h"
 
 #include "core/Payments.h"
 #include "core/RunState.h"
@@ -20,23 +21,24 @@ namespace {
 constexpr int kLines = 200;
 constexpr int kMember = 4000001;
 
+// The sale's own titles, one per line, found by codes of their own: the generated codes meet
+// other stores' titles and other warehouses' stock rows that other cases leave, and a scan that
+// finds several rows asks for the pick window.
+const OwnTitles kSaleTitles{.firstId = 7100001,
+                            .count = kLines,
+                            .isbnPrefix = QStringLiteral("9792"),
+                            .selfPrefix = QStringLiteral("7"),
+                            .name = QStringLiteral("零售书"),
+                            .initials = QStringLiteral("LSS")};
+
 struct SaleSaveBench {
     std::unique_ptr<retail::TBookSaleForm> till;
+    BenchData* data = nullptr;
     int round = 0;
 };
 SaleSaveBench& sale() {
     static SaleSaveBench s;
     return s;
-}
-
-QString isbnOf(int id) {
-    return QStringLiteral("978") + QString::number(id).rightJustified(10, u'0');
-}
-
-// Titles with one warehouse only (ids divisible by 10 have two and would open the pick list).
-int titleOfLine(int line) {
-    const int id = 2000 + line;
-    return id % 10 == 0 ? id + 1001 : id;
 }
 
 retail::SaleSaveInput inputFor(const retail::TBookSaleForm& till, const BenchData& d) {
@@ -62,6 +64,8 @@ void exec(QSqlQuery& q) {
 Registration saleSave{{
     QStringLiteral("Retail sale save, 200 lines, member with prepaid booking"),
     [](BenchData& d) {
+        sale().data = &d;
+        AddOwnTitles(d, kSaleTitles);
         core::G().SALEUSEPREMONEY = QStringLiteral("1");
         d.connection->execSql(
             QStringLiteral("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money) "
@@ -137,11 +141,10 @@ Registration saleSave{{
             "client_id,ctype) "
             "values(?,1,?,?,?,'书',20,20,20,0,'','','',1,1,?,'0',current_timestamp,'0',1,'S')"));
         for (int i = 1; i <= kLines; ++i) {
-            const int book = titleOfLine(i);
             l.addBindValue(no);
             l.addBindValue(i);
-            l.addBindValue(book);
-            l.addBindValue(isbnOf(book));
+            l.addBindValue(kSaleTitles.id(i));
+            l.addBindValue(kSaleTitles.isbn(i));
             l.addBindValue(d.storeNo);
             exec(l);
         }
@@ -160,7 +163,7 @@ Registration saleSave{{
         for (int i = 1; i <= kLines; ++i) {
             s.addBindValue(1);
             s.addBindValue(d.storeNo);
-            s.addBindValue(titleOfLine(i));
+            s.addBindValue(kSaleTitles.id(i));
             exec(s);
         }
         run(QStringLiteral("select name,taxrate from wq_busclass where id=3 order by taxrate desc"));
@@ -172,7 +175,12 @@ Registration saleSave{{
         c.commit();
         run(QStringLiteral("select * from wq_sell where store_no=? and order_no=?"), {d.storeNo, no});
     },
-    [] { sale() = {}; },
+    [] {
+        BenchData* d = sale().data;
+        sale() = {};
+        if (d)
+            RemoveOwnTitles(*d, kSaleTitles);
+    },
     [](BenchData&) {
         // A new sale of 200 scanned books to the member, ready to save.
         retail::TBookSaleForm& t = *sale().till;
@@ -182,7 +190,7 @@ Registration saleSave{{
         if (t.Lbl_PreMoney->text().toDouble() <= 0)
             Fail("the till shows no prepaid money for the member: %s", qPrintable(t.Lbl_PreMoney->text()));
         for (int i = 1; i <= kLines; ++i) {
-            t.CT_ISBN->setText(isbnOf(titleOfLine(i)));
+            t.CT_ISBN->setText(kSaleTitles.isbn(i));
             t.CT_ISBNKeyPress();
         }
         if (t.TQ_BookSInfo.recordCount() != kLines)

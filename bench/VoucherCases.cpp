@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kLines = 500;
 constexpr int kPickOrders = 10000;
-// Customers of the cases' own, each path its own: the generated customers have the open orders
+// The cases' own customers, one for each path: the generated customers have the open orders
 // other cases make (the generated two years of orders among them), which the voucher window
 // would list too.
 constexpr int kProjectClient = 8100001;

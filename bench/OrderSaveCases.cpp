@@ -22,9 +22,10 @@ namespace {
 
 constexpr int kLines = 500;
 constexpr int kQuantity = 2;
-// The generated partners: 101 is a customer, 105 a supplier.
-constexpr int kCustomer = 101;
-constexpr int kSupplier = 105;
+// The cases' own partners, set up as the generated ones: other cases write orders of the
+// generated partners, which the check of the saves would count as these cases' own.
+constexpr int kCustomer = 8200001;
+constexpr int kSupplier = 8200002;
 // Each path has its own titles, so that neither updates stock rows the other has just changed.
 constexpr int kSellProjectBooks = 200001;
 constexpr int kSellPlainBooks = 300001;
@@ -61,20 +62,41 @@ int scalarInt(BenchData& d, const QString& sql, const QVariantMap& params) {
     return d.connection->scalar(sql, params).toInt();
 }
 
-// After a project save (before the next round, untimed): the save went through and stored every
-// line of the order the window says it saved, whatever other orders other cases have made.
-void requireSaved(BenchData& d, const QString& linesTable, const QString& orderNo, int savedOrders) {
+void addPartner(BenchData& d, int id, const QString& kind) {
+    d.connection->execSql(
+        QStringLiteral("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,member_no) "
+                       "values(:s,:id,:k,:n,'DJ',0.9,:m)"),
+        {{QStringLiteral("s"), d.storeNo},
+         {QStringLiteral("id"), id},
+         {QStringLiteral("k"), kind},
+         {QStringLiteral("n"), QStringLiteral("单据客户%1").arg(id)},
+         {QStringLiteral("m"), QStringLiteral("D%1").arg(id)}});
+}
+
+// After project saves (before the next round, untimed): the last save went through, and the
+// partner has one order from the window (the plain side's are numbered PLAIN…) for every save,
+// each with every line. The order is found by its partner, not by the number the window showed:
+// a purchase window starts the next order once it has saved, and forgets the number.
+void requireSaved(BenchData& d, const QString& headerTable, const QString& linesTable, int partner,
+                  int savedOrders) {
     if (savedOrders == 0)
         return;
     const QStringList texts = Prompts().takeTexts();
     if (!texts.contains(QStringLiteral("成功保存记录")))
         Fail("the save did not go through: %s", qPrintable(texts.join(u" | ")));
-    const int lines = scalarInt(d,
-                                QStringLiteral("select count(*) from ") + linesTable +
-                                    QStringLiteral(" where store_no=:s and order_no=:o"),
-                                {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("o"), orderNo}});
-    if (lines != kLines)
-        Fail("the saved order %s has %d lines", qPrintable(orderNo), lines);
+    const QString own =
+        QStringLiteral(" where h.store_no=:s and h.client_id=:c and h.order_no not starting with "
+                       "'PLAIN'");
+    const QVariantMap keys{{QStringLiteral("s"), d.storeNo}, {QStringLiteral("c"), partner}};
+    const int orders = scalarInt(
+        d, QStringLiteral("select count(*) from ") + headerTable + QStringLiteral(" h") + own, keys);
+    const int lines = scalarInt(
+        d,
+        QStringLiteral("select count(*) from ") + linesTable + QStringLiteral(" l join ") + headerTable +
+            QStringLiteral(" h on h.store_no=l.store_no and h.order_no=l.order_no") + own,
+        keys);
+    if (orders != savedOrders || lines != savedOrders * kLines)
+        Fail("%d saves stored %d orders with %d lines", savedOrders, orders, lines);
 }
 
 // --- sales order ------------------------------------------------------------------------------
@@ -93,7 +115,10 @@ Sell& sell() {
 
 Registration sellSave{{
     QStringLiteral("Save a new 500-line S order"),
-    [](BenchData& d) { sell().books = bookRows(d, kSellProjectBooks); },
+    [](BenchData& d) {
+        addPartner(d, kCustomer, QStringLiteral("C"));
+        sell().books = bookRows(d, kSellProjectBooks);
+    },
     [](BenchData&) {
         sell().form->SaveBtnClick();
         ++sell().saved;
@@ -167,8 +192,7 @@ Registration sellSave{{
     [] { sell() = {}; },
     [](BenchData& d) {
         Sell& s = sell();
-        if (s.form)
-            requireSaved(d, QStringLiteral("wq_sellmemo"), s.form->Is_OrderNO, s.saved);
+        requireSaved(d, QStringLiteral("wq_sell"), QStringLiteral("wq_sellmemo"), kCustomer, s.saved);
         s.form.reset();
         s.form = std::make_unique<orders::TBookSellForm>(QStringLiteral("S"));
         s.form->CT_Client_ID->setText(QString::number(kCustomer));
@@ -196,7 +220,10 @@ In& in() {
 
 Registration inSave{{
     QStringLiteral("Save a new 500-line I order"),
-    [](BenchData& d) { in().books = bookRows(d, kInProjectBooks); },
+    [](BenchData& d) {
+        addPartner(d, kSupplier, QStringLiteral("P"));
+        in().books = bookRows(d, kInProjectBooks);
+    },
     [](BenchData&) {
         in().form->SaveBtnClick();
         ++in().saved;
@@ -268,8 +295,7 @@ Registration inSave{{
     [] { in() = {}; },
     [](BenchData& d) {
         In& s = in();
-        if (s.form)
-            requireSaved(d, QStringLiteral("wq_loadmemo"), s.form->Is_OrderNO, s.saved);
+        requireSaved(d, QStringLiteral("wq_loading"), QStringLiteral("wq_loadmemo"), kSupplier, s.saved);
         s.form.reset();
         s.form = std::make_unique<orders::TBookInForm>(QStringLiteral("I"));
         s.form->CT_Client_ID->setText(QString::number(kSupplier));

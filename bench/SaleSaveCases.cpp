@@ -1,12 +1,15 @@
 // Saving a retail sale of 200 lines to a member who pays from prepaid money: the till's save path
 // beside plain SQL doing the same writes in one transaction.
 #include "BenchCase.h"
+#include "BenchTitles.h"
 
+#include "core/Payments.h"
 #include "core/RunState.h"
 #include "db/DbError.h"
 #include "retail/BookSaleForm.h"
 #include "retail/SaleSave.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,23 +21,24 @@ namespace {
 constexpr int kLines = 200;
 constexpr int kMember = 4000001;
 
+// The sale's own titles, one per line, found by codes of their own: the generated codes meet
+// other stores' titles and other warehouses' stock rows that other cases leave, and a scan that
+// finds several rows asks for the pick window.
+const OwnTitles kSaleTitles{.firstId = 7100001,
+                            .count = kLines,
+                            .isbnPrefix = QStringLiteral("9792"),
+                            .selfPrefix = QStringLiteral("7"),
+                            .name = QStringLiteral("零售书"),
+                            .initials = QStringLiteral("LSS")};
+
 struct SaleSaveBench {
     std::unique_ptr<retail::TBookSaleForm> till;
+    BenchData* data = nullptr;
     int round = 0;
 };
 SaleSaveBench& sale() {
     static SaleSaveBench s;
     return s;
-}
-
-QString isbnOf(int id) {
-    return QStringLiteral("978") + QString::number(id).rightJustified(10, u'0');
-}
-
-// Titles with one warehouse only (ids divisible by 10 have two and would open the pick list).
-int titleOfLine(int line) {
-    const int id = 2000 + line;
-    return id % 10 == 0 ? id + 1001 : id;
 }
 
 retail::SaleSaveInput inputFor(const retail::TBookSaleForm& till, const BenchData& d) {
@@ -45,7 +49,9 @@ retail::SaleSaveInput inputFor(const retail::TBookSaleForm& till, const BenchDat
     in.sumSPre = till.TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble();
     in.memberNo = QStringLiteral("BM001");
     in.memberClientId = kMember;
-    in.preMoneyShown = 1e9;
+    // What the till shows after the member's number: the save reads the balance again and
+    // refuses a booking that differs from what the cashier saw.
+    in.preMoneyShown = till.Lbl_PreMoney->text().toDouble();
     in.preMoneyType = QStringLiteral("1");
     return in;
 }
@@ -58,11 +64,16 @@ void exec(QSqlQuery& q) {
 Registration saleSave{{
     QStringLiteral("Retail sale save, 200 lines, member with prepaid booking"),
     [](BenchData& d) {
+        sale().data = &d;
+        AddOwnTitles(d, kSaleTitles);
         core::G().SALEUSEPREMONEY = QStringLiteral("1");
         d.connection->execSql(
             QStringLiteral("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money) "
                            "values(:s,:id,'M','BM001','会员',1,0)"),
             {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("id"), kMember}});
+        // Money paid in ahead, enough for every round's sale to come off it.
+        core::AddPayOther(QStringLiteral("BM001"), kMember, QStringLiteral("insert"), 1, QStringLiteral("M"),
+                          d.storeNo, QStringLiteral("10000000"), QStringLiteral("预存"), QString());
         sale().till = std::make_unique<retail::TBookSaleForm>(QStringLiteral("S"));
     },
     [](BenchData& d) {
@@ -130,11 +141,10 @@ Registration saleSave{{
             "client_id,ctype) "
             "values(?,1,?,?,?,'书',20,20,20,0,'','','',1,1,?,'0',current_timestamp,'0',1,'S')"));
         for (int i = 1; i <= kLines; ++i) {
-            const int book = titleOfLine(i);
             l.addBindValue(no);
             l.addBindValue(i);
-            l.addBindValue(book);
-            l.addBindValue(isbnOf(book));
+            l.addBindValue(kSaleTitles.id(i));
+            l.addBindValue(kSaleTitles.isbn(i));
             l.addBindValue(d.storeNo);
             exec(l);
         }
@@ -153,7 +163,7 @@ Registration saleSave{{
         for (int i = 1; i <= kLines; ++i) {
             s.addBindValue(1);
             s.addBindValue(d.storeNo);
-            s.addBindValue(titleOfLine(i));
+            s.addBindValue(kSaleTitles.id(i));
             exec(s);
         }
         run(QStringLiteral("select name,taxrate from wq_busclass where id=3 order by taxrate desc"));
@@ -165,15 +175,22 @@ Registration saleSave{{
         c.commit();
         run(QStringLiteral("select * from wq_sell where store_no=? and order_no=?"), {d.storeNo, no});
     },
-    [] { sale() = {}; },
+    [] {
+        BenchData* d = sale().data;
+        sale() = {};
+        if (d)
+            RemoveOwnTitles(*d, kSaleTitles);
+    },
     [](BenchData&) {
         // A new sale of 200 scanned books to the member, ready to save.
         retail::TBookSaleForm& t = *sale().till;
         t.NewSale();
         t.Et_MemberNo->setText(QStringLiteral("BM001"));
         t.Et_MemberNoKeyPress();
+        if (t.Lbl_PreMoney->text().toDouble() <= 0)
+            Fail("the till shows no prepaid money for the member: %s", qPrintable(t.Lbl_PreMoney->text()));
         for (int i = 1; i <= kLines; ++i) {
-            t.CT_ISBN->setText(isbnOf(titleOfLine(i)));
+            t.CT_ISBN->setText(kSaleTitles.isbn(i));
             t.CT_ISBNKeyPress();
         }
         if (t.TQ_BookSInfo.recordCount() != kLines)

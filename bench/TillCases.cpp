@@ -1,6 +1,7 @@
 // The retail till: a member found by mobile number among a hundred thousand members, and a code
 // scanned into a till that already shows 200 lines, on a million titles.
 #include "BenchCase.h"
+#include "BenchTitles.h"
 
 #include "core/BookLookup.h"
 #include "db/DbError.h"
@@ -113,50 +114,17 @@ TillScan& scan() {
     return s;
 }
 
-// The till's own titles among the million, each with one stock row in warehouse 1 of the store
-// and a code no other title carries: what other cases add to the catalogue or the stock (titles
-// of other stores with the generated codes, rows of other warehouses) never turns a scan into a
-// pick from several rows.
-constexpr int kTillTitles = 5000;
-constexpr int kFirstTillTitle = 7000001;
-
-QString isbnOf(int title) {
-    return QStringLiteral("9791") + QString::number(title).rightJustified(9, u'0');
-}
-
-void addTillTitles(BenchData& d) {
-    db::Connection& c = *d.connection;
-    c.startTransaction();
-    QSqlQuery q(c.database());
-    const QString block =
-        QStringLiteral(
-            "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-            "insert into wq_bookinfo (store_no, id, isbn, self_no, name, name_jp, publish, price, in_price, "
-            "discount, in_discount, busi_class, self_class, pack, cover) values (%2, %3 + :i, "
-            "'9791' || lpad(:i, 9, '0'), '6' || lpad(:i, 12, '0'), '收银书' || :i, 'SYS' || :i, '人民', "
-            "mod(:i, 90) + 10, (mod(:i, 90) + 10) * 0.6, 1, 0.6, '图书', '', 10, 0); "
-            "insert into wq_libup (store_no, book_id, lib_no, lib, lib_low, lib_position, sts, trans_flag) "
-            "values (%2, %3 + :i, 1, 100000, 0, 'T-1', '0', '0'); i = i + 1; end end")
-            .arg(kTillTitles)
-            .arg(db::QuoteLiteral(d.storeNo))
-            .arg(kFirstTillTitle - 1);
-    if (!q.exec(block))
-        throw db::DbError(q.lastError(), block);
-    q.finish();
-    c.commit();
-}
-
-void removeTillTitles(BenchData& d) {
-    const QVariantMap range{{QStringLiteral("first"), kFirstTillTitle},
-                            {QStringLiteral("last"), kFirstTillTitle + kTillTitles - 1}};
-    d.connection->execSql(QStringLiteral("delete from wq_libup where book_id between :first and :last"),
-                          range);
-    d.connection->execSql(QStringLiteral("delete from wq_bookinfo where id between :first and :last"), range);
-}
+// The till's own titles among the million, found by codes of their own.
+const OwnTitles kTillTitles{.firstId = 7000001,
+                            .count = 5000,
+                            .isbnPrefix = QStringLiteral("9791"),
+                            .selfPrefix = QStringLiteral("6"),
+                            .name = QStringLiteral("收银书"),
+                            .initials = QStringLiteral("SYS")};
 
 // The number of one of the titles beside the first 200 (which fill the till).
 int titleOfRound(int round) {
-    return 201 + int((quint64(round) * 7919u) % quint64(kTillTitles - 200));
+    return 201 + int((quint64(round) * 7919u) % quint64(kTillTitles.count - 200));
 }
 
 Registration scanIntoTill{{
@@ -164,11 +132,11 @@ Registration scanIntoTill{{
     [](BenchData& d) {
         TillScan& s = scan();
         s.data = &d;
-        addTillTitles(d);
+        AddOwnTitles(d, kTillTitles);
         s.till = std::make_unique<retail::TBookSaleForm>(QStringLiteral("S"));
         s.till->show();
         for (int i = 1; i <= 200; ++i) {
-            s.till->CT_ISBN->setText(isbnOf(i));
+            s.till->CT_ISBN->setText(kTillTitles.isbn(i));
             s.till->CT_ISBNKeyPress();
         }
         if (s.till->TQ_BookSInfo.recordCount() != 200)
@@ -183,7 +151,7 @@ Registration scanIntoTill{{
     },
     [](BenchData&) {
         TillScan& s = scan();
-        s.till->CT_ISBN->setText(isbnOf(titleOfRound(++s.round)));
+        s.till->CT_ISBN->setText(kTillTitles.isbn(titleOfRound(++s.round)));
         s.till->CT_ISBNKeyPress();
         if (s.till->TQ_BookSInfo.recordCount() != 201)
             Fail("the scan added no line");
@@ -193,7 +161,7 @@ Registration scanIntoTill{{
         QSqlQuery& q = *s.plain;
         q.bindValue(0, d.storeNo);
         q.bindValue(1, d.storeNo);
-        q.bindValue(2, isbnOf(titleOfRound(++s.round)));
+        q.bindValue(2, kTillTitles.isbn(titleOfRound(++s.round)));
         if (!q.exec())
             throw db::DbError(q.lastError(), q.lastQuery());
         int found = 0;
@@ -206,7 +174,7 @@ Registration scanIntoTill{{
         BenchData* d = scan().data;
         scan() = {};
         if (d)
-            removeTillTitles(*d);
+            RemoveOwnTitles(*d, kTillTitles);
     },
     [](BenchData&) {
         // Back to 200 lines before each scan.

@@ -20,10 +20,12 @@ namespace {
 
 constexpr int kLines = 500;
 constexpr int kPickOrders = 10000;
-// Customers of the generated partners (every fifth is a supplier): each path has its own.
-constexpr int kProjectClient = 101;
-constexpr int kPlainClient = 102;
-constexpr int kPickClient = 103;
+// The cases' own customers, one for each path: the generated customers have the open orders
+// other cases make (the generated two years of orders among them), which the voucher window
+// would list too.
+constexpr int kProjectClient = 8100001;
+constexpr int kPlainClient = 8100002;
+constexpr int kPickClient = 8100003;
 constexpr double kOpen = 10;
 
 void exec(QSqlQuery& q) {
@@ -40,10 +42,15 @@ QString orderNoOf(const QString& prefix, int i) {
     return prefix + QString::number(i).rightJustified(6, u'0');
 }
 
-// Count open S orders of the client, in one transaction.
+// The customer and Count open S orders of hers, in one transaction.
 void addOrders(BenchData& d, int client, const QString& prefix, int count) {
     db::Connection& c = *d.connection;
     c.startTransaction();
+    c.execSql(
+        QStringLiteral("insert into wq_client(store_no,id,ctype,name,ibdiscount) values(:s,:id,'C',:n,1)"),
+        {{QStringLiteral("s"), d.storeNo},
+         {QStringLiteral("id"), client},
+         {QStringLiteral("n"), QStringLiteral("收款客户") + prefix}});
     QSqlQuery q(c.database());
     prepare(q,
             QStringLiteral("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_m,money_s,"

@@ -2,6 +2,7 @@
 
 #include "accounts/VoucherKinds.h"
 #include "core/Convert.h"
+#include "core/Dialect.h"
 #include "db/Dataset.h"
 #include "db/DatasetEvents.h"
 
@@ -84,11 +85,11 @@ OpenOrderQuery BuildOpenOrdersSql(const VoucherKind& kind, const OpenOrderFilter
 }
 
 QString VoucherLinesSql() {
-    return QStringLiteral(
+    return core::sql::NoRows(QStringLiteral(
         "select order_no,seq_no,store_no,sub_order_no,money_sum,money_pay,money_no,ctype,trans_flag,"
         "sts,sts_time,order_type,cast(null as double precision) as money_m,cast(null as timestamp) "
         "as order_date,cast(null as double precision) as pick_no,cast(null as double precision) "
-        "as money_cno from wq_paymemo where 1=0");
+        "as money_cno from wq_paymemo"));
 }
 
 VoucherLines::VoucherLines(const VoucherKind& kind, db::Dataset& lines) : kind_(kind), lines_(lines) {}

@@ -92,7 +92,7 @@ TFM_OpLog::TFM_OpLog(QWidget* parent) : QWidget(parent) {
         w->installEventFilter(this);
     installEventFilter(this);
 
-    TQ_OpLog.setSql(QStringLiteral("select * from wq_log where 0=1"));
+    TQ_OpLog.setSql(core::sql::NoRows(QStringLiteral("select * from wq_log")));
     {
         ui::WaitCursor wait;
         db::Query q = core::MainDb().exec(QStringLiteral("select name from wq_operator order by name"));

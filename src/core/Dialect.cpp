@@ -25,6 +25,14 @@ QString ServerClock() {
     return QStringLiteral("getdate()");
 }
 
+QString NoRows(const QString& select) {
+    if (IsFirebird())
+        return select + QStringLiteral(" rows 0");
+    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return select + (select.contains(where) ? QStringLiteral(" and 1=0") : QStringLiteral(" where 1=0"));
+}
+
 QString Iif(const QString& cond, const QString& a, const QString& b) {
     if (IsFirebird())
         return QStringLiteral("iif(%1,%2,%3)").arg(cond, a, b);

@@ -39,6 +39,9 @@ QString CreateIndex(const QString& indexStatement);
 // The line and header tables are joined on joinCondition (aliases a = lines, b = headers).
 QString DeleteLinesOfHeaders(const QString& lineTable, const QString& headerTable,
                              const QString& joinCondition, const QString& headerCondition);
+// The select (no order by) with its columns and no rows, for a list that starts empty. Firebird
+// still visits every row under a condition that is never true, so it is told to stop at none.
+QString NoRows(const QString& select);
 
 } // namespace sql
 

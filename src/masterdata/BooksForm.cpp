@@ -244,7 +244,7 @@ void TBooksForm::buildControls() {
     PageControl1->addTab(book_img, QStringLiteral("封面/图片"));
 
     // The duplicate list under the pages, hidden until used.
-    TQ_SameBookList.setSql(QStringLiteral("SELECT * FROM wq_bookinfo WHERE 1=0"));
+    TQ_SameBookList.setSql(core::sql::NoRows(QStringLiteral("SELECT * FROM wq_bookinfo")));
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     sameModel_ = new db::DatasetModel(&TQ_SameBookList, this);

@@ -1,5 +1,6 @@
 #include "masterdata/ProviderFindForm.h"
 
+#include "core/Dialect.h"
 #include "core/Openers.h"
 #include "printing/FM_PrnBarCode.h"
 #include "printing/FM_Prn_Env.h"
@@ -43,7 +44,7 @@ namespace masterdata {
 
 namespace {
 
-const QString kEmptyQuery = QStringLiteral("SELECT * FROM wq_client where 0=1");
+const QString kClientList = QStringLiteral("SELECT * FROM wq_client");
 
 // Field, title; the order is the grid's order before any stored layout.
 const ui::GridColumn kColumns[] = {
@@ -60,7 +61,7 @@ TProviderFindForm::TProviderFindForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ProviderFindForm"));
     setWindowTitle(QStringLiteral("客户/供应商查询"));
     TQ_ClientFind.setObjectName(QStringLiteral("TQ_ClientFind"));
-    TQ_ClientFind.setSql(kEmptyQuery);
+    TQ_ClientFind.setSql(core::sql::NoRows(kClientList));
     buildControls();
     FormCreate();
 }
@@ -279,7 +280,7 @@ void TProviderFindForm::BitBtn2Click() {
     {
         ui::WaitCursor wait;
         if (sharedMembers()) {
-            core::LoadServerRows(TQ_ClientFind, kEmptyQuery, InlineParams(q.sql));
+            core::LoadServerRows(TQ_ClientFind, core::sql::NoRows(kClientList), InlineParams(q.sql));
             sharedQuery_ = true;
         } else {
             TQ_ClientFind.close();
@@ -324,7 +325,8 @@ void TProviderFindForm::SelectBtnClick() {
     auto* card = new TProviderForm(ctype);
     try {
         if (sharedQuery_) {
-            core::LoadServerRows(*card->TQ_Provider, QStringLiteral("select * from wq_client where 0=1"),
+            core::LoadServerRows(*card->TQ_Provider,
+                                 core::sql::NoRows(QStringLiteral("select * from wq_client")),
                                  InlineParams(stmt));
         } else {
             card->TQ_Provider->close();

@@ -253,10 +253,10 @@ void DistGenerate::write() {
     const QDateTime now = QDateTime::currentDateTime();
 
     db::Dataset headers, lines;
-    headers.setSql(QStringLiteral("select * from wq_sell where 0=1"));
+    headers.setSql(core::sql::NoRows(QStringLiteral("select * from wq_sell")));
     headers.setUpdateSql({HeaderInsertSql(), QString(), QString()});
     headers.open();
-    lines.setSql(QStringLiteral("select * from wq_sellmemo where 0=1"));
+    lines.setSql(core::sql::NoRows(QStringLiteral("select * from wq_sellmemo")));
     lines.setUpdateSql({LineInsertSql(), QString(), QString()});
     lines.open();
 

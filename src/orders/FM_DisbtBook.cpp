@@ -2,6 +2,7 @@
 // editing and generation are in FM_DisbtBookLines.cpp.
 #include "orders/FM_DisbtBook.h"
 
+#include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/Period.h"
 #include "core/Rights.h"
@@ -377,12 +378,12 @@ void TFM_DisbtBook::OperatorChanged() {
 QString DistAllottedLinesSql() {
     // dist_id ties a line to the purchase-order reduction added with it; y_num is the
     // customer-order line's outstanding quantity as read. Neither is ever written.
-    return QStringLiteral(
+    return core::sql::NoRows(QStringLiteral(
         "select a.tempnumber,a.originnumber,a.order_no,a.lib_no,a.pack,a.pack_num,a.seq_no,a.book_id,a.isbn,"
         "a.price,a.exch_rate,a.lib_position,a.publish,a.in_mode,a.remark,a.add_mesg,a.resp_no,a.book_name,"
         "a.money_m,a.money_s,a.book_num,a.discount,a.store_no,a.sts,a.sts_time,a.trans_flag,a.client_id,"
         "a.ctype,b.name client_name,cast(0 as integer) y_num,cast(0 as integer) dist_id from wq_sellmemo a,"
-        "wq_client b where a.store_no=b.store_no and a.client_id=b.id and 0=1");
+        "wq_client b where a.store_no=b.store_no and a.client_id=b.id"));
 }
 
 void TFM_DisbtBook::openAllotted() {
@@ -393,10 +394,10 @@ void TFM_DisbtBook::openAllotted() {
 
 void TFM_DisbtBook::openReductions() {
     TQ_BaoList.close();
-    TQ_BaoList.setSql(QStringLiteral(
+    TQ_BaoList.setSql(core::sql::NoRows(QStringLiteral(
         "select b.name client_name,a.book_name,a.book_num,a.publish,a.order_no,a.sts_time,a.isbn,a.price,"
         "a.seq_no,a.store_no,a.book_id,a.book_num x_num,cast(0 as integer) dist_id from wq_loadmemo a,"
-        "wq_client b where a.store_no=b.store_no and a.client_id=b.id and 0=1"));
+        "wq_client b where a.store_no=b.store_no and a.client_id=b.id")));
     TQ_BaoList.open();
 }
 
@@ -606,11 +607,10 @@ void TFM_DisbtBook::loadOrderList() {
     if (shownType_ != u"收订客户" || !TQ_Lib.isOpen() || TQ_Lib.isEmpty() ||
         !TQ_Lib.hasField(QStringLiteral("book_id")) || TQ_Lib.isNull(QStringLiteral("book_id"))) {
         if (!TQ_OrderList.isOpen()) {
-            TQ_OrderList.setSql(QStringLiteral(
+            TQ_OrderList.setSql(core::sql::NoRows(QStringLiteral(
                 "select b.name client_name,a.client_id,a.order_no,a.book_num,a.book_num order_num,a.store_no,"
-                "a.seq_no,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo "
-                "a,wq_client "
-                "b where 0=1"));
+                "a.seq_no,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo a,"
+                "wq_client b")));
             TQ_OrderList.open();
         }
         return;

@@ -224,9 +224,9 @@ ConversionResult ConvertPurchaseOrder(const PurchaseConversion& conv) {
     const QDateTime now = QDateTime::currentDateTime();
 
     db::Dataset header, lines;
-    scratch(header, QStringLiteral("select * from wq_loading where 0=1"),
+    scratch(header, core::sql::NoRows(QStringLiteral("select * from wq_loading")),
             PurchaseHeaderUpdateSql(conv.targetKind));
-    scratch(lines, QStringLiteral("select * from wq_loadmemo where 0=1"), PurchaseLineUpdateSql());
+    scratch(lines, core::sql::NoRows(QStringLiteral("select * from wq_loadmemo")), PurchaseLineUpdateSql());
 
     double moneyM = 0, moneyS = 0;
     int bookSum = 0, seq = 0;

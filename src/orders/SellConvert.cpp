@@ -69,10 +69,10 @@ SellConvertResult ConvertSellOrder(const db::Dataset& sourceLines, const SellCon
         clientOno = core::NewClientSubNo(g.Gs_StoreNo, in.clientId, QStringLiteral("C"));
 
     db::Dataset header;
-    header.setSql(QStringLiteral("select * from wq_sell where 0=1"));
+    header.setSql(core::sql::NoRows(QStringLiteral("select * from wq_sell")));
     header.open();
     db::Dataset lines;
-    lines.setSql(QStringLiteral("select * from wq_sellmemo where 0=1"));
+    lines.setSql(core::sql::NoRows(QStringLiteral("select * from wq_sellmemo")));
     lines.open();
     header.setUpdateSql(SellOrderSave::HeaderUpdateSql(target));
     // The copied lines store tempnumber and originnumber 0 and the server clock as sts_time.

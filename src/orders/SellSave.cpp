@@ -215,7 +215,7 @@ void SellOrderSave::setHeaderValues() {
     if (isNew()) {
         // A new order starts from an empty header, whatever an earlier attempt left there.
         header_.close();
-        header_.setSql(QStringLiteral("select * from wq_sell where 0=1"));
+        header_.setSql(core::sql::NoRows(QStringLiteral("select * from wq_sell")));
         header_.open();
         header_.append();
         header_.setValue(QStringLiteral("order_no"), result_.orderNo);

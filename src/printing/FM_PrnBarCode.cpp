@@ -2,6 +2,7 @@
 #include "ui/GuardedConnect.h"
 
 #include "core/BookCodes.h"
+#include "core/Dialect.h"
 #include "core/Openers.h"
 #include "core/OrderLines.h"
 #include "core/RunState.h"
@@ -49,8 +50,8 @@ TFM_PrnBarCode::TFM_PrnBarCode(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("打印条码"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The window's own list: the columns of a stock-in order's list, no rows until one is looked up.
-    TQ_OwnBooks.setSql(QStringLiteral("select self_no,isbn,name,publish,print_time,remark from wq_bookinfo "
-                                      "where 1=0"));
+    TQ_OwnBooks.setSql(core::sql::NoRows(
+        QStringLiteral("select self_no,isbn,name,publish,print_time,remark from wq_bookinfo")));
     BuildControls();
     FormCreate();
 }

@@ -1,6 +1,7 @@
 #include "printing/FM_PrnPack.h"
 #include "ui/GuardedConnect.h"
 
+#include "core/Dialect.h"
 #include "db/DatasetModel.h"
 
 #include <QHBoxLayout>
@@ -53,9 +54,9 @@ TFM_PrnPack::TFM_PrnPack(QWidget* owner) : QWidget(owner, Qt::Window) {
     ui::connectGuarded(Btn_Quit, &QPushButton::clicked, this, &QWidget::close);
 
     // A sales line with its book's fields: the shape of the picked list, opened empty.
-    TQ_BookSelList.setSql(
+    TQ_BookSelList.setSql(core::sql::NoRows(
         QStringLiteral("select a.*, b.media, b.issue_no, b.author, b.self_no from wq_sellmemo a "
-                       "left join wq_bookinfo b on b.store_no=a.store_no and b.id=a.book_id where 1=0"));
+                       "left join wq_bookinfo b on b.store_no=a.store_no and b.id=a.book_id")));
     TQ_BookSelList.open();
     (new db::DatasetModel(&TQ_BookSelList, DBGrid2))->bindView(DBGrid2);
     resize(900, 480);

@@ -190,7 +190,7 @@ void SaleSave::setHeaderValues() {
     }
     if (isNew()) {
         header_.close();
-        header_.setSql(QStringLiteral("select * from wq_sell where 0=1"));
+        header_.setSql(core::sql::NoRows(QStringLiteral("select * from wq_sell")));
         header_.open();
         header_.append();
         header_.setValue(QStringLiteral("order_no"), result_.orderNo);

@@ -131,3 +131,41 @@ TEST_F(DialectDbTest, ApplyUpdatesInTransRollsBackARejectedRowAndKeepsTheLog) {
     EXPECT_FALSE(ds.updatesPending());
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_maxid where ctype starting with 'T_'").toInt(), 2);
 }
+
+TEST(Dialect, NoRowsOnOtherKindsAddsAFalseCondition) {
+    G().Gs_DbType = "Mssql";
+    EXPECT_EQ(sql::NoRows("select * from t"), "select * from t where 1=0");
+    EXPECT_EQ(sql::NoRows("select a.x from t a, u b WHERE a.k=b.k"),
+              "select a.x from t a, u b WHERE a.k=b.k and 1=0");
+    ResetRunState();
+}
+
+// An empty list opens with its columns and none of the rows of a table that has some, whatever
+// the shape of its select: one table, tables joined in the where clause, an outer join.
+TEST_F(DialectDbTest, NoRowsOpensTheColumnsOnly) {
+    WQdb().execSql("insert into wq_log (op_type, order_no, op_name, op_date) values ('登录系统', 'NR1', "
+                   "'管理员', current_timestamp)");
+    WQdb().execSql("insert into wq_client (store_no, id, ctype, name) values ('00001', 901, 'C', '甲')");
+    WQdb().execSql("insert into wq_sellmemo (store_no, order_no, seq_no, book_id, client_id, ctype) values "
+                   "('00001', 'NR1', 1, 1, 901, 'S')");
+    const struct {
+        QString sql;
+        const char* column;
+    } cases[] = {
+        {"select * from wq_log", "op_type"},
+        {"select a.order_no, b.name client_name from wq_sellmemo a, wq_client b where a.store_no=b.store_no "
+         "and a.client_id=b.id",
+         "client_name"},
+        {"select a.*, b.author from wq_sellmemo a left join wq_bookinfo b on b.store_no=a.store_no and "
+         "b.id=a.book_id",
+         "author"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(WQdb().scalar("select count(*) from (" + c.sql + ")").toInt(), 0) << c.column;
+        db::Dataset ds;
+        ds.setSql(sql::NoRows(c.sql));
+        ds.open();
+        EXPECT_EQ(ds.recordCount(), 0) << c.column;
+        EXPECT_TRUE(ds.hasField(c.column)) << c.column;
+    }
+}

@@ -25,12 +25,6 @@ constexpr int kOrders = 1000000;
 constexpr int kStatementRows = 20000;
 constexpr int kStatementClient = 106; // a customer of the generated partners
 
-void run(db::Connection& c, const QString& sql) {
-    QSqlQuery q(c.database());
-    if (!q.exec(sql))
-        throw db::DbError(q.lastError(), sql);
-}
-
 accounts::ReceivablesCriteria criteria(const BenchData& d) {
     accounts::ReceivablesCriteria c;
     c.storeNo = d.storeNo;
@@ -46,7 +40,8 @@ Registration receivables{{
         c.startTransaction();
         // Orders S, C and F spread over the customers (ids not divisible by 5 are customers),
         // prepayments and fees of every tenth customer.
-        run(c, QStringLiteral(
+        RunAsItStands(
+            c, QStringLiteral(
                    "execute block as declare i integer = 1; declare p integer; begin "
                    "while (i <= %1) do begin p = 101 + mod(:i, %2); if (mod(p, 5) = 0) then p = p + 1; "
                    "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, money_m, "
@@ -56,17 +51,18 @@ Registration receivables{{
                    .arg(kOrders)
                    .arg(d.partners)
                    .arg(store));
-        run(c, QStringLiteral(
-                   "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                   "if (mod(:i, 5) <> 0) then begin insert into jx_payother (store_no, rec_no, "
-                   "client_id, pay_id, ctype, money_m, log_time, remark, operator, trans_flag) values "
-                   "(%2, 900000 + :i, 100 + :i, 4, 'C', 50, timestamp '2025-02-01', '', 'b', '0'); "
-                   "insert into jx_payother (store_no, rec_no, client_id, pay_id, ctype, money_m, "
-                   "log_time, remark, operator, trans_flag) values (%2, 1900000 + :i, 100 + :i, %3, "
-                   "'U', 8, timestamp '2025-02-01', '', 'b', '0'); end i = i + 10; end end")
-                   .arg(d.partners)
-                   .arg(store)
-                   .arg(core::G().CHARGEACCOUNTDEFID));
+        RunAsItStands(c,
+                      QStringLiteral(
+                          "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                          "if (mod(:i, 5) <> 0) then begin insert into jx_payother (store_no, rec_no, "
+                          "client_id, pay_id, ctype, money_m, log_time, remark, operator, trans_flag) values "
+                          "(%2, 900000 + :i, 100 + :i, 4, 'C', 50, timestamp '2025-02-01', '', 'b', '0'); "
+                          "insert into jx_payother (store_no, rec_no, client_id, pay_id, ctype, money_m, "
+                          "log_time, remark, operator, trans_flag) values (%2, 1900000 + :i, 100 + :i, %3, "
+                          "'U', 8, timestamp '2025-02-01', '', 'b', '0'); end i = i + 10; end end")
+                          .arg(d.partners)
+                          .arg(store)
+                          .arg(core::G().CHARGEACCOUNTDEFID));
         c.commit();
     },
     [](BenchData& d) {
@@ -114,7 +110,8 @@ Registration statementBuild{{
     [](BenchData& d) {
         db::Connection& c = *d.connection;
         c.startTransaction();
-        run(c,
+        RunAsItStands(
+            c,
             QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                            "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, money_m, "
                            "money_s, other_fee, money_no, sts, remark) values (%2, 'ST' || :i, %3, "

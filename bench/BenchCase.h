@@ -46,6 +46,10 @@ public:
 };
 [[noreturn]] void Fail(const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
 
+// Runs a statement as it stands, straight to the driver: the generators' execute blocks carry
+// their own variables (:i), which the connection's binding would take for parameters.
+void RunAsItStands(const db::Connection& c, const QString& sql);
+
 // Cases register themselves from their own file: static bench::Registration r{{...}};
 std::vector<Case>& Cases();
 struct Registration {

@@ -117,7 +117,6 @@ void GenerateOrders(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
     const QString store = db::QuoteLiteral(d.storeNo);
-    // Straight to the driver: the block's own variables (:i, :o) are no parameters.
     const QString text =
         QStringLiteral(
             "execute block as declare i integer = 1; declare j integer; declare o varchar(20); "
@@ -146,9 +145,7 @@ void GenerateOrders(BenchData& d) {
             .arg(kBenchLinesPerOrder)
             .arg(d.titles)
             .arg(kBenchBigOrder);
-    QSqlQuery block(c.database());
-    if (!block.exec(text))
-        throw db::DbError(block.lastError(), text);
+    RunAsItStands(c, text);
     c.commit();
     // The statistics of every index of the two tables describe the generated rows, as they do in
     // a database in use; left as the empty installation's, they would send the optimiser through

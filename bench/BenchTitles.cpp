@@ -1,19 +1,13 @@
 #include "BenchTitles.h"
 
-#include "db/DbError.h"
 #include "db/SqlParams.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace bench {
 
 void AddOwnTitles(BenchData& d, const OwnTitles& t) {
     db::Connection& c = *d.connection;
     c.startTransaction();
-    // The bench's own numbers and texts, spliced as the data generator does; the block's own
-    // variables would read as parameters through the connection's binding.
-    QSqlQuery q(c.database());
+    // The bench's own numbers and texts, spliced as the data generator does.
     const QString block =
         QStringLiteral(
             "execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -28,9 +22,7 @@ void AddOwnTitles(BenchData& d, const OwnTitles& t) {
             .arg(t.firstId - 1)
             .arg(db::QuoteLiteral(t.isbnPrefix), db::QuoteLiteral(t.selfPrefix), db::QuoteLiteral(t.name),
                  db::QuoteLiteral(t.initials));
-    if (!q.exec(block))
-        throw db::DbError(q.lastError(), block);
-    q.finish();
+    RunAsItStands(c, block);
     c.commit();
 }
 

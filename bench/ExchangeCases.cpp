@@ -30,12 +30,6 @@ void exec(QSqlQuery& q) {
     if (!q.exec())
         throw db::DbError(q.lastError(), q.lastQuery());
 }
-void run(const db::Connection& c, const QString& sql) {
-    QSqlQuery q(c.database());
-    if (!q.exec(sql))
-        throw db::DbError(q.lastError(), sql);
-}
-
 struct Peer {
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> db;
@@ -61,7 +55,8 @@ void openPeer(BenchData& d) {
             line = QStringLiteral("DATABASE=") + path;
     p.db->open();
     p.db->startTransaction();
-    run(*p.db,
+    RunAsItStands(
+        *p.db,
         QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                        "insert into wq_libup (store_no, book_id, lib_no, lib, lib_low, lib_position, sts, "
                        "sts_time, trans_flag) values ('%2', :i, 1, mod(:i, 40), 0, 'D-' || mod(:i, 50), '0', "
@@ -69,7 +64,8 @@ void openPeer(BenchData& d) {
             .arg(kRows)
             .arg(kDownStore));
     p.db->commit();
-    run(*d.connection,
+    RunAsItStands(
+        *d.connection,
         QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('LIBUP%1-1',3) matching (ctype)")
             .arg(kDownStore));
 }
@@ -85,13 +81,13 @@ exchange::TransContext context(BenchData& d, bool upload) {
 
 // Untimed: the rows to send wait again, the other site has none of them.
 void resetUpload(BenchData& d) {
-    run(*d.connection,
-        QStringLiteral("update wq_libup set trans_flag='0' where store_no='%1'").arg(kUpStore));
-    run(*peer().db, QStringLiteral("delete from wq_libup where store_no='%1'").arg(kUpStore));
+    RunAsItStands(*d.connection,
+                  QStringLiteral("update wq_libup set trans_flag='0' where store_no='%1'").arg(kUpStore));
+    RunAsItStands(*peer().db, QStringLiteral("delete from wq_libup where store_no='%1'").arg(kUpStore));
 }
 void resetDownload(BenchData& d) {
-    run(*d.connection,
-        QStringLiteral("delete from wq_libup where store_no='%1' and lib_no=3").arg(d.storeNo));
+    RunAsItStands(*d.connection,
+                  QStringLiteral("delete from wq_libup where store_no='%1' and lib_no=3").arg(d.storeNo));
 }
 
 Registration stockUpload{{
@@ -99,7 +95,8 @@ Registration stockUpload{{
     [](BenchData& d) {
         openPeer(d);
         d.connection->startTransaction();
-        run(*d.connection,
+        RunAsItStands(
+            *d.connection,
             QStringLiteral(
                 "execute block as declare i integer = 1; begin while (i <= %1) do begin "
                 "insert into wq_libup (store_no, book_id, lib_no, lib, lib_low, lib_position, sts, "
@@ -271,9 +268,10 @@ QString plainTitleInsert() {
 }
 
 void resetTitleUpload(BenchData& d) {
-    run(*d.connection,
+    RunAsItStands(
+        *d.connection,
         QStringLiteral("update wq_bookinfo set trans_flag='0' where store_no='%1'").arg(kTitleStore));
-    run(*peer().db, QStringLiteral("delete from wq_bookinfo where store_no='%1'").arg(kTitleStore));
+    RunAsItStands(*peer().db, QStringLiteral("delete from wq_bookinfo where store_no='%1'").arg(kTitleStore));
 }
 
 Registration titleUpload{{
@@ -281,7 +279,7 @@ Registration titleUpload{{
     [](BenchData& d) {
         openPeer(d);
         d.connection->startTransaction();
-        run(*d.connection, titleBlock(kTitleStore, QStringLiteral("0")));
+        RunAsItStands(*d.connection, titleBlock(kTitleStore, QStringLiteral("0")));
         d.connection->commit();
     },
     [](BenchData& d) {
@@ -345,18 +343,19 @@ void openCentre(BenchData& d) {
         return;
     made = true;
     peer().db->startTransaction();
-    run(*peer().db, titleBlock(kCentre, QStringLiteral("1")));
+    RunAsItStands(*peer().db, titleBlock(kCentre, QStringLiteral("1")));
     peer().db->commit();
 }
 
 void resetTitleDownload(BenchData& d) {
-    run(*d.connection, QStringLiteral("delete from wq_bookinfo where store_no='%1'").arg(kBranch));
-    run(*d.connection, QStringLiteral("delete from wq_libup where store_no='%1'").arg(kBranch));
+    RunAsItStands(*d.connection, QStringLiteral("delete from wq_bookinfo where store_no='%1'").arg(kBranch));
+    RunAsItStands(*d.connection, QStringLiteral("delete from wq_libup where store_no='%1'").arg(kBranch));
     for (const char* mark : {"BOOKINFO", "BOOKMAX"})
-        run(*d.connection, QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('%1%2',%3) "
-                                          "matching (ctype)")
-                               .arg(QString::fromLatin1(mark), kCentre)
-                               .arg(mark[4] == 'I' ? 0 : kRows));
+        RunAsItStands(*d.connection,
+                      QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('%1%2',%3) "
+                                     "matching (ctype)")
+                          .arg(QString::fromLatin1(mark), kCentre)
+                          .arg(mark[4] == 'I' ? 0 : kRows));
 }
 
 exchange::TransContext branchContext(BenchData& d, bool upload) {
@@ -455,7 +454,8 @@ void openOrders(BenchData& d) {
     made = true;
     db::Connection& c = *peer().db;
     c.startTransaction();
-    run(c, QStringLiteral(
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
                "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, remark, book_sum, "
                "money_s, money_m, money_no, rec_num, sts, trans_flag, sts_time) values ('%2', 'W' || :i, "
@@ -465,7 +465,8 @@ void openOrders(BenchData& d) {
                .arg(kCentre)
                .arg(kBranchClientAtCentre)
                .arg(kOrderLines));
-    run(c, QStringLiteral(
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 0; begin while (i < %1) do begin "
                "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, isbn, book_name, book_num, "
                "discount, price, money_m, money_s, lib_no, lib_position, client_id, ctype, sts, sts_time) "
@@ -480,21 +481,24 @@ void openOrders(BenchData& d) {
     c.commit();
     for (const auto& [name, value] : {std::pair{QStringLiteral("CLIENTR"), kBranchClientAtCentre},
                                       std::pair{QStringLiteral("PROVIDERL"), kCentreSupplierHere}})
-        run(*d.connection, QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('%1%2',%3) "
-                                          "matching (ctype)")
-                               .arg(name, kCentre)
-                               .arg(value));
-    run(*d.connection,
-        QStringLiteral("update or insert into wq_configure(name,myvalue) values('ORDERHEAD%1','H') "
-                       "matching (name)")
-            .arg(kCentre));
+        RunAsItStands(*d.connection,
+                      QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('%1%2',%3) "
+                                     "matching (ctype)")
+                          .arg(name, kCentre)
+                          .arg(value));
+    RunAsItStands(*d.connection,
+                  QStringLiteral("update or insert into wq_configure(name,myvalue) values('ORDERHEAD%1','H') "
+                                 "matching (name)")
+                      .arg(kCentre));
 }
 
 void resetOrderDownload(BenchData& d) {
     for (const char* table : {"wq_loading", "wq_loadmemo", "wq_libup"})
-        run(*d.connection,
+        RunAsItStands(
+            *d.connection,
             QStringLiteral("delete from %1 where store_no='%2'").arg(QString::fromLatin1(table), kBranch));
-    run(*peer().db, QStringLiteral("update wq_sell set trans_flag='0' where store_no='%1'").arg(kCentre));
+    RunAsItStands(*peer().db,
+                  QStringLiteral("update wq_sell set trans_flag='0' where store_no='%1'").arg(kCentre));
 }
 
 Registration orderDownload{{

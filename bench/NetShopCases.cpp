@@ -53,20 +53,18 @@ void openShop(BenchData& d) {
     d.connection->execSql(QStringLiteral("update or insert into wq_dict(name,key_id,key_word) "
                                          "values('JX_BOOKCLASS7',3,'小说') matching (name,key_id)"));
     d.connection->startTransaction();
-    // The block's own variables carry a colon, which named parameters would take for theirs.
-    QSqlQuery block(d.connection->database());
-    if (!block.exec(
-            QStringLiteral(
-                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                "insert into wq_bookinfo (store_no, id, isbn, name, author, publish, price, discount, "
-                "in_discount, self_class, book_class, input_time, trans_flag, sts_time) values ('%2', :i, "
-                "'978' || lpad(:i, 10, '0'), '书名' || :i, '作者' || mod(:i, 97), '出版社' || mod(:i, 31), "
-                "20 + mod(:i, 50), 0.9, 0.6, '文学', iif(mod(:i, 2) = 0, '小说', ''), "
-                "timestamp '2026-11-01 08:00:00', '0', dateadd(:i millisecond to timestamp "
-                "'2026-12-01 08:00:00')); i = i + 1; end end")
-                .arg(titleCount())
-                .arg(kShopStore)))
-        throw db::DbError(block.lastError(), block.lastQuery());
+    RunAsItStands(
+        *d.connection,
+        QStringLiteral(
+            "execute block as declare i integer = 1; begin while (i <= %1) do begin "
+            "insert into wq_bookinfo (store_no, id, isbn, name, author, publish, price, discount, "
+            "in_discount, self_class, book_class, input_time, trans_flag, sts_time) values ('%2', :i, "
+            "'978' || lpad(:i, 10, '0'), '书名' || :i, '作者' || mod(:i, 97), '出版社' || mod(:i, 31), "
+            "20 + mod(:i, 50), 0.9, 0.6, '文学', iif(mod(:i, 2) = 0, '小说', ''), "
+            "timestamp '2026-11-01 08:00:00', '0', dateadd(:i millisecond to timestamp "
+            "'2026-12-01 08:00:00')); i = i + 1; end end")
+            .arg(titleCount())
+            .arg(kShopStore));
     d.connection->commit();
 }
 

@@ -29,14 +29,6 @@ void prepare(QSqlQuery& q, const QString& sql) {
         throw db::DbError(q.lastError(), sql);
 }
 
-// The block's own variables carry colons: it goes to the server as it stands, past the
-// named-value handling of the program's statements.
-void runBlock(db::Connection& c, const QString& text) {
-    QSqlQuery block(c.database());
-    if (!block.exec(text))
-        throw db::DbError(block.lastError(), text);
-}
-
 // A saved sale of 500 lines (two copies each of the titles from firstBook, or of half as many
 // titles twice when pairs is set), written server-side.
 void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, bool pairs) {
@@ -58,15 +50,15 @@ void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, 
     // Only the program's own constants go into the block's text.
     const QString book = pairs ? QStringLiteral("%1 + mod(:j - 1, %2)").arg(firstBook).arg(kLines / 2)
                                : QStringLiteral("%1 + :j - 1").arg(firstBook);
-    runBlock(c, QStringLiteral(
-                    "execute block as declare j integer = 1; begin while (j <= %1) do begin "
-                    "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_name, isbn, "
-                    "publish, price, book_num, discount, money_m, money_s, exch_rate, lib_no, ctype, "
-                    "client_id, sts, sell_num, pay_num, originnumber, sts_time) values (%2, %3, :j, %4, "
-                    "'书名', '978', '人民', 10, 2, 0.8, 20, 16, 12, 1, 'S', 101, '0', 0, 0, 0, "
-                    "current_timestamp); j = j + 1; end end")
-                    .arg(kLines)
-                    .arg(db::QuoteLiteral(d.storeNo), db::QuoteLiteral(orderNo), book));
+    RunAsItStands(c, QStringLiteral(
+                         "execute block as declare j integer = 1; begin while (j <= %1) do begin "
+                         "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_name, isbn, "
+                         "publish, price, book_num, discount, money_m, money_s, exch_rate, lib_no, ctype, "
+                         "client_id, sts, sell_num, pay_num, originnumber, sts_time) values (%2, %3, :j, %4, "
+                         "'书名', '978', '人民', 10, 2, 0.8, 20, 16, 12, 1, 'S', 101, '0', 0, 0, 0, "
+                         "current_timestamp); j = j + 1; end end")
+                         .arg(kLines)
+                         .arg(db::QuoteLiteral(d.storeNo), db::QuoteLiteral(orderNo), book));
     c.commit();
 }
 
@@ -80,15 +72,16 @@ void makeStockIns(BenchData& d, const QString& orderNo, int firstBook) {
                        " values (:s, :o, 'I', 105, dateadd(-30 day to current_timestamp), 0, 0, 0, 0, 500, 0,"
                        " '0', '0', '管理员', 0.6)"),
         {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("o"), orderNo}});
-    runBlock(c, QStringLiteral(
-                    "execute block as declare j integer = 1; begin while (j <= %1) do begin "
-                    "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, book_name, isbn, "
-                    "publish, price, book_num, discount, money_m, money_s, lib_no, ctype, client_id, sts, "
-                    "sell_num, pay_num, exch_rate) values (%2, %3, :j, %4 + :j - 1, '书名', '978', '人民', "
-                    "10, 1000000, 0.6, 10, 6, 1, 'I', 105, '0', 0, 0, 0); j = j + 1; end end")
-                    .arg(kLines)
-                    .arg(db::QuoteLiteral(d.storeNo), db::QuoteLiteral(orderNo))
-                    .arg(firstBook));
+    RunAsItStands(c,
+                  QStringLiteral(
+                      "execute block as declare j integer = 1; begin while (j <= %1) do begin "
+                      "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, book_name, isbn, "
+                      "publish, price, book_num, discount, money_m, money_s, lib_no, ctype, client_id, sts, "
+                      "sell_num, pay_num, exch_rate) values (%2, %3, :j, %4 + :j - 1, '书名', '978', '人民', "
+                      "10, 1000000, 0.6, 10, 6, 1, 'I', 105, '0', 0, 0, 0); j = j + 1; end end")
+                      .arg(kLines)
+                      .arg(db::QuoteLiteral(d.storeNo), db::QuoteLiteral(orderNo))
+                      .arg(firstBook));
     c.commit();
 }
 

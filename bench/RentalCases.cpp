@@ -38,7 +38,6 @@ void prepare(QSqlQuery& q, const QString& sql) {
 void addSalesLines(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
-    QSqlQuery q(c.database());
     const QString block =
         QStringLiteral(
             "execute block as declare i integer = 0; declare t char(1); declare s char(1); begin "
@@ -53,9 +52,7 @@ void addSalesLines(BenchData& d) {
             .arg(db::QuoteLiteral(d.storeNo))
             .arg(kLinesPerOrder)
             .arg(kRentClients);
-    if (!q.exec(block))
-        throw db::DbError(q.lastError(), block);
-    q.finish();
+    RunAsItStands(c, block);
     c.commit();
     c.execSql(QStringLiteral("set statistics index wq_sellmemo_rent_idx"));
 }

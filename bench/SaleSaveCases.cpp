@@ -118,7 +118,7 @@ Registration saleSave{{
             run(QStringLiteral("select max_id from wq_ordermaxid where ctype='ORDERHEAD01' and order_date=?"),
                 {day});
         c.commit();
-        run(QStringLiteral("select * from wq_sell where 0=1"));
+        run(QStringLiteral("select * from wq_sell rows 0"));
         c.startTransaction();
         run(QStringLiteral("update wq_maxid set max_id=max_id+1 where ctype='PAYOTHER'"));
         const int recNo = run(QStringLiteral("select max_id from wq_maxid where ctype='PAYOTHER'")).toInt();

@@ -30,12 +30,6 @@ constexpr int kStockInLines = 50000;
 constexpr int kMatches = 1000000;
 const QDate kDay(2025, 6, 1);
 
-void run(db::Connection& c, const QString& sql) {
-    QSqlQuery q(c.database());
-    if (!q.exec(sql))
-        throw db::DbError(q.lastError(), sql);
-}
-
 // Each statement prepared once and run again, as the project's connection does.
 double plainSum(db::Connection& c, const QString& sql, const QVariantMap& params) {
     // Kept to the end of the run: the queries must not outlive the driver at exit.
@@ -79,7 +73,8 @@ void makeSales(BenchData& d) {
     c.startTransaction();
     // A year of orders in two stores, every third of the walk-in client, every tenth a return;
     // vouchers of the four kinds over the pay modes.
-    run(c, QStringLiteral(
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
                "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, mode_id, "
                "book_sum, money_m, money_s, money_no, other_fee, money_pf, salesman, sts, cal_flag) values "
@@ -88,7 +83,8 @@ void makeSales(BenchData& d) {
                "'2025-01-01'), 1 + mod(:i, 5), 2, 12, 10, 10, 0, 6, 'b', '0', '1'); i = i + 1; end end")
                .arg(kSales)
                .arg(store, other));
-    run(c, QStringLiteral(
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
                "insert into wq_pay (store_no, order_no, client_id, ctype, pay_id, money_pay, operator, "
                "order_date, sts) values (iif(mod(:i, 2) = 0, %2, %3), 'PB' || :i, 101 + mod(:i, 500), "
@@ -98,9 +94,9 @@ void makeSales(BenchData& d) {
                .arg(kVouchers)
                .arg(store, other));
     c.commit();
-    run(c, QStringLiteral("set statistics index wq_sell_orderdate_idx"));
-    run(c, QStringLiteral("set statistics index wq_sell_walkin_idx"));
-    run(c, QStringLiteral("set statistics index wq_pay_orderdate_idx"));
+    RunAsItStands(c, QStringLiteral("set statistics index wq_sell_orderdate_idx"));
+    RunAsItStands(c, QStringLiteral("set statistics index wq_sell_walkin_idx"));
+    RunAsItStands(c, QStringLiteral("set statistics index wq_pay_orderdate_idx"));
 }
 
 // The same sums as the report, statement by statement, as plain SQL.
@@ -254,23 +250,26 @@ Registration costing{{
         core::SetConfigValue(QStringLiteral("CAL_LIBMONEYLASTTIME"), QStringLiteral("2029/12/31 00:00:00"));
         c.startTransaction();
         // 5 stock-in lines of each of 10 000 titles, 100 copies each.
-        run(c, QStringLiteral(
-                   "execute block as declare i integer = 0; begin while (i < %1) do begin "
-                   "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, book_name, price, "
-                   "discount, book_num, sell_num, pay_num, ctype, client_id, sts_time) values (%2, "
-                   "'CI' || (:i / 5), mod(:i, 5) + 1, 1 + mod(:i, 10000), 'b', 20, 0.5 + mod(:i, 5) / "
-                   "10.0, 100, 0, 0, 'I', 105, dateadd(:i + 1 second to timestamp '2029-12-31')); "
-                   "i = i + 1; end end")
-                   .arg(kStockInLines)
-                   .arg(store));
-        run(c,
+        RunAsItStands(c,
+                      QStringLiteral(
+                          "execute block as declare i integer = 0; begin while (i < %1) do begin "
+                          "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, book_name, price, "
+                          "discount, book_num, sell_num, pay_num, ctype, client_id, sts_time) values (%2, "
+                          "'CI' || (:i / 5), mod(:i, 5) + 1, 1 + mod(:i, 10000), 'b', 20, 0.5 + mod(:i, 5) / "
+                          "10.0, 100, 0, 0, 'I', 105, dateadd(:i + 1 second to timestamp '2029-12-31')); "
+                          "i = i + 1; end end")
+                          .arg(kStockInLines)
+                          .arg(store));
+        RunAsItStands(
+            c,
             QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
                            "insert into wq_sell (store_no, order_no, client_id, ctype, order_date, cal_flag, "
                            "money_pf, sts) values (%2, 'CB' || :i, 106, 'S', dateadd(:i + 60000 second to "
                            "timestamp '2029-12-31'), '0', 0, '0'); i = i + 1; end end")
                 .arg(kCostOrders)
                 .arg(store));
-        run(c, QStringLiteral(
+        RunAsItStands(
+            c, QStringLiteral(
                    "execute block as declare i integer = 0; begin while (i < %1) do begin "
                    "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_name, book_num, "
                    "price, discount, ctype, client_id, sts_time) values (%2, 'CB' || (:i / %3), "
@@ -374,7 +373,8 @@ void makeMatches(BenchData& d) {
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
     c.startTransaction();
-    run(c, QStringLiteral(
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 0; begin while (i < %1) do begin "
                "insert into jx_moneypfmemo (book_id, book_name, in_store_no, in_order_no, in_seq_no, "
                "in_order_date, in_ctype, in_book_num, in_price, in_discount, in_client_id, out_store_no, "

@@ -5,7 +5,6 @@
 #include "BenchOrders.h"
 
 #include "core/OpLog.h"
-#include "db/DbError.h"
 #include "db/ResultList.h"
 #include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
@@ -13,8 +12,6 @@
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <map>
 #include <vector>
 
@@ -206,8 +203,6 @@ void addValueLog(BenchData& d) {
     const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     c.startTransaction();
-    // The block's own variables carry colons: it goes to the driver as it stands.
-    QSqlQuery block(c.database());
     const QString text =
         QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
                        "insert into wq_log (op_type,order_no,op_name,op_date) values (iif(mod(:i,%2)=0,"
@@ -215,9 +210,7 @@ void addValueLog(BenchData& d) {
                        "dateadd(:i second to timestamp '2024-01-01')); i = i + 1; end end")
             .arg(kValueLogRows)
             .arg(kValueLogRows / kValueRecords);
-    if (!block.exec(text))
-        throw db::DbError(block.lastError(), text);
-    block.finish();
+    RunAsItStands(c, text);
     c.commit();
     c.execSql(QStringLiteral("set statistics index wq_log_typedate_idx"));
 }

@@ -107,7 +107,7 @@ Registration checkEnough{{
         Check& c = check();
         c.lines = std::make_unique<db::Dataset>();
         c.lines->setSql(QStringLiteral(
-            "select book_id, lib_no, book_num, tempnumber, '0' covstsnum from wq_sellmemo where 0=1"));
+            "select book_id, lib_no, book_num, tempnumber, '0' covstsnum from wq_sellmemo rows 0"));
         c.lines->open();
         for (int line = 0; line < kLines; ++line) {
             c.lines->append();

@@ -40,9 +40,7 @@ int memberOfRound(int round) {
 void addMembers(BenchData& d) {
     db::Connection& c = *d.connection;
     c.startTransaction();
-    // The bench's own numbers and store, spliced as the data generator does; the block's own
-    // variables would read as parameters through the connection's binding.
-    QSqlQuery q(c.database());
+    // The bench's own numbers and store, spliced as the data generator does.
     const QString block =
         QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                        "insert into wq_client (store_no, id, ctype, name, member_no, phone, ibdiscount, "
@@ -51,9 +49,7 @@ void addMembers(BenchData& d) {
             .arg(kMembers)
             .arg(db::QuoteLiteral(d.storeNo))
             .arg(kFirstMemberId);
-    if (!q.exec(block))
-        throw db::DbError(q.lastError(), block);
-    q.finish();
+    RunAsItStands(c, block);
     c.commit();
     c.execSql(QStringLiteral("set statistics index wq_client_memberno_idx"));
 }

@@ -49,17 +49,7 @@ BenchPrompts& Prompts() {
     return *g_prompts;
 }
 
-namespace {
-
-int envInt(const char* name, int fallback) {
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? v : fallback;
-}
-
-// Rows are made by the server in one statement each, so a million titles take seconds.
-void run(db::Connection& c, const QString& sql) {
-    // The block's own variables carry a colon, which named parameters would take for theirs.
+void RunAsItStands(const db::Connection& c, const QString& sql) {
     QElapsedTimer t;
     t.start();
     QSqlQuery q(c.database());
@@ -67,6 +57,14 @@ void run(db::Connection& c, const QString& sql) {
         throw db::DbError(q.lastError(), sql);
     if (qEnvironmentVariableIsSet("CORVEX_BENCH_VERBOSE"))
         std::fprintf(stderr, "%.1f s: %s\n", t.elapsed() / 1000.0, qPrintable(sql.left(60)));
+}
+
+namespace {
+
+int envInt(const char* name, int fallback) {
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? v : fallback;
 }
 
 // The indexes of the generated tables that no constraint needs: a bulk load keeps them off and
@@ -89,13 +87,14 @@ void setIndexes(db::Connection& c, const QStringList& names, bool active) {
     t.start();
     c.startTransaction();
     for (const QString& name : names)
-        run(c, QStringLiteral("alter index %1 %2")
-                   .arg(name, active ? QStringLiteral("active") : QStringLiteral("inactive")));
+        RunAsItStands(c, QStringLiteral("alter index %1 %2")
+                             .arg(name, active ? QStringLiteral("active") : QStringLiteral("inactive")));
     c.commit();
     if (qEnvironmentVariableIsSet("CORVEX_BENCH_VERBOSE"))
         std::fprintf(stderr, "%.1f s: indexes %s\n", t.elapsed() / 1000.0, active ? "built" : "off");
 }
 
+// Rows are made by the server in one statement each, so a million titles take seconds.
 void generate(BenchData& d) {
     const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
@@ -104,7 +103,8 @@ void generate(BenchData& d) {
     const QStringList indexes = plainIndexes(c);
     setIndexes(c, indexes, false);
     c.startTransaction();
-    run(c, QStringLiteral(
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
                "insert into wq_client (store_no, id, ctype, name, name_jp, ibdiscount, member_no) values "
                "(%2, :i + 100, iif(mod(:i, 5) = 0, 'P', 'C'), '客户' || :i, "
@@ -112,7 +112,8 @@ void generate(BenchData& d) {
                "i = i + 1; end end")
                .arg(d.partners)
                .arg(store));
-    run(c,
+    RunAsItStands(
+        c,
         QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                        "insert into wq_bookinfo (store_no, id, isbn, self_no, name, name_jp, publish, price, "
                        "in_price, discount, in_discount, busi_class, self_class, pack, cover) values "
@@ -124,15 +125,19 @@ void generate(BenchData& d) {
             .arg(store));
     // Stock in several warehouses and stores, so that lookups and stock checks meet more than one
     // row per title.
-    run(c, QStringLiteral(
-               "insert into wq_lib_info (id, lib_name, store_no, remark) values (2, '二号仓', %1, '')")
-               .arg(store));
-    run(c, QStringLiteral("insert into wq_store (store_no, store_name, remark) values (%1, '分店', '')")
+    RunAsItStands(c,
+                  QStringLiteral(
+                      "insert into wq_lib_info (id, lib_name, store_no, remark) values (2, '二号仓', %1, '')")
+                      .arg(store));
+    RunAsItStands(
+        c, QStringLiteral("insert into wq_store (store_no, store_name, remark) values (%1, '分店', '')")
                .arg(other));
-    run(c, QStringLiteral(
-               "insert into wq_lib_info (id, lib_name, store_no, remark) values (1, '一号仓', %1, '')")
-               .arg(other));
-    run(c, QStringLiteral(
+    RunAsItStands(c,
+                  QStringLiteral(
+                      "insert into wq_lib_info (id, lib_name, store_no, remark) values (1, '一号仓', %1, '')")
+                      .arg(other));
+    RunAsItStands(
+        c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
                "insert into wq_libup (store_no, book_id, lib_no, lib, lib_low, lib_position, sts, "
                "trans_flag) values (%2, :i, 1, 100000, 0, 'A-' || mod(:i, 50), '0', '0'); "
@@ -157,7 +162,7 @@ void generate(BenchData& d) {
         all << keys.value(0).toString();
     keys.finish();
     for (const QString& name : all)
-        run(c, QStringLiteral("set statistics index %1").arg(name));
+        RunAsItStands(c, QStringLiteral("set statistics index %1").arg(name));
     c.commit();
 }
 

@@ -256,6 +256,17 @@ const std::vector<WorkbookCell>* RowRunner::Read(int row) {
     return &cells;
 }
 
+bool RowRunner::ReadOrStop(db::Connection& c, int row, const std::vector<WorkbookCell>*& cells) {
+    try {
+        cells = Read(row);
+        return true;
+    } catch (...) {
+        // The rows read before stand: the row the file breaks at is where a new run starts.
+        StopAt(c, row, FailureText(row));
+        return false;
+    }
+}
+
 bool RowRunner::RunOne(int row, const std::vector<WorkbookCell>& cells, const PerRow& perRow) {
     statementSql_.clear();
     statementParams_.clear();
@@ -309,12 +320,8 @@ void RowRunner::RunRowByRow(int first, int last, const PerRow& perRow) {
     db::Transaction work(c);
     for (int row = first; row <= last; ++row) {
         const std::vector<WorkbookCell>* cells = nullptr;
-        try {
-            cells = Read(row);
-        } catch (...) {
-            StopAt(c, row, FailureText(row));
+        if (!ReadOrStop(c, row, cells))
             return;
-        }
         if (!cells)
             break;
         if (Blank(*cells))
@@ -348,14 +355,8 @@ void RowRunner::RunBatched(int first, int last, const PerRow& perRow) {
         bool failed = false;
         for (; row <= last && static_cast<int>(batch.size()) < kBatch; ++row) {
             const std::vector<WorkbookCell>* cells = nullptr;
-            try {
-                cells = Read(row);
-            } catch (...) {
-                // The rows read before stand: the row the file breaks at is where a new run
-                // starts.
-                StopAt(c, row, FailureText(row));
+            if (!ReadOrStop(c, row, cells))
                 return;
-            }
             if (!cells) {
                 sheetEnded = true;
                 break;

@@ -124,6 +124,9 @@ public:
 private:
     // The row's cells, or null past the sheet's last row; the reader's errors pass through.
     const std::vector<WorkbookCell>* Read(int row);
+    // Reads the row into cells (null past the sheet's end); false when the file breaks there and
+    // the run has stopped at it.
+    bool ReadOrStop(db::Connection& c, int row, const std::vector<WorkbookCell>*& cells);
     bool RunOne(int row, const std::vector<WorkbookCell>& cells, const PerRow& perRow);
     void RunRowByRow(int first, int last, const PerRow& perRow);
     void RunBatched(int first, int last, const PerRow& perRow);

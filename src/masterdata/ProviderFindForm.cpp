@@ -44,7 +44,10 @@ namespace masterdata {
 
 namespace {
 
-const QString kClientList = QStringLiteral("SELECT * FROM wq_client");
+// The partner list's columns, opened with no rows for rows loaded from the server.
+QString noClients() {
+    return core::sql::NoRows(QStringLiteral("select * from wq_client"));
+}
 
 // Field, title; the order is the grid's order before any stored layout.
 const ui::GridColumn kColumns[] = {
@@ -61,7 +64,7 @@ TProviderFindForm::TProviderFindForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ProviderFindForm"));
     setWindowTitle(QStringLiteral("客户/供应商查询"));
     TQ_ClientFind.setObjectName(QStringLiteral("TQ_ClientFind"));
-    TQ_ClientFind.setSql(core::sql::NoRows(kClientList));
+    TQ_ClientFind.setSql(noClients());
     buildControls();
     FormCreate();
 }
@@ -280,7 +283,7 @@ void TProviderFindForm::BitBtn2Click() {
     {
         ui::WaitCursor wait;
         if (sharedMembers()) {
-            core::LoadServerRows(TQ_ClientFind, core::sql::NoRows(kClientList), InlineParams(q.sql));
+            core::LoadServerRows(TQ_ClientFind, noClients(), InlineParams(q.sql));
             sharedQuery_ = true;
         } else {
             TQ_ClientFind.close();
@@ -325,9 +328,7 @@ void TProviderFindForm::SelectBtnClick() {
     auto* card = new TProviderForm(ctype);
     try {
         if (sharedQuery_) {
-            core::LoadServerRows(*card->TQ_Provider,
-                                 core::sql::NoRows(QStringLiteral("select * from wq_client")),
-                                 InlineParams(stmt));
+            core::LoadServerRows(*card->TQ_Provider, noClients(), InlineParams(stmt));
         } else {
             card->TQ_Provider->close();
             card->TQ_Provider->setSql(stmt.text);

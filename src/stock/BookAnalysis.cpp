@@ -145,11 +145,9 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
                                                             QStringLiteral("-a.") + column,
                                                             QStringLiteral("a.") + column));
     };
+    // The texts are read after the grouping, from one line of each group (below).
     QStringList columns{QStringLiteral("a.store_no"),
                         QStringLiteral("a.book_id"),
-                        QStringLiteral("a.publish"),
-                        QStringLiteral("a.book_name"),
-                        QStringLiteral("a.isbn"),
                         QStringLiteral("a.price"),
                         QStringLiteral("a.lib_no"),
                         netSum(QStringLiteral("money_m")) + QStringLiteral(" money_m"),
@@ -310,13 +308,9 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
                      QStringLiteral("sub_num"));
     }
 
-    QStringList groupColumns;
-    for (const QString& column : std::as_const(columns))
-        if (column != u"a.publish" && column != u"a.book_name" && column != u"a.isbn")
-            groupColumns << column;
-    groupColumns << QStringLiteral("min(a.rdb$db_key) line_key");
+    columns << QStringLiteral("min(a.rdb$db_key) line_key");
     const core::SqlCondition totalled =
-        QStringLiteral("select ") + groupColumns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+        QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
         tables.join(QStringLiteral(", ")) + where.joined(QStringLiteral(" where ")) +
         QStringLiteral(" group by ") + keys + having.joined(QStringLiteral(" having "));
 

@@ -5,10 +5,10 @@
 #include "BenchOrders.h"
 
 #include "core/OpLog.h"
+#include "db/Dataset.h"
 #include "db/ResultList.h"
 #include "stock/BookAnalysis.h"
 #include "stock/ClassTotals.h"
-#include "stock/LibTotCalForm.h"
 #include "stock/StockCheck.h"
 #include "stock/StockValue.h"
 
@@ -232,10 +232,13 @@ Registration valueOpening{{
                                                    "op_type=:t order by op_date desc"),
                                     {{QStringLiteral("t"), core::OpLogType::RecordStockValue}}));
     },
+    // The window's list opened as the window opens it. Building the window's widgets (about 2 ms,
+    // no data) is left out: the plain side builds none.
     [](BenchData&) {
-        stock::TFM_LibTotCal window;
-        if (window.TQ_Log.recordCount() < kValueRecords)
-            Fail("the window lists %d records", int(window.TQ_Log.recordCount()));
+        db::Dataset log;
+        stock::OpenValueRecords(log, core::OpLogType::RecordStockValue);
+        if (log.recordCount() < kValueRecords)
+            Fail("the window lists %d records", int(log.recordCount()));
     },
     [](BenchData&) { runPlains("valueOpening"); },
     [] {

@@ -177,10 +177,7 @@ void TFM_LibTotCal::formCreate() {
         core::GetConfigValue(StockValueKeys::OpeningByPurchaseDiscount, QStringLiteral("1")).trimmed() ==
         u"0";
     (uniform ? rb_AvgDisc : rb_InDisc)->setChecked(true);
-    TQ_Log.setSql(QStringLiteral("select op_date, order_no, op_name from wq_log where op_type=:op_type"
-                                 " order by op_date desc"));
-    TQ_Log.setParam(QStringLiteral("op_type"), core::OpLogType::RecordStockValue);
-    TQ_Log.open();
+    OpenValueRecords(TQ_Log, core::OpLogType::RecordStockValue);
 }
 
 void TFM_LibTotCal::Btn_CalLibMMClick() {
@@ -260,9 +257,7 @@ void TFM_LibTotCal::Btn_RecMsClick() {
 }
 
 void TFM_LibTotCal::Btn_QueryClick() {
-    TQ_Log.close();
-    TQ_Log.setParam(QStringLiteral("op_type"), QStringLiteral("记录") + cb_SelType->currentText());
-    TQ_Log.open();
+    OpenValueRecords(TQ_Log, QStringLiteral("记录") + cb_SelType->currentText());
 }
 
 void TFM_LibTotCal::cb_SelTypeChange() {

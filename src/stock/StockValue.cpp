@@ -4,6 +4,7 @@
 #include "core/OpLog.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
+#include "db/Dataset.h"
 #include "db/RetriedTransaction.h"
 
 #include <QLocale>
@@ -106,6 +107,14 @@ QString RecordOpening(const QString& listValueText, const QString& realValueText
 
 void RecordStockValue(const QString& valueText) {
     core::WriteOpLog(core::OpLogType::RecordStockValue, valueText);
+}
+
+void OpenValueRecords(db::Dataset& log, const QString& opType) {
+    log.close();
+    log.setSql(QStringLiteral("select op_date, order_no, op_name from wq_log where op_type=:op_type"
+                              " order by op_date desc"));
+    log.setParam(QStringLiteral("op_type"), opType);
+    log.open();
 }
 
 } // namespace stock

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+namespace db {
+class Dataset;
+}
+
 namespace stock {
 
 // The stock's real value (实洋, at purchase cost) worked out without walking the stock rows: a
@@ -59,5 +63,8 @@ double NetMovement(const QList<ValueRow>& movements);
 QString RecordOpening(const QString& listValueText, const QString& realValueText, bool byPurchaseDiscount);
 // Logs a worked-out stock value (记录库存实洋).
 void RecordStockValue(const QString& valueText);
+// (Re)opens `log` on the recorded rows of one kind (记录库存实洋 or 记录期初实洋), newest first:
+// the list the window shows, read along the log's (op_type, op_date) index.
+void OpenValueRecords(db::Dataset& log, const QString& opType);
 
 } // namespace stock

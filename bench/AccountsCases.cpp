@@ -37,7 +37,7 @@ Registration receivables{{
     [](BenchData& d) {
         db::Connection& c = *d.connection;
         const QString store = db::QuoteLiteral(d.storeNo);
-        c.startTransaction();
+        DriverTransaction tx(c);
         // Orders S, C and F spread over the customers (ids not divisible by 5 are customers),
         // prepayments and fees of every tenth customer.
         RunAsItStands(
@@ -63,7 +63,7 @@ Registration receivables{{
                           .arg(d.partners)
                           .arg(store)
                           .arg(core::G().CHARGEACCOUNTDEFID));
-        c.commit();
+        tx.commit();
     },
     [](BenchData& d) {
         db::Dataset list;
@@ -109,7 +109,7 @@ Registration statementBuild{{
     QStringLiteral("Reconciliation statement of 20 000 rows"),
     [](BenchData& d) {
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         RunAsItStands(
             c,
             QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -120,7 +120,7 @@ Registration statementBuild{{
                 .arg(kStatementRows)
                 .arg(db::QuoteLiteral(d.storeNo))
                 .arg(kStatementClient));
-        c.commit();
+        tx.commit();
         Statement& s = statement();
         s.window = std::make_unique<accounts::TFM_CompAccount>();
         s.window->FromDateCheck->setChecked(false);

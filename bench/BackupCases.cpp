@@ -83,7 +83,7 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
     exec(src);
     db::Connection& target = *second().c;
     QSqlQuery insert(target.database());
-    target.startTransaction();
+    DriverTransaction tx(target);
     int n = 0;
     bool prepared = false;
     QString insertSql;
@@ -109,14 +109,14 @@ void plainCopy(BenchData& d, const QString& select, const QString& table) {
             insert.bindValue(i, src.value(i));
         exec(insert);
         if (++n % kCommitEvery == 0) {
-            target.commit();
-            target.startTransaction();
+            tx.commit();
+            tx.start();
             // The driver ties a prepared statement to the transaction it first ran in.
             if (!insert.prepare(insertSql))
                 Fail("prepare failed");
         }
     }
-    target.commit();
+    tx.commit();
 }
 
 Registration backup{{
@@ -190,7 +190,7 @@ Registration restore{{
         src.addBindValue(kFirstRestored);
         exec(src);
         QSqlDatabase main = d.connection->database();
-        d.connection->startTransaction();
+        DriverTransaction tx(*d.connection);
         const QStringList columns = kCards.split(u',');
         QStringList holders;
         for (qsizetype i = 0; i < columns.size(); ++i)
@@ -229,7 +229,7 @@ Registration restore{{
             stock.bindValue(1, id);
             exec(stock);
         }
-        d.connection->commit();
+        tx.commit();
     },
     {},
     dropRestored,

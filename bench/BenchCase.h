@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <QSqlDatabase>
+
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -49,6 +51,27 @@ public:
 // Runs a statement as it stands, straight to the driver: the generators' execute blocks carry
 // their own variables (:i), which the connection's binding would take for parameters.
 void RunAsItStands(const db::Connection& c, const QString& sql);
+
+// A transaction of Qt's driver on the connection's handle, which the statements of the plain sides
+// and of the generators on that handle join. The connection's own transactions run on the client
+// library, and statements on the driver's handle do not join them; while none of those is open,
+// the connection's writes go to the driver and join this one too (its reads do not: they see
+// what is committed). Rolled back unless committed; start() opens the next one after a commit.
+class DriverTransaction {
+public:
+    enum class Start { Now, Later };
+    explicit DriverTransaction(const db::Connection& c, Start when = Start::Now);
+    ~DriverTransaction();
+    DriverTransaction(const DriverTransaction&) = delete;
+    DriverTransaction& operator=(const DriverTransaction&) = delete;
+    void start();
+    void commit();
+    bool isOpen() const { return open_; }
+
+private:
+    QSqlDatabase db_;
+    bool open_ = false;
+};
 
 // Cases register themselves from their own file: static bench::Registration r{{...}};
 std::vector<Case>& Cases();

@@ -115,7 +115,7 @@ void GenerateOrders(BenchData& d) {
     generated = true;
     const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    DriverTransaction tx(c);
     const QString store = db::QuoteLiteral(d.storeNo);
     const QString text =
         QStringLiteral(
@@ -146,7 +146,7 @@ void GenerateOrders(BenchData& d) {
             .arg(d.titles)
             .arg(kBenchBigOrder);
     RunAsItStands(c, text);
-    c.commit();
+    tx.commit();
     // The statistics of every index of the two tables describe the generated rows, as they do in
     // a database in use; left as the empty installation's, they would send the optimiser through
     // the wrong index.

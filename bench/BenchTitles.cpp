@@ -6,7 +6,7 @@ namespace bench {
 
 void AddOwnTitles(BenchData& d, const OwnTitles& t) {
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    DriverTransaction tx(c);
     // The bench's own numbers and texts, spliced as the data generator does.
     const QString block =
         QStringLiteral(
@@ -23,7 +23,7 @@ void AddOwnTitles(BenchData& d, const OwnTitles& t) {
             .arg(db::QuoteLiteral(t.isbnPrefix), db::QuoteLiteral(t.selfPrefix), db::QuoteLiteral(t.name),
                  db::QuoteLiteral(t.initials));
     RunAsItStands(c, block);
-    c.commit();
+    tx.commit();
 }
 
 void RemoveOwnTitles(BenchData& d, const OwnTitles& t) {

@@ -110,7 +110,7 @@ void deleteAndSave(BenchData& d, int first) {
 
 // The same deletes in plain SQL: ids First + 1 on (ids count from 1, rows from 0).
 void deletePlain(BenchData& d, int first) {
-    d.connection->startTransaction();
+    DriverTransaction tx(*d.connection); // rolled back as it goes
     QSqlQuery& q = *deletion().plain;
     if (!q.prepare(QStringLiteral("delete from wq_bookinfo where store_no = ? and id = ?")))
         Fail("prepare failed");
@@ -120,7 +120,6 @@ void deletePlain(BenchData& d, int first) {
         if (!q.exec() || q.numRowsAffected() != 1)
             Fail("plain delete failed");
     }
-    d.connection->rollback();
 }
 
 // The first quarter of a long list.

@@ -54,7 +54,7 @@ void openPeer(BenchData& d) {
         if (line.startsWith(QStringLiteral("DATABASE="), Qt::CaseInsensitive))
             line = QStringLiteral("DATABASE=") + path;
     p.db->open();
-    p.db->startTransaction();
+    DriverTransaction tx(*p.db);
     RunAsItStands(
         *p.db,
         QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -63,7 +63,7 @@ void openPeer(BenchData& d) {
                        "dateadd(:i millisecond to timestamp '2026-12-01 08:00:00'), '1'); i = i + 1; end end")
             .arg(kRows)
             .arg(kDownStore));
-    p.db->commit();
+    tx.commit();
     RunAsItStands(
         *d.connection,
         QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('LIBUP%1-1',3) matching (ctype)")
@@ -94,7 +94,7 @@ Registration stockUpload{{
     QStringLiteral("Exchange stock upload 100000 rows"),
     [](BenchData& d) {
         openPeer(d);
-        d.connection->startTransaction();
+        DriverTransaction tx(*d.connection);
         RunAsItStands(
             *d.connection,
             QStringLiteral(
@@ -104,14 +104,16 @@ Registration stockUpload{{
                 "dateadd(:i millisecond to timestamp '2026-12-01 08:00:00'), '0'); i = i + 1; end end")
                 .arg(kRows)
                 .arg(kUpStore));
-        d.connection->commit();
+        tx.commit();
     },
     [](BenchData& d) { exchange::TransStock(context(d, true), kUpStore, QStringLiteral("0")); },
     [](BenchData& d) {
         // Read as they come, written to the other site and flagged here in batches, every value
         // bound: the statements the copy needs at the least.
         db::Connection& src = *d.connection;
+        DriverTransaction srcTx(src, DriverTransaction::Start::Later);
         db::Connection& desc = *peer().db;
+        DriverTransaction descTx(desc, DriverTransaction::Start::Later);
         QSqlQuery rows(src.database());
         rows.setForwardOnly(true);
         rows.prepare(
@@ -136,8 +138,8 @@ Registration stockUpload{{
         };
         std::vector<Key> batch;
         const auto flush = [&] {
-            desc.commit();
-            src.startTransaction();
+            descTx.commit();
+            srcTx.start();
             flag.prepare(flagSql);
             for (const Key& k : batch) {
                 flag.bindValue(0, k.store);
@@ -146,12 +148,12 @@ Registration stockUpload{{
                 flag.bindValue(3, k.time);
                 exec(flag);
             }
-            src.commit();
+            srcTx.commit();
             batch.clear();
         };
         while (rows.next()) {
-            if (!desc.inTransaction()) {
-                desc.startTransaction();
+            if (!descTx.isOpen()) {
+                descTx.start();
                 insert.prepare(insertSql);
             }
             for (int i = 0; i < 7; ++i)
@@ -178,7 +180,9 @@ Registration stockDownload{{
     },
     [](BenchData& d) {
         db::Connection& src = *peer().db;
+        DriverTransaction srcTx(src, DriverTransaction::Start::Later);
         db::Connection& desc = *d.connection;
+        DriverTransaction descTx(desc, DriverTransaction::Start::Later);
         QSqlQuery rows(src.database());
         rows.setForwardOnly(true);
         rows.prepare(
@@ -190,8 +194,8 @@ Registration stockDownload{{
         QSqlQuery insert(desc.database());
         int n = 0;
         while (rows.next()) {
-            if (!desc.inTransaction()) {
-                desc.startTransaction();
+            if (!descTx.isOpen()) {
+                descTx.start();
                 update.prepare(
                     QStringLiteral("update wq_libup set sts='0',lib=?,lib_position=?,"
                                    "sts_time=cast(cast(? as varchar(24)) as timestamp) where store_no=? "
@@ -216,10 +220,10 @@ Registration stockDownload{{
                 exec(insert);
             }
             if (++n % kBatch == 0)
-                desc.commit();
+                descTx.commit();
         }
-        if (desc.inTransaction())
-            desc.commit();
+        if (descTx.isOpen())
+            descTx.commit();
     },
     {},
     resetDownload,
@@ -278,9 +282,9 @@ Registration titleUpload{{
     QStringLiteral("Exchange title upload 100000 rows"),
     [](BenchData& d) {
         openPeer(d);
-        d.connection->startTransaction();
+        DriverTransaction tx(*d.connection);
         RunAsItStands(*d.connection, titleBlock(kTitleStore, QStringLiteral("0")));
-        d.connection->commit();
+        tx.commit();
     },
     [](BenchData& d) {
         exchange::BookOptions o;
@@ -289,7 +293,9 @@ Registration titleUpload{{
     },
     [](BenchData& d) {
         db::Connection& src = *d.connection;
+        DriverTransaction srcTx(src, DriverTransaction::Start::Later);
         db::Connection& desc = *peer().db;
+        DriverTransaction descTx(desc, DriverTransaction::Start::Later);
         QSqlQuery rows(src.database());
         rows.setForwardOnly(true);
         rows.prepare(plainTitleSelect() +
@@ -301,8 +307,8 @@ Registration titleUpload{{
         QSqlQuery flag(src.database());
         std::vector<std::pair<QVariant, QString>> batch;
         const auto flush = [&] {
-            desc.commit();
-            src.startTransaction();
+            descTx.commit();
+            srcTx.start();
             flag.prepare(
                 QStringLiteral("update wq_bookinfo set trans_flag='1' where store_no=? and id=? and "
                                "trans_flag='0' and sts_time=cast(cast(? as varchar(24)) as timestamp)"));
@@ -312,12 +318,12 @@ Registration titleUpload{{
                 flag.bindValue(2, time);
                 exec(flag);
             }
-            src.commit();
+            srcTx.commit();
             batch.clear();
         };
         while (rows.next()) {
-            if (!desc.inTransaction()) {
-                desc.startTransaction();
+            if (!descTx.isOpen()) {
+                descTx.start();
                 insert.prepare(plainTitleInsert());
             }
             for (int i = 0; i < 40; ++i)
@@ -342,9 +348,9 @@ void openCentre(BenchData& d) {
     if (made)
         return;
     made = true;
-    peer().db->startTransaction();
+    DriverTransaction tx(*peer().db);
     RunAsItStands(*peer().db, titleBlock(kCentre, QStringLiteral("1")));
-    peer().db->commit();
+    tx.commit();
 }
 
 void resetTitleDownload(BenchData& d) {
@@ -378,7 +384,9 @@ Registration titleDownload{{
         // Each title with its stock row as the stock routine writes one (an update that finds
         // none, then the insert), the mark after each commit.
         db::Connection& src = *peer().db;
+        DriverTransaction srcTx(src, DriverTransaction::Start::Later);
         db::Connection& desc = *d.connection;
+        DriverTransaction descTx(desc, DriverTransaction::Start::Later);
         QSqlQuery rows(src.database());
         rows.setForwardOnly(true);
         rows.prepare(plainTitleSelect() + QStringLiteral("where store_no=? and id>? and id<=? order by id"));
@@ -393,15 +401,15 @@ Registration titleDownload{{
         int n = 0;
         QVariant last;
         const auto commit = [&] {
-            desc.commit();
+            descTx.commit();
             mark.prepare(QStringLiteral("update wq_maxid set max_id=? where ctype=?"));
             mark.bindValue(0, last);
             mark.bindValue(1, QStringLiteral("BOOKINFO") + kCentre);
             exec(mark);
         };
         while (rows.next()) {
-            if (!desc.inTransaction()) {
-                desc.startTransaction();
+            if (!descTx.isOpen()) {
+                descTx.start();
                 insert.prepare(plainTitleInsert());
                 stockUpdate.prepare(
                     QStringLiteral("update wq_libup set lib=lib+?,sts='2' where store_no=? and "
@@ -432,7 +440,7 @@ Registration titleDownload{{
             if (++n % kBatch == 0)
                 commit();
         }
-        if (desc.inTransaction())
+        if (descTx.isOpen())
             commit();
     },
     {},
@@ -453,7 +461,7 @@ void openOrders(BenchData& d) {
         return;
     made = true;
     db::Connection& c = *peer().db;
-    c.startTransaction();
+    DriverTransaction tx(c);
     RunAsItStands(
         c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -478,7 +486,7 @@ void openOrders(BenchData& d) {
                .arg(kOrderLines)
                .arg(kRows)
                .arg(kBranchClientAtCentre));
-    c.commit();
+    tx.commit();
     for (const auto& [name, value] : {std::pair{QStringLiteral("CLIENTR"), kBranchClientAtCentre},
                                       std::pair{QStringLiteral("PROVIDERL"), kCentreSupplierHere}})
         RunAsItStands(*d.connection,
@@ -513,7 +521,9 @@ Registration orderDownload{{
     },
     [](BenchData& d) {
         db::Connection& src = *peer().db;
+        DriverTransaction srcTx(src, DriverTransaction::Start::Later);
         db::Connection& desc = *d.connection;
+        DriverTransaction descTx(desc, DriverTransaction::Start::Later);
         QSqlQuery heads(src.database());
         heads.setForwardOnly(true);
         heads.prepare(QStringLiteral(
@@ -548,7 +558,7 @@ Registration orderDownload{{
             lines.addBindValue(kCentre);
             lines.addBindValue(h[0]);
             exec(lines);
-            desc.startTransaction();
+            descTx.start();
             head.prepare(QStringLiteral(
                 "insert into wq_loading(order_no,client_id,mode_id,other_fee,rate,discount,remark,book_sum,"
                 "money_s,money_m,money_no,rec_num,print_num,operator,sent_mode,client_ono,sts,to_date,order_"
@@ -598,7 +608,7 @@ Registration orderDownload{{
                     exec(stockInsert);
                 }
             }
-            desc.commit();
+            descTx.commit();
             flag.prepare(
                 QStringLiteral("update wq_sell set trans_flag='1' where store_no=? and order_no=? and "
                                "trans_flag='0'"));

@@ -154,7 +154,7 @@ Registration endStockTaking{{
         // in each transaction, since the driver ties a prepared statement to the transaction it
         // was prepared in and refuses it once that has ended.
         Ending& e = ending();
-        d.connection->startTransaction();
+        DriverTransaction tx(*d.connection);
         {
             e.openIds.reset(prepared(
                 d, "select row_id from wq_libup_history where store_no=? and sts='9' order by row_id"));
@@ -223,7 +223,7 @@ Registration endStockTaking{{
         e.log->bindValue(1, QStringLiteral("库存全部清零"));
         e.log->bindValue(2, QStringLiteral("管理员"));
         exec(*e.log);
-        d.connection->commit();
+        tx.commit();
     },
     [] { ending() = {}; },
     prepareCounts,

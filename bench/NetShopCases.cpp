@@ -52,7 +52,7 @@ void openShop(BenchData& d) {
                                          "values('WQ_BOOKSELF',7,'文学') matching (name,key_id)"));
     d.connection->execSql(QStringLiteral("update or insert into wq_dict(name,key_id,key_word) "
                                          "values('JX_BOOKCLASS7',3,'小说') matching (name,key_id)"));
-    d.connection->startTransaction();
+    DriverTransaction tx(*d.connection);
     RunAsItStands(
         *d.connection,
         QStringLiteral(
@@ -65,7 +65,7 @@ void openShop(BenchData& d) {
             "'2026-12-01 08:00:00')); i = i + 1; end end")
             .arg(titleCount())
             .arg(kShopStore));
-    d.connection->commit();
+    tx.commit();
 }
 
 // Untimed: the titles wait again, the shop has none of them.

@@ -129,7 +129,7 @@ Registration deleteWeek{{
     [](BenchData& d) {
         // Prepared in the transaction it runs in and committed as the project's delete commits: a
         // statement prepared earlier keeps the snapshot of the transaction it was prepared in.
-        d.connection->startTransaction();
+        DriverTransaction tx(*d.connection);
         QSqlQuery q(d.connection->database());
         if (!q.prepare(QStringLiteral("delete from wq_log where op_date>=? and op_date<=?")))
             Fail("prepare failed");
@@ -138,7 +138,7 @@ Registration deleteWeek{{
         exec(q);
         const int n = q.numRowsAffected();
         q.finish();
-        d.connection->commit();
+        tx.commit();
         if (n != kWeekRows)
             Fail("the plain delete missed rows");
     },

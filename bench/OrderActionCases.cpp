@@ -33,7 +33,9 @@ void prepare(QSqlQuery& q, const QString& sql) {
 // titles twice when pairs is set), written server-side.
 void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, bool pairs) {
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    // The statements on the driver and the connection's writes (no transaction of its own is open)
+    // both join this one.
+    DriverTransaction tx(c);
     c.execSql(QStringLiteral("delete from wq_sellmemo where store_no=:s and order_no=:o"),
               {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("o"), orderNo}});
     c.execSql(QStringLiteral("delete from wq_sell where store_no=:s and order_no=:o"),
@@ -59,13 +61,15 @@ void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, 
                          "current_timestamp); j = j + 1; end end")
                          .arg(kLines)
                          .arg(db::QuoteLiteral(d.storeNo), db::QuoteLiteral(orderNo), book));
-    c.commit();
+    tx.commit();
 }
 
 // Stock-ins of the titles whose copies the costed sale took (two each).
 void makeStockIns(BenchData& d, const QString& orderNo, int firstBook) {
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    // The statements on the driver and the connection's writes (no transaction of its own is open)
+    // both join this one.
+    DriverTransaction tx(c);
     c.execSql(
         QStringLiteral("insert into wq_loading (store_no, order_no, ctype, client_id, order_date, money_m, "
                        "money_s, money_no, book_sum, rec_num, print_num, trans_flag, sts, operator, discount)"
@@ -82,7 +86,7 @@ void makeStockIns(BenchData& d, const QString& orderNo, int firstBook) {
                       .arg(kLines)
                       .arg(db::QuoteLiteral(d.storeNo), db::QuoteLiteral(orderNo))
                       .arg(firstBook));
-    c.commit();
+    tx.commit();
 }
 
 // The copies matched to the sale, as the costing left them.
@@ -119,7 +123,7 @@ Registration deleting{{
     // and the matched stock-in line given back, the lines deleted, the log.
     [](BenchData& d) {
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery q(c.database());
         prepare(q, QStringLiteral("select * from wq_sell where store_no=? and order_no=? and ctype<>'Z'"));
         q.addBindValue(d.storeNo);
@@ -176,7 +180,7 @@ Registration deleting{{
         q.addBindValue(QStringLiteral("BD610"));
         q.addBindValue(core::G().Gs_Operator);
         exec(q);
-        c.commit();
+        tx.commit();
     },
     {},
     [](BenchData& d) {
@@ -214,7 +218,7 @@ Registration renumbering{{
     [](BenchData& d) {
         const QList<stock::SeqPair> pairs = reversed(d, QStringLiteral("RN610"));
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery max(c.database()), move(c.database()), detail(c.database());
         prepare(max, QStringLiteral("select max(seq_no) from wq_sellmemo where store_no=? and order_no=?"));
         max.addBindValue(d.storeNo);
@@ -239,7 +243,7 @@ Registration renumbering{{
             step(pairs[i].second, base + i);
         for (int i = 0; i < pairs.size(); ++i)
             step(base + i, pairs[i].first);
-        c.commit();
+        tx.commit();
     },
 }};
 
@@ -254,7 +258,7 @@ Registration merging{{
     // The lines read once, per removed line the kept line raised and the removed one deleted.
     [](BenchData& d) {
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery q(c.database()), add(c.database()), drop(c.database());
         prepare(q, QStringLiteral("select seq_no,book_id,book_num,money_m,money_s,exch_rate from wq_sellmemo "
                                   "where store_no=? and order_no=? order by seq_no"));
@@ -302,7 +306,7 @@ Registration merging{{
         q.addBindValue(d.storeNo);
         q.addBindValue(QStringLiteral("BM610"));
         exec(q);
-        c.commit();
+        tx.commit();
     },
     {},
     [](BenchData& d) { makeSale(d, QStringLiteral("BM600"), kProjectBooks, false, true); },

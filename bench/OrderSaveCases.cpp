@@ -127,7 +127,7 @@ Registration sellSave{{
         // The rows the save writes: header, lines, stock, log, in one transaction.
         const QString orderNo = QStringLiteral("PLAIN%1").arg(++sell().plainRound, 8, 10, QLatin1Char('0'));
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery header(c.database());
         prepare(header, QStringLiteral(
                             "insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,money_m,"
@@ -187,7 +187,7 @@ Registration sellSave{{
         log.addBindValue(orderNo);
         log.addBindValue(core::G().Gs_Operator);
         exec(log);
-        c.commit();
+        tx.commit();
     },
     [] { sell() = {}; },
     [](BenchData& d) {
@@ -231,7 +231,7 @@ Registration inSave{{
     [](BenchData& d) {
         const QString orderNo = QStringLiteral("PLAIN%1").arg(++in().plainRound, 8, 10, QLatin1Char('0'));
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery header(c.database());
         prepare(header, QStringLiteral(
                             "insert into wq_loading(store_no,order_no,client_id,order_date,mode_id,money_m,"
@@ -290,7 +290,7 @@ Registration inSave{{
         log.addBindValue(orderNo);
         log.addBindValue(core::G().Gs_Operator);
         exec(log);
-        c.commit();
+        tx.commit();
     },
     [] { in() = {}; },
     [](BenchData& d) {

@@ -34,10 +34,13 @@ void prepare(QSqlQuery& q, const QString& sql) {
 }
 
 // Two million lines under orders "BR…": nine in ten retail and wholesale lines, one in ten a
-// rental line of one of 20 000 clients, a third of those still out.
+// rental line of one of 20 000 clients, a third of those still out. The rental lines are of the
+// last 300 days; the others are three years old, before the generated two years of orders, so
+// that the cases reading a period of sales (book analysis, category statistics, the stock check)
+// read the same lines whether or not this case ran before them.
 void addSalesLines(BenchData& d) {
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    DriverTransaction tx(c);
     const QString block =
         QStringLiteral(
             "execute block as declare i integer = 0; declare t char(1); declare s char(1); begin "
@@ -47,13 +50,15 @@ void addSalesLines(BenchData& d) {
             "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, isbn, book_name, price, money_m, "
             "money_s, book_num, lib_no, sts, sts_time, client_id, ctype) values (%2, 'BR' || (:i / %3), "
             "mod(:i, %3) + 1, mod(:i, 100000) + 1, 'x', '书名', 20, 20, 0, 1, 1, :s, "
-            "dateadd(-mod(:i, 300) day to current_timestamp), mod(:i / 10, %4) + 1, :t); i = i + 1; end end")
+            "dateadd(iif(t = 'R', 0, -1100) - mod(:i, 300) day to current_timestamp), mod(:i / 10, %4) + 1, "
+            ":t); "
+            "i = i + 1; end end")
             .arg(kSalesLines)
             .arg(db::QuoteLiteral(d.storeNo))
             .arg(kLinesPerOrder)
             .arg(kRentClients);
     RunAsItStands(c, block);
-    c.commit();
+    tx.commit();
     c.execSql(QStringLiteral("set statistics index wq_sellmemo_rent_idx"));
 }
 
@@ -189,7 +194,7 @@ Registration rentalSave{{
         // spending and log.
         db::Connection& c = *d.connection;
         const QString orderNo = QStringLiteral("RPLAIN%1").arg(++save().plainRound, 8, 10, QLatin1Char('0'));
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery back(c.database()), lib(c.database()), line(c.database()), member(c.database()),
             log(c.database());
         prepare(back,
@@ -249,7 +254,7 @@ Registration rentalSave{{
         log.addBindValue(orderNo);
         log.addBindValue(core::G().Gs_Operator);
         exec(log);
-        c.commit();
+        tx.commit();
     },
     [] {
         if (g_data) {

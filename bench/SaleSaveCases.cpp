@@ -106,7 +106,7 @@ Registration saleSave{{
         const QString day = run(QStringLiteral("select current_timestamp serv_sysdate from rdb$database"))
                                 .toDateTime()
                                 .toString(QStringLiteral("yyyyMMdd"));
-        c.startTransaction();
+        DriverTransaction tx(c);
         run(QStringLiteral(
                 "update wq_ordermaxid set max_id=max_id+1 where ctype='ORDERHEAD01' and order_date=?"),
             {day});
@@ -117,14 +117,14 @@ Registration saleSave{{
         else
             run(QStringLiteral("select max_id from wq_ordermaxid where ctype='ORDERHEAD01' and order_date=?"),
                 {day});
-        c.commit();
+        tx.commit();
         run(QStringLiteral("select * from wq_sell rows 0"));
-        c.startTransaction();
+        tx.start();
         run(QStringLiteral("update wq_maxid set max_id=max_id+1 where ctype='PAYOTHER'"));
         const int recNo = run(QStringLiteral("select max_id from wq_maxid where ctype='PAYOTHER'")).toInt();
-        c.commit();
+        tx.commit();
 
-        c.startTransaction();
+        tx.start();
         run(QStringLiteral(
                 "insert into "
                 "wq_sell(order_no,client_id,order_date,mode_id,other_fee,rate,to_date,discount,remark,"
@@ -172,7 +172,7 @@ Registration saleSave{{
         run(QStringLiteral("insert into wq_log(op_type,order_no,op_name,op_date) values('新增零售单',?,'b',"
                            "current_timestamp)"),
             {no});
-        c.commit();
+        tx.commit();
         run(QStringLiteral("select * from wq_sell where store_no=? and order_no=?"), {d.storeNo, no});
     },
     [] {

@@ -70,7 +70,7 @@ void makeSales(BenchData& d) {
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
     const QString other = db::QuoteLiteral(d.otherStoreNo);
-    c.startTransaction();
+    DriverTransaction tx(c);
     // A year of orders in two stores, every third of the walk-in client, every tenth a return;
     // vouchers of the four kinds over the pay modes.
     RunAsItStands(
@@ -93,7 +93,7 @@ void makeSales(BenchData& d) {
                "i = i + 1; end end")
                .arg(kVouchers)
                .arg(store, other));
-    c.commit();
+    tx.commit();
     RunAsItStands(c, QStringLiteral("set statistics index wq_sell_orderdate_idx"));
     RunAsItStands(c, QStringLiteral("set statistics index wq_sell_walkin_idx"));
     RunAsItStands(c, QStringLiteral("set statistics index wq_pay_orderdate_idx"));
@@ -248,7 +248,7 @@ Registration costing{{
         core::G().Gi_StoreCnt = 1;
         core::SetConfigValue(QStringLiteral("CAL_MONEYPFUSEFSTTIME"), QStringLiteral("1"));
         core::SetConfigValue(QStringLiteral("CAL_LIBMONEYLASTTIME"), QStringLiteral("2029/12/31 00:00:00"));
-        c.startTransaction();
+        DriverTransaction tx(c);
         // 5 stock-in lines of each of 10 000 titles, 100 copies each.
         RunAsItStands(c,
                       QStringLiteral(
@@ -278,7 +278,7 @@ Registration costing{{
                    .arg(kCostOrders * kCostLines)
                    .arg(store)
                    .arg(kCostLines));
-        c.commit();
+        tx.commit();
     },
     [](BenchData&) {
         const accounts::CostingResult r = accounts::RunCosting({kCostEnd, std::nullopt});
@@ -372,7 +372,7 @@ void makeMatches(BenchData& d) {
     made = true;
     db::Connection& c = *d.connection;
     const QString store = db::QuoteLiteral(d.storeNo);
-    c.startTransaction();
+    DriverTransaction tx(c);
     RunAsItStands(
         c, QStringLiteral(
                "execute block as declare i integer = 0; begin while (i < %1) do begin "
@@ -385,7 +385,7 @@ void makeMatches(BenchData& d) {
                "current_timestamp); i = i + 1; end end")
                .arg(kMatches)
                .arg(store));
-    c.commit();
+    tx.commit();
 }
 
 accounts::MoneyPfCriteria everyMatch(const BenchData& d) {

@@ -165,16 +165,21 @@ Registration analysisPage{{
         const QVariantMap params{{QStringLiteral("s"), d.storeNo},
                                  {QStringLiteral("f"), yearAgo()},
                                  {QStringLiteral("t"), QDateTime::currentDateTime()}};
-        // By hand: the lines grouped with their texts, only the sums and one line's key carried
-        // into the ranking; the texts, title and stock row read for the rows fetched.
+        // By hand: the lines grouped with their texts, only the sums the window shows (each once)
+        // and one line's key carried into the ranking; the texts, title and stock row read for the
+        // rows fetched.
         plains("analysisPage")
             .push_back(PreparePlain(
                 d,
                 QStringLiteral(
                     "select t.store_no, t.book_id, x.publish, x.book_name, x.isbn, t.price, c.lib, "
-                    "t.money_m, t.money_s, t.book_num, b.self_no, b.author, b.publish_date, b.self_class "
+                    "t.money_m, t.money_s, t.book_num, t.originnumber, t.ordermoney_sum, t.tempnumber, "
+                    "t.money_cost, t.money_pf, b.self_no, b.author, b.publish_date, b.self_class "
                     "from (select a.store_no, a.book_id, a.price, a.lib_no, sum(a.money_m) money_m, "
-                    "sum(a.money_s) money_s, sum(a.book_num) book_num, min(a.rdb$db_key) k from "
+                    "sum(a.money_s) money_s, sum(a.book_num) book_num, sum(a.originnumber) originnumber, "
+                    "sum(a.originnumber*a.price) ordermoney_sum, sum(a.tempnumber) tempnumber, "
+                    "sum(a.exch_rate) money_cost, sum(a.money_s-a.exch_rate) money_pf, min(a.rdb$db_key) k "
+                    "from "
                     "wq_sellmemo a where a.store_no=:s and a.ctype='S' and a.lib_no=1 and a.sts_time>=:f "
                     "and a.sts_time<:t group by a.store_no, a.book_id, a.price, a.lib_no, a.book_name, "
                     "a.publish, a.isbn order by 6 desc) t left join wq_sellmemo x on x.rdb$db_key=t.k "
@@ -202,7 +207,7 @@ void addValueLog(BenchData& d) {
     g_valueData = &d;
     const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    DriverTransaction tx(c);
     const QString text =
         QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
                        "insert into wq_log (op_type,order_no,op_name,op_date) values (iif(mod(:i,%2)=0,"
@@ -211,7 +216,7 @@ void addValueLog(BenchData& d) {
             .arg(kValueLogRows)
             .arg(kValueLogRows / kValueRecords);
     RunAsItStands(c, text);
-    c.commit();
+    tx.commit();
     c.execSql(QStringLiteral("set statistics index wq_log_typedate_idx"));
 }
 

@@ -59,7 +59,7 @@ Registration updateLib{{
     },
     [](BenchData& d) {
         PlainMovement& m = plainMovement();
-        d.connection->startTransaction();
+        DriverTransaction tx(*d.connection);
         // Prepared on every run as the project's statements are: they live as long as the save.
         if (!m.update->prepare(
                 QStringLiteral("update wq_libup set sts='2',sts_time=current_timestamp,lib=lib - ? "
@@ -84,7 +84,7 @@ Registration updateLib{{
             m.insert->bindValue(4, QString());
             exec(*m.insert);
         }
-        d.connection->commit();
+        tx.commit();
     },
     [] { plainMovement() = {}; },
 }};

@@ -68,7 +68,7 @@ Registration recalculation{{
     },
     [](BenchData& d) {
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery clear(c.database());
         clear.prepare(QStringLiteral("update wq_libup set fst_lib=0 where store_no=? and fst_lib<>0"));
         clear.addBindValue(d.storeNo);
@@ -104,7 +104,7 @@ Registration recalculation{{
                 exec(insert);
             }
         }
-        c.commit();
+        tx.commit();
     },
     {},
 }};

@@ -39,7 +39,7 @@ int memberOfRound(int round) {
 
 void addMembers(BenchData& d) {
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    DriverTransaction tx(c);
     // The bench's own numbers and store, spliced as the data generator does.
     const QString block =
         QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -50,7 +50,7 @@ void addMembers(BenchData& d) {
             .arg(db::QuoteLiteral(d.storeNo))
             .arg(kFirstMemberId);
     RunAsItStands(c, block);
-    c.commit();
+    tx.commit();
     c.execSql(QStringLiteral("set statistics index wq_client_memberno_idx"));
 }
 

@@ -45,7 +45,9 @@ QString orderNoOf(const QString& prefix, int i) {
 // The customer and Count open S orders of hers, in one transaction.
 void addOrders(BenchData& d, int client, const QString& prefix, int count) {
     db::Connection& c = *d.connection;
-    c.startTransaction();
+    // The statements on the driver and the connection's writes (no transaction of its own is open)
+    // both join this one.
+    DriverTransaction tx(c);
     c.execSql(
         QStringLiteral("insert into wq_client(store_no,id,ctype,name,ibdiscount) values(:s,:id,'C',:n,1)"),
         {{QStringLiteral("s"), d.storeNo},
@@ -63,7 +65,7 @@ void addOrders(BenchData& d, int client, const QString& prefix, int count) {
         q.addBindValue(start.addSecs(i * 60));
         exec(q);
     }
-    c.commit();
+    tx.commit();
 }
 
 void reopen(BenchData& d, int client, const QString& prefix) {
@@ -124,7 +126,7 @@ Registration voucherSave{{
         const QString orderNo =
             QStringLiteral("PLAINV%1").arg(++voucher().plainRound, 8, 10, QLatin1Char('0'));
         db::Connection& c = *d.connection;
-        c.startTransaction();
+        DriverTransaction tx(c);
         QSqlQuery order(c.database());
         prepare(order, QStringLiteral("update wq_sell set money_no=? where store_no=? and order_no=? and "
                                       "abs(money_no-?)<=0.001"));
@@ -169,7 +171,7 @@ Registration voucherSave{{
         log.addBindValue(orderNo);
         log.addBindValue(core::G().Gs_Operator);
         exec(log);
-        c.commit();
+        tx.commit();
     },
     [] {
         voucher().picker.reset();

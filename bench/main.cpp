@@ -59,6 +59,28 @@ void RunAsItStands(const db::Connection& c, const QString& sql) {
         std::fprintf(stderr, "%.1f s: %s\n", t.elapsed() / 1000.0, qPrintable(sql.left(60)));
 }
 
+DriverTransaction::DriverTransaction(const db::Connection& c, Start when) : db_(c.database()) {
+    if (when == Start::Now)
+        start();
+}
+
+DriverTransaction::~DriverTransaction() {
+    if (open_)
+        db_.rollback();
+}
+
+void DriverTransaction::start() {
+    if (!db_.transaction())
+        throw db::DbError(db_.lastError(), QStringLiteral("start transaction"));
+    open_ = true;
+}
+
+void DriverTransaction::commit() {
+    open_ = false; // a failed commit leaves nothing for the destructor to undo
+    if (!db_.commit())
+        throw db::DbError(db_.lastError(), QStringLiteral("commit"));
+}
+
 namespace {
 
 int envInt(const char* name, int fallback) {
@@ -85,11 +107,11 @@ QStringList plainIndexes(db::Connection& c) {
 void setIndexes(db::Connection& c, const QStringList& names, bool active) {
     QElapsedTimer t;
     t.start();
-    c.startTransaction();
+    DriverTransaction tx(c);
     for (const QString& name : names)
         RunAsItStands(c, QStringLiteral("alter index %1 %2")
                              .arg(name, active ? QStringLiteral("active") : QStringLiteral("inactive")));
-    c.commit();
+    tx.commit();
     if (qEnvironmentVariableIsSet("CORVEX_BENCH_VERBOSE"))
         std::fprintf(stderr, "%.1f s: indexes %s\n", t.elapsed() / 1000.0, active ? "built" : "off");
 }
@@ -102,7 +124,7 @@ void generate(BenchData& d) {
     const QString other = db::QuoteLiteral(d.otherStoreNo);
     const QStringList indexes = plainIndexes(c);
     setIndexes(c, indexes, false);
-    c.startTransaction();
+    DriverTransaction tx(c);
     RunAsItStands(
         c, QStringLiteral(
                "execute block as declare i integer = 1; begin while (i <= %1) do begin "
@@ -148,11 +170,11 @@ void generate(BenchData& d) {
                "i = i + 1; end end")
                .arg(d.titles)
                .arg(store, other));
-    c.commit();
+    tx.commit();
     setIndexes(c, indexes, true);
     // The key indexes stayed on: their statistics still describe the empty tables of the
     // installation, which would lead the optimiser to read a whole store for one title.
-    c.startTransaction();
+    tx.start();
     QSqlQuery keys(c.database());
     if (!keys.exec(QStringLiteral("select trim(rdb$index_name) from rdb$indices where rdb$relation_name in "
                                   "('WQ_BOOKINFO', 'WQ_LIBUP', 'WQ_CLIENT')")))
@@ -163,7 +185,7 @@ void generate(BenchData& d) {
     keys.finish();
     for (const QString& name : all)
         RunAsItStands(c, QStringLiteral("set statistics index %1").arg(name));
-    c.commit();
+    tx.commit();
 }
 
 // The times of one path over the repetitions.

@@ -76,8 +76,11 @@ bool hasNoRowCount(const QString& sql) {
 // keeps per transaction is let go now and then. Statements prepared here stay valid in any
 // transaction, so replacing it costs one transaction start.
 //
-// writes is a transaction started by startTransactionWithLockTimeout; every statement of the
-// connection runs in it while it is open.
+// writes is the connection's open transaction (startTransaction, startTransactionWithLockTimeout);
+// every statement of the connection runs in it while it is open. Qt's driver closes a statement's
+// cursor before each execution whether one is open or not, and the client library raises that as
+// an error whose message it reads from the message file: a file read per statement, about a fifth
+// of a bulk import's time.
 struct Connection::Native {
     fb::Handle attachment = 0;
     std::unique_ptr<fb::Transaction> reads;
@@ -266,6 +269,12 @@ QString Connection::driverName() const {
 void Connection::startTransaction() {
     if (inTransaction_)
         throw DbError(QStringLiteral("事务已经开始"));
+    if (Native* n = native()) {
+        n->writes = std::make_unique<fb::Transaction>(n->attachment, fb::Transaction::Kind::Snapshot);
+        inTransaction_ = true;
+        ++transactionSerial_;
+        return;
+    }
     QSqlDatabase db = database();
     if (!db.transaction())
         throw DbError(db.lastError(), QStringLiteral("start transaction"));
@@ -282,7 +291,7 @@ void Connection::startTransactionWithLockTimeout(int seconds) {
     if (inTransaction_)
         throw DbError(QStringLiteral("事务已经开始"));
     n->writes = std::make_unique<fb::Transaction>(n->attachment,
-                                                  fb::Transaction::Kind::SnapshotWithLockTimeout, seconds);
+                                                  fb::Transaction::Kind::Snapshot, seconds);
     inTransaction_ = true;
     ++transactionSerial_;
 }

@@ -135,6 +135,8 @@ public:
     QString driverName() const;
     DriverSettings settings() const { return mapConnectionParams(params_); }
 
+    // A snapshot that waits for row locks without end. On Firebird it runs on the client library
+    // directly, every statement of it too; other drivers start the driver's own.
     void startTransaction();
     // A transaction that waits for a row lock at most the given seconds and then fails with a
     // lock time-out (DbError::isLockTimeout) instead of waiting without end. On Firebird it runs

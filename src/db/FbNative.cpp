@@ -138,7 +138,7 @@ void ignoreCancel(Handle attachment) {
 // --- Transaction ---
 
 Transaction::Transaction(Handle attachment, Kind kind, int lockTimeoutSeconds)
-    : lockTimeoutMs_(kind == Kind::SnapshotWithLockTimeout ? qint64(lockTimeoutSeconds) * 1000 : 0) {
+    : lockTimeoutMs_(kind == Kind::Snapshot ? qint64(lockTimeoutSeconds) * 1000 : 0) {
     QByteArray tpb;
     tpb.append(char(isc_tpb_version3));
     if (kind == Kind::ReadCommittedReadOnly) {

@@ -38,8 +38,9 @@ public:
         // transaction as committed from the start, so it may stay open without holding back the
         // garbage collection.
         ReadCommittedReadOnly,
-        // A snapshot for writing that waits for a row lock at most lockTimeoutSeconds.
-        SnapshotWithLockTimeout,
+        // A snapshot for writing that waits for a row lock: at most lockTimeoutSeconds when that
+        // is above 0, else until the lock is free.
+        Snapshot,
     };
     Transaction(Handle attachment, Kind kind, int lockTimeoutSeconds = 0);
     ~Transaction();

@@ -309,8 +309,33 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
     }
 
     columns << QStringLiteral("min(a.rdb$db_key) line_key");
+    // Several columns are the same sum (a sale's 售出, 退回 and 剩余 are all its tempnumber): the
+    // grouping works each sum out once, and the rows name it again under the other names.
+    QStringList groupedColumns;
+    QHash<QString, QString> sameSum; // a column's name -> the name its sum is grouped under
+    {
+        QHash<QString, QString> nameOfSum;
+        for (const QString& column : columns) {
+            const qsizetype space = column.lastIndexOf(u' ');
+            const QString expression = column.left(space), name = column.mid(space + 1);
+            if (space > 0 && expression.startsWith(QStringLiteral("sum("))) {
+                const auto found = nameOfSum.constFind(expression);
+                if (found != nameOfSum.constEnd()) {
+                    sameSum.insert(name, *found);
+                    continue;
+                }
+                nameOfSum.insert(expression, name);
+            }
+            groupedColumns << column;
+        }
+    }
+    auto grouped = [&](const QString& name) {
+        const auto found = sameSum.constFind(name);
+        return found == sameSum.constEnd() ? QStringLiteral("t.") + name
+                                           : QStringLiteral("t.%1 %2").arg(*found, name);
+    };
     const core::SqlCondition totalled =
-        QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
+        QStringLiteral("select ") + groupedColumns.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
         tables.join(QStringLiteral(", ")) + where.joined(QStringLiteral(" where ")) +
         QStringLiteral(" group by ") + keys + having.joined(QStringLiteral(" having "));
 
@@ -347,7 +372,7 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
     for (const char* f : {"money_m", "money_s", "book_num", "originnumber", "ordermoney_sum", "sell_num",
                           "back_num", "sub_num", "insalemoney_sum", "insalelibmoney_sum",
                           "insalelibmoneys_sum", "money_taxs", "tax", "tax_price", "money_cost", "money_pf"})
-        shown << QStringLiteral("t.") + QLatin1String(f);
+        shown << grouped(QLatin1String(f));
     shown << QStringLiteral("b.self_no") << QStringLiteral("b.author") << QStringLiteral("b.publish_date")
           << QStringLiteral("b.self_class");
     if (showClient)
@@ -376,13 +401,20 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
                             true);
     else
         sql.list = joinedTo(totalled, true) + orderOf(rank.position, QStringLiteral("t."));
-    sql.totals =
-        QStringLiteral("select count(*) kinds, sum(money_m) money_m, sum(money_s) money_s, sum(book_num)"
-                       " book_num, sum(originnumber) originnumber, sum(ordermoney_sum) ordermoney_sum,"
-                       " sum(insalemoney_sum) insalemoney_sum, sum(insalelibmoney_sum) insalelibmoney_sum,"
-                       " sum(insalelibmoneys_sum) insalelibmoneys_sum, sum(money_cost) money_cost,"
-                       " sum(money_pf) money_pf, sum(money_taxs) money_taxs, sum(tax) tax from (") +
-        joinedTo(totalled, false) + QStringLiteral(") r");
+    // The totals sum each grouped sum once as well.
+    QStringList sums, totals;
+    for (const char* f :
+         {"money_m", "money_s", "book_num", "originnumber", "ordermoney_sum", "insalemoney_sum",
+          "insalelibmoney_sum", "insalelibmoneys_sum", "money_cost", "money_pf", "money_taxs", "tax"}) {
+        const QString name = QLatin1String(f), source = sameSum.value(name, name);
+        const QString sum = QStringLiteral("sum(%1) %1").arg(source);
+        if (!sums.contains(sum))
+            sums << sum;
+        totals << (source == name ? name : source + u' ' + name);
+    }
+    sql.totals = QStringLiteral("select kinds, ") + totals.join(QStringLiteral(", ")) +
+                 QStringLiteral(" from (select count(*) kinds, ") + sums.join(QStringLiteral(", ")) +
+                 QStringLiteral(" from (") + joinedTo(totalled, false) + QStringLiteral(") r) s");
     return sql;
 }
 

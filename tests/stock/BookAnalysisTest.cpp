@@ -255,6 +255,45 @@ TEST_F(BookAnalysisTest, BooksWhoseLinesDisagreeOnTheirTextsListAsGroupingByTheT
     }
 }
 
+// A sale's 售出/退回/剩余 are one sum, and so are its 销售/库存 amounts and, without tax, its tax
+// columns: each is worked out once and shown under every name, in the rows and the totals. Net of
+// returns, 实洋 is no longer the plain sum the others show.
+TEST_F(BookAnalysisTest, ColumnsOfOneSumShowItUnderEveryName) {
+    line("wq_sellmemo", "C1", 1, 1, "C", 1, 10, 1, 0, 5);
+    WQdb().execSql("update wq_sellmemo set tempnumber=book_num+1, exch_rate=book_num*0.5 where store_no=:s",
+                   {{"s", store_}});
+    struct Case {
+        const char* what;
+        bool net;
+        double moneyS, temp, sold, cost, profit;
+    };
+    for (const Case& t :
+         {Case{"sales", false, 65, 10, 65, 3.5, 61.5}, Case{"net of returns", true, 55, 12, 75, 4, 71}}) {
+        AnalysisCriteria c = criteria(K::Sale);
+        c.netOfReturns = t.net;
+        c.bookId = 1;
+        const AnalysisSql sql = BuildAnalysisSql(c);
+        db::Query q = WQdb().exec(sql.list.text, sql.list.params);
+        ASSERT_TRUE(q.next()) << t.what;
+        const QVariantMap totals = db::ReadTotals(WQdb(), sql.totals.text, sql.totals.params);
+        EXPECT_DOUBLE_EQ(q.value("money_s").toDouble(), t.moneyS) << t.what;
+        EXPECT_DOUBLE_EQ(totals.value("MONEY_S").toDouble(), t.moneyS) << t.what;
+        for (const char* name : {"sell_num", "back_num", "sub_num"})
+            EXPECT_DOUBLE_EQ(q.value(name).toDouble(), t.temp) << t.what << " " << name;
+        for (const char* name : {"insalemoney_sum", "insalelibmoney_sum", "insalelibmoneys_sum", "money_taxs",
+                                 "tax", "tax_price"}) {
+            EXPECT_DOUBLE_EQ(q.value(name).toDouble(), t.sold) << t.what << " " << name;
+            if (QByteArray(name) != "tax_price") {
+                EXPECT_DOUBLE_EQ(totals.value(QString::fromLatin1(name).toUpper()).toDouble(), t.sold)
+                    << t.what << " total " << name;
+            }
+        }
+        EXPECT_DOUBLE_EQ(q.value("money_cost").toDouble(), t.cost) << t.what;
+        EXPECT_DOUBLE_EQ(totals.value("MONEY_PF").toDouble(), t.profit) << t.what;
+        EXPECT_FALSE(q.next()) << t.what;
+    }
+}
+
 TEST_F(BookAnalysisTest, TotalsTaxAndTheShareStillMissing) {
     AnalysisCriteria c = criteria(K::OrderOut);
     const AnalysisSql sql = BuildAnalysisSql(c);

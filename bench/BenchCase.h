@@ -54,9 +54,9 @@ void RunAsItStands(const db::Connection& c, const QString& sql);
 
 // A transaction of Qt's driver on the connection's handle, which the statements of the plain sides
 // and of the generators on that handle join. The connection's own transactions run on the client
-// library, and statements on the driver's handle do not join them; while none of those is open,
-// the connection's writes go to the driver and join this one too (its reads do not: they see
-// what is committed). Rolled back unless committed; start() opens the next one after a commit.
+// library, and statements on the driver's handle do not join them: the connection's own
+// statements run before or after this one, not inside it. Rolled back unless committed; start()
+// opens the next one after a commit.
 class DriverTransaction {
 public:
     enum class Start { Now, Later };

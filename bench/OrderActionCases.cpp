@@ -33,9 +33,7 @@ void prepare(QSqlQuery& q, const QString& sql) {
 // titles twice when pairs is set), written server-side.
 void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, bool pairs) {
     db::Connection& c = *d.connection;
-    // The statements on the driver and the connection's writes (no transaction of its own is open)
-    // both join this one.
-    DriverTransaction tx(c);
+    c.startTransaction();
     c.execSql(QStringLiteral("delete from wq_sellmemo where store_no=:s and order_no=:o"),
               {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("o"), orderNo}});
     c.execSql(QStringLiteral("delete from wq_sell where store_no=:s and order_no=:o"),
@@ -49,6 +47,9 @@ void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, 
         {{QStringLiteral("s"), d.storeNo},
          {QStringLiteral("o"), orderNo},
          {QStringLiteral("cal"), costed ? QStringLiteral("1") : QStringLiteral("0")}});
+    c.commit();
+    // The block goes to the driver as it stands, in a transaction of the driver's.
+    DriverTransaction tx(c);
     // Only the program's own constants go into the block's text.
     const QString book = pairs ? QStringLiteral("%1 + mod(:j - 1, %2)").arg(firstBook).arg(kLines / 2)
                                : QStringLiteral("%1 + :j - 1").arg(firstBook);
@@ -67,15 +68,15 @@ void makeSale(BenchData& d, const QString& orderNo, int firstBook, bool costed, 
 // Stock-ins of the titles whose copies the costed sale took (two each).
 void makeStockIns(BenchData& d, const QString& orderNo, int firstBook) {
     db::Connection& c = *d.connection;
-    // The statements on the driver and the connection's writes (no transaction of its own is open)
-    // both join this one.
-    DriverTransaction tx(c);
+    c.startTransaction();
     c.execSql(
         QStringLiteral("insert into wq_loading (store_no, order_no, ctype, client_id, order_date, money_m, "
                        "money_s, money_no, book_sum, rec_num, print_num, trans_flag, sts, operator, discount)"
                        " values (:s, :o, 'I', 105, dateadd(-30 day to current_timestamp), 0, 0, 0, 0, 500, 0,"
                        " '0', '0', '管理员', 0.6)"),
         {{QStringLiteral("s"), d.storeNo}, {QStringLiteral("o"), orderNo}});
+    c.commit();
+    DriverTransaction tx(c);
     RunAsItStands(c,
                   QStringLiteral(
                       "execute block as declare j integer = 1; begin while (j <= %1) do begin "

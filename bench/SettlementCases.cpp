@@ -319,14 +319,14 @@ Registration costing{{
                 double cost = 0;
                 std::vector<std::tuple<QString, int, int>> takes;
                 {
-                    db::Query q =
-                        c.exec(QStringLiteral("select order_no, seq_no, book_num-sell_num-pay_num, "
-                                              "price*discount from wq_loadmemo where store_no=:s and "
-                                              "book_id=:b and ctype='I' and sts_time>:c and "
-                                              "book_num>sell_num+pay_num order by sts_time"),
-                               {{QStringLiteral("s"), store},
-                                {QStringLiteral("b"), book},
-                                {QStringLiteral("c"), kCostCut}});
+                    db::Query q = c.exec(
+                        QStringLiteral("select order_no, seq_no, book_num-sell_num-pay_num, "
+                                       "price*discount from wq_loadmemo where store_no=:s and "
+                                       "book_id=:b and ctype='I' and sts_time+0>:c and "
+                                       "book_num>sell_num+pay_num order by sts_time, order_no, seq_no"),
+                        {{QStringLiteral("s"), store},
+                         {QStringLiteral("b"), book},
+                         {QStringLiteral("c"), kCostCut}});
                     while (left > 0 && q.next()) {
                         const int n = std::min(left, q.value(2).toInt());
                         cost += n * q.value(3).toDouble();

@@ -42,17 +42,15 @@ QString orderNoOf(const QString& prefix, int i) {
     return prefix + QString::number(i).rightJustified(6, u'0');
 }
 
-// The customer and Count open S orders of hers, in one transaction.
+// The customer, then Count open S orders of hers in one transaction.
 void addOrders(BenchData& d, int client, const QString& prefix, int count) {
     db::Connection& c = *d.connection;
-    // The statements on the driver and the connection's writes (no transaction of its own is open)
-    // both join this one.
-    DriverTransaction tx(c);
     c.execSql(
         QStringLiteral("insert into wq_client(store_no,id,ctype,name,ibdiscount) values(:s,:id,'C',:n,1)"),
         {{QStringLiteral("s"), d.storeNo},
          {QStringLiteral("id"), client},
          {QStringLiteral("n"), QStringLiteral("收款客户") + prefix}});
+    DriverTransaction tx(c);
     QSqlQuery q(c.database());
     prepare(q,
             QStringLiteral("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_m,money_s,"

@@ -64,48 +64,61 @@ struct StockInLine {
     int clientId = 0;
 };
 
-// The book's stock-in lines of the store that may take part, in matching order. Condition is
-// one of the fixed tails below; everything that comes from outside is bound.
-std::vector<StockInLine> readStockInLines(db::Connection& c, const QString& storeNo, int bookId,
-                                          std::optional<int> supplierId, const QString& condition) {
-    const CostLimits limits = readCostLimits(c);
-    QString sql = QStringLiteral("select store_no,order_no,seq_no,book_name,book_num,sell_num,pay_num,price,"
-                                 "discount,sts_time,client_id from wq_loadmemo where store_no=:store_no "
-                                 "and book_id=:book_id and ");
-    QVariantMap params{{QStringLiteral("store_no"), storeNo}, {QStringLiteral("book_id"), bookId}};
-    if (supplierId) {
-        sql += QStringLiteral("client_id=:client_id and ");
-        params.insert(QStringLiteral("client_id"), *supplierId);
+// The book's stock-in lines of the store that may take part, in matching order, read as the
+// match goes: it stops once the copies are found. Condition is one of the fixed tails below;
+// everything that comes from outside is bound.
+class StockInLines {
+public:
+    StockInLines(db::Connection& c, const QString& storeNo, int bookId, std::optional<int> supplierId,
+                 const QString& condition)
+        : query_(open(c, storeNo, bookId, supplierId, condition)) {}
+
+    bool next(StockInLine& line) {
+        if (!query_.next())
+            return false;
+        line.storeNo = query_.value(0).toString();
+        line.orderNo = query_.value(1).toString();
+        line.seqNo = query_.value(2).toInt();
+        line.bookName = query_.value(3).toString();
+        line.bookNum = query_.value(4).toInt();
+        line.sellNum = query_.value(5).toInt();
+        line.payNum = query_.value(6).toInt();
+        line.price = query_.value(7).toDouble();
+        line.discount = query_.value(8).toDouble();
+        line.stsTime = query_.value(9).toDateTime();
+        line.clientId = query_.value(10).toInt();
+        return true;
     }
-    sql += QStringLiteral("ctype='I' and ");
-    if (limits.storedAfter) {
-        sql += QStringLiteral("sts_time>:last_time and ");
-        params.insert(QStringLiteral("last_time"), *limits.storedAfter);
+
+private:
+    static db::Query open(db::Connection& c, const QString& storeNo, int bookId,
+                          std::optional<int> supplierId, const QString& condition) {
+        const CostLimits limits = readCostLimits(c);
+        QString sql = QStringLiteral("select store_no,order_no,seq_no,book_name,book_num,sell_num,pay_num,"
+                                     "price,discount,sts_time,client_id from wq_loadmemo where "
+                                     "store_no=:store_no and book_id=:book_id and ");
+        QVariantMap params{{QStringLiteral("store_no"), storeNo}, {QStringLiteral("book_id"), bookId}};
+        if (supplierId) {
+            sql += QStringLiteral("client_id=:client_id and ");
+            params.insert(QStringLiteral("client_id"), *supplierId);
+        }
+        sql += QStringLiteral("ctype='I' and ");
+        if (limits.storedAfter) {
+            // Not by the time index (+0): a database whose statistics are still those of its
+            // installation would read every line stored since the opening that way, where the
+            // book's own index finds its few lines.
+            sql += QStringLiteral("sts_time+0>:last_time and ");
+            params.insert(QStringLiteral("last_time"), *limits.storedAfter);
+        }
+        if (limits.excludedLibNo && storeNo.trimmed() == G().Gs_StoreNo.trimmed()) {
+            sql += QStringLiteral("lib_no<>:lib_no and ");
+            params.insert(QStringLiteral("lib_no"), *limits.excludedLibNo);
+        }
+        return c.exec(sql + condition, params);
     }
-    if (limits.excludedLibNo && storeNo.trimmed() == G().Gs_StoreNo.trimmed()) {
-        sql += QStringLiteral("lib_no<>:lib_no and ");
-        params.insert(QStringLiteral("lib_no"), *limits.excludedLibNo);
-    }
-    sql += condition;
-    db::Query q = c.exec(sql, params);
-    std::vector<StockInLine> lines;
-    while (q.next()) {
-        StockInLine line;
-        line.storeNo = q.value(0).toString();
-        line.orderNo = q.value(1).toString();
-        line.seqNo = q.value(2).toInt();
-        line.bookName = q.value(3).toString();
-        line.bookNum = q.value(4).toInt();
-        line.sellNum = q.value(5).toInt();
-        line.payNum = q.value(6).toInt();
-        line.price = q.value(7).toDouble();
-        line.discount = q.value(8).toDouble();
-        line.stsTime = q.value(9).toDateTime();
-        line.clientId = q.value(10).toInt();
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
+
+    db::Query query_;
+};
 
 // A match is costed to the cent, halves away from zero.
 double roundCents(double value) {
@@ -114,6 +127,15 @@ double roundCents(double value) {
 
 QString sortKey() {
     return G().PROFIT_CAL.trimmed() == u"2" ? QStringLiteral("sts_time") : QStringLiteral("discount");
+}
+
+// The order lines give or take back their copies in: by the key, equal keys by the line's order
+// and place, so that it is the same every time. A book has few stock-in lines: they are found
+// by the book and sorted, rather than read along the whole store's time index.
+QString matchingOrder(const QString& key, bool newestFirst) {
+    const QString direction = newestFirst ? QStringLiteral(" desc") : QString();
+    return QStringLiteral(" order by ") + key + direction + QStringLiteral(", order_no") + direction +
+           QStringLiteral(", seq_no") + direction;
 }
 
 [[noreturn]] void copiesTakenMeanwhile(const StockInLine& line, const QString& sql) {
@@ -246,9 +268,9 @@ double MatchSaleCost(const QString& StoreNo, const QString& BookName, int BookId
     const int N = CType.trimmed() == u"S" ? Qty : -Qty;
     const bool take = N > 0;
     const QString condition =
-        take ? QStringLiteral("book_num>(sell_num+pay_num) order by ") + sortKey()
-             : QStringLiteral("sell_num>0 order by ") + sortKey() + QStringLiteral(" desc");
-    const std::vector<StockInLine> lines = readStockInLines(c, StoreNo, BookId, std::nullopt, condition);
+        take ? QStringLiteral("book_num>(sell_num+pay_num)") + matchingOrder(sortKey(), false)
+             : QStringLiteral("sell_num>0") + matchingOrder(sortKey(), true);
+    StockInLines lines(c, StoreNo, BookId, std::nullopt, condition);
 
     // The update adds to what is stored and only while the line still has the copies (or, when
     // giving back, still holds them): another save may have taken them since the read.
@@ -264,9 +286,8 @@ double MatchSaleCost(const QString& StoreNo, const QString& BookName, int BookId
 
     double cost = 0;
     int R = N;
-    for (const StockInLine& line : lines) {
-        if (R == 0)
-            break;
+    StockInLine line;
+    while (R != 0 && lines.next(line)) {
         int T = 0;
         if (take) {
             const int available = line.bookNum - (line.sellNum + line.payNum);
@@ -304,9 +325,11 @@ void MatchReturnCost(const QString& StoreNo, const QString& BookName, int BookId
     // Copies go back to the supplier from its oldest lines; a negative quantity (a return
     // reduced or taken back) puts them back on its newest returned lines.
     const bool take = Qty > 0;
-    const QString condition = take ? QStringLiteral("book_num>(sell_num+pay_num) order by sts_time")
-                                   : QStringLiteral("pay_num>0 order by sts_time desc");
-    const std::vector<StockInLine> lines = readStockInLines(c, StoreNo, BookId, OutClientId, condition);
+    const QString condition =
+        take
+            ? QStringLiteral("book_num>(sell_num+pay_num)") + matchingOrder(QStringLiteral("sts_time"), false)
+            : QStringLiteral("pay_num>0") + matchingOrder(QStringLiteral("sts_time"), true);
+    StockInLines lines(c, StoreNo, BookId, OutClientId, condition);
     const QString updateSql =
         QStringLiteral("update wq_loadmemo set pay_num=pay_num+:back_num where store_no=:store_no and "
                        "order_no=:order_no and seq_no=:seq_no and ") +
@@ -318,9 +341,8 @@ void MatchReturnCost(const QString& StoreNo, const QString& BookName, int BookId
         c, BookId, {OutStoreNo, OutOrderNo, OutSeqNo, OutOrderDate, CType, Price, Discount, OutClientId});
 
     int R = Qty;
-    for (const StockInLine& line : lines) {
-        if (R == 0)
-            break;
+    StockInLine line;
+    while (R != 0 && lines.next(line)) {
         const int T =
             take ? std::min(line.bookNum - (line.sellNum + line.payNum), R) : std::max(R, -line.payNum);
         if (update.execRows({{QStringLiteral("back_num"), T},

@@ -130,3 +130,34 @@ TEST_F(SettlementPlanTest, CostingFindsTheUncostedOrdersByTheirMark) {
         },
         "NATURAL");
 }
+
+TEST_F(SettlementPlanTest, CostingFindsABooksStockInLinesByTheBook) {
+    // Three thousand stock-in lines of 300 books over a year: the lines of one book after the
+    // opening, in matching order, are found by the book and sorted, not by the store's time index,
+    // with the statistics of an installation (taken on empty tables) and with up-to-date ones.
+    fill("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+         "insert into wq_loadmemo (store_no, order_no, seq_no, book_id, ctype, book_num, sell_num, pay_num, "
+         "client_id, sts_time) values ('S0001', 'P' || :i, 1, mod(:i, 300), 'I', 10, 0, 0, 100, "
+         "dateadd(:i * 10000 second to timestamp '2025-01-01')); i = i + 1; end end");
+    const auto expectByTheBook = [&](const char* statistics) {
+        for (const char* tail : {"book_num>(sell_num+pay_num) order by sts_time, order_no, seq_no",
+                                 "sell_num>0 order by discount desc, order_no desc, seq_no desc"}) {
+            for (const char* supplier : {"", "client_id=? and "}) {
+                const std::string sql =
+                    std::string("select store_no,order_no,seq_no,book_name,book_num,sell_num,pay_num,price,"
+                                "discount,sts_time,client_id from wq_loadmemo where store_no=? and book_id=? "
+                                "and ") +
+                    supplier + "ctype='I' and sts_time+0>? and " + tail;
+                const std::string p = test::QueryPlan(databasePath(), sql.c_str());
+                EXPECT_NE(p.find("SORT (WQ_LOADMEMO INDEX (WQ_LOADMEMO_BOOK_IDX))"), std::string::npos)
+                    << statistics << "\n"
+                    << sql << "\n"
+                    << p;
+            }
+        }
+    };
+    expectByTheBook("installation's statistics");
+    statistics({"wq_loadmemo_time_idx", "wq_loadmemo_ststime_idx", "wq_loadmemo_book_idx",
+                "wq_loadmemo_client_idx"});
+    expectByTheBook("up-to-date statistics");
+}

@@ -76,9 +76,9 @@ void DriverTransaction::start() {
 }
 
 void DriverTransaction::commit() {
-    open_ = false; // a failed commit leaves nothing for the destructor to undo
     if (!db_.commit())
-        throw db::DbError(db_.lastError(), QStringLiteral("commit"));
+        throw db::DbError(db_.lastError(), QStringLiteral("commit")); // the destructor rolls it back
+    open_ = false;
 }
 
 namespace {

@@ -50,7 +50,7 @@ void addSalesLines(BenchData& d) {
             "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, isbn, book_name, price, money_m, "
             "money_s, book_num, lib_no, sts, sts_time, client_id, ctype) values (%2, 'BR' || (:i / %3), "
             "mod(:i, %3) + 1, mod(:i, 100000) + 1, 'x', '书名', 20, 20, 0, 1, 1, :s, "
-            "dateadd(iif(t = 'R', 0, -1100) - mod(:i, 300) day to current_timestamp), mod(:i / 10, %4) + 1, "
+            "dateadd(iif(:t = 'R', 0, -1100) - mod(:i, 300) day to current_timestamp), mod(:i / 10, %4) + 1, "
             ":t); "
             "i = i + 1; end end")
             .arg(kSalesLines)

@@ -27,10 +27,10 @@ QString PrepaymentShortMessage() {
 }
 
 QString VoucherSave::HeaderSql() {
-    return QStringLiteral(
-        "select order_no,client_id,order_date,remark,pay_id,check_nbr,invoice_nbr,money_sum,"
-        "money_pay,money_no,ctype,rec_num,operator,print_num,store_no,trans_flag,sts,sts_time "
-        "from wq_pay where 1=0");
+    return core::sql::NoRows(
+        QStringLiteral("select order_no,client_id,order_date,remark,pay_id,check_nbr,invoice_nbr,money_sum,"
+                       "money_pay,money_no,ctype,rec_num,operator,print_num,store_no,trans_flag,sts,sts_time "
+                       "from wq_pay"));
 }
 
 db::UpdateSql VoucherSave::HeaderUpdateSql() {

@@ -1,5 +1,6 @@
 #include "stock/AnalysisPopups.h"
 
+#include "core/Dialect.h"
 #include "core/RunState.h"
 #include "db/DatasetModel.h"
 #include "stock/RedRows.h"
@@ -100,9 +101,9 @@ void TFM_StoreLib::ShowBook(int bookId) {
 
 TFM_AlyInHist::TFM_AlyInHist(QWidget* owner)
     : AnalysisPopup(owner, QStringLiteral("FM_AlyInHist"), QStringLiteral("进货/进货退货史")) {
-    TQ_List.setSql(
+    TQ_List.setSql(core::sql::NoRows(
         QStringLiteral("select b.name, a.book_name, a.book_num, a.sts_time, a.ctype from wq_loadmemo a,"
-                       " wq_client b where 0=1"));
+                       " wq_client b")));
     TQ_List.open();
     TQ_List.setDisplayFormatter(QStringLiteral("sts_time"), [](const QVariant& v) {
         return v.toDateTime().toString(QStringLiteral("yyyy年MM月dd日 hh:mm"));

@@ -65,31 +65,6 @@ void Import(BenchData& d, const QString& sheet, std::initializer_list<std::pair<
         Fail("the import stopped: %s (%d rows)", qPrintable(r.Message), r.Written);
 }
 
-// The plain sides' own transaction: a failing statement or a missing title stops the case, and
-// what it wrote must not stay open under the next case's work.
-class PlainTransaction {
-public:
-    explicit PlainTransaction(QSqlDatabase db) : db_(std::move(db)) {
-        if (!db_.transaction())
-            throw db::DbError(db_.lastError(), QStringLiteral("start transaction"));
-    }
-    ~PlainTransaction() {
-        if (!committed_)
-            db_.rollback();
-    }
-    PlainTransaction(const PlainTransaction&) = delete;
-    PlainTransaction& operator=(const PlainTransaction&) = delete;
-    void commit() {
-        if (!db_.commit())
-            throw db::DbError(db_.lastError(), QStringLiteral("commit"));
-        committed_ = true;
-    }
-
-private:
-    QSqlDatabase db_;
-    bool committed_ = false;
-};
-
 void exec(QSqlQuery& q) {
     if (!q.exec())
         throw db::DbError(q.lastError(), q.lastQuery());
@@ -128,7 +103,7 @@ Registration titleImport{{
     },
     [](BenchData& d) {
         QSqlDatabase db = d.connection->database();
-        PlainTransaction tx(db);
+        DriverTransaction tx(*d.connection);
         QSqlQuery same(db), book(db), stock(db);
         // The import looks for the title first (检索书目库 by name, ISBN and price, as set by default).
         same.prepare(QStringLiteral(
@@ -193,7 +168,7 @@ Registration countImport{{
     },
     [](BenchData& d) {
         QSqlDatabase db = d.connection->database();
-        PlainTransaction tx(db);
+        DriverTransaction tx(*d.connection);
         // The same work in the fewest statements: one selection finds the title by its ISBN (or
         // own number) with its stock and whether it was counted before, then its count line, whose
         // difference is count less stock at a title's first count.
@@ -293,7 +268,7 @@ Registration orderImport{{
         static int serial = 0;
         const QString orderNo = QStringLiteral("BNI%1").arg(++serial);
         QSqlDatabase db = d.connection->database();
-        PlainTransaction tx(db);
+        DriverTransaction tx(*d.connection);
         QSqlQuery find(db);
         find.prepare(
             QStringLiteral("select first 1 id,price,publish,name from wq_bookinfo where store_no=? and "

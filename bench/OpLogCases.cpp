@@ -48,26 +48,19 @@ void makeLog(BenchData& d) {
     const BulkLoad bulk(d);
     db::Connection& c = *d.connection;
     c.execSql(QStringLiteral("delete from wq_log"));
-    // The block's own variables carry colons, which the project's statements would take for
-    // parameters: it goes to the driver as it stands.
     // Its own transaction, committed before the copy below reads what it wrote.
-    QSqlDatabase database = c.database();
-    database.transaction();
-    QSqlQuery block(database);
-    block.exec(QStringLiteral("execute block as declare i integer = 0; begin "
-                              "while (i < %1) do begin "
-                              "insert into wq_log (op_type,order_no,op_name,op_date) values ("
-                              "iif(mod(:i,3)=0,'新增批销单',iif(mod(:i,3)=1,'登录系统','修改进货单')), "
-                              "'S' || :i, '操作员' || mod(:i,50), "
-                              "iif(:i < %2, dateadd(:i * 30 second to timestamp '2020-06-01'), "
-                              "dateadd(:i second to timestamp '2021-01-01'))); "
-                              "i = i + 1; end end")
-                   .arg(kLogRows)
-                   .arg(kWeekRows));
-    if (block.lastError().isValid())
-        throw db::DbError(block.lastError(), block.lastQuery());
-    block.finish();
-    database.commit();
+    DriverTransaction tx(c);
+    RunAsItStands(c, QStringLiteral("execute block as declare i integer = 0; begin "
+                                    "while (i < %1) do begin "
+                                    "insert into wq_log (op_type,order_no,op_name,op_date) values ("
+                                    "iif(mod(:i,3)=0,'新增批销单',iif(mod(:i,3)=1,'登录系统','修改进货单')), "
+                                    "'S' || :i, '操作员' || mod(:i,50), "
+                                    "iif(:i < %2, dateadd(:i * 30 second to timestamp '2020-06-01'), "
+                                    "dateadd(:i second to timestamp '2021-01-01'))); "
+                                    "i = i + 1; end end")
+                         .arg(kLogRows)
+                         .arg(kWeekRows));
+    tx.commit();
     try {
         c.execSql(QStringLiteral("drop table wq_log_week"));
     } catch (const db::DbError&) {

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 
 namespace db {
 
@@ -267,31 +268,24 @@ QString Connection::driverName() const {
 }
 
 void Connection::startTransaction() {
-    if (inTransaction_)
-        throw DbError(QStringLiteral("事务已经开始"));
-    if (Native* n = native()) {
-        n->writes = std::make_unique<fb::Transaction>(n->attachment, fb::Transaction::Kind::Snapshot);
-        inTransaction_ = true;
-        ++transactionSerial_;
-        return;
-    }
-    QSqlDatabase db = database();
-    if (!db.transaction())
-        throw DbError(db.lastError(), QStringLiteral("start transaction"));
-    inTransaction_ = true;
-    ++transactionSerial_;
+    begin(0);
 }
 
 void Connection::startTransactionWithLockTimeout(int seconds) {
-    Native* n = native();
-    if (!n || seconds <= 0) {
-        startTransaction();
-        return;
-    }
+    begin(std::max(seconds, 0));
+}
+
+void Connection::begin(int lockTimeoutSeconds) {
     if (inTransaction_)
         throw DbError(QStringLiteral("事务已经开始"));
-    n->writes = std::make_unique<fb::Transaction>(n->attachment,
-                                                  fb::Transaction::Kind::Snapshot, seconds);
+    if (Native* n = native()) {
+        n->writes = std::make_unique<fb::Transaction>(n->attachment, fb::Transaction::Kind::Snapshot,
+                                                      lockTimeoutSeconds);
+    } else {
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            throw DbError(db.lastError(), QStringLiteral("start transaction"));
+    }
     inTransaction_ = true;
     ++transactionSerial_;
 }

@@ -172,6 +172,9 @@ private:
     struct TextInfo;
     std::shared_ptr<const TextInfo> textInfo(const QString& sql) const;
     Native* native() const; // null unless the connection is an open Firebird one
+    // Both kinds of transaction: a snapshot waiting for row locks at most lockTimeoutSeconds when
+    // that is above 0, else without end.
+    void begin(int lockTimeoutSeconds);
     std::optional<Query> execNative(const TextInfo& info, const QVariantList& values,
                                     const QString& sql) const;
 

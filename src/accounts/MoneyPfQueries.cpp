@@ -140,6 +140,8 @@ core::SqlCondition MoneyPfDetailSql(const MoneyPfCriteria& c) {
     const qsizetype pos = MoneyPfDetailFields().indexOf(c.orderField.toLower());
     s += QStringLiteral(" order by ") + QString::number(pos < 0 ? 1 : pos + 1) +
          (c.descending ? QStringLiteral(" desc") : QString());
+    if (c.onlyTotals)
+        s += core::sql::StopAtNoRows();
     return s;
 }
 

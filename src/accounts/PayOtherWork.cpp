@@ -1,6 +1,7 @@
 #include "accounts/PayOtherWork.h"
 
 #include "accounts/VoucherKinds.h"
+#include "core/Dialect.h"
 #include "core/OpLog.h"
 #include "core/Payments.h"
 #include "core/WQdata.h"
@@ -157,6 +158,8 @@ PayOtherQuery BuildPayOtherQuery(const PayOtherCriteria& c) {
         s.text += QStringLiteral(" order by b.name");
     else
         s.text += QStringLiteral(" order by a.rec_no");
+    if (c.noRows)
+        s.text += core::sql::StopAtNoRows();
     return q;
 }
 

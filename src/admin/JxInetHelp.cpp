@@ -1,6 +1,7 @@
 #include "admin/JxInetHelp.h"
 #include "ui/GuardedConnect.h"
 
+#include "core/Dialect.h"
 #include "core/WQdata.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
@@ -152,8 +153,7 @@ QStringList Columns(const QString& table) {
     auto it = known.find(table);
     if (it != known.end())
         return *it;
-    db::Query q =
-        core::MainDb().exec(QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0"));
+    db::Query q = core::MainDb().exec(core::sql::NoRows(QStringLiteral("select * from ") + table));
     const QSqlRecord record = q.record();
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)

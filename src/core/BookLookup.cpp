@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "core/BookCodes.h"
+#include "core/Dialect.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -50,6 +51,9 @@ bool IsCodeDigit(QChar c) {
 QString Like(const QString& text) {
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
+
+// The condition of a code that cannot name a book.
+constexpr QLatin1String kNoBook("(1=0)");
 
 // The condition of the typed code for one pass. Values are bound under bs_ names.
 SqlCondition CodeCondition(const QString& SearchKind, const QString& Code, bool Contains) {
@@ -106,7 +110,7 @@ SqlCondition CodeCondition(const QString& SearchKind, const QString& Code, bool 
         const int id = code.mid(1).trimmed().toInt(&isNumber);
         if (!isNumber) {
             // Not a book id: nothing to find, by either pass.
-            c.text = QStringLiteral("(1=0)");
+            c.text = kNoBook;
             return c;
         }
         if (Contains) {
@@ -258,11 +262,14 @@ SqlCondition BookSearchSql(BookReceiverKind Kind, const QString& SearchKind, con
     sql.text += QStringLiteral(" where ");
     if (g.MULTIBOOKIDTYPE == QLatin1String("0"))
         sql.text += QStringLiteral("b.store_no=:bs_store and ");
-    sql += CodeCondition(SearchKind, Code, Contains);
+    const SqlCondition code = CodeCondition(SearchKind, Code, Contains);
+    sql += code;
     if (g.USENOTSHOWCLASS == QLatin1String("1"))
         sql.text += QStringLiteral(" and b.cover<>-1");
     sql += ExtraWhere;
     sql.text += QStringLiteral(" order by ") + SafeBookOrderBy(g.BOOKSELDEFORDERBY);
+    if (code.text == kNoBook)
+        sql.text += sql::StopAtNoRows();
     return sql;
 }
 

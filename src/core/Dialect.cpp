@@ -25,9 +25,13 @@ QString ServerClock() {
     return QStringLiteral("getdate()");
 }
 
-QString NoRows(const QString& select) {
-    if (IsFirebird())
-        return select + QStringLiteral(" rows 0");
+QString StopAtNoRows(bool firebird) {
+    return firebird ? QStringLiteral(" rows 0") : QString();
+}
+
+QString NoRows(const QString& select, bool firebird) {
+    if (firebird)
+        return select + StopAtNoRows(true);
     static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     return select + (select.contains(where) ? QStringLiteral(" and 1=0") : QStringLiteral(" where 1=0"));

@@ -41,7 +41,12 @@ QString DeleteLinesOfHeaders(const QString& lineTable, const QString& headerTabl
                              const QString& joinCondition, const QString& headerCondition);
 // The select (no order by) with its columns and no rows, for a list that starts empty. Firebird
 // still visits every row under a condition that is never true, so it is told to stop at none.
-QString NoRows(const QString& select);
+// `firebird`: the kind of the database the statement runs on, the program's own by default.
+QString NoRows(const QString& select, bool firebird = IsFirebird());
+// What a whole statement (its order by included) that already holds a condition that is never
+// true ends with, so that Firebird stops at no rows instead of testing it against every row;
+// empty for the other servers, which see that such a condition is false before reading.
+QString StopAtNoRows(bool firebird = IsFirebird());
 
 } // namespace sql
 

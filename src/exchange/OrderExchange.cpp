@@ -3,6 +3,7 @@
 #include "core/BookCodes.h"
 #include "core/ChineseText.h"
 #include "core/Counters.h"
+#include "core/Dialect.h"
 #include "core/OrderKinds.h"
 #include "core/Payments.h"
 #include "core/Settings.h"
@@ -47,7 +48,8 @@ const QStringList kPayLineColumns = {"order_no",  "sub_order_no", "seq_no",  "mo
 QStringList sharedColumns(const db::Connection& a, const db::Connection& b, const QString& table,
                           const QStringList& wanted) {
     const auto names = [&table](const db::Connection& c) {
-        db::Query q = c.exec(QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0"));
+        db::Query q = c.exec(
+            core::sql::NoRows(QStringLiteral("select * from ") + table, c.settings().driver == u"QIBASE"));
         const QSqlRecord rec = q.record();
         QStringList out;
         for (int i = 0; i < rec.count(); ++i)

@@ -125,8 +125,10 @@ core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c) {
     else if (c.ShowType == QStringLiteral("不显目录"))
         parts.push_back(core::SqlCondition{QStringLiteral("a.cover=-1"), {}});
     equals(QStringLiteral("a.media"), c.Media, QStringLiteral("f_media"));
+    bool matchesNone = false;
     if (!c.IsbnClass.trimmed().isEmpty()) {
         const int key = core::GetDictKeyId(QStringLiteral("WQ_ISBN"), c.IsbnClass);
+        matchesNone = key < 0;
         // A word that is no ISBN class matches no book.
         parts.push_back(key < 0 ? core::SqlCondition{QStringLiteral("1=0"), {}}
                                 : Bound(QStringLiteral("a.isbn_class=:pr_ISBN_Class"),
@@ -183,6 +185,8 @@ core::SqlCondition BuildBooksFindSql(const BookFindCriteria& c) {
             sql += QStringLiteral(" where ") + where;
     }
     sql += QStringLiteral(" order by ") + BookFindSortColumn(c.SortText);
+    if (matchesNone)
+        sql += core::sql::StopAtNoRows();
     return sql;
 }
 

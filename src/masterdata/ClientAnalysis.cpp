@@ -1,5 +1,6 @@
 #include "masterdata/ClientAnalysis.h"
 
+#include "core/Dialect.h"
 #include "db/Dataset.h"
 
 #include <algorithm>
@@ -230,6 +231,8 @@ core::SqlCondition BuildAnalysisSql(const AnalysisCriteria& c) {
     sql += outer + inner;
     sql += from;
     sql += kGroupBy + QStringLiteral(") t");
+    if (c.emptyResult)
+        sql += core::sql::StopAtNoRows(c.firebird);
     return sql;
 }
 

@@ -166,8 +166,9 @@ void TRemarkForm::FormCreate() {
     cb_storeList->setVisible(stores);
     cbx_store->setChecked(stores);
     // The grid shows its columns before the first search.
-    TQ_Remark.setSql(
-        BuildRemarkSearch({}).text.replace(QStringLiteral("where 1=1"), QStringLiteral("where 1=0")));
+    RemarkSearch none;
+    none.noRows = true;
+    TQ_Remark.setSql(BuildRemarkSearch(none).text);
     TQ_Remark.open();
 }
 

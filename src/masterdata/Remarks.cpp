@@ -1,6 +1,7 @@
 #include "masterdata/Remarks.h"
 
 #include "core/Counters.h"
+#include "core/Dialect.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 
@@ -66,11 +67,12 @@ void DeleteRemark(const QString& StoreNo, int RecNo) {
 
 core::SqlCondition BuildRemarkSearch(const RemarkSearch& s) {
     core::SqlCondition sql;
-    sql.text = QStringLiteral(
-        "select a.*,b.name,b.member_no,b.ctype,d.key_word sts_dict from wq_remark a "
-        "left join wq_client b on a.store_no=b.store_no and a.client_id=b.id "
-        "left join wq_dict d on d.name='JX_REMARK_STS' and cast(d.key_id as varchar(11))=trim(a.sts) "
-        "where 1=1");
+    sql.text =
+        QStringLiteral(
+            "select a.*,b.name,b.member_no,b.ctype,d.key_word sts_dict from wq_remark a "
+            "left join wq_client b on a.store_no=b.store_no and a.client_id=b.id "
+            "left join wq_dict d on d.name='JX_REMARK_STS' and cast(d.key_id as varchar(11))=trim(a.sts) ") +
+        (s.noRows ? QStringLiteral("where 1=0") : QStringLiteral("where 1=1"));
     auto bind = [&](const QString& before, const QVariant& value, const QString& name) {
         sql.text += before + u':' + name;
         sql.params.insert(name, value);
@@ -95,6 +97,8 @@ core::SqlCondition BuildRemarkSearch(const RemarkSearch& s) {
     if (s.status >= 0)
         bind(QStringLiteral(" and a.sts="), QString::number(s.status), QStringLiteral("sts"));
     sql.text += QStringLiteral(" order by a.remarkdate desc");
+    if (s.noRows)
+        sql.text += core::sql::StopAtNoRows();
     return sql;
 }
 

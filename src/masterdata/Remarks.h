@@ -32,7 +32,8 @@ struct RemarkSearch {
     QString ctype;                     // empty: every partner kind
     std::optional<QDateTime> from, to; // to: the first instant after the period (core::PeriodEnd)
     QString markman, title, content;
-    int status = -1; // -1: any
+    int status = -1;     // -1: any
+    bool noRows = false; // the same statement finding nothing (for its columns)
 };
 // Memos with their partner's name, member number and kind (memos whose partner row is missing
 // still appear) and the status word sts_dict, newest first.

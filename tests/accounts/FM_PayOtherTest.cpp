@@ -1,11 +1,14 @@
 #include "accounts/FM_PayOther.h"
+#include "accounts/PayOtherWork.h"
 #include "core/BookLookup.h"
 #include "core/RunState.h"
+#include "db/Dataset.h"
 #include "exchange/MembDM.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
+#include "support/RecordReads.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -74,6 +77,40 @@ protected:
 };
 
 } // namespace
+
+// The list's columns come before any query, from a statement that finds nothing: it reads none of
+// the records, whatever shape the query kind gives it.
+TEST_F(PayOtherTest, TheColumnsStatementReadsNoRecord) {
+    addClient(7, "M", "会员甲");
+    for (int r = 1; r <= 3; ++r) {
+        addRow(store_, r, 5, "C", 10);
+        addRow(store_, 10 + r, 7, "M", 10);
+    }
+    const struct {
+        const char* kind;
+        bool sum;
+    } cases[] = {{"C", false}, {"M", false}, {"M", true}};
+    for (const auto& k : cases) {
+        PayOtherCriteria c;
+        c.kind = QLatin1String(k.kind);
+        c.sum = k.sum;
+        c.order = QStringLiteral("录入日期");
+        c.noRows = true;
+        const PayOtherQuery q = BuildPayOtherQuery(c);
+        db::Dataset d;
+        d.setSql(q.sql.text);
+        d.setParams(q.sql.params);
+        EXPECT_EQ(test::RecordReads(WQdb(),
+                                    [&] {
+                                        d.close();
+                                        d.open();
+                                    }),
+                  0)
+            << k.kind << k.sum;
+        EXPECT_EQ(d.recordCount(), 0) << k.kind << k.sum;
+        EXPECT_GE(d.fieldIndex("pay_name"), 0) << k.kind << k.sum;
+    }
+}
 
 TEST_F(PayOtherTest, SavesPerKind) {
     struct Case {

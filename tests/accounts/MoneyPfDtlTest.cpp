@@ -5,6 +5,7 @@
 #include "core/WQdata.h"
 #include "db/Dataset.h"
 #include "support/DbFixture.h"
+#include "support/RecordReads.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TotalsWait.h"
 
@@ -111,6 +112,7 @@ TEST_F(MoneyPfDtlTest, DetailRecordsCarryTheirAmountsAndTheSumsAgree) {
     MoneyPfCriteria totals = recent();
     totals.onlyTotals = true;
     EXPECT_TRUE(rows(MoneyPfDetailSql(totals), {"seq_no"}).isEmpty());
+    EXPECT_EQ(test::RecordReads(WQdb(), [&] { rows(MoneyPfDetailSql(totals), {"seq_no"}); }), 0);
     EXPECT_EQ(db::ReadTotals(WQdb(), MoneyPfDetailSumSql(totals).text, MoneyPfDetailSumSql(totals).params),
               sums);
 

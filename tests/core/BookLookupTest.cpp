@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "db/Dataset.h"
 #include "support/DbFixture.h"
+#include "support/RecordReads.h"
 
 #include <QWidget>
 
@@ -172,6 +173,21 @@ TEST_F(BookLookupTest, TypedCodesAreClassifiedAndFoundOnce) {
 
 TEST_F(BookLookupTest, StarWithoutNumberAndInjectionTextsFindNothing) {
     addBook(1, "9787536600011", "", "*abc", "ABC");
+    // A star without a number names no book: neither pass reads any.
+    for (bool contains : {false, true}) {
+        const SqlCondition sql = BookSearchSql(BookReceiverKind::Till, "ISBN", "*abc", contains, {}, store);
+        db::Dataset d;
+        d.setSql(sql.text);
+        d.setParams(sql.params);
+        EXPECT_EQ(test::RecordReads(WQdb(),
+                                    [&] {
+                                        d.close();
+                                        d.open();
+                                    }),
+                  0)
+            << contains;
+        EXPECT_EQ(d.recordCount(), 0);
+    }
     for (const QString code : {"*abc", "*1 or 1=1", "' or '1'='1"}) {
         TestReceiver till(BookReceiverKind::Till); // the till asks nothing
         EXPECT_EQ(FindBookByCode(till, store, nullptr, "ISBN", code), 0) << code.toStdString();

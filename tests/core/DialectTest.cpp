@@ -3,6 +3,7 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "support/DbFixture.h"
+#include "support/RecordReads.h"
 
 using namespace core;
 
@@ -164,8 +165,24 @@ TEST_F(DialectDbTest, NoRowsOpensTheColumnsOnly) {
         ASSERT_GT(WQdb().scalar("select count(*) from (" + c.sql + ")").toInt(), 0) << c.column;
         db::Dataset ds;
         ds.setSql(sql::NoRows(c.sql));
-        ds.open();
+        EXPECT_EQ(test::RecordReads(WQdb(),
+                                    [&] {
+                                        ds.close();
+                                        ds.open();
+                                    }),
+                  0)
+            << c.column;
         EXPECT_EQ(ds.recordCount(), 0) << c.column;
         EXPECT_TRUE(ds.hasField(c.column)) << c.column;
+        // The false condition alone, as the other servers get it, makes Firebird read the rows.
+        db::Dataset scanned;
+        scanned.setSql(sql::NoRows(c.sql, false));
+        EXPECT_GT(test::RecordReads(WQdb(),
+                                    [&] {
+                                        scanned.close();
+                                        scanned.open();
+                                    }),
+                  0)
+            << c.column;
     }
 }

@@ -9,6 +9,7 @@
 #include "printing/FM_PrnBarCode.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
+#include "support/RecordReads.h"
 #include "support/TotalsWait.h"
 
 #include <QAbstractButton>
@@ -293,6 +294,24 @@ TEST_F(BooksFindFormTest, StoreChoiceAppliesInBothModes) {
         EXPECT_EQ(form->SelectBtn->isEnabled(), QString(mode) == "UseBookQuery");
         delete form.data();
     }
+}
+
+// A word that is no ISBN class matches no book, and finding that reads none.
+TEST_F(BooksFindFormTest, AnUnknownIsbnClassReadsNoBook) {
+    BookFindCriteria c;
+    c.IsbnClass = "Z' or 1=1";
+    const core::SqlCondition sql = BuildBooksFindSql(c);
+    db::Dataset d;
+    d.setSql(sql.text);
+    d.setParams(sql.params);
+    EXPECT_EQ(test::RecordReads(WQdb(),
+                                [&] {
+                                    d.close();
+                                    d.open();
+                                }),
+              0);
+    EXPECT_EQ(d.recordCount(), 0);
+    ASSERT_GT(WQdb().scalar("select count(*) from wq_bookinfo").toInt(), 0);
 }
 
 TEST_F(BooksFindFormTest, DuplicateCheckOnlyOnSqlServer) {

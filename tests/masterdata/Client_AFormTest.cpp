@@ -1,8 +1,11 @@
 #include "masterdata/Client_AForm.h"
 #include "core/BookLookup.h"
+#include "masterdata/ClientAnalysis.h"
 
 #include "core/RunState.h"
+#include "db/Dataset.h"
 #include "support/DbFixture.h"
+#include "support/RecordReads.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +141,31 @@ void expectFigures(const std::map<int, Figures>& got, const std::map<int, Figure
 }
 
 } // namespace
+
+// The grid learns its columns from a statement that finds nothing: it reads none of the orders
+// or partners, whatever the entry.
+TEST_F(Client_AFormTest, TheColumnsStatementReadsNothing) {
+    using namespace masterdata;
+    for (int entry : {Purchase, Wholesale, Retail}) {
+        AnalysisCriteria c;
+        c.entry = entry;
+        c.storeNo = core::G().Gs_StoreNo;
+        c.emptyResult = true;
+        const core::SqlCondition sql = BuildAnalysisSql(c);
+        db::Dataset d;
+        d.setSql(sql.text);
+        d.setParams(sql.params);
+        EXPECT_EQ(test::RecordReads(WQdb(),
+                                    [&] {
+                                        d.close();
+                                        d.open();
+                                    }),
+                  0)
+            << entry;
+        EXPECT_EQ(d.recordCount(), 0) << entry;
+        EXPECT_GE(d.fieldIndex("tsubmoney_pf"), 0) << entry;
+    }
+}
 
 TEST_F(Client_AFormTest, TotalsPerKindAndPartner) {
     line("wq_sellmemo", "Y1", 1, 22, "Y", 10, 0.75, 2, 0, 0);

@@ -1,7 +1,10 @@
 #include "masterdata/RemarkForm.h"
 
 #include "core/RunState.h"
+#include "db/Dataset.h"
+#include "masterdata/Remarks.h"
 #include "support/DbFixture.h"
+#include "support/RecordReads.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -117,6 +120,28 @@ TEST_F(RemarkFormTest, AddSearchChangeStatusAndDelete) {
     f.DeleteBtn->click();
     EXPECT_EQ(count("select count(*) from wq_remark"), 2);
     EXPECT_TRUE(f.TQ_Remark.isEmpty());
+}
+
+// The window's grid has its columns before the first search, from a statement that reads none of
+// the memos.
+TEST_F(RemarkFormTest, TheColumnsStatementReadsNoMemo) {
+    for (int r = 1; r <= 3; ++r)
+        WQdb().execSql("insert into wq_remark (title, remarkdate, markman, content, client_id, rec_no, "
+                       "store_no, sts, trans_flag) values ('备忘', current_timestamp, '乙', '', 21, :r, :s, "
+                       "'0', '0')",
+                       {{"r", 800 + r}, {"s", core::G().Gs_StoreNo}});
+    masterdata::RemarkSearch none;
+    none.noRows = true;
+    db::Dataset d;
+    d.setSql(masterdata::BuildRemarkSearch(none).text);
+    EXPECT_EQ(test::RecordReads(WQdb(),
+                                [&] {
+                                    d.close();
+                                    d.open();
+                                }),
+              0);
+    EXPECT_EQ(d.recordCount(), 0);
+    EXPECT_GE(d.fieldIndex("sts_dict"), 0);
 }
 
 TEST_F(RemarkFormTest, PeriodCoversWholeDaysAndKindFilters) {

@@ -43,17 +43,23 @@ int PrintTable::fieldIndex(const QString& name) const {
 }
 
 QVariant PrintTable::value(int row, const QString& field) const {
-    const int f = fieldIndex(field);
-    if (f < 0 || row < 0 || row >= rowCount())
+    return value(row, fieldIndex(field));
+}
+
+QVariant PrintTable::value(int row, int field) const {
+    if (field < 0 || row < 0 || row >= rowCount() || field >= values_[size_t(row)].size())
         return {};
-    return values_[size_t(row)].at(f);
+    return values_[size_t(row)].at(field);
 }
 
 QString PrintTable::text(int row, const QString& field) const {
-    const int f = fieldIndex(field);
-    if (f < 0 || row < 0 || row >= rowCount())
+    return text(row, fieldIndex(field));
+}
+
+QString PrintTable::text(int row, int field) const {
+    if (field < 0 || row < 0 || row >= rowCount() || field >= texts_[size_t(row)].size())
         return {};
-    return texts_[size_t(row)].at(f);
+    return texts_[size_t(row)].at(field);
 }
 
 void PrintTable::setText(int row, const QString& field, const QString& text) {

@@ -24,8 +24,10 @@ public:
     int fieldIndex(const QString& name) const; // case-insensitive, -1 when missing
     int rowCount() const { return int(values_.size()); }
     QVariant value(int row, const QString& field) const;
+    QVariant value(int row, int field) const; // by the field's index: no name to look up per cell
     // The text a data field prints: the dataset's display text as copied.
     QString text(int row, const QString& field) const;
+    QString text(int row, int field) const;
     void setText(int row, const QString& field, const QString& text);
 
     void addField(const QString& name);

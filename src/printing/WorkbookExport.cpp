@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace printing {
@@ -82,8 +83,26 @@ QString refusal(const PrnItem& item, int row, const QString& value, const QStrin
         .arg(value, what);
 }
 
+bool isWhole(double d) {
+    return std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15;
+}
+
 // A whole number of an N column; an empty value is 0.
 double wholeNumber(const PrnItem& item, int row, const QVariant& value) {
+    // Numbers as read from the database need no detour through their text.
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    case QMetaType::Double:
+        if (isWhole(value.toDouble()))
+            return value.toDouble();
+        break;
+    default:
+        break;
+    }
     const QString text = value.toString().trimmed();
     if (value.isNull() || text.isEmpty())
         return 0;
@@ -92,12 +111,25 @@ double wholeNumber(const PrnItem& item, int row, const QVariant& value) {
     if (ok)
         return double(n);
     const double d = text.toDouble(&ok);
-    if (ok && std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15)
+    if (ok && isWhole(d))
         return d;
     throw PrintInputError(refusal(item, row, text, QStringLiteral("不是整数")));
 }
 
 double decimalNumber(const PrnItem& item, int row, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toDouble();
+    case QMetaType::Double:
+        if (std::isfinite(value.toDouble()))
+            return value.toDouble();
+        break;
+    default:
+        break;
+    }
     const QString text = value.toString().trimmed();
     if (value.isNull() || text.isEmpty())
         return 0;
@@ -173,19 +205,44 @@ int writePartner(Sheet& sheet, const PrintJob& job, const ExportPartner& partner
     return r;
 }
 
-void writeCell(Sheet& sheet, const PrintJob& job, const PrnItem& item, int row, int sheetRow, int column) {
-    const QVariant value = job.Rows.value(row, item.field_name);
-    const QString type = item.item_type.trimmed().toUpper();
-    if (type == u"N") {
-        sheet.number(sheetRow, column, wholeNumber(item, row, value), false);
-    } else if (type == u"F") {
-        sheet.number(sheetRow, column, decimalNumber(item, row, value), true);
-    } else if (type == u"D") {
+// One column of the list: the field it shows and how its cells are written, found once for all
+// the rows.
+struct Column {
+    enum class Kind { Whole, Decimal, Day, Text };
+    Column(const PrnItem& item, const PrintTable& rows)
+        : item(item), field(rows.fieldIndex(item.field_name)) {
+        const QString type = item.item_type.trimmed().toUpper();
+        kind = type == u"N"   ? Kind::Whole
+               : type == u"F" ? Kind::Decimal
+               : type == u"D" ? Kind::Day
+                              : Kind::Text;
+    }
+    const PrnItem& item;
+    int field; // -1: the rows have no such field, every cell is empty
+    Kind kind;
+};
+
+void writeCell(Sheet& sheet, const PrintTable& rows, const Column& column, int row, int sheetRow,
+               int sheetColumn) {
+    switch (column.kind) {
+    case Column::Kind::Whole:
+        sheet.number(sheetRow, sheetColumn, wholeNumber(column.item, row, rows.value(row, column.field)),
+                     false);
+        break;
+    case Column::Kind::Decimal:
+        sheet.number(sheetRow, sheetColumn, decimalNumber(column.item, row, rows.value(row, column.field)),
+                     true);
+        break;
+    case Column::Kind::Day: {
+        const QVariant value = rows.value(row, column.field);
         const QDate day = value.toDate();
         if (!value.isNull() && day.isValid())
-            sheet.text(sheetRow, column, day.toString(QStringLiteral("yyyy-MM-dd")));
-    } else {
-        sheet.text(sheetRow, column, job.Rows.text(row, item.field_name));
+            sheet.text(sheetRow, sheetColumn, day.toString(QStringLiteral("yyyy-MM-dd")));
+        break;
+    }
+    case Column::Kind::Text:
+        sheet.text(sheetRow, sheetColumn, rows.text(row, column.field));
+        break;
     }
 }
 
@@ -225,13 +282,16 @@ void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartne
     r = writePartner(sheet, job, partner, r);
 
     const int captionRow = r + 2;
+    std::vector<Column> columns;
+    columns.reserve(job.Layout.size());
     for (int c = 0; c < int(job.Layout.size()); ++c) {
         sheet.width(c, job.Layout[size_t(c)].item_len * 3 + 80);
         sheet.text(captionRow, c, job.Layout[size_t(c)].item_name.trimmed());
+        columns.emplace_back(job.Layout[size_t(c)], job.Rows);
     }
     for (int i = 0; i < job.Rows.rowCount(); ++i)
-        for (int c = 0; c < int(job.Layout.size()); ++c)
-            writeCell(sheet, job, job.Layout[size_t(c)], i, captionRow + 1 + i, c);
+        for (int c = 0; c < int(columns.size()); ++c)
+            writeCell(sheet, job.Rows, columns[size_t(c)], i, captionRow + 1 + i, c);
     if (job.Settings.SaveSelfInfo)
         sheet.text(captionRow + job.Rows.rowCount() + 2, 1, QStringLiteral("导出：") + operatorName);
     sheet.close();

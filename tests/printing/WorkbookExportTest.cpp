@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <cmath>
 #include <sys/stat.h>
 
 using namespace printing;
@@ -108,10 +109,14 @@ TEST_F(WorkbookExportTest, AValueThatDoesNotConvertLeavesNoFileAndKeepsTheOldOne
         QVariant value;
         QString says;
     };
-    for (const Case& c : {Case{0, QStringLiteral("12.5"), QStringLiteral("不是整数")},
-                          Case{0, QStringLiteral("abc"), QStringLiteral("不是整数")},
-                          Case{1, QStringLiteral("1,5"), QStringLiteral("不是数字")},
-                          Case{1, QStringLiteral("nan"), QStringLiteral("不是数字")}}) {
+    for (const Case& c :
+         {Case{0, QStringLiteral("12.5"), QStringLiteral("不是整数")},
+          Case{0, QStringLiteral("abc"), QStringLiteral("不是整数")},
+          Case{1, QStringLiteral("1,5"), QStringLiteral("不是数字")},
+          Case{1, QStringLiteral("nan"), QStringLiteral("不是数字")},
+          // Numbers as the database gives them, not as text.
+          Case{0, 12.5, QStringLiteral("不是整数")}, Case{0, 1e16, QStringLiteral("不是整数")},
+          Case{1, std::nan(""), QStringLiteral("不是数字")}}) {
         PrintJob job = Job();
         job.Rows.appendRow({2, 1, QVariant(), QString()}, {"2", "1", "", ""});
         job.Rows.appendRow({c.column == 0 ? c.value : QVariant(1), c.column == 1 ? c.value : QVariant(1),

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 #include <xlsxwriter.h>
@@ -87,22 +88,25 @@ bool isWhole(double d) {
     return std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15;
 }
 
-// A whole number of an N column; an empty value is 0.
-double wholeNumber(const PrnItem& item, int row, const QVariant& value) {
-    // Numbers as read from the database need no detour through their text.
+// A number as the database gives it, which needs no detour through its text; none for the rest.
+std::optional<double> storedNumber(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return value.toDouble();
     case QMetaType::Double:
-        if (isWhole(value.toDouble()))
-            return value.toDouble();
-        break;
+        return value.toDouble();
     default:
-        break;
+        return std::nullopt;
     }
+}
+
+// A whole number of an N column; an empty value is 0.
+double wholeNumber(const PrnItem& item, int row, const QVariant& value) {
+    if (const std::optional<double> n = storedNumber(value);
+        n && (value.typeId() != QMetaType::Double || isWhole(*n)))
+        return *n;
     const QString text = value.toString().trimmed();
     if (value.isNull() || text.isEmpty())
         return 0;
@@ -117,19 +121,8 @@ double wholeNumber(const PrnItem& item, int row, const QVariant& value) {
 }
 
 double decimalNumber(const PrnItem& item, int row, const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toDouble();
-    case QMetaType::Double:
-        if (std::isfinite(value.toDouble()))
-            return value.toDouble();
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<double> n = storedNumber(value); n && std::isfinite(*n))
+        return *n;
     const QString text = value.toString().trimmed();
     if (value.isNull() || text.isEmpty())
         return 0;

@@ -98,15 +98,7 @@ TEST_F(PayOtherTest, TheColumnsStatementReadsNoRecord) {
         c.noRows = true;
         const PayOtherQuery q = BuildPayOtherQuery(c);
         db::Dataset d;
-        d.setSql(q.sql.text);
-        d.setParams(q.sql.params);
-        EXPECT_EQ(test::RecordReads(WQdb(),
-                                    [&] {
-                                        d.close();
-                                        d.open();
-                                    }),
-                  0)
-            << k.kind << k.sum;
+        EXPECT_EQ(test::RecordReadsToOpen(WQdb(), d, q.sql.text, q.sql.params), 0) << k.kind << k.sum;
         EXPECT_EQ(d.recordCount(), 0) << k.kind << k.sum;
         EXPECT_GE(d.fieldIndex("pay_name"), 0) << k.kind << k.sum;
     }

@@ -177,15 +177,7 @@ TEST_F(BookLookupTest, StarWithoutNumberAndInjectionTextsFindNothing) {
     for (bool contains : {false, true}) {
         const SqlCondition sql = BookSearchSql(BookReceiverKind::Till, "ISBN", "*abc", contains, {}, store);
         db::Dataset d;
-        d.setSql(sql.text);
-        d.setParams(sql.params);
-        EXPECT_EQ(test::RecordReads(WQdb(),
-                                    [&] {
-                                        d.close();
-                                        d.open();
-                                    }),
-                  0)
-            << contains;
+        EXPECT_EQ(test::RecordReadsToOpen(WQdb(), d, sql.text, sql.params), 0) << contains;
         EXPECT_EQ(d.recordCount(), 0);
     }
     for (const QString code : {"*abc", "*1 or 1=1", "' or '1'='1"}) {

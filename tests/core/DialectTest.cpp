@@ -164,25 +164,11 @@ TEST_F(DialectDbTest, NoRowsOpensTheColumnsOnly) {
     for (const auto& c : cases) {
         ASSERT_GT(WQdb().scalar("select count(*) from (" + c.sql + ")").toInt(), 0) << c.column;
         db::Dataset ds;
-        ds.setSql(sql::NoRows(c.sql));
-        EXPECT_EQ(test::RecordReads(WQdb(),
-                                    [&] {
-                                        ds.close();
-                                        ds.open();
-                                    }),
-                  0)
-            << c.column;
+        EXPECT_EQ(test::RecordReadsToOpen(WQdb(), ds, sql::NoRows(c.sql)), 0) << c.column;
         EXPECT_EQ(ds.recordCount(), 0) << c.column;
         EXPECT_TRUE(ds.hasField(c.column)) << c.column;
         // The false condition alone, as the other servers get it, makes Firebird read the rows.
         db::Dataset scanned;
-        scanned.setSql(sql::NoRows(c.sql, false));
-        EXPECT_GT(test::RecordReads(WQdb(),
-                                    [&] {
-                                        scanned.close();
-                                        scanned.open();
-                                    }),
-                  0)
-            << c.column;
+        EXPECT_GT(test::RecordReadsToOpen(WQdb(), scanned, sql::NoRows(c.sql, false)), 0) << c.column;
     }
 }

@@ -302,14 +302,7 @@ TEST_F(BooksFindFormTest, AnUnknownIsbnClassReadsNoBook) {
     c.IsbnClass = "Z' or 1=1";
     const core::SqlCondition sql = BuildBooksFindSql(c);
     db::Dataset d;
-    d.setSql(sql.text);
-    d.setParams(sql.params);
-    EXPECT_EQ(test::RecordReads(WQdb(),
-                                [&] {
-                                    d.close();
-                                    d.open();
-                                }),
-              0);
+    EXPECT_EQ(test::RecordReadsToOpen(WQdb(), d, sql.text, sql.params), 0);
     EXPECT_EQ(d.recordCount(), 0);
     ASSERT_GT(WQdb().scalar("select count(*) from wq_bookinfo").toInt(), 0);
 }

@@ -153,15 +153,7 @@ TEST_F(Client_AFormTest, TheColumnsStatementReadsNothing) {
         c.emptyResult = true;
         const core::SqlCondition sql = BuildAnalysisSql(c);
         db::Dataset d;
-        d.setSql(sql.text);
-        d.setParams(sql.params);
-        EXPECT_EQ(test::RecordReads(WQdb(),
-                                    [&] {
-                                        d.close();
-                                        d.open();
-                                    }),
-                  0)
-            << entry;
+        EXPECT_EQ(test::RecordReadsToOpen(WQdb(), d, sql.text, sql.params), 0) << entry;
         EXPECT_EQ(d.recordCount(), 0) << entry;
         EXPECT_GE(d.fieldIndex("tsubmoney_pf"), 0) << entry;
     }

@@ -133,13 +133,7 @@ TEST_F(RemarkFormTest, TheColumnsStatementReadsNoMemo) {
     masterdata::RemarkSearch none;
     none.noRows = true;
     db::Dataset d;
-    d.setSql(masterdata::BuildRemarkSearch(none).text);
-    EXPECT_EQ(test::RecordReads(WQdb(),
-                                [&] {
-                                    d.close();
-                                    d.open();
-                                }),
-              0);
+    EXPECT_EQ(test::RecordReadsToOpen(WQdb(), d, masterdata::BuildRemarkSearch(none).text), 0);
     EXPECT_EQ(d.recordCount(), 0);
     EXPECT_GE(d.fieldIndex("sts_dict"), 0);
 }

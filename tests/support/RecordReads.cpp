@@ -1,6 +1,7 @@
 #include "support/RecordReads.h"
 
 #include "db/Connection.h"
+#include "db/Dataset.h"
 
 namespace test {
 
@@ -30,6 +31,16 @@ qint64 RecordReads(db::Connection& c, const std::function<void()>& work) {
     const qint64 before = readsSoFar(c);
     work();
     return readsSoFar(c) - before - own;
+}
+
+qint64 RecordReadsToOpen(db::Connection& c, db::Dataset& list, const QString& sql,
+                         const QVariantMap& params) {
+    list.setSql(sql);
+    list.setParams(params);
+    return RecordReads(c, [&] {
+        list.close();
+        list.open();
+    });
 }
 
 } // namespace test

@@ -85,9 +85,14 @@ QString SameBookViewSql(int SameNameNum) {
 
 core::SqlCondition BooksFindCountSql(const core::SqlCondition& search) {
     QString text = search.text;
+    // A search that finds nothing is counted without reading too.
+    const QString stop = core::sql::StopAtNoRows();
+    const bool findsNone = !stop.isEmpty() && text.endsWith(stop);
     const qsizetype order = text.lastIndexOf(QLatin1String(" order by "));
     if (order > 0)
         text.truncate(order);
+    if (findsNone)
+        text += stop;
     return {QStringLiteral("select count(*) as cnt from (") + text + u')', search.params};
 }
 

@@ -296,7 +296,7 @@ TEST_F(BooksFindFormTest, StoreChoiceAppliesInBothModes) {
     }
 }
 
-// A word that is no ISBN class matches no book, and finding that reads none.
+// A word that is no ISBN class matches no book, and finding (and counting) that reads none.
 TEST_F(BooksFindFormTest, AnUnknownIsbnClassReadsNoBook) {
     BookFindCriteria c;
     c.IsbnClass = "Z' or 1=1";
@@ -304,6 +304,10 @@ TEST_F(BooksFindFormTest, AnUnknownIsbnClassReadsNoBook) {
     db::Dataset d;
     EXPECT_EQ(test::RecordReadsToOpen(WQdb(), d, sql.text, sql.params), 0);
     EXPECT_EQ(d.recordCount(), 0);
+    const core::SqlCondition count = BooksFindCountSql(sql);
+    db::Dataset counted;
+    EXPECT_EQ(test::RecordReadsToOpen(WQdb(), counted, count.text, count.params), 0);
+    EXPECT_EQ(counted.valueAt(0, 0).toInt(), 0);
     ASSERT_GT(WQdb().scalar("select count(*) from wq_bookinfo").toInt(), 0);
 }
 

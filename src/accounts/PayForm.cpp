@@ -428,11 +428,12 @@ void TPayForm::LoadOpenOrders(const QString& StoreNo, int ClientId) {
     Et_PreMoneyTot->setText(money(PrepaidBalance(StoreNo, ClientId, kind_.partnerSide)));
     Et_PayOtherTot->setText(money(OtherFeeBalance(StoreNo, ClientId)));
     if (kind_.code == u"G")
-        Is_ClientClass = core::MainDb()
-                             .scalar(QStringLiteral("select cclass from wq_client where id=:id"),
-                                     {{QStringLiteral("id"), ClientId}})
-                             .toString()
-                             .trimmed();
+        Is_ClientClass =
+            core::MainDb()
+                .scalar(QStringLiteral("select cclass from wq_client where store_no=:store_no and id=:id"),
+                        {{QStringLiteral("store_no"), StoreNo}, {QStringLiteral("id"), ClientId}})
+                .toString()
+                .trimmed();
     RefreshTotals();
 }
 

@@ -481,6 +481,17 @@ TEST_F(PayFormTest, PrintingNeedsTheCustomPrintTypeAndMakesAPdf) {
     delete prn;
 }
 
+// A receipt prints its partner's class; another store's partner of the same number, found first in
+// the table, has another.
+TEST_F(PayFormTest, AReceiptTakesTheClassOfItsOwnStoresPartner) {
+    for (const auto& [store, cclass] : {std::pair<QString, QString>{"80009", "乙类"}, {store_, "甲类"}})
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,sts,cclass) "
+                       "values(:s,9,'C','新华书店','','0',:c)",
+                       {{"s", store}, {"c", cclass}});
+    auto f = open("G", 9);
+    EXPECT_EQ(f->Is_ClientClass, QStringLiteral("甲类"));
+}
+
 TEST_F(PayFormTest, SearchOpensTheOrderQueryOnTheKindsList) {
     auto f = std::make_unique<TPayForm>(QStringLiteral("N"));
     core::SetOrderQueryOpener({});

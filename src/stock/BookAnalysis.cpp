@@ -401,7 +401,7 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
                             true);
     else
         sql.list = joinedTo(totalled, true) + orderOf(rank.position, QStringLiteral("t."));
-    // The totals sum each grouped sum once as well.
+    // The totals sum each grouped sum once as well, and name it as the rows do.
     QStringList sums, totals;
     for (const char* f :
          {"money_m", "money_s", "book_num", "originnumber", "ordermoney_sum", "insalemoney_sum",
@@ -410,11 +410,11 @@ AnalysisSql BuildAnalysisSql(const AnalysisCriteria& c) {
         const QString sum = QStringLiteral("sum(%1) %1").arg(source);
         if (!sums.contains(sum))
             sums << sum;
-        totals << (source == name ? name : source + u' ' + name);
+        totals << grouped(name);
     }
-    sql.totals = QStringLiteral("select kinds, ") + totals.join(QStringLiteral(", ")) +
+    sql.totals = QStringLiteral("select t.kinds, ") + totals.join(QStringLiteral(", ")) +
                  QStringLiteral(" from (select count(*) kinds, ") + sums.join(QStringLiteral(", ")) +
-                 QStringLiteral(" from (") + joinedTo(totalled, false) + QStringLiteral(") r) s");
+                 QStringLiteral(" from (") + joinedTo(totalled, false) + QStringLiteral(") r) t");
     return sql;
 }
 

@@ -134,6 +134,8 @@ public:
     // The Qt driver's name ("QIBASE", "QMYSQL", ...); from the parameters while not connected.
     QString driverName() const;
     DriverSettings settings() const { return mapConnectionParams(params_); }
+    // Whether the database behind it is a Firebird one (its SQL is Firebird's).
+    bool isFirebird() const { return settings().driver == u"QIBASE"; }
 
     // A snapshot that waits for row locks without end. On Firebird it runs on the client library
     // directly, every statement of it too; other drivers start the driver's own.

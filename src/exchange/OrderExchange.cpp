@@ -48,8 +48,7 @@ const QStringList kPayLineColumns = {"order_no",  "sub_order_no", "seq_no",  "mo
 QStringList sharedColumns(const db::Connection& a, const db::Connection& b, const QString& table,
                           const QStringList& wanted) {
     const auto names = [&table](const db::Connection& c) {
-        db::Query q = c.exec(
-            core::sql::NoRows(QStringLiteral("select * from ") + table, c.settings().driver == u"QIBASE"));
+        db::Query q = c.exec(core::sql::NoRows(QStringLiteral("select * from ") + table, c.isFirebird()));
         const QSqlRecord rec = q.record();
         QStringList out;
         for (int i = 0; i < rec.count(); ++i)

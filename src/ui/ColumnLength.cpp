@@ -9,7 +9,7 @@ namespace ui {
 
 int ColumnLength(const QString& table, const QString& column) {
     db::Connection* c = db::Connection::byName(QStringLiteral("WQbase"));
-    if (!c || !c->connected() || c->settings().driver != u"QIBASE")
+    if (!c || !c->connected() || !c->isFirebird())
         return 0;
     static QHash<QString, int> known; // the catalog changes only with an upgrade, before any window
     const QString key = c->params().join(u';') + u'|' + table.toUpper() + u'.' + column.toUpper();

@@ -1,6 +1,7 @@
 // The workbook reader: cells as the clerk sees them, from .xlsx and .xls alike.
 #include "retail/Workbook.h"
 #include "XlsxSheet.h"
+#include "support/DbFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using test::XCell;
 namespace {
 
 QString FixtureXls() {
-    return QStringLiteral(CORVEX_TEST_SOURCE_DIR "/retail/data/sheet.xls");
+    return test::TestSourceDir() + QStringLiteral("/retail/data/sheet.xls");
 }
 
 // The sheet of data/make_sheet_xls.py, written as .xlsx.

@@ -28,6 +28,10 @@ QString BuildDir() {
     return dir.isEmpty() ? QStringLiteral(CORVEX_BUILD_DIR_DEFAULT) : dir;
 }
 
+QString TestSourceDir() {
+    return QStringLiteral(CORVEX_TEST_SOURCE_DIR);
+}
+
 QStringList EmbeddedParams(const QString& path) {
     return {QStringLiteral("DriverID=FB"), QStringLiteral("DATABASE=") + path,
             QStringLiteral("USER_NAME=SYSDBA"), QStringLiteral("password=masterkey")};

@@ -14,6 +14,8 @@ namespace test {
 QString TemplateDatabasePath();
 // The build folder holding the programs of this build (corvex, corvex-initdb).
 QString BuildDir();
+// The tests' folder of the source tree, where their data files live.
+QString TestSourceDir();
 
 // A fresh copy of the template database connected as WQbase, a scripted prompt service, a
 // reset run-time state, and a program folder and registry file in a temporary folder.

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -215,6 +216,8 @@ TUserForm::TUserForm(QWidget* parent) : QWidget(parent) {
 TUserForm::~TUserForm() = default;
 
 void TUserForm::showTab(int index) {
+    if (switchingToSave_)
+        return;
     QWidget* tab = PageControl1->widget(index);
     if (tab == TabSheet3)
         TabSheet3Show();
@@ -232,6 +235,76 @@ void TUserForm::showTab(int index) {
         TabSheet2Show();
     else if (tab == TabSheet5)
         TabSheet5Show();
+    for (const OwnSave& own : ownSaves())
+        if (own.tab == tab)
+            storedShown_[tab] = shownValues(tab);
+}
+
+std::array<TUserForm::OwnSave, 7> TUserForm::ownSaves() const {
+    return {{{TS_Dial, &TUserForm::Btn_DialClick},
+             {TabSheet3, &TUserForm::Btn_SystemSetClick},
+             {TS_Print, &TUserForm::Btn_PrintClick},
+             {TS_OrderNum, &TUserForm::Btn_OrderHeadClick},
+             {TabSheet4, &TUserForm::Btn_DiscountClick},
+             {TabSheet2, &TUserForm::Btn_OtherClick},
+             {TabSheet5, &TUserForm::Btn_Other2Click}}};
+}
+
+bool TUserForm::saveTab(QWidget* tab) {
+    for (const OwnSave& own : ownSaves()) {
+        if (own.tab != tab)
+            continue;
+        if (!(this->*own.save)())
+            return false;
+        storedShown_[tab] = shownValues(tab);
+        return true;
+    }
+    return false;
+}
+
+QString TUserForm::shownValues(QWidget* tab) const {
+    QStringList values;
+    for (QWidget* w : tab->findChildren<QWidget*>()) {
+        bool inGrid = false; // a cell editor belongs to its grid's own saving
+        for (QWidget* p = w->parentWidget(); p && p != tab && !inGrid; p = p->parentWidget())
+            inGrid = qobject_cast<QAbstractItemView*>(p) != nullptr;
+        if (inGrid)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            values << edit->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            values << flagText(button->isChecked());
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            values << combo->currentText();
+        else if (auto* date = qobject_cast<QDateTimeEdit*>(w))
+            values << date->dateTime().toString(Qt::ISODate);
+    }
+    return values.join(u'\n');
+}
+
+bool TUserForm::tabChanged(QWidget* tab) const {
+    if (tab == TabSheet4 && TQ_ItemSel.isOpen() &&
+        (TQ_ItemSel.state() != db::Dataset::State::Browse || TQ_ItemSel.updatesPending()))
+        return true;
+    const auto stored = storedShown_.constFind(tab);
+    return stored != storedShown_.constEnd() && *stored != shownValues(tab);
+}
+
+bool TUserForm::saveChangedTabs() {
+    QWidget* const current = PageControl1->currentWidget();
+    auto bringForward = [this](QWidget* tab) {
+        const QScopedValueRollback keep(switchingToSave_, true);
+        PageControl1->setCurrentWidget(tab);
+    };
+    for (const OwnSave& own : ownSaves()) {
+        if (!tabChanged(own.tab))
+            continue;
+        bringForward(own.tab);
+        if (!saveTab(own.tab))
+            return false;
+    }
+    bringForward(current);
+    return true;
 }
 
 void TUserForm::keyPressEvent(QKeyEvent* event) {
@@ -458,6 +531,9 @@ void TUserForm::ModifyBtnClick() {
 bool TUserForm::SaveBtnClick() {
     if (!maySet())
         return false;
+    // A tab's changes go with the own company's: nothing shown as changed stays unstored.
+    if (!saveChangedTabs())
+        return false;
     SetUnitFieldsEnabled(false);
     try {
         for (int i = 0; i < int(std::size(kUnitFields)); ++i) {
@@ -539,7 +615,7 @@ void TUserForm::buildSystemTab() {
     page.okButton(Btn_SystemSet, "Btn_SystemSet");
     auto* profCal = control<QCheckBox>("cbx_ProfCalUseInDiscount");
     ui::connectGuarded(profCal, &QCheckBox::toggled, fst, [fst](bool on) { fst->setEnabled(!on); });
-    ui::connectGuarded(Btn_SystemSet, &QPushButton::clicked, this, guarded([this] { Btn_SystemSetClick(); }));
+    ui::connectGuarded(Btn_SystemSet, &QPushButton::clicked, this, guarded([this] { saveTab(TabSheet3); }));
 }
 
 void TUserForm::loadDayLimit(RadioGroup* group, QLineEdit* days, QDateEdit* date, const char* selKey,
@@ -802,7 +878,7 @@ void TUserForm::buildOrderNumTab() {
             ++page.row;
     }
     page.okButton(Btn_OrderHead, "Btn_OrderHead");
-    ui::connectGuarded(Btn_OrderHead, &QPushButton::clicked, this, guarded([this] { Btn_OrderHeadClick(); }));
+    ui::connectGuarded(Btn_OrderHead, &QPushButton::clicked, this, guarded([this] { saveTab(TS_OrderNum); }));
 }
 
 void TUserForm::TS_OrderNumShow() {
@@ -884,7 +960,7 @@ void TUserForm::buildPrintTab() {
         if (on)
             notPrint->setChecked(false);
     });
-    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, guarded([this] { Btn_PrintClick(); }));
+    ui::connectGuarded(Btn_Print, &QPushButton::clicked, this, guarded([this] { saveTab(TS_Print); }));
 }
 
 void TUserForm::TS_PrintShow() {
@@ -958,7 +1034,7 @@ void TUserForm::buildDialTab() {
     for (QLabel* label : page.body->findChildren<QLabel*>())
         if (label->buddy() && label->buddy()->isHidden())
             label->hide();
-    ui::connectGuarded(Btn_Dial, &QPushButton::clicked, this, guarded([this] { Btn_DialClick(); }));
+    ui::connectGuarded(Btn_Dial, &QPushButton::clicked, this, guarded([this] { saveTab(TS_Dial); }));
     ui::connectGuarded(Btn_NetTransSet, &QPushButton::clicked, this,
                        guarded([this] { Btn_NetTransSetClick(); }));
 }
@@ -1062,7 +1138,7 @@ void TUserForm::buildOther1Tab() {
     page.newRow();
     page.edit("Et_RentNotChkCclass", QStringLiteral("租书不检查押金的会员类别："), 100);
     page.okButton(Btn_Other, "Btn_Other");
-    ui::connectGuarded(Btn_Other, &QPushButton::clicked, this, guarded([this] { Btn_OtherClick(); }));
+    ui::connectGuarded(Btn_Other, &QPushButton::clicked, this, guarded([this] { saveTab(TabSheet2); }));
 }
 
 void TUserForm::TabSheet2Show() {
@@ -1134,7 +1210,7 @@ void TUserForm::buildOther2Tab() {
     page.edit("Et_OrderAddmesg1Disp", QStringLiteral("总单附加信息1显示名称:"), 30);
     page.edit("Et_OrderAddmesg2Disp", QStringLiteral("总单附加信息2显示名称:"), 30, 2);
     page.okButton(Btn_Other2, "Btn_Other2");
-    ui::connectGuarded(Btn_Other2, &QPushButton::clicked, this, guarded([this] { Btn_Other2Click(); }));
+    ui::connectGuarded(Btn_Other2, &QPushButton::clicked, this, guarded([this] { saveTab(TabSheet5); }));
 }
 
 void TUserForm::TabSheet5Show() {

@@ -4,8 +4,10 @@
 #include "db/Dataset.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <span>
 
 class QAbstractItemDelegate;
@@ -44,7 +46,8 @@ private:
 // The settings window "系统设置": the own company of this store, the shared settings of
 // wq_configure and this machine's registry values on nine tabs, the parameter lists of
 // wq_busclass and the workstations that may log in. Each tab reloads whenever it is shown and
-// writes only on its 确定, all of it or nothing.
+// writes on its 确定, all of it or nothing; the toolbar's 保存 also stores every tab whose shown
+// values were changed and not yet stored.
 class TUserForm : public QWidget {
     Q_OBJECT
 public:
@@ -177,6 +180,20 @@ private:
     void buildOther1Tab();
     void buildOther2Tab();
     void showTab(int index);
+    // The tabs with a 确定 of their own, with it.
+    struct OwnSave {
+        QWidget* tab;
+        bool (TUserForm::*save)();
+    };
+    std::array<OwnSave, 7> ownSaves() const;
+    // A tab's 确定: on success what the tab shows is what is stored.
+    bool saveTab(QWidget* tab);
+    // What a tab's controls show, to tell whether they were changed since it was loaded or stored.
+    QString shownValues(QWidget* tab) const;
+    bool tabChanged(QWidget* tab) const;
+    // Stores the changed tabs one by one, each shown while its 确定 runs, so that a refusal names
+    // a control the clerk sees; false at the first refusal, which leaves its tab in view.
+    bool saveChangedTabs();
 
     void loadUnit();
     void setControl(const SettingKey& key, const QString& value);
@@ -204,6 +221,8 @@ private:
     db::DatasetModel* itemListModel_ = nullptr;
     int currentList_ = -1;
     QAbstractItemDelegate* nameLocked_ = nullptr;
+    QHash<QWidget*, QString> storedShown_; // per loaded tab: shownValues() when last loaded or stored
+    bool switchingToSave_ = false;         // 保存 brings a tab to the front: its changes stay
 };
 
 } // namespace admin

@@ -171,7 +171,7 @@ void TUserForm::buildDiscountTab() {
         if (on)
             otherFee->setChecked(false);
     });
-    ui::connectGuarded(Btn_Discount, &QPushButton::clicked, this, guarded([this] { Btn_DiscountClick(); }));
+    ui::connectGuarded(Btn_Discount, &QPushButton::clicked, this, guarded([this] { saveTab(TabSheet4); }));
     ui::connectGuarded(Btn_ItemSave, &QPushButton::clicked, this, guarded([this] { Btn_ItemSaveClick(); }));
     ui::connectGuarded(Btn_ItemDelete, &QPushButton::clicked, this,
                        guarded([this] { Btn_ItemDeleteClick(); }));

@@ -199,6 +199,53 @@ TEST_F(UserFormTest, EveryTabInsertsItsDefaultsSavesEveryKeyWithItsCacheAndReloa
     }
 }
 
+TEST_F(UserFormTest, ToolbarSaveStoresTheShownChangesOfEveryTabOrStopsAtTheTabThatRefuses) {
+    // Every tab changed without its 确定, another tab in front: 保存 stores them all.
+    form->ModifyBtnClick();
+    std::map<QString, QString> expected;
+    for (const Tab& tab : kTabs) {
+        show(tab);
+        changeAll(tab.keys());
+        form->cb_UpOrderSts->setCurrentIndex(0);
+        form->cb_OrderSts->setCurrentIndex(0);
+        for (const SettingKey& key : tab.keys())
+            expected[key.name()] = form->ControlValue(key);
+    }
+    show(form->TabSheet1);
+    form->SaveBtn->click();
+    EXPECT_FALSE(form->SaveBtn->isEnabled()) << prompts->lastText().toStdString();
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    for (const Tab& tab : kTabs) {
+        SCOPED_TRACE(tab.name);
+        for (const SettingKey& key : tab.keys())
+            EXPECT_EQ(storedValue(key), expected[key.name()]) << key.key;
+    }
+
+    // A refusing tab stops the save in front, its changes still shown; the tabs after it wait.
+    form->ModifyBtnClick();
+    show(form->TabSheet3);
+    auto* cost = form->control<QLineEdit>("Et_FstLibDiscount");
+    cost->setText(QStringLiteral("1.5"));
+    show(form->TabSheet2);
+    auto* clear = form->control<QCheckBox>("cbx_ClearOrderData");
+    clear->setChecked(!clear->isChecked());
+    const QString clearWanted = clear->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString before = snapshot();
+    prompts->clear();
+    form->SaveBtn->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("期初库存成本折扣不能大于1"));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
+    EXPECT_EQ(cost->text(), QStringLiteral("1.5"));
+    EXPECT_TRUE(form->SaveBtn->isEnabled());
+    EXPECT_EQ(snapshot(), before);
+
+    cost->setText(QStringLiteral("0.5"));
+    form->SaveBtn->click();
+    EXPECT_FALSE(form->SaveBtn->isEnabled()) << prompts->lastText().toStdString();
+    EXPECT_EQ(stored(QStringLiteral("CLEARORDERDATA")).toString(), clearWanted);
+    EXPECT_EQ(stored(QStringLiteral("FSTLIBDISCOUNT")).toString(), QStringLiteral("0.5"));
+}
+
 TEST_F(UserFormTest, EveryRefusalLeavesSettingsRegistryAndCachesAsTheyWere) {
     struct Case {
         const char* what;

@@ -144,6 +144,26 @@ const QHash<QString, QString>& lineCaptions() {
     return captions;
 }
 
+// The line grid opens on the line's own figures, in the order a clerk checks them; the
+// catalogue's columns follow every column of the line. A stored layout still decides.
+const char* const kLineFiguresFirst[] = {"book_id",  "isbn",       "book_name",   "price",
+                                         "book_num", "discount",   "money_m",     "money_s",
+                                         "lib_no",   "tempnumber", "originnumber"};
+const char* const kCatalogueColumns[] = {"id",     "lib_bookname",  "lib_price",  "self_class", "self_no",
+                                         "author", "publish_date",  "media",      "pub_time",   "issue_no",
+                                         "pub_no", "sell_discount", "in_discount"};
+
+void arrangeLineColumns(QTableView* grid, const db::ResultList& lines) {
+    QHeaderView* header = grid->horizontalHeader();
+    int to = 0;
+    for (const char* field : kLineFiguresFirst)
+        if (const int column = lines.fieldIndex(QLatin1String(field)); column >= 0)
+            header->moveSection(header->visualIndex(column), to++);
+    for (const char* field : kCatalogueColumns)
+        if (const int column = lines.fieldIndex(QLatin1String(field)); column >= 0)
+            header->moveSection(header->visualIndex(column), header->count() - 1);
+}
+
 // Captions of the voucher lines' order, open and paid columns, and of the three totals.
 struct VoucherLook {
     int kind;
@@ -915,8 +935,9 @@ void TBookInFindForm::reloadLines() {
     if (IsVoucherKind(kind)) {
         DBGrid2_->setColumnWidth(lines.fieldIndex(QStringLiteral("sub_order_no")), 160);
         DBGrid2_->setColumnWidth(lines.fieldIndex(QStringLiteral("money_sum")), 100);
-    } else if (!DBGrid2_->property("layoutLoaded").toBool()) {
-        DBGrid2_->setProperty("layoutLoaded", true);
+    } else if (!DBGrid2_->horizontalHeader()->sectionsMoved()) {
+        // A fresh header, at the first query or after the grid showed a voucher's lines.
+        arrangeLineColumns(DBGrid2_, lines);
         DBGrid2_->resizeColumnsToContents();
         ui::LoadGridColumns(DBGrid2_, ui::COLPOS_BOOKINFINDMEMO);
     }

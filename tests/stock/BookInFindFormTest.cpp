@@ -7,10 +7,12 @@
 #include "stock/MenuWiring.h"
 #include "stock/StockFixture.h"
 #include "support/TotalsWait.h"
+#include "ui/GridLayouts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -299,6 +301,66 @@ TEST_F(BookInFindTest, LinesFollowTheCurrentOrderAndKind8ShowsTheMember) {
     EXPECT_EQ(f->TQ_PayMemo.asString(0, "sub_order_no"), "I001");
     EXPECT_EQ(f->TQ_PayMemo.headerData(f->TQ_PayMemo.fieldIndex("money_pay"), Qt::Horizontal).toString(),
               "本次付款");
+}
+
+// The titles of the first n columns a clerk sees in the grid, left to right.
+QStringList firstShownTitles(QTableView* grid, int n) {
+    QStringList titles;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count() && titles.size() < n; ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            titles << grid->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    return titles;
+}
+
+TEST_F(BookInFindTest, LineGridOpensOnTheLinesOwnFiguresAndAStoredLayoutWins) {
+    head("wq_loading", store_, "L001", "L", 101, QDateTime::currentDateTime(), 40, 40, 4, 1, "0");
+    line("wq_loadmemo", "B001", 1, 1, 3);
+    line("wq_loadmemo", "L001", 1, 2, 4);
+    const QStringList figures{"书号", "ISBN", "书名", "单价", "数量", "折扣", "码洋", "实洋"};
+    struct Case {
+        int kind;
+        const char* order;
+        QStringList first;
+    };
+    const Case cases[] = {
+        {1, "B001", figures + QStringList{"仓号"}},
+        {9, "L001", figures + QStringList{"转入仓", "转出仓"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        auto f = form();
+        pick(*f, c.kind);
+        ASSERT_TRUE(f->BitBtn2Click());
+        select(*f, QLatin1String(c.order));
+        ASSERT_EQ(f->TQ_InMemo.rowCount(), 1);
+        EXPECT_EQ(firstShownTitles(f->DBGrid2(), int(c.first.size())), c.first);
+        // Leaving for a voucher's lines and coming back arranges the fresh header again.
+        pick(*f, 2);
+        ASSERT_TRUE(f->BitBtn2Click());
+        pick(*f, c.kind);
+        ASSERT_TRUE(f->BitBtn2Click());
+        select(*f, QLatin1String(c.order));
+        EXPECT_EQ(firstShownTitles(f->DBGrid2(), int(c.first.size())), c.first);
+    }
+
+    // The clerk's own arrangement, once stored, is what the grid opens with.
+    {
+        auto f = form();
+        pick(*f, 1);
+        ASSERT_TRUE(f->BitBtn2Click());
+        select(*f, "B001");
+        QHeaderView* header = f->DBGrid2()->horizontalHeader();
+        header->moveSection(header->visualIndex(f->TQ_InMemo.fieldIndex("author")), 0);
+        ui::SaveGridColumns(f->DBGrid2(), ui::COLPOS_BOOKINFINDMEMO);
+    }
+    auto f = form();
+    pick(*f, 1);
+    ASSERT_TRUE(f->BitBtn2Click());
+    select(*f, "B001");
+    EXPECT_EQ(firstShownTitles(f->DBGrid2(), 2), (QStringList{"作者", "书号"}));
 }
 
 TEST_F(BookInFindTest, EveryHeaderAndLineTitleSorts) {

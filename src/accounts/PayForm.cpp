@@ -294,13 +294,15 @@ void TPayForm::SetUpKind() {
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* right = new KindColoredModel(&TQ_right, kind_.returnKind, QStringLiteral("money_pay"), DBGrid2);
+    // The amount typed and what it leaves open come right after the order, in view beside the
+    // open list; the order's figures and date follow.
     const QList<QPair<const char*, QString>> rightColumns{
         {"sub_order_no", QString::fromUtf8(t.orderNo)},
-        {"order_date", QString::fromUtf8(t.lineDate)},
-        {"money_m", QStringLiteral("本单码洋")},
-        {"money_sum", QStringLiteral("本单实洋")},
         {"money_pay", kind_.invoice() ? QStringLiteral("本次开票") : QStringLiteral("本次付款")},
-        {"money_cno", kind_.invoice() ? QStringLiteral("未开票") : QStringLiteral("未付款")}};
+        {"money_cno", kind_.invoice() ? QStringLiteral("未开票") : QStringLiteral("未付款")},
+        {"money_sum", QStringLiteral("本单实洋")},
+        {"money_m", QStringLiteral("本单码洋")},
+        {"order_date", QString::fromUtf8(t.lineDate)}};
     fields.clear();
     for (const auto& [field, caption] : rightColumns) {
         fields << QLatin1String(field);
@@ -452,7 +454,11 @@ void TPayForm::CT_ClientIDEnter() {
     Ii_ClientId = id;
     CT_ClientID->setText(QString::number(id));
     LoadOpenOrders(core::G().Gs_StoreNo, id);
+    // On past the partner list, which shows the partner found: dropped down it would only cover
+    // the window.
     focusNextChild();
+    if (CT_Client->hasFocus())
+        focusNextChild();
 }
 
 void TPayForm::CT_ClientChange() {
@@ -582,7 +588,8 @@ void TPayForm::AddBtnClick() {
     else
         Et_MoneyPay->setText(QStringLiteral("0.00"));
     ui::ShowMessage(QStringLiteral("成功生成") + kind_.caption);
-    if (ui::AskYesNo(QStringLiteral("打印单据吗？")))
+    // Only the custom print type prints a voucher: with any other nobody is asked to.
+    if (core::G().PRN_ORDERTYPE == 1 && ui::AskYesNo(QStringLiteral("打印单据吗？")))
         BtnPrintClick();
     else
         BtnNewClick();

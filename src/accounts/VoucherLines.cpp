@@ -128,7 +128,7 @@ void VoucherLines::recount() {
     const int sub = lines_.fieldIndex(QStringLiteral("sub_order_no"));
     const int sum = lines_.fieldIndex(QStringLiteral("money_sum"));
     const int pay = lines_.fieldIndex(QStringLiteral("money_pay"));
-    const int no = lines_.fieldIndex(QStringLiteral("money_no"));
+    const int open = lines_.fieldIndex(QStringLiteral("money_cno"));
     const int m = lines_.fieldIndex(QStringLiteral("money_m"));
     for (int row = 0; row < lines_.recordCount(); ++row) {
         const QString s = lines_.valueAt(row, sub).toString().trimmed();
@@ -136,7 +136,7 @@ void VoucherLines::recount() {
             picked_.insert(s);
         moneySum_ += lines_.valueAt(row, sum).toDouble();
         moneyPay_ += lines_.valueAt(row, pay).toDouble();
-        moneyNo_ += lines_.valueAt(row, no).toDouble();
+        moneyNo_ += lines_.valueAt(row, open).toDouble();
         moneyM_ += lines_.valueAt(row, m).toDouble();
     }
 }
@@ -175,7 +175,7 @@ bool VoucherLines::pick(db::Dataset& open, double PlannedTotal) {
         picked_.insert(orderNo);
         moneySum_ += moneyS;
         moneyPay_ += pay;
-        moneyNo_ += moneyNo;
+        moneyNo_ += RemainingOf(moneyNo, pay);
         moneyM_ += moneyM;
         added = true;
     }
@@ -235,7 +235,7 @@ std::optional<VoucherLines::LineRole> VoucherLines::removeCurrent() {
     const LineRole role = roleOf(sub);
     moneySum_ -= lines_.asFloat(QStringLiteral("money_sum"));
     moneyPay_ -= lines_.asFloat(QStringLiteral("money_pay"));
-    moneyNo_ -= lines_.asFloat(QStringLiteral("money_no"));
+    moneyNo_ -= lines_.asFloat(QStringLiteral("money_cno"));
     moneyM_ -= lines_.asFloat(QStringLiteral("money_m"));
     if (role == LineRole::Order)
         picked_.remove(sub);

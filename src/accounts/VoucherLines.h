@@ -75,8 +75,10 @@ public:
 
     double moneySumTotal() const { return moneySum_; } // 总实洋合计
     double moneyPayTotal() const { return moneyPay_; } // 实付款合计
-    double moneyNoTotal() const { return moneyNo_; }   // 未付款合计
-    double moneyMTotal() const { return moneyM_; }     // 总码洋合计
+    // 未付款合计: what the lines keep open after this voucher (money_cno), so that it follows each
+    // typed amount and equals the stored money_no once the voucher is saved.
+    double moneyNoTotal() const { return moneyNo_; }
+    double moneyMTotal() const { return moneyM_; } // 总码洋合计
     bool contains(const QString& OrderNo) const { return picked_.contains(OrderNo); }
 
 private:

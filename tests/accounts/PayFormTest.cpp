@@ -7,16 +7,22 @@
 #include "core/RunState.h"
 #include "core/Upgrade.h"
 #include "core/WindowFactory.h"
+#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
 #include "support/DbFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
 
 using namespace accounts;
 
@@ -87,15 +93,15 @@ protected:
             out.push_back(f.TQ_right.valueAt(row, f.TQ_right.fieldIndex("money_pay")).toDouble());
         return out;
     }
-    // Saves with Yes to the question and Yes to printing (which, with the standard print type,
-    // prints nothing and keeps the voucher on screen).
+    // Saves with Yes to the question; the voucher's number. With the standard print type nobody
+    // is asked to print and the window starts the next voucher.
     QString save(TPayForm& f) {
         prompts->answer(ui::Answer::Yes);
         prompts->answer(ui::Answer::Ok); // 成功生成…
-        prompts->answer(ui::Answer::Yes);
         f.AddBtnClick();
         EXPECT_EQ(prompts->pendingAnswers(), 0u) << prompts->texts().join(" | ").toStdString();
-        return f.Is_OrderNo;
+        EXPECT_FALSE(prompts->sawText(QStringLiteral("打印单据吗？")));
+        return f.Lbl_OrderNo->text();
     }
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) { return WQdb().scalar(sql, params); }
     QStringList snapshot() {
@@ -205,6 +211,42 @@ TEST_F(PayFormTest, PicksFollowThePlannedTotalAndTheSignRule) {
     }
 }
 
+// A part payment typed into a line: the footer follows at once, the amount column is the second
+// one seen, and the partner's Enter leaves no list dropped down over the window.
+TEST_F(PayFormTest, ATypedPartPaymentMovesTheFooterAtOnce) {
+    addOrders(5, {{"S1", "S", 316.80}, {"S2", "S", 50}});
+    auto f = std::make_unique<TPayForm>(QStringLiteral("G"));
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    QWindow* window = f->windowHandle(); // keys go to its focused control, as a keyboard's do
+    f->CT_ClientID->setFocus();
+    QTest::keyClick(window, '5');
+    QTest::keyClick(window, Qt::Key_Return);
+    QCoreApplication::processEvents(); // a drop-down the focus asked for would open now
+    ASSERT_EQ(f->Ii_ClientId, 5);
+    EXPECT_FALSE(f->CT_Client->view()->isVisible());
+    EXPECT_FALSE(f->CT_Client->hasFocus());
+
+    f->Btn_AllClick();
+    EXPECT_EQ(f->Lbl_MoneyPaySum->text(), "366.80");
+    EXPECT_EQ(f->Lbl_MoneyNoSum->text(), "0.00");
+    auto* lines = static_cast<db::DatasetModel*>(f->DBGrid2->model());
+    const QHeaderView* header = f->DBGrid2->horizontalHeader();
+    const int pay = lines->columnOfField(QStringLiteral("money_pay"));
+    EXPECT_EQ(header->visualIndex(pay), 1);
+    EXPECT_EQ(lines->headerData(pay, Qt::Horizontal).toString(), "本次付款");
+
+    f->DBGrid2->setFocus();
+    f->DBGrid2->setCurrentIndex(lines->index(0, pay));
+    for (char key : {'2', '0', '0'})
+        QTest::keyClick(window, key);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(f->TQ_right.valueAt(0, f->TQ_right.fieldIndex("money_pay")).toDouble(), 200);
+    EXPECT_EQ(f->Lbl_MoneyPaySum->text(), "250.00");
+    EXPECT_EQ(f->Lbl_MoneyNoSum->text(), "116.80");
+}
+
 // One sales receipt: header dated by the picker, lines, order amounts, the prepayment movement
 // and the log; then the same through a retry after a failure at each late step.
 TEST_F(PayFormTest, SaleReceiptBooksEverythingInOneTransaction) {
@@ -220,9 +262,10 @@ TEST_F(PayFormTest, SaleReceiptBooksEverythingInOneTransaction) {
 
     const QString no = save(*f);
     ASSERT_FALSE(no.isEmpty());
-    EXPECT_FALSE(f->BtnSave->isEnabled());
-    EXPECT_TRUE(f->BtnPrint->isEnabled());
     EXPECT_TRUE(prompts->sawText("成功生成销售收款单"));
+    // Nothing to print with the standard print type: the next voucher begins.
+    EXPECT_TRUE(f->BtnSave->isEnabled());
+    EXPECT_EQ(f->TQ_right.recordCount(), 0);
 
     db::Query h =
         WQdb().exec("select client_id,ctype,money_pay,money_sum,rec_num,sts_time,remark,operator,money_no "
@@ -464,21 +507,33 @@ TEST_F(PayFormTest, VoucherNumberLookupAndCompareFilters) {
 }
 
 TEST_F(PayFormTest, PrintingNeedsTheCustomPrintTypeAndMakesAPdf) {
-    addOrders(5, {{"S1", "S", 100}});
+    addOrders(5, {{"S1", "S", 100}, {"S2", "S", 60}});
     auto f = open("G", 5);
-    f->Btn_AllClick();
-    const QString no = save(*f);
-    EXPECT_TRUE(prompts->lastText().contains("打印类型")) << prompts->lastText().toStdString();
+    f->SpeedButton1Click();
+    save(*f); // the standard print type: nobody is asked to print
+
+    // The custom type asks; Yes prints the saved voucher.
     core::G().PRN_ORDERTYPE = 1;
-    QPointer<printing::TFM_PrintOrder> prn = f->MakePrintWindow();
-    ASSERT_TRUE(prn);
+    f->CT_ClientID->setText("5");
+    f->CT_ClientIDEnter();
+    f->Btn_AllClick();
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Ok);  // 成功生成…
+    prompts->answer(ui::Answer::Yes); // 打印单据吗？
     const QString pdf = tempPath("voucher.pdf");
-    ASSERT_TRUE(prn->PrintToPdf(pdf));
+    bool printed = false;
+    const bool shown = test::DriveModal<printing::TFM_PrintOrder>(
+        [&] { f->AddBtnClick(); }, [&](printing::TFM_PrintOrder& prn) { printed = prn.PrintToPdf(pdf); });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(printed);
+    EXPECT_TRUE(prompts->sawText("打印单据吗？"));
+    const QString no = f->Lbl_OrderNo->text();
     const QString text = test::PdfPages(pdf).join('\n');
     EXPECT_TRUE(text.contains("收款单号:" + no)) << text.toStdString();
     EXPECT_TRUE(text.contains("新华书店")) << text.toStdString();
-    EXPECT_TRUE(text.contains("S1")) << text.toStdString();
-    delete prn;
+    EXPECT_TRUE(text.contains("S2")) << text.toStdString();
+    EXPECT_FALSE(text.contains("S1")) << text.toStdString();
 }
 
 // A receipt prints its partner's class; another store's partner of the same number, found first in

@@ -221,7 +221,7 @@ void TBookInForm::afterSave() {
         NewOrder();
         return;
     }
-    if (ui::AskYesNo(QStringLiteral("打印单据吗？")))
+    if (PrintTypePrintsOrders() && ui::AskYesNo(QStringLiteral("打印单据吗？")))
         PrintBtnClick();
     else
         NewOrder();
@@ -458,7 +458,7 @@ void TBookInForm::Btn_CovInClick() {
 void TBookInForm::PrintBtnClick() {
     const core::RunState& g = core::G();
     const PurchasePrintTitle t = PurchasePrintTitleOf(Is_Ctype);
-    if (g.PRN_ORDERTYPE != 1 && g.PRN_ORDERTYPE != 2) {
+    if (!PrintTypePrintsOrders()) {
         ui::ShowMessage(
             QStringLiteral("打印类型为“标准单”，进货类单据不在此窗口打印；请在系统设置的“打印类型”中选择"
                            "“自定义单”或“分类打印”。"));

@@ -247,7 +247,7 @@ void TBookSellForm::SaveBtnClick() {
     // The order is saved: a print that fails is told and changes nothing of it.
     if (Settings.PrnSellAuto.trimmed() != u"0") {
         PrintBtnClick();
-    } else if (ui::AskYesNo(QStringLiteral("打印单据吗？"))) {
+    } else if (PrintTypePrintsOrders() && ui::AskYesNo(QStringLiteral("打印单据吗？"))) {
         PrintBtnClick();
     } else {
         NewOrder();
@@ -364,7 +364,7 @@ void TBookSellForm::Btn_CovOutClick() {
 void TBookSellForm::PrintBtnClick() {
     const core::RunState& g = core::G();
     const PrintTexts texts = printTextsOf(Is_Ctype);
-    if (g.PRN_ORDERTYPE != 1 && g.PRN_ORDERTYPE != 2) {
+    if (!PrintTypePrintsOrders()) {
         ui::ShowMessage(
             QStringLiteral("打印类型为标准单，单据不打印。要打印单据，请在系统设置的“打印类型”中选择"
                            "自定义单或分类打印。"));

@@ -1,11 +1,17 @@
 #include "orders/OrderPrint.h"
 
+#include "core/RunState.h"
 #include "printing/FM_PrintOrder.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 namespace orders {
+
+bool PrintTypePrintsOrders() {
+    const int type = core::G().PRN_ORDERTYPE;
+    return type == 1 || type == 2;
+}
 
 void PrintSavedOrder(QWidget* owner, const OrderPrintJob& job) {
     QPointer<printing::TFM_PrintOrder> prn = new printing::TFM_PrintOrder(job.formOption, owner);

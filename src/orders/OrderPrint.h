@@ -25,6 +25,10 @@ struct OrderPrintJob {
     bool printAtOnce = false; // straight to the printer; otherwise the print window shows modally
 };
 
+// Whether the print type in force prints an order from its window: 自定义单 (1) or 分类打印 (2).
+// With the standard 标准单 (0) the windows print nothing, so after a save nobody is asked to.
+bool PrintTypePrintsOrders();
+
 // Builds the print window for a saved order and shows it modally or prints at once. Runs only
 // after the order's commit: whatever the printing does, the order stays saved.
 void PrintSavedOrder(QWidget* owner, const OrderPrintJob& job);

@@ -760,7 +760,7 @@ bool TBookInFindForm::printDocument(int row) {
     const QString ctype = heads.asString(row, QStringLiteral("ctype")).trimmed();
     if (!voucher && store == g.Gs_StoreNo && changedSinceQuery(orderNo, QStringLiteral("打印")))
         return false;
-    if (g.PRN_ORDERTYPE != 1 && g.PRN_ORDERTYPE != 2 && kind != 8) {
+    if (!orders::PrintTypePrintsOrders() && kind != 8) {
         ui::ShowMessage(
             QStringLiteral("打印类型为“标准单”，单据不在此窗口打印；请在系统设置的“打印类型”中选择"
                            "“自定义单”或“分类打印”。"));

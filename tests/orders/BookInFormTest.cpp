@@ -92,12 +92,9 @@ protected:
         f.CT_Mode->setCurrentIndex(f.CT_Mode->findText(mode));
     }
     // Saves and answers the confirmation; I orders reset afterwards unless PRNINSHOWMESG is "1".
-    void save(TBookInForm& f, bool printQuestion = false) {
+    // With the standard print type nobody is asked to print.
+    void save(TBookInForm& f) {
         prompts->answer(ui::Answer::Yes); // 确认保存吗？
-        if (printQuestion) {
-            prompts->answer(ui::Answer::Ok); // 成功保存记录
-            prompts->answer(ui::Answer::No); // 打印单据吗？
-        }
         f.SaveBtnClick();
     }
     QString lastOrder(const QString& kind) {
@@ -119,7 +116,7 @@ protected:
         if (kind == u"L") {
             EXPECT_TRUE(setCell(*f, "tempnumber", issuing));
         }
-        save(*f, kind != u"I");
+        save(*f);
         return lastOrder(kind);
     }
 
@@ -282,7 +279,7 @@ TEST_F(BookInFormTest, ChangedOrdersMoveStockByTheirDifferences) {
         if (QLatin1String(c.kind) == QLatin1String("L")) {
             ASSERT_TRUE(setCell(*f, "tempnumber", c.newIssuing));
         }
-        save(*f, QLatin1String(c.kind) != QLatin1String("I"));
+        save(*f);
         EXPECT_EQ(stock(101, 1), c.lib1);
         EXPECT_EQ(stock(101, 2), c.lib2);
         EXPECT_DOUBLE_EQ(
@@ -306,7 +303,7 @@ TEST_F(BookInFormTest, DeletedTransferLineReversesBothWarehouses) {
     f->TQ_BookInInfo.first();
     prompts->answer(ui::Answer::Yes);
     f->BTN_MDelClick();
-    save(*f, true);
+    save(*f);
     EXPECT_EQ(stock(101, 1), 0);
     EXPECT_EQ(stock(101, 2), 0);
 }
@@ -360,7 +357,7 @@ TEST_F(BookInFormTest, PurchaseOrderConvertsArrivalsPartlyThenFully) {
     ASSERT_TRUE(setCell(*x, "book_num", 10));
     enterCode(*x, "9787000000002");
     ASSERT_TRUE(setCell(*x, "book_num", 4));
-    save(*x, true);
+    save(*x);
     const QString xno = lastOrder("X");
     EXPECT_EQ(count("select sum(originnumber) from wq_loadmemo where order_no=:o", {{"o", xno}}), 14);
     EXPECT_EQ(stock(101, 1), 0) << "an X order moves no stock";
@@ -415,7 +412,7 @@ TEST_F(BookInFormTest, SecondConversionOfTheSameArrivalIsRefused) {
     choosePartner(*x, 7);
     enterCode(*x, "9787000000001");
     ASSERT_TRUE(setCell(*x, "book_num", 10));
-    save(*x, true);
+    save(*x);
     const QString xno = lastOrder("X");
     auto a = open("X");
     a->OpenSavedOrder(xno, "convert");
@@ -477,23 +474,30 @@ TEST_F(BookInFormTest, SalesReturnConvertsIntoPurchaseReturnOnce) {
 TEST_F(BookInFormTest, PrintingHandsTheHeaderLinesOver) {
     core::SetConfigValue("PRNINSHOWMESG", "1");
     auto f = open("I");
-    choosePartner(*f, 7);
-    chooseMode(*f, QStringLiteral("挂帐"));
-    enterCode(*f, "9787000000001");
-    ASSERT_TRUE(setCell(*f, "book_num", 2));
-    f->CT_Remark->setText(QString(100, QChar(u'字')));
+    auto enterOrder = [&] {
+        choosePartner(*f, 7);
+        chooseMode(*f, QStringLiteral("挂帐"));
+        enterCode(*f, "9787000000001");
+        ASSERT_TRUE(setCell(*f, "book_num", 2));
+        f->CT_Remark->setText(QString(100, QChar(u'字')));
+    };
+    enterOrder();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    f->SaveBtnClick();
+    EXPECT_FALSE(prompts->sawText("打印单据吗？")) << "type 0 prints nothing: nobody is asked";
+    EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "type 0 goes on to a new order";
+    f->PrintBtnClick();
+    EXPECT_TRUE(prompts->lastText().contains("打印类型")) << prompts->lastText().toStdString();
+
+    core::G().PRN_ORDERTYPE = 1;
+    enterOrder();
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
     prompts->answer(ui::Answer::Ok);  // 成功保存记录
     prompts->answer(ui::Answer::Yes); // 打印单据吗？
-    f->SaveBtnClick();
-    EXPECT_TRUE(prompts->lastText().contains("打印类型")) << prompts->lastText().toStdString();
-    EXPECT_EQ(f->TQ_BookInInfo.recordCount(), 1) << "type 0 keeps the saved order shown";
-
-    core::G().PRN_ORDERTYPE = 1;
     QString type, title, queryB;
     QStringList items;
     const bool shown =
-        test::DriveModal<printing::TFM_PrintOrder>([&] { f->PrintBtnClick(); },
+        test::DriveModal<printing::TFM_PrintOrder>([&] { f->SaveBtnClick(); },
                                                    [&](printing::TFM_PrintOrder& prn) {
                                                        type = prn.Is_Type;
                                                        title = prn.edtHeaderFont->text();
@@ -555,7 +559,7 @@ TEST_F(BookInFormTest, EnterAfterTheDiscountMovesOn) {
 // After a save the stock figure shows the current line's stock as the save left it.
 TEST_F(BookInFormTest, StockFigureFollowsTheSave) {
     core::SetConfigValue("PRNINSHOWMESG", "1");
-    core::G().PRN_ORDERTYPE = 0; // printing only says so: the saved order stays shown
+    core::G().PRN_ORDERTYPE = 1; // the print question keeps the saved order shown
     auto f = open("I");
     choosePartner(*f, 7);
     enterCode(*f, "9787000000001");
@@ -564,9 +568,14 @@ TEST_F(BookInFormTest, StockFigureFollowsTheSave) {
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
     prompts->answer(ui::Answer::Ok);  // 成功保存记录
     prompts->answer(ui::Answer::Yes); // 打印单据吗？
-    f->SaveBtnClick();
+    QString figure;                   // as the print window opens over the saved order
+    ASSERT_TRUE(test::DriveModal<printing::TFM_PrintOrder>([&] { f->SaveBtnClick(); },
+                                                           [&](printing::TFM_PrintOrder& prn) {
+                                                               figure = f->ST_LIB->text();
+                                                               prn.Btn_quitClick();
+                                                           }));
     ASSERT_EQ(stock(101, 1), 4);
-    EXPECT_TRUE(f->ST_LIB->text().startsWith("4")) << f->ST_LIB->text().toStdString();
+    EXPECT_TRUE(figure.startsWith("4")) << figure.toStdString();
 }
 
 } // namespace

@@ -723,7 +723,6 @@ TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
     ASSERT_TRUE(setCell(*f, "book_num", 3));
     prompts->answer(ui::Answer::Yes);
     prompts->answer(ui::Answer::Ok); // 成功保存记录
-    prompts->answer(ui::Answer::No); // 打印单据吗？
     f->SaveBtnClick();
     EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -101);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo").toDouble(), 45.0);

@@ -101,18 +101,14 @@ protected:
         w->ToDateCheck->setChecked(false);
         return w;
     }
-    void saveIn(TBookInForm& f, bool printQuestion = false) {
+    // With the standard print type nobody is asked to print.
+    void saveIn(TBookInForm& f) {
         prompts->answer(ui::Answer::Yes); // 确认保存吗？
-        if (printQuestion) {
-            prompts->answer(ui::Answer::Ok); // 成功保存记录
-            prompts->answer(ui::Answer::No); // 打印单据吗？
-        }
         f.SaveBtnClick();
     }
     QString saveSell(TBookSellForm& f) {
         prompts->answer(ui::Answer::Yes);
         prompts->answer(ui::Answer::Ok); // 成功保存记录
-        prompts->answer(ui::Answer::No); // 打印单据吗？
         f.SaveBtnClick();
         return f.Is_OrderNO;
     }
@@ -253,7 +249,7 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoANewPurchaseOrderAreMarkedOnceBySave)
 
     x.CT_Client_ID->setText("41");
     x.CT_Client_IDEnter();
-    saveIn(x, true);
+    saveIn(x);
     const QString xNo =
         WQdb().scalar("select max(order_no) from wq_loading where ctype='X'").toString().trimmed();
     ASSERT_FALSE(xNo.isEmpty());

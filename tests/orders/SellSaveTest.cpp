@@ -81,11 +81,11 @@ protected:
         return m->setData(m->index(f.TQ_BookSInfo.currentRow(), m->columnOfField(field)), value);
     }
     static void goToBook(TBookSellForm& f, int book) { ASSERT_TRUE(f.TQ_BookSInfo.locate("book_id", book)); }
-    // Saves with Yes to the confirmation and No to printing; returns the order number.
+    // Saves with Yes to the confirmation (the standard print type asks nothing about printing);
+    // returns the order number.
     QString save(TBookSellForm& f) {
         prompts->answer(ui::Answer::Yes);
         prompts->answer(ui::Answer::Ok); // 成功保存记录
-        prompts->answer(ui::Answer::No);
         f.SaveBtnClick();
         EXPECT_EQ(prompts->pendingAnswers(), 0u) << prompts->texts().join(" | ").toStdString();
         return f.Is_OrderNO;

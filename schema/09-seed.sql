@@ -302,14 +302,14 @@ insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_typ
 -- The stock query list and the stock-taking statistics.
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 1, 'ISBN', 'isbn', 26, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 2, '书名', 'name', 50, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 3, '出版社', 'publish', 24, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 3, '出版社', 'publish', 32, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 4, '定价', 'price', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 5, '仓库', 'lib_no', 8, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 6, '库存', 'lib', 10, 'N', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUP', 7, '货位号', 'lib_position', 14, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 1, 'ISBN', 'isbn', 26, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 2, '书名', 'name', 50, 'C', '居左');
-insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 3, '出版社', 'publish', 24, 'C', '居左');
+insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 3, '出版社', 'publish', 32, 'C', '居左');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 4, '定价', 'price', 12, 'F', '居右');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 5, '仓库', 'lib_no', 8, 'N', '居中');
 insert into wq_prn_dict (name, seq_no, item_name, field_name, item_len, item_type, item_align) values ('PRN_LIBUPSUM', 6, '盘点数', 'lib', 16, 'N', '居右');

@@ -662,6 +662,10 @@ const QString kIndexScriptSumSql =
 const char* const kSeedFixes[] = {
     // A card payment is settled at once, as cash is: the till offers it, the settlement lists it.
     "update wq_busclass set taxrate=1 where id=7 and name='刷卡' and taxrate=0",
+    // The stock and stock-taking lists print a publisher's whole name: 24 mm cut a seven-character
+    // one on paper.
+    "update wq_prn_dict set item_len=32 where name in ('PRN_LIBUP','PRN_LIBUPSUM') and "
+    "field_name='publish' and item_len=24",
 };
 const QString kSeedFixesName = QStringLiteral("SEEDFIXES");
 

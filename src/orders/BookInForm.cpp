@@ -373,25 +373,27 @@ void TBookInForm::FormCreate(const QString& kind) {
     openEmptyHeader();
     openEmptyLines();
     ui::LoadGridColumns(Grid, ui::COLPOS_BOOKIN, OrderColumnSamples());
-    // The rules of the kind decide the columns shown, whatever the saved layout says.
+    if (Is_Ctype == u"L") {
+        model_->setCaption(QStringLiteral("lib_no"), QStringLiteral("转入仓"));
+        model_->setCaption(QStringLiteral("tempnumber"), QStringLiteral("转出仓"));
+    }
+    // The rules of the kind decide the columns shown, whatever the saved layout says; a column
+    // shown is at least as wide as its title.
     auto show = [this](const char* f, bool on, int width = 0) {
         const int c = ColumnOf(QLatin1String(f));
         if (c < 0)
             return;
         Grid->setColumnHidden(c, !on);
         if (on && width > 0)
-            Grid->setColumnWidth(c, width);
+            Grid->setColumnWidth(c, std::max(width, ui::FittedColumnWidth(Grid, c)));
     };
     show("sell_discount", Is_Ctype == u"I" && Settings.InputInDiscSellDisc == u"1", 60);
     show("lib_position", g.LIB_POSITION == u"1", 65);
     show("originnumber", false);
     show("number_c", false);
     show("tempnumber", Is_Ctype == u"L", 42);
-    if (Is_Ctype == u"L") {
-        model_->setCaption(QStringLiteral("lib_no"), QStringLiteral("转入仓"));
-        model_->setCaption(QStringLiteral("tempnumber"), QStringLiteral("转出仓"));
+    if (Is_Ctype == u"L")
         show("lib_no", true, 42);
-    }
     if (look.quantityRed)
         model_->setRedField(QStringLiteral("book_num"));
     NewOrder();

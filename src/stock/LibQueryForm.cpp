@@ -416,6 +416,17 @@ void TLibQueryForm::FormCreate() {
         BitBtn2Click();
 }
 
+void TLibQueryForm::arrangeRecordColumns() {
+    QHeaderView* header = DBGrid1_->horizontalHeader();
+    const int time = TQ_LibQuery.fieldIndex(QStringLiteral("sts_time"));
+    const int publisher = TQ_LibQuery.fieldIndex(QStringLiteral("publish"));
+    const int position = TQ_LibQuery.fieldIndex(QStringLiteral("lib_position"));
+    if (time < 0 || publisher < 0 || position < 0)
+        return; // the statistic: no time, no position
+    header->moveSection(header->visualIndex(time), 0);
+    header->moveSection(header->visualIndex(publisher), header->visualIndex(position));
+}
+
 void TLibQueryForm::setCaptions() {
     for (const auto& [field, caption] : gridCaptions())
         TQ_LibQuery.setCaption(field, caption);
@@ -516,6 +527,10 @@ bool TLibQueryForm::BitBtn2Click() {
         layoutApplied_ = true;
         // Widths from the first rows; a saved layout then sets its own.
         DBGrid1_->resizeColumnsToContents();
+        // A stock-taking record leads with its time, the list's order, and shows its figures before
+        // the publisher: behind the book's columns the time stood cut at the window's edge.
+        if (records_)
+            arrangeRecordColumns();
         ui::LoadGridColumns(DBGrid1_, records_ ? ui::COLPOS_LIBUPHISTORY : ui::COLPOS_LIBUP);
     }
     const core::RunState& g = core::G();

@@ -123,6 +123,8 @@ private:
     QWidget* buildStockPage();
     void FormCreate();
     void setCaptions();
+    // The stock-taking records' own arrangement before a stored layout: time first, publisher behind.
+    void arrangeRecordColumns();
     void showTotals(const QVariantMap& totals);
     bool hasRow() const;
 

@@ -391,7 +391,7 @@ TEST_F(InstallDatabaseTest, SeedRowsOfANewInstallation) {
     const QString scriptSum =
         QString::fromLatin1(QCryptographicHash::hash(indexScript.readAll(), QCryptographicHash::Md5).toHex());
     EXPECT_EQ(column(QStringLiteral("select name || '=' || myvalue from wq_configure order by name")),
-              (Strings{"IDXSCRIPTSUM=" + scriptSum.toStdString(), "SEEDFIXES=1", "STORE_NO=80001",
+              (Strings{"IDXSCRIPTSUM=" + scriptSum.toStdString(), "SEEDFIXES=2", "STORE_NO=80001",
                        "WQVERSION=6.6"}));
     EXPECT_EQ(column(QStringLiteral("select ctype || '=' || max_id from wq_maxid order by ctype")),
               (Strings{"ACCOUNT=0", "BOOKINFO=0", "CLIENT=2", "PAYOTHER=0", "REMARK=0"}));

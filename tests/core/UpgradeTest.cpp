@@ -288,6 +288,29 @@ TEST_F(UpgradeTest, TheCardPayModeOfAnEarlierSeedIsSettledAtOnceOnce) {
         2);
 }
 
+// The stock lists of an earlier seed print the publisher 32 mm wide after the next start, unless
+// the installation chose its own width.
+TEST_F(UpgradeTest, TheStockListsOfAnEarlierSeedPrintWholePublisherNames) {
+    const QString widths = QStringLiteral(
+        "select list(trim(name)||'='||item_len, ' ') from (select name, item_len from wq_prn_dict where "
+        "field_name='publish' and name in ('PRN_LIBUP','PRN_LIBUPSUM','PRN_SELL') order by name)");
+    EXPECT_EQ(WQdb().scalar(widths).toString(), "PRN_LIBUP=32 PRN_LIBUPSUM=32 PRN_SELL=22"); // fresh
+    const struct {
+        const char* name;
+        int stored;
+        const char* after;
+    } cases[] = {{"the earlier seed's width", 24, "PRN_LIBUP=32 PRN_LIBUPSUM=32 PRN_SELL=22"},
+                 {"a width of the installation's own", 20, "PRN_LIBUP=20 PRN_LIBUPSUM=20 PRN_SELL=22"}};
+    for (const auto& c : cases) {
+        WQdb().execSql(QStringLiteral("update wq_configure set myvalue='1' where name='SEEDFIXES'"));
+        WQdb().execSql(QStringLiteral("update wq_prn_dict set item_len=:w where field_name='publish' and "
+                                      "name in ('PRN_LIBUP','PRN_LIBUPSUM')"),
+                       {{"w", c.stored}});
+        EXPECT_EQ(core::UpgradeDatabase(), QStringLiteral("6.6"));
+        EXPECT_EQ(WQdb().scalar(widths).toString(), QLatin1String(c.after)) << c.name;
+    }
+}
+
 TEST_F(UpgradeTest, StoredVersionChoosesTheSteps) {
     struct Case {
         QString stored; // empty: no WQVERSION key, read as 1.1

@@ -18,10 +18,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -158,6 +160,25 @@ TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
         EXPECT_TRUE(f->Btn_Dist->isEnabled()); // opens the distribution window
         EXPECT_FALSE(f->PrintBtn->isEnabled());
         EXPECT_EQ(f->CT_To_Date->date(), QDate::currentDate().addDays(60));
+    }
+}
+
+// A transfer's two warehouse columns hold their titles whole, in a large font too.
+TEST_F(BookInFormTest, TransferWarehouseColumnsHoldTheirTitles) {
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPixelSize(20);
+    QApplication::setFont(large);
+    auto f = open("L");
+    QApplication::setFont(usual);
+    const QHeaderView* header = f->Grid->horizontalHeader();
+    const int margins = 2 * f->Grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (const char* field : {"lib_no", "tempnumber"}) {
+        const int column = f->ColumnOf(QLatin1String(field));
+        ASSERT_FALSE(f->Grid->isColumnHidden(column)) << field;
+        const QString title = f->LinesModel()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(title) + margins)
+            << title.toStdString();
     }
 }
 

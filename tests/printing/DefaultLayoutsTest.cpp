@@ -21,7 +21,9 @@
 #include "orders/OrderConvertQuery.h"
 #include "orders/PurchaseLines.h"
 #include "orders/SellLines.h"
+#include "printing/BandReport.h"
 #include "printing/FM_PrintOrder.h"
+#include "printing/PrintFonts.h"
 #include "printing/PrintLayouts.h"
 #include "printing/PrintSettings.h"
 #include "stock/BookAnalysis.h"
@@ -598,6 +600,22 @@ TEST_F(DefaultLayoutsTest, OrderLayoutsNameColumnsOfThePrintWindowsOwnLineQuery)
         EXPECT_TRUE(text.contains(kBookName)) << text.toStdString();
         EXPECT_TRUE(text.contains(layout.front().item_name.trimmed())) << text.toStdString();
         delete prn.data();
+    }
+}
+
+// The stock list and the stock-taking lists print a seven-character publisher whole in the
+// standard body font.
+TEST_F(DefaultLayoutsTest, StockListsHoldAWholePublisherName) {
+    const double needed =
+        TextWidthMm(QStringLiteral("人民文学出版社"), PrintFont(PrintSettings{}.BodyFont), 600);
+    for (const char* layout : {"PRN_LIBUP", "PRN_LIBUPSUM"}) {
+        const double width =
+            WQdb()
+                .scalar(
+                    QStringLiteral("select item_len from wq_prn_dict where name=:n and field_name='publish'"),
+                    {{"n", QLatin1String(layout)}})
+                .toDouble();
+        EXPECT_GE(width, needed) << layout;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -291,6 +292,21 @@ TEST_F(LibRecordsTest, StatisticsSumPerBookAndWarehouseWithinThePeriod) {
     EXPECT_EQ(f->Lbl_Number0->text(), "4");
     EXPECT_EQ(f->lbl_MoneyM0->text(), "80.00");
     EXPECT_TRUE(f->Is_ViewName.isEmpty());
+}
+
+// A record's time leads the list and its figures come before the publisher, in view beside the
+// book whatever the publisher's name takes.
+TEST_F(LibRecordsTest, TheTimeOfARecordLeadsTheList) {
+    addLine(1, 1, 3, 2, "9", "A");
+    auto f = form(true);
+    ASSERT_TRUE(f->BitBtn2Click());
+    const QHeaderView* header = f->DBGrid1()->horizontalHeader();
+    QStringList titles;
+    for (int visual = 0; visual < header->count() && titles.size() < 10; ++visual)
+        if (const int column = header->logicalIndex(visual); !header->isSectionHidden(column))
+            titles << f->DBGrid1()->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"盘点时间", "名称", "ISBN", "自编号", "单价", "仓库", "盘点数", "盘盈亏数",
+                                   "货位号", "出版社"}));
 }
 
 TEST_F(LibRecordsTest, DeletingTakesTheConfirmedLinesOnly) {

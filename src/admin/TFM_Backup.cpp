@@ -298,7 +298,13 @@ bool TFM_Backup::connectSecond() {
     SecondDatabaseParams(in); // refuses before the connection is touched
     ui::WaitCursor wait;
     setStatus(u8("正在连接，请稍候..."));
-    ConnectSecondDatabase(wqback_src, in);
+    try {
+        ConnectSecondDatabase(wqback_src, in);
+    } catch (...) {
+        // Refused: the message box tells why; the bar no longer says it is connecting.
+        StatusBar1->clearMessage();
+        throw;
+    }
     setStatus(u8("已连接到后台服务器..."));
     return true;
 }

@@ -113,6 +113,7 @@ TEST_F(BackupTest, ConnectToAMissingFileSaysWhichFileAndHowToMakeIt) {
     EXPECT_EQ(prompts->lastText(), "备份数据库“" + file +
                                        "”不存在。请先用一个新的空数据库建立它（运行 corvex-initdb " + file +
                                        "，或复制一个新安装的空数据库到这里），再点[连接]。");
+    EXPECT_EQ(window().StatusBar1->currentMessage(), "") << "no longer connecting";
     EXPECT_FALSE(window().wqback_src.connected());
     EXPECT_FALSE(QFile::exists(tempPath("data/jxlib000")));
 }

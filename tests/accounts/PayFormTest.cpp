@@ -214,6 +214,10 @@ TEST_F(PayFormTest, PicksFollowThePlannedTotalAndTheSignRule) {
 // A part payment typed into a line: the footer follows at once, the amount column is the second
 // one seen, and the partner's Enter leaves no list dropped down over the window.
 TEST_F(PayFormTest, ATypedPartPaymentMovesTheFooterAtOnce) {
+    // Another store's open order of a partner of the same number, stored first, is not offered.
+    WQdb().execSql(
+        "insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_m,money_s,money_no,"
+        "invoice_mno,sts) values('80009','S0',5,'S',current_timestamp,99,99,99,99,'0')");
     addOrders(5, {{"S1", "S", 316.80}, {"S2", "S", 50}});
     auto f = std::make_unique<TPayForm>(QStringLiteral("G"));
     f->show();

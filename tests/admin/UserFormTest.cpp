@@ -427,6 +427,32 @@ TEST_F(UserFormTest, OwnCompanyEditsSavesCancelsAndCreatesAMissingRow) {
               0);
 }
 
+// Another store's own-company row of the same id, stored before this store's, is neither shown
+// nor written.
+TEST_F(UserFormTest, OwnCompanyIsThisStoresRowAlone) {
+    const QString own = core::G().Gs_StoreNo;
+    const QVariant id = WQdb().scalar(
+        QStringLiteral("select id from wq_client where store_no=:s and ctype='U'"), {{"s", own}});
+    ASSERT_FALSE(id.isNull());
+    WQdb().execSql(QStringLiteral("delete from wq_client where store_no=:s and ctype='U'"), {{"s", own}});
+    for (const auto& [store, name] :
+         {std::pair{QStringLiteral("80009"), QStringLiteral("别店")}, std::pair{own, QStringLiteral("本店")}})
+        WQdb().execSql(QStringLiteral("insert into wq_client(store_no,id,ctype,name,name_jp,sts) "
+                                      "values(:s,:id,'U',:n,'','0')"),
+                       {{"s", store}, {"id", id}, {"n", name}});
+    form->CancelBtnClick(); // reads the row again
+    auto* ctName = form->control<QLineEdit>("CT_NAME");
+    EXPECT_EQ(ctName->text(), QStringLiteral("本店"));
+    form->ModifyBtnClick();
+    ctName->setText(QStringLiteral("新华书店"));
+    ASSERT_TRUE(form->SaveBtnClick());
+    EXPECT_EQ(WQdb()
+                  .scalar(QStringLiteral("select name from wq_client where store_no='80009' and ctype='U'"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("别店"));
+}
+
 TEST_F(UserFormTest, ParameterListsFillFromDictionariesBoundTheirValuesAndKeepChangesOnFailure) {
     show(form->TabSheet4);
     EXPECT_EQ(WQdb()

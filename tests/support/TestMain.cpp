@@ -7,6 +7,7 @@
 #include "support/Workers.h"
 #include "ui/Application.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     // and workers a test starts inherit it, or are given the folder of the database they share.
     // Removed only once the engine has shut down, at the very end of the process.
     if (!test::IsWorkerProcess()) {
-        static QTemporaryDir* engineFolder = new QTemporaryDir;
+        static QTemporaryDir* engineFolder =
+            new QTemporaryDir(QDir::tempPath() + QStringLiteral("/corvex-engine-XXXXXX"));
         std::atexit([] { delete engineFolder; });
         qputenv("FIREBIRD_LOCK", engineFolder->path().toLocal8Bit());
     }

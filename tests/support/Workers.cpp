@@ -205,12 +205,14 @@ void HoldWithoutArriving(db::Connection& c) {
         QStringLiteral("select rdb$set_context('USER_SESSION', 'CORVEX_TEST_HOLDER', 1) from rdb$database"));
 }
 
+namespace {
 int ArrivalsSeen(db::Connection& c) {
     c.startTransaction();
     const int n = c.scalar(QStringLiteral("select count(distinct conn) from corvex_test_arrivals")).toInt();
     c.commit();
     return n;
 }
+} // namespace
 
 bool WaitForArrivals(db::Connection& c, int count, int boundMs) {
     for (QDeadlineTimer bound(boundMs); ArrivalsSeen(c) < count;) {

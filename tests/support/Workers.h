@@ -64,11 +64,9 @@ void ClearStopPoint(db::Connection& c);
 void MarkArrivals(db::Connection& c, const QString& table, const QString& event, const QString& when);
 // The rows the connection writes from now on are no arrivals: it is the holder the others wait for.
 void HoldWithoutArriving(db::Connection& c);
-// The connections that have arrived so far, each once; read in a transaction of its own (c must
-// be outside one).
-int ArrivalsSeen(db::Connection& c);
-// Waits until that many connections have arrived, looking every few milliseconds; false when
-// boundMs passed first (a bound only for a run that hangs).
+// Waits until that many connections have arrived (each counted once), looking every few
+// milliseconds on c (outside a transaction); false when boundMs passed first (a bound only for a
+// run that hangs).
 bool WaitForArrivals(db::Connection& c, int count, int boundMs = 120000);
 
 // How a run that was to be killed at its stop point went.

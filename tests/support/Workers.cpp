@@ -138,24 +138,24 @@ int WatchStopPoint(const QStringList& args) {
 }
 const bool kStopWatcherRegistered = RegisterWorker(QString::fromLatin1(kStopWatcher), WatchStopPoint);
 
-bool HasObject(db::Connection& c, const char* type, const QString& name) {
+// Drops the trigger, sequence or table of that name when the database has it.
+void DropIfPresent(db::Connection& c, const char* kind, const char* name) {
     static const QHash<QByteArray, QString> sql = {
         {"table", QStringLiteral("select count(*) from rdb$relations where rdb$relation_name=:n")},
         {"trigger", QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name=:n")},
         {"sequence", QStringLiteral("select count(*) from rdb$generators where rdb$generator_name=:n")}};
-    return c.scalar(sql.value(type), {{QStringLiteral("n"), name.toUpper()}}).toInt() > 0;
+    const QString object = QString::fromLatin1(name);
+    if (c.scalar(sql.value(kind), {{QStringLiteral("n"), object.toUpper()}}).toInt() > 0)
+        c.execSql(QStringLiteral("drop %1 %2").arg(QLatin1String(kind), object));
 }
 
 } // namespace
 
 void ClearStopPoint(db::Connection& c) {
-    if (HasObject(c, "trigger", QStringLiteral("corvex_test_stop")))
-        c.execSql(QStringLiteral("drop trigger corvex_test_stop"));
-    if (HasObject(c, "sequence", QStringLiteral("corvex_test_stop_rows")))
-        c.execSql(QStringLiteral("drop sequence corvex_test_stop_rows"));
-    for (const char* table : {"corvex_test_gate", "corvex_test_reached"})
-        if (HasObject(c, "table", QLatin1String(table)))
-            c.execSql(QStringLiteral("drop table ") + QLatin1String(table));
+    DropIfPresent(c, "trigger", "corvex_test_stop");
+    DropIfPresent(c, "sequence", "corvex_test_stop_rows");
+    DropIfPresent(c, "table", "corvex_test_gate");
+    DropIfPresent(c, "table", "corvex_test_reached");
 }
 
 void SetStopPoint(db::Connection& c, const StopPoint& stop) {
@@ -185,10 +185,8 @@ void SetStopPoint(db::Connection& c, const StopPoint& stop) {
 }
 
 void MarkArrivals(db::Connection& c, const QString& table, const QString& event, const QString& when) {
-    if (HasObject(c, "trigger", QStringLiteral("corvex_test_arrival")))
-        c.execSql(QStringLiteral("drop trigger corvex_test_arrival"));
-    if (HasObject(c, "table", QStringLiteral("corvex_test_arrivals")))
-        c.execSql(QStringLiteral("drop table corvex_test_arrivals"));
+    DropIfPresent(c, "trigger", "corvex_test_arrival");
+    DropIfPresent(c, "table", "corvex_test_arrivals");
     c.execSql(QStringLiteral("create table corvex_test_arrivals (conn bigint)"));
     c.execSql(
         QStringLiteral("create trigger corvex_test_arrival for %1 active before %2 position 0 as "

@@ -2,9 +2,7 @@
 // total, matched copies and detail rows) or not at all, and the run started again ends exactly
 // where a run never interrupted ends.
 #include "accounts/Costing.h"
-#include "core/Counters.h"
 #include "core/RunState.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "support/SharedDbTest.h"
 #include "support/Workers.h"
@@ -81,38 +79,23 @@ protected:
         WQdb().commit();
     }
 
-    // Runs the costing on the database; with a stop point kills it there. Then opens the
-    // database again as the program starts. Returns what the costing printed; false in killed
-    // when it could not be killed there (a set-up failure, reported as such).
+    // Runs the costing on the database file; with a stop point (on the test's own database)
+    // kills it there. Returns what the costing printed; false in killed when it could not be
+    // killed there.
     QString runCosting(const QString& database, const std::optional<test::StopPoint>& stop,
                        bool* killed = nullptr) {
-        if (database == databasePath()) {
-            if (stop)
-                test::SetStopPoint(WQdb(), *stop);
-            else
-                test::ClearStopPoint(WQdb());
-        }
-        WQdb().close();
-        core::CloseCounterConnection();
-        const QStringList env = workerEnvironment();
         QProcess costing;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         costing.setStandardErrorFile(tempPath("costing.err"));
-        auto start = [&] { test::StartWorker(costing, "costing", {database, dir_.path()}, env); };
-        if (stop) {
-            const bool stopped =
-                test::KillAtStopPoint(costing, start, database, env) == test::StopOutcome::Killed;
-            if (killed)
-                *killed = stopped;
-        } else {
-            start();
-            EXPECT_TRUE(costing.waitForFinished(300000));
-            EXPECT_EQ(costing.exitCode(), 0);
-        }
-        const QString out = QString::fromUtf8(costing.readAllStandardOutput()).trimmed();
-        WQdb().open();
-        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
-        return out;
+        const bool stopped = runWorkerOnTheFile(
+            costing,
+            [&] {
+                test::StartWorker(costing, "costing", {database, dir_.path()}, workerEnvironment());
+            },
+            stop);
+        if (killed)
+            *killed = stopped;
+        return QString::fromUtf8(costing.readAllStandardOutput()).trimmed();
     }
 
     static double sum(db::Connection& c, const QString& sql) { return c.scalar(sql).toDouble(); }

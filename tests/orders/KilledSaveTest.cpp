@@ -2,7 +2,6 @@
 #include "core/AppPaths.h"
 #include "core/Counters.h"
 #include "core/RunState.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "orders/BookSellForm.h"
 #include "support/SharedDbTest.h"
@@ -88,40 +87,23 @@ protected:
         test::AddWorkstationBooks(WQdb(), core::G().Gs_StoreNo, kBooks);
     }
 
-    // Runs the worker on the database file while the test's own connection is closed, kills it
-    // at the stop point (none: lets it finish), then opens the database again the way the program
-    // starts: connect, then the schema upgrade. False in killed when it could not be killed there
-    // (a set-up failure, reported as such).
+    // Runs the worker on the database file; with a stop point kills it there. Returns the lines
+    // it printed; false in killed when it could not be killed there.
     QStringList runWorker(const QString& worker, const QStringList& args,
                           const std::optional<test::StopPoint>& stop, bool* killed = nullptr) {
-        if (stop)
-            test::SetStopPoint(WQdb(), *stop);
-        else
-            test::ClearStopPoint(WQdb());
-        WQdb().close();
-        core::CloseCounterConnection();
         QProcess process;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         process.setStandardErrorFile(tempPath("worker.err"));
-        auto start = [&] {
-            test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
-                              workerEnvironment());
-        };
-        if (stop) {
-            const bool stopped = test::KillAtStopPoint(process, start, databasePath(), workerEnvironment()) ==
-                                 test::StopOutcome::Killed;
-            if (killed)
-                *killed = stopped;
-        } else {
-            start();
-            EXPECT_TRUE(process.waitForFinished(300000));
-            EXPECT_EQ(process.exitCode(), 0);
-        }
-        const QStringList lines = test::OutputLines(process);
-        WQdb().open();
-        const QString version = core::UpgradeDatabase(WQdb());
-        EXPECT_FALSE(version.isEmpty());
-        return lines;
+        const bool stopped = runWorkerOnTheFile(
+            process,
+            [&] {
+                test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
+                                  workerEnvironment());
+            },
+            stop);
+        if (killed)
+            *killed = stopped;
+        return test::OutputLines(process);
     }
 
     static QStringList wordsAfter(const QStringList& lines, const QString& prefix) {

@@ -2,9 +2,7 @@
 // in is gone, and importing the same file again from its first row ends with every title once
 // and the stock of the sheet.
 #include "XlsxSheet.h"
-#include "core/Counters.h"
 #include "core/RunState.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "retail/DataLoadWork.h"
 #include "retail/Workbook.h"
@@ -73,36 +71,25 @@ protected:
     int imported() { return count("select count(*) from wq_bookinfo") - before_; }
 
     // Runs the import; with killAtRow > 0 kills it once it has inserted the title of that sheet
-    // row (its batch still open). Then opens the database again as the program starts. Returns
-    // what the import printed; false in killed when the import could not be killed there (a
-    // set-up failure, reported as such).
+    // row (its batch still open). Returns what the import printed; false in killed when it could
+    // not be killed there.
     QString runImport(int killAtRow, bool* killed = nullptr) {
-        if (killAtRow > 0)
-            test::SetStopPoint(WQdb(), {"wq_bookinfo", "insert", QString("new.name='书%1'").arg(killAtRow)});
-        else
-            test::ClearStopPoint(WQdb());
-        WQdb().close();
-        core::CloseCounterConnection();
-        const QStringList env = workerEnvironment();
         QProcess import;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         import.setStandardErrorFile(tempPath("import.err"));
-        auto start = [&] {
-            test::StartWorker(import, "import-books", {databasePath(), dir_.path(), sheet_}, env);
-        };
-        if (killAtRow > 0) {
-            const bool stopped =
-                test::KillAtStopPoint(import, start, databasePath(), env) == test::StopOutcome::Killed;
-            if (killed)
-                *killed = stopped;
-        } else {
-            start();
-            EXPECT_TRUE(import.waitForFinished(300000));
-        }
-        const QString out = QString::fromUtf8(import.readAllStandardOutput()).trimmed();
-        WQdb().open();
-        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
-        return out;
+        std::optional<test::StopPoint> stop;
+        if (killAtRow > 0)
+            stop = test::StopPoint{"wq_bookinfo", "insert", QString("new.name='书%1'").arg(killAtRow)};
+        const bool stopped = runWorkerOnTheFile(
+            import,
+            [&] {
+                test::StartWorker(import, "import-books", {databasePath(), dir_.path(), sheet_},
+                                  workerEnvironment());
+            },
+            stop);
+        if (killed)
+            *killed = stopped;
+        return QString::fromUtf8(import.readAllStandardOutput()).trimmed();
     }
 
     // Every title there came whole with its stock row, each once, the stock that of its row.

@@ -1,10 +1,8 @@
 // A till killed while it saves sale after sale for a member: what it committed is whole (the
 // sale, its lines, the stock it took, the member's spending), the rest is gone, and it sells on
 // after a restart.
-#include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "retail/BookSaleForm.h"
 #include "support/SharedDbTest.h"
@@ -78,36 +76,20 @@ protected:
                        {{"s", store}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
     }
 
-    // Runs the till; with a stop point kills it there. Returns how many sales it reported, after
-    // opening the database again as the program starts; -1 when it could not be killed there (a
-    // set-up failure, reported as such).
+    // Runs the till; with a stop point kills it there. Returns how many sales it reported; -1
+    // when it could not be killed there.
     int runTill(int sales, const std::optional<test::StopPoint>& stop) {
-        if (stop)
-            test::SetStopPoint(WQdb(), *stop);
-        else
-            test::ClearStopPoint(WQdb());
-        WQdb().close();
-        core::CloseCounterConnection();
         QProcess till;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         till.setStandardErrorFile(tempPath("till.err"));
-        auto start = [&] {
-            test::StartWorker(till, "till-sales", {databasePath(), dir_.path(), QString::number(sales)},
-                              workerEnvironment());
-        };
-        bool killed = true;
-        if (stop) {
-            killed = test::KillAtStopPoint(till, start, databasePath(), workerEnvironment()) ==
-                     test::StopOutcome::Killed;
-        } else {
-            start();
-            EXPECT_TRUE(till.waitForFinished(300000));
-            EXPECT_EQ(till.exitCode(), 0);
-        }
-        const QStringList lines = test::OutputLines(till);
-        WQdb().open();
-        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
-        return killed ? static_cast<int>(lines.count("saved")) : -1;
+        const bool killed = runWorkerOnTheFile(
+            till,
+            [&] {
+                test::StartWorker(till, "till-sales", {databasePath(), dir_.path(), QString::number(sales)},
+                                  workerEnvironment());
+            },
+            stop);
+        return killed ? static_cast<int>(test::OutputLines(till).count("saved")) : -1;
     }
 
     int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }

@@ -4,12 +4,12 @@
 #include "accounts/VoucherSave.h"
 #include "core/Counters.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "support/SharedDbTest.h"
 #include "support/Workers.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -26,8 +26,8 @@ void WaitForFile(const QString& path) {
 }
 
 // A workstation with a sales receipt of customer 5 on screen: the order args[3] picked and
-// args[4] of the prepayment deducted, saved once the file args[2] appears. Prints "saved" or
-// "refused <text>".
+// args[4] of the prepayment deducted, saved once the file args[2] appears. Prints "ready" once the
+// receipt is on screen, then "saved" or "refused <text>".
 int SaveReceipt(const QStringList& args) {
     QTextStream out(stdout);
     auto data = test::OpenWorkstation(args.value(0), args.value(1));
@@ -45,6 +45,8 @@ int SaveReceipt(const QStringList& args) {
     if (!f.TQ_left.locate(QStringLiteral("order_no"), args.value(3)))
         return 3;
     f.SpeedButton1Click();
+    out << "ready\n";
+    out.flush();
     WaitForFile(args.value(2));
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
     try {
@@ -60,19 +62,24 @@ int SaveReceipt(const QStringList& args) {
 }
 const bool kReceiptWorker = test::RegisterWorker("prepaid-receipt", SaveReceipt);
 
-// Holds the PAYOTHER counter from the start until args[2] ms after the file args[1] appears, so
-// that both saves have read the balance before either can book its deduction: the moment two
+// Holds the PAYOTHER counter from the start until both saves, started by the file args[1], are
+// under way (the first then waits for the counter, the second for the partner the first holds),
+// so that both have read the balance before either can book its deduction: the moment two
 // workstations meet, made certain. Prints "held" once it holds the row.
 int HoldPayOtherCounter(const QStringList& args) {
-    db::Connection c(QStringLiteral("holder"));
+    db::Connection c(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
     c.params() = test::EmbeddedParams(args.value(0));
+    arrivals.params() = test::EmbeddedParams(args.value(0));
     try {
         c.open();
+        arrivals.open();
+        test::HoldWithoutArriving(c);
         c.startTransaction();
         c.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"));
         QTextStream(stdout) << "held\n";
         WaitForFile(args.value(1));
-        QThread::msleep(args.value(2).toULong());
+        if (!test::WaitForArrivals(arrivals, 2))
+            QTextStream(stderr) << "the saves never got under way\n";
         c.rollback();
     } catch (const db::DbError& e) {
         QTextStream(stderr) << e.text() << '\n';
@@ -103,13 +110,17 @@ TEST_F(ConcurrentVoucherTest, TwoWorkstationsCannotSpendOnePrepaymentTwice) {
                    "trans_flag) values(:s,900,5,4,'C',100,current_timestamp,'','0')",
                    s);
     core::NewMaxId(QStringLiteral("PAYOTHER")); // the counter row the holder takes
+    // A save arrives when it settles its order, just before it takes the partner's lock.
+    test::MarkArrivals(WQdb(), "wq_sell", "update", "1=1");
+    // The first save waits at the counter for as long as the second takes to arrive.
+    core::RegValue("CounterLockTimeout", "600", "1");
     WQdb().close();
     core::CloseCounterConnection();
 
     const QString go = tempPath("go");
     QProcess holder, first, second;
     holder.setStandardErrorFile(tempPath("holder.err"));
-    test::StartWorker(holder, "hold-payother", {databasePath(), go, "3000"}, workerEnvironment());
+    test::StartWorker(holder, "hold-payother", {databasePath(), go}, workerEnvironment());
     ASSERT_TRUE(holder.waitForReadyRead(60000)) << "the holder never held the counter";
     int n = 0;
     for (QProcess* w : {&first, &second}) {
@@ -118,7 +129,9 @@ TEST_F(ConcurrentVoucherTest, TwoWorkstationsCannotSpendOnePrepaymentTwice) {
                           {databasePath(), dir_.path(), go, n == 1 ? "S1" : "S2", "100"},
                           workerEnvironment());
     }
-    QThread::msleep(2000); // both workstations started, the receipts on screen
+    // Both workstations started, the receipts on screen.
+    for (QProcess* w : {&first, &second})
+        ASSERT_TRUE(test::WaitForLine(*w, "ready")) << "set-up: a receipt never came on screen";
     QFile(go).open(QIODevice::WriteOnly);
     QStringList outcomes;
     for (QProcess* w : {&first, &second}) {

@@ -2,9 +2,7 @@
 // total, matched copies and detail rows) or not at all, and the run started again ends exactly
 // where a run never interrupted ends.
 #include "accounts/Costing.h"
-#include "core/Counters.h"
 #include "core/RunState.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "support/SharedDbTest.h"
 #include "support/Workers.h"
@@ -12,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <optional>
 
 using namespace accounts;
 
@@ -80,33 +79,23 @@ protected:
         WQdb().commit();
     }
 
-    QString runCosting(const QString& database, int killAtCosted, int delayMs) {
-        WQdb().close();
-        core::CloseCounterConnection();
-        const QStringList env = workerEnvironment();
-        QProcess costing, watcher;
+    // Runs the costing on the database file; with a stop point (on the test's own database)
+    // kills it there. Returns what the costing printed; false in killed when it could not be
+    // killed there.
+    QString runCosting(const QString& database, const std::optional<test::StopPoint>& stop,
+                       bool* killed = nullptr) {
+        QProcess costing;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         costing.setStandardErrorFile(tempPath("costing.err"));
-        watcher.setStandardErrorFile(tempPath("watcher.err"));
-        test::StartWorker(costing, "costing", {database, dir_.path()}, env);
-        if (killAtCosted > 0) {
-            test::StartCountWatcher(watcher, database, "select count(*) from wq_sell where cal_flag='1'",
-                                    env);
-            const QStringList seen = test::KillWhen(
-                costing, watcher,
-                [&](const QString& line) { return test::CountSeen({line}, killAtCosted) >= 0; }, delayMs);
-            watcher.kill();
-            watcher.waitForFinished();
-            EXPECT_EQ(costing.exitStatus(), QProcess::CrashExit) << "the costing ended before it was killed";
-            EXPECT_GE(test::CountSeen(seen, killAtCosted), 0) << "never saw the costing's progress";
-        } else {
-            EXPECT_TRUE(costing.waitForFinished(300000));
-            EXPECT_EQ(costing.exitCode(), 0);
-        }
-        const QString out = QString::fromUtf8(costing.readAllStandardOutput()).trimmed();
-        WQdb().open();
-        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
-        return out;
+        const bool stopped = runWorkerOnTheFile(
+            costing,
+            [&] {
+                test::StartWorker(costing, "costing", {database, dir_.path()}, workerEnvironment());
+            },
+            stop);
+        if (killed)
+            *killed = stopped;
+        return QString::fromUtf8(costing.readAllStandardOutput()).trimmed();
     }
 
     static double sum(db::Connection& c, const QString& sql) { return c.scalar(sql).toDouble(); }
@@ -166,7 +155,7 @@ TEST_F(KilledCostingTest, KilledRunsCostWholeSalesAndARunAgainEndsAsAnUnbrokenOn
     const QString unbroken = tempPath("unbroken.fdb");
     ASSERT_TRUE(QFile::copy(databasePath(), unbroken));
     WQdb().open();
-    EXPECT_EQ(runCosting(unbroken, 0, 0), QString("done %1").arg(kSales));
+    EXPECT_EQ(runCosting(unbroken, std::nullopt), QString("done %1").arg(kSales));
     db::Connection reference("unbroken");
     reference.params() = test::EmbeddedParams(unbroken);
     reference.open();
@@ -176,19 +165,27 @@ TEST_F(KilledCostingTest, KilledRunsCostWholeSalesAndARunAgainEndsAsAnUnbrokenOn
     EXPECT_GT(sum(reference, "select count(*) from jx_moneypfmemo where in_order_no=''"), 0);
     reference.close();
 
+    // Sales are costed in the order of their time, S00000 first, one transaction each.
     struct Kill {
-        int atCosted;
-        int delayMs;
+        test::StopPoint at;
+        int costed; // the sales costed before it
     };
-    for (const Kill& k : {Kill{60, 0}, Kill{200, 7}}) {
-        SCOPED_TRACE(k.atCosted);
-        runCosting(databasePath(), k.atCosted, k.delayMs);
-        const int costed = WQdb().scalar("select count(*) from wq_sell where cal_flag='1'").toInt();
-        EXPECT_GE(costed, k.atCosted);
-        EXPECT_LT(costed, kSales);
+    const Kill kills[] = {
+        // at the claim, the first statement of sale 60's costing
+        {{"wq_sell", "update", "new.order_no='S00060' and new.cal_flag='1' and old.cal_flag='0'"}, 60},
+        // at the cost of the third line of sale 200, two lines' copies taken from stock-ins
+        {{"wq_sellmemo", "update", "new.order_no='S00200' and new.seq_no=3"}, 200},
+    };
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.costed);
+        bool killed = false;
+        runCosting(databasePath(), k.at, &killed);
+        if (!killed)
+            return; // the set-up failure says why; the data tells nothing then
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where cal_flag='1'").toInt(), k.costed);
         expectWholeCostings();
     }
-    EXPECT_TRUE(runCosting(databasePath(), 0, 0).startsWith("done "));
+    EXPECT_TRUE(runCosting(databasePath(), std::nullopt).startsWith("done "));
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where cal_flag='0'").toInt(), 0);
     expectWholeCostings();
     EXPECT_EQ(outcome(WQdb()), expected);

@@ -1,5 +1,6 @@
 // The operation-log viewer: the list its boxes ask for, its deletes and its print.
 #include "admin/FM_OpLog.h"
+#include "core/Dialect.h"
 #include "core/RunState.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QThread>
 
 using namespace admin;
 
@@ -172,7 +172,9 @@ TEST_F(FM_OpLogTest, DeleteAllTakesExactlyTheListedRows) {
     w.CB_OpName->setCurrentText(QStringLiteral("李四"));
     w.Btn_QueryClick();
     ASSERT_EQ(w.TQ_OpLog.recordCount(), 3);
-    QThread::msleep(30);
+    // The next row comes once the server's clock has moved on from the listing.
+    for (const QDateTime listed = core::GetServerDateTime(); core::GetServerDateTime() <= listed;) {
+    }
     WQdb().execSql("insert into wq_log (op_type,order_no,op_name,op_date) values "
                    "('新增批销单','S010','李四',current_timestamp)");
     w.cbx_DelAll->setChecked(true);

@@ -61,28 +61,39 @@ TEST_F(KilledBackupTest, ABackupRunAgainAfterAKillHoldsEveryOrderOnce) {
         c.close();
         return n;
     };
-    for (const int killAt : {250, 1700}) { // among the headers, then among the lines
-        SCOPED_TRACE(killAt);
+    // Killed while it writes a header, then, in the run started again, while it writes the lines.
+    const test::StopPoint stops[] = {{"wq_sell", "insert", "new.order_no='S00250'"},
+                                     {"wq_sellmemo", "insert", "1=1", 200}};
+    for (const test::StopPoint& stop : stops) {
+        SCOPED_TRACE(stop.table.toStdString());
+        {
+            db::Connection c("target-stop");
+            c.params() = test::EmbeddedParams(target);
+            c.open();
+            test::SetStopPoint(c, stop);
+        }
         WQdb().close();
         core::CloseCounterConnection();
-        QProcess backup, watcher;
+        QProcess backup;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         backup.setStandardErrorFile(tempPath("backup.err"));
-        watcher.setStandardErrorFile(tempPath("watcher.err"));
-        test::StartWorker(backup, "backup-orders", {databasePath(), dir_.path(), target}, env);
-        test::StartCountWatcher(watcher, target,
-                                "select (select count(*) from wq_sell)+(select count(*) from wq_sellmemo) "
-                                "from rdb$database",
-                                env);
-        const QStringList seen = test::KillWhen(
-            backup, watcher, [&](const QString& line) { return test::CountSeen({line}, killAt) >= 0; }, 0);
-        watcher.kill();
-        watcher.waitForFinished();
-        EXPECT_EQ(backup.exitStatus(), QProcess::CrashExit) << "the backup ended before it was killed";
-        EXPECT_GE(test::CountSeen(seen, killAt), 0) << "never saw the backup's progress";
+        const auto outcome = test::KillAtStopPoint(
+            backup,
+            [&] {
+                test::StartWorker(backup, "backup-orders", {databasePath(), dir_.path(), target}, env);
+            },
+            target, env);
         WQdb().open();
         EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
+        if (outcome != test::StopOutcome::Killed)
+            return; // the set-up failure says why; the data tells nothing then
         EXPECT_LT(targetCount("select count(*) from wq_sellmemo"), 2 * kOrders);
+    }
+    {
+        db::Connection c("target-stop");
+        c.params() = test::EmbeddedParams(target);
+        c.open();
+        test::ClearStopPoint(c);
     }
     WQdb().close();
     QProcess backup;

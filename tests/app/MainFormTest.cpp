@@ -159,8 +159,10 @@ void writeScript(const QString& path, const QString& outFile) {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Waits for the started program to write the file; the bound only ends the wait for one that
+// never does.
 QString waitForFile(const QString& path) {
-    for (QDeadlineTimer deadline(5000); QFileInfo(path).size() == 0 && !deadline.hasExpired();)
+    for (QDeadlineTimer deadline(60000); QFileInfo(path).size() == 0 && !deadline.hasExpired();)
         QTest::qWait(20);
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();

@@ -356,7 +356,9 @@ TEST_F(MainMenuTest, TransferEntryOpensTheExchangeWindowOrTheTransferProgram) {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     click("N43");
-    for (QDeadlineTimer deadline(5000); QFileInfo(out).size() == 0 && !deadline.hasExpired();)
+    // Until the started program has written its arguments; the bound only stops a wait for one
+    // that never does.
+    for (QDeadlineTimer deadline(60000); QFileInfo(out).size() == 0 && !deadline.hasExpired();)
         QTest::qWait(20);
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));

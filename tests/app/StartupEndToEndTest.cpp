@@ -12,6 +12,10 @@
 
 namespace {
 
+// How long a program that was told to end may take before it counts as hung: what ends a wait is
+// the program ending; the bound is far above what a loaded machine takes, and only stops a hang.
+constexpr int kHangBoundMs = 30000;
+
 class StartupEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,7 +110,7 @@ TEST_F(StartupEndToEndTest, TerminationSignalsEndTheProgram) {
         }
         ASSERT_TRUE(err.contains("第一次登录")) << err.toStdString();
         ::kill(pid_t(p.processId()), signo);
-        const bool ended = p.waitForFinished(5000);
+        const bool ended = p.waitForFinished(kHangBoundMs);
         if (!ended) {
             p.kill();
             p.waitForFinished();
@@ -167,8 +171,8 @@ private:
 } // namespace
 
 // The program loses its display while a box waits (the first-login notice of a new database):
-// whether it was asked to end first or not, it detaches from the database and is gone within
-// 5 s, and the embedded engine serves the next program on the machine at once. (The display
+// whether it was asked to end first or not, it detaches from the database and ends (rather than
+// spinning on), and the embedded engine serves the next program on the machine at once. (The display
 // plugin ends the process through exit(); the client library's exit handler used to shut the
 // engine down under the open attachment and spin there, holding the engine's machine-wide lock.)
 TEST_F(StartupEndToEndTest, LosingTheDisplayWithTheNoticeOpenEndsTheProgramAndFreesTheEngine) {
@@ -199,7 +203,7 @@ TEST_F(StartupEndToEndTest, LosingTheDisplayWithTheNoticeOpenEndsTheProgramAndFr
         if (terminatedFirst) {
             // The box does not hold the signal up: the program ends as asked, display or not.
             ::kill(pid_t(p.processId()), SIGTERM);
-            const bool asked = p.waitForFinished(5000);
+            const bool asked = p.waitForFinished(kHangBoundMs);
             EXPECT_TRUE(asked) << "SIGTERM left the program waiting behind its notice";
             if (asked) {
                 EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -207,12 +211,12 @@ TEST_F(StartupEndToEndTest, LosingTheDisplayWithTheNoticeOpenEndsTheProgramAndFr
             }
         }
         x.stop();
-        const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(5000);
+        const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(kHangBoundMs);
         if (!ended) {
             p.kill();
             p.waitForFinished();
         }
-        ASSERT_TRUE(ended) << "the program was still running 5 s after losing its display";
+        ASSERT_TRUE(ended) << "the program was still running 30 s after losing its display";
 
         // Another program of the machine gets the engine at once.
         QProcess initdb;

@@ -3,6 +3,7 @@
 #include "core/DetachedProcess.h"
 #include "support/DbFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +31,11 @@ TEST_F(DetachedProcessTest, TheProgramGetsNoneOfThisProcesssFiles) {
                    QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath() &&
                state < text.size() && text.at(state) == 'S';
     };
-    for (int i = 0; i < 200 && !settled(); ++i)
+    // Waits for that state, however long a loaded machine takes to get there; the bound only
+    // ends a wait for a program that never runs.
+    for (QDeadlineTimer bound(60000); !settled() && !bound.hasExpired();)
         QThread::msleep(10);
+    ASSERT_TRUE(settled()) << "set-up: the started program never got past its loading";
     QStringList held;
     for (const QFileInfo& fd :
          QDir(fds).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))

@@ -5,11 +5,11 @@
 #include "db/RetriedTransaction.h"
 #include "db/Transaction.h"
 #include "support/DbFixture.h"
+#include "support/Workers.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <atomic>
-#include <chrono>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -295,6 +295,7 @@ protected:
     // Runs work(slot, workstation) in two threads at once.
     void runTwo(const std::function<void(int, Workstation&)>& work) {
         const QStringList params = WQdb().params();
+        params_ = params;
         auto run = [&](int slot) {
             Workstation& ws = stations_[slot];
             {
@@ -318,29 +319,50 @@ protected:
         ASSERT_TRUE(stations_[1].error.isEmpty()) << stations_[1].error.toStdString();
     }
 
+    // Called by the first workstation while it holds a row: returns once the other has come to
+    // the rows test::MarkArrivals watches, and so waits for the first (read on a connection of
+    // its own).
+    void waitForTheOther() {
+        std::unique_ptr<db::Connection> reader;
+        {
+            std::lock_guard lock(registryLock_);
+            reader = std::make_unique<db::Connection>(QStringLiteral("ARRIVALS"));
+            reader->params() = params_;
+        }
+        reader->open();
+        const bool came = test::WaitForArrivals(*reader, 1);
+        std::lock_guard lock(registryLock_);
+        reader.reset();
+        if (!came)
+            throw db::DbError(QStringLiteral("set-up: the second workstation never came to the row"));
+    }
+
     std::mutex registryLock_;
+    QStringList params_;
     Workstation stations_[2];
 };
 
 TEST_F(ConcurrentSalesTest, OverlappingSavesOfTheSameStockRowBothLand) {
     // Round 0: neither finds a stock row, both create it. Round 1: both update it. The first
-    // workstation holds the row until the second has started its save, which therefore meets
-    // a key violation, then an update conflict, and gets through by starting over.
+    // workstation holds the row until the second has come to it in its save, which therefore
+    // meets a key violation, then an update conflict, and gets through by starting over.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        test::MarkArrivals(WQdb(), "wq_libup", "insert or update", "new.book_id=940");
         std::latch firstHoldsTheRow(1);
         runTwo([&](int slot, Workstation& ws) {
             Order order(ws.connection->name(), QString("R%1-%2").arg(round).arg(slot));
             order.fillNew({{940, slot == 0 ? 3 : 2}});
             core::DocumentWriter writer;
             if (slot == 0) {
+                test::HoldWithoutArriving(*ws.connection);
                 bool held = false;
                 writer.write(order.save(order.sellEffects([&] {
                     if (held)
                         return;
                     held = true;
                     firstHoldsTheRow.count_down();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    waitForTheOther();
                 })));
             } else {
                 firstHoldsTheRow.wait();
@@ -378,8 +400,11 @@ TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst
                    " values('00001','S0030',3,'S','张三',timestamp '2025-03-01 10:00:00')");
     std::latch bothLoaded(2), firstHoldsTheHeader(1);
     QString secondError;
+    test::MarkArrivals(WQdb(), "wq_sell", "update", "new.order_no='S0030'");
     runTwo([&](int slot, Workstation& ws) {
         Order order(ws.connection->name(), "S0030");
+        if (slot == 0)
+            test::HoldWithoutArriving(*ws.connection);
         bothLoaded.arrive_and_wait();
         order.header->setValue("book_sum", 10 + slot);
         order.header->setValue("last_uptname", slot == 0 ? "甲" : "乙");
@@ -389,7 +414,7 @@ TEST_F(ConcurrentSalesTest, TwoChangesOfOneHeaderAtOnceTheLaterIsToldWhoWasFirst
         if (slot == 0) {
             writer.write(order.save([&](db::Connection&) {
                 firstHoldsTheHeader.count_down();
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                waitForTheOther();
             }));
             return;
         }

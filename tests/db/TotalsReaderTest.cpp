@@ -39,6 +39,21 @@ protected:
             .toInt();
     }
 
+    // Waits until the endless count runs on an attachment of its own; false only for one that
+    // never starts (the bound ends that wait).
+    bool endlessCountRuns() {
+        return QTest::qWaitFor(
+            [this] {
+                db::Transaction t(WQdb());
+                return WQdb()
+                           .scalar("select count(*) from mon$statements where mon$state = 1 and "
+                                   "mon$attachment_id <> current_connection and "
+                                   "mon$sql_text containing 'rdb$types d'")
+                           .toInt() > 0;
+            },
+            60000);
+    }
+
     static bool totalsConnectionLeft() {
         for (const QString& name : QSqlDatabase::connectionNames())
             if (name.startsWith(QLatin1String("corvex-totals")))
@@ -87,7 +102,7 @@ TEST_F(TotalsReaderTest, ANewerReadDropsTheOlderOne) {
     QSignalSpy ready(&reader, &db::TotalsReader::ready);
     QSignalSpy failed(&reader, &db::TotalsReader::failed);
     reader.start(WQdb(), kEndless);
-    QTest::qWait(300); // well inside the statement
+    ASSERT_TRUE(endlessCountRuns()) << "set-up: the older count never started";
     reader.start(WQdb(), "select count(*) as cnt from t_qty");
     ASSERT_TRUE(QTest::qWaitFor([&] { return db::TotalsReader::liveThreads() == 0; }, 10000))
         << "the older count was not stopped";
@@ -101,13 +116,15 @@ TEST_F(TotalsReaderTest, ANewerReadDropsTheOlderOne) {
 // Ending the reader, or cancelling it, while a count runs or while its connection opens returns
 // at once, delivers nothing later and leaves no thread, connection or attachment behind.
 TEST_F(TotalsReaderTest, CancelStopsARunningCountAndLeavesNothingBehind) {
-    for (const int waitMs : {0, 300}) {
-        SCOPED_TRACE(waitMs);
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "while the count runs" : "while its connection opens");
         auto reader = std::make_unique<db::TotalsReader>();
         QSignalSpy ready(reader.get(), &db::TotalsReader::ready);
         QSignalSpy failed(reader.get(), &db::TotalsReader::failed);
         reader->start(WQdb(), kEndless);
-        QTest::qWait(waitMs);
+        if (running) {
+            ASSERT_TRUE(endlessCountRuns()) << "set-up: the count never started";
+        }
         QElapsedTimer t;
         t.start();
         reader->cancel();
@@ -119,7 +136,9 @@ TEST_F(TotalsReaderTest, CancelStopsARunningCountAndLeavesNothingBehind) {
         EXPECT_TRUE(failed.isEmpty()) << "a cancelled count is no error";
 
         reader->start(WQdb(), kEndless);
-        QTest::qWait(waitMs);
+        if (running) {
+            ASSERT_TRUE(endlessCountRuns()) << "set-up: the count never started";
+        }
         t.restart();
         reader.reset();
         EXPECT_LT(t.elapsed(), 3000);

@@ -9,7 +9,6 @@
 #include "support/PeerSite.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -397,12 +396,9 @@ struct AddressService {
         server.setHandler([this](const test::LoopbackHttpServer::Request& r) { return answers[r.path]; });
     }
 };
+// Runs the event loop until done holds; the bound only ends the wait for what never comes.
 bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, 60000);
 }
 } // namespace
 

@@ -439,14 +439,14 @@ TEST_F(BooksFormTest, TheKeyboardStaysWithTheCardAfterItsSave) {
     typeNewBook("9787536600011", "红楼梦");
     form->ct_price->setFocus();
     QTest::keyClick(form->ct_price, Qt::Key_S, Qt::AltModifier);
-    for (int waited = 0; form->IsEditing() && waited < 2000; waited += 50)
-        QTest::qWait(50);
+    // The mnemonic clicks shortly after the key: waits for the save (the bound only ends the
+    // wait for a key that did nothing).
+    (void)QTest::qWaitFor([&] { return !form->IsEditing(); }, 60000); // told below
     ASSERT_FALSE(form->IsEditing()) << prompts->texts().join("|").toStdString();
     EXPECT_EQ(count("select count(*) from wq_bookinfo where name='红楼梦'"), 1);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && (focus == form || form->isAncestorOf(focus)));
     QTest::keyClick(focus, Qt::Key_A, Qt::AltModifier);
-    for (int waited = 0; !form->IsEditing() && waited < 2000; waited += 50)
-        QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return form->IsEditing(); }, 60000); // told below
     EXPECT_TRUE(form->IsEditing()) << "Alt+A started the next book";
 }

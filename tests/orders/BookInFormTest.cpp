@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -620,8 +621,9 @@ TEST_F(BookInFormTest, AltSSavesAndEnterPressesTheFocusedButton) {
     f->CT_ISBN->setFocus();
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    // A mnemonic clicks the way a mouse does, shortly after the key.
-    for (int waited = 0; lastOrder("I") == before && waited < 2000; waited += 50)
+    // A mnemonic clicks the way a mouse does, shortly after the key: waits for the saved order
+    // (the bound only ends the wait for a key that saved nothing).
+    for (QDeadlineTimer bound(60000); lastOrder("I") == before && !bound.hasExpired();)
         QTest::qWait(50);
     ASSERT_NE(lastOrder("I"), before) << "Alt+S saved";
     const QString first = lastOrder("I");

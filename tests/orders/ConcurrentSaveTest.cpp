@@ -25,13 +25,16 @@ namespace {
 // A workstation of its own process saving sales through the sale window: args are the database
 // file, the program folder, a file whose appearance starts the saves (so every workstation saves
 // at the same moment), then one order per argument, its books comma-separated in line order (one
-// copy each). Prints "saved <ms>" per save that landed, "refused <ms> <text>" per refusal. A
-// refused order is saved again from the same window, as its message asks, up to saves times in all.
+// copy each). Prints "ready" once connected, then "saved <ms>" per save that landed, "refused <ms> <text>"
+// per refusal. A refused order is saved again from the same window, as its message asks, up to saves times in
+// all.
 int SaveSales(const QStringList& args, int saves) {
     QTextStream out(stdout);
     auto data = test::OpenWorkstation(args.value(0), args.value(1));
     if (!data)
         return 2;
+    out << "ready\n";
+    out.flush();
     while (!QFile::exists(args.value(2)))
         QThread::msleep(2);
     for (const QString& order : args.mid(3)) {
@@ -105,7 +108,8 @@ protected:
             test::StartWorker(*workers.back(), worker, QStringList{databasePath(), dir_.path(), go} + list,
                               shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
         }
-        QThread::msleep(1500); // every workstation started and connected
+        for (auto& w : workers)
+            EXPECT_TRUE(test::WaitForLine(*w, "ready")) << "set-up: a workstation never connected";
         QFile(go).open(QIODevice::WriteOnly);
         for (auto& w : workers) {
             EXPECT_TRUE(w->waitForFinished(300000));

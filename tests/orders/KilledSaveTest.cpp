@@ -2,7 +2,6 @@
 #include "core/AppPaths.h"
 #include "core/Counters.h"
 #include "core/RunState.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "orders/BookSellForm.h"
 #include "support/SharedDbTest.h"
@@ -13,6 +12,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTextStream>
+#include <optional>
 
 using namespace orders;
 
@@ -87,32 +87,23 @@ protected:
         test::AddWorkstationBooks(WQdb(), core::G().Gs_StoreNo, kBooks);
     }
 
-    // Runs the worker on the database file while the test's own connection is closed, kills it
-    // after count lines of prefix and delayMs more (count 0: lets it finish), then opens the
-    // database again the way the program starts: connect, then the schema upgrade.
-    QStringList runWorker(const QString& worker, const QStringList& args, const QByteArray& prefix, int count,
-                          int delayMs) {
-        WQdb().close();
-        core::CloseCounterConnection();
+    // Runs the worker on the database file; with a stop point kills it there. Returns the lines
+    // it printed; false in killed when it could not be killed there.
+    QStringList runWorker(const QString& worker, const QStringList& args,
+                          const std::optional<test::StopPoint>& stop, bool* killed = nullptr) {
         QProcess process;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         process.setStandardErrorFile(tempPath("worker.err"));
-        test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
-                          workerEnvironment());
-        EXPECT_TRUE(process.waitForStarted());
-        QStringList lines;
-        if (count > 0) {
-            lines = test::KillAfterLines(process, prefix, count, delayMs);
-            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
-        } else {
-            EXPECT_TRUE(process.waitForFinished(300000));
-            lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-            EXPECT_EQ(process.exitCode(), 0) << lines.join(u'\n').toStdString();
-        }
-        WQdb().open();
-        const QString version = core::UpgradeDatabase(WQdb());
-        EXPECT_FALSE(version.isEmpty());
-        return lines;
+        const bool stopped = runWorkerOnTheFile(
+            process,
+            [&] {
+                test::StartWorker(process, worker, QStringList{databasePath(), dir_.path()} + args,
+                                  workerEnvironment());
+            },
+            stop);
+        if (killed)
+            *killed = stopped;
+        return test::OutputLines(process);
     }
 
     static QStringList wordsAfter(const QStringList& lines, const QString& prefix) {
@@ -153,27 +144,34 @@ protected:
 
 } // namespace
 
-// A workstation saving sale after sale is killed five times at different moments of a save;
-// each time the sales it reported saved are there whole, at most the one it was killed in
-// landed besides (committed, the report not yet printed), nothing is half there, and the stock
-// matches the lines. Started again, it saves on with fresh numbers, every sale whole.
+// A workstation saving sale after sale is killed five times at different statements of a save;
+// each time the sales it reported saved are there whole and no other, nothing is half there, and
+// the stock matches the lines. Started again, it saves on with fresh numbers, every sale whole.
 TEST_F(KilledSaveTest, SalesKilledMidSaveLeaveOnlyWholeSales) {
     const int lines = 20;
     struct Kill {
-        int afterSaved;
-        int delayMs;
+        test::StopPoint at; // rows counted from the run's start
+        int saved;          // the sales of the run saved before it
     };
-    const Kill kills[] = {{1, 0}, {1, 2}, {2, 5}, {1, 9}, {3, 14}};
+    const Kill kills[] = {
+        {{"wq_sell", "insert", "1=1", 2}, 1},       // the second sale's header
+        {{"wq_ordermaxid", "update", "1=1", 2}, 1}, // drawing the second sale's number
+        {{"wq_sellmemo", "insert", "1=1", 41}, 2},  // the third sale's first line
+        {{"wq_sellmemo", "insert", "1=1", 40}, 1},  // the second sale's last line
+        {{"wq_libup", "update", "1=1", 27}, 1},     // the stock of the second sale's seventh line
+    };
     QStringList reported;
     for (const Kill& k : kills) {
-        const QStringList out = runWorker("sales-until-killed", {"1000", QString::number(lines)}, "saved",
-                                          k.afterSaved, k.delayMs);
+        bool killed = false;
+        const QStringList out =
+            runWorker("sales-until-killed", {"1000", QString::number(lines)}, k.at, &killed);
         SCOPED_TRACE(out.join(" | ").toStdString());
-        reported += wordsAfter(out, "saved");
-        ASSERT_GE(reported.size(), k.afterSaved);
-        const int sales = count("select count(*) from wq_sell");
-        EXPECT_GE(sales, reported.size());
-        EXPECT_LE(sales, reported.size() + 1);
+        if (!killed)
+            return; // the set-up failure says why; the data tells nothing then
+        const QStringList saved = wordsAfter(out, "saved");
+        EXPECT_EQ(saved.size(), k.saved);
+        reported += saved;
+        EXPECT_EQ(count("select count(*) from wq_sell"), reported.size()) << "a sale landed unreported";
         for (const QString& no : reported)
             EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where order_no=:o", {{"o", no}}).toInt(), 1)
                 << no.toStdString();
@@ -181,7 +179,7 @@ TEST_F(KilledSaveTest, SalesKilledMidSaveLeaveOnlyWholeSales) {
     }
     const int before = count("select count(*) from wq_sell");
     const QStringList after =
-        wordsAfter(runWorker("sales-until-killed", {"3", QString::number(lines)}, "", 0, 0), "saved");
+        wordsAfter(runWorker("sales-until-killed", {"3", QString::number(lines)}, std::nullopt), "saved");
     ASSERT_EQ(after.size(), 3);
     for (const QString& no : after)
         EXPECT_FALSE(reported.contains(no)) << "number handed out again: " << no.toStdString();
@@ -189,14 +187,21 @@ TEST_F(KilledSaveTest, SalesKilledMidSaveLeaveOnlyWholeSales) {
     expectWholeSales(lines);
 }
 
-// A workstation drawing order numbers is killed three times; no number it was handed is ever
-// handed out again, neither to it after a restart nor to another workstation.
+// A workstation drawing order numbers is killed three times while its counter's update is in
+// flight; no number it was handed is ever handed out again, neither to it after a restart nor to
+// another workstation.
 TEST_F(KilledSaveTest, KilledWhileNumberingNeverHandsANumberOutTwice) {
     QStringList drawn;
-    for (int delayMs : {0, 3, 11}) {
-        const QStringList out = runWorker("numbers-until-killed", {"100000"}, "no", 30, delayMs);
+    for (int nth : {30, 3, 45}) {
+        bool killed = false;
+        const QStringList out = runWorker("numbers-until-killed", {"100000"},
+                                          test::StopPoint{"wq_ordermaxid", "update", "1=1", nth}, &killed);
+        if (!killed)
+            return; // the set-up failure says why
         const QStringList numbers = wordsAfter(out, "no");
-        ASSERT_GE(numbers.size(), 30);
+        // The first number of a day inserts the counter's row rather than updating it.
+        ASSERT_GE(numbers.size(), nth - 1);
+        ASSERT_LE(numbers.size(), nth);
         drawn += numbers;
     }
     drawn += core::NewOrderNo(QStringLiteral("S"));

@@ -2,9 +2,7 @@
 // in is gone, and importing the same file again from its first row ends with every title once
 // and the stock of the sheet.
 #include "XlsxSheet.h"
-#include "core/Counters.h"
 #include "core/RunState.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "retail/DataLoadWork.h"
 #include "retail/Workbook.h"
@@ -72,35 +70,26 @@ protected:
     int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }
     int imported() { return count("select count(*) from wq_bookinfo") - before_; }
 
-    // Runs the import; with killAt > 0 kills it once a second workstation sees that many titles
-    // imported, plus delayMs. Then opens the database again as the program starts. Returns what
-    // the import printed.
-    QString runImport(int killAt, int delayMs) {
-        WQdb().close();
-        core::CloseCounterConnection();
-        const QStringList env = workerEnvironment();
-        QProcess import, watcher;
+    // Runs the import; with killAtRow > 0 kills it once it has inserted the title of that sheet
+    // row (its batch still open). Returns what the import printed; false in killed when it could
+    // not be killed there.
+    QString runImport(int killAtRow, bool* killed = nullptr) {
+        QProcess import;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         import.setStandardErrorFile(tempPath("import.err"));
-        watcher.setStandardErrorFile(tempPath("watcher.err"));
-        test::StartWorker(import, "import-books", {databasePath(), dir_.path(), sheet_}, env);
-        if (killAt > 0) {
-            test::StartCountWatcher(watcher, databasePath(), "select count(*) from wq_bookinfo", env);
-            const QStringList seen = test::KillWhen(
-                import, watcher,
-                [&](const QString& line) { return test::CountSeen({line}, before_ + killAt) >= 0; }, delayMs);
-            watcher.kill();
-            watcher.waitForFinished();
-            EXPECT_EQ(import.exitStatus(), QProcess::CrashExit)
-                << "the import ended before it was killed: " << import.readAllStandardOutput().toStdString();
-            EXPECT_GE(test::CountSeen(seen, before_ + killAt), 0) << "never saw the import's progress";
-        } else {
-            EXPECT_TRUE(import.waitForFinished(300000));
-        }
-        const QString out = QString::fromUtf8(import.readAllStandardOutput()).trimmed();
-        WQdb().open();
-        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
-        return out;
+        std::optional<test::StopPoint> stop;
+        if (killAtRow > 0)
+            stop = test::StopPoint{"wq_bookinfo", "insert", QString("new.name='书%1'").arg(killAtRow)};
+        const bool stopped = runWorkerOnTheFile(
+            import,
+            [&] {
+                test::StartWorker(import, "import-books", {databasePath(), dir_.path(), sheet_},
+                                  workerEnvironment());
+            },
+            stop);
+        if (killed)
+            *killed = stopped;
+        return QString::fromUtf8(import.readAllStandardOutput()).trimmed();
     }
 
     // Every title there came whole with its stock row, each once, the stock that of its row.
@@ -130,24 +119,28 @@ protected:
 
 } // namespace
 
-// Killed once in its first run and once in the run started again after it; each time what is
-// there is whole batches of whole titles, and the third run completes the sheet with no title
-// twice and no stock counted twice.
+// Killed once in its first run and once in the run started again after it, each time in the
+// middle of a batch; each time what is there is the batches committed before, whole titles
+// only, and the third run completes the sheet with no title twice and no stock counted twice.
 TEST_F(KilledImportTest, KilledImportsLeaveWholeBatchesAndARunAgainCompletesTheSheet) {
     struct Kill {
-        int atTitles;
-        int delayMs;
+        int atRow;     // the sheet row whose title the import was inserting
+        int committed; // the titles of the batches committed before it
     };
-    for (const Kill& k : {Kill{1000, 0}, Kill{2000, 25}}) {
-        SCOPED_TRACE(k.atTitles);
-        runImport(k.atTitles, k.delayMs);
+    // A run counts its batches in sheet rows, titles found as well as new ones: the second run
+    // starts again from the first row and is killed in its third batch.
+    for (const Kill& k : {Kill{1500, 1000}, Kill{2500, 2000}}) {
+        SCOPED_TRACE(k.atRow);
+        bool killed = false;
+        runImport(k.atRow, &killed);
+        if (!killed)
+            return; // the set-up failure says why; the data tells nothing then
         const int n = imported();
-        EXPECT_GE(n, k.atTitles);
-        EXPECT_LT(n, kRows);
+        EXPECT_EQ(n, k.committed) << "titles of the batch in flight kept, or committed ones lost";
         EXPECT_EQ(n % kBatch, 0) << n << " titles: a batch half there";
         expectWholeTitles();
     }
-    EXPECT_TRUE(runImport(0, 0).startsWith("done "));
+    EXPECT_TRUE(runImport(0).startsWith("done "));
     EXPECT_EQ(imported(), kRows);
     expectWholeTitles();
 }

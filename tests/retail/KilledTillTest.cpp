@@ -1,10 +1,8 @@
 // A till killed while it saves sale after sale for a member: what it committed is whole (the
 // sale, its lines, the stock it took, the member's spending), the rest is gone, and it sells on
 // after a restart.
-#include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
-#include "core/Upgrade.h"
 #include "core/WQdata.h"
 #include "retail/BookSaleForm.h"
 #include "support/SharedDbTest.h"
@@ -13,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTextStream>
+#include <optional>
 
 using namespace retail;
 
@@ -77,28 +76,20 @@ protected:
                        {{"s", store}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
     }
 
-    // Runs the till; count > 0 kills it after that many sales plus delayMs. Returns how many
-    // sales it reported, after opening the database again as the program starts.
-    int runTill(int sales, int count, int delayMs) {
-        WQdb().close();
-        core::CloseCounterConnection();
+    // Runs the till; with a stop point kills it there. Returns how many sales it reported; -1
+    // when it could not be killed there.
+    int runTill(int sales, const std::optional<test::StopPoint>& stop) {
         QProcess till;
         // The driver talks on stderr; unread, a full pipe would stall the worker.
         till.setStandardErrorFile(tempPath("till.err"));
-        test::StartWorker(till, "till-sales", {databasePath(), dir_.path(), QString::number(sales)},
-                          workerEnvironment());
-        QStringList lines;
-        if (count > 0) {
-            lines = test::KillAfterLines(till, "saved", count, delayMs);
-            EXPECT_EQ(till.exitStatus(), QProcess::CrashExit) << "ended before it was killed";
-        } else {
-            EXPECT_TRUE(till.waitForFinished(300000));
-            EXPECT_EQ(till.exitCode(), 0);
-            lines = QString::fromUtf8(till.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        }
-        WQdb().open();
-        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
-        return static_cast<int>(lines.count("saved"));
+        const bool killed = runWorkerOnTheFile(
+            till,
+            [&] {
+                test::StartWorker(till, "till-sales", {databasePath(), dir_.path(), QString::number(sales)},
+                                  workerEnvironment());
+            },
+            stop);
+        return killed ? static_cast<int>(test::OutputLines(till).count("saved")) : -1;
     }
 
     int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }
@@ -128,18 +119,31 @@ protected:
 
 } // namespace
 
+// Killed at three statements of a sale: its header, a line, the member's spending; each time
+// the sales it reported are there whole and no other.
 TEST_F(KilledTillTest, KilledTillLeavesWholeSalesAndSellsOnAfterARestart) {
+    struct Kill {
+        test::StopPoint at; // rows counted from the run's start
+        int saved;          // the sales of the run saved before it
+    };
+    const Kill kills[] = {
+        {{"wq_sell", "insert", "1=1", 2}, 1},                            // the second sale's header
+        {{"wq_sellmemo", "insert", "1=1", kBooks * 2 + 5}, 2},           // a line of the third
+        {{"wq_client", "update", "new.sub_money<>old.sub_money", 2}, 1}, // the second's spending
+    };
     int reported = 0;
-    for (const auto& [afterSaved, delayMs] : {std::pair{1, 0}, {2, 4}, {1, 11}}) {
-        SCOPED_TRACE(delayMs);
-        reported += runTill(1000, afterSaved, delayMs);
-        const int sales = count("select count(*) from wq_sell");
-        EXPECT_GE(sales, reported);
-        EXPECT_LE(sales, reported + 1);
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.at.table.toStdString());
+        const int saved = runTill(1000, k.at);
+        if (saved < 0)
+            return; // the set-up failure says why; the data tells nothing then
+        EXPECT_EQ(saved, k.saved);
+        reported += saved;
+        EXPECT_EQ(count("select count(*) from wq_sell"), reported) << "a sale landed unreported";
         expectWholeSales();
     }
     const int before = count("select count(*) from wq_sell");
-    EXPECT_EQ(runTill(3, 0, 0), 3);
+    EXPECT_EQ(runTill(3, std::nullopt), 3);
     EXPECT_EQ(count("select count(*) from wq_sell"), before + 3);
     expectWholeSales();
     EXPECT_GT(count("select count(*) from wq_sell"), 3);

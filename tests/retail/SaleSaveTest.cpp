@@ -8,12 +8,12 @@
 #include "db/DbError.h"
 #include "retail/SaleSave.h"
 #include "retail/TillMembers.h"
+#include "support/Workers.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -590,16 +590,22 @@ TEST_F(SharedPrepaidSaveTest, ASaveStartedOverSendsItsBookingOnce) {
     QString otherError;
     const QStringList params = WQdb().params();
     const QString store = store_;
+    test::MarkArrivals(WQdb(), "wq_libup", "update", "new.book_id=2");
     std::thread other([&] {
         try {
-            db::Connection c(QStringLiteral("OTHER_WORKSTATION"));
+            db::Connection c(QStringLiteral("OTHER_WORKSTATION")), arrivals(QStringLiteral("ARRIVALS"));
             c.params() = params;
             c.open();
+            arrivals.params() = params;
+            arrivals.open();
+            test::HoldWithoutArriving(c);
             c.startTransaction();
             c.execSql("update wq_libup set lib=lib+1 where store_no=:s and book_id=2 and lib_no=1",
                       {{"s", store}});
             rowHeld.count_down();
-            std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the save waits on the row
+            // Commits once the save waits on the row.
+            if (!test::WaitForArrivals(arrivals, 1))
+                otherError = QStringLiteral("the save never came to the stock row");
             c.commit();
             saveDone.wait(); // the connection goes while the test's thread waits for this one
         } catch (const db::DbError& e) {

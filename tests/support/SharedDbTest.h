@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/Counters.h"
+#include "core/Upgrade.h"
 #include "support/DbFixture.h"
 #include "support/Workers.h"
 
+#include <QProcess>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace test {
 
@@ -22,6 +27,32 @@ protected:
 
     QStringList workerEnvironment() const {
         return shared_ + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")};
+    }
+
+    // Runs a worker (start starts it) while the test's own connection is closed: with a stop
+    // point on the test's database, kills it there; without, lets it run to its end. Then opens
+    // the database again the way the program starts: connect, then the schema upgrade. False
+    // when it could not be killed at the stop point (a set-up failure, reported as such).
+    bool runWorkerOnTheFile(QProcess& worker, const std::function<void()>& start,
+                            const std::optional<StopPoint>& stop) {
+        if (stop)
+            SetStopPoint(WQdb(), *stop);
+        else
+            ClearStopPoint(WQdb());
+        WQdb().close();
+        core::CloseCounterConnection();
+        bool killed = true;
+        if (stop) {
+            killed =
+                KillAtStopPoint(worker, start, databasePath(), workerEnvironment()) == StopOutcome::Killed;
+        } else {
+            start();
+            EXPECT_TRUE(worker.waitForFinished(300000));
+            EXPECT_EQ(worker.exitCode(), 0);
+        }
+        WQdb().open();
+        EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
+        return killed;
     }
 
 private:

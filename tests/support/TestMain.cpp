@@ -7,7 +7,9 @@
 #include "support/Workers.h"
 #include "ui/Application.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -19,6 +21,16 @@ int main(int argc, char** argv) {
     QTemporaryDir registryFolder;
     if (qEnvironmentVariableIsEmpty("CORVEX_REGISTRY"))
         qputenv("CORVEX_REGISTRY", registryFolder.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+    // The embedded engine's lock files in a folder of this test process's own, so that shards and
+    // parallel runs share nothing of the engine's (its machine-wide lock among them); the programs
+    // and workers a test starts inherit it, or are given the folder of the database they share.
+    // Removed only once the engine has shut down, at the very end of the process.
+    if (!test::IsWorkerProcess()) {
+        static QTemporaryDir* engineFolder =
+            new QTemporaryDir(QDir::tempPath() + QStringLiteral("/corvex-engine-XXXXXX"));
+        std::atexit([] { delete engineFolder; });
+        qputenv("FIREBIRD_LOCK", engineFolder->path().toLocal8Bit());
+    }
     ui::Application app(argc, argv);
     app::RegisterMenuWindows();
     // Run again as another workstation's process by a test of work across processes.

@@ -7,14 +7,18 @@
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QProcessEnvironment>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
 
 namespace test {
 
@@ -33,6 +37,10 @@ QHash<QString, Worker>& workers() {
 bool RegisterWorker(const QString& name, Worker worker) {
     workers().insert(name, std::move(worker));
     return true;
+}
+
+bool IsWorkerProcess() {
+    return !qEnvironmentVariableIsEmpty(kWorkerVariable);
 }
 
 int RunRequestedWorker() {
@@ -87,79 +95,194 @@ QStringList SharedEmbeddedFirebird(const QString& folder) {
     return {QStringLiteral("FIREBIRD=") + root, QStringLiteral("FIREBIRD_LOCK=") + locks};
 }
 
-QStringList KillWhen(QProcess& victim, QProcess& source, const std::function<bool(const QString&)>& enough,
-                     int delayMs) {
-    QStringList lines;
-    QByteArray pending;
-    bool seen = false;
-    auto take = [&] {
-        pending += source.readAllStandardOutput();
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(pending.left(end));
-            seen = seen || enough(lines.last());
-            pending.remove(0, end + 1);
-        }
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (!seen && victim.state() != QProcess::NotRunning && clock.elapsed() < 300000) {
-        source.waitForReadyRead(20);
-        take();
-    }
-    if (victim.state() != QProcess::NotRunning) {
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        victim.kill();
-    }
-    victim.waitForFinished(30000);
-    take();
-    if (!pending.isEmpty())
-        lines << QString::fromUtf8(pending);
-    return lines;
-}
-
-QStringList KillAfterLines(QProcess& process, const QByteArray& prefix, int count, int delayMs) {
-    int counted = 0;
-    return KillWhen(
-        process, process,
-        [&](const QString& line) { return line.toUtf8().startsWith(prefix) && ++counted >= count; }, delayMs);
-}
-
 namespace {
 
-int WatchCount(const QStringList& args) {
-    db::Connection c(QStringLiteral("count-watcher"));
-    c.params() = EmbeddedParams(args.value(0));
+const char* const kStopWatcher = "stop-watcher";
+
+// The stop watcher of the database args[0]: takes the lock that a stop point waits for and
+// prints "holding"; then looks, in a transaction of its own each time (so it sees every commit),
+// whether the work reached the stop point, and prints "reached" when it has. It holds the lock
+// until it is killed or the test that started it is gone (its input closes).
+int WatchStopPoint(const QStringList& args) {
+    db::Connection holder(QStringLiteral("stop-holder"));
+    db::Connection reader(QStringLiteral("stop-reader"));
+    holder.params() = EmbeddedParams(args.value(0));
+    reader.params() = EmbeddedParams(args.value(0));
     QTextStream out(stdout);
     try {
-        c.open();
+        holder.open();
+        holder.startTransaction();
+        holder.execSql(QStringLiteral("update corvex_test_gate set n=n+1"));
+        out << "holding\n";
+        out.flush();
+        reader.open();
         for (;;) {
-            c.startTransaction();
-            const int n = c.scalar(args.value(1)).toInt();
-            c.commit();
-            out << "count " << n << '\n';
-            out.flush();
+            reader.startTransaction();
+            const int reached =
+                reader.scalar(QStringLiteral("select count(*) from corvex_test_reached")).toInt();
+            reader.commit();
+            if (reached > 0)
+                break;
             QThread::msleep(5);
         }
+        out << "reached\n";
+        out.flush();
     } catch (const db::DbError& e) {
         QTextStream(stderr) << e.text() << '\n';
         return 2;
     }
+    char c;
+    while (std::fread(&c, 1, 1, stdin) == 1) {
+    }
+    return 0;
 }
-const bool kCountWatcher = RegisterWorker(QStringLiteral("count-watcher"), WatchCount);
+const bool kStopWatcherRegistered = RegisterWorker(QString::fromLatin1(kStopWatcher), WatchStopPoint);
+
+// Drops the trigger, sequence or table of that name when the database has it.
+void DropIfPresent(db::Connection& c, const char* kind, const char* name) {
+    static const QHash<QByteArray, QString> sql = {
+        {"table", QStringLiteral("select count(*) from rdb$relations where rdb$relation_name=:n")},
+        {"trigger", QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name=:n")},
+        {"sequence", QStringLiteral("select count(*) from rdb$generators where rdb$generator_name=:n")}};
+    const QString object = QString::fromLatin1(name);
+    if (c.scalar(sql.value(kind), {{QStringLiteral("n"), object.toUpper()}}).toInt() > 0)
+        c.execSql(QStringLiteral("drop %1 %2").arg(QLatin1String(kind), object));
+}
 
 } // namespace
 
-void StartCountWatcher(QProcess& watcher, const QString& database, const QString& sql,
-                       const QStringList& environment) {
-    StartWorker(watcher, QStringLiteral("count-watcher"), {database, sql}, environment);
+void ClearStopPoint(db::Connection& c) {
+    DropIfPresent(c, "trigger", "corvex_test_stop");
+    DropIfPresent(c, "sequence", "corvex_test_stop_rows");
+    DropIfPresent(c, "table", "corvex_test_gate");
+    DropIfPresent(c, "table", "corvex_test_reached");
 }
 
-int CountSeen(const QStringList& watcherLines, int atLeast) {
-    for (const QString& line : watcherLines)
-        if (line.startsWith(u"count ") && line.mid(6).toInt() >= atLeast)
-            return line.mid(6).toInt();
-    return -1;
+void SetStopPoint(db::Connection& c, const StopPoint& stop) {
+    ClearStopPoint(c);
+    c.execSql(QStringLiteral("create table corvex_test_gate (n integer)"));
+    c.execSql(QStringLiteral("insert into corvex_test_gate (n) values (0)"));
+    c.execSql(QStringLiteral("create table corvex_test_reached (n integer)"));
+    c.execSql(QStringLiteral("create sequence corvex_test_stop_rows"));
+    // The lock wait of a transaction with a lock time-out ends in an error: the trigger waits
+    // again. Only when the watcher let go (the test is over) does the work go on.
+    c.execSql(
+        QStringLiteral("create trigger corvex_test_stop for %1 active after %2 position 32767 as "
+                       "begin "
+                       "  if ((%3) and gen_id(corvex_test_stop_rows, 1) = %4) then "
+                       "  begin "
+                       "    in autonomous transaction do insert into corvex_test_reached (n) values (1); "
+                       "    while (1 = 1) do "
+                       "    begin "
+                       "      update corvex_test_gate set n = n + 1; "
+                       "      leave; "
+                       "      when any do begin end "
+                       "    end "
+                       "  end "
+                       "end")
+            .arg(stop.table, stop.event, stop.when)
+            .arg(stop.nth));
+}
+
+void MarkArrivals(db::Connection& c, const QString& table, const QString& event, const QString& when) {
+    DropIfPresent(c, "trigger", "corvex_test_arrival");
+    DropIfPresent(c, "table", "corvex_test_arrivals");
+    c.execSql(QStringLiteral("create table corvex_test_arrivals (conn bigint)"));
+    c.execSql(
+        QStringLiteral("create trigger corvex_test_arrival for %1 active before %2 position 0 as "
+                       "begin "
+                       "  if (rdb$get_context('USER_SESSION', 'CORVEX_TEST_HOLDER') is null and (%3)) then "
+                       "    in autonomous transaction do "
+                       "      insert into corvex_test_arrivals (conn) values (current_connection); "
+                       "end")
+            .arg(table, event, when));
+}
+
+void HoldWithoutArriving(db::Connection& c) {
+    c.scalar(
+        QStringLiteral("select rdb$set_context('USER_SESSION', 'CORVEX_TEST_HOLDER', 1) from rdb$database"));
+}
+
+namespace {
+int ArrivalsSeen(db::Connection& c) {
+    c.startTransaction();
+    const int n = c.scalar(QStringLiteral("select count(distinct conn) from corvex_test_arrivals")).toInt();
+    c.commit();
+    return n;
+}
+} // namespace
+
+bool WaitForArrivals(db::Connection& c, int count, int boundMs) {
+    for (QDeadlineTimer bound(boundMs); ArrivalsSeen(c) < count;) {
+        if (bound.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+StopOutcome KillAtStopPoint(QProcess& victim, const std::function<void()>& start, const QString& database,
+                            const QStringList& environment) {
+    QProcess watcher;
+    watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    StartWorker(watcher, QString::fromLatin1(kStopWatcher), {database}, environment);
+    QByteArray said;
+    QEventLoop loop;
+    auto until = [&](const QByteArray& line) {
+        // Only a bound for a run that hangs; what ends the wait is the line or a process ending.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bound.start(300000);
+        const auto read = QObject::connect(&watcher, &QProcess::readyReadStandardOutput, &loop, [&] {
+            said += watcher.readAllStandardOutput();
+            if (said.contains(line))
+                loop.quit();
+        });
+        const auto watcherEnded =
+            QObject::connect(&watcher, &QProcess::finished, &loop, [&] { loop.quit(); });
+        const auto victimEnded = QObject::connect(&victim, &QProcess::finished, &loop, [&] { loop.quit(); });
+        said += watcher.readAllStandardOutput();
+        if (!said.contains(line) && watcher.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QObject::disconnect(read);
+        QObject::disconnect(watcherEnded);
+        QObject::disconnect(victimEnded);
+        return said.contains(line);
+    };
+    StopOutcome outcome = StopOutcome::Killed;
+    if (!until("holding\n")) {
+        outcome = StopOutcome::NoWatcher;
+        ADD_FAILURE() << "set-up: the stop watcher never held its lock on " << database.toStdString();
+    } else {
+        start();
+        if (until("reached\n")) {
+            victim.kill();
+        } else {
+            outcome = StopOutcome::EndedFirst;
+            ADD_FAILURE()
+                << "set-up: the worker ended (or hung) without reaching its stop point; it printed: "
+                << QString::fromUtf8(victim.peek(4096)).toStdString();
+        }
+    }
+    if (victim.state() != QProcess::NotRunning && outcome != StopOutcome::Killed)
+        victim.kill();
+    victim.waitForFinished(60000);
+    watcher.kill();
+    watcher.waitForFinished(60000);
+    return outcome;
+}
+
+bool WaitForLine(QProcess& process, const QByteArray& line, int boundMs) {
+    for (QDeadlineTimer bound(boundMs); !process.canReadLine();)
+        if (!process.waitForReadyRead(int(std::max<qint64>(1, bound.remainingTime()))) &&
+            !process.canReadLine())
+            return false;
+    return process.readLine().trimmed() == line;
+}
+
+QStringList OutputLines(QProcess& process) {
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 std::unique_ptr<core::TWQdata> OpenWorkstation(const QString& database, const QString& programFolder) {

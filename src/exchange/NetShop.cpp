@@ -447,6 +447,7 @@ void NetShop::UploadAccounts(const QString& mode) {
                             {"state", q.value(5).toString()},
                             {"zip", q.value(6).toString()},
                             {"phone", q.value(7).toString()}};
+        bool clash = false;
         try {
             shopUnit([&] {
                 const QString update =
@@ -460,10 +461,23 @@ void NetShop::UploadAccounts(const QString& mode) {
                                           "'中国',:phone,'0')"),
                                       v);
                     } catch (const db::DbError& e) {
-                        // Went up with its sign-on in a run that stopped before its flag; the
-                        // sign-on may have a password of the customer's own by now.
                         if (!isDuplicateKey(e))
                             throw;
+                        // This store's account went up with its sign-on in a run that stopped
+                        // before its flag (the sign-on may have a password of the customer's own
+                        // by now): it holds what this store sent. Any other account of that id
+                        // is the shop's own customer's, and stays as it is.
+                        if (shop_
+                                .scalar(
+                                    QStringLiteral("select count(*) from ACCOUNT where userid=:userid and "
+                                                   "email<=>:email and name<=>:name and addr<=>:addr and "
+                                                   "city<=>:city and state<=>:state and zip<=>:zip and "
+                                                   "phone<=>:phone"),
+                                    v)
+                                .toInt() == 0) {
+                            clash = true;
+                            return;
+                        }
                         shop_.execSql(update, v);
                         return;
                     }
@@ -477,6 +491,11 @@ void NetShop::UploadAccounts(const QString& mode) {
             report_(QStringLiteral("传送客户/供应商/会员资料有错,注意重传!"));
             report_(e.text());
             return;
+        }
+        if (clash) {
+            report_(QStringLiteral("注意: 网上书店已有用户名") + id + QStringLiteral("的其他帐号，客户“") +
+                    v.value("name").toString() + QStringLiteral("”未上传"));
+            continue;
         }
         flags.flag({{"store_no", o_.storeNo}, {"ctype", kind}, {"id", q.value(0)}}, trimmed(q.value(8)));
         ++n;

@@ -603,6 +603,17 @@ void SetUpgradeStepHook(std::function<void(double target)> hook) {
 
 namespace {
 
+// Runs each statement of a base script that creates an object (named by the pattern's first
+// capture) the catalog lacks.
+void createMissing(const db::Connection& c, const Catalog& catalog, const QByteArray& script,
+                   const QRegularExpression& creates, Creates kind) {
+    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
+        const QRegularExpressionMatch m = creates.match(statement);
+        if (m.hasMatch() && !catalog.has(kind, m.captured(1)))
+            c.exec(statement);
+    }
+}
+
 // Indexes of the installation's schema that a database installed by an earlier release may
 // lack: the windows' lookups rely on them, so every start creates the missing ones. Creating an
 // index changes no data, so this needs no version of its own. The catalog read at the start of
@@ -611,11 +622,7 @@ void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog, const QB
     static const QRegularExpression createIndex(
         QStringLiteral(R"(^create\s+(?:(?:asc|ascending|desc|descending)\s+)?index\s+(\w+)\s+on\s)"),
         QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
-        const QRegularExpressionMatch m = createIndex.match(statement);
-        if (m.hasMatch() && !catalog.has(Creates::Index, m.captured(1)))
-            c.exec(statement);
-    }
+    createMissing(c, catalog, script, createIndex, Creates::Index);
 }
 
 // Triggers of the installation's schema that a database installed by an earlier release may
@@ -624,11 +631,7 @@ void ensureBaseTriggers(const db::Connection& c, const Catalog& catalog, const Q
     static const QRegularExpression createTrigger(
         QStringLiteral(R"(^create\s+(?:or\s+alter\s+)?trigger\s+(\w+)\s+for\s)"),
         QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
-        const QRegularExpressionMatch m = createTrigger.match(statement);
-        if (m.hasMatch() && !catalog.has(Creates::Trigger, m.captured(1)))
-            c.exec(statement);
-    }
+    createMissing(c, catalog, script, createTrigger, Creates::Trigger);
 }
 
 // Indexes on columns that a step adds: the base index script runs on the base schema, where

@@ -395,6 +395,8 @@ void NetShop::UploadBooks(const QString& mode) {
     // Sends the batch in one shop transaction; a batch that fails goes again title by title, so the
     // titles before the failing one are sent and the failing one is named.
     const auto send = [&]() -> bool {
+        std::size_t done = 0;
+        QString error;
         try {
             shopUnit([&] {
                 if (mode == u"0")
@@ -403,34 +405,29 @@ void NetShop::UploadBooks(const QString& mode) {
                     for (const Title& t : batch)
                         writeTitle(t);
             });
-            flagSent(batch.cbegin(), batch.cend());
-            n += int(batch.size());
-            batch.clear();
-            return true;
+            done = batch.size();
         } catch (const db::DbError& e) {
-            if (batch.size() > 1) {
-                for (auto t = batch.cbegin(); t != batch.cend(); ++t) {
+            error = e.text();
+            if (batch.size() > 1)
+                for (; done < batch.size(); ++done) {
                     try {
-                        shopUnit([&] { writeTitle(*t); });
+                        shopUnit([&] { writeTitle(batch[done]); });
                     } catch (const db::DbError& one) {
-                        flagSent(batch.cbegin(), t);
-                        n += int(t - batch.cbegin());
-                        report_(QStringLiteral("上传书目有错,注意重传!书目编号:") + t->id);
-                        report_(one.text());
-                        Ps_Return = QStringLiteral("1");
-                        return false;
+                        error = one.text();
+                        break;
                     }
                 }
-                flagSent(batch.cbegin(), batch.cend());
-                n += int(batch.size());
-                batch.clear();
-                return true;
-            }
-            report_(QStringLiteral("上传书目有错,注意重传!书目编号:") + batch.front().id);
-            report_(e.text());
+        }
+        flagSent(batch.cbegin(), batch.cbegin() + std::ptrdiff_t(done));
+        n += int(done);
+        if (done < batch.size()) {
+            report_(QStringLiteral("上传书目有错,注意重传!书目编号:") + batch[done].id);
+            report_(error);
             Ps_Return = QStringLiteral("1");
             return false;
         }
+        batch.clear();
+        return true;
     };
     while (q.next()) {
         batch.push_back(titleOf());

@@ -420,7 +420,11 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             const QString prefix = c.download || mapped ? "H" : "";
             const int lib = c.download ? 4 : 3;
             const bool salesDesc = mapped ? c.kind == 2 : c.salesSource;
-            // Two orders: the first new, the second at the other site already.
+            // Another store's orders of those numbers there first, then two orders: the first
+            // new, the second at the other site already.
+            for (const char* no : {"N1", "N2"})
+                addOrder(desc, salesDesc, "00002", prefix + no, 1, c.foundKind,
+                         {{7, 1, lib}, {7, 1, lib}, {7, 1, lib}}, "1");
             addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind, {{5, 1, 2}}, "0",
                      "2026-12-01 09:00:00");
             addOrder(source, c.salesSource, sourceStore, "N2", c.sourceClient, c.sourceKind,
@@ -438,17 +442,23 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
 
             const QString head = salesDesc ? "wq_sell" : "wq_loading";
             const QString memo = salesDesc ? "wq_sellmemo" : "wq_loadmemo";
-            EXPECT_EQ(
-                text(desc, "select list(order_no || '/' || (select count(*) from " + memo +
-                               " m where m.store_no=h.store_no and m.order_no=h.order_no)) from (select "
-                               "store_no,order_no from " +
-                               head + " order by order_no) h"),
-                prefix + "N1/1," + prefix + "N2/2");
+            const auto ordersOf = [&](const QString& store) {
+                return text(desc,
+                            "select list(order_no || '/' || (select count(*) from " + memo +
+                                " m where m.store_no=h.store_no and m.order_no=h.order_no)) from (select "
+                                "store_no,order_no from " +
+                                head + " where store_no=:s order by order_no) h",
+                            {{"s", store}})
+                    .toStdString();
+            };
+            EXPECT_EQ(ordersOf(descStore), (prefix + "N1/1," + prefix + "N2/2").toStdString());
+            EXPECT_EQ(ordersOf("00002"), (prefix + "N1/3," + prefix + "N2/3").toStdString())
+                << "another store's orders of those numbers stay";
             EXPECT_EQ(stock(desc, descStore, 1, lib), 3 * c.sign);
             EXPECT_EQ(stock(desc, descStore, 2, lib), 2 * c.sign);
-            EXPECT_EQ(
-                count(desc, "select client_id from " + head + " where order_no=:o", {{"o", prefix + "N2"}}),
-                whole ? 1 : c.copiedClient)
+            EXPECT_EQ(count(desc, "select client_id from " + head + " where store_no=:s and order_no=:o",
+                            {{"s", descStore}, {"o", prefix + "N2"}}),
+                      whole ? 1 : c.copiedClient)
                 << "a whole order is left as found, a part one is made again";
             EXPECT_EQ(text(source, "select list(trans_flag,'') from (select trans_flag from " +
                                        QString(c.salesSource ? "wq_sell" : "wq_loading") +
@@ -624,15 +634,25 @@ TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
                        "trans_flag) values(:s,:o,1,'其它费用','S',0,'0')",
                        {{"s", kOwn}, {"o", no}});
     }
+    // Another store's vouchers of those numbers, there first, stay as they are.
+    for (const char* no : {"P1", "P2"}) {
+        peer_->db().execSql(
+            "insert into wq_pay(store_no,order_no,ctype,remark) values('00002',:o,'S','他店')", {{"o", no}});
+        for (int seq : {1, 2})
+            peer_->db().execSql(
+                "insert into wq_paymemo(store_no,order_no,seq_no,ctype) values('00002',:o,:q,'S')",
+                {{"o", no}, {"q", seq}});
+    }
     peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values(:s,'P2','S','那边')",
                         {{"s", kOwn}});
     peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no,ctype) values(:s,'P2',1,'S')",
                         {{"s", kOwn}});
     exchange::TransPay(sides(false), options_, kOwn);
-    EXPECT_EQ(text(peer_->db(), "select list(order_no || '/' || coalesce(remark,'')) from (select order_no,"
-                                "remark from wq_pay order by order_no)"),
-              "P1/,P2/那边");
-    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo"), 2);
+    EXPECT_EQ(text(peer_->db(), "select list(store_no || ':' || order_no || '/' || coalesce(remark,'')) from "
+                                "(select store_no,order_no,remark from wq_pay order by store_no,order_no)"),
+              kOwn + ":P1/," + kOwn + ":P2/那边,00002:P1/他店,00002:P2/他店");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no='00002'"), 4);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no=:s", {{"s", kOwn}}), 2);
     EXPECT_EQ(
         text(WQdb(), "select list(trans_flag,'') from (select trans_flag from wq_pay order by order_no)"),
         "11");

@@ -420,13 +420,17 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             const QString prefix = c.download || mapped ? "H" : "";
             const int lib = c.download ? 4 : 3;
             const bool salesDesc = mapped ? c.kind == 2 : c.salesSource;
-            // Another store's orders of those numbers there first, then two orders: the first
-            // new, the second at the other site already.
+            // Another store's orders of those numbers there first (one without lines), then three
+            // orders: the first new, the second at the other site already, the third new and
+            // without lines.
             for (const char* no : {"N1", "N2"})
                 addOrder(desc, salesDesc, "00002", prefix + no, 1, c.foundKind,
                          {{7, 1, lib}, {7, 1, lib}, {7, 1, lib}}, "1");
+            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, c.foundKind, {}, "1");
             addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind, {{5, 1, 2}}, "0",
                      "2026-12-01 09:00:00");
+            addOrder(source, c.salesSource, sourceStore, "N3", c.sourceClient, c.sourceKind, {}, "0",
+                     "2026-12-01 11:00:00");
             addOrder(source, c.salesSource, sourceStore, "N2", c.sourceClient, c.sourceKind,
                      {{1, 3, 2}, {2, 2, 2}});
             // What an earlier run left: the head, its lines (or the first only) and their stock.
@@ -451,8 +455,10 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
                             {{"s", store}})
                     .toStdString();
             };
-            EXPECT_EQ(ordersOf(descStore), (prefix + "N1/1," + prefix + "N2/2").toStdString());
-            EXPECT_EQ(ordersOf("00002"), (prefix + "N1/3," + prefix + "N2/3").toStdString())
+            EXPECT_EQ(ordersOf(descStore),
+                      (prefix + "N1/1," + prefix + "N2/2," + prefix + "N3/0").toStdString());
+            EXPECT_EQ(ordersOf("00002"),
+                      (prefix + "N1/3," + prefix + "N2/3," + prefix + "N3/0").toStdString())
                 << "another store's orders of those numbers stay";
             EXPECT_EQ(stock(desc, descStore, 1, lib), 3 * c.sign);
             EXPECT_EQ(stock(desc, descStore, 2, lib), 2 * c.sign);
@@ -463,7 +469,7 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             EXPECT_EQ(text(source, "select list(trans_flag,'') from (select trans_flag from " +
                                        QString(c.salesSource ? "wq_sell" : "wq_loading") +
                                        " order by order_no)"),
-                      "11");
+                      "111");
             EXPECT_FALSE(report_.join(u'\n').contains("有错")) << report_.join(u'\n').toStdString();
             report_.clear();
         }

@@ -1,6 +1,7 @@
-// The online bookstore: 100 000 new titles sent to the shop's MariaDB database (each title its
-// own shop transaction, its flag after the commit), beside plain prepared inserts doing the same
-// writes, commits and flags. CORVEX_BENCH_SHOP_TITLES sets a smaller count on a loaded machine.
+// The online bookstore: 100 000 new titles sent to the shop's MariaDB database (a thousand titles
+// to a shop transaction, their flags after its commit), beside the fastest plain way to make the
+// same writes, commits and flags: one prepared multi-row insert of a thousand titles per
+// transaction. CORVEX_BENCH_SHOP_TITLES sets a smaller count on a loaded machine.
 #include "BenchCase.h"
 
 #include "db/DbError.h"
@@ -15,6 +16,8 @@ namespace bench {
 namespace {
 
 const QString kShopStore = QStringLiteral("B0003"); // the titles that go up
+// Titles per shop transaction and statement, as the upload sends them.
+constexpr int kTitlesPerBatch = 1000;
 
 int titleCount() {
     bool ok = false;
@@ -96,39 +99,66 @@ Registration shopUpload{{
             "id"));
         rows.addBindValue(kShopStore);
         exec(rows);
-        QSqlQuery insert(shop()->database());
-        insert.prepare(QStringLiteral(
+        const QString tuple = QStringLiteral("(?,?,?,'',?,?,?,?,?,?,0,'OK',?,?,?,?)");
+        const QString head = QStringLiteral(
             "insert into "
             "PRODUCT(productid,category,name,descn,listprice,unitcost,unitprice,unitprice1,unitprice2,"
-            "unitprice3,supplier,status,createdate,attr1,attr3,attr4) "
-            "values(?,?,?,'',?,?,?,?,?,?,0,'OK',?,?,?,?)"));
-        QSqlQuery flag(d.connection->database());
-        flag.prepare(QStringLiteral("update wq_bookinfo set trans_flag='1' where store_no=? and id=? and "
-                                    "trans_flag='0' and sts_time=cast(cast(? as varchar(24)) as timestamp)"));
-        while (rows.next()) {
-            const double price = rows.value(5).toDouble();
+            "unitprice3,supplier,status,createdate,attr1,attr3,attr4) values");
+        // One statement per batch, prepared once for the full batch size.
+        const auto statement = [&](int n) {
+            QSqlQuery q(shop()->database());
+            QStringList tuples;
+            for (int i = 0; i < n; ++i)
+                tuples << tuple;
+            q.prepare(head + tuples.join(u','));
+            return q;
+        };
+        QSqlQuery full = statement(kTitlesPerBatch);
+        struct Sent {
+            QVariant id, time;
+        };
+        std::vector<Sent> batch;
+        QVariantList values;
+        const auto send = [&] {
+            QSqlQuery last =
+                int(batch.size()) == kTitlesPerBatch ? QSqlQuery() : statement(int(batch.size()));
+            QSqlQuery& insert = int(batch.size()) == kTitlesPerBatch ? full : last;
+            for (int i = 0; i < values.size(); ++i)
+                insert.bindValue(i, values[i]);
             shop()->database().transaction();
-            insert.bindValue(0, rows.value(0).toString());
-            insert.bindValue(1, rows.value(10).toString().isEmpty() ? QStringLiteral("0107")
-                                                                    : QStringLiteral("010703"));
-            insert.bindValue(2, rows.value(1));
-            insert.bindValue(3, price);
-            insert.bindValue(4, rows.value(7));
-            insert.bindValue(5, price * rows.value(6).toDouble());
-            insert.bindValue(6, price);
-            insert.bindValue(7, price);
-            insert.bindValue(8, price);
-            insert.bindValue(9, rows.value(8).toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-            insert.bindValue(10, rows.value(2));
-            insert.bindValue(11, rows.value(3));
-            insert.bindValue(12, rows.value(4));
             exec(insert);
             shop()->database().commit();
-            flag.bindValue(0, kShopStore);
-            flag.bindValue(1, rows.value(0));
-            flag.bindValue(2, rows.value(11));
-            exec(flag);
+            DriverTransaction flags(*d.connection);
+            // Prepared in the transaction it runs in, as the driver wants.
+            QSqlQuery flag(d.connection->database());
+            flag.prepare(
+                QStringLiteral("update wq_bookinfo set trans_flag='1' where store_no=? and id=? and "
+                               "trans_flag='0' and sts_time=cast(cast(? as varchar(24)) as timestamp)"));
+            for (const Sent& s : batch) {
+                flag.bindValue(0, kShopStore);
+                flag.bindValue(1, s.id);
+                flag.bindValue(2, s.time);
+                exec(flag);
+            }
+            flags.commit();
+            batch.clear();
+            values.clear();
+        };
+        while (rows.next()) {
+            const double price = rows.value(5).toDouble();
+            values << rows.value(0).toString()
+                   << (rows.value(10).toString().isEmpty() ? QStringLiteral("0107")
+                                                           : QStringLiteral("010703"))
+                   << rows.value(1) << price << rows.value(7) << price * rows.value(6).toDouble() << price
+                   << price << price
+                   << rows.value(8).toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                   << rows.value(2) << rows.value(3) << rows.value(4);
+            batch.push_back({rows.value(0), rows.value(11)});
+            if (int(batch.size()) == kTitlesPerBatch)
+                send();
         }
+        if (!batch.empty())
+            send();
     },
     {},
     reset,

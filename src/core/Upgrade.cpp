@@ -603,6 +603,17 @@ void SetUpgradeStepHook(std::function<void(double target)> hook) {
 
 namespace {
 
+// Runs each statement of a base script that creates an object (named by the pattern's first
+// capture) the catalog lacks.
+void createMissing(const db::Connection& c, const Catalog& catalog, const QByteArray& script,
+                   const QRegularExpression& creates, Creates kind) {
+    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
+        const QRegularExpressionMatch m = creates.match(statement);
+        if (m.hasMatch() && !catalog.has(kind, m.captured(1)))
+            c.exec(statement);
+    }
+}
+
 // Indexes of the installation's schema that a database installed by an earlier release may
 // lack: the windows' lookups rely on them, so every start creates the missing ones. Creating an
 // index changes no data, so this needs no version of its own. The catalog read at the start of
@@ -611,11 +622,16 @@ void ensureBaseIndexes(const db::Connection& c, const Catalog& catalog, const QB
     static const QRegularExpression createIndex(
         QStringLiteral(R"(^create\s+(?:(?:asc|ascending|desc|descending)\s+)?index\s+(\w+)\s+on\s)"),
         QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : SplitSqlScript(QString::fromUtf8(script))) {
-        const QRegularExpressionMatch m = createIndex.match(statement);
-        if (m.hasMatch() && !catalog.has(Creates::Index, m.captured(1)))
-            c.exec(statement);
-    }
+    createMissing(c, catalog, script, createIndex, Creates::Index);
+}
+
+// Triggers of the installation's schema that a database installed by an earlier release may
+// lack, created the same way at the next start: each names its table, which every database has.
+void ensureBaseTriggers(const db::Connection& c, const Catalog& catalog, const QByteArray& script) {
+    static const QRegularExpression createTrigger(
+        QStringLiteral(R"(^create\s+(?:or\s+alter\s+)?trigger\s+(\w+)\s+for\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    createMissing(c, catalog, script, createTrigger, Creates::Trigger);
 }
 
 // Indexes on columns that a step adds: the base index script runs on the base schema, where
@@ -651,7 +667,7 @@ void ensureStepColumnIndexes(const db::Connection& c, const Catalog& catalog) {
 
 // The version the last step reaches: a database past it has no step to run.
 constexpr double kLastStepVersion = 6.59;
-// The checksum of the index script the database was last checked against.
+// The checksum of the index and trigger scripts the database was last checked against.
 const QString kIndexScriptSumName = QStringLiteral("IDXSCRIPTSUM");
 const QString kIndexScriptSumSql =
     QStringLiteral("select myvalue from wq_configure where name='IDXSCRIPTSUM'");
@@ -777,23 +793,31 @@ QString upgradeSteps(db::Connection& c, const UpgradeOptions& options,
 
 } // namespace
 
+QString BaseScriptSum(const QByteArray& indexScript, const QByteArray& triggerScript) {
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(indexScript);
+    hash.addData(triggerScript);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
     if (c.inTransaction())
         throw db::DbError(QStringLiteral("数据库升级不能在未完成的事务中进行"));
     // Reading the whole catalogue is most of a start's time: it is read only when there is work
-    // to compare it with, steps to run (or a version to work out from the schema), or an index
-    // script this database has not been checked against since it changed. The script's checksum
-    // stored after a check stands for "every index of this script is there".
+    // to compare it with, steps to run (or a version to work out from the schema), or index and
+    // trigger scripts this database has not been checked against since they changed. Their
+    // checksum stored after a check stands for "every index and trigger of them is there".
     std::optional<Catalog> catalog;
-    QByteArray indexScript;
+    QByteArray indexScript, triggerScript;
     QString scriptSum;
     if (sql::IsFirebird()) {
-        QFile file(SchemaFolder() + QStringLiteral("/02-indexes.sql"));
+        QFile indexFile(SchemaFolder() + QStringLiteral("/02-indexes.sql"));
+        QFile triggerFile(SchemaFolder() + QStringLiteral("/03-functions.sql"));
         // A program folder without its schema scripts has nothing to compare with.
-        if (file.open(QIODevice::ReadOnly)) {
-            indexScript = file.readAll();
-            scriptSum =
-                QString::fromLatin1(QCryptographicHash::hash(indexScript, QCryptographicHash::Md5).toHex());
+        if (indexFile.open(QIODevice::ReadOnly) && triggerFile.open(QIODevice::ReadOnly)) {
+            indexScript = indexFile.readAll();
+            triggerScript = triggerFile.readAll();
+            scriptSum = BaseScriptSum(indexScript, triggerScript);
         }
         const std::optional<double> known = storedVersion(c);
         const bool stepsDue = !known || !(*known > kLastStepVersion);
@@ -805,6 +829,7 @@ QString UpgradeDatabase(db::Connection& c, const UpgradeOptions& options) {
     const QString reached = upgradeSteps(c, options, catalog);
     if (catalog && !scriptSum.isEmpty()) {
         ensureBaseIndexes(c, *catalog, indexScript);
+        ensureBaseTriggers(c, *catalog, triggerScript);
         ensureStepColumnIndexes(c, *catalog);
         db::Transaction t(c);
         writeConfigRow(c, kIndexScriptSumName, scriptSum);

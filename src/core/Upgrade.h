@@ -34,6 +34,10 @@ QString UpgradeDatabase();
 // Version numbers as stored: C-locale text in the shortest form ("6.6").
 QString VersionText(double version);
 
+// The checksum of the schema's index and trigger scripts (02-indexes.sql, 03-functions.sql) as
+// stored under IDXSCRIPTSUM once a database was checked to hold every index and trigger of them.
+QString BaseScriptSum(const QByteArray& indexScript, const QByteArray& triggerScript);
+
 // One upgrade step as the current database kind (G().Gs_DbType) runs it: the schema
 // statements in order, then the data statements and the conversion, which commit together
 // with the version. Exposed so that the texts of every database kind can be checked.

@@ -8,6 +8,7 @@
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 
 namespace exchange {
@@ -77,16 +78,15 @@ void uploadClients(const TransContext& ctx, const ClientOptions& options, const 
     const int minId = range.value(0).toInt();
     const int maxId = range.value(1).toInt();
     range.finish();
-    if (options.checkTrans) {
-        // Partners a stopped run delivered before it could flag them leave this run.
-        const QVariant delivered = desc.scalar(
-            QStringLiteral("select max(id) from wq_client where store_no=:own and id>=:lo and id<=:hi"),
-            {{"own", ctx.ownStore}, {"lo", minId}, {"hi", maxId}});
-        if (!delivered.isNull())
-            src.execSql(
-                QStringLiteral(
-                    "update wq_client set trans_flag='1' where store_no=:own and id<=:id and trans_flag='0'"),
-                {{"own", ctx.ownStore}, {"id", delivered.toInt()}});
+    // 传送校验: new partners a stopped run delivered before it could flag them are only flagged.
+    // Found by their own key: the head's own partners of lower numbers say nothing of these.
+    QSet<int> delivered;
+    if (options.checkTrans && mode == u"0") {
+        db::Query there = desc.exec(
+            QStringLiteral("select id from wq_client where store_no=:store and id>=:lo and id<=:hi"),
+            {{"store", store}, {"lo", minId}, {"hi", maxId}});
+        while (there.next())
+            delivered.insert(there.value(0).toInt());
     }
     params.insert("max_id", maxId);
     db::Query rows =
@@ -104,6 +104,10 @@ void uploadClients(const TransContext& ctx, const ClientOptions& options, const 
         QVariantMap v = clientValues(rows, desc);
         const QString sentTime = rows.value(timeColumn).toString().trimmed();
         batches.beforeWrite();
+        if (delivered.contains(v.value("id").toInt())) {
+            batches.written({{"store_no", v.value("store_no")}, {"id", v.value("id")}}, sentTime);
+            continue;
+        }
         try {
             if (mode == u"0") {
                 v["trans_flag"] = QStringLiteral("0");
@@ -156,8 +160,12 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
                      kinds + QStringLiteral(" order by c.id"),
                  {{"store", store}, {"f", mark.toInt()}, {"t", to.toInt()}});
     const QString insert = ColumnInsertSql(local, QStringLiteral("wq_client"), clientColumns());
-    const QString update =
-        ColumnUpdateSql(local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"}, kClientKey);
+    // Only a partner here that is sent takes the head store's values: one waiting to be sent is
+    // this store's own (numbered from its own counter) or was changed here since it came.
+    const QString update = ColumnUpdateSql(
+        local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"},
+        kClientKey + QStringLiteral(" and (trans_flag is null or trans_flag not in ('0','2'))"));
+    const QString waitingName = QStringLiteral("select name from wq_client where ") + kClientKey;
     const QString memberHere =
         QStringLiteral("select count(*) from wq_client where ctype='M' and member_no=:member_no");
     CopyBatches batches(ctx, nullptr, {}, {}, {});
@@ -184,15 +192,32 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         if (!member)
             v["store_no"] = ctx.ownStore;
         v["trans_flag"] = foreignCustomer ? QStringLiteral("0") : QStringLiteral("1");
+        bool kept = false;
         try {
-            // A partner found here came in a run that stopped before its mark moved.
-            InsertOrUpdateSent(local, insert, update, v);
+            // A partner found here came in a run that stopped before its mark moved, or is one
+            // of this store's own of that number.
+            try {
+                local.execSql(insert, v);
+            } catch (const db::DbError& e) {
+                if (!e.isKeyViolation())
+                    throw;
+                kept = local.execSql(update, v) == 0;
+            }
         } catch (const db::DbError& e) {
             lastRead = lastCommitted; // the batch rolls back
             failClient(ctx, options, e);
         }
+        if (kept) {
+            const QString here = local.scalar(waitingName, v).toString().trimmed();
+            const QString came = v.value("name").toString().trimmed();
+            if (here != came && ctx.report)
+                ctx.report(QStringLiteral("注意: 客户/供应商/会员编号") + v.value("id").toString() +
+                           QStringLiteral("本店已有未上传的“") + here + QStringLiteral("”，总店的“") + came +
+                           QStringLiteral("”未下取"));
+        }
         batches.written({}, {});
-        ++count;
+        if (!kept)
+            ++count;
     }
     batches.flush();
     Summary(ctx, QStringLiteral("客户/供应商/会员表下传新增记录(") + store + QStringLiteral(")"), count);

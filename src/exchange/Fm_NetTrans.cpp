@@ -664,7 +664,6 @@ void TFm_NetTrans::TransPreMoney(const QString& store, const QString&) {
 OrderOptions TFm_NetTrans::OrderSettings() const {
     OrderOptions o;
     o.download = Is_DownType == u"1";
-    o.checkTrans = cbx_CheckTrans && cbx_CheckTrans->isChecked();
     o.centreNo = Is_CenterNo;
     o.useThirdPlatform = Is_UseThirdPlatform;
     o.upOrderOnlyAuthed = Is_UpOrderOnlyAuthed;

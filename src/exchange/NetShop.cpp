@@ -5,11 +5,14 @@
 #include "db/DbError.h"
 #include "db/RetriedTransaction.h"
 #include "db/TimeBound.h"
+#include "db/Transaction.h"
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -239,86 +242,200 @@ void NetShop::UploadBooks(const QString& mode) {
             ":listprice,:listprice,0,'OK',:createdate,:attr1,:attr2,:attr3,:attr4,:attr5,:attr6,:attr9%2,"
             ":attrd)")
             .arg(classCols, classVals);
+    // The values part of the insert, each name closed by '|' so that a row number can follow it.
+    const qsizetype valuesAt = insertSql.indexOf(QStringLiteral(" values("));
+    const QString insertHead = insertSql.left(valuesAt) + QStringLiteral(" values");
+    QString productTuple = insertSql.mid(valuesAt + 7);
+    static const QRegularExpression paramName(QStringLiteral(R"((:\w+))"));
+    productTuple.replace(paramName, QStringLiteral("\\1|"));
     const QString updateSql =
         QStringLiteral(
             "update PRODUCT set category=:category,name=:name,listprice=:listprice,unitprice=:unitprice,"
             "attr1=:attr1,attr2=:attr2,attr3=:attr3,attr4=:attr4,attr6=:attr6,attr9=:attr9,"
             "unitcost=:unitcost%1,attrd=:attrd where productid=:productid")
             .arg(o_.upClassInfo ? QStringLiteral(",attr7=:attr7,attr8=:attr8") : QString());
-    int n = 0;
-    while (q.next()) {
-        const QString id = trimmed(q.value(0));
+    struct Title {
+        QVariant key; // the local id
+        QString id;
+        QVariantMap v; // PRODUCT's values
+        QString pubTime, time;
+        bool special = false;
+    };
+    const auto titleOf = [&] {
+        Title t;
+        t.key = q.value(0);
+        t.id = trimmed(q.value(0));
         const double price = q.value(12).toDouble();
-        try {
-            shopUnit([&] {
-                if (mode == u"3") {
-                    shop_.execSql(QStringLiteral("update PRODUCT set listprice=:l where productid=:p"),
-                                  {{"l", price}, {"p", id}});
-                    return;
-                }
-                QVariantMap v{{"productid", id},
-                              {"category", categories.of(q.value(15).toString(), q.value(16).toString())},
-                              {"name", q.value(1).toString()},
-                              {"listprice", price},
-                              {"unitcost", q.value(14)},
-                              {"unitprice", price * q.value(13).toDouble()},
-                              {"attr1", q.value(2).toString()},
-                              {"attr2", q.value(3).toString()},
-                              {"attr3", q.value(4).toString()},
-                              {"attr4", q.value(5).toString()},
-                              {"attr6", q.value(7).toString()},
-                              {"attr9", q.value(8).toString()},
-                              {"attrd", shopDate(q.value(10))}};
-                if (o_.upClassInfo) {
-                    v.insert(QStringLiteral("attr7"), q.value(6).toString());
-                    v.insert(QStringLiteral("attr8"), q.value(9).toString());
-                }
-                const QString pubTime = trimmed(q.value(17));
-                // A new title the shop has already went up in a run that stopped before its flag:
-                // it is brought up to date as a changed one.
-                bool resent = false;
-                if (mode == u"0") {
-                    v.insert(QStringLiteral("attr5"), q.value(6).toString());
-                    v.insert(QStringLiteral("createdate"), shopDate(q.value(11)));
-                    try {
-                        shop_.execSql(insertSql, v);
-                    } catch (const db::DbError& e) {
-                        if (!isDuplicateKey(e))
-                            throw;
-                        resent = true;
-                    }
-                }
-                if (mode == u"0" && !resent) {
-                    if (!pubTime.isEmpty())
-                        shop_.execSql(
-                            QStringLiteral("insert into PRODUCTEXT(productid,extattr1) values(:p,:e)"),
-                            {{"p", id}, {"e", pubTime}});
-                } else {
-                    shop_.execSql(updateSql, v);
-                    if (shop_.execSql(QStringLiteral("update PRODUCTEXT set extattr1=:e where productid=:p"),
-                                      {{"p", id}, {"e", pubTime}}) == 0)
-                        shop_.execSql(
-                            QStringLiteral("insert into PRODUCTEXT(productid,extattr1) values(:p,:e)"),
-                            {{"p", id}, {"e", pubTime}});
-                }
-                if (trimmed(q.value(15)) == u"特价类") {
-                    if (mode == u"2" || resent)
-                        shop_.execSql(QStringLiteral("delete from TOPLIST where type='2' and productid=:p"),
-                                      {{"p", id}});
-                    shop_.execSql(
-                        QStringLiteral("insert into TOPLIST(type,productid,linenum) values('2',:p,1)"),
-                        {{"p", id}});
-                }
-            });
-        } catch (const db::DbError& e) {
-            report_(QStringLiteral("上传书目有错,注意重传!书目编号:") + id);
-            report_(e.text());
-            Ps_Return = QStringLiteral("1");
+        t.v = {{"productid", t.id},
+               {"category", categories.of(q.value(15).toString(), q.value(16).toString())},
+               {"name", q.value(1).toString()},
+               {"listprice", price},
+               {"unitcost", q.value(14)},
+               {"unitprice", price * q.value(13).toDouble()},
+               {"attr1", q.value(2).toString()},
+               {"attr2", q.value(3).toString()},
+               {"attr3", q.value(4).toString()},
+               {"attr4", q.value(5).toString()},
+               {"attr6", q.value(7).toString()},
+               {"attr9", q.value(8).toString()},
+               {"attrd", shopDate(q.value(10))}};
+        if (o_.upClassInfo) {
+            t.v.insert(QStringLiteral("attr7"), q.value(6).toString());
+            t.v.insert(QStringLiteral("attr8"), q.value(9).toString());
+        }
+        if (mode == u"0") {
+            t.v.insert(QStringLiteral("attr5"), q.value(6).toString());
+            t.v.insert(QStringLiteral("createdate"), shopDate(q.value(11)));
+        }
+        t.pubTime = trimmed(q.value(17));
+        t.special = trimmed(q.value(15)) == u"特价类";
+        t.time = trimmed(q.value(18));
+        return t;
+    };
+    // One title in the open shop transaction.
+    const auto writeTitle = [&](const Title& t) {
+        const QString& id = t.id;
+        if (mode == u"3") {
+            shop_.execSql(QStringLiteral("update PRODUCT set listprice=:l where productid=:p"),
+                          {{"l", t.v.value("listprice")}, {"p", id}});
             return;
         }
-        flags.flag({{"store_no", o_.storeNo}, {"id", q.value(0)}}, trimmed(q.value(18)));
-        ++n;
+        // A new title the shop has already went up in a run that stopped before its flag: it is
+        // brought up to date as a changed one.
+        bool resent = false;
+        if (mode == u"0") {
+            try {
+                shop_.execSql(insertSql, t.v);
+            } catch (const db::DbError& e) {
+                if (!isDuplicateKey(e))
+                    throw;
+                resent = true;
+            }
+        }
+        if (mode == u"0" && !resent) {
+            if (!t.pubTime.isEmpty())
+                shop_.execSql(QStringLiteral("insert into PRODUCTEXT(productid,extattr1) values(:p,:e)"),
+                              {{"p", id}, {"e", t.pubTime}});
+        } else {
+            shop_.execSql(updateSql, t.v);
+            if (shop_.execSql(QStringLiteral("update PRODUCTEXT set extattr1=:e where productid=:p"),
+                              {{"p", id}, {"e", t.pubTime}}) == 0)
+                shop_.execSql(QStringLiteral("insert into PRODUCTEXT(productid,extattr1) values(:p,:e)"),
+                              {{"p", id}, {"e", t.pubTime}});
+        }
+        if (t.special) {
+            if (mode == u"2" || resent)
+                shop_.execSql(QStringLiteral("delete from TOPLIST where type='2' and productid=:p"),
+                              {{"p", id}});
+            shop_.execSql(QStringLiteral("insert into TOPLIST(type,productid,linenum) values('2',:p,1)"),
+                          {{"p", id}});
+        }
+    };
+    // New titles the shop does not have yet go in multi-row statements, those it has one by one.
+    const auto writeNewTitles = [&](const std::vector<Title>& titles) {
+        QVariantMap ids;
+        QStringList names;
+        for (const Title& t : titles) {
+            names << QStringLiteral(":i%1").arg(names.size());
+            ids.insert(names.last().mid(1), t.id);
+        }
+        QSet<QString> there;
+        {
+            db::Query found =
+                shop_.exec(QStringLiteral("select productid from PRODUCT where productid in (") +
+                               names.join(u',') + u')',
+                           ids);
+            while (found.next())
+                there.insert(trimmed(found.value(0)));
+        }
+        QStringList products, texts, offers;
+        QVariantMap values;
+        for (const Title& t : titles) {
+            if (there.contains(t.id)) {
+                writeTitle(t);
+                continue;
+            }
+            const QString row = QString::number(products.size());
+            QString tuple = productTuple;
+            for (auto v = t.v.begin(); v != t.v.end(); ++v) {
+                tuple.replace(u':' + v.key() + u'|', u':' + v.key() + row + u'|');
+                values.insert(v.key() + row, v.value());
+            }
+            products << tuple.remove(u'|');
+            if (!t.pubTime.isEmpty()) {
+                texts << QStringLiteral("(:productid%1,:ext%1)").arg(row);
+                values.insert(QStringLiteral("ext") + row, t.pubTime);
+            }
+            if (t.special)
+                offers << QStringLiteral("('2',:productid%1,1)").arg(row);
+        }
+        if (!products.isEmpty())
+            shop_.execSql(insertHead + products.join(u','), values);
+        if (!texts.isEmpty())
+            shop_.execSql(QStringLiteral("insert into PRODUCTEXT(productid,extattr1) values") +
+                              texts.join(u','),
+                          values);
+        if (!offers.isEmpty())
+            shop_.execSql(QStringLiteral("insert into TOPLIST(type,productid,linenum) values") +
+                              offers.join(u','),
+                          values);
+    };
+    // The local flags of the titles the shop committed, in one transaction.
+    const auto flagSent = [&](std::vector<Title>::const_iterator from,
+                              std::vector<Title>::const_iterator to) {
+        db::Transaction t(local_);
+        for (auto i = from; i != to; ++i)
+            flags.flag({{"store_no", o_.storeNo}, {"id", i->key}}, i->time);
+        t.commit();
+    };
+
+    const int perBatch = mode == u"0" ? std::max(1, o_.titlesPerBatch) : 1;
+    std::vector<Title> batch;
+    int n = 0;
+    // Sends the batch in one shop transaction; a batch that fails goes again title by title, so the
+    // titles before the failing one are sent and the failing one is named.
+    const auto send = [&]() -> bool {
+        std::size_t done = 0;
+        QString error;
+        try {
+            shopUnit([&] {
+                if (mode == u"0")
+                    writeNewTitles(batch);
+                else
+                    for (const Title& t : batch)
+                        writeTitle(t);
+            });
+            done = batch.size();
+        } catch (const db::DbError& e) {
+            error = e.text();
+            if (batch.size() > 1)
+                for (; done < batch.size(); ++done) {
+                    try {
+                        shopUnit([&] { writeTitle(batch[done]); });
+                    } catch (const db::DbError& one) {
+                        error = one.text();
+                        break;
+                    }
+                }
+        }
+        flagSent(batch.cbegin(), batch.cbegin() + std::ptrdiff_t(done));
+        n += int(done);
+        if (done < batch.size()) {
+            report_(QStringLiteral("上传书目有错,注意重传!书目编号:") + batch[done].id);
+            report_(error);
+            Ps_Return = QStringLiteral("1");
+            return false;
+        }
+        batch.clear();
+        return true;
+    };
+    while (q.next()) {
+        batch.push_back(titleOf());
+        if (int(batch.size()) >= perBatch && !send())
+            return;
     }
+    if (!batch.empty() && !send())
+        return;
     const QString label = mode == u"0"   ? QStringLiteral("书目信息表上传新增记录： ")
                           : mode == u"2" ? QStringLiteral("书目信息表修改记录： ")
                                          : QStringLiteral("书目单价信息表修改记录： ");
@@ -447,6 +564,7 @@ void NetShop::UploadAccounts(const QString& mode) {
                             {"state", q.value(5).toString()},
                             {"zip", q.value(6).toString()},
                             {"phone", q.value(7).toString()}};
+        bool clash = false;
         try {
             shopUnit([&] {
                 const QString update =
@@ -460,10 +578,23 @@ void NetShop::UploadAccounts(const QString& mode) {
                                           "'中国',:phone,'0')"),
                                       v);
                     } catch (const db::DbError& e) {
-                        // Went up with its sign-on in a run that stopped before its flag; the
-                        // sign-on may have a password of the customer's own by now.
                         if (!isDuplicateKey(e))
                             throw;
+                        // This store's account went up with its sign-on in a run that stopped
+                        // before its flag (the sign-on may have a password of the customer's own
+                        // by now): it holds what this store sent. Any other account of that id
+                        // is the shop's own customer's, and stays as it is.
+                        if (shop_
+                                .scalar(
+                                    QStringLiteral("select count(*) from ACCOUNT where userid=:userid and "
+                                                   "email<=>:email and name<=>:name and addr<=>:addr and "
+                                                   "city<=>:city and state<=>:state and zip<=>:zip and "
+                                                   "phone<=>:phone"),
+                                    v)
+                                .toInt() == 0) {
+                            clash = true;
+                            return;
+                        }
                         shop_.execSql(update, v);
                         return;
                     }
@@ -477,6 +608,11 @@ void NetShop::UploadAccounts(const QString& mode) {
             report_(QStringLiteral("传送客户/供应商/会员资料有错,注意重传!"));
             report_(e.text());
             return;
+        }
+        if (clash) {
+            report_(QStringLiteral("注意: 网上书店已有用户名") + id + QStringLiteral("的其他帐号，客户“") +
+                    v.value("name").toString() + QStringLiteral("”未上传"));
+            continue;
         }
         flags.flag({{"store_no", o_.storeNo}, {"ctype", kind}, {"id", q.value(0)}}, trimmed(q.value(8)));
         ++n;

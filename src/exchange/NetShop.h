@@ -21,6 +21,8 @@ struct NetShopOptions {
     int downOrderStatus = 2;  // 0 'N', 1 'P', 2 'S'
     QString clientId;         // this store's partner id at the shop (purchase orders)
     QString clientName;
+    // New titles sent in one shop transaction, in multi-row statements.
+    int titlesPerBatch = 1000;
 };
 
 // The online bookstore's tables kept in step with this store, and its web orders booked here.
@@ -28,7 +30,7 @@ struct NetShopOptions {
 // keeps in several rows (a title with its text and list entry, an account with its sign-on, a
 // purchase order with its charge and items, the category tree, the best-seller list) is written
 // in one shop transaction, and the local flag follows its commit, so a stop leaves no half unit
-// at the shop and nothing flagged that is not there.
+// at the shop and nothing flagged that is not there. New titles go many to a transaction.
 class NetShop {
 public:
     NetShop(db::Connection& local, db::Connection& shop, NetShopOptions options,

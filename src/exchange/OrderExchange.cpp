@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -133,6 +134,14 @@ private:
     void applyMove(const Move& m, int bookId, int qty, bool reverse) const;
     void undoPartial(const QString& descStore, const QString& orderNo);
     std::vector<QVariantMap> readLines(const QString& store, const QString& orderNo);
+    // A sold line without a book stays behind on the upload.
+    bool skippedLine(const QVariantMap& line) const {
+        return o_.useThirdPlatform != u"1" && !download_ && kind_ == 0 && line.value("book_id").isNull();
+    }
+    int copiedLines(const std::vector<QVariantMap>& lines) const {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [this](const QVariantMap& l) { return !skippedLine(l); }));
+    }
     void flagSource(const QString& store, const QString& orderNo, const QString& flag);
     struct Match {
         int id = 0;
@@ -374,8 +383,8 @@ void OrderCopy::applyMove(const Move& m, int bookId, int qty, bool reverse) cons
         core::UpdateLibByQuery(o_.descDbType, desc_, o_.centreNo, bookId, m.lib, qty, op, QString());
 }
 
-// A first order found at the destination with fewer lines than its head counts: what the copy
-// moved is moved back, its lines and head go, and it is copied again in the same transaction.
+// An order found at the destination with fewer lines than the copy writes: what the copy moved
+// is moved back, its lines and head go, and it is copied again in the same transaction.
 void OrderCopy::undoPartial(const QString& descStore, const QString& orderNo) {
     const QVariantMap key{{"s", descStore}, {"o", orderNo}};
     db::Query lines = desc_.exec(QStringLiteral("select book_id,book_num,lib_no from ") + descLines_ +
@@ -526,13 +535,10 @@ void OrderCopy::run() {
     const QString headInsert = ColumnInsertSql(desc_, descHead_, headCols_);
     const QString lineInsert = ColumnInsertSql(desc_, descLines_, lineCols_);
     int headCount = 0, lineCount = 0;
-    bool first = true;
     for (QVariantMap head : heads) {
         const QString srcStore = trimmed(head.value("store_no"));
         const QString srcNo = trimmed(head.value("order_no"));
         const QString srcKind = trimmed(head.value("ctype"));
-        const bool checkThis = first && o_.checkTrans;
-        first = false;
         if (!download_ && kind_ == 0 && head.value("ctype").isNull()) {
             flagSource(srcStore, srcNo, QStringLiteral("1"));
             continue;
@@ -545,30 +551,28 @@ void OrderCopy::run() {
         const QString descStore = download_ ? ctx_.ownStore : mapped_ ? o_.centreNo : srcStore;
         const QVariantMap descKey{{"s", descStore}, {"o", newNo}, {"k", newKind}};
 
+        std::vector<QVariantMap> lines = readLines(srcStore, srcNo);
+        // An order found there went over in a run that stopped before its flag here (or whose
+        // flag was lost): with every line it copies, it is taken as there; with fewer, what went
+        // is undone and the order copied again.
         bool undo = false;
-        if (checkThis || firstPass_) {
-            db::Query found =
-                desc_.exec(QStringLiteral("select count(*),max(rec_num) from ") + descHead_ +
-                               QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
-                           descKey);
-            found.next();
-            const bool exists = found.value(0).toInt() > 0;
-            const int recNum = found.value(1).toInt();
-            found.finish();
-            if (exists && firstPass_)
+        if (desc_
+                .scalar(QStringLiteral("select count(*) from ") + descHead_ +
+                            QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
+                        descKey)
+                .toInt() > 0) {
+            if (firstPass_)
                 continue; // taken by an earlier run of the first pass
-            if (exists) {
-                const int lines = desc_
-                                      .scalar(QStringLiteral("select count(*) from ") + descLines_ +
-                                                  QStringLiteral(" where store_no=:s and order_no=:o"),
-                                              descKey)
-                                      .toInt();
-                if (lines == recNum) {
-                    flagSource(srcStore, srcNo, QStringLiteral("1"));
-                    continue;
-                }
-                undo = true;
+            const int there = desc_
+                                  .scalar(QStringLiteral("select count(*) from ") + descLines_ +
+                                              QStringLiteral(" where store_no=:s and order_no=:o"),
+                                          descKey)
+                                  .toInt();
+            if (there == copiedLines(lines)) {
+                flagSource(srcStore, srcNo, flagAfter_);
+                continue;
             }
+            undo = true;
         }
 
         head["order_no"] = newNo;
@@ -591,7 +595,6 @@ void OrderCopy::run() {
             head["trans_flag"] = o_.transFlagModeLoad == u"0" ? QStringLiteral("0") : QStringLiteral("1");
         head["store_no"] = descStore;
 
-        std::vector<QVariantMap> lines = readLines(srcStore, srcNo);
         int written = 0;
         try {
             db::RunInRetriedTransaction(desc_, [&] {
@@ -610,7 +613,7 @@ void OrderCopy::run() {
                         line["isbn"] = m.isbn;
                         line["publish"] = m.publish;
                     } else {
-                        if (!download_ && kind_ == 0 && line.value("book_id").isNull())
+                        if (skippedLine(line))
                             continue;
                         line["isbn"] = trimmed(line.value("isbn"));
                     }
@@ -686,7 +689,7 @@ void TransOrder(const TransContext& ctx, const OrderOptions& options, const QStr
     OrderCopy(ctx, options, store, kind).run();
 }
 
-void TransPay(const TransContext& ctx, const OrderOptions& options, const QString& store) {
+void TransPay(const TransContext& ctx, const OrderOptions&, const QString& store) {
     db::Connection& src = *ctx.sides.source;
     db::Connection& desc = *ctx.sides.desc;
     const QVariantMap params{{"store_no", store}};
@@ -706,14 +709,13 @@ void TransPay(const TransContext& ctx, const OrderOptions& options, const QStrin
     }
     const QString headInsert = ColumnInsertSql(desc, QStringLiteral("wq_pay"), headCols);
     const QString lineInsert = ColumnInsertSql(desc, QStringLiteral("wq_paymemo"), lineCols);
+    const QString flagSent =
+        QStringLiteral("update wq_pay set trans_flag='1' where store_no=:s and order_no=:o");
     int headCount = 0, lineCount = 0;
-    bool first = true;
     for (QVariantMap head : heads) {
         const QString headStore = trimmed(head.value("store_no"));
         const QString no = trimmed(head.value("order_no"));
         const QVariantMap key{{"s", headStore}, {"o", no}};
-        const bool check = first && options.checkTrans;
-        first = false;
         std::vector<QVariantMap> lines;
         {
             db::Query q = src.exec(QStringLiteral("select ") + ColumnSelect(src, QString(), lineCols) +
@@ -723,11 +725,23 @@ void TransPay(const TransContext& ctx, const OrderOptions& options, const QStrin
             while (q.next())
                 lines.push_back(ColumnValues(q, desc, lineCols));
         }
+        // A voucher found there went over in a run that stopped before its flag here: with every
+        // line it is taken as there; with fewer it is written again, its settling being the same.
+        const bool found =
+            desc.scalar(QStringLiteral("select count(*) from wq_pay where store_no=:s and order_no=:o"), key)
+                .toInt() > 0;
+        if (found &&
+            desc.scalar(QStringLiteral("select count(*) from wq_paymemo where store_no=:s and order_no=:o"),
+                        key)
+                    .toInt() == int(lines.size())) {
+            src.execSql(flagSent, key);
+            continue;
+        }
         head["trans_flag"] = QStringLiteral("0");
         head["store_no"] = headStore;
         try {
             db::RunInRetriedTransaction(desc, [&] {
-                if (check) {
+                if (found) {
                     desc.execSql(QStringLiteral("delete from wq_paymemo where store_no=:s and order_no=:o"),
                                  key);
                     desc.execSql(QStringLiteral("delete from wq_pay where store_no=:s and order_no=:o"), key);
@@ -760,8 +774,7 @@ void TransPay(const TransContext& ctx, const OrderOptions& options, const QStrin
             }
             throw TransAbort(QString::fromStdString(e.what()));
         }
-        src.execSql(QStringLiteral("update wq_pay set trans_flag='1' where store_no=:s and order_no=:o"),
-                    key);
+        src.execSql(flagSent, key);
         ++headCount;
         lineCount += static_cast<int>(lines.size());
     }

@@ -84,10 +84,11 @@ bool MergeBooks(const BookMergeRequest& Request) {
                            "m.store_no=k.store_no and m.lib_no=k.lib_no and ") +
             mergedRows + QLatin1Char(')')),
         ids);
+    // A created row holding stock waits to go to the other site as new, as the stock routine's do.
     wq.execSql(now(QStringLiteral("insert into wq_libup(store_no,book_id,lib_no,lib,fst_lib,lib_low,sts,"
                                   "sts_time,trans_flag,lib_position) select m.store_no,:kept_id,m.lib_no,"
-                                  "coalesce(m.lib,0),coalesce(m.fst_lib,0),0,'0',:now,'1','' from wq_libup m "
-                                  "where ") +
+                                  "coalesce(m.lib,0),coalesce(m.fst_lib,0),0,'0',:now,case when "
+                                  "coalesce(m.lib,0)<>0 then '0' else '1' end,'' from wq_libup m where ") +
                    scope(QStringLiteral("m.")) + mergedRows +
                    QStringLiteral(" and not exists (select 1 from wq_libup k where k.store_no=m.store_no "
                                   "and k.book_id=:kept_id and k.lib_no=m.lib_no)")),

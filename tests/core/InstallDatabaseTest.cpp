@@ -2,11 +2,11 @@
 // its seed rows, checked against the copy every database test starts from.
 #include "core/InstallDatabase.h"
 #include "core/Password.h"
+#include "core/Upgrade.h"
 #include "db/DbError.h"
 #include "support/DbFixture.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -387,9 +387,10 @@ TEST_F(InstallDatabaseTest, SeedRowsOfANewInstallation) {
     // against and counts the seed corrections it made; every other setting (SYS_FSTLOGIN
     // included, so that the first-login hint shows) comes from its first reader.
     QFile indexScript(core::SchemaFolder() + QStringLiteral("/02-indexes.sql"));
+    QFile triggerScript(core::SchemaFolder() + QStringLiteral("/03-functions.sql"));
     ASSERT_TRUE(indexScript.open(QIODevice::ReadOnly));
-    const QString scriptSum =
-        QString::fromLatin1(QCryptographicHash::hash(indexScript.readAll(), QCryptographicHash::Md5).toHex());
+    ASSERT_TRUE(triggerScript.open(QIODevice::ReadOnly));
+    const QString scriptSum = core::BaseScriptSum(indexScript.readAll(), triggerScript.readAll());
     EXPECT_EQ(column(QStringLiteral("select name || '=' || myvalue from wq_configure order by name")),
               (Strings{"IDXSCRIPTSUM=" + scriptSum.toStdString(), "SEEDFIXES=2", "STORE_NO=80001",
                        "WQVERSION=6.6"}));

@@ -216,9 +216,10 @@ TEST_F(UpgradeTest, FromTheBaseVersionEveryStepRunsAndStoresItsVersion) {
     EXPECT_EQ(prompts->shown()[0].buttons, ui::Buttons::YesNoCancel);
 }
 
-// A database installed before an index joined the installation's schema gets it at the next
-// start, even when its version needs no step.
-TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
+// A database installed before an index or a trigger joined the installation's schema gets it at
+// the next start, even when its version needs no step.
+TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesAndTriggersItLacks) {
+    WQdb().execSql(QStringLiteral("drop trigger wq_libup_bu_mark"));
     WQdb().execSql(QStringLiteral("drop index wq_bookinfo_publish_idx"));
     WQdb().execSql(QStringLiteral("drop index wq_remark_date_idx"));
     WQdb().execSql(QStringLiteral("drop index jx_paylisttemp_recno_idx"));
@@ -236,6 +237,7 @@ TEST_F(UpgradeTest, ACurrentDatabaseGetsTheIndexesItLacks) {
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_remark_date_idx")));
     EXPECT_TRUE(hasIndex(QStringLiteral("jx_paylisttemp_recno_idx")));
     EXPECT_TRUE(hasIndex(QStringLiteral("wq_sell_datedesc_idx"))) << "a descending index of the script";
+    EXPECT_TRUE(has("rdb$triggers", "rdb$trigger_name", QStringLiteral("wq_libup_bu_mark")));
     EXPECT_EQ(WQdb()
                   .scalar(QStringLiteral("select count(*) from wq_configure where name='IDXSCRIPTSUM' and "
                                          "myvalue<>'older'"))

@@ -173,3 +173,58 @@ TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
     exchange::TransRemark(upload(), kOwn, "2");
     EXPECT_EQ(text(peer_->db(), "select title||trans_flag from wq_remark"), "改2");
 }
+
+// A partner coming down with the number of one of this store's: the branch's own partner (new,
+// or changed here since it came) stays as it is and is named; only a sent one takes the head
+// store's values.
+TEST_F(ClientExchangeTest, ADownloadedPartnerReplacesOnlyASentPartnerOfItsNumber) {
+    addClient(WQdb(), QStringLiteral("00002"), 11, "P", QStringLiteral("他店"), "1");
+    addClient(WQdb(), QStringLiteral("00002"), 13, "P", QStringLiteral("他店"), "0");
+    addClient(peer_->db(), kCentre, 11, "P", QStringLiteral("总店甲"), "1");
+    addClient(peer_->db(), kCentre, 12, "P", QStringLiteral("总店乙"), "1");
+    addClient(peer_->db(), kCentre, 13, "P", QStringLiteral("总店丙"), "1");
+    addClient(peer_->db(), kCentre, 14, "P", QStringLiteral("总店丁"), "1");
+    addClient(WQdb(), kOwn, 11, "P", QStringLiteral("本店新"), "0");
+    addClient(WQdb(), kOwn, 12, "P", QStringLiteral("本店改过"), "2");
+    addClient(WQdb(), kOwn, 13, "P", QStringLiteral("旧名"), "1");
+    setMark(WQdb(), "CLIENT" + kCentre, 10);
+    exchange::TransClient(download(), options_, kCentre, "1");
+
+    EXPECT_EQ(text(WQdb(),
+                   "select list(name || trans_flag) from (select name,trans_flag from wq_client "
+                   "where store_no=:s and id between 11 and 14 order by id)",
+                   {{"s", kOwn}}),
+              "本店新0,本店改过2,总店丙1,总店丁1");
+    EXPECT_EQ(text(WQdb(), "select list(name || trans_flag) from (select name,trans_flag from wq_client "
+                           "where store_no='00002' order by id)"),
+              "他店1,他店0");
+    EXPECT_EQ(report_,
+              QStringList({"注意: 客户/供应商/会员编号11本店已有未上传的“本店新”，总店的“总店甲”未下取",
+                           "注意: 客户/供应商/会员编号12本店已有未上传的“本店改过”，总店的“总店乙”未下取",
+                           "客户/供应商/会员表下传新增记录(00009)记录： 2 条"}));
+    EXPECT_EQ(
+        WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}).toInt(), 14);
+}
+
+// 传送校验 flags as sent only the new partners the head store holds under their own key; the
+// head's partners of lower numbers (its customers that came down) flag nothing.
+TEST_F(ClientExchangeTest, CheckFlagsOnlyPartnersFoundAtTheHeadByKey) {
+    addClient(peer_->db(), QStringLiteral("00002"), 20, "C", QStringLiteral("他店客户"), "1");
+    addClient(WQdb(), kOwn, 20, "C", QStringLiteral("从总店下来"), "0");
+    addClient(WQdb(), kOwn, 21, "C", QStringLiteral("本店新一"), "0");
+    addClient(WQdb(), kOwn, 22, "C", QStringLiteral("本店新二"), "0");
+    addClient(peer_->db(), kCentre, 25, "C", QStringLiteral("总店客户"), "1");
+    addClient(peer_->db(), kOwn, 21, "C", QStringLiteral("已上传"), "0");
+    options_.checkTrans = true;
+    exchange::TransClient(upload(), options_, kOwn, "0");
+
+    EXPECT_EQ(text(peer_->db(),
+                   "select list(id || name) from (select id,name from wq_client where "
+                   "store_no=:s and id>=20 order by id)",
+                   {{"s", kOwn}}),
+              "20从总店下来,21已上传,22本店新二");
+    EXPECT_EQ(text(WQdb(), "select list(trans_flag,'') from (select trans_flag from wq_client where id>=20 "
+                           "order by id)"),
+              "111");
+    EXPECT_EQ(report_, QStringList({"客户/供应商/会员表上传新增记录： 2 条"}));
+}

@@ -485,6 +485,36 @@ TEST_F(UploadTest, AFailedTitleLeavesNoHalfAndStopsTheTitlesOfTheRun) {
     EXPECT_EQ(remote("select count(*) from PRODUCTEXT").toInt(), 3);
 }
 
+// New titles go many to a shop transaction. A batch that fails goes again title by title: the
+// titles before the failing one are sent and flagged, the failing one is named, the rest wait.
+TEST_F(UploadTest, NewTitlesGoInBatchesAndAFailingBatchGoesTitleByTitle) {
+    for (int id = 1; id <= 7; ++id)
+        addTitle(id, QStringLiteral("书%1").arg(id), "0", id == 2 ? "特价类" : "", {}, id % 2 ? "2026" : "");
+    shop().execSql("insert into PRODUCT(productid,name) values('3','旧三')");      // sent before a stop
+    shop().execSql("insert into PRODUCTEXT(productid,extattr1) values('5','旧')"); // left by hand
+    options_.titlesPerBatch = 3;
+    NetShop run = make();
+    int units = 0;
+    run.checkpoint = [&](const QString&) { ++units; };
+    run.UploadBooks("0");
+    // Committed units: the first batch whole; the second fails at title 5 and goes one by one,
+    // title 4 committing alone.
+    EXPECT_EQ(units, 2);
+    EXPECT_EQ(report_.value(0), "上传书目有错,注意重传!书目编号:5");
+    EXPECT_EQ(run.Ps_Return, "1");
+    EXPECT_EQ(remote("select group_concat(concat(productid,'/',name,'/',category) order by productid) from "
+                     "PRODUCT")
+                  .toString(),
+              "1/书1/0101,2/书2/0102,3/书3/0101,4/书4/0101");
+    EXPECT_EQ(remote("select group_concat(concat(productid,'/',extattr1) order by productid) from PRODUCTEXT")
+                  .toString(),
+              "1/2026,3/2026,5/旧");
+    EXPECT_EQ(remote("select group_concat(productid) from TOPLIST where type='2'").toString(), "2");
+    EXPECT_EQ(
+        local("select list(trans_flag,'') from (select trans_flag from wq_bookinfo order by id)").toString(),
+        "1111000");
+}
+
 TEST_F(UploadTest, TextsKeepQuotesBackslashesAndChinese) {
     const QString text = QStringLiteral("它's \\n 《目录》\n第二行");
     addTitle(1, "甲", "1", {}, {}, "2026");
@@ -680,7 +710,7 @@ TEST_F(NetOrderWindowTest, ARunSendsTheTickedDataAndEndsWithItsTimes) {
     ASSERT_GE(out.size(), 6) << out.join('\n').toStdString();
     EXPECT_TRUE(out[0].endsWith(" - 传送启动 ...")) << out[0].toStdString();
     EXPECT_EQ(out[1], "已连接到后台服务器... ");
-    EXPECT_TRUE(out.contains("书目信息表上传新增记录： 1 条"));
+    EXPECT_TRUE(out.contains("书目信息表上传新增记录： 1 条")) << out.join(u'\n').toStdString();
     EXPECT_TRUE(out.contains("库存表新增记录： 1 条"));
     EXPECT_TRUE(out.contains("下载网上订单0张;"));
     EXPECT_TRUE(out.last().endsWith(" - 数据传送完毕!"));

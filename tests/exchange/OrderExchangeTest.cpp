@@ -368,8 +368,9 @@ TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesI
     EXPECT_EQ(report_.value(0), "进货/报订表下取新增记录： 2 条");
 }
 
-// 传送校验: the first order found at the destination. Whole, it is only flagged; partly there,
-// what its lines moved is moved back, and the copy is made once.
+// Any order found at the destination, not only the first of a call, whatever its kind and
+// direction: whole, it is only flagged; partly there, what its lines moved is moved back, and
+// the copy is made once. The run goes on to the orders after it.
 struct ResumeCase {
     const char* name;
     bool download;
@@ -379,28 +380,33 @@ struct ResumeCase {
     const char* sourceKind;
     const char* foundKind; // the kind of the order at the destination
     int sign;              // what one copied line moved there
+    int copiedClient;      // the partner of the order made there
     std::function<void(OrderOptions&)> setup;
 };
 
-TEST_F(OrderExchangeTest, ResumeCheckFlagsAWholeOrderAndRedoesAPartOne) {
+TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
     setCounter(WQdb(), kCentre, 31); // the partner of a downloaded kind 2
+    const auto mode4 = [](OrderOptions& o) { o.transMode = "4"; };
     const std::vector<ResumeCase> cases = {
-        {"download 3: S to I", true, 3, true, kClientR, "S", "I", +1, {}},
-        {"download 2: B to C moves nothing", true, 2, false, 31, "B", "C", 0, {}},
-        {"download 3: D kept as D", true, 3, true, kClientR, "D", "D", 0,
+        {"download 3: S to I", true, 3, true, kClientR, "S", "I", +1, kProviderL, {}},
+        {"download 2: B to C moves nothing", true, 2, false, 31, "B", "C", 0, 31, {}},
+        {"download 3: D kept as D", true, 3, true, kClientR, "D", "D", 0, kProviderL,
          [](OrderOptions& o) {
              o.downDistToIn = "1";
              o.db2Trans = "1";
              o.db2LibSel = "2";
          }},
-        {"upload 2: B to C adds at the head store", false, 2, false, kProviderL, "B", "C", +1, {}},
+        {"download 0: a sale as it is", true, 0, true, 8, "S", "S", 0, 8, mode4},
+        {"download 1: a stock-in adds here", true, 1, false, 8, "I", "I", +1, 8, mode4},
+        {"upload 2: B to C adds at the head store", false, 2, false, kProviderL, "B", "C", +1, kClientR, {}},
+        {"upload 0: a sale as it is", false, 0, true, 8, "S", "S", 0, 8, {}},
+        {"upload 1: a stock-in as it is", false, 1, false, 8, "I", "I", 0, 8, {}},
     };
     const OrderOptions base = options_;
     for (const ResumeCase& c : cases) {
         for (bool whole : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (whole ? ", whole" : ", part"));
             options_ = base;
-            options_.checkTrans = true;
             if (c.setup)
                 c.setup(options_);
             for (db::Connection* db : {&WQdb(), &peer_->db()})
@@ -408,34 +414,64 @@ TEST_F(OrderExchangeTest, ResumeCheckFlagsAWholeOrderAndRedoesAPartOne) {
                     db->execSql(QStringLiteral("delete from ") + t);
             db::Connection& source = c.download ? peer_->db() : WQdb();
             db::Connection& desc = c.download ? WQdb() : peer_->db();
-            const QString descStore = c.download ? kOwn : kCentre;
+            const QString sourceStore = c.download ? kCentre : kOwn;
+            const bool mapped = c.kind >= 2;
+            const QString descStore = c.download ? kOwn : mapped ? kCentre : kOwn;
+            const QString prefix = c.download || mapped ? "H" : "";
             const int lib = c.download ? 4 : 3;
-            const bool salesDesc = c.kind == 2;
-            addOrder(source, c.salesSource, c.download ? kCentre : kOwn, "N1", c.sourceClient, c.sourceKind,
+            const bool salesDesc = mapped ? c.kind == 2 : c.salesSource;
+            // Another store's orders of those numbers there first (one without lines), then three
+            // orders: the first new, the second at the other site already, the third new and
+            // without lines.
+            for (const char* no : {"N1", "N2"})
+                addOrder(desc, salesDesc, "00002", prefix + no, 1, c.foundKind,
+                         {{7, 1, lib}, {7, 1, lib}, {7, 1, lib}}, "1");
+            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, c.foundKind, {}, "1");
+            addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind, {{5, 1, 2}}, "0",
+                     "2026-12-01 09:00:00");
+            addOrder(source, c.salesSource, sourceStore, "N3", c.sourceClient, c.sourceKind, {}, "0",
+                     "2026-12-01 11:00:00");
+            addOrder(source, c.salesSource, sourceStore, "N2", c.sourceClient, c.sourceKind,
                      {{1, 3, 2}, {2, 2, 2}});
             // What an earlier run left: the head, its lines (or the first only) and their stock.
             std::vector<Line> done =
                 whole ? std::vector<Line>{{1, 3, lib}, {2, 2, lib}} : std::vector<Line>{{1, 3, lib}};
-            addOrder(desc, salesDesc, descStore, "HN1", 1, c.foundKind, done, "1", "2026-12-01 10:00:00", 2);
+            addOrder(desc, salesDesc, descStore, prefix + "N2", 1, c.foundKind, done, "1",
+                     "2026-12-01 10:00:00", 2);
             for (const Line& l : done)
                 desc.execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,:l,:q)",
                              {{"s", descStore}, {"b", l.book}, {"l", lib}, {"q", l.qty * c.sign}});
 
-            run(c.download, kCentre, c.kind);
+            run(c.download, c.download || mapped ? kCentre : kOwn, c.kind);
 
+            const QString head = salesDesc ? "wq_sell" : "wq_loading";
             const QString memo = salesDesc ? "wq_sellmemo" : "wq_loadmemo";
-            EXPECT_EQ(count(desc, "select count(*) from " + memo + " where order_no='HN1'"), 2);
+            const auto ordersOf = [&](const QString& store) {
+                return text(desc,
+                            "select list(order_no || '/' || (select count(*) from " + memo +
+                                " m where m.store_no=h.store_no and m.order_no=h.order_no)) from (select "
+                                "store_no,order_no from " +
+                                head + " where store_no=:s order by order_no) h",
+                            {{"s", store}})
+                    .toStdString();
+            };
+            EXPECT_EQ(ordersOf(descStore),
+                      (prefix + "N1/1," + prefix + "N2/2," + prefix + "N3/0").toStdString());
+            EXPECT_EQ(ordersOf("00002"),
+                      (prefix + "N1/3," + prefix + "N2/3," + prefix + "N3/0").toStdString())
+                << "another store's orders of those numbers stay";
             EXPECT_EQ(stock(desc, descStore, 1, lib), 3 * c.sign);
             EXPECT_EQ(stock(desc, descStore, 2, lib), 2 * c.sign);
-            EXPECT_EQ(count(desc, "select client_id from " + QString(salesDesc ? "wq_sell" : "wq_loading")),
-                      whole ? 1
-                            : (c.kind == 2 && !c.download ? kClientR
-                               : c.kind == 2              ? 31
-                                                          : kProviderL))
+            EXPECT_EQ(count(desc, "select client_id from " + head + " where store_no=:s and order_no=:o",
+                            {{"s", descStore}, {"o", prefix + "N2"}}),
+                      whole ? 1 : c.copiedClient)
                 << "a whole order is left as found, a part one is made again";
-            EXPECT_EQ(
-                text(source, "select trans_flag from " + QString(c.salesSource ? "wq_sell" : "wq_loading")),
-                "1");
+            EXPECT_EQ(text(source, "select list(trans_flag,'') from (select trans_flag from " +
+                                       QString(c.salesSource ? "wq_sell" : "wq_loading") +
+                                       " order by order_no)"),
+                      "111");
+            EXPECT_FALSE(report_.join(u'\n').contains("有错")) << report_.join(u'\n').toStdString();
+            report_.clear();
         }
     }
 }
@@ -554,7 +590,6 @@ TEST_F(OrderExchangeTest, ThirdPlatformLinesFindOrMakeTheirBooksHere) {
 }
 
 TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
-    options_.checkTrans = true;
     peer_->db().execSql("insert into wq_sell(store_no,order_no,ctype,money_no) values(:s,'S1','S',100)",
                         {{"s", kOwn}});
     peer_->db().execSql("insert into wq_loading(store_no,order_no,ctype,money_no) values(:s,'I1','I',80)",
@@ -595,9 +630,47 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
     EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 3 条"}));
 }
 
+// A voucher a stopped run delivered whole, not the first of the call: flagged, not written or
+// counted again, and the vouchers after it go.
+TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
+    for (const char* no : {"P1", "P2"}) {
+        WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,order_date) values(:s,:o,'S',:d)",
+                       {{"s", kOwn}, {"o", no}, {"d", QStringLiteral("2026-12-0%1 10:00:00").arg(no[1])}});
+        WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype,money_no,"
+                       "trans_flag) values(:s,:o,1,'其它费用','S',0,'0')",
+                       {{"s", kOwn}, {"o", no}});
+    }
+    // Another store's vouchers of those numbers, there first, stay as they are.
+    for (const char* no : {"P1", "P2"}) {
+        peer_->db().execSql(
+            "insert into wq_pay(store_no,order_no,ctype,remark) values('00002',:o,'S','他店')", {{"o", no}});
+        for (int seq : {1, 2})
+            peer_->db().execSql(
+                "insert into wq_paymemo(store_no,order_no,seq_no,ctype) values('00002',:o,:q,'S')",
+                {{"o", no}, {"q", seq}});
+    }
+    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values(:s,'P2','S','那边')",
+                        {{"s", kOwn}});
+    peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no,ctype) values(:s,'P2',1,'S')",
+                        {{"s", kOwn}});
+    exchange::TransPay(sides(false), options_, kOwn);
+    EXPECT_EQ(text(peer_->db(), "select list(store_no || ':' || order_no || '/' || coalesce(remark,'')) from "
+                                "(select store_no,order_no,remark from wq_pay order by store_no,order_no)"),
+              kOwn + ":P1/," + kOwn + ":P2/那边,00002:P1/他店,00002:P2/他店");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no='00002'"), 4);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no=:s", {{"s", kOwn}}), 2);
+    EXPECT_EQ(
+        text(WQdb(), "select list(trans_flag,'') from (select trans_flag from wq_pay order by order_no)"),
+        "11");
+    EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 1 条"}));
+}
+
 TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
-    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
+    // A line of that voucher number is there without its head: the voucher cannot go.
+    peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no) values(:s,'P1',1)", {{"s", kOwn}});
     WQdb().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
+    WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,ctype) values(:s,'P1',1,'S')",
+                   {{"s", kOwn}});
     options_.download = false;
     EXPECT_THROW(exchange::TransPay(sides(false), options_, kOwn), exchange::TransAbort);
     EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "0");

@@ -220,10 +220,13 @@ TEST_F(ResendTest, AUnitAlreadyAtTheOtherSiteIsBroughtUpToDateFlaggedAndTheRunGo
          "11"},
         {"shop account",
          [&] {
+             // The first went up as it is; its flag was lost, and the customer has set a
+             // password of its own since.
              partner(WQdb(), kOwn, 60, "C", "新一", "0");
+             netShop().UploadAccounts("0");
+             WQdb().execSql("update wq_client set trans_flag='0' where id=60");
+             shop().execSql("update SIGNON set password='自设' where username='60'");
              partner(WQdb(), kOwn, 61, "C", "新二", "0");
-             shop().execSql("insert into ACCOUNT(userid,name) values('60','旧一')");
-             shop().execSql("insert into SIGNON values('60','自设','0')");
          },
          [&] { netShop().UploadAccounts("0"); },
          [&] {
@@ -270,6 +273,24 @@ TEST_F(ResendTest, AUnitAlreadyAtTheOtherSiteIsBroughtUpToDateFlaggedAndTheRunGo
         EXPECT_EQ(c.sent(), c.sentExpected);
         EXPECT_FALSE(report_.join(u'\n').contains("有错")) << report_.join(u'\n').toStdString();
     }
+}
+
+// A customer signed up at the shop under the id of a new customer of this store: the shop's
+// account keeps its name, address and password, and the clash is named.
+TEST_F(ResendTest, AShopAccountOfAnotherCustomerIsAClashNotATakeover) {
+    partner(WQdb(), kOwn, 60, "C", "本店客户", "0");
+    partner(WQdb(), kOwn, 61, "C", "本店另一", "0");
+    shop().execSql("insert into ACCOUNT(userid,name,phone) values('60','网上客户','139')");
+    shop().execSql("insert into SIGNON values('60','自设','0')");
+    netShop().UploadAccounts("0");
+    EXPECT_EQ(text(shop(), "select group_concat(concat(a.name,'/',coalesce(a.phone,''),'/',s.password) order "
+                           "by a.userid) from ACCOUNT a join SIGNON s on s.username=a.userid"),
+              "网上客户/139/自设,本店另一//61");
+    EXPECT_EQ(text(WQdb(), "select list(trans_flag,'') from (select trans_flag from wq_client where id in "
+                           "(60,61) order by id)"),
+              "01");
+    EXPECT_TRUE(report_.contains("注意: 网上书店已有用户名60的其他帐号，客户“本店客户”未上传"))
+        << report_.join(u'\n').toStdString();
 }
 
 TEST_F(ResendTest, APurchaseOrderIdOfAnotherAccountAtTheShopIsAClashNotASend) {

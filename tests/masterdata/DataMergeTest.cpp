@@ -194,7 +194,8 @@ TEST_F(DataMergeTest, BookMergeMovesStockAndRewritesEveryReference) {
         EXPECT_EQ(kept.at({store_, 3}), std::make_pair(7, 0));
         EXPECT_EQ(count("select count(*) from wq_libup where book_id=101"), deleteMerged ? 0 : 2);
         EXPECT_EQ(count("select count(*) from wq_libup where book_id=101 and (lib<>0 or fst_lib<>0)"), 0);
-        EXPECT_EQ(text("select trans_flag from wq_libup where book_id=102 and lib_no=2"), "1");
+        EXPECT_EQ(text("select trans_flag from wq_libup where book_id=102 and lib_no=2"), "0")
+            << "a created row with stock goes to the other site as new";
         EXPECT_EQ(count("select count(*) from wq_bookinfo where id=101"), deleteMerged ? 0 : 1);
 
         // Lines name the kept book and keep their prices.

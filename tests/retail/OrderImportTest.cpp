@@ -208,6 +208,18 @@ TEST_F(OrderImportTest, CashSalesNeedTheReceiptRightAndGetTheirVoucher) {
                     {{"s", store_}, {"o", orderNo_}})
             .toInt(),
         1);
+    // The walk-in customer's cash order is paid at the till: it gets no voucher.
+    const int vouchers = Count(QStringLiteral("select count(*) from wq_pay where store_no=:s"));
+    order.clientId = 1;
+    r = Run(kSheet, tpl, order);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(
+        WQdb()
+            .scalar(QStringLiteral("select count(*) from wq_paymemo where store_no=:s and sub_order_no=:o"),
+                    {{"s", store_}, {"o", orderNo_}})
+            .toInt(),
+        0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from wq_pay where store_no=:s")), vouchers);
 }
 
 TEST_F(OrderImportTest, DiscountCellsReadAlikeAndPricesFollowTheSearch) {
@@ -261,8 +273,9 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
     EXPECT_TRUE(r.Stopped);
     EXPECT_TRUE(r.Message.contains(QStringLiteral("第3行"))) << r.Message.toStdString();
     EXPECT_EQ(r.FailedRow, 0);
-    // Discounts and prices read as typed numbers: "nan", infinities and a figure of more than 10
-    // digits, or a text longer than the line's column, stop the import naming row and column.
+    // Discounts and prices read as typed numbers: "nan", infinities, a figure of more than 10
+    // digits or a negative discount, or a text longer than the line's column, stop the import
+    // naming row and column.
     struct Bad {
         XCell price, discount, remark;
         const char* says;
@@ -270,6 +283,9 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
         {20, "nan", "", "第3行discount(discount)的内容\"nan\"不是折扣"},
         {20, "-inf", "", "第3行discount(discount)的内容\"-inf\"不是折扣"},
         {20, 1e20, "", "第3行discount(discount)的内容\"100000000000000000000\"不是折扣"},
+        // A supplier's "20 off": taken, it would book the line at -20 times its price.
+        {20, -20, "", "第3行discount(discount)的内容\"-20\"不是折扣"},
+        {20, "-20%", "", "第3行discount(discount)的内容\"-20%\"不是折扣"},
         {"inf", 75, "", "第3行price(price)的内容\"inf\"不是数字"},
         {9787200400001.0, 75, "", "第3行price(price)的内容\"9787200400001\"超出范围"},
         {20, 75, QString(300, u'注'), "第3行remark(remark)的内容"},

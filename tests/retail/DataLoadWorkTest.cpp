@@ -201,6 +201,9 @@ TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
 
 TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStores) {
     const auto tpl = Tpl({{"id", 1}, {"isbn", 2}, {"name", 3}, {"price", 4}});
+    // Id 900 is only another store's: here it is a new title, the other store's keeps its name.
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price) values ('99999',900,'2','外店书',5)");
     WQdb().execSql(
         "insert into wq_bookinfo (store_no,id,isbn,name,price,trans_flag) values (:s,500,'1','旧名',9,'1')",
         {{"s", store()}});
@@ -212,6 +215,8 @@ TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStor
     EXPECT_DOUBLE_EQ(Book("新名", "price").toDouble(), 9); // an empty price keeps the price
     EXPECT_EQ(Book("新名", "trans_flag").toString(), "2");
     EXPECT_EQ(Book("新书", "id").toInt(), 900);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s and id=900", {{"s", store()}}), 1);
+    EXPECT_EQ(Book("外店书", "store_no").toString(), "99999");
     EXPECT_GE(MaxId("BOOKINFO"), 900);
 }
 
@@ -331,6 +336,9 @@ TEST_F(DataLoadWorkTest, PartnersAreImportedOnceAndMembersKeepUniqueNumbers) {
 }
 
 TEST_F(DataLoadWorkTest, PrepaidMoneyIsBookedOnceAcrossARestart) {
+    // Another store's member under the number no member here has: the row stays unmatched.
+    WQdb().execSql(
+        "insert into wq_client (store_no,id,ctype,name,member_no) values ('99999',109,'M','外店','M9')");
     for (int i = 1; i <= 4; ++i)
         WQdb().execSql(
             "insert into wq_client (store_no,id,ctype,name,member_no) values (:s,:id,'M','会员',:m)",
@@ -347,6 +355,7 @@ TEST_F(DataLoadWorkTest, PrepaidMoneyIsBookedOnceAcrossARestart) {
     ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
     EXPECT_EQ(Count("select count(*) from jx_payother"), 4);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where ctype='M'").toDouble(), 100);
+    EXPECT_EQ(Count("select count(*) from jx_payother where client_id=109"), 0);
     ASSERT_EQ(unmatched.size(), 1u);
     EXPECT_EQ(unmatched[0].isbn, "M9");
     EXPECT_EQ(unmatched[0].name, "5");
@@ -426,6 +435,9 @@ TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
     EXPECT_EQ(WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=1").toInt(), 7);
 
     WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'二号仓',:s)", {{"s", store()}});
+    // Another store's line D002/3 does not answer this store's row.
+    WQdb().execSql("insert into wq_sellmemo (store_no,order_no,seq_no,book_id,book_num,lib_no) "
+                   "values ('99999','D002',3,1,1,1)");
     WQdb().execSql("insert into wq_sellmemo (store_no,order_no,seq_no,book_id,book_num,lib_no) "
                    "values (:s,'D001',1,1,10,1)",
                    {{"s", store()}});
@@ -572,7 +584,8 @@ TEST_F(DataLoadWorkTest, ABadCellStopsEachKindAtItsRowNamingTheColumn) {
 }
 
 // Number cells read as typed numbers: "nan", infinities, a figure no price has (an ISBN in the
-// price column), text, a formula saved without its value and a text longer than its column are
+// price column), a negative discount, text, a formula saved without its value and a text longer
+// than its column are
 // refused at their row naming the row and the column, and nothing of the row is written.
 TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndColumn) {
     WQdb().execSql("insert into wq_client (store_no,id,ctype,name,member_no) values (:s,101,'M','会员','M1')",
@@ -598,6 +611,8 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
          "第3行lib(lib)的内容\"inf\"不是整数", 3, 1},
         {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 1, "-inf"}}), book,
          "第3行discount(discount)的内容\"-inf\"不是折扣", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 1, -20}}), book,
+         "第3行discount(discount)的内容\"-20\"不是折扣", 3, 1},
         {"book", With({{"111", "甲", 1, 1}, {"222", "坏", XCell::Formula("1+1"), 1}}), book,
          "第3行price(price)的内容\"\"是没有计算结果的公式", 3, 1},
         {"book", With({{"111", "甲", 1, 1}, {"222", longName, 1, 1}}), book,
@@ -618,6 +633,12 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
          {{"会员号"}, {"M1", 10}, {"M1", "inf"}},
          Tpl({{"member_no", 1}, {"premoney", 2}}),
          "第3行premoney(premoney)的内容\"inf\"不是金额",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 9999999999.99}, {"M1", 10000000000.0}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"10000000000\"不是金额",
          3,
          1},
         {"premoney",
@@ -677,7 +698,8 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
     }
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where name='坏' or name starting with '长'"), 0);
     EXPECT_EQ(Count("select count(*) from wq_client where name='坏' or name starting with '长'"), 0);
-    EXPECT_EQ(Count("select count(*) from jx_payother"), 3); // the good row of each prepaid case
+    EXPECT_EQ(Count("select count(*) from jx_payother"), 4); // the good row of each prepaid case
+    EXPECT_EQ(Count("select count(*) from jx_payother where money_m=9999999999.99"), 1);
     EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
     EXPECT_EQ(Count("select count(*) from wq_libup_history"), 2);
 }
@@ -814,4 +836,49 @@ TEST_F(DataLoadWorkTest, TitlesTakeThePublisherOfTheirIsbnsCode) {
     EXPECT_EQ(Book("一", "publish").toString().trimmed(), "机械工业");
     EXPECT_EQ(Book("二", "publish").toString().trimmed(), "机械工业");
     EXPECT_EQ(Book("三", "publish").toString().trimmed(), "");
+}
+
+// A row failing on a later write than its first (the summary after the title and its stock row):
+// nothing of the row stays, the rows before it do, and the run from the failed row completes the
+// sheet with no title twice.
+TEST_F(DataLoadWorkTest, ARowFailingAfterItsFirstWriteLeavesNothingOfIt) {
+    WQdb().execSql("create exception e_refused 'summary refused'");
+    WQdb().execSql("create trigger t_refused for wq_bookimg before insert as begin exception e_refused; end");
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}, {"bcontent", 5}});
+    const test::XRows rows = With({{"111", "甲", 1, 1}, {"222", "乙", 1, 2, "简介"}, {"333", "丙", 1, 3}});
+    LoadResult r = Run("book", rows, tpl);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 3);
+    EXPECT_TRUE(r.Message.contains("summary refused")) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 1);
+    EXPECT_TRUE(Book("乙", "id").isNull());
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), 1);
+    WQdb().execSql("drop trigger t_refused");
+    r = Run("book", rows, tpl, {}, r.FailedRow - 1);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 3);
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), 6);
+    EXPECT_EQ(Count("select count(*) from wq_bookimg"), 1);
+}
+
+// An empty warehouse cell counts in the installation's own warehouse, not the one the window has.
+TEST_F(DataLoadWorkTest, AnEmptyWarehouseCellTakesTheInstallationsWarehouse) {
+    AddBook(1, "1", "甲");
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'二号仓',:s)", {{"s", store()}});
+    core::G().Gi_LibNo = 1;
+    LoadOptions o;
+    o.LibNo = 2;
+    const LoadResult r = Run("count", {{"编号"}, {1, 4, XCell()}, {1, 6, 2}},
+                             Tpl({{"book_id", 1}, {"lib", 2}, {"lib_no", 3}}), o);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    db::Query q = WQdb().exec("select lib_no,lib from wq_libup_history where store_no=:s order by row_id",
+                              {{"s", store()}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 4);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), 6);
+    EXPECT_FALSE(q.next());
 }

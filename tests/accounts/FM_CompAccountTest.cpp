@@ -431,3 +431,21 @@ TEST_F(CompAccountTest, PrepaymentRowsAndThePurgeByTheServerClock) {
     EXPECT_EQ(count("select count(*) from jx_paylisttemp where rec_no=904"), 0);
     EXPECT_EQ(count("select count(*) from jx_paylisttemp where rec_no=:r", {{"r", f->Ii_RecNO}}), 2);
 }
+
+// The statement's range holds its first day from midnight and its last day to its last half
+// second; the moments just outside it stay out.
+TEST_F(CompAccountTest, TheRangeHoldsItsDaysWholeAndNothingBeyond) {
+    const QDate first(2026, 3, 9), last(2026, 3, 10);
+    order("wq_sell", "S0", 5, "S", 900, 900, 0, 900, QDateTime(first.addDays(-1), QTime(23, 59, 59, 500)));
+    order("wq_sell", "S1", 5, "S", 100, 80, 0, 80, QDateTime(first, QTime(0, 0)));
+    order("wq_sell", "S2", 5, "S", 10, 8, 0, 8, QDateTime(last, QTime(23, 59, 59, 500)));
+    order("wq_sell", "S3", 5, "S", 700, 700, 0, 700, QDateTime(last.addDays(1), QTime(0, 0)));
+    auto f = open();
+    f->FromDateCheck->setChecked(true);
+    f->ToDateCheck->setChecked(true);
+    f->DTP_From->setDate(first);
+    f->DTP_To->setDate(last);
+    choose(*f, 5);
+    EXPECT_EQ(sorted(rows(f->TQ_OrderList)), (QStringList{"S 10/8/8", "S 100/80/80"}));
+    EXPECT_EQ(sums(*f), "110/88/0/88");
+}

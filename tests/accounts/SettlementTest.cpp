@@ -445,3 +445,36 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
         EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 45) << tick;
     }
 }
+
+// Another operator's prepayment stays out of an operator's settlement; a voucher of the day's
+// last half second counts, one of the next day's midnight does not.
+TEST_F(SettlementTest, AnOperatorsOwnPrepaymentsAndVouchersToTheDaysLastInstant) {
+    exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+         "values(:s,100,5,4,'C',25,:t,'','李四')",
+         {{"t", QDateTime(kDay, QTime(16, 0))}});
+    for (const auto& [no, money, time] : {std::tuple{"G8", 7.0, QDateTime(kDay, QTime(23, 59, 59, 500))},
+                                          std::tuple{"G9", 1000.0, QDateTime(kDay.addDays(1), QTime(0, 0))}})
+        exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+             "values(:s,:o,5,'G',4,:m,'张三',:d)",
+             {{"o", QLatin1String(no)}, {"m", money}, {"d", time}});
+    struct Case {
+        const char* operatorName; // empty: every operator
+        double prepaid, received;
+    } cases[] = {
+        // 张三: prepaid 50; the vouchers 100 and 7.
+        {"张三", 50, 107},
+        // 李四: prepaid 25; his walk-in cash sale 80.
+        {"李四", 25, 80},
+        // Everyone: walk-in 80 and the vouchers 100 and 7.
+        {"", 75, 187},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.operatorName);
+        SettlementCriteria c = day(kModeAll);
+        if (*k.operatorName)
+            c.operatorName = QString::fromUtf8(k.operatorName);
+        const std::vector<SettlementRow> rows = Settlement(c).Run();
+        EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("预收现金")).moneyS, k.prepaid);
+        EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("销售收取现金")).moneyS, k.received);
+    }
+}

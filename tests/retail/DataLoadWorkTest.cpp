@@ -151,8 +151,15 @@ TEST_F(DataLoadWorkTest, TitlesAreInsertedWithTheirStockDiscountsAndDates) {
 
 TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    // Another store's title of the same ISBN, name and price is not found here.
+    WQdb().execSql("insert into wq_bookinfo (store_no,id,isbn,name,price) "
+                   "values ('99999',77,'9787111213147','数据库系统',45.5)");
     ASSERT_FALSE(Run("book", With({{"9787111213147", "数据库系统", 45.5, 5}}), tpl).Stopped);
-    const int id = Book("数据库系统", "id").toInt();
+    const int id =
+        WQdb()
+            .scalar("select id from wq_bookinfo where store_no=:s and name='数据库系统'", {{"s", store()}})
+            .toInt();
+    ASSERT_NE(id, 0);
     LoadResult r = Run("book", With({{"9787111213147", "数据库系统", 45.5, 3}}), tpl);
     EXPECT_EQ(r.Written, 0);
     EXPECT_EQ(r.LibUpdated, 1);
@@ -164,11 +171,12 @@ TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
     // Another price is another title.
     r = Run("book", With({{"9787111213147", "数据库系统", 50, 1}}), tpl);
     EXPECT_EQ(r.Written, 1);
-    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s", {{"s", store()}}), 2);
     // An empty price cell looks for the title without a price, not for any price.
     r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where price=0"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup where store_no='99999'"), 0);
     r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
     EXPECT_EQ(r.Written, 0);
     EXPECT_EQ(r.LibUpdated, 1);
@@ -176,6 +184,8 @@ TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
 
 TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    // Another store's stock in the warehouse of the same number is not zeroed.
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values ('99999',1,1,8)");
     ASSERT_FALSE(Run("book", With({{"111", "旧书", 1, 9}}), tpl).Stopped);
     const int old = Book("旧书", "id").toInt();
     LoadOptions zero;
@@ -188,6 +198,7 @@ TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
     EXPECT_TRUE(r.Message.contains("五本")) << r.Message.toStdString();
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Stock(old), 0);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where store_no='99999'").toInt(), 8);
     EXPECT_EQ(Stock(Book("甲", "id").toInt()), 4);
     EXPECT_TRUE(Book("乙", "id").isNull());
     // The clerk mends the cell and starts again at the failed row; the window has unticked zeroing.
@@ -201,9 +212,12 @@ TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
 
 TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStores) {
     const auto tpl = Tpl({{"id", 1}, {"isbn", 2}, {"name", 3}, {"price", 4}});
-    // Id 900 is only another store's: here it is a new title, the other store's keeps its name.
+    // Id 900 is only another store's: here it is a new title, the other store's keeps its name;
+    // its title of id 500 keeps its name too.
     WQdb().execSql(
         "insert into wq_bookinfo (store_no,id,isbn,name,price) values ('99999',900,'2','外店书',5)");
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price) values ('99999',500,'3','外店旧名',5)");
     WQdb().execSql(
         "insert into wq_bookinfo (store_no,id,isbn,name,price,trans_flag) values (:s,500,'1','旧名',9,'1')",
         {{"s", store()}});
@@ -217,6 +231,7 @@ TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStor
     EXPECT_EQ(Book("新书", "id").toInt(), 900);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s and id=900", {{"s", store()}}), 1);
     EXPECT_EQ(Book("外店书", "store_no").toString(), "99999");
+    EXPECT_EQ(Book("外店旧名", "store_no").toString(), "99999");
     EXPECT_GE(MaxId("BOOKINFO"), 900);
 }
 
@@ -292,6 +307,9 @@ TEST_F(DataLoadWorkTest, BatchDeletionKeepsOtherStoresAndQueuesOnlyRealDeletes) 
         const QString st = QString::fromLatin1(s) == u"mine" ? store() : QStringLiteral("99999");
         WQdb().execSql("insert into wq_bookinfo (store_no,id,name) values (:s,7,'书')", {{"s", st}});
         WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,7,1,3)", {{"s", st}});
+        WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
+                       "values (:s,7,1,3,3,'9')",
+                       {{"s", st}});
     }
     WQdb().execSql("delete from jx_uptbooklist");
     const LoadResult r = Run("delete", {{"编号"}, {7}, {8}}, Tpl({{"book_id", 1}}));
@@ -300,6 +318,8 @@ TEST_F(DataLoadWorkTest, BatchDeletionKeepsOtherStoresAndQueuesOnlyRealDeletes) 
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s", {{"s", store()}}), 0);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no='99999'"), 1);
     EXPECT_EQ(Count("select count(*) from wq_libup where store_no='99999'"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history where store_no='99999'"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history where store_no=:s", {{"s", store()}}), 0);
     EXPECT_EQ(Count("select count(*) from jx_uptbooklist where book_id=8"), 0);
     EXPECT_GT(Count("select count(*) from jx_uptbooklist where book_id=7 and ctype='1'"), 0);
     ASSERT_EQ(unmatched.size(), 1u);
@@ -881,4 +901,36 @@ TEST_F(DataLoadWorkTest, AnEmptyWarehouseCellTakesTheInstallationsWarehouse) {
     EXPECT_EQ(q.value(0).toInt(), 2);
     EXPECT_EQ(q.value(1).toInt(), 6);
     EXPECT_FALSE(q.next());
+}
+
+// The id counter is raised to this store's highest title id, not another store's; 特殊处理 marks
+// the title found here, not another store's title of the same id.
+TEST_F(DataLoadWorkTest, TheCounterCheckAndTheSpecialFormatKeepToThisStore) {
+    const int before = MaxId("BOOKINFO");
+    WQdb().execSql("insert into wq_bookinfo (store_no,id,isbn,name,price,self_class) "
+                   "values ('99999',:id,'1','外店书',10,'外店类')",
+                   {{"id", before + 5000}});
+    WQdb().execSql("insert into wq_bookinfo (store_no,id,isbn,name,price,self_class) "
+                   "values ('99999',:id,'9787111213147','数据库',10,'外店类')",
+                   {{"id", before + 100}});
+    AddBook(before + 100, "9787111213147", "数据库");
+    LoadOptions special;
+    special.FileFormat = QStringLiteral("特殊处理");
+    special.SdFind = QStringLiteral("特价");
+    const LoadResult r = Run("book", With({{"9787111213147", "数据库"}, {"9787111213148", "新书"}}),
+                             Tpl({{"isbn", 1}, {"name", 2}}), special);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 1);
+    const QVariantMap here{{"s", store()}, {"id", before + 100}};
+    EXPECT_EQ(
+        WQdb().scalar("select self_class from wq_bookinfo where store_no=:s and id=:id", here).toString(),
+        "特价");
+    EXPECT_EQ(WQdb()
+                  .scalar("select self_class from wq_bookinfo where store_no='99999' and id=:id",
+                          {{"id", before + 100}})
+                  .toString(),
+              "外店类");
+    const int id = Book("新书", "id").toInt();
+    EXPECT_GT(id, before + 100);
+    EXPECT_LT(id, before + 5000);
 }

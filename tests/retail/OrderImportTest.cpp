@@ -16,6 +16,11 @@ protected:
         DbTest::SetUp();
         store_ = core::G().Gs_StoreNo;
         auto exec = [this](const char* sql) { WQdb().execSql(QString::fromUtf8(sql), {{"s", store_}}); };
+        // Another store's titles under the same ISBNs and ids: no line may take them.
+        exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
+             "values ('99999',7,'9787111213147','外店数据库',20,12,'外店')");
+        exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
+             "values ('99999',3,'9787111213154','外店网络',10,6,'外店')");
         exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
              "values (:s,1,'9787111213147','数据库',20,12,'机械')");
         exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "

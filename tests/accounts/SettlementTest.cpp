@@ -478,3 +478,90 @@ TEST_F(SettlementTest, AnOperatorsOwnPrepaymentsAndVouchersToTheDaysLastInstant)
         EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("销售收取现金")).moneyS, k.received);
     }
 }
+
+// Every figure of every mode reads the period from its first instant up to the first instant
+// after it: movements of every kind at the first instant count exactly as the same movements a
+// second later, and at the instant after the period they count as nothing.
+TEST_F(SettlementTest, EveryFigureHoldsThePeriodsFirstInstantAndNothingAfterIt) {
+    auto place = [this](const QDateTime& at) {
+        for (const char* table : {"wq_sell", "wq_loading", "wq_sellmemo", "wq_loadmemo", "wq_pay"})
+            exec(QStringLiteral("delete from %1 where order_no starting with 'Z'")
+                     .arg(QLatin1String(table))
+                     .toUtf8()
+                     .constData());
+        exec("delete from jx_payother where rec_no>=500");
+        // Orders of every kind, the walk-in customer's sales under two pay modes among them.
+        int n = 0;
+        for (const auto& [table, kind, client, mode] :
+             {std::tuple{"wq_loading", "X", 6, 1}, std::tuple{"wq_loading", "I", 6, 1},
+              std::tuple{"wq_loading", "B", 6, 1}, std::tuple{"wq_sell", "Y", 5, 1},
+              std::tuple{"wq_sell", "S", 5, 1}, std::tuple{"wq_sell", "C", 5, 1},
+              std::tuple{"wq_sell", "D", 5, 1}, std::tuple{"wq_sell", "S", 1, 4},
+              std::tuple{"wq_sell", "S", 1, 2}}) {
+            const QString no = QStringLiteral("Z%1").arg(++n);
+            const QString memo = QLatin1String(table) == u"wq_sell" ? QStringLiteral("wq_sellmemo")
+                                                                    : QStringLiteral("wq_loadmemo");
+            const QVariantMap p{{"o", no},     {"k", QLatin1String(kind)},
+                                {"c", client}, {"mode", mode},
+                                {"m", 10 * n}, {"d", at}};
+            exec(QStringLiteral("insert into %1(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,"
+                                "money_no,mode_id,other_fee,money_pf,salesman,order_date) "
+                                "values(:s,:o,:c,:k,1,:m,:m,:m,:mode,1,2,'张三',:d)")
+                     .arg(QLatin1String(table))
+                     .toUtf8()
+                     .constData(),
+                 p);
+            exec(QStringLiteral("insert into %1(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,"
+                                "money_m,money_s,sts_time,trans_time) values(:s,:o,1,7,:k,:c,1,:m,:m,:d,:d)")
+                     .arg(memo)
+                     .toUtf8()
+                     .constData(),
+                 p);
+        }
+        exec("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,money_m,"
+             "money_s,sts_time,trans_time) values(:s,'ZR',1,7,'R',5,1,0,6,:d,:d)",
+             {{"d", at}});
+        for (const char* kind : {"G", "H", "P", "Q"})
+            exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+                 "values(:s,:o,5,:k,4,3,'张三',:d)",
+                 {{"o", QStringLiteral("Z") + QLatin1String(kind)}, {"k", QLatin1String(kind)}, {"d", at}});
+        int rec = 500;
+        for (const char* kind : {"C", "P", "U", "M"})
+            exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
+                 "operator) values(:s,:r,5,4,:k,4,:d,'','张三')",
+                 {{"r", rec++}, {"k", QLatin1String(kind)}, {"d", at}});
+    };
+    // Every row of every mode as a line of text; the members' balance is every movement so far,
+    // of no period, and stays out.
+    auto runAll = [this] {
+        QStringList out;
+        for (const QString& mode : {kModeAll, kModeRetailClass, kModeRetail, kModeTax}) {
+            SettlementCriteria c = day(mode);
+            c.from = core::PeriodStart(kDay);
+            c.byClass = true;
+            c.rentMoneyCal = true;
+            for (const SettlementRow& r : Settlement(c).Run())
+                if (r.className != u"会员预收余额")
+                    out << QStringList{mode,
+                                       r.className,
+                                       r.typeName,
+                                       QString::number(r.bookNum),
+                                       QString::number(r.moneyM),
+                                       QString::number(r.moneyS),
+                                       r.discount.toString(),
+                                       r.moneyNo.toString()}
+                               .join(u'|');
+        }
+        return out;
+    };
+    const auto without = runAll();
+    place(core::PeriodEnd(kDay));
+    EXPECT_EQ(runAll().join(u'\n').toStdString(), without.join(u'\n').toStdString())
+        << "movements at the instant after the period were counted";
+    place(core::PeriodStart(kDay));
+    const auto atStart = runAll();
+    place(core::PeriodStart(kDay).addSecs(1));
+    EXPECT_EQ(runAll().join(u'\n').toStdString(), atStart.join(u'\n').toStdString())
+        << "movements at the period's first instant were not counted";
+    EXPECT_NE(atStart, without);
+}

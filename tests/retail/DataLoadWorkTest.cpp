@@ -386,11 +386,11 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
     AddBook(1, "9787111213147", "数据库", "S-01");
     AddBook(2, "9787111213148", "网络");
     AddBook(3, "9787111213149", "外店书", "", "99999");
-    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
-    // Another store's stock and open count of the same title id play no part.
+    // Another store's stock and open count of the same title id, stored first, play no part.
     WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values ('99999',1,1,100)");
     WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
                    "values ('99999',1,1,7,7,'9')");
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"lib", 3}});
     LoadOptions byIsbn;
     byIsbn.BookName = false;
@@ -472,7 +472,8 @@ TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
 }
 
 TEST_F(DataLoadWorkTest, ClassOrdersBecomeOneTemporaryOrderOrNothing) {
-    AddBook(1, "9787111213147", "数据库"); // price 10
+    AddBook(5, "9787000000005", "数据库", "", "99999"); // another store's title of the name and price
+    AddBook(1, "9787111213147", "数据库");              // price 10
     AddBook(2, "9787111213148", "网络", "", "99999");
     WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,300,'C','一班')",
                    {{"s", store()}});

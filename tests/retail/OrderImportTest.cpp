@@ -273,6 +273,11 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
     order.clientId = 6;
     EXPECT_EQ(Run({{"ISBN"}, {"9787111213147", 0}, {"9787111213154", XCell()}}, tpl, order).Message,
               QStringLiteral("没有一条相符记录"));
+    // A title id only another store has is no title here.
+    EXPECT_EQ(Run({{"编号"}, {3, 1}}, Tpl({{"book_id", 1}, {"book_num", 2}}), order).Message,
+              QStringLiteral("没有一条相符记录"));
+    ASSERT_EQ(unmatched_.size(), 1u);
+    EXPECT_EQ(unmatched_[0].name, QStringLiteral("书目编号:3"));
     // A quantity that is no whole number, after a good row: the message names the row, nothing is written.
     LoadResult r = Run({{"ISBN"}, {"9787111213147", 2}, {"9787111213154", "二"}}, tpl, order);
     EXPECT_TRUE(r.Stopped);

@@ -446,9 +446,13 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
     }
 }
 
-// Another operator's prepayment stays out of an operator's settlement; a voucher of the day's
-// last half second counts, one of the next day's midnight does not.
-TEST_F(SettlementTest, AnOperatorsOwnPrepaymentsAndVouchersToTheDaysLastInstant) {
+// Another operator's prepayment stays out of an operator's settlement, and so does a retail line
+// whose order number another store gave to the operator's sale; a voucher of the day's last half
+// second counts, one of the next day's midnight does not.
+TEST_F(SettlementTest, AnOperatorsOwnFiguresAndVouchersToTheDaysLastInstant) {
+    exec("insert into wq_sell(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,mode_id,"
+         "other_fee,salesman,order_date) values(:s2,'R1',1,'S',1,9,9,0,4,0,'张三',:d)",
+         {{"d", QDateTime(kDay, QTime(12, 0))}});
     exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
          "values(:s,100,5,4,'C',25,:t,'','李四')",
          {{"t", QDateTime(kDay, QTime(16, 0))}});
@@ -477,6 +481,10 @@ TEST_F(SettlementTest, AnOperatorsOwnPrepaymentsAndVouchersToTheDaysLastInstant)
         EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("预收现金")).moneyS, k.prepaid);
         EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("销售收取现金")).moneyS, k.received);
     }
+    // 张三's retail lines: R2's 45, not 李四's R1.
+    SettlementCriteria c = day(kModeRetailClass);
+    c.operatorName = QStringLiteral("张三");
+    EXPECT_DOUBLE_EQ(row(Settlement(c).Run(), QStringLiteral("合计"), {}).moneyS, 45);
 }
 
 // Every figure of every mode reads the period from its first instant up to the first instant

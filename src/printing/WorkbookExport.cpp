@@ -5,12 +5,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -239,6 +243,36 @@ void writeCell(Sheet& sheet, const PrintTable& rows, const Column& column, int r
     }
 }
 
+// A new file beside the target under a name of its own, removed again unless kept. It is created
+// as any new file is, 0666 less the process's file-mode mask, which the system applies: the mask
+// is shared by every thread, so it is never set here, not even to read it.
+struct TempFileBeside {
+    explicit TempFileBeside(const QFileInfo& target) {
+        const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
+        for (;;) {
+            path = stem + QString::number(QRandomGenerator::global()->generate(), 36);
+            const int fd =
+                ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            if (errno != EEXIST)
+                throw PrintInputError(QStringLiteral("不能写入文件") + target.filePath() +
+                                      QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    ~TempFileBeside() {
+        if (!kept)
+            QFile::remove(path);
+    }
+    TempFileBeside(const TempFileBeside&) = delete;
+    TempFileBeside& operator=(const TempFileBeside&) = delete;
+
+    QString path;
+    bool kept = false;
+};
+
 } // namespace
 
 void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartner& partner,
@@ -254,13 +288,8 @@ void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartne
     if (target.exists() && (!target.isWritable() || !(target.permissions() & kAnyWrite)))
         throw PrintInputError(QStringLiteral("不能写入文件") + path + QStringLiteral("：文件是只读的"));
     // Written beside the target under another name, then put in its place whole.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw PrintInputError(QStringLiteral("不能写入文件") + path + QStringLiteral("：") +
-                              temp.errorString());
-    const QString tempPath = temp.fileName();
-    temp.close();
+    TempFileBeside temp(target);
+    const QString& tempPath = temp.path;
 
     const PrintTable corp =
         job.Settings.SaveSelfInfo || job.Settings.PrnAccountInfo ? CorpRow() : PrintTable();
@@ -289,24 +318,15 @@ void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartne
         sheet.text(captionRow + job.Rows.rowCount() + 2, 1, QStringLiteral("导出：") + operatorName);
     sheet.close();
 
-    // The finished file gets the mode of the file it replaces, or the one a new file there would
-    // get, not the temporary file's owner-only mode.
-    mode_t mode = 0;
+    // The finished file keeps the mode of the file it replaces; a new one has the mode it was
+    // created with.
     struct stat existing {};
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::chmod(QFile::encodeName(tempPath).constData(), mode);
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
+        ::chmod(QFile::encodeName(tempPath).constData(), existing.st_mode & 07777);
     // rename() replaces an existing file in one step: a reader sees the old workbook or the new one.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(tempPath);
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
         throw PrintInputError(QStringLiteral("不能写入文件") + path);
-    }
-    temp.setAutoRemove(false);
+    temp.kept = true;
 }
 
 QString DefaultExportPath(const QString& title, const QDate& day) {

@@ -242,8 +242,10 @@ double DataLoadWork::NormalizeDiscount(const QString& text, bool* ok) {
         return 1.0;
     if (t.endsWith(u'%'))
         t.chop(1);
-    // Read as every number cell is: "nan", "inf" and a figure of more than 10 digits are no discount.
-    if (!db::TypedNumberProblem(t, QString(), load::MoneyRange()).isEmpty()) {
+    // Read as every number cell is: "nan", "inf" and a figure of more than 10 digits are no discount,
+    // nor is a negative one ("-20" for "20 off" would turn the line's money negative).
+    const db::NumberRange discounts{0.0, load::MoneyRange().high, false};
+    if (!db::TypedNumberProblem(t, QString(), discounts).isEmpty()) {
         *ok = false;
         return 0;
     }

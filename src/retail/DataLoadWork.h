@@ -141,7 +141,7 @@ public:
     // Publisher name of an ISBN of the mainland's ranges, from its publisher code.
     // A run asks once per publisher code when it passes its byCode (the names found so far).
     static QString GetPublisherByIsbn(const QString& isbn, QHash<QString, QString>* byCode = nullptr);
-    // 75, "75%", 7.5 and 0.75 all give 0.75; empty gives 1.
+    // 75, "75%", 7.5 and 0.75 all give 0.75; empty gives 1; a negative figure is no discount.
     static double NormalizeDiscount(const QString& text, bool* ok);
     // The date of a "D" field: a date cell as it is, else the year / year.month shortcuts.
     static QString DateFieldText(const QString& text, bool isDateCell);

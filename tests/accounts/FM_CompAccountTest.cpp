@@ -134,6 +134,8 @@ TEST_F(CompAccountTest, RowsSignsAndRunningSums) {
     order("wq_sell", "C1", 5, "C", 90, 90, 0, 90);
     order("wq_sell", "F1", 5, "F", 60, 60, 0, 60);
     voucher("G1", 5, "G", 70, "其它费用", 7);
+    exec("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_pay) "
+         "values(:s,'G1',2,'预收款扣除',-33)");
     payother(1, 5, "C", 55);
     payother(3, 5, "U", 33, 9, "运费");
     store_ = own;
@@ -317,24 +319,42 @@ TEST_F(CompAccountTest, TickedRowsRedReturnsFuchsia) {
 }
 
 TEST_F(CompAccountTest, RemarksReachTheOrdersAndGuardAgainstLaterSaves) {
+    // Another store's order of the same number, stored first, keeps its remark.
+    const QString own = store_;
+    store_ = QStringLiteral("80009");
+    order("wq_sell", "S2", 5, "S", 100, 90, 0, 90, kDay, "外店");
+    store_ = own;
     order("wq_sell", "S1", 5, "S", 200, 160, 0, 160, kDay, "旧");
     order("wq_sell", "S2", 5, "S", 100, 90, 0, 90, kDay.addDays(1), "");
     order("wq_sell", "S3", 5, "S", 100, 90, 0, 90, kDay.addDays(2), "对'账");
     voucher("G1", 5, "G", 30);
-    const QVariant loaded = WQdb().scalar("select sts_time from wq_sell where order_no='S2'");
+    const QVariant loaded =
+        WQdb().scalar("select sts_time from wq_sell where order_no='S2' and store_no=:s", {{"s", store_}});
     auto f = open();
     choose(*f, 5);
+    // Another store's statement row under this statement's number, client and order: not listed,
+    // not changed.
+    exec("insert into jx_paylisttemp(rec_no,store_no,client_id,order_no,ctype,remark) "
+         "values(:r,'80009',5,'S2','S','外店')",
+         {{"r", f->Ii_RecNO}});
+    f->TQ_OrderList.refresh();
+    ASSERT_EQ(f->TQ_OrderList.recordCount(), 4);
     f->TQ_OrderList.locate("order_no", "S2");
     f->Et_AddRemark->setText("核'对");
     f->cb_SetRemkType->setCurrentText("单张");
     f->Btn_SetRemkClick();
-    EXPECT_EQ(WQdb().scalar("select remark from wq_sell where order_no='S2'").toString(), "核'对");
+    EXPECT_EQ(WQdb()
+                  .scalar("select remark from wq_sell where order_no='S2' and store_no=:s", {{"s", store_}})
+                  .toString(),
+              "核'对");
+    EXPECT_EQ(WQdb().scalar("select remark from wq_sell where store_no='80009'").toString(), "外店");
+    EXPECT_EQ(WQdb().scalar("select remark from jx_paylisttemp where store_no='80009'").toString(), "外店");
     EXPECT_EQ(f->TQ_OrderList.asString("order_no").trimmed(), "S2"); // the cursor stays on the order
     EXPECT_EQ(f->TQ_OrderList.asString("remark"), "核'对");
     // An order window that loaded S2 before cannot save over the remark.
-    EXPECT_EQ(WQdb().execSql("update wq_sell set remark='窗口' where order_no='S2' and " +
+    EXPECT_EQ(WQdb().execSql("update wq_sell set remark='窗口' where order_no='S2' and store_no=:s and " +
                                  core::StsTimeUnchangedCondition(),
-                             {{"OLD_sts_time", loaded}}),
+                             {{"OLD_sts_time", loaded}, {"s", store_}}),
               0);
 
     f->DBGrid1DblClick(); // a tick, then 全部: every tick back to 0
@@ -342,7 +362,9 @@ TEST_F(CompAccountTest, RemarksReachTheOrdersAndGuardAgainstLaterSaves) {
     f->cb_SetRemkType->setCurrentText("全部");
     f->Btn_SetRemkClick();
     EXPECT_EQ(WQdb().scalar("select remark from wq_sell where order_no='S1'").toString(), "核:旧");
-    EXPECT_EQ(WQdb().scalar("select remark from wq_sell where order_no='S2'").toString(),
+    EXPECT_EQ(WQdb()
+                  .scalar("select remark from wq_sell where order_no='S2' and store_no=:s", {{"s", store_}})
+                  .toString(),
               "核'对"); // begins with 核
     EXPECT_EQ(WQdb().scalar("select remark from wq_sell where order_no='S3'").toString(), "核:对'账");
     EXPECT_EQ(count("select count(*) from wq_pay where remark like '核%'"), 0);
@@ -354,6 +376,11 @@ TEST_F(CompAccountTest, RemarksReachTheOrdersAndGuardAgainstLaterSaves) {
 }
 
 TEST_F(CompAccountTest, TwoWholesaleStatementsKeepTheirOwnSupplierRows) {
+    // Another store's client 9 is a wholesale client; this store's is not.
+    const QString own = store_;
+    store_ = QStringLiteral("80009");
+    client(9, "C", "外店总发", "总发", "6");
+    store_ = own;
     client(7, "C", "总发甲", "总发", "6");
     client(8, "C", "总发乙", "总发", "6");
     client(9, "C", "普通", "");
@@ -388,7 +415,13 @@ TEST_F(CompAccountTest, TwoWholesaleStatementsKeepTheirOwnSupplierRows) {
     choose(*b, 8);
     b->cbx_CreBook->setChecked(true);
     b->cbx_CreBookClick();
+    // Another store's statement row of the supplier under the number a's rebuild takes stays.
+    const int next = count("select coalesce(max(max_id),0)+1 from wq_maxid where ctype='ACCOUNT'");
+    exec("insert into jx_paylisttemp(rec_no,store_no,client_id,order_no,ctype) values(:r,'80009',6,'X9','I')",
+         {{"r", next}});
     a->Button2Click(); // a rebuilds after b
+    ASSERT_EQ(a->Ii_RecNO, next);
+    EXPECT_EQ(count("select count(*) from jx_paylisttemp where store_no='80009'"), 1);
     EXPECT_EQ(sorted(rows(a->TQ_ProvOrderList)), (QStringList{"I 100/70/70", "P 20/20/0"}));
     b->TQ_ProvOrderList.refresh();
     EXPECT_EQ(sorted(rows(b->TQ_ProvOrderList)), (QStringList{"I 100/70/70", "P 20/20/0"}));
@@ -410,7 +443,7 @@ TEST_F(CompAccountTest, TwoWholesaleStatementsKeepTheirOwnSupplierRows) {
     const int bRows = count("select count(*) from jx_paylisttemp where rec_no=:r", {{"r", b->Ii_RecNO}});
     EXPECT_EQ(bRows, 2);
     a->close();
-    EXPECT_EQ(count("select count(*) from jx_paylisttemp"), bRows);
+    EXPECT_EQ(count("select count(*) from jx_paylisttemp where store_no=:s", {{"s", store_}}), bRows);
 }
 
 TEST_F(CompAccountTest, PrepaymentRowsAndThePurgeByTheServerClock) {
@@ -430,4 +463,22 @@ TEST_F(CompAccountTest, PrepaymentRowsAndThePurgeByTheServerClock) {
     EXPECT_EQ(count("select count(*) from jx_paylisttemp where rec_no=902"), 1);
     EXPECT_EQ(count("select count(*) from jx_paylisttemp where rec_no=904"), 0);
     EXPECT_EQ(count("select count(*) from jx_paylisttemp where rec_no=:r", {{"r", f->Ii_RecNO}}), 2);
+}
+
+// The statement's range holds its first day from midnight and its last day to its last half
+// second; the moments just outside it stay out.
+TEST_F(CompAccountTest, TheRangeHoldsItsDaysWholeAndNothingBeyond) {
+    const QDate first(2026, 3, 9), last(2026, 3, 10);
+    order("wq_sell", "S0", 5, "S", 900, 900, 0, 900, QDateTime(first.addDays(-1), QTime(23, 59, 59, 500)));
+    order("wq_sell", "S1", 5, "S", 100, 80, 0, 80, QDateTime(first, QTime(0, 0)));
+    order("wq_sell", "S2", 5, "S", 10, 8, 0, 8, QDateTime(last, QTime(23, 59, 59, 500)));
+    order("wq_sell", "S3", 5, "S", 700, 700, 0, 700, QDateTime(last.addDays(1), QTime(0, 0)));
+    auto f = open();
+    f->FromDateCheck->setChecked(true);
+    f->ToDateCheck->setChecked(true);
+    f->DTP_From->setDate(first);
+    f->DTP_To->setDate(last);
+    choose(*f, 5);
+    EXPECT_EQ(sorted(rows(f->TQ_OrderList)), (QStringList{"S 10/8/8", "S 100/80/80"}));
+    EXPECT_EQ(sums(*f), "110/88/0/88");
 }

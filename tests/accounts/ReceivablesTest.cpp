@@ -81,6 +81,8 @@ protected:
              other);
         exec("insert into wq_client(store_no,id,ctype,name,name_jp,sts) values(:o,6,'P','分店供应社','','0')",
              other);
+        exec("insert into wq_client(store_no,id,ctype,name,name_jp,sts) values(:o,8,'C','分店费用','','0')",
+             other);
         exec("insert into wq_sell(store_no,order_no,client_id,ctype,money_s,money_no,order_date) "
              "values(:o,'S1',5,'S',900,900,:d)",
              other);
@@ -130,6 +132,8 @@ protected:
             for (const char* f :
                  {"tmoney_no", "tbackmoney_no", "pre_money", "other_fee", "fst_moneyno", "tsubmoney_no"})
                 v << QString::number(list_.asFloat(QLatin1String(f)));
+            EXPECT_FALSE(rows.contains(list_.asInteger("id")))
+                << "partner listed twice: " << list_.asInteger("id");
             rows.insert(list_.asInteger("id"), v.join('/'));
         }
         return rows;

@@ -445,3 +445,131 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
         EXPECT_DOUBLE_EQ(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), 45) << tick;
     }
 }
+
+// Another operator's prepayment stays out of an operator's settlement, and so does a retail line
+// whose order number another store gave to the operator's sale; a voucher of the day's last half
+// second counts, one of the next day's midnight does not.
+TEST_F(SettlementTest, AnOperatorsOwnFiguresAndVouchersToTheDaysLastInstant) {
+    exec("insert into wq_sell(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,mode_id,"
+         "other_fee,salesman,order_date) values(:s2,'R1',1,'S',1,9,9,0,4,0,'张三',:d)",
+         {{"d", QDateTime(kDay, QTime(12, 0))}});
+    exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+         "values(:s,100,5,4,'C',25,:t,'','李四')",
+         {{"t", QDateTime(kDay, QTime(16, 0))}});
+    for (const auto& [no, money, time] : {std::tuple{"G8", 7.0, QDateTime(kDay, QTime(23, 59, 59, 500))},
+                                          std::tuple{"G9", 1000.0, QDateTime(kDay.addDays(1), QTime(0, 0))}})
+        exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+             "values(:s,:o,5,'G',4,:m,'张三',:d)",
+             {{"o", QLatin1String(no)}, {"m", money}, {"d", time}});
+    struct Case {
+        const char* operatorName; // empty: every operator
+        double prepaid, received;
+    } cases[] = {
+        // 张三: prepaid 50; the vouchers 100 and 7.
+        {"张三", 50, 107},
+        // 李四: prepaid 25; his walk-in cash sale 80.
+        {"李四", 25, 80},
+        // Everyone: walk-in 80 and the vouchers 100 and 7.
+        {"", 75, 187},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.operatorName);
+        SettlementCriteria c = day(kModeAll);
+        if (*k.operatorName)
+            c.operatorName = QString::fromUtf8(k.operatorName);
+        const std::vector<SettlementRow> rows = Settlement(c).Run();
+        EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("预收现金")).moneyS, k.prepaid);
+        EXPECT_DOUBLE_EQ(row(rows, {}, QStringLiteral("销售收取现金")).moneyS, k.received);
+    }
+    // 张三's retail lines: R2's 45, not 李四's R1.
+    SettlementCriteria c = day(kModeRetailClass);
+    c.operatorName = QStringLiteral("张三");
+    EXPECT_DOUBLE_EQ(row(Settlement(c).Run(), QStringLiteral("合计"), {}).moneyS, 45);
+}
+
+// Every figure of every mode reads the period from its first instant up to the first instant
+// after it: movements of every kind at the first instant count exactly as the same movements a
+// second later, and at the instant after the period they count as nothing.
+TEST_F(SettlementTest, EveryFigureHoldsThePeriodsFirstInstantAndNothingAfterIt) {
+    auto place = [this](const QDateTime& at) {
+        for (const char* table : {"wq_sell", "wq_loading", "wq_sellmemo", "wq_loadmemo", "wq_pay"})
+            exec(QStringLiteral("delete from %1 where order_no starting with 'Z'")
+                     .arg(QLatin1String(table))
+                     .toUtf8()
+                     .constData());
+        exec("delete from jx_payother where rec_no>=500");
+        // Orders of every kind, the walk-in customer's sales under two pay modes among them.
+        int n = 0;
+        for (const auto& [table, kind, client, mode] :
+             {std::tuple{"wq_loading", "X", 6, 1}, std::tuple{"wq_loading", "I", 6, 1},
+              std::tuple{"wq_loading", "B", 6, 1}, std::tuple{"wq_sell", "Y", 5, 1},
+              std::tuple{"wq_sell", "S", 5, 1}, std::tuple{"wq_sell", "C", 5, 1},
+              std::tuple{"wq_sell", "D", 5, 1}, std::tuple{"wq_sell", "S", 1, 4},
+              std::tuple{"wq_sell", "S", 1, 2}}) {
+            const QString no = QStringLiteral("Z%1").arg(++n);
+            const QString memo = QLatin1String(table) == u"wq_sell" ? QStringLiteral("wq_sellmemo")
+                                                                    : QStringLiteral("wq_loadmemo");
+            const QVariantMap p{{"o", no},     {"k", QLatin1String(kind)},
+                                {"c", client}, {"mode", mode},
+                                {"m", 10 * n}, {"d", at}};
+            exec(QStringLiteral("insert into %1(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,"
+                                "money_no,mode_id,other_fee,money_pf,salesman,order_date) "
+                                "values(:s,:o,:c,:k,1,:m,:m,:m,:mode,1,2,'张三',:d)")
+                     .arg(QLatin1String(table))
+                     .toUtf8()
+                     .constData(),
+                 p);
+            exec(QStringLiteral("insert into %1(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,"
+                                "money_m,money_s,sts_time,trans_time) values(:s,:o,1,7,:k,:c,1,:m,:m,:d,:d)")
+                     .arg(memo)
+                     .toUtf8()
+                     .constData(),
+                 p);
+        }
+        exec("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,money_m,"
+             "money_s,sts_time,trans_time) values(:s,'ZR',1,7,'R',5,1,0,6,:d,:d)",
+             {{"d", at}});
+        for (const char* kind : {"G", "H", "P", "Q"})
+            exec("insert into wq_pay(store_no,order_no,client_id,ctype,pay_id,money_pay,operator,order_date) "
+                 "values(:s,:o,5,:k,4,3,'张三',:d)",
+                 {{"o", QStringLiteral("Z") + QLatin1String(kind)}, {"k", QLatin1String(kind)}, {"d", at}});
+        int rec = 500;
+        for (const char* kind : {"C", "P", "U", "M"})
+            exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
+                 "operator) values(:s,:r,5,4,:k,4,:d,'','张三')",
+                 {{"r", rec++}, {"k", QLatin1String(kind)}, {"d", at}});
+    };
+    // Every row of every mode as a line of text; the members' balance is every movement so far,
+    // of no period, and stays out.
+    auto runAll = [this] {
+        QStringList out;
+        for (const QString& mode : {kModeAll, kModeRetailClass, kModeRetail, kModeTax}) {
+            SettlementCriteria c = day(mode);
+            c.from = core::PeriodStart(kDay);
+            c.byClass = true;
+            c.rentMoneyCal = true;
+            for (const SettlementRow& r : Settlement(c).Run())
+                if (r.className != u"会员预收余额")
+                    out << QStringList{mode,
+                                       r.className,
+                                       r.typeName,
+                                       QString::number(r.bookNum),
+                                       QString::number(r.moneyM),
+                                       QString::number(r.moneyS),
+                                       r.discount.toString(),
+                                       r.moneyNo.toString()}
+                               .join(u'|');
+        }
+        return out;
+    };
+    const auto without = runAll();
+    place(core::PeriodEnd(kDay));
+    EXPECT_EQ(runAll().join(u'\n').toStdString(), without.join(u'\n').toStdString())
+        << "movements at the instant after the period were counted";
+    place(core::PeriodStart(kDay));
+    const auto atStart = runAll();
+    place(core::PeriodStart(kDay).addSecs(1));
+    EXPECT_EQ(runAll().join(u'\n').toStdString(), atStart.join(u'\n').toStdString())
+        << "movements at the period's first instant were not counted";
+    EXPECT_NE(atStart, without);
+}

@@ -4,6 +4,7 @@
 #include "printing/Envelopes.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/FM_Prn_Env.h"
+#include "printing/PrintFonts.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -14,6 +15,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <map>
 
 using namespace printing;
 
@@ -21,7 +23,8 @@ namespace {
 
 struct Word {
     QString text;
-    double x, y; // points from the page's top-left corner
+    double x, y;   // points from the page's top-left corner
+    double height; // points, which grow with the font's size
 };
 
 std::vector<Word> PdfWords(const QString& pdf) {
@@ -32,11 +35,12 @@ std::vector<Word> PdfWords(const QString& pdf) {
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     std::vector<Word> words;
     static const QRegularExpression re(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\"[^>]*>"
+                       "([^<]*)</word>"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        words.push_back({m.captured(3).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble(),
-                         m.captured(2).toDouble()});
+        words.push_back({m.captured(4).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble(),
+                         m.captured(2).toDouble(), m.captured(3).toDouble() - m.captured(2).toDouble()});
     }
     return words;
 }
@@ -135,6 +139,27 @@ TEST_F(EnvelopeTest, EachFormPrintsItsTextsAtTheirMillimetresMovedByTheMargins) 
             }
         EXPECT_TRUE(found);
     }
+}
+
+// The envelope's own postcode is printed two points smaller than the print font, the partner's
+// at 16 points: the heights of the printed digits show the sizes.
+TEST_F(EnvelopeTest, TheEnvelopesPostcodesHaveTheirOwnSizes) {
+    clients_.first();
+    QPointer<TFM_Prn_Env> w = new TFM_Prn_Env(clients_);
+    ASSERT_EQ(PrintFont(w->PrintFontChoice).pointSize(), 12);
+    w->RG_PrnType->button(0)->setChecked(true);
+    w->cbx_selfAddr->setChecked(true);
+    w->Et_SelfAddr->setText(QStringLiteral("12345")); // digits at the print font's size
+    ASSERT_TRUE(w->Btn_PrintClick());
+    delete w.data();
+    std::map<QString, double> heights;
+    for (const Word& word : PdfWords(pdf_))
+        heights[word.text] = word.height;
+    for (const char* text : {"12345", "510000", "2"})
+        ASSERT_TRUE(heights.count(QString::fromLatin1(text))) << text;
+    const double printFont = heights[QStringLiteral("12345")];
+    EXPECT_NEAR(heights[QStringLiteral("510000")] / printFont, 10.0 / 12, 0.03);
+    EXPECT_NEAR(heights[QStringLiteral("2")] / printFont, 16.0 / 12, 0.03);
 }
 
 TEST_F(EnvelopeTest, EmptyFieldsPrintNothingAndTheOwnAddressDefaultsToTheCompanys) {

@@ -10,10 +10,33 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <atomic>
 #include <cmath>
+#include <dlfcn.h>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace printing;
+
+namespace {
+
+// The masks set while a test watches. The process's file-mode mask is shared by every thread:
+// a file another thread creates while it is set to something else gets that mode.
+std::atomic<bool> watchingMasks{false};
+std::mutex masksMutex;
+std::vector<mode_t> masksSet;
+
+} // namespace
+
+// Every umask() call of this program comes here and goes on to the C library's.
+extern "C" mode_t umask(mode_t mask) noexcept {
+    static const auto next = reinterpret_cast<mode_t (*)(mode_t)>(::dlsym(RTLD_NEXT, "umask"));
+    if (watchingMasks) {
+        const std::lock_guard lock(masksMutex);
+        masksSet.push_back(mask);
+    }
+    return next(mask);
+}
 
 namespace {
 
@@ -308,4 +331,23 @@ TEST_F(WorkbookExportTest, TheFileTakesTheModeOfANewOrReplacedFileAndAReadOnlyOn
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
     ::umask(mask);
+}
+
+// The mode of a new file comes from the mask as it stands, read without setting it: for a moment
+// set to 0 it would leave a file another thread creates meanwhile writable by everyone.
+TEST_F(WorkbookExportTest, ANewFileTakesTheMaskWithoutTheMaskBeingChanged) {
+    const mode_t before = ::umask(027);
+    masksSet.clear();
+    watchingMasks = true;
+    const QString fresh = tempPath(QStringLiteral("masked/list.xlsx"));
+    ExportWorkbook(Job(), fresh, Partner(), QString());
+    watchingMasks = false;
+    EXPECT_EQ(masksSet, std::vector<mode_t>{});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(tempPath(QStringLiteral("masked"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("list.xlsx")});
+    ::umask(before);
 }

@@ -151,8 +151,15 @@ TEST_F(DataLoadWorkTest, TitlesAreInsertedWithTheirStockDiscountsAndDates) {
 
 TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    // Another store's title of the same ISBN, name and price is not found here.
+    WQdb().execSql("insert into wq_bookinfo (store_no,id,isbn,name,price) "
+                   "values ('99999',77,'9787111213147','数据库系统',45.5)");
     ASSERT_FALSE(Run("book", With({{"9787111213147", "数据库系统", 45.5, 5}}), tpl).Stopped);
-    const int id = Book("数据库系统", "id").toInt();
+    const int id =
+        WQdb()
+            .scalar("select id from wq_bookinfo where store_no=:s and name='数据库系统'", {{"s", store()}})
+            .toInt();
+    ASSERT_NE(id, 0);
     LoadResult r = Run("book", With({{"9787111213147", "数据库系统", 45.5, 3}}), tpl);
     EXPECT_EQ(r.Written, 0);
     EXPECT_EQ(r.LibUpdated, 1);
@@ -164,11 +171,12 @@ TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
     // Another price is another title.
     r = Run("book", With({{"9787111213147", "数据库系统", 50, 1}}), tpl);
     EXPECT_EQ(r.Written, 1);
-    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s", {{"s", store()}}), 2);
     // An empty price cell looks for the title without a price, not for any price.
     r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where price=0"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup where store_no='99999'"), 0);
     r = Run("book", With({{"9787111213147", "数据库系统", XCell(), 2}}), tpl);
     EXPECT_EQ(r.Written, 0);
     EXPECT_EQ(r.LibUpdated, 1);
@@ -176,6 +184,8 @@ TEST_F(DataLoadWorkTest, AFoundTitleTakesTheRowsQuantityOrAddsItWhenAsked) {
 
 TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}});
+    // Another store's stock in the warehouse of the same number is not zeroed.
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values ('99999',1,1,8)");
     ASSERT_FALSE(Run("book", With({{"111", "旧书", 1, 9}}), tpl).Stopped);
     const int old = Book("旧书", "id").toInt();
     LoadOptions zero;
@@ -188,6 +198,7 @@ TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
     EXPECT_TRUE(r.Message.contains("五本")) << r.Message.toStdString();
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Stock(old), 0);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where store_no='99999'").toInt(), 8);
     EXPECT_EQ(Stock(Book("甲", "id").toInt()), 4);
     EXPECT_TRUE(Book("乙", "id").isNull());
     // The clerk mends the cell and starts again at the failed row; the window has unticked zeroing.
@@ -201,6 +212,12 @@ TEST_F(DataLoadWorkTest, ZeroingABadRowAndTheRestartKeepTheEarlierRows) {
 
 TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStores) {
     const auto tpl = Tpl({{"id", 1}, {"isbn", 2}, {"name", 3}, {"price", 4}});
+    // Id 900 is only another store's: here it is a new title, the other store's keeps its name;
+    // its title of id 500 keeps its name too.
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price) values ('99999',900,'2','外店书',5)");
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price) values ('99999',500,'3','外店旧名',5)");
     WQdb().execSql(
         "insert into wq_bookinfo (store_no,id,isbn,name,price,trans_flag) values (:s,500,'1','旧名',9,'1')",
         {{"s", store()}});
@@ -212,6 +229,9 @@ TEST_F(DataLoadWorkTest, AnIdColumnUpdatesKnownTitlesAndMarksThemForTheOtherStor
     EXPECT_DOUBLE_EQ(Book("新名", "price").toDouble(), 9); // an empty price keeps the price
     EXPECT_EQ(Book("新名", "trans_flag").toString(), "2");
     EXPECT_EQ(Book("新书", "id").toInt(), 900);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s and id=900", {{"s", store()}}), 1);
+    EXPECT_EQ(Book("外店书", "store_no").toString(), "99999");
+    EXPECT_EQ(Book("外店旧名", "store_no").toString(), "99999");
     EXPECT_GE(MaxId("BOOKINFO"), 900);
 }
 
@@ -287,6 +307,9 @@ TEST_F(DataLoadWorkTest, BatchDeletionKeepsOtherStoresAndQueuesOnlyRealDeletes) 
         const QString st = QString::fromLatin1(s) == u"mine" ? store() : QStringLiteral("99999");
         WQdb().execSql("insert into wq_bookinfo (store_no,id,name) values (:s,7,'书')", {{"s", st}});
         WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,7,1,3)", {{"s", st}});
+        WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
+                       "values (:s,7,1,3,3,'9')",
+                       {{"s", st}});
     }
     WQdb().execSql("delete from jx_uptbooklist");
     const LoadResult r = Run("delete", {{"编号"}, {7}, {8}}, Tpl({{"book_id", 1}}));
@@ -295,6 +318,8 @@ TEST_F(DataLoadWorkTest, BatchDeletionKeepsOtherStoresAndQueuesOnlyRealDeletes) 
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no=:s", {{"s", store()}}), 0);
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where store_no='99999'"), 1);
     EXPECT_EQ(Count("select count(*) from wq_libup where store_no='99999'"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history where store_no='99999'"), 1);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history where store_no=:s", {{"s", store()}}), 0);
     EXPECT_EQ(Count("select count(*) from jx_uptbooklist where book_id=8"), 0);
     EXPECT_GT(Count("select count(*) from jx_uptbooklist where book_id=7 and ctype='1'"), 0);
     ASSERT_EQ(unmatched.size(), 1u);
@@ -331,6 +356,9 @@ TEST_F(DataLoadWorkTest, PartnersAreImportedOnceAndMembersKeepUniqueNumbers) {
 }
 
 TEST_F(DataLoadWorkTest, PrepaidMoneyIsBookedOnceAcrossARestart) {
+    // Another store's member under the number no member here has: the row stays unmatched.
+    WQdb().execSql(
+        "insert into wq_client (store_no,id,ctype,name,member_no) values ('99999',109,'M','外店','M9')");
     for (int i = 1; i <= 4; ++i)
         WQdb().execSql(
             "insert into wq_client (store_no,id,ctype,name,member_no) values (:s,:id,'M','会员',:m)",
@@ -347,6 +375,7 @@ TEST_F(DataLoadWorkTest, PrepaidMoneyIsBookedOnceAcrossARestart) {
     ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
     EXPECT_EQ(Count("select count(*) from jx_payother"), 4);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where ctype='M'").toDouble(), 100);
+    EXPECT_EQ(Count("select count(*) from jx_payother where client_id=109"), 0);
     ASSERT_EQ(unmatched.size(), 1u);
     EXPECT_EQ(unmatched[0].isbn, "M9");
     EXPECT_EQ(unmatched[0].name, "5");
@@ -357,11 +386,11 @@ TEST_F(DataLoadWorkTest, CountLinesTakeTheirLowFigureFromStockOrTheOpenCount) {
     AddBook(1, "9787111213147", "数据库", "S-01");
     AddBook(2, "9787111213148", "网络");
     AddBook(3, "9787111213149", "外店书", "", "99999");
-    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
-    // Another store's stock and open count of the same title id play no part.
+    // Another store's stock and open count of the same title id, stored first, play no part.
     WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values ('99999',1,1,100)");
     WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
                    "values ('99999',1,1,7,7,'9')");
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib) values (:s,1,1,3)", {{"s", store()}});
     const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"lib", 3}});
     LoadOptions byIsbn;
     byIsbn.BookName = false;
@@ -426,6 +455,9 @@ TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
     EXPECT_EQ(WQdb().scalar("select fst_lib from wq_libup where book_id=1 and lib_no=1").toInt(), 7);
 
     WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'二号仓',:s)", {{"s", store()}});
+    // Another store's line D002/3 does not answer this store's row.
+    WQdb().execSql("insert into wq_sellmemo (store_no,order_no,seq_no,book_id,book_num,lib_no) "
+                   "values ('99999','D002',3,1,1,1)");
     WQdb().execSql("insert into wq_sellmemo (store_no,order_no,seq_no,book_id,book_num,lib_no) "
                    "values (:s,'D001',1,1,10,1)",
                    {{"s", store()}});
@@ -440,7 +472,8 @@ TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
 }
 
 TEST_F(DataLoadWorkTest, ClassOrdersBecomeOneTemporaryOrderOrNothing) {
-    AddBook(1, "9787111213147", "数据库"); // price 10
+    AddBook(5, "9787000000005", "数据库", "", "99999"); // another store's title of the name and price
+    AddBook(1, "9787111213147", "数据库");              // price 10
     AddBook(2, "9787111213148", "网络", "", "99999");
     WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,300,'C','一班')",
                    {{"s", store()}});
@@ -572,7 +605,8 @@ TEST_F(DataLoadWorkTest, ABadCellStopsEachKindAtItsRowNamingTheColumn) {
 }
 
 // Number cells read as typed numbers: "nan", infinities, a figure no price has (an ISBN in the
-// price column), text, a formula saved without its value and a text longer than its column are
+// price column), a negative discount, text, a formula saved without its value and a text longer
+// than its column are
 // refused at their row naming the row and the column, and nothing of the row is written.
 TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndColumn) {
     WQdb().execSql("insert into wq_client (store_no,id,ctype,name,member_no) values (:s,101,'M','会员','M1')",
@@ -598,6 +632,8 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
          "第3行lib(lib)的内容\"inf\"不是整数", 3, 1},
         {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 1, "-inf"}}), book,
          "第3行discount(discount)的内容\"-inf\"不是折扣", 3, 1},
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 1, -20}}), book,
+         "第3行discount(discount)的内容\"-20\"不是折扣", 3, 1},
         {"book", With({{"111", "甲", 1, 1}, {"222", "坏", XCell::Formula("1+1"), 1}}), book,
          "第3行price(price)的内容\"\"是没有计算结果的公式", 3, 1},
         {"book", With({{"111", "甲", 1, 1}, {"222", longName, 1, 1}}), book,
@@ -618,6 +654,12 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
          {{"会员号"}, {"M1", 10}, {"M1", "inf"}},
          Tpl({{"member_no", 1}, {"premoney", 2}}),
          "第3行premoney(premoney)的内容\"inf\"不是金额",
+         3,
+         1},
+        {"premoney",
+         {{"会员号"}, {"M1", 9999999999.99}, {"M1", 10000000000.0}},
+         Tpl({{"member_no", 1}, {"premoney", 2}}),
+         "第3行premoney(premoney)的内容\"10000000000\"不是金额",
          3,
          1},
         {"premoney",
@@ -677,7 +719,8 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
     }
     EXPECT_EQ(Count("select count(*) from wq_bookinfo where name='坏' or name starting with '长'"), 0);
     EXPECT_EQ(Count("select count(*) from wq_client where name='坏' or name starting with '长'"), 0);
-    EXPECT_EQ(Count("select count(*) from jx_payother"), 3); // the good row of each prepaid case
+    EXPECT_EQ(Count("select count(*) from jx_payother"), 4); // the good row of each prepaid case
+    EXPECT_EQ(Count("select count(*) from jx_payother where money_m=9999999999.99"), 1);
     EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
     EXPECT_EQ(Count("select count(*) from wq_libup_history"), 2);
 }
@@ -814,4 +857,81 @@ TEST_F(DataLoadWorkTest, TitlesTakeThePublisherOfTheirIsbnsCode) {
     EXPECT_EQ(Book("一", "publish").toString().trimmed(), "机械工业");
     EXPECT_EQ(Book("二", "publish").toString().trimmed(), "机械工业");
     EXPECT_EQ(Book("三", "publish").toString().trimmed(), "");
+}
+
+// A row failing on a later write than its first (the summary after the title and its stock row):
+// nothing of the row stays, the rows before it do, and the run from the failed row completes the
+// sheet with no title twice.
+TEST_F(DataLoadWorkTest, ARowFailingAfterItsFirstWriteLeavesNothingOfIt) {
+    WQdb().execSql("create exception e_refused 'summary refused'");
+    WQdb().execSql("create trigger t_refused for wq_bookimg before insert as begin exception e_refused; end");
+    const auto tpl = Tpl({{"isbn", 1}, {"name", 2}, {"price", 3}, {"lib", 4}, {"bcontent", 5}});
+    const test::XRows rows = With({{"111", "甲", 1, 1}, {"222", "乙", 1, 2, "简介"}, {"333", "丙", 1, 3}});
+    LoadResult r = Run("book", rows, tpl);
+    ASSERT_TRUE(r.Stopped);
+    EXPECT_EQ(r.FailedRow, 3);
+    EXPECT_TRUE(r.Message.contains("summary refused")) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 1);
+    EXPECT_TRUE(Book("乙", "id").isNull());
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), 1);
+    WQdb().execSql("drop trigger t_refused");
+    r = Run("book", rows, tpl, {}, r.FailedRow - 1);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 3);
+    EXPECT_EQ(Count("select sum(lib) from wq_libup"), 6);
+    EXPECT_EQ(Count("select count(*) from wq_bookimg"), 1);
+}
+
+// An empty warehouse cell counts in the installation's own warehouse, not the one the window has.
+TEST_F(DataLoadWorkTest, AnEmptyWarehouseCellTakesTheInstallationsWarehouse) {
+    AddBook(1, "1", "甲");
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'二号仓',:s)", {{"s", store()}});
+    core::G().Gi_LibNo = 1;
+    LoadOptions o;
+    o.LibNo = 2;
+    const LoadResult r = Run("count", {{"编号"}, {1, 4, XCell()}, {1, 6, 2}},
+                             Tpl({{"book_id", 1}, {"lib", 2}, {"lib_no", 3}}), o);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    db::Query q = WQdb().exec("select lib_no,lib from wq_libup_history where store_no=:s order by row_id",
+                              {{"s", store()}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 4);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), 6);
+    EXPECT_FALSE(q.next());
+}
+
+// The id counter is raised to this store's highest title id, not another store's; 特殊处理 marks
+// the title found here, not another store's title of the same id.
+TEST_F(DataLoadWorkTest, TheCounterCheckAndTheSpecialFormatKeepToThisStore) {
+    const int before = MaxId("BOOKINFO");
+    WQdb().execSql("insert into wq_bookinfo (store_no,id,isbn,name,price,self_class) "
+                   "values ('99999',:id,'1','外店书',10,'外店类')",
+                   {{"id", before + 5000}});
+    WQdb().execSql("insert into wq_bookinfo (store_no,id,isbn,name,price,self_class) "
+                   "values ('99999',:id,'9787111213147','数据库',10,'外店类')",
+                   {{"id", before + 100}});
+    AddBook(before + 100, "9787111213147", "数据库");
+    LoadOptions special;
+    special.FileFormat = QStringLiteral("特殊处理");
+    special.SdFind = QStringLiteral("特价");
+    const LoadResult r = Run("book", With({{"9787111213147", "数据库"}, {"9787111213148", "新书"}}),
+                             Tpl({{"isbn", 1}, {"name", 2}}), special);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, 1);
+    const QVariantMap here{{"s", store()}, {"id", before + 100}};
+    EXPECT_EQ(
+        WQdb().scalar("select self_class from wq_bookinfo where store_no=:s and id=:id", here).toString(),
+        "特价");
+    EXPECT_EQ(WQdb()
+                  .scalar("select self_class from wq_bookinfo where store_no='99999' and id=:id",
+                          {{"id", before + 100}})
+                  .toString(),
+              "外店类");
+    const int id = Book("新书", "id").toInt();
+    EXPECT_GT(id, before + 100);
+    EXPECT_LT(id, before + 5000);
 }

@@ -16,6 +16,11 @@ protected:
         DbTest::SetUp();
         store_ = core::G().Gs_StoreNo;
         auto exec = [this](const char* sql) { WQdb().execSql(QString::fromUtf8(sql), {{"s", store_}}); };
+        // Another store's titles under the same ISBNs and ids: no line may take them.
+        exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
+             "values ('99999',7,'9787111213147','外店数据库',20,12,'外店')");
+        exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
+             "values ('99999',3,'9787111213154','外店网络',10,6,'外店')");
         exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
              "values (:s,1,'9787111213147','数据库',20,12,'机械')");
         exec("insert into wq_bookinfo (store_no,id,isbn,name,price,in_price,publish) "
@@ -208,6 +213,18 @@ TEST_F(OrderImportTest, CashSalesNeedTheReceiptRightAndGetTheirVoucher) {
                     {{"s", store_}, {"o", orderNo_}})
             .toInt(),
         1);
+    // The walk-in customer's cash order is paid at the till: it gets no voucher.
+    const int vouchers = Count(QStringLiteral("select count(*) from wq_pay where store_no=:s"));
+    order.clientId = 1;
+    r = Run(kSheet, tpl, order);
+    ASSERT_FALSE(r.Stopped) << r.Message.toStdString();
+    EXPECT_EQ(
+        WQdb()
+            .scalar(QStringLiteral("select count(*) from wq_paymemo where store_no=:s and sub_order_no=:o"),
+                    {{"s", store_}, {"o", orderNo_}})
+            .toInt(),
+        0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from wq_pay where store_no=:s")), vouchers);
 }
 
 TEST_F(OrderImportTest, DiscountCellsReadAlikeAndPricesFollowTheSearch) {
@@ -256,13 +273,19 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
     order.clientId = 6;
     EXPECT_EQ(Run({{"ISBN"}, {"9787111213147", 0}, {"9787111213154", XCell()}}, tpl, order).Message,
               QStringLiteral("没有一条相符记录"));
+    // A title id only another store has is no title here.
+    EXPECT_EQ(Run({{"编号"}, {3, 1}}, Tpl({{"book_id", 1}, {"book_num", 2}}), order).Message,
+              QStringLiteral("没有一条相符记录"));
+    ASSERT_EQ(unmatched_.size(), 1u);
+    EXPECT_EQ(unmatched_[0].name, QStringLiteral("书目编号:3"));
     // A quantity that is no whole number, after a good row: the message names the row, nothing is written.
     LoadResult r = Run({{"ISBN"}, {"9787111213147", 2}, {"9787111213154", "二"}}, tpl, order);
     EXPECT_TRUE(r.Stopped);
     EXPECT_TRUE(r.Message.contains(QStringLiteral("第3行"))) << r.Message.toStdString();
     EXPECT_EQ(r.FailedRow, 0);
-    // Discounts and prices read as typed numbers: "nan", infinities and a figure of more than 10
-    // digits, or a text longer than the line's column, stop the import naming row and column.
+    // Discounts and prices read as typed numbers: "nan", infinities, a figure of more than 10
+    // digits or a negative discount, or a text longer than the line's column, stop the import
+    // naming row and column.
     struct Bad {
         XCell price, discount, remark;
         const char* says;
@@ -270,6 +293,9 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
         {20, "nan", "", "第3行discount(discount)的内容\"nan\"不是折扣"},
         {20, "-inf", "", "第3行discount(discount)的内容\"-inf\"不是折扣"},
         {20, 1e20, "", "第3行discount(discount)的内容\"100000000000000000000\"不是折扣"},
+        // A supplier's "20 off": taken, it would book the line at -20 times its price.
+        {20, -20, "", "第3行discount(discount)的内容\"-20\"不是折扣"},
+        {20, "-20%", "", "第3行discount(discount)的内容\"-20%\"不是折扣"},
         {"inf", 75, "", "第3行price(price)的内容\"inf\"不是数字"},
         {9787200400001.0, 75, "", "第3行price(price)的内容\"9787200400001\"超出范围"},
         {20, 75, QString(300, u'注'), "第3行remark(remark)的内容"},

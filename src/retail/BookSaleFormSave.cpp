@@ -162,6 +162,7 @@ void TBookSaleForm::SaveBtnClick() {
         // the sale for the cashier to settle anew.
         IB_Saving = false;
         Lb_QueryLib = true;
+        If_OtherFee = typedOtherFee();
         If_PreMoney = e.balance();
         Lbl_PreMoney->setText(money(e.balance()));
         ui::ShowMessage(e.text());
@@ -174,6 +175,7 @@ void TBookSaleForm::SaveBtnClick() {
         // Nothing was written: the till keeps the sale and saving again books it once.
         IB_Saving = false;
         Lb_QueryLib = true;
+        If_OtherFee = typedOtherFee();
         throw;
     }
     Is_OrderNO = saved.orderNo;

@@ -16,6 +16,7 @@
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
 #include "support/PseudoTerminal.h"
+#include "support/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,54 @@ using namespace retail;
 namespace {
 
 using BookSaleFormTest = TillFixture;
+
+// Waits until the window has the keyboard (the platform has made it the focus window).
+bool hasKeyboardSoon(QWidget* window) {
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+}
+
+// Runs act on the first message box that opens while it lives, from inside that box's event loop
+// once the box has the keyboard; a box act leaves open is closed with Esc.
+class OnModalBox {
+public:
+    explicit OnModalBox(std::function<void(QMessageBox&)> act) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                EXPECT_TRUE(hasKeyboardSoon(box));
+                act(*box);
+                if (box->isVisible())
+                    box->reject();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// One key as the keyboard sends it: to the window that has the focus, through the platform's input
+// path (none while no window has the keyboard, as between two windows).
+void press(Qt::Key key) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyClick(w, key);
+}
+// A code as a scanner sends it: its digits and Enter, one key after the other.
+void scanKeys(const char* code) {
+    for (const char* c = code; *c; ++c)
+        press(Qt::Key(QTest::asciiToKey(*c)));
+    press(Qt::Key_Return);
+}
+
+// Shows the till as the active window with the focus in its code box.
+void showAtCodeBox(TBookSaleForm& f) {
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(hasKeyboardSoon(&f));
+    f.CT_ISBN->setFocus();
+}
 
 } // namespace
 
@@ -579,41 +628,53 @@ TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
     EXPECT_FALSE(f->isVisible());
 }
 
-// A repeat scan's question is open when the next code comes in: the code's digits wait in the code
-// box, its Enter does not answer, Y does; then the next code sells its book.
-TEST_F(BookSaleFormTest, ACodeScannedWhileTheRepeatQuestionIsOpenIsKept) {
+// A box shown in the middle of scanning (the repeat scan's question, the stock warning) is open
+// when the next code comes in at scanner speed, its keys going to the focused window as a scanner
+// sends them: the digits wait in the code box, Enter and Space answer nothing, Y does; then Enter
+// sells the next code's book.
+TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
     addBook(1, "9787000000001", 10);
     addBook(2, "9787000000002", 20);
-    auto f = open();
-    scan(*f, "9787000000001");
-    auto scripted = ui::setPromptService(nullptr); // the program's own boxes, driven by keys
-    bool openAfterEnter = false;
-    QString question;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        question = box->text();
-        QTest::keyClicks(box, "9787000000002");
-        QTest::keyClick(box, Qt::Key_Return);
-        QTest::keyClick(box, Qt::Key_Space);
-        openAfterEnter = box->isVisible();
-        QTest::keyClick(box, Qt::Key_Y);
-        if (box->isVisible())
-            box->reject();
-    });
-    scan(*f, "9787000000001");
-    ui::setPromptService(std::move(scripted));
-    EXPECT_EQ(question, "已选择了此种书目，再选吗？");
-    EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the question";
-    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
-    EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2) << "Y answered 是";
-    EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
-    f->CT_ISBNKeyPress();
-    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
-    EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
-    EXPECT_EQ(f->CT_ISBN->text(), "");
+    WQdb().execSql("update wq_libup set lib=1 where book_id=1");
+    struct Case {
+        const char* sameShowMsg;
+        const char* libWarning;
+        const char* box;
+    } cases[] = {{"1", "0", "已选择了此种书目，再选吗？"}, {"0", "1", "注意！库存不够"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto f = open();
+        f->Is_SameShowMsg = c.sameShowMsg;
+        f->Is_LibWarning = c.libWarning;
+        showAtCodeBox(*f);
+        auto scripted = ui::setPromptService(nullptr); // the program's own boxes, driven by keys
+        scanKeys("9787000000001");
+        bool openAfterEnter = false;
+        QString shown;
+        {
+            OnModalBox answer([&](QMessageBox& box) {
+                shown = box.text();
+                scanKeys("9787000000002");
+                press(Qt::Key_Space);
+                openAfterEnter = box.isVisible();
+                press(Qt::Key_Y);
+            });
+            scanKeys("9787000000001");
+        }
+        ui::setPromptService(std::move(scripted));
+        EXPECT_EQ(shown, c.box);
+        EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the box";
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+        EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2);
+        EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
+        ASSERT_TRUE(hasKeyboardSoon(f.get()));
+        press(Qt::Key_Return);
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+        EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
+        EXPECT_EQ(f->CT_ISBN->text(), "");
+    }
 
+    auto f = open();
     // A code that finds nothing stays in the box, selected for correcting.
     scan(*f, "9787999999999");
     EXPECT_EQ(f->CT_ISBN->text(), "9787999999999");
@@ -711,6 +772,59 @@ TEST_F(BookSaleFormTest, ShortCashIsAskedAboutAndAnOldChangeIsNoFee) {
     EXPECT_EQ(prompts->shown().back().text, "确认保存吗？");
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where other_fee=0").toInt(), 1);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 2);
+}
+
+// Enter in the cash box saves; a short payment is asked about first, and the keys as the keyboard
+// sends them (a second Enter, Space) do not answer the question: only Y saves.
+TEST_F(BookSaleFormTest, AShortPaymentIsSavedOnlyByY) {
+    core::SetConfigValue("NOTPRNSALE", "1");
+    addBook(1, "9787000000001", 25.5);
+    auto f = open();
+    showAtCodeBox(*f);
+    auto scripted = ui::setPromptService(nullptr);
+    scanKeys("9787000000001");
+    f->Et_Cash->setFocus();
+    int savedWhileOpen = -1;
+    QString question;
+    {
+        OnModalBox answer([&](QMessageBox& box) {
+            question = box.text();
+            press(Qt::Key_Return);
+            press(Qt::Key_Space);
+            savedWhileOpen = box.isVisible() ? WQdb().scalar("select count(*) from wq_sell").toInt() : 1;
+            press(Qt::Key_Y);
+        });
+        scanKeys("20");
+    }
+    ui::setPromptService(std::move(scripted));
+    EXPECT_EQ(question, "实收比应收少 5.50 元，确认保存吗？");
+    EXPECT_EQ(savedWhileOpen, 0) << "Enter or Space saved the short-paid sale";
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sell").toDouble(), 25.5);
+}
+
+// A save that fails after its question (here the sale's number is taken meanwhile) leaves nothing
+// changed: saved again, the shortfall is still booked as the other fee, not as a full payment.
+TEST_F(BookSaleFormTest, ASaveRunAgainAfterAFailedOneKeepsTheShortfall) {
+    core::SetConfigValue("NOTPRNSALE", "1");
+    addBook(1, "9787000000001", 25.5);
+    auto f = open();
+    f->Is_NotUseDele = "1"; // the number is drawn at the first line
+    f->Is_ChangeSave = "1";
+    scan(*f, "9787000000001");
+    const QString no = f->Is_OrderNO;
+    ASSERT_FALSE(no.isEmpty());
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,money_s) values(:s,:o,'S',1,0)",
+                   {{"s", store_}, {"o", no}});
+    f->Et_Cash->setText("20");
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    f->SaveBtn->click();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1) << "the first save failed";
+    WQdb().execSql("delete from wq_sell");
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes);
+    f->SaveBtn->click();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where order_no=:o", {{"o", no}}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select other_fee from wq_sell").toDouble(), -5.5);
 }
 
 // Viewing a sale and starting a new one leaves the edit mark another workstation holds; a sale this

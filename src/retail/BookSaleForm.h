@@ -217,6 +217,8 @@ private:
     void CloseEntry();
     void showPreMoneyNotice();
     QString ShowBookStock(int bookId, int libNo, const QString& mode);
+    // The member box holds another number than the loaded member's (or one while none is loaded).
+    bool memberBoxDiffers() const;
     void clearMember();
     void fillMember(const TillMemberRow& row);
     void repriceForMember(bool hadMember);

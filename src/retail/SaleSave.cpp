@@ -354,7 +354,7 @@ void SaleSave::effects(db::Connection& c) {
         if (shown != 0) {
             // The balance shown may be spent meanwhile by another till: it is read again here, under
             // the member's lock, and the booking must be the one the cashier charged for.
-            LockMemberRow(c, in_.memberClientId);
+            LockMemberRow(c, in_.memberStore, in_.memberNo);
             TillMemberRow member;
             member.id = in_.memberClientId;
             member.member_no = in_.memberNo;

@@ -286,6 +286,59 @@ TEST_F(BookSaleFormTest, DiscountOnDiscountAsksOnce) {
     EXPECT_NEAR(discounts(*f)[1], 0.4, 1e-9) << "the book's sale discount times the member's";
 }
 
+// A top-up books the member loaded, and only while the box still holds that member's number; a
+// withdrawal is at most this store's balance (another store's money of the member is inserted
+// first and does not count), refused naming the balance, with nothing written.
+TEST_F(BookSaleFormTest, ATopUpBooksTheLoadedMemberWithinItsBalance) {
+    core::G().SALEUSEPREMONEY = "1";
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(800,30,1,'M','99999',100,'M001')");
+    addMember(30, "M001", 1);
+    addMember(31, "M002", 1);
+    auto f = open();
+    f->Et_MemberNo->setText("M001");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "0.00");
+    auto topUp = [&](const char* amount) {
+        prompts->clear();
+        f->Et_AddPreMoney->setText(amount);
+        prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？
+        f->Et_AddPreMoneyKeyPress();
+    };
+    auto booked = [&] {
+        return WQdb().scalar("select count(*) from jx_payother where store_no=:s", {{"s", store_}}).toInt();
+    };
+    f->Et_AddPreMoney->setText("-5");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "预收款不够,当前余额为:0.00");
+    EXPECT_EQ(booked(), 0);
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "0.00");
+
+    f->Et_MemberNo->setText("M002"); // typed over, without Enter
+    f->Et_AddPreMoney->setText("100");
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+    EXPECT_EQ(booked(), 0);
+
+    f->Et_MemberNo->setText("M001");
+    topUp("100");
+    topUp("-100");
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "0.00");
+    EXPECT_EQ(WQdb()
+                  .scalar("select count(*) from jx_payother where store_no=:s and client_id=30 and "
+                          "member_no='M001'",
+                          {{"s", store_}})
+                  .toInt(),
+              2);
+    f->Et_AddPreMoney->setText("-0.01");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "预收款不够,当前余额为:0.00");
+    EXPECT_EQ(booked(), 2);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_m from jx_payother where rec_no=800").toDouble(), 100);
+}
+
 TEST_F(BookSaleFormTest, PrepaidTopUpAndNotice) {
     core::G().SALEUSEPREMONEY = "1";
     core::SetConfigValue("SALEPREMONEYTYPE", "1");

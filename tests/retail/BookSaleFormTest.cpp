@@ -734,10 +734,12 @@ TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
     EXPECT_EQ(f->CT_ISBN->selectedText(), "9787999999999");
 }
 
-// Discounts and amounts go through the one reading of typed numbers: a scanned code, a negative or
-// an absurd figure is refused naming its place, and a book's discount is at most 1.
+// Discounts, prices and amounts go through the one reading of typed numbers: a scanned code, a
+// negative or an absurd figure is refused naming its place, and a book's discount is at most 1. The
+// price cell (editable with Gs_OutUpdatePrice "1") takes what a money box takes.
 TEST_F(BookSaleFormTest, AbsurdNumbersAreRefusedNamingTheirPlace) {
     addBook(1, "9787000000001", 20);
+    core::G().Gs_OutUpdatePrice = "1";
     for (const char* busiType : {"图书", "音像"}) {
         SCOPED_TRACE(busiType);
         core::G().BUSI_TYPE = QString::fromUtf8(busiType);
@@ -745,31 +747,40 @@ TEST_F(BookSaleFormTest, AbsurdNumbersAreRefusedNamingTheirPlace) {
         scan(*f, "9787000000001");
         const bool book = core::G().BUSI_TYPE == u"图书";
         struct Cell {
+            const char* field;
             QVariant typed;
             bool taken;
         };
         const Cell cells[] = {
-            {QStringLiteral("8"), !book},
-            {8.0, !book},
-            {QStringLiteral("-5"), false},
-            {QStringLiteral("1e20"), false},
-            {QStringLiteral("9787200400001"), false},
-            {QStringLiteral("0.8"), true},
+            {"discount", QStringLiteral("8"), !book},
+            {"discount", 8.0, !book},
+            {"discount", QStringLiteral("-5"), false},
+            {"discount", QStringLiteral("1e20"), false},
+            {"discount", QStringLiteral("9787200400001"), false},
+            {"discount", QStringLiteral("0.8"), true},
+            {"price", QStringLiteral("9787200400001"), false},
+            {"price", 9787200400001.0, false},
+            {"price", QStringLiteral("-0.01"), false},
+            {"price", QStringLiteral("9999999999.99"), true},
+            {"price", QStringLiteral("0"), true},
         };
         for (const Cell& c : cells) {
             SCOPED_TRACE(c.typed.toString().toStdString());
-            setCell(*f, "discount", 0.5);
+            const QString field = QString::fromLatin1(c.field);
+            const QString caption = field == u"price" ? QStringLiteral("“单价”") : QStringLiteral("“折扣”");
+            setCell(*f, field, 0.5);
             try {
-                setCell(*f, "discount", c.typed);
+                setCell(*f, field, c.typed);
                 EXPECT_TRUE(c.taken) << "taken";
-                EXPECT_DOUBLE_EQ(at(*f, 0, "discount").toDouble(), c.typed.toDouble());
+                EXPECT_DOUBLE_EQ(at(*f, 0, c.field).toDouble(), c.typed.toDouble());
             } catch (const db::TypedNumberError& e) {
                 EXPECT_FALSE(c.taken) << e.text().toStdString();
-                EXPECT_TRUE(e.text().contains("“折扣”")) << e.text().toStdString();
-                EXPECT_DOUBLE_EQ(at(*f, 0, "discount").toDouble(), 0.5);
+                EXPECT_TRUE(e.text().contains(caption)) << e.text().toStdString();
+                EXPECT_DOUBLE_EQ(at(*f, 0, c.field).toDouble(), 0.5);
             }
         }
     }
+    core::G().Gs_OutUpdatePrice = "0";
     core::G().BUSI_TYPE = QStringLiteral("图书");
 
     // A code scanned into the other fee or the cash box: refused, naming the box, nothing saved.

@@ -357,6 +357,7 @@ void SaleSave::effects(db::Connection& c) {
             LockMemberRow(c, in_.memberStore, in_.memberNo);
             TillMemberRow member;
             member.id = in_.memberClientId;
+            member.store_no = in_.memberStore;
             member.member_no = in_.memberNo;
             const double balance =
                 cents(MemberPreMoney(member, in_.storeNo, g.USESALEMONEYPRESHARE.trimmed() == u"1"));

@@ -153,12 +153,16 @@ double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool 
             db::QuoteLiteral(Member.member_no) + QStringLiteral(" and ctype='M'")));
         return rows.value(0, QStringLiteral("tot_money")).toDouble();
     }
+    // The member's own row, by its key: a copy of the member kept in another store must not count
+    // every booking twice.
     return core::MainDb()
         .scalar(QStringLiteral("select sum(a.money_m) tot_money from jx_payother a,wq_client b where "
                                "a.client_id=b.id and a.store_no=:store_no and a.client_id=:client_id and "
-                               "a.ctype='M' and b.ctype='M' and b.member_no=:member_no"),
+                               "a.ctype='M' and b.store_no=:member_store and b.ctype='M' and "
+                               "b.member_no=:member_no"),
                 {{QStringLiteral("store_no"), StoreNo},
                  {QStringLiteral("client_id"), Member.id},
+                 {QStringLiteral("member_store"), Member.store_no},
                  {QStringLiteral("member_no"), Member.member_no}})
         .toDouble();
 }

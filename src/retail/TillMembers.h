@@ -60,7 +60,8 @@ MemberFindResult FindMember(const QString& Typed, bool Shared);
 std::optional<TillMemberRow> MemberByNumber(const QString& MemberNo, bool Shared);
 
 // The member's prepaid balance: kind M rows of jx_payother, on the server by member number when
-// shared, here by the member's id in StoreNo.
+// shared, here by the member's id in StoreNo (the member's own row, of its store_no, vouching for
+// the id).
 double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool Shared);
 
 // Takes the member's lock row for the rest of the caller's transaction on Db, before the caller

@@ -669,7 +669,7 @@ TEST_F(SaleSaveTest, AReopenedSaleMovedToAnotherMemberKeepsBothMembersLevels) {
     const double s = WQdb().scalar("select money_s from wq_sell where order_no=:o", {{"o", no}}).toDouble();
     ASSERT_NEAR(s, 81, 0.001); // 3 x 20 and 30, at 0.9
     // The sale belongs to a member numbered like a mobile; another member has that number as phone.
-    addMember(40, "13800000001", 0.85);
+    addMember(40, "13800000001", 0.92); // above the 1000 level: her total decides
     addMember(41, "M041", 0.95);
     WQdb().execSql("update wq_client set sub_money=1200 where id=40");
     WQdb().execSql("update wq_client set phone='13800000001' where id=41");
@@ -686,7 +686,7 @@ TEST_F(SaleSaveTest, AReopenedSaleMovedToAnotherMemberKeepsBothMembersLevels) {
         saveReopened(*f);
     }
     EXPECT_NEAR(WQdb().scalar("select sub_money from wq_client where id=40").toDouble(), 1200 - s, 0.001);
-    EXPECT_DOUBLE_EQ(ibdiscount(40), 0.85) << "the old member keeps her own discount";
+    EXPECT_DOUBLE_EQ(ibdiscount(40), 0.9) << "the old member's 1200 less the sale keeps the 1000 level";
     EXPECT_NEAR(spent("M002"), 950 + s, 0.001);
     EXPECT_DOUBLE_EQ(ibdiscount(31), 0.9) << "the new member reaches the 1000 level";
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=41").toDouble(), 0);
@@ -790,12 +790,14 @@ TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
 TEST_F(SaleSaveTest, CostOfReopenedSalesFollowsThisStoresCalFlag) {
     core::G().PROFIT_CAL = "1";
     addStockIn(1, 50);
+    // Another store's sale of the same number is costed; this one is not. It is written before this
+    // store's sale (and given its number once that is drawn), so a read without the store term meets
+    // it first.
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,cal_flag,money_pf) "
+                   "values('99999','-','S',1,'1',0)");
     const QString no = savedSale();
     const QVariantMap key{{"o", no}};
-    // Another store's sale of the same number is costed; this one is not.
-    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,cal_flag,money_pf) "
-                   "values('99999',:o,'S',1,'1',0)",
-                   key);
+    WQdb().execSql("update wq_sell set order_no=:o where store_no='99999'", key);
     {
         auto f = reopen(no);
         setLine(*f, 0, "book_num", 4);

@@ -106,6 +106,11 @@ TEST_F(TillMembersTest, LocalLookupByNumberMobileAndName) {
 
 TEST_F(TillMembersTest, PrepaidBalanceAndGroupPurchasesAreBound) {
     const QString store = core::G().Gs_StoreNo;
+    // The member kept in another store too, with money there: inserted first, neither counts here.
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,member_no,name) values('99999',30,'M','M001','张三')");
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(1,30,1,'M','99999',1000,'M001')");
     addMembers(WQdb(), store);
     WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
                    "values(1,30,1,'M',:s,50,'M001')",

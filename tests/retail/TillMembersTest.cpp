@@ -2,6 +2,8 @@
 #include "retail/TillMembers.h"
 
 #include "core/RunState.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
 #include "exchange/MembDM.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
@@ -189,4 +191,33 @@ TEST_F(SharedMembersTest, LookupRunsOnTheServerWithValuesOnlyInsideQuotes) {
                                 "member_no) values(2,99,1,'M','80002',-25,'M001')");
     const TillMemberRow m = FindMember("M001", true).row;
     EXPECT_DOUBLE_EQ(MemberPreMoney(m, core::G().Gs_StoreNo, true), 45) << "every store's rows of the member";
+}
+
+// The member's lock is a row keyed by the member's store and number, made when missing: a member
+// kept only on the sharing server (no row of it here) is locked as well, and another member, or the
+// same number of another store, does not wait for it.
+TEST_F(TillMembersTest, TheMemberLockIsKeyedByStoreAndNumber) {
+    db::Connection other(QStringLiteral("other workstation"));
+    other.params() = test::EmbeddedParams(databasePath());
+    other.open();
+    WQdb().startTransaction();
+    LockMemberRow(WQdb(), "00001", "M900");
+    struct Case {
+        const char* store;
+        const char* no;
+        bool waits;
+    } cases[] = {{"00001", "M900", true}, {"00001", "M901", false}, {"00002", "M900", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.store) + " " + c.no);
+        other.startTransactionWithLockTimeout(1);
+        bool waited = false;
+        try {
+            LockMemberRow(other, c.store, c.no);
+        } catch (const db::DbError& e) {
+            waited = db::IsConcurrentWriteConflict(e);
+        }
+        other.rollback();
+        EXPECT_EQ(waited, c.waits);
+    }
+    WQdb().rollback();
 }

@@ -829,6 +829,54 @@ TEST_F(SaleSaveTest, CostOfReopenedSalesFollowsThisStoresCalFlag) {
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_pf from wq_sell where store_no='99999'").toDouble(), 0);
 }
 
+// A reopened sale changes and deletes its own header and lines only: another store's sale of the
+// same number (written first, with the same change time) keeps its header and both its lines.
+TEST_F(SaleSaveTest, AReopenedSaleLeavesAnotherStoresSaleOfItsNumberAlone) {
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,money_s,remark) "
+                   "values('99999','-','S',1,77,'别店')");
+    for (int seq = 1; seq <= 2; ++seq)
+        WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                       "discount,money_s,ctype,client_id,lib_no) values('99999','-',:q,:q,'别店书',7,10,1,70,"
+                       "'S',1,1)",
+                       {{"q", seq}});
+    const QString no = savedSale();
+    const QVariantMap key{{"o", no}, {"s", store_}};
+    WQdb().execSql("update wq_sell set order_no=:o,sts_time=(select sts_time from wq_sell where store_no=:s "
+                   "and order_no=:o) where store_no='99999'",
+                   key);
+    WQdb().execSql("update wq_sellmemo set order_no=:o where store_no='99999'", {{"o", no}});
+    auto otherStore = [this] {
+        QStringList rows;
+        db::Query q = WQdb().exec("select seq_no,book_num,money_s from wq_sellmemo where store_no='99999' "
+                                  "order by seq_no");
+        while (q.next())
+            rows << QStringLiteral("%1:%2:%3")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toDouble());
+        rows << WQdb().scalar("select remark from wq_sell where store_no='99999'").toString().trimmed();
+        rows << WQdb().scalar("select money_s from wq_sell where store_no='99999'").toString();
+        return rows.join(u'|');
+    };
+    const QString before = otherStore();
+    {
+        auto f = reopen(no);
+        setLine(*f, 0, "book_num", 4);
+        f->TQ_BookSInfo.setCurrentRow(1);
+        f->TQ_BookSInfo.remove();
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+    }
+    EXPECT_EQ(
+        WQdb().scalar("select count(*) from wq_sellmemo where store_no=:s and order_no=:o", key).toInt(), 1);
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select book_num from wq_sellmemo where store_no=:s and order_no=:o and seq_no=1", key)
+            .toInt(),
+        4);
+    EXPECT_EQ(otherStore(), before);
+}
+
 // With cost details kept per match, a re-discounted line of a sale older than the last costing run
 // brings its detail rows to the new discount; a sale newer than that run is left to the next run.
 TEST_F(SaleSaveTest, ReDiscountedLinesOfSalesCostedBefore) {

@@ -138,13 +138,22 @@ TEST_F(TillMembersTest, PrepaidBalanceAndGroupPurchasesAreBound) {
                         {"d", QDateTime::currentDateTime().addDays(-daysAgo)},
                         {"n", titles}});
     };
+    const QDateTime since = QDateTime::currentDateTime().addDays(-30);
+    // Member 35 kept in another store too, with a sale there: written first, neither counts here.
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,contact,station,province,"
+                   "member_class,bank) values('99999',35,'M','M006','孙七','甲','站','省','A','行')");
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,client_ono,order_date,ctype,rec_num) "
+                   "values('99999','B1',1,'M006',current_timestamp,'S',10)");
     sale("A1", "M004", 3, 2);
     sale("A2", "M006", 5, 3);
     sale("A3", "M004", 3, 4);
     sale("A4", "M006", 9, 40); // too old
     sale("A5", "M001", 50, 1); // the member himself
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,client_ono,order_date,ctype,rec_num) "
+                   "values(:s,'A6',1,'M006',:d,'S',5)",
+                   {{"s", store}, {"d", since}}); // at the start of the period: not after it
     const TillMemberRow fresh = FindMember("M001", false).row;
-    EXPECT_EQ(GroupTopMember(fresh, store, QDateTime::currentDateTime().addDays(-30)), "M004");
+    EXPECT_EQ(GroupTopMember(fresh, store, since), "M004");
     TillMemberRow lonely = fresh;
     lonely.contact = "' or '1'='1";
     EXPECT_EQ(GroupTopMember(lonely, store, QDateTime::currentDateTime().addDays(-30)), "");

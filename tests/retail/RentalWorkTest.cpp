@@ -259,6 +259,10 @@ TEST_F(RentalDbTest, LookupInThisStoreOnlyAndMembersOnly) {
 }
 
 TEST_F(RentalDbTest, OpenLoansAreTheMembersLinesStillOut) {
+    // Another store's loan to a client of the same id, written first.
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,price,money_m,money_s,"
+                   "book_num,lib_no,sts,sts_time,client_id,ctype) values('99999','R0',1,1,'别店',10,10,0,1,1,"
+                   "'6','2025-01-01',50,'R')");
     addLoan("R1", 1, 1);
     addLoan("R1", 2, 2);
     addLoan("R2", 1, 3, 51); // another member

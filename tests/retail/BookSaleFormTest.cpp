@@ -225,8 +225,18 @@ TEST_F(BookSaleFormTest, WholeOrderDiscountOnClosingTheEntry) {
 }
 
 TEST_F(BookSaleFormTest, MemberLookupRepricesAndWarns) {
+    // Book 1 of two other stores at other members' prices: one written before this store's books, one
+    // after (the last row read would win), neither counts here.
+    auto otherStoresBook = [this](const char* store) {
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,fst_price) values(:s,1,'x','别店书',"
+            "10,0.3)",
+            {{"s", QString::fromLatin1(store)}});
+    };
+    otherStoresBook("00000");
     addBook(1, "9787000000001", 10, {}, 1, 0.7);
     addBook(2, "9787000000002", 10, {}, 1, 1.2);
+    otherStoresBook("99999");
     addMember(30, "M001", 0.9);
     addMember(31, "M002", 0.85, QDateTime::currentDateTime().addDays(-1));
     auto f = open();

@@ -651,9 +651,21 @@ void TBookRentForm::Et_AddPreMoneyKeyPress() {
         return;
     if (!ui::AskYesNo(QStringLiteral("确认追加预收款吗？")))
         return;
-    core::AddPayOther(Member.member_no, Ii_MemberClientID, QStringLiteral("insert"), 4, QStringLiteral("M"),
-                      core::G().Gs_StoreNo, text, core::G().Gs_Operator, QString());
-    If_PreMoney += add;
+    const QString store = core::G().Gs_StoreNo;
+    try {
+        If_PreMoney = ChangePrepaid(
+            core::MainDb(), store, Member.member_no, add,
+            [&] { return RentalPrepaid(store, Ii_MemberClientID); },
+            [&] {
+                core::AddPayOther(Member.member_no, Ii_MemberClientID, QStringLiteral("insert"), 4,
+                                  QStringLiteral("M"), store, text, core::G().Gs_Operator, QString());
+            });
+    } catch (const PrepaidBalanceError& e) {
+        If_PreMoney = e.balance();
+        Lbl_PreMoney->setText(money(If_PreMoney));
+        ui::ShowMessage(e.text());
+        return;
+    }
     Lbl_PreMoney->setText(money(If_PreMoney));
     Et_AddPreMoney->clear();
     Et_Cash->setFocus();

@@ -263,12 +263,7 @@ void TBookSaleForm::connectHandlers() {
     ui::connectGuarded(cbx_jump, &QCheckBox::clicked, this, [this] { CT_ISBN->setFocus(); });
     ui::connectGuarded(Et_Cash, &QLineEdit::textChanged, this,
                        [this] { guard([this] { Et_CashChange(); }); });
-    ui::connectGuarded(ET_OtherFee, &QLineEdit::textEdited, this, [this] {
-        const QString t = ET_OtherFee->text().trimmed();
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        If_OtherFee = ok ? v : 0;
-    });
+    ui::connectGuarded(ET_OtherFee, &QLineEdit::textEdited, this, [this] { If_OtherFee = typedOtherFee(); });
     ui::connectGuarded(ET_OtherFee, &QLineEdit::editingFinished, this, [this] {
         if (!ET_OtherFee->hasFocus())
             guard([this] { ET_OtherFeeExit(); });
@@ -432,6 +427,9 @@ void TBookSaleForm::applyColumnLook() {
     // times the price), and no line's so large that its amount leaves what a money box holds.
     model_->setFieldRange(QStringLiteral("discount"),
                           {0.0, g.BUSI_TYPE.trimmed() == u"图书" ? 1.0 : db::MoneyRange().high, false});
+    // A price is money like the boxes' amounts (a code scanned into its cell is refused), never
+    // negative.
+    model_->setFieldRange(QStringLiteral("price"), {0.0, db::MoneyRange().high, false});
     Grid->setColumnHidden(ColumnOf(QStringLiteral("media")), g.BOOK_MEDIA.trimmed() != u"1");
     Grid->setColumnHidden(ColumnOf(QStringLiteral("lib_position")), g.LIB_POSITION.trimmed() != u"1");
 }
@@ -569,16 +567,20 @@ void TBookSaleForm::updateFigures() {
             : QString());
 }
 
-void TBookSaleForm::SetMoneyNoDisp() {
-    const QString fee = ET_OtherFee->text().trimmed();
+double TBookSaleForm::typedOtherFee() const {
     bool ok = false;
-    const double f = fee.toDouble(&ok);
-    If_OtherFee = fee.isEmpty() || fee == u"-" || !ok ? 0 : f;
+    const double fee = ET_OtherFee->text().trimmed().toDouble(&ok);
+    return ok ? fee : 0;
+}
+
+void TBookSaleForm::SetMoneyNoDisp() {
+    If_OtherFee = typedOtherFee();
     const double n = TQ_BookSInfo.isOpen() ? TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble() : 0;
     Sum_SPre = TillNetTotal(n, Ii_SumS_Pre);
     CT_money_ZS->setText(money(Sum_SPre + If_OtherFee));
     const QString cash = Et_Cash->text().trimmed();
     if (!cash.isEmpty()) {
+        bool ok = false;
         const double c = cash.toDouble(&ok);
         if (ok)
             Et_Change->setText(money(c - If_OtherFee - Sum_SPre));
@@ -629,7 +631,8 @@ std::optional<double> TBookSaleForm::cashChange() const {
     // A member paying partly from prepaid money pays in cash what the amount due shows.
     if (Ii_MemberClientID > 0 && core::G().SALEUSEPREMONEY.trimmed() == u"1" && Is_PreMoneyType == u"1")
         return cash - CT_money_ZS->text().toDouble();
-    return cash - If_OtherFee - Sum_SPre;
+    // Not If_OtherFee: a save that failed after booking the shortfall as the fee left it there.
+    return cash - typedOtherFee() - Sum_SPre;
 }
 
 void TBookSaleForm::Et_CashKeyPress() {

@@ -217,14 +217,18 @@ private:
     void CloseEntry();
     void showPreMoneyNotice();
     QString ShowBookStock(int bookId, int libNo, const QString& mode);
+    // The member box holds another number than the loaded member's (or one while none is loaded).
+    bool memberBoxDiffers() const;
     void clearMember();
     void fillMember(const TillMemberRow& row);
     void repriceForMember(bool hadMember);
     void openGroupPurchases();
     void clearEditMark();
     bool readNumber(QLineEdit* box, const QString& boxName, double& value);
-    // This sale's change: the cash typed less the amount due; none while no cash is typed (the
-    // change box may still show the previous customer's).
+    // The other fee as the cashier typed it (0 when blank or no number).
+    double typedOtherFee() const;
+    // This sale's change: the cash typed less the amount due with the fee typed; none while no
+    // cash is typed (the change box may still show the previous customer's).
     std::optional<double> cashChange() const;
     void display(const QString& command, const QString& value);
     bool CanClose();

@@ -252,7 +252,9 @@ void TBookSaleForm::lineFieldChanged(int field) {
             core::RoundFloat(2, orders::LineMoneyS(price, qty, l.asFloat(QStringLiteral("discount")))));
         if (name == u"book_num" && qty > 0 && Is_LibWarning == u"1" && Is_OpType == u"insert" &&
             orders::WarehouseFigure(ST_LIB->text()) < qty)
-            ui::ShowMessage(QStringLiteral("注意！库存不够"));
+            // Shown in the middle of scanning too: the next code's keys must neither close it nor
+            // be lost.
+            ui::ShowMessageWhileTyping(QStringLiteral("注意！库存不够"), CT_ISBN);
     } else if (name == u"lib_no") {
         const QString position = ShowBookStock(l.asInteger(QStringLiteral("book_id")),
                                                l.asInteger(QStringLiteral("lib_no")), QStringLiteral("0"));

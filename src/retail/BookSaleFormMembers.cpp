@@ -6,6 +6,7 @@
 #include "core/OrderLines.h"
 #include "core/Payments.h"
 #include "core/RunState.h"
+#include "core/WQdata.h"
 #include "db/TypedNumber.h"
 #include "retail/BookSaleForm.h"
 #include "ui/Prompts.h"
@@ -170,10 +171,22 @@ void TBookSaleForm::showPreMoneyNotice() {
     CT_money_ZS->setText(money(rest));
 }
 
+bool TBookSaleForm::memberBoxDiffers() const {
+    // A number typed over the loaded member's is not that member: money booked now would go to one
+    // with the other's id, discount and balance.
+    const QString typed = Et_MemberNo->text().trimmed();
+    return Ii_MemberClientID != 0 ? typed != Member.member_no.trimmed() : !typed.isEmpty();
+}
+
 void TBookSaleForm::Et_AddPreMoneyKeyPress() {
     const QString t = Et_AddPreMoney->text().trimmed();
     if (t.isEmpty() || Ii_MemberClientID <= 0) {
         Et_Cash->setFocus();
+        return;
+    }
+    if (memberBoxDiffers()) {
+        ui::ShowMessage(QStringLiteral("会员编号不正确"));
+        Et_MemberNo->setFocus();
         return;
     }
     const QString problem = db::TypedNumberProblem(t, QStringLiteral("加减预收款"), db::MoneyRange());
@@ -191,11 +204,23 @@ void TBookSaleForm::Et_AddPreMoneyKeyPress() {
         return;
     const int payId = core::GetDictKeyId(QStringLiteral("WQ_BOOKOUT"), CT_Mode->currentText());
     const QString now = core::GetServerDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    const double local =
-        core::AddPayOther(Et_MemberNo->text().trimmed(), Ii_MemberClientID, QStringLiteral("insert"), payId,
-                          QStringLiteral("M"), core::G().Gs_StoreNo, t, QString(), now);
-    // With shared members the database here holds only its own part of the balance.
-    If_PreMoney = sharedMembers() ? If_PreMoney + amount : local;
+    const QString store = core::G().Gs_StoreNo;
+    try {
+        // With shared members the balance is the sharing server's whole one, else this store's.
+        If_PreMoney = ChangePrepaid(
+            core::MainDb(), Member.store_no, Member.member_no, amount,
+            [&] { return MemberPreMoney(Member, store, sharedMembers()); },
+            [&] {
+                core::AddPayOther(Member.member_no, Member.id, QStringLiteral("insert"), payId,
+                                  QStringLiteral("M"), store, t, QString(), now);
+            });
+    } catch (const PrepaidBalanceError& e) {
+        If_PreMoney = e.balance();
+        Lbl_PreMoney->setText(money(If_PreMoney));
+        ui::ShowMessage(e.text());
+        Et_AddPreMoney->selectAll();
+        return;
+    }
     Lbl_PreMoney->setText(money(If_PreMoney));
     Et_AddPreMoney->clear();
     Et_Cash->setFocus();

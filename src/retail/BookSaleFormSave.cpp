@@ -52,11 +52,7 @@ bool TBookSaleForm::SaveChecks() {
         ui::ShowMessage(QStringLiteral("系统日期不在可允许做单日期范围内!,可查看修改系统日期"));
         return false;
     }
-    const QString memberNo = Et_MemberNo->text().trimmed();
-    // A number typed over the loaded member's is not that member: the sale would be booked to one
-    // with the other's discount and money.
-    if ((!memberNo.isEmpty() && Ii_MemberClientID == 0) ||
-        (Ii_MemberClientID != 0 && memberNo != Member.member_no.trimmed())) {
+    if (memberBoxDiffers()) {
         ui::ShowMessage(QStringLiteral("会员编号不正确"));
         return false;
     }
@@ -147,6 +143,7 @@ void TBookSaleForm::SaveBtnClick() {
     in.sumSPre = Sum_SPre;
     in.memberNo = Et_MemberNo->text().trimmed();
     in.memberClientId = Ii_MemberClientID;
+    in.memberStore = Member.store_no;
     in.subMoney = If_SubMoney;
     in.memDiscount = If_MemDiscount;
     in.memberCclass = Is_MemberCclass;
@@ -162,6 +159,7 @@ void TBookSaleForm::SaveBtnClick() {
         // the sale for the cashier to settle anew.
         IB_Saving = false;
         Lb_QueryLib = true;
+        If_OtherFee = typedOtherFee();
         If_PreMoney = e.balance();
         Lbl_PreMoney->setText(money(e.balance()));
         ui::ShowMessage(e.text());
@@ -174,6 +172,7 @@ void TBookSaleForm::SaveBtnClick() {
         // Nothing was written: the till keeps the sale and saving again books it once.
         IB_Saving = false;
         Lb_QueryLib = true;
+        If_OtherFee = typedOtherFee();
         throw;
     }
     Is_OrderNO = saved.orderNo;

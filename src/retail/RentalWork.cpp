@@ -274,7 +274,7 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
         if (Request.usePreMoney && totals.due != 0) {
             // Read again under the member's lock: another counter or till may have spent the money
             // shown since the member was looked up.
-            LockMemberRow(db, Request.member.id);
+            LockMemberRow(db, Request.storeNo, memberNo);
             const double balance = RentalPrepaid(Request.storeNo, Request.member.id);
             if (balance < totals.due)
                 throw PrepaidBalanceError(RentalStopMessage(RentalStop::Prepaid), balance);

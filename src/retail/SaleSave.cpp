@@ -354,9 +354,10 @@ void SaleSave::effects(db::Connection& c) {
         if (shown != 0) {
             // The balance shown may be spent meanwhile by another till: it is read again here, under
             // the member's lock, and the booking must be the one the cashier charged for.
-            LockMemberRow(c, in_.memberClientId);
+            LockMemberRow(c, in_.memberStore, in_.memberNo);
             TillMemberRow member;
             member.id = in_.memberClientId;
+            member.store_no = in_.memberStore;
             member.member_no = in_.memberNo;
             const double balance =
                 cents(MemberPreMoney(member, in_.storeNo, g.USESALEMONEYPRESHARE.trimmed() == u"1"));

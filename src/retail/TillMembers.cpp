@@ -5,10 +5,13 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/RetriedTransaction.h"
 #include "db/SqlParams.h"
 
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 namespace retail {
 
@@ -29,6 +32,7 @@ TillMemberRow rowOf(const db::Dataset& q) {
     TillMemberRow m;
     auto s = [&q](const char* f) { return q.asString(QLatin1String(f)).trimmed(); };
     m.id = q.asInteger(QStringLiteral("id"));
+    m.store_no = s("store_no");
     m.member_no = s("member_no");
     m.name = s("name");
     m.contact = s("contact");
@@ -149,21 +153,43 @@ double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool 
             db::QuoteLiteral(Member.member_no) + QStringLiteral(" and ctype='M'")));
         return rows.value(0, QStringLiteral("tot_money")).toDouble();
     }
+    // The member's own row, by its key: a copy of the member kept in another store must not count
+    // every booking twice.
     return core::MainDb()
         .scalar(QStringLiteral("select sum(a.money_m) tot_money from jx_payother a,wq_client b where "
                                "a.client_id=b.id and a.store_no=:store_no and a.client_id=:client_id and "
-                               "a.ctype='M' and b.ctype='M' and b.member_no=:member_no"),
+                               "a.ctype='M' and b.store_no=:member_store and b.ctype='M' and "
+                               "b.member_no=:member_no"),
                 {{QStringLiteral("store_no"), StoreNo},
                  {QStringLiteral("client_id"), Member.id},
+                 {QStringLiteral("member_store"), Member.store_no},
                  {QStringLiteral("member_no"), Member.member_no}})
         .toDouble();
 }
 
-void LockMemberRow(db::Connection& Db, int MemberId) {
+void LockMemberRow(db::Connection& Db, const QString& MemberStore, const QString& MemberNo) {
     // A write that changes nothing: the engine holds the row for this transaction, and another
-    // transaction's write to it (or its commit since this one began) is a conflict here.
-    Db.execSql(QStringLiteral("update wq_client set ctype=ctype where id=:id and ctype='M'"),
-               {{QStringLiteral("id"), MemberId}});
+    // transaction's write to it (or its commit since this one began) is a conflict here. Two first
+    // inserts of one key are a conflict too.
+    const QVariantMap key{{QStringLiteral("ctype"),
+                           QStringLiteral("MEMB%1-%2").arg(MemberStore.trimmed(), MemberNo.trimmed())}};
+    if (Db.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype=:ctype"), key) == 0)
+        Db.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,0)"), key);
+}
+
+double ChangePrepaid(db::Connection& Db, const QString& MemberStore, const QString& MemberNo, double Amount,
+                     const std::function<double()>& Balance, const std::function<void()>& Book) {
+    double after = 0;
+    db::RunInRetriedTransaction(Db, [&] {
+        LockMemberRow(Db, MemberStore, MemberNo);
+        const double balance = Balance();
+        after = std::round((balance + Amount) * 100) / 100;
+        if (Amount < 0 && after < 0)
+            throw PrepaidBalanceError(
+                QStringLiteral("预收款不够,当前余额为:") + QLocale::c().toString(balance, 'f', 2), balance);
+        Book();
+    });
+    return after;
 }
 
 QString GroupTopMember(const TillMemberRow& Member, const QString& StoreNo, const QDateTime& Since) {

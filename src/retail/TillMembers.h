@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "db/DbError.h"
@@ -21,6 +22,7 @@ namespace retail {
 // A member row (wq_client of kind M) as the till keeps it.
 struct TillMemberRow {
     int id = 0;
+    QString store_no; // the member's own store (on the sharing server, the store that keeps it)
     QString member_no, name, contact, phone, cclass, dg_no, member_class, province, station, bank;
     double ibdiscount = 1;
     double sub_money = 0;
@@ -58,13 +60,17 @@ MemberFindResult FindMember(const QString& Typed, bool Shared);
 std::optional<TillMemberRow> MemberByNumber(const QString& MemberNo, bool Shared);
 
 // The member's prepaid balance: kind M rows of jx_payother, on the server by member number when
-// shared, here by the member's id in StoreNo.
+// shared, here by the member's id in StoreNo (the member's own row, of its store_no, vouching for
+// the id).
 double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool Shared);
 
-// Takes the member's row for the rest of the caller's transaction on Db, before the save reads the
-// member's prepaid balance: a second workstation booking the same member's money waits for this
-// save, meets its commit as a conflict and, started over, reads the balance this save left.
-void LockMemberRow(db::Connection& Db, int MemberId);
+// Takes the member's lock row for the rest of the caller's transaction on Db, before the caller
+// reads the member's prepaid balance: a second workstation booking the same member's money waits
+// for this one, meets its commit as a conflict and, started over, reads the balance this one left.
+// The row is a counter row keyed by the member's store and number (made when missing), so every
+// till and rental counter of the database takes the same one, also for a member kept only on the
+// sharing server.
+void LockMemberRow(db::Connection& Db, const QString& MemberStore, const QString& MemberNo);
 
 // A save refused because the member's prepaid balance, read under the member's lock inside the
 // save, no longer allows what the counter showed; nothing is written. balance() is what the member
@@ -77,6 +83,13 @@ public:
 private:
     double balance_;
 };
+
+// Tops the member's prepaid money up by Amount (a withdrawal when negative) in a transaction of its
+// own on Db, under the member's lock: Balance reads what the member holds, after the lock; a
+// withdrawal the balance does not cover is refused with PrepaidBalanceError naming the balance, and
+// nothing is written; else Book writes the booking. Returns the balance after it.
+double ChangePrepaid(db::Connection& Db, const QString& MemberStore, const QString& MemberNo, double Amount,
+                     const std::function<double()>& Balance, const std::function<void()>& Book);
 
 // The member of the same group (contact, station, province, class and bank alike) whose retail
 // sales since Since in StoreNo hold the most titles; empty when there is none.

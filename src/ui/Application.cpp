@@ -65,7 +65,7 @@ bool Application::pressFocusedButton(QObject* receiver, const QKeyEvent* key) {
     const int k = key->key();
     if (!button || (k != Qt::Key_Return && k != Qt::Key_Enter) ||
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !button->hasFocus() ||
-        !button->isEnabled())
+        !button->isEnabled() || OnlyClickOrLetterAnswers(button->window()))
         return false;
     button->click();
     return true;

@@ -14,14 +14,21 @@ namespace ui {
 
 namespace {
 
-// While a question asked during typing is open: Y and N press 是 and 否, Enter and Space press
-// nothing, and any other character goes to the box the user was typing in.
+// Marks a box whose buttons only a click or their letter presses (see OnlyClickOrLetterAnswers).
+const char* const kOnlyClickOrLetter = "ui_onlyClickOrLetter";
+
+// While a question asked during typing is open: Y and N press 是 and 否 (Y the OK of a message),
+// Enter and Space press nothing, and any other character goes to the box the user was typing in.
 class TypingKeys final : public QObject {
 public:
     TypingKeys(QMessageBox& box, QWidget* typingGoesTo) : box_(box), target_(typingGoesTo) {
+        box_.setProperty(kOnlyClickOrLetter, true);
         qApp->installEventFilter(this);
     }
-    ~TypingKeys() override { qApp->removeEventFilter(this); }
+    ~TypingKeys() override {
+        qApp->removeEventFilter(this);
+        box_.setProperty(kOnlyClickOrLetter, QVariant());
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -44,8 +51,10 @@ protected:
             return true;
         }
         if (key->key() == Qt::Key_Y || key->key() == Qt::Key_N) {
-            if (QAbstractButton* b =
-                    box_.button(key->key() == Qt::Key_Y ? QMessageBox::Yes : QMessageBox::No))
+            QAbstractButton* b = box_.button(key->key() == Qt::Key_Y ? QMessageBox::Yes : QMessageBox::No);
+            if (!b && key->key() == Qt::Key_Y)
+                b = box_.button(QMessageBox::Ok);
+            if (b)
                 b->click();
             return true;
         }
@@ -125,6 +134,8 @@ private:
                 yes->setText(yes->text() + QStringLiteral("(&Y)"));
             if (QAbstractButton* no = box.button(QMessageBox::No))
                 no->setText(no->text() + QStringLiteral("(&N)"));
+            if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+                ok->setText(ok->text() + QStringLiteral("(&Y)"));
             keys = std::make_unique<TypingKeys>(box, typingGoesTo);
         }
         const int result = box.exec();
@@ -190,6 +201,10 @@ std::unique_ptr<PromptService>& current() {
 
 } // namespace
 
+bool OnlyClickOrLetterAnswers(const QWidget* window) {
+    return window && window->property(kOnlyClickOrLetter).toBool();
+}
+
 PromptService& prompts() {
     if (!current())
         current() = std::make_unique<QtPromptService>();
@@ -225,6 +240,10 @@ bool AskYesNo(const QString& text, const QString& caption) {
 
 Answer AskYesNoCancel(const QString& text, const QString& caption) {
     return prompts().ask(text, caption, Buttons::YesNoCancel, Icon::Question);
+}
+
+void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo) {
+    prompts().askWhileTyping(text, applicationTitle(), Buttons::Ok, Icon::None, typingGoesTo);
 }
 
 bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo) {

@@ -20,9 +20,10 @@ public:
     virtual ~PromptService() = default;
 
     virtual Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
-    // A question asked while the user may be typing or scanning on: only a click or Y / N (是 / 否)
-    // answers it, never Enter or Space, and other characters typed while it is open are put into
-    // typingGoesTo (when given) instead of being lost. A service without keys asks as ask() does.
+    // A question asked while the user may be typing or scanning on: only a click or Y / N (是 / 否;
+    // Y the OK of a message) answers it, never Enter or Space, and other characters typed while it is open
+    // are put into typingGoesTo (when given) instead of being lost. A service without keys asks as ask()
+    // does.
     virtual Answer askWhileTyping(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                                   QWidget* typingGoesTo) {
         Q_UNUSED(typingGoesTo);
@@ -47,11 +48,16 @@ void ShowError(const QString& text);
 // Yes/No question; true for Yes.
 bool AskYesNo(const QString& text, const QString& caption = QStringLiteral("提示"));
 Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiteral("提示"));
+// A message shown in the middle of scanning: only a click or Y closes it (see askWhileTyping).
+void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo = nullptr);
 // The same questions asked while the user may be typing on (see askWhileTyping): a barcode scanned
 // meanwhile neither answers them nor is lost, its characters going to typingGoesTo.
 bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo = nullptr);
 Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption,
                                  QWidget* typingGoesTo = nullptr);
+// Whether the window is a box asked while typing, whose buttons neither Enter nor Space presses:
+// the application's own Enter-presses-the-button rule must leave them alone too.
+bool OnlyClickOrLetterAnswers(const QWidget* window);
 // The classic input box: the typed text, or the default when cancelled.
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
 // Input that tells a cancel apart: false when cancelled, value unchanged.

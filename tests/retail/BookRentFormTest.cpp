@@ -283,6 +283,32 @@ TEST_F(RentLookupTest, AnAmbiguousLookupLeavesNoMemberSelected) {
     EXPECT_EQ(stock(1), 5);
 }
 
+// A withdrawal of prepaid money is at most the member's balance in this store (another store's
+// money of the member, inserted first, does not count): refused naming the balance, nothing written.
+TEST_F(BookRentFormTest, AWithdrawalIsAtMostThePrepaidBalance) {
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(800,70,4,'M','99999',100,'M070')");
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    ASSERT_EQ(f.Ii_MemberClientID, 70);
+    auto withdraw = [&](const QString& amount) {
+        prompts->answer(ui::Answer::Yes); // 确认追加预收款吗？
+        enter(f.Et_AddPreMoney, amount);
+    };
+    withdraw(QStringLiteral("-5"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("预收款不够,当前余额为:0.00"));
+    EXPECT_EQ(value("select count(*) from jx_payother").toInt(), 1);
+    withdraw(QStringLiteral("10"));
+    withdraw(QStringLiteral("-10.01"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("预收款不够,当前余额为:10.00"));
+    EXPECT_EQ(f.Lbl_PreMoney->text(), QStringLiteral("10.00"));
+    withdraw(QStringLiteral("-10"));
+    EXPECT_EQ(f.Lbl_PreMoney->text(), QStringLiteral("0.00"));
+    EXPECT_DOUBLE_EQ(value("select sum(money_m) from jx_payother where store_no<>'99999'").toDouble(), 0);
+    EXPECT_EQ(value("select count(*) from jx_payother").toInt(), 3);
+}
+
 // A loan taken back by its code shows the book's stock beside it, as a new loan does.
 TEST_F(BookRentFormTest, AReturnShowsTheBooksStock) {
     addLoan("R1", 1, 2, 1);

@@ -16,6 +16,7 @@
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
 #include "support/PseudoTerminal.h"
+#include "support/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,54 @@ using namespace retail;
 namespace {
 
 using BookSaleFormTest = TillFixture;
+
+// Waits until the window has the keyboard (the platform has made it the focus window).
+bool hasKeyboardSoon(QWidget* window) {
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+}
+
+// Runs act on the first message box that opens while it lives, from inside that box's event loop
+// once the box has the keyboard; a box act leaves open is closed with Esc.
+class OnModalBox {
+public:
+    explicit OnModalBox(std::function<void(QMessageBox&)> act) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                EXPECT_TRUE(hasKeyboardSoon(box));
+                act(*box);
+                if (box->isVisible())
+                    box->reject();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// One key as the keyboard sends it: to the window that has the focus, through the platform's input
+// path (none while no window has the keyboard, as between two windows).
+void press(Qt::Key key) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyClick(w, key);
+}
+// A code as a scanner sends it: its digits and Enter, one key after the other.
+void scanKeys(const char* code) {
+    for (const char* c = code; *c; ++c)
+        press(Qt::Key(QTest::asciiToKey(*c)));
+    press(Qt::Key_Return);
+}
+
+// Shows the till as the active window with the focus in its code box.
+void showAtCodeBox(TBookSaleForm& f) {
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(hasKeyboardSoon(&f));
+    f.CT_ISBN->setFocus();
+}
 
 } // namespace
 
@@ -176,8 +225,18 @@ TEST_F(BookSaleFormTest, WholeOrderDiscountOnClosingTheEntry) {
 }
 
 TEST_F(BookSaleFormTest, MemberLookupRepricesAndWarns) {
+    // Book 1 of two other stores at other members' prices: one written before this store's books, one
+    // after (the last row read would win), neither counts here.
+    auto otherStoresBook = [this](const char* store) {
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,fst_price) values(:s,1,'x','别店书',"
+            "10,0.3)",
+            {{"s", QString::fromLatin1(store)}});
+    };
+    otherStoresBook("00000");
     addBook(1, "9787000000001", 10, {}, 1, 0.7);
     addBook(2, "9787000000002", 10, {}, 1, 1.2);
+    otherStoresBook("99999");
     addMember(30, "M001", 0.9);
     addMember(31, "M002", 0.85, QDateTime::currentDateTime().addDays(-1));
     auto f = open();
@@ -235,6 +294,59 @@ TEST_F(BookSaleFormTest, DiscountOnDiscountAsksOnce) {
     addBook(2, "9787000000002", 10, {}, 0.8);
     scan(*f, "9787000000002");
     EXPECT_NEAR(discounts(*f)[1], 0.4, 1e-9) << "the book's sale discount times the member's";
+}
+
+// A top-up books the member loaded, and only while the box still holds that member's number; a
+// withdrawal is at most this store's balance (another store's money of the member is inserted
+// first and does not count), refused naming the balance, with nothing written.
+TEST_F(BookSaleFormTest, ATopUpBooksTheLoadedMemberWithinItsBalance) {
+    core::G().SALEUSEPREMONEY = "1";
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(800,30,1,'M','99999',100,'M001')");
+    addMember(30, "M001", 1);
+    addMember(31, "M002", 1);
+    auto f = open();
+    f->Et_MemberNo->setText("M001");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "0.00");
+    auto topUp = [&](const char* amount) {
+        prompts->clear();
+        f->Et_AddPreMoney->setText(amount);
+        prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？
+        f->Et_AddPreMoneyKeyPress();
+    };
+    auto booked = [&] {
+        return WQdb().scalar("select count(*) from jx_payother where store_no=:s", {{"s", store_}}).toInt();
+    };
+    f->Et_AddPreMoney->setText("-5");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "预收款不够,当前余额为:0.00");
+    EXPECT_EQ(booked(), 0);
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "0.00");
+
+    f->Et_MemberNo->setText("M002"); // typed over, without Enter
+    f->Et_AddPreMoney->setText("100");
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+    EXPECT_EQ(booked(), 0);
+
+    f->Et_MemberNo->setText("M001");
+    topUp("100");
+    topUp("-100");
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "0.00");
+    EXPECT_EQ(WQdb()
+                  .scalar("select count(*) from jx_payother where store_no=:s and client_id=30 and "
+                          "member_no='M001'",
+                          {{"s", store_}})
+                  .toInt(),
+              2);
+    f->Et_AddPreMoney->setText("-0.01");
+    prompts->answer(ui::Answer::Yes);
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "预收款不够,当前余额为:0.00");
+    EXPECT_EQ(booked(), 2);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_m from jx_payother where rec_no=800").toDouble(), 100);
 }
 
 TEST_F(BookSaleFormTest, PrepaidTopUpAndNotice) {
@@ -579,51 +691,65 @@ TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
     EXPECT_FALSE(f->isVisible());
 }
 
-// A repeat scan's question is open when the next code comes in: the code's digits wait in the code
-// box, its Enter does not answer, Y does; then the next code sells its book.
-TEST_F(BookSaleFormTest, ACodeScannedWhileTheRepeatQuestionIsOpenIsKept) {
+// A box shown in the middle of scanning (the repeat scan's question, the stock warning) is open
+// when the next code comes in at scanner speed, its keys going to the focused window as a scanner
+// sends them: the digits wait in the code box, Enter and Space answer nothing, Y does; then Enter
+// sells the next code's book.
+TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
     addBook(1, "9787000000001", 10);
     addBook(2, "9787000000002", 20);
-    auto f = open();
-    scan(*f, "9787000000001");
-    auto scripted = ui::setPromptService(nullptr); // the program's own boxes, driven by keys
-    bool openAfterEnter = false;
-    QString question;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        question = box->text();
-        QTest::keyClicks(box, "9787000000002");
-        QTest::keyClick(box, Qt::Key_Return);
-        QTest::keyClick(box, Qt::Key_Space);
-        openAfterEnter = box->isVisible();
-        QTest::keyClick(box, Qt::Key_Y);
-        if (box->isVisible())
-            box->reject();
-    });
-    scan(*f, "9787000000001");
-    ui::setPromptService(std::move(scripted));
-    EXPECT_EQ(question, "已选择了此种书目，再选吗？");
-    EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the question";
-    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
-    EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2) << "Y answered 是";
-    EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
-    f->CT_ISBNKeyPress();
-    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
-    EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
-    EXPECT_EQ(f->CT_ISBN->text(), "");
+    WQdb().execSql("update wq_libup set lib=1 where book_id=1");
+    struct Case {
+        const char* sameShowMsg;
+        const char* libWarning;
+        const char* box;
+    } cases[] = {{"1", "0", "已选择了此种书目，再选吗？"}, {"0", "1", "注意！库存不够"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto f = open();
+        f->Is_SameShowMsg = c.sameShowMsg;
+        f->Is_LibWarning = c.libWarning;
+        showAtCodeBox(*f);
+        auto scripted = ui::setPromptService(nullptr); // the program's own boxes, driven by keys
+        scanKeys("9787000000001");
+        bool openAfterEnter = false;
+        QString shown;
+        {
+            OnModalBox answer([&](QMessageBox& box) {
+                shown = box.text();
+                scanKeys("9787000000002");
+                press(Qt::Key_Space);
+                openAfterEnter = box.isVisible();
+                press(Qt::Key_Y);
+            });
+            scanKeys("9787000000001");
+        }
+        ui::setPromptService(std::move(scripted));
+        EXPECT_EQ(shown, c.box);
+        EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the box";
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+        EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2);
+        EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
+        ASSERT_TRUE(hasKeyboardSoon(f.get()));
+        press(Qt::Key_Return);
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+        EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
+        EXPECT_EQ(f->CT_ISBN->text(), "");
+    }
 
+    auto f = open();
     // A code that finds nothing stays in the box, selected for correcting.
     scan(*f, "9787999999999");
     EXPECT_EQ(f->CT_ISBN->text(), "9787999999999");
     EXPECT_EQ(f->CT_ISBN->selectedText(), "9787999999999");
 }
 
-// Discounts and amounts go through the one reading of typed numbers: a scanned code, a negative or
-// an absurd figure is refused naming its place, and a book's discount is at most 1.
+// Discounts, prices and amounts go through the one reading of typed numbers: a scanned code, a
+// negative or an absurd figure is refused naming its place, and a book's discount is at most 1. The
+// price cell (editable with Gs_OutUpdatePrice "1") takes what a money box takes.
 TEST_F(BookSaleFormTest, AbsurdNumbersAreRefusedNamingTheirPlace) {
     addBook(1, "9787000000001", 20);
+    core::G().Gs_OutUpdatePrice = "1";
     for (const char* busiType : {"图书", "音像"}) {
         SCOPED_TRACE(busiType);
         core::G().BUSI_TYPE = QString::fromUtf8(busiType);
@@ -631,31 +757,40 @@ TEST_F(BookSaleFormTest, AbsurdNumbersAreRefusedNamingTheirPlace) {
         scan(*f, "9787000000001");
         const bool book = core::G().BUSI_TYPE == u"图书";
         struct Cell {
+            const char* field;
             QVariant typed;
             bool taken;
         };
         const Cell cells[] = {
-            {QStringLiteral("8"), !book},
-            {8.0, !book},
-            {QStringLiteral("-5"), false},
-            {QStringLiteral("1e20"), false},
-            {QStringLiteral("9787200400001"), false},
-            {QStringLiteral("0.8"), true},
+            {"discount", QStringLiteral("8"), !book},
+            {"discount", 8.0, !book},
+            {"discount", QStringLiteral("-5"), false},
+            {"discount", QStringLiteral("1e20"), false},
+            {"discount", QStringLiteral("9787200400001"), false},
+            {"discount", QStringLiteral("0.8"), true},
+            {"price", QStringLiteral("9787200400001"), false},
+            {"price", 9787200400001.0, false},
+            {"price", QStringLiteral("-0.01"), false},
+            {"price", QStringLiteral("9999999999.99"), true},
+            {"price", QStringLiteral("0"), true},
         };
         for (const Cell& c : cells) {
             SCOPED_TRACE(c.typed.toString().toStdString());
-            setCell(*f, "discount", 0.5);
+            const QString field = QString::fromLatin1(c.field);
+            const QString caption = field == u"price" ? QStringLiteral("“单价”") : QStringLiteral("“折扣”");
+            setCell(*f, field, 0.5);
             try {
-                setCell(*f, "discount", c.typed);
+                setCell(*f, field, c.typed);
                 EXPECT_TRUE(c.taken) << "taken";
-                EXPECT_DOUBLE_EQ(at(*f, 0, "discount").toDouble(), c.typed.toDouble());
+                EXPECT_DOUBLE_EQ(at(*f, 0, c.field).toDouble(), c.typed.toDouble());
             } catch (const db::TypedNumberError& e) {
                 EXPECT_FALSE(c.taken) << e.text().toStdString();
-                EXPECT_TRUE(e.text().contains("“折扣”")) << e.text().toStdString();
-                EXPECT_DOUBLE_EQ(at(*f, 0, "discount").toDouble(), 0.5);
+                EXPECT_TRUE(e.text().contains(caption)) << e.text().toStdString();
+                EXPECT_DOUBLE_EQ(at(*f, 0, c.field).toDouble(), 0.5);
             }
         }
     }
+    core::G().Gs_OutUpdatePrice = "0";
     core::G().BUSI_TYPE = QStringLiteral("图书");
 
     // A code scanned into the other fee or the cash box: refused, naming the box, nothing saved.
@@ -711,6 +846,59 @@ TEST_F(BookSaleFormTest, ShortCashIsAskedAboutAndAnOldChangeIsNoFee) {
     EXPECT_EQ(prompts->shown().back().text, "确认保存吗？");
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where other_fee=0").toInt(), 1);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 2);
+}
+
+// Enter in the cash box saves; a short payment is asked about first, and the keys as the keyboard
+// sends them (a second Enter, Space) do not answer the question: only Y saves.
+TEST_F(BookSaleFormTest, AShortPaymentIsSavedOnlyByY) {
+    core::SetConfigValue("NOTPRNSALE", "1");
+    addBook(1, "9787000000001", 25.5);
+    auto f = open();
+    showAtCodeBox(*f);
+    auto scripted = ui::setPromptService(nullptr);
+    scanKeys("9787000000001");
+    f->Et_Cash->setFocus();
+    int savedWhileOpen = -1;
+    QString question;
+    {
+        OnModalBox answer([&](QMessageBox& box) {
+            question = box.text();
+            press(Qt::Key_Return);
+            press(Qt::Key_Space);
+            savedWhileOpen = box.isVisible() ? WQdb().scalar("select count(*) from wq_sell").toInt() : 1;
+            press(Qt::Key_Y);
+        });
+        scanKeys("20");
+    }
+    ui::setPromptService(std::move(scripted));
+    EXPECT_EQ(question, "实收比应收少 5.50 元，确认保存吗？");
+    EXPECT_EQ(savedWhileOpen, 0) << "Enter or Space saved the short-paid sale";
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sell").toDouble(), 25.5);
+}
+
+// A save that fails after its question (here the sale's number is taken meanwhile) leaves nothing
+// changed: saved again, the shortfall is still booked as the other fee, not as a full payment.
+TEST_F(BookSaleFormTest, ASaveRunAgainAfterAFailedOneKeepsTheShortfall) {
+    core::SetConfigValue("NOTPRNSALE", "1");
+    addBook(1, "9787000000001", 25.5);
+    auto f = open();
+    f->Is_NotUseDele = "1"; // the number is drawn at the first line
+    f->Is_ChangeSave = "1";
+    scan(*f, "9787000000001");
+    const QString no = f->Is_OrderNO;
+    ASSERT_FALSE(no.isEmpty());
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,money_s) values(:s,:o,'S',1,0)",
+                   {{"s", store_}, {"o", no}});
+    f->Et_Cash->setText("20");
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    f->SaveBtn->click();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1) << "the first save failed";
+    WQdb().execSql("delete from wq_sell");
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes);
+    f->SaveBtn->click();
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell where order_no=:o", {{"o", no}}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select other_fee from wq_sell").toDouble(), -5.5);
 }
 
 // Viewing a sale and starting a new one leaves the edit mark another workstation holds; a sale this

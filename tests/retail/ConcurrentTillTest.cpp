@@ -1,10 +1,19 @@
-// Two tills, each in its own process, selling to one member from her prepaid money at the same
-// moment: the balance is spent once, never below zero.
+// Two tills (or two rental counters), each in its own process, spending one member's prepaid money
+// at the same moment: the balance is spent once, never below zero. A third workstation holds the
+// counter row that every prepaid booking takes after reading the balance, and lets go only once
+// both wait, so both have read the balance before either books. At the rental counter, whose
+// returns touch no row of the other's, only the member's lock keeps the second from spending it
+// too; a till's sale also updates the member's spending row, which orders two tills by itself.
 #include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
 #include "retail/BookSaleForm.h"
+#include "retail/RentalWork.h"
+#include "retail/TillMembers.h"
+#include "support/DbFixture.h"
 #include "support/SharedDbTest.h"
 #include "support/Workers.h"
 
@@ -52,6 +61,81 @@ int SellFromPrepaid(const QStringList& args) {
 }
 const bool kPrepaidTill = test::RegisterWorker("till-prepaid", SellFromPrepaid);
 
+// A rental counter that takes back member 30's (M001) loan args[3] of book args[3], its fee of
+// 60.00 paid from the prepaid money, once the file args[2] appears. Prints "ready", then "saved" or
+// "refused " and the message.
+int ReturnPaidFromPrepaid(const QStringList& args) {
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
+        return 2;
+    QTextStream out(stdout);
+    RentalSaveRequest r;
+    r.storeNo = core::G().Gs_StoreNo;
+    r.member.id = 30;
+    r.member.member_no = QStringLiteral("M001");
+    RentalLine back;
+    back.store_no = r.storeNo;
+    back.order_no = QStringLiteral("R1");
+    back.seq_no = back.book_id = args.value(3).toInt();
+    back.money_s = 60;
+    back.lib_no = 1;
+    back.sts = kBackSts;
+    r.lines = {back};
+    r.usePreMoney = true;
+    r.operatorName = QStringLiteral("收银员");
+    out << "ready\n";
+    out.flush();
+    while (!QFile::exists(args.value(2)))
+        QThread::msleep(2);
+    try {
+        SaveRental(r);
+        out << "saved\n";
+    } catch (const PrepaidBalanceError& e) {
+        out << "refused " << e.text() << '\n';
+    }
+    return 0;
+}
+const bool kPrepaidRental = test::RegisterWorker("rental-prepaid", ReturnPaidFromPrepaid);
+
+// The third workstation: holds the PAYOTHER counter row in an open transaction and, on a second
+// connection, watches the engine's statements until two others wait to write wq_maxid (the counter
+// or a member's lock row, inserted by the first that takes it), then commits. Prints "holding" once it holds
+// the row, "released" at the end.
+int HoldTheBookingCounter(const QStringList& args) {
+    QTextStream out(stdout);
+    db::Connection hold(QStringLiteral("holder")), watch(QStringLiteral("watcher"));
+    hold.params() = test::EmbeddedParams(args.value(0));
+    watch.params() = test::EmbeddedParams(args.value(0));
+    try {
+        hold.open();
+        watch.open();
+        hold.startTransaction();
+        hold.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"));
+        const QVariant self = hold.scalar(QStringLiteral("select current_connection from rdb$database"));
+        out << "holding\n";
+        out.flush();
+        for (int waiting = 0; waiting < 2;) {
+            watch.startTransaction();
+            waiting = watch
+                          .scalar(QStringLiteral("select count(*) from mon$statements where mon$state=1 and "
+                                                 "mon$attachment_id<>current_connection and "
+                                                 "mon$attachment_id<>:hold and (mon$sql_text containing "
+                                                 "'update wq_maxid' or mon$sql_text containing "
+                                                 "'insert into wq_maxid')"),
+                                  {{QStringLiteral("hold"), self}})
+                          .toInt();
+            watch.commit();
+        }
+        hold.commit();
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return 2;
+    }
+    out << "released\n";
+    return 0;
+}
+const bool kHolder = test::RegisterWorker("booking-counter-holder", HoldTheBookingCounter);
+
 class ConcurrentTillTest : public test::SharedDbTest {
 protected:
     void SetUp() override {
@@ -64,14 +148,68 @@ protected:
             "sale_discount,fst_price,busi_class,self_class,cover) values(:s,1,'9787000000001','书',"
             "'','人民',60,30,1,1,'图书','',0)",
             {{"s", store}});
-        WQdb().execSql(
-            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,1,100,'A1')",
-            {{"s", store}});
+        for (int id = 1; id <= 2; ++id)
+            WQdb().execSql(
+                "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:b,1,100,'A1')",
+                {{"s", store}, {"b", id}});
         WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
                        "values(:s,30,'M','M001','会员',1,0,:e)",
                        {{"s", store}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
         core::SetConfigValue("NOTPRNSALE", "1");
         core::SetConfigValue("SALEPREMONEYCCLASS", "免扣"); // members without a class pay from the balance
+        // The counter waits for its row while the holder holds it, however slow the machine.
+        core::RegValue("CounterLockTimeout", "600", "1");
+    }
+
+    // Gives member M001 a balance of 100.00 in this store and runs two workers of the kind named at
+    // once, beside the holder; returns what each said, sorted.
+    QString spendTwice(const char* worker, const QString& tag) {
+        const QString store = core::G().Gs_StoreNo;
+        WQdb().execSql("delete from jx_payother");
+        WQdb().execSql("delete from wq_sellmemo where ctype='S'");
+        WQdb().execSql("delete from wq_sell");
+        WQdb().execSql("update wq_libup set lib=100");
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(900,30,1,'M',:s,100,'M001')",
+                       {{"s", store}});
+        WQdb().execSql(
+            "update or insert into wq_maxid(ctype,max_id) values('PAYOTHER',1000) matching (ctype)");
+
+        const QString go = tempPath("go" + tag);
+        WQdb().close(); // the file goes to the workstations meanwhile
+        core::CloseCounterConnection();
+        QProcess holder;
+        holder.setStandardErrorFile(tempPath("holder" + tag + ".err"));
+        test::StartWorker(holder, "booking-counter-holder", {databasePath()}, workerEnvironment());
+        QByteArray held;
+        while (!held.contains("\n") && holder.waitForReadyRead(60000))
+            held += holder.readAllStandardOutput();
+        EXPECT_EQ(held, "holding\n");
+        QProcess workers[2];
+        for (QProcess& w : workers) {
+            w.setStandardErrorFile(tempPath(QStringLiteral("%1%2.err").arg(tag).arg(&w - workers)));
+            // Each takes its own book, so that no stock row orders them.
+            test::StartWorker(w, worker, {databasePath(), dir_.path(), go, QString::number(&w - workers + 1)},
+                              workerEnvironment());
+        }
+        // Both up, the member loaded and the book taken, before either saves.
+        QByteArray early[2];
+        for (int i = 0; i < 2; ++i)
+            while (!early[i].contains("\n") && workers[i].waitForReadyRead(60000))
+                early[i] += workers[i].readAllStandardOutput();
+        QFile(go).open(QIODevice::WriteOnly);
+        QStringList said;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(early[i].left(6), "ready\n");
+            EXPECT_TRUE(workers[i].waitForFinished(120000));
+            EXPECT_EQ(workers[i].exitCode(), 0);
+            said << QString::fromUtf8(early[i].mid(6) + workers[i].readAllStandardOutput()).trimmed();
+        }
+        EXPECT_TRUE(holder.waitForFinished(60000));
+        EXPECT_EQ(holder.readAllStandardOutput(), "released\n");
+        WQdb().open();
+        said.sort();
+        return said.join(u'|');
     }
 };
 
@@ -85,48 +223,28 @@ TEST_F(ConcurrentTillTest, TwoTillsSpendOneMembersPrepaidMoneyOnce) {
         {"0", "预收款不够,请追加预收款!"},
         {"1", "此会员余额已发生变化，最新余额为:40.00,请在会员编号处回车读取最新数据!"},
     };
-    const QString store = core::G().Gs_StoreNo;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        WQdb().execSql("delete from jx_payother");
-        WQdb().execSql("delete from wq_sellmemo");
-        WQdb().execSql("delete from wq_sell");
-        WQdb().execSql("update wq_libup set lib=100");
-        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
-                       "values(900,30,1,'M',:s,100,'M001')",
-                       {{"s", store}});
         core::SetConfigValue("SALEPREMONEYTYPE", c.mode);
-
-        const QString go = tempPath(QStringLiteral("go%1").arg(c.mode));
-        WQdb().close(); // the file goes to the tills meanwhile
-        core::CloseCounterConnection();
-        QProcess tills[2];
-        for (QProcess& till : tills) {
-            till.setStandardErrorFile(tempPath(QStringLiteral("till%1.err").arg(&till - tills)));
-            test::StartWorker(till, "till-prepaid", {databasePath(), dir_.path(), go}, workerEnvironment());
-        }
-        // Both tills up, the member loaded and the book scanned, before either saves.
-        QByteArray early[2];
-        for (int i = 0; i < 2; ++i)
-            while (!early[i].contains("\n") && tills[i].waitForReadyRead(60000))
-                early[i] += tills[i].readAllStandardOutput();
-        QFile(go).open(QIODevice::WriteOnly);
-        QStringList said;
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(early[i].left(6), "ready\n");
-            EXPECT_TRUE(tills[i].waitForFinished(120000));
-            EXPECT_EQ(tills[i].exitCode(), 0);
-            said << QString::fromUtf8(early[i].mid(6) + tills[i].readAllStandardOutput()).trimmed();
-        }
-        WQdb().open();
-
-        said.sort();
-        EXPECT_EQ(
-            said.join(u'|'),
-            (QStringList{QStringLiteral("refused ") + QString::fromUtf8(c.refusal), "saved"}.join(u'|')));
+        EXPECT_EQ(spendTwice("till-prepaid", c.mode),
+                  QStringLiteral("refused ") + QString::fromUtf8(c.refusal) + QStringLiteral("|saved"));
         EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
         EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(),
                          40);
         EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), 99);
     }
+}
+
+// Two counters each take back one of the member's loans, its fee paid from the prepaid money.
+TEST_F(ConcurrentTillTest, TwoRentalCountersSpendOneMembersPrepaidMoneyOnce) {
+    for (int b = 1; b <= 2; ++b)
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,money_m,"
+            "money_s,book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,'R1',:b,:b,'','书',60,60,"
+            "0,1,1,'6',current_timestamp,30,'R')",
+            {{"s", core::G().Gs_StoreNo}, {"b", b}});
+    EXPECT_EQ(spendTwice("rental-prepaid", "R"), "refused 预收款不够,请追加预收款!|saved");
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo where ctype='R' and sts='7'").toInt(), 1);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(), 40);
+    EXPECT_EQ(WQdb().scalar("select sum(lib) from wq_libup").toInt(), 201);
 }

@@ -259,6 +259,10 @@ TEST_F(RentalDbTest, LookupInThisStoreOnlyAndMembersOnly) {
 }
 
 TEST_F(RentalDbTest, OpenLoansAreTheMembersLinesStillOut) {
+    // Another store's loan to a client of the same id, written first.
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,price,money_m,money_s,"
+                   "book_num,lib_no,sts,sts_time,client_id,ctype) values('99999','R0',1,1,'别店',10,10,0,1,1,"
+                   "'6','2025-01-01',50,'R')");
     addLoan("R1", 1, 1);
     addLoan("R1", 2, 2);
     addLoan("R2", 1, 3, 51); // another member
@@ -385,6 +389,18 @@ TEST_F(RentalDbTest, AFailureAfterTheReturnsLeavesNothingWritten) {
     EXPECT_EQ(count("select count(*) from jx_payother"), 0);
     EXPECT_EQ(logRows(), 0);
     EXPECT_DOUBLE_EQ(subMoney(), 100);
+}
+
+// A return books this store's loan only: another store's loan of the same number and line, written
+// first, stays out.
+TEST_F(RentalDbTest, AReturnLeavesAnotherStoresLoanOfItsNumberOut) {
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,price,money_m,money_s,"
+                   "book_num,lib_no,sts,sts_time,client_id,ctype) values('99999','R1',1,1,'别店',10,10,0,1,1,"
+                   "'6',current_timestamp,50,'R')");
+    addLoan("R1", 1, 1);
+    SaveRental(request({returnOf(OpenLoans(store(), 50).at(0), 1.0)}));
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no='99999' and sts='6' and money_s=0"), 1);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and sts='7'", {{"s", store()}}), 1);
 }
 
 TEST_F(RentalDbTest, TwoCountersReturningOneLoan) {

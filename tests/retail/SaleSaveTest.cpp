@@ -675,7 +675,7 @@ TEST_F(SaleSaveTest, AReopenedSaleMovedToAnotherMemberKeepsBothMembersLevels) {
     const double s = WQdb().scalar("select money_s from wq_sell where order_no=:o", {{"o", no}}).toDouble();
     ASSERT_NEAR(s, 81, 0.001); // 3 x 20 and 30, at 0.9
     // The sale belongs to a member numbered like a mobile; another member has that number as phone.
-    addMember(40, "13800000001", 0.85);
+    addMember(40, "13800000001", 0.92); // above the 1000 level: her total decides
     addMember(41, "M041", 0.95);
     WQdb().execSql("update wq_client set sub_money=1200 where id=40");
     WQdb().execSql("update wq_client set phone='13800000001' where id=41");
@@ -692,7 +692,7 @@ TEST_F(SaleSaveTest, AReopenedSaleMovedToAnotherMemberKeepsBothMembersLevels) {
         saveReopened(*f);
     }
     EXPECT_NEAR(WQdb().scalar("select sub_money from wq_client where id=40").toDouble(), 1200 - s, 0.001);
-    EXPECT_DOUBLE_EQ(ibdiscount(40), 0.85) << "the old member keeps her own discount";
+    EXPECT_DOUBLE_EQ(ibdiscount(40), 0.9) << "the old member's 1200 less the sale keeps the 1000 level";
     EXPECT_NEAR(spent("M002"), 950 + s, 0.001);
     EXPECT_DOUBLE_EQ(ibdiscount(31), 0.9) << "the new member reaches the 1000 level";
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sub_money from wq_client where id=41").toDouble(), 0);
@@ -796,12 +796,14 @@ TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
 TEST_F(SaleSaveTest, CostOfReopenedSalesFollowsThisStoresCalFlag) {
     core::G().PROFIT_CAL = "1";
     addStockIn(1, 50);
+    // Another store's sale of the same number is costed; this one is not. It is written before this
+    // store's sale (and given its number once that is drawn), so a read without the store term meets
+    // it first.
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,cal_flag,money_pf) "
+                   "values('99999','-','S',1,'1',0)");
     const QString no = savedSale();
     const QVariantMap key{{"o", no}};
-    // Another store's sale of the same number is costed; this one is not.
-    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,cal_flag,money_pf) "
-                   "values('99999',:o,'S',1,'1',0)",
-                   key);
+    WQdb().execSql("update wq_sell set order_no=:o where store_no='99999'", key);
     {
         auto f = reopen(no);
         setLine(*f, 0, "book_num", 4);
@@ -831,6 +833,54 @@ TEST_F(SaleSaveTest, CostOfReopenedSalesFollowsThisStoresCalFlag) {
         << "the deleted copies' cost is taken off";
     EXPECT_EQ(WQdb().scalar("select sell_num from wq_loadmemo").toInt(), 0);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_pf from wq_sell where store_no='99999'").toDouble(), 0);
+}
+
+// A reopened sale changes and deletes its own header and lines only: another store's sale of the
+// same number (written first, with the same change time) keeps its header and both its lines.
+TEST_F(SaleSaveTest, AReopenedSaleLeavesAnotherStoresSaleOfItsNumberAlone) {
+    WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,money_s,remark) "
+                   "values('99999','-','S',1,77,'别店')");
+    for (int seq = 1; seq <= 2; ++seq)
+        WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                       "discount,money_s,ctype,client_id,lib_no) values('99999','-',:q,:q,'别店书',7,10,1,70,"
+                       "'S',1,1)",
+                       {{"q", seq}});
+    const QString no = savedSale();
+    const QVariantMap key{{"o", no}, {"s", store_}};
+    WQdb().execSql("update wq_sell set order_no=:o,sts_time=(select sts_time from wq_sell where store_no=:s "
+                   "and order_no=:o) where store_no='99999'",
+                   key);
+    WQdb().execSql("update wq_sellmemo set order_no=:o where store_no='99999'", {{"o", no}});
+    auto otherStore = [this] {
+        QStringList rows;
+        db::Query q = WQdb().exec("select seq_no,book_num,money_s from wq_sellmemo where store_no='99999' "
+                                  "order by seq_no");
+        while (q.next())
+            rows << QStringLiteral("%1:%2:%3")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toDouble());
+        rows << WQdb().scalar("select remark from wq_sell where store_no='99999'").toString().trimmed();
+        rows << WQdb().scalar("select money_s from wq_sell where store_no='99999'").toString();
+        return rows.join(u'|');
+    };
+    const QString before = otherStore();
+    {
+        auto f = reopen(no);
+        setLine(*f, 0, "book_num", 4);
+        f->TQ_BookSInfo.setCurrentRow(1);
+        f->TQ_BookSInfo.remove();
+        f->SetMoneyNoDisp();
+        saveReopened(*f);
+    }
+    EXPECT_EQ(
+        WQdb().scalar("select count(*) from wq_sellmemo where store_no=:s and order_no=:o", key).toInt(), 1);
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select book_num from wq_sellmemo where store_no=:s and order_no=:o and seq_no=1", key)
+            .toInt(),
+        4);
+    EXPECT_EQ(otherStore(), before);
 }
 
 // With cost details kept per match, a re-discounted line of a sale older than the last costing run

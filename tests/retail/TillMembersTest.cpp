@@ -2,6 +2,8 @@
 #include "retail/TillMembers.h"
 
 #include "core/RunState.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
 #include "exchange/MembDM.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
@@ -106,6 +108,11 @@ TEST_F(TillMembersTest, LocalLookupByNumberMobileAndName) {
 
 TEST_F(TillMembersTest, PrepaidBalanceAndGroupPurchasesAreBound) {
     const QString store = core::G().Gs_StoreNo;
+    // The member kept in another store too, with money there: inserted first, neither counts here.
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,member_no,name) values('99999',30,'M','M001','张三')");
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(1,30,1,'M','99999',1000,'M001')");
     addMembers(WQdb(), store);
     WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
                    "values(1,30,1,'M',:s,50,'M001')",
@@ -131,13 +138,22 @@ TEST_F(TillMembersTest, PrepaidBalanceAndGroupPurchasesAreBound) {
                         {"d", QDateTime::currentDateTime().addDays(-daysAgo)},
                         {"n", titles}});
     };
+    const QDateTime since = QDateTime::currentDateTime().addDays(-30);
+    // Member 35 kept in another store too, with a sale there: written first, neither counts here.
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,contact,station,province,"
+                   "member_class,bank) values('99999',35,'M','M006','孙七','甲','站','省','A','行')");
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,client_ono,order_date,ctype,rec_num) "
+                   "values('99999','B1',1,'M006',current_timestamp,'S',10)");
     sale("A1", "M004", 3, 2);
     sale("A2", "M006", 5, 3);
     sale("A3", "M004", 3, 4);
     sale("A4", "M006", 9, 40); // too old
     sale("A5", "M001", 50, 1); // the member himself
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,client_ono,order_date,ctype,rec_num) "
+                   "values(:s,'A6',1,'M006',:d,'S',5)",
+                   {{"s", store}, {"d", since}}); // at the start of the period: not after it
     const TillMemberRow fresh = FindMember("M001", false).row;
-    EXPECT_EQ(GroupTopMember(fresh, store, QDateTime::currentDateTime().addDays(-30)), "M004");
+    EXPECT_EQ(GroupTopMember(fresh, store, since), "M004");
     TillMemberRow lonely = fresh;
     lonely.contact = "' or '1'='1";
     EXPECT_EQ(GroupTopMember(lonely, store, QDateTime::currentDateTime().addDays(-30)), "");
@@ -184,4 +200,33 @@ TEST_F(SharedMembersTest, LookupRunsOnTheServerWithValuesOnlyInsideQuotes) {
                                 "member_no) values(2,99,1,'M','80002',-25,'M001')");
     const TillMemberRow m = FindMember("M001", true).row;
     EXPECT_DOUBLE_EQ(MemberPreMoney(m, core::G().Gs_StoreNo, true), 45) << "every store's rows of the member";
+}
+
+// The member's lock is a row keyed by the member's store and number, made when missing: a member
+// kept only on the sharing server (no row of it here) is locked as well, and another member, or the
+// same number of another store, does not wait for it.
+TEST_F(TillMembersTest, TheMemberLockIsKeyedByStoreAndNumber) {
+    db::Connection other(QStringLiteral("other workstation"));
+    other.params() = test::EmbeddedParams(databasePath());
+    other.open();
+    WQdb().startTransaction();
+    LockMemberRow(WQdb(), "00001", "M900");
+    struct Case {
+        const char* store;
+        const char* no;
+        bool waits;
+    } cases[] = {{"00001", "M900", true}, {"00001", "M901", false}, {"00002", "M900", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.store) + " " + c.no);
+        other.startTransactionWithLockTimeout(1);
+        bool waited = false;
+        try {
+            LockMemberRow(other, c.store, c.no);
+        } catch (const db::DbError& e) {
+            waited = db::IsConcurrentWriteConflict(e);
+        }
+        other.rollback();
+        EXPECT_EQ(waited, c.waits);
+    }
+    WQdb().rollback();
 }

@@ -3,6 +3,7 @@
 
 #include "AdminFixture.h"
 #include "core/RunState.h"
+#include "stock/OrderActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +239,84 @@ TEST_F(MaintenanceStockTest, TheCountPathCountsASaleFromADistributionOnceWithThe
         EXPECT_EQ(figure(store_, 1, 1), convert ? 17 : 14);
         EXPECT_EQ(figure(other_, 1, 1), 40);
     }
+}
+
+// A sale billed from a distribution holds the copies the distribution handed over: deleting or
+// voiding it gives them back, a line of its own takes more. Whichever routine of the family
+// recalculates the book, the figure is the one those movements left; another store's lines under
+// the same numbers change nothing.
+TEST_F(MaintenanceStockTest, TheFamilyGivesTheStockTheMovementsLeft) {
+    struct Routine {
+        const char* name;
+        const char* key;
+    } const routines[] = {{"按供应商单号重算库存", "P1"},
+                          {"按客户单号重算库存", "D1"},
+                          {"按供应商编号重算库存", "7"},
+                          {"按客户编号重算库存", "7"},
+                          {"按盘点记录重算库存", "2024/01/02"}};
+    enum class Then { Deleted, Voided, BilledInPart };
+    struct Outcome {
+        const char* what;
+        Then then;
+        int left;
+    } const outcomes[] = {{"sale deleted", Then::Deleted, 20},
+                          {"sale voided", Then::Voided, 20},
+                          {"billed in part", Then::BilledInPart, 15}};
+    for (const Routine& r : routines) {
+        for (const Outcome& o : outcomes) {
+            SCOPED_TRACE(std::string(r.name) + ", " + o.what);
+            for (const char* table :
+                 {"wq_libup", "wq_loadmemo", "wq_sellmemo", "wq_sell", "wq_libup_history"})
+                WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table));
+            line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 4, day(5), 0, "2", "S1");
+            line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 4, day(6));
+            setStock(other_, 1, 1, 40);
+            // 20 received and counted; the distribution D1 takes 3 and hands them over to the
+            // sale S1, whose second line (billed in part) sells 2 more from stock.
+            load("P1", "I", 1, 1, 20, day(3));
+            countLine(store_, 1, 1, 20, 0, day(4));
+            sell("D1", "D", 1, 1, 3, day(5), "2", "S1");
+            WQdb().execSql("insert into wq_sell (store_no, order_no, ctype, client_id, order_date, sts_time, "
+                           "trans_flag) values (:s, 'S1', 'S', 7, :d, :d, '0')",
+                           {{"s", store_}, {"d", day(6)}});
+            sell("S1", "S", 1, 1, 3, day(6));
+            if (o.then == Then::BilledInPart)
+                sell("S1", "S", 1, 1, 2, day(6));
+            setStock(store_, 1, 1, o.then == Then::BilledInPart ? 15 : 17);
+            if (o.then != Then::BilledInPart) {
+                stock::DeleteOptions drop;
+                drop.clearData = o.then == Then::Deleted;
+                stock::DeleteOrder(
+                    {5, store_, "S1", WQdb().scalar("select sts_time from wq_sell where order_no='S1'")},
+                    drop);
+            }
+            ASSERT_EQ(figure(store_, 1, 1), o.left) << "the movements";
+
+            admin::MaintenanceInputs in = inputs(r.name, r.key);
+            in.QryStr2 = "2024/01/02";
+            in.LibBegIs0 = true;
+            in.UseOrderConvert = true;
+            admin::RunMaintenance(in);
+            EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+            EXPECT_EQ(figure(store_, 1, 1), o.left);
+            EXPECT_EQ(figure(other_, 1, 1), 40);
+        }
+    }
+}
+
+// A sale made from a distribution converted before the date was counted then; its lines of other
+// books were not.
+TEST_F(MaintenanceStockTest, AConvertedSaleLeavesOutOnlyTheDistributedBook) {
+    sell("D3", "D", 2, 1, 2, day(1), "2", "S2");
+    sell("S2", "S", 2, 1, 2, day(12));
+    sell("S2", "S", 3, 1, 1, day(12));
+    setStock(store_, 2, 1, 8);
+    setStock(store_, 3, 1, 8);
+    admin::MaintenanceInputs in = inputs("重算库存", "2024/01/02");
+    in.UseOrderConvert = true;
+    admin::RunMaintenance(in);
+    EXPECT_EQ(figure(store_, 2, 1), 8);
+    EXPECT_EQ(figure(store_, 3, 1), 7);
 }
 
 // The server keeps fractions of a second: a line saved in the second of the count but before it

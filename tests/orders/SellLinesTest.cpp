@@ -209,6 +209,55 @@ TEST_F(SellLinesDbTest, LookupConditionRunsAgainstTheBookQuery) {
         "2");
 }
 
+// A typed day is the whole day: cards entered at any moment of it are on the day, the last
+// moment of the day before and the next midnight are not; a typed time is compared as typed.
+TEST_F(SellLinesDbTest, ATypedEntryDayStandsForTheWholeDay) {
+    const QString store = core::G().Gs_StoreNo;
+    const QDateTime entered[] = {
+        QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59, 500)), QDateTime(QDate(2024, 3, 5), QTime(0, 0)),
+        QDateTime(QDate(2024, 3, 5), QTime(9, 0)), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 500)),
+        QDateTime(QDate(2024, 3, 6), QTime(0, 0))};
+    int id = 0;
+    for (const QDateTime& t : entered) {
+        ++id;
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,input_time) "
+                       "values(:s,:id,:i,'书',1,:t)",
+                       {{"s", store}, {"id", id}, {"i", QString::number(id)}, {"t", t}});
+    }
+    struct Case {
+        const char* sign;
+        const char* value;
+        const char* ids;
+    } cases[] = {
+        {"=", "2024/03/05", "2,3,4"},
+        {">=", "2024/03/05", "2,3,4,5"},
+        {"<=", "2024-3-5", "1,2,3,4"},
+        {">", "2024/03/05", "5"},
+        {"<", "2024/03/05", "1"},
+        {"<>", "2024/03/05", "1,5"},
+        {"=", "2024/03/05 09:00:00", "3"},
+        {"<=", "2024/03/05 09:00:00", "1,2,3"},
+        {">", "2024/03/05 00:00:00", "3,4,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sign) + " " + c.value);
+        QString error;
+        const core::SqlCondition d =
+            QryLookupCondition({MakeQryCondition(QStringLiteral("录入日期"), QString::fromUtf8(c.sign),
+                                                 QString::fromUtf8(c.value), false, error)});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QVariantMap params = d.params;
+        params.insert(QStringLiteral("s"), store);
+        EXPECT_EQ(
+            WQdb()
+                .scalar("select list(id, ',') from (select b.id from wq_bookinfo b where b.store_no=:s" +
+                            d.text + " order by b.id)",
+                        params)
+                .toString(),
+            QString::fromUtf8(c.ids));
+    }
+}
+
 TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {
     const QString store = core::G().Gs_StoreNo;
     auto line = [&](const char* order, const char* ctype, int num, const char* when) {

@@ -231,11 +231,11 @@ TEST_F(MainMenuTest, EntriesWithoutTheirWindowStayVisibleButDisabled) {
 
 TEST_F(MainMenuTest, RefusedRightShowsTheMessageAndOpensNothing) {
     G().Gs_Ctype = "Init";
-    click("N_LoadIn"); // 05 has no BOOKIN_INPUT row
+    click("N_LoadIn"); // 05 has no BOOKIN_INPUT row: the right is named by its caption
     grant("05", "BOOKOUT_INPUT", "N", "批销");
     click("N_Sell");
     EXPECT_EQ(prompts->texts(),
-              QStringList({"对不起，你没有[]这个权限！", "对不起，你没有[批销]这个权限！"}));
+              QStringList({"对不起，你没有[进货录入]这个权限！", "对不起，你没有[批销]这个权限！"}));
     EXPECT_TRUE(children().isEmpty());
     EXPECT_EQ(G().Gs_Ctype, "Init") << "the slot is set only when the window is made";
 }
@@ -310,7 +310,7 @@ TEST_F(MainMenuTest, AdministratorRules) {
     // 转仓: asked first, so "01" sees the refusal and the window opens all the same.
     logIn("01");
     click("N83");
-    EXPECT_EQ(prompts->texts(), QStringList({"对不起，你没有[]这个权限！"}));
+    EXPECT_EQ(prompts->texts(), QStringList({"对不起，你没有[转仓录入]这个权限！"}));
     ASSERT_EQ(children("BookInForm").size(), 1);
     EXPECT_EQ(children("BookInForm")[0]->ctype, "L");
     // 操作日志查询: "01" passes without being asked.
@@ -323,7 +323,7 @@ TEST_F(MainMenuTest, AdministratorRules) {
     click("N83");
     click("M_Log");
     EXPECT_EQ(prompts->texts(),
-              QStringList({"对不起，你没有[转仓]这个权限！", "对不起，你没有[]这个权限！"}));
+              QStringList({"对不起，你没有[转仓]这个权限！", "对不起，你没有[日志查询]这个权限！"}));
     EXPECT_EQ(children("BookInForm").size(), 1);
     EXPECT_EQ(children("FM_OpLog").size(), 1);
 }

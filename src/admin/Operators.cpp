@@ -25,10 +25,6 @@ QVariantMap rowParams(const OperatorFields& op) {
             {QStringLiteral("store_no"), op.storeNo}};
 }
 
-} // namespace
-
-namespace {
-
 constexpr core::ActionRight<OperatorAction> kActionRights[] = {{OperatorAction::Save, "OPERATOR_SET"},
                                                                {OperatorAction::Delete, "OPERATOR_SET"},
                                                                {OperatorAction::EditRights, "OPERATOR_SET"},

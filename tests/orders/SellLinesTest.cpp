@@ -260,23 +260,28 @@ TEST_F(SellLinesDbTest, ATypedEntryDayStandsForTheWholeDay) {
 
 TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {
     const QString store = core::G().Gs_StoreNo;
-    auto line = [&](const char* order, const char* ctype, int num, const char* when) {
+    auto line = [&](const char* order, const char* ctype, int num, const char* when,
+                    const QString& storeNo = {}) {
         WQdb().execSql(
             "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,client_id,ctype,sts_time) "
             "values(:s,:o,1,7,:n,9,:c,:t)",
-            {{"s", store},
+            {{"s", storeNo.isEmpty() ? store : storeNo},
              {"o", order},
              {"n", num},
              {"c", ctype},
              {"t", QDateTime::fromString(QString::fromLatin1(when), "yyyy-MM-dd hh:mm:ss")}});
     };
+    // Another store's lines of the same book and partner, first: never counted here.
+    line("S8", "S", 100, "2026-03-01 10:00:00", "B9");
+    line("C8", "C", 50, "2026-03-02 10:00:00", "B9");
     line("S1", "S", 10, "2026-01-01 10:00:00");
     line("C1", "C", 3, "2026-01-05 10:00:00");
     line("S2", "S", 4, "2026-02-01 10:00:00");
     line("C2", "C", 1, "2026-02-03 10:00:00");
+    line("C3", "C", 2, "2026-02-01 10:00:00"); // at the very moment of the latest sale: not after it
     const SoldReturned all = FindSoldReturned(store, 7, 9, false);
     EXPECT_EQ(all.sold, 14);
-    EXPECT_EQ(all.returned, 4);
+    EXPECT_EQ(all.returned, 6);
     const SoldReturned latest = FindSoldReturned(store, 7, 9, true);
     EXPECT_EQ(latest.sold, 4);
     EXPECT_EQ(latest.returned, 1);

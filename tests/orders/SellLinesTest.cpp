@@ -258,6 +258,28 @@ TEST_F(SellLinesDbTest, ATypedEntryDayStandsForTheWholeDay) {
     }
 }
 
+// The partner's last sale is this store's latest one; with the day limit on, only a sale after
+// the limit counts, not one at its very moment.
+TEST_F(SellLinesDbTest, TheLastSaleIsTheStoresLatestAfterTheLimit) {
+    const QString store = core::G().Gs_StoreNo;
+    auto sale = [&](const QString& storeNo, const char* order, double price, const QDateTime& when) {
+        WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,client_id,ctype,"
+                       "price,discount,sts_time) values(:s,:o,1,7,1,9,'S',:p,0.8,:t)",
+                       {{"s", storeNo}, {"o", order}, {"p", price}, {"t", when}});
+    };
+    const QDateTime limit(QDate(2026, 2, 1), QTime(0, 0));
+    sale("B9", "S9", 99, limit.addDays(5)); // another store's, later and first
+    sale(store, "S1", 10, limit.addDays(-31));
+    sale(store, "S2", 20, limit);
+    core::G().SYS_LASTDISCDAYSEL = QStringLiteral("0");
+    const std::optional<LastSale> latest = FindLastSale(QStringLiteral("S"), store, 7, 9);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->price, 20);
+    core::G().SYS_LASTDISCDAYSEL = QStringLiteral("1");
+    core::G().Gd_LastDiscDate = limit;
+    EXPECT_FALSE(FindLastSale(QStringLiteral("S"), store, 7, 9));
+}
+
 TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {
     const QString store = core::G().Gs_StoreNo;
     auto line = [&](const char* order, const char* ctype, int num, const char* when,

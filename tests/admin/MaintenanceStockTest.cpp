@@ -540,6 +540,13 @@ TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
     countLine(store_, 1, 2, 7, 7, after);
     countLine(store_, 2, 2, 6, 6, after);
     countLine(store_, 2, 2, 5, 5, after); // two such lines: left alone
+    // Another store's stock in the other database, first: book 3 has none of this store there.
+    countLine(store_, 3, 2, 8, 8, after);
+    for (int book : {1, 3})
+        second.execSql(
+            "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
+            "values (:s, :b, 2, 30, 0, 0, '0', '1')",
+            {{"s", other_}, {"b", book}});
     second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
                    "values (:s, :b, 2, 3, 0, 0, '0', '1')",
                    {{"s", store_}, {"b", 1}});
@@ -551,6 +558,7 @@ TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
     EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=1 and store_no=:s", {{"s", store_}}),
               4);
     EXPECT_EQ(count("select lib_low from wq_libup_history where store_no=:s", {{"s", other_}}), 1);
+    EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=3"), 8);
     EXPECT_EQ(count("select sum(lib_low) from wq_libup_history where book_id=2"), 11);
 
     setStock(store_, 1, 2, 5);

@@ -273,13 +273,10 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     const QString figure = FigureColumn(in);
     QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo}};
     db::Connection& wq = core::MainDb();
-    // With the box ticked a sale made from a distribution counts through the distribution line.
-    const QString sellCondition =
-        in.UseOrderConvert
-            ? QStringLiteral(" and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where "
-                             "d.store_no=m.store_no and d.resp_no=m.order_no and d.book_id=m.book_id and "
-                             "d.ctype='D'))")
-            : QString();
+    // With the box ticked a sale made from a distribution counts once: the distribution handed
+    // its copies over to the sale line, which holds them (and gives them back when it is lowered,
+    // deleted or voided), so the handed-over distribution line counts nothing, as in 重算库存.
+    const QString sellCondition = in.UseOrderConvert ? kNotConverted : QString();
     if (books.isEmpty()) {
         // Each book and warehouse counted since the date starts from its latest count and takes
         // only the movements into or out of that warehouse after it.

@@ -166,7 +166,7 @@ void TOperatorForm::PasswordsDiffer() {
 }
 
 void TOperatorForm::SaveBtnClick() {
-    if (!MayManageOperators())
+    if (!MayManageOperators(OperatorAction::Save))
         return;
     OperatorFields op;
     op.storeNo = Is_StoreNo;
@@ -222,7 +222,7 @@ void TOperatorForm::SaveBtnClick() {
 void TOperatorForm::DeleteBtnClick() {
     if (!TQ_UserList.isOpen() || TQ_UserList.isEmpty())
         return;
-    if (!MayManageOperators())
+    if (!MayManageOperators(OperatorAction::Delete))
         return;
     if (ui::prompts().ask(QStringLiteral("确认删除此条记录吗?"), QStringLiteral("系统信息"),
                           ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
@@ -240,7 +240,7 @@ void TOperatorForm::DeleteBtnClick() {
 }
 
 void TOperatorForm::BitBtn2Click() {
-    if (!MayManageOperators())
+    if (!MayManageOperators(OperatorAction::EditRights))
         return;
     if (!TQ_UserList.isOpen() || TQ_UserList.isEmpty())
         return;

@@ -227,7 +227,7 @@ void TOperatorMemoForm::RG_LibSelTypeClick() {
 }
 
 void TOperatorMemoForm::BitBtn1Click() {
-    if (!MayManageOperators())
+    if (!MayManageOperators(OperatorAction::SaveRights))
         return;
     const QString id = Edit1->text().trimmed();
     if (id.isEmpty()) {

@@ -25,11 +25,17 @@ QVariantMap rowParams(const OperatorFields& op) {
             {QStringLiteral("store_no"), op.storeNo}};
 }
 
+constexpr core::ActionRight<OperatorAction> kActionRights[] = {{OperatorAction::Save, "OPERATOR_SET"},
+                                                               {OperatorAction::Delete, "OPERATOR_SET"},
+                                                               {OperatorAction::EditRights, "OPERATOR_SET"},
+                                                               {OperatorAction::SaveRights, "OPERATOR_SET"}};
+
 } // namespace
 
-bool MayManageOperators() {
+bool MayManageOperators(OperatorAction action) {
     const core::RunState& g = core::G();
-    return g.Gs_OperatorId == kAdminId || core::HasRight(g.Gs_StoreNo, QStringLiteral("OPERATOR_SET"), true);
+    return g.Gs_OperatorId == kAdminId ||
+           core::HasRight(g.Gs_StoreNo, core::RightOf(kActionRights, action), true);
 }
 
 bool OperatorExists(const QString& storeNo, const QString& id) {

@@ -18,10 +18,14 @@ struct OperatorFields {
     QString department;
 };
 
-// Whether the operator logged in now may change operators and their rights: "01" always, anybody
-// else with OPERATOR_SET (else its refusal is shown). The window may have been opened by another
-// operator before a new login, so each change asks.
-bool MayManageOperators();
+// The writing actions of the operators window and the rights editor; the right each needs is in
+// one table beside the guard.
+enum class OperatorAction { Save, Delete, EditRights, SaveRights };
+
+// Whether the operator logged in now may do the action: "01" always, anybody else with the right
+// it needs (else its refusal is shown). The window may have been opened by another operator before
+// a new login, so each change asks.
+bool MayManageOperators(OperatorAction action);
 
 bool OperatorExists(const QString& storeNo, const QString& id);
 

@@ -277,8 +277,18 @@ void TFM_Backup::FormCreate() {
     Btn_Interbase->setVisible(core::G().Gs_DbType == u"Intrbase");
 }
 
-bool TFM_Backup::mayBackup() const {
-    return core::HasRight(core::G().Gs_StoreNo, QStringLiteral("BACKUPDATA"), true);
+namespace {
+
+// Each writing action backs data up, restores it or changes it in bulk: all need BACKUPDATA.
+constexpr core::ActionRight<TFM_Backup::Action> kActionRights[] = {
+    {TFM_Backup::Action::Connect, "BACKUPDATA"},      {TFM_Backup::Action::Backup, "BACKUPDATA"},
+    {TFM_Backup::Action::ServerBackup, "BACKUPDATA"}, {TFM_Backup::Action::TempBackup, "BACKUPDATA"},
+    {TFM_Backup::Action::SetDefault, "BACKUPDATA"},   {TFM_Backup::Action::Process, "BACKUPDATA"}};
+
+} // namespace
+
+bool TFM_Backup::may(Action action) const {
+    return core::HasRight(core::G().Gs_StoreNo, core::RightOf(kActionRights, action), true);
 }
 
 void TFM_Backup::setStatus(const QString& text) {
@@ -310,13 +320,13 @@ bool TFM_Backup::connectSecond() {
 }
 
 bool TFM_Backup::Btn_ConnectClick() {
-    if (!mayBackup())
+    if (!may(Action::Connect))
         return false;
     return guarded([this] { return connectSecond(); });
 }
 
 bool TFM_Backup::Btn_BakupClick() {
-    if (!mayBackup())
+    if (!may(Action::Backup))
         return false;
     return guarded([this] {
         if (!wqback_src.connected()) {
@@ -350,7 +360,7 @@ bool TFM_Backup::Btn_BakupClick() {
 }
 
 bool TFM_Backup::Btn_InterbaseClick() {
-    if (!mayBackup())
+    if (!may(Action::ServerBackup))
         return false;
     Btn_Interbase->setEnabled(false);
     bool done = false;
@@ -374,7 +384,7 @@ bool TFM_Backup::Btn_InterbaseClick() {
 }
 
 bool TFM_Backup::Btn_TempBackClick() {
-    if (!mayBackup())
+    if (!may(Action::TempBackup))
         return false;
     return guarded([this] {
         if (!connectSecond())
@@ -390,7 +400,7 @@ bool TFM_Backup::Btn_TempBackClick() {
 }
 
 void TFM_Backup::Btn_DefaultClick() {
-    if (!mayBackup())
+    if (!may(Action::SetDefault))
         return;
     core::SetConfigValue(QStringLiteral("bak_basetype"), CBX_DatabaseType->currentText());
     core::SetConfigValue(QStringLiteral("bak_serverip"), Et_ServerIP->text().trimmed());
@@ -414,7 +424,7 @@ MaintenanceInputs TFM_Backup::maintenanceInputs() {
 }
 
 void TFM_Backup::Btn_SpecClick() {
-    if (!mayBackup())
+    if (!may(Action::Process))
         return;
     guarded([this] {
         const MaintenanceInputs in = maintenanceInputs();

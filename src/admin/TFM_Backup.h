@@ -75,6 +75,9 @@ public:
     QPushButton* Button3 = nullptr; // &O返回
     QStatusBar* StatusBar1 = nullptr;
 
+    // The window's writing actions; the right each needs is in one table beside the guard.
+    enum class Action { Connect, Backup, ServerBackup, TempBackup, SetDefault, Process };
+
     void FormCreate();
     // Each returns whether it ran to its end (the handlers' outcome, for callers and tests).
     bool Btn_ConnectClick();
@@ -96,9 +99,9 @@ private:
     QWidget* buildDatabaseBox();
     QWidget* buildGroupsBox();
     QWidget* buildMaintenanceBox();
-    // The operator logged in now holds BACKUPDATA: the window may have been opened by another
-    // operator before a new login. Every job asks first.
-    bool mayBackup() const;
+    // The operator logged in now holds the right the action needs: the window may have been
+    // opened by another operator before a new login. Every job asks first.
+    bool may(Action action) const;
     void setStatus(const QString& text);
     bool connectSecond();
 };

@@ -336,8 +336,22 @@ void TUserForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool TUserForm::maySet() const {
-    return core::HasRight(core::G().Gs_StoreNo, QStringLiteral("SYSTEM_SET"), true);
+namespace {
+
+// Every writing action of the window changes the system's settings: all need SYSTEM_SET.
+constexpr core::ActionRight<TUserForm::Action> kActionRights[] = {
+    {TUserForm::Action::SaveUnit, "SYSTEM_SET"},     {TUserForm::Action::SystemParams, "SYSTEM_SET"},
+    {TUserForm::Action::OrderNumbers, "SYSTEM_SET"}, {TUserForm::Action::Print, "SYSTEM_SET"},
+    {TUserForm::Action::Dial, "SYSTEM_SET"},         {TUserForm::Action::TransferSettings, "SYSTEM_SET"},
+    {TUserForm::Action::Other, "SYSTEM_SET"},        {TUserForm::Action::Other2, "SYSTEM_SET"},
+    {TUserForm::Action::Discount, "SYSTEM_SET"},     {TUserForm::Action::ItemSave, "SYSTEM_SET"},
+    {TUserForm::Action::ExecSql, "SYSTEM_SET"},      {TUserForm::Action::SaveAllowList, "SYSTEM_SET"},
+    {TUserForm::Action::LimitLogin, "SYSTEM_SET"},   {TUserForm::Action::LoginMachineNo, "SYSTEM_SET"}};
+
+} // namespace
+
+bool TUserForm::may(Action action) const {
+    return core::HasRight(core::G().Gs_StoreNo, core::RightOf(kActionRights, action), true);
 }
 
 bool TUserForm::refuse(const QString& text, QWidget* focus) {
@@ -529,7 +543,7 @@ void TUserForm::ModifyBtnClick() {
 }
 
 bool TUserForm::SaveBtnClick() {
-    if (!maySet())
+    if (!may(Action::SaveUnit))
         return false;
     // A tab's changes go with the own company's: nothing shown as changed stays unstored.
     if (!saveChangedTabs())
@@ -690,7 +704,7 @@ void TUserForm::TabSheet3Show() {
 }
 
 bool TUserForm::Btn_SystemSetClick() {
-    if (!maySet())
+    if (!may(Action::SystemParams))
         return false;
     if (!checkDayLimit(RG_UptOrderSel, Et_UptOrderDay, QStringLiteral("查询/制单/改单时限的天数")))
         return false;
@@ -774,7 +788,7 @@ void TUserForm::Ts_SqlShow() {
 }
 
 void TUserForm::Btn_ExecSqlClick() {
-    if (!maySet())
+    if (!may(Action::ExecSql))
         return;
     {
         ui::WaitCursor wait;
@@ -790,7 +804,7 @@ void TUserForm::Btn_AllowListClick() {
 }
 
 void TUserForm::Btn_SaveListClick() {
-    if (!maySet())
+    if (!may(Action::SaveAllowList))
         return;
     QStringList lines = Memo_Sql->toPlainText().split(u'\n');
     for (QString& line : lines)
@@ -817,7 +831,7 @@ void TUserForm::Btn_SaveListClick() {
 
 void TUserForm::cbx_LimtLoginClick() {
     const bool limit = cbx_LimtLogin->isChecked();
-    if (!maySet()) {
+    if (!may(Action::LimitLogin)) {
         cbx_LimtLogin->setChecked(!limit);
         return;
     }
@@ -833,7 +847,7 @@ void TUserForm::cbx_LimtLoginClick() {
 
 void TUserForm::cbx_UseLoginMachineNoClick() {
     const bool useMachineNo = cbx_UseLoginMachineNo->isChecked();
-    if (!maySet()) {
+    if (!may(Action::LoginMachineNo)) {
         cbx_UseLoginMachineNo->setChecked(!useMachineNo);
         return;
     }
@@ -886,7 +900,7 @@ void TUserForm::TS_OrderNumShow() {
 }
 
 bool TUserForm::Btn_OrderHeadClick() {
-    if (!maySet())
+    if (!may(Action::OrderNumbers))
         return false;
     SettingsWrite write;
     collect(OrderNumKeys(), write);
@@ -974,7 +988,7 @@ void TUserForm::TS_PrintShow() {
 }
 
 bool TUserForm::Btn_PrintClick() {
-    if (!maySet())
+    if (!may(Action::Print))
         return false;
     if (!checkNumbers(PrintKeys()))
         return false;
@@ -1064,7 +1078,7 @@ void TUserForm::TS_DialShow() {
 }
 
 bool TUserForm::Btn_DialClick() {
-    if (!maySet())
+    if (!may(Action::Dial))
         return false;
     if (!checkNumbers(DialKeys()))
         return false;
@@ -1088,7 +1102,7 @@ bool TUserForm::Btn_DialClick() {
 }
 
 void TUserForm::Btn_NetTransSetClick() {
-    if (!maySet())
+    if (!may(Action::TransferSettings))
         return;
     core::openWindow(this, core::NetTransSetRequest{});
 }
@@ -1157,7 +1171,7 @@ void TUserForm::TabSheet2Show() {
 }
 
 bool TUserForm::Btn_OtherClick() {
-    if (!maySet())
+    if (!may(Action::Other))
         return false;
     const bool onlyAuthed = control<QCheckBox>("cbx_OrderCovertOnlyAuthed")->isChecked();
     const int sts = core::GetComboDictKeyId(cb_OrderSts, QStringLiteral("WQ_BOOKIN_STS"));
@@ -1220,7 +1234,7 @@ void TUserForm::TabSheet5Show() {
 }
 
 bool TUserForm::Btn_Other2Click() {
-    if (!maySet())
+    if (!may(Action::Other2))
         return false;
     if (!checkDayLimit(RG_LastDiscDaySel, Et_LastDiscDay, QStringLiteral("进销取上次折扣检测日期的天数")))
         return false;

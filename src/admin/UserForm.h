@@ -54,6 +54,24 @@ public:
     explicit TUserForm(QWidget* parent = nullptr);
     ~TUserForm() override;
 
+    // The window's writing actions; the right each needs is in one table beside the guard.
+    enum class Action {
+        SaveUnit,
+        SystemParams,
+        OrderNumbers,
+        Print,
+        Dial,
+        TransferSettings,
+        Other,
+        Other2,
+        Discount,
+        ItemSave,
+        ExecSql,
+        SaveAllowList,
+        LimitLogin,
+        LoginMachineNo
+    };
+
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr; // 单位信息
     QWidget* TS_Dial = nullptr;   // 拔号传送
@@ -199,9 +217,9 @@ private:
     void setControl(const SettingKey& key, const QString& value);
     // Refuses the first text box of the table whose text is no number (naming its caption).
     bool checkNumbers(std::span<const SettingKey> keys);
-    // The operator logged in now holds SYSTEM_SET: the window may have been opened by another
-    // operator before a new login. Every writing handler asks first.
-    bool maySet() const;
+    // The operator logged in now holds the right the action needs: the window may have been
+    // opened by another operator before a new login. Every writing handler asks first.
+    bool may(Action action) const;
     bool refuse(const QString& text, QWidget* focus);
     void collect(std::span<const SettingKey> keys, SettingsWrite& write) const;
     void loadDayLimit(RadioGroup* group, QLineEdit* days, QDateEdit* date, const char* selKey,

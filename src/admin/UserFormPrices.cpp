@@ -229,7 +229,7 @@ void TUserForm::TQ_ItemSelAfterScroll() {
 }
 
 void TUserForm::Btn_ItemSaveClick() {
-    if (!maySet())
+    if (!may(Action::ItemSave))
         return;
     if (TQ_ItemList.state() != db::Dataset::State::Browse)
         TQ_ItemList.post();
@@ -243,7 +243,7 @@ void TUserForm::Btn_ItemDeleteClick() {
 }
 
 bool TUserForm::Btn_DiscountClick() {
-    if (!maySet())
+    if (!may(Action::Discount))
         return false;
     if (!checkNumbers(DiscountKeys()))
         return false;

@@ -317,17 +317,28 @@ void TMainForm::OperatorChanged() {
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w->isWindow() && w->isVisible())
             windows << w;
+    // A window that refuses to close (it asks about its unsaved document, the till while it may
+    // not be left) stays for its document but is of no use to an operator who may not open it:
+    // it is disabled until an operator who may use it logs in.
+    static const char* const kLockedOut = "lockedOutByLogin";
     for (const QPointer<QWidget>& w : windows) {
         if (!w)
             continue;
         if (!Menus->MayKeep(w)) {
-            if (QMdiSubWindow* sub = subWindowOf(w))
-                sub->close();
-            else
-                w->close();
-        } else if (auto* rights = dynamic_cast<IOperatorRights*>(w.data())) {
-            rights->OperatorChanged();
+            QMdiSubWindow* sub = subWindowOf(w);
+            const bool closed = sub ? sub->close() : w->close();
+            if (!closed && w) {
+                w->setEnabled(false);
+                w->setProperty(kLockedOut, true);
+            }
+            continue;
         }
+        if (w->property(kLockedOut).toBool()) {
+            w->setProperty(kLockedOut, QVariant());
+            w->setEnabled(true);
+        }
+        if (auto* rights = dynamic_cast<IOperatorRights*>(w.data()))
+            rights->OperatorChanged();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/Rights.h"
 
+#include "core/RightCodes.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -31,6 +32,10 @@ bool HasRight(const QString& storeNo, const QString& rightCode, bool showMsg) {
         granted = q.value(0).toString().trimmed() == u"Y";
         rightName = q.value(1).toString();
     }
+    // An operator the rights editor never saved has no row to take the name from: the refusal
+    // names the right all the same.
+    if (rightName.trimmed().isEmpty())
+        rightName = RightCaption(rightCode);
     if (!granted && showMsg)
         ui::ShowMessage(QStringLiteral("对不起，你没有[") + rightName + QStringLiteral("]这个权限！"));
     return granted;

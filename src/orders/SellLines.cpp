@@ -2,6 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/NonBookPrice.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -313,6 +314,34 @@ QString likePattern(const QString& sign, const QString& value) {
     return QLatin1Char('%') + value;
 }
 
+// A day typed without a time stands for the whole of it: cards are stamped at any moment of the
+// day, so "=" takes the day's first instant up to the next midnight and every other sign compares
+// against the side of the day it names. Empty for a sign that names no side.
+QString wholeDayCondition(const QString& column, const QString& sign, const QDate& day, QVariantMap& params) {
+    enum Bound { Start, End };
+    struct Side {
+        const char* sign;
+        const char* compare;
+        Bound bound;
+    };
+    // "=" is ">=" the start and "<" the end; "<>" is "<" the start or ">=" the end.
+    static const Side sides[] = {{"=", ">=", Start}, {"=", "<", End},  {">=", ">=", Start},
+                                 {"<=", "<", End},   {">", ">=", End}, {"<", "<", Start},
+                                 {"<>", "<", Start}, {"<>", ">=", End}};
+    QStringList terms;
+    for (const Side& side : sides) {
+        if (sign != QLatin1String(side.sign))
+            continue;
+        const QString param = core::NewSqlParamName();
+        params.insert(param, side.bound == Start ? core::PeriodStart(day) : core::PeriodEnd(day));
+        terms << column + u' ' + QLatin1String(side.compare) + QStringLiteral(" :") + param;
+    }
+    if (terms.isEmpty())
+        return {};
+    const QString joined = terms.join(sign == u"<>" ? QStringLiteral(" or ") : QStringLiteral(" and "));
+    return QStringLiteral(" and ") + (terms.size() > 1 ? u'(' + joined + u')' : joined);
+}
+
 } // namespace
 
 QryCondition MakeQryCondition(const QString& item, const QString& sign, const QString& value, bool forFilter,
@@ -371,9 +400,17 @@ core::SqlCondition QryLookupCondition(const QList<QryCondition>& conditions) {
         // no book.
         if (c.item == u"备注" || c.item == u"其它信息" || c.item == u"购销方式")
             continue;
-        const QString param = core::NewSqlParamName();
         const QString column =
             (c.item == u"库存" ? QStringLiteral("a.") : QStringLiteral("b.")) + columnOf(c.item, false);
+        if (isDateItem(c.item) && !c.value.contains(u':')) {
+            const QString day =
+                wholeDayCondition(column, c.sign, core::ParseDateTimeText(c.value).date(), out.params);
+            if (!day.isEmpty()) {
+                out.text += day;
+                continue;
+            }
+        }
+        const QString param = core::NewSqlParamName();
         out.text += QStringLiteral(" and ") + column + QLatin1Char(' ') + sqlSign(c.sign) +
                     QStringLiteral(" :") + param;
         if (isLikeSign(c.sign))

@@ -3,6 +3,7 @@
 
 #include "AdminFixture.h"
 #include "core/RunState.h"
+#include "stock/OrderActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,18 +192,20 @@ TEST_F(MaintenanceStockTest, TheFamilyCountsAConvertedSaleOnceWithTheBoxAndTwice
 }
 
 TEST_F(MaintenanceStockTest, LoadingTheCountStartsFromTheCountedFigure) {
+    countLine(other_, 1, 3, 40, 0, day(3)); // another store's count, first
     load("P1", "I", 1, 1, 10, day(5));
     setStock(store_, 1, 1, 99);
     setStock(store_, 1, 3, 50);
     countLine(store_, 1, 3, 4, 0, day(3));
     countLine(store_, 1, 3, 2, 0, day(4));
+    countLine(store_, 1, 3, 1, 0, day(2, 0)); // at the typed moment: counted
     admin::MaintenanceInputs in = inputs("按供应商单号重算库存", "P1");
     in.QryStr2 = "2024/1/2";
     in.LoadCheckNum = true;
     in.CheckLibNo = "3";
     admin::RunMaintenance(in);
     EXPECT_EQ(figure(store_, 1, 1), 109);
-    EXPECT_EQ(figure(store_, 1, 3), 6);
+    EXPECT_EQ(figure(store_, 1, 3), 7);
 }
 
 TEST_F(MaintenanceStockTest, EachCountLineRestartsItsOwnWarehouse) {
@@ -238,6 +241,132 @@ TEST_F(MaintenanceStockTest, TheCountPathCountsASaleFromADistributionOnceWithThe
         EXPECT_EQ(figure(store_, 1, 1), convert ? 17 : 14);
         EXPECT_EQ(figure(other_, 1, 1), 40);
     }
+}
+
+// A sale billed from a distribution holds the copies the distribution handed over: deleting or
+// voiding it gives them back, a line of its own takes more. Whichever routine of the family
+// recalculates the book, the figure is the one those movements left; another store's lines under
+// the same numbers change nothing.
+TEST_F(MaintenanceStockTest, TheFamilyGivesTheStockTheMovementsLeft) {
+    struct Routine {
+        const char* name;
+        const char* key;
+    } const routines[] = {{"按供应商单号重算库存", "P1"},
+                          {"按客户单号重算库存", "D1"},
+                          {"按供应商编号重算库存", "7"},
+                          {"按客户编号重算库存", "7"},
+                          {"按盘点记录重算库存", "2024/01/02"}};
+    enum class Then { Deleted, Voided, BilledInPart };
+    struct Outcome {
+        const char* what;
+        Then then;
+        int left;
+    } const outcomes[] = {{"sale deleted", Then::Deleted, 20},
+                          {"sale voided", Then::Voided, 20},
+                          {"billed in part", Then::BilledInPart, 15}};
+    for (const Routine& r : routines) {
+        for (const Outcome& o : outcomes) {
+            SCOPED_TRACE(std::string(r.name) + ", " + o.what);
+            for (const char* table :
+                 {"wq_libup", "wq_loadmemo", "wq_sellmemo", "wq_sell", "wq_libup_history"})
+                WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table));
+            line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 4, day(5), 0, "2", "S1");
+            line(WQdb(), "wq_sellmemo", other_, "D1", "D", 2, 1, 1, day(5));
+            line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 4, day(6));
+            line(WQdb(), "wq_loadmemo", other_, "P1", "I", 2, 1, 5, day(3));
+            // Its counts: one at the moment of this store's count with a larger figure, one later.
+            countLine(other_, 1, 1, 99, 0, day(4));
+            countLine(other_, 1, 1, 98, 0, day(7));
+            countLine(other_, 2, 1, 5, 0, day(4)); // a book this store never counted
+            setStock(other_, 1, 1, 40);
+            setStock(store_, 2, 1, 9); // a book only the other store's orders hold
+            // 20 received and counted; the distribution D1 takes 3 and hands them over to the
+            // sale S1, whose second line (billed in part) sells 2 more from stock.
+            load("P1", "I", 1, 1, 20, day(3));
+            countLine(store_, 1, 1, 20, 0, day(4));
+            sell("D1", "D", 1, 1, 3, day(5), "2", "S1");
+            WQdb().execSql("insert into wq_sell (store_no, order_no, ctype, client_id, order_date, sts_time, "
+                           "trans_flag) values (:s, 'S1', 'S', 7, :d, :d, '0')",
+                           {{"s", store_}, {"d", day(6)}});
+            sell("S1", "S", 1, 1, 3, day(6));
+            if (o.then == Then::BilledInPart)
+                sell("S1", "S", 1, 1, 2, day(6));
+            setStock(store_, 1, 1, o.then == Then::BilledInPart ? 15 : 17);
+            if (o.then != Then::BilledInPart) {
+                stock::DeleteOptions drop;
+                drop.clearData = o.then == Then::Deleted;
+                stock::DeleteOrder(
+                    {5, store_, "S1", WQdb().scalar("select sts_time from wq_sell where order_no='S1'")},
+                    drop);
+            }
+            ASSERT_EQ(figure(store_, 1, 1), o.left) << "the movements";
+
+            admin::MaintenanceInputs in = inputs(r.name, r.key);
+            in.QryStr2 = "2024/01/02";
+            in.LibBegIs0 = true;
+            in.UseOrderConvert = true;
+            admin::RunMaintenance(in);
+            EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+            EXPECT_EQ(figure(store_, 1, 1), o.left);
+            EXPECT_EQ(figure(store_, 2, 1), 9);
+            EXPECT_EQ(figure(other_, 1, 1), 40);
+        }
+    }
+}
+
+// The replays take the lines later than the typed moment: a line stamped at it was counted
+// before; another store's lines never count.
+TEST_F(MaintenanceStockTest, ReplaysTakeTheStoresLinesAfterTheStartOnly) {
+    const QDateTime start(QDate(2024, 1, 2), QTime(0, 0));
+    line(WQdb(), "wq_loadmemo", other_, "P1", "I", 1, 1, 50, day(5)); // another store's, first
+    load("P1", "I", 1, 1, 100, start);
+    load("P1", "I", 1, 1, 3, start.addMSecs(1));
+    struct Case {
+        const char* routine;
+        const char* column;
+    } const cases[] = {
+        {"重算库存", "lib"}, {"重算库存1", "lib"}, {"检验库存", "fst_lib"}, {"按供应商单号重算库存", "lib"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine);
+        WQdb().execSql("delete from wq_libup");
+        setStock(other_, 1, 1, 0);
+        setStock(store_, 1, 1, 0);
+        admin::MaintenanceInputs in =
+            inputs(c.routine, QString::fromUtf8(c.routine).startsWith("按") ? "P1" : "2024/01/02");
+        in.QryStr2 = "2024/01/02";
+        admin::RunMaintenance(in);
+        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+        EXPECT_EQ(figure(store_, 1, 1, c.column), 3);
+        EXPECT_EQ(figure(other_, 1, 1, c.column), 0);
+    }
+}
+
+// A sale made from a distribution converted before the date was counted then; its lines of other
+// books were not.
+TEST_F(MaintenanceStockTest, AConvertedSaleLeavesOutOnlyTheDistributedBook) {
+    // Another store's distribution of book 3, converted into its own S2, first.
+    line(WQdb(), "wq_sellmemo", other_, "D9", "D", 3, 1, 1, day(1), 0, "2", "S2");
+    sell("D3", "D", 2, 1, 2, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), "2",
+         "S2"); // at the date: counted then
+    sell("S2", "S", 2, 1, 2, day(12));
+    sell("S2", "S", 3, 1, 1, day(12));
+    setStock(store_, 2, 1, 8);
+    setStock(store_, 3, 1, 8);
+    admin::MaintenanceInputs in = inputs("重算库存", "2024/01/02");
+    in.UseOrderConvert = true;
+    admin::RunMaintenance(in);
+    EXPECT_EQ(figure(store_, 2, 1), 8);
+    EXPECT_EQ(figure(store_, 3, 1), 7);
+}
+
+// A count made at the very start of the typed day is one of the counts loaded.
+TEST_F(MaintenanceStockTest, TheCountPathTakesACountAtTheStartOfTheDay) {
+    const QDateTime start(QDate(2024, 1, 2), QTime(0, 0));
+    setStock(store_, 1, 1, 99);
+    countLine(store_, 1, 1, 20, 0, start);
+    load("P1", "I", 1, 1, 3, day(5));
+    admin::RunMaintenance(inputs("按盘点记录重算库存", "2024/01/02"));
+    EXPECT_EQ(figure(store_, 1, 1), 23);
 }
 
 // The server keeps fractions of a second: a line saved in the second of the count but before it
@@ -304,6 +433,7 @@ TEST_F(MaintenanceStockTest, AFailingMovementLeavesEverythingAsItWas) {
 // Merging and restoring
 
 TEST_F(MaintenanceStockTest, MergesIntoTheDefaultWarehouseAndSelfMergesAreRefused) {
+    setStock(other_, 2, 3, 7); // another store's row in the warehouse merged locally, first
     setStock(store_, 1, 1, 2);
     setStock(store_, 1, 3, 5);
     setStock(other_, 1, 1, 6);
@@ -324,6 +454,7 @@ TEST_F(MaintenanceStockTest, MergesIntoTheDefaultWarehouseAndSelfMergesAreRefuse
     EXPECT_EQ(figure(store_, 2, 1), 4);
     EXPECT_EQ(figure(other_, 1, 1), 0);
     EXPECT_EQ(figure(other_, 2, 1), 0);
+    EXPECT_EQ(figure(other_, 2, 3), 7);
 }
 
 TEST_F(MaintenanceStockTest, MergingTheOtherDatabaseTakesItsOwnStore) {
@@ -376,6 +507,7 @@ TEST_F(MaintenanceStockTest, OpeningQuantitiesReplaceOnlyTheCurrentStoresStock) 
 }
 
 TEST_F(MaintenanceStockTest, CountDifferencesRestoreStockWithoutCreatingRows) {
+    setStock(other_, 1, 1, 77); // another store's row, first: its counts restore nothing here
     setStock(store_, 1, 1, 99);
     setStock(store_, 1, 2, 99);
     countLine(store_, 1, 1, 10, 3, day(3));
@@ -383,6 +515,7 @@ TEST_F(MaintenanceStockTest, CountDifferencesRestoreStockWithoutCreatingRows) {
     countLine(store_, 1, 2, 8, 2, day(3));
     countLine(store_, 2, 1, 5, 0, day(3));
     countLine(other_, 1, 1, 50, 0, day(3));
+    countLine(store_, 1, 1, 100, 0, day(4, 0)); // at the typed moment: not after it
     admin::MaintenanceInputs in = inputs("盈亏数恢复库存", "2024/01/04");
     in.QryStr2 = "1, 3";
     admin::RunMaintenance(in);
@@ -394,17 +527,26 @@ TEST_F(MaintenanceStockTest, CountDifferencesRestoreStockWithoutCreatingRows) {
 
     admin::RunMaintenance(inputs("盈亏数恢复库存"));
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-    EXPECT_EQ(figure(store_, 1, 1), 10);
+    EXPECT_EQ(figure(store_, 1, 1), 110);
     EXPECT_EQ(figure(store_, 1, 2), 6);
     EXPECT_EQ(figure(store_, 2, 1), std::nullopt);
+    EXPECT_EQ(figure(other_, 1, 1), 77);
 }
 
 TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
     db::Connection& second = connectedSecond();
     const QDateTime after(QDate(2005, 1, 1), QTime(9, 0));
+    countLine(other_, 1, 2, 9, 1, after); // another store's count line of the pair, first
     countLine(store_, 1, 2, 7, 7, after);
     countLine(store_, 2, 2, 6, 6, after);
     countLine(store_, 2, 2, 5, 5, after); // two such lines: left alone
+    // Another store's stock in the other database, first: book 3 has none of this store there.
+    countLine(store_, 3, 2, 8, 8, after);
+    for (int book : {1, 3})
+        second.execSql(
+            "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
+            "values (:s, :b, 2, 30, 0, 0, '0', '1')",
+            {{"s", other_}, {"b", book}});
     second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
                    "values (:s, :b, 2, 3, 0, 0, '0', '1')",
                    {{"s", store_}, {"b", 1}});
@@ -413,7 +555,10 @@ TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
                    {{"s", store_}, {"b", 2}});
     admin::RunMaintenance(inputs("重算盈亏"));
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-    EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=1"), 4);
+    EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=1 and store_no=:s", {{"s", store_}}),
+              4);
+    EXPECT_EQ(count("select lib_low from wq_libup_history where store_no=:s", {{"s", other_}}), 1);
+    EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=3"), 8);
     EXPECT_EQ(count("select sum(lib_low) from wq_libup_history where book_id=2"), 11);
 
     setStock(store_, 1, 2, 5);
@@ -423,8 +568,13 @@ TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
 
 TEST_F(MaintenanceStockTest, OpeningRecordsComeFromTheOtherDatabase) {
     db::Connection& second = connectedSecond();
+    setStock(other_, 2, 1, 1); // another store's, first
     setStock(store_, 1, 1, 1);
     WQdb().execSql("update wq_libup set fst_lib=8");
+    // The other database's stock of another store, first: none of it is this store's opening.
+    second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
+                   "values (:s, 1, 1, 6, 0, 0, '0', '1')",
+                   {{"s", other_}});
     setStock(store_, 2, 1, 1);
     second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
                    "values (:s, 2, 1, 4, 0, 0, '0', '1')",
@@ -438,6 +588,7 @@ TEST_F(MaintenanceStockTest, OpeningRecordsComeFromTheOtherDatabase) {
     EXPECT_EQ(figure(store_, 3, 1), std::nullopt);
     EXPECT_EQ(second.scalar("select sts from wq_libup where book_id=3").toString(), "9");
     EXPECT_EQ(second.scalar("select sts from wq_libup where book_id=2").toString(), "0");
+    EXPECT_EQ(figure(other_, 2, 1, "fst_lib"), 8);
 }
 
 } // namespace

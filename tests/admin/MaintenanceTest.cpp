@@ -450,6 +450,7 @@ TEST_F(MaintenanceTest, BookDeletionsKeepBooksWithStockAnywhereInTheStore) {
             EXPECT_EQ(hasBook(store_, id), !c.gone.contains(id))
                 << c.routine << " " << c.input << " book " << id;
         EXPECT_TRUE(hasBook("B0002", 1)) << c.routine;
+        EXPECT_EQ(count("select count(*) from wq_libup where store_no='B0002'"), 1) << c.routine;
         for (int id : c.gone)
             EXPECT_EQ(count("select count(*) from wq_libup where store_no=:s and book_id=:b",
                             {{"s", store_}, {"b", id}}),

@@ -60,5 +60,5 @@ TEST_F(MenuWiringTest, TheLogNeedsItsRight) {
     core::G().Gs_OperatorId = "02";
     form_->MenuItem("M_Log")->trigger();
     EXPECT_EQ(open<admin::TFM_OpLog>(), 0);
-    EXPECT_EQ(prompts->lastText(), QStringLiteral("对不起，你没有[]这个权限！"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("对不起，你没有[日志查询]这个权限！"));
 }

@@ -243,6 +243,54 @@ TEST_F(OperatorFormTest, AdministratorIsNotDeletableOthersGoWithTheirRights) {
     EXPECT_EQ(rows(QStringLiteral("wq_operatormemo"), store_, "02"), 0);
 }
 
+// Another store's operator of the same id, inserted first, keeps his row and rights whatever is
+// added, edited, granted or deleted here; the rights editor and the copy of the administrator's
+// rights read this store's rows only.
+TEST_F(OperatorFormTest, AnotherStoresOperatorOfTheSameIdIsLeftAlone) {
+    const QString branch = QStringLiteral("80009");
+    addOperator(branch, "07", "分店七", "门市");
+    WQdb().execSql("insert into wq_operatormemo (store_no, id, yourright, cflag, rightname) values "
+                   "(:s, '07', 'BOOKIN_INPUT', 'Y', '进货录入')",
+                   {{"s", branch}});
+    WQdb().execSql("insert into wq_operatormemo (store_no, id, yourright, cflag, rightname) values "
+                   "(:s, '01', 'ONLY_THERE', 'Y', '分店权限')",
+                   {{"s", branch}});
+    const QString branchRows = QStringLiteral("select list(yourright||cflag) from wq_operatormemo where "
+                                              "store_no=:s");
+    const QString before = WQdb().scalar(branchRows, {{"s", branch}}).toString();
+    auto branchName = [&] {
+        return WQdb()
+            .scalar("select name from wq_operator where store_no=:s and id='07'", {{"s", branch}})
+            .toString();
+    };
+
+    TOperatorForm w;
+    w.AddBtnClick();
+    Type(w, "07", "本店七", "pw", "pw");
+    w.SaveBtnClick();
+    EXPECT_EQ(rows(QStringLiteral("wq_operatormemo"), store_, "07"),
+              rows(QStringLiteral("wq_operatormemo"), store_, "01"));
+
+    ASSERT_TRUE(w.TQ_UserList.locate("id", "07"));
+    w.ET_Name->setText(QStringLiteral("本店七改"));
+    w.SaveBtnClick();
+    EXPECT_EQ(branchName(), QStringLiteral("分店七"));
+
+    {
+        auto editor = Editor(store_, "07");
+        EXPECT_FALSE(editor->Ticked("BOOKIN_INPUT"));
+        editor->SetTicked("BOOKOUT_INPUT", true);
+        prompts->answer(ui::Answer::Yes);
+        editor->BitBtn1Click();
+    }
+    ASSERT_TRUE(w.TQ_UserList.locate("id", "07"));
+    prompts->answer(ui::Answer::Yes);
+    w.DeleteBtnClick();
+    EXPECT_EQ(rows(QStringLiteral("wq_operator"), store_, "07"), 0);
+    EXPECT_EQ(branchName(), QStringLiteral("分店七"));
+    EXPECT_EQ(WQdb().scalar(branchRows, {{"s", branch}}).toString(), before);
+}
+
 TEST_F(OperatorFormTest, NameFilterFindsWholeNamesOnly) {
     addOperator(store_, "02", "张三", "部门");
     TOperatorForm w;

@@ -2,14 +2,19 @@
 // each writing action asks for the right of the operator logged in now.
 #include "admin/OperatorForm.h"
 #include "admin/OperatorMemoForm.h"
+#include "admin/SettingKeys.h"
+#include "admin/SettingsWork.h"
 #include "admin/TFM_Backup.h"
 #include "admin/UserForm.h"
 
 #include "AdminFixture.h"
+#include "core/NetTransSetOpener.h"
 #include "core/RunState.h"
+#include "core/Workstation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <functional>
@@ -50,7 +55,9 @@ protected:
         core::G().Gs_Department = id == u"01" ? QStringLiteral("系统管理") : QStringLiteral("门市");
     }
 
-    // What the actions below may write: operators, rights, settings and stock.
+    // What the actions below may write: operators, rights, settings (the registry file too), the
+    // own company, the parameter lists, stock, the second database's connection and books, and
+    // the server backup's file.
     QString snapshot() {
         QStringList rows;
         for (const char* sql :
@@ -59,14 +66,39 @@ protected:
               "select name||'='||coalesce(myvalue,'') from wq_configure order by name",
               "select store_no||'/'||book_id||'/'||lib_no||'/'||lib from wq_libup order by store_no, "
               "book_id, "
-              "lib_no"}) {
+              "lib_no",
+              "select store_no||coalesce(name,'') from wq_client where ctype='U' order by store_no",
+              "select id||'/'||name||'/'||coalesce(taxrate,0) from wq_busclass order by id, name"}) {
             db::Query q = WQdb().exec(QString::fromLatin1(sql));
             while (q.next())
                 rows << q.value(0).toString();
         }
+        QFile registry(tempPath(QStringLiteral("registry.ini")));
+        if (registry.open(QIODevice::ReadOnly))
+            rows << QString::fromUtf8(registry.readAll());
+        const bool connected = window_ && window_->wqback_src.connected();
+        rows << QStringLiteral("second: ") +
+                    (connected ? window_->wqback_src.scalar("select count(*) from wq_bookinfo").toString()
+                               : QStringLiteral("not connected"));
+        rows << QStringLiteral("server backup: %1").arg(QFile::exists(tempPath(kServerBackup)));
+        rows << QStringLiteral("transfer settings opened: %1").arg(transferSettingsOpened_);
         return rows.join(u'\n');
     }
+
+    static inline const QString kServerBackup = QStringLiteral("full.fbk");
+    int transferSettingsOpened_ = 0;
 };
+
+// Turns the first switch of a settings tab: its save then has something to write.
+void TurnFirstSwitch(admin::TUserForm& w, std::span<const admin::SettingKey> keys) {
+    for (const admin::SettingKey& key : keys)
+        if (key.form == admin::SettingKey::Form::Flag || key.form == admin::SettingKey::Form::InvertedFlag) {
+            auto* box = w.control<QCheckBox>(key.control);
+            box->setChecked(!box->isChecked());
+            return;
+        }
+    ADD_FAILURE() << "a tab without a switch";
+}
 
 TEST_F(RightsAfterReLoginTest, AWindowLeftOpenWritesNothingForAClerkWithoutItsRight) {
     // Each window is made while the administrator is logged in; the action runs for whoever is
@@ -91,6 +123,20 @@ TEST_F(RightsAfterReLoginTest, AWindowLeftOpenWritesNothingForAClerkWithoutItsRi
         std::function<void()> run;
         std::function<void()> open = {};
     };
+    int runs = 0; // each run of an action writes a value of its own
+    // A settings tab's 确定, the tab shown by the administrator (which stores its defaults) with
+    // its first switch turned.
+    auto tab = [&](const char* action, QWidget* admin::TUserForm::*page,
+                   std::span<const admin::SettingKey> (*keys)(), bool (admin::TUserForm::*save)()) {
+        return Case{"系统设置", "系统设置", action, [&settingsForm, save] { (settingsForm().*save)(); },
+                    [&settingsForm, page, keys] {
+                        admin::TUserForm& w = settingsForm();
+                        w.PageControl1->setCurrentWidget(w.TabSheet1);
+                        w.PageControl1->setCurrentWidget(w.*page);
+                        TurnFirstSwitch(w, keys());
+                    }};
+    };
+    const QString second = makeSecond();
     const Case cases[] = {
         {"人员权限", "人员权限", "保存 a new operator",
          [&] {
@@ -113,6 +159,58 @@ TEST_F(RightsAfterReLoginTest, AWindowLeftOpenWritesNothingForAClerkWithoutItsRi
              editor->Edit1->setText("02");
              editor->FormShow();
          }},
+        {"系统设置", "系统设置", "保存 (单位信息)",
+         [&] {
+             admin::TUserForm& w = settingsForm();
+             w.ModifyBtnClick();
+             w.control<QLineEdit>("CT_NAME")->setText(QStringLiteral("新华书店%1").arg(++runs));
+             w.SaveBtnClick();
+         }},
+        tab("系统参数", &admin::TUserForm::TabSheet3, admin::SystemParamKeys,
+            &admin::TUserForm::Btn_SystemSetClick),
+        tab("打印", &admin::TUserForm::TS_Print, admin::PrintKeys, &admin::TUserForm::Btn_PrintClick),
+        tab("拨号", &admin::TUserForm::TS_Dial, admin::DialKeys, &admin::TUserForm::Btn_DialClick),
+        tab("其它", &admin::TUserForm::TabSheet2, admin::Other1Keys, &admin::TUserForm::Btn_OtherClick),
+        tab("其它2", &admin::TUserForm::TabSheet5, admin::Other2Keys, &admin::TUserForm::Btn_Other2Click),
+        tab("折扣", &admin::TUserForm::TabSheet4, admin::DiscountKeys, &admin::TUserForm::Btn_DiscountClick),
+        {"系统设置", "系统设置", "项目保存",
+         [&] {
+             admin::TUserForm& w = settingsForm();
+             w.TQ_ItemList.append();
+             w.TQ_ItemList.setValue(QStringLiteral("name"), QString::number(10 + ++runs));
+             w.TQ_ItemList.setValue(QStringLiteral("taxrate"), 2.5);
+             w.TQ_ItemList.post();
+             w.Btn_ItemSaveClick();
+         },
+         [&] {
+             admin::TUserForm& w = settingsForm();
+             w.PageControl1->setCurrentWidget(w.TabSheet4);
+             ASSERT_TRUE(w.TQ_ItemSel.locate(QStringLiteral("seq_no"), 12));
+             w.TQ_ItemSelAfterScroll();
+         }},
+        // The login boxes, each allowed by the list to be switched on.
+        {"系统设置", "系统设置", "登录使用机号", [&] { settingsForm().cbx_UseLoginMachineNo->click(); },
+         [&] {
+             admin::SaveAllowList({core::GetMachineCode(), admin::NextLoginCode(true, core::G().MACHINE_NO)});
+             settingsForm().PageControl1->setCurrentWidget(settingsForm().Ts_Sql);
+         }},
+        {"系统设置", "系统设置", "限制登录", [&] { settingsForm().cbx_LimtLogin->click(); }},
+        {"系统设置", "系统设置", "保存列表",
+         [&] {
+             admin::TUserForm& w = settingsForm();
+             w.Memo_Sql->setPlainText(QStringLiteral("A%1机\n").arg(++runs) + core::GetMachineCode() + u'\n' +
+                                      admin::NextLoginCode(true, core::G().MACHINE_NO));
+             w.Btn_SaveListClick();
+         }},
+        {"系统设置", "系统设置", "传送参数设置",
+         [&] {
+             core::setOpener<core::NetTransSetRequest>([&](QWidget*, const core::NetTransSetRequest&) {
+                 ++transferSettingsOpened_;
+                 return nullptr;
+             });
+             settingsForm().Btn_NetTransSetClick();
+             core::setOpener<core::NetTransSetRequest>({});
+         }},
         {"系统设置", "系统设置", "单号设置 确定",
          [&] {
              admin::TUserForm& w = settingsForm();
@@ -125,6 +223,20 @@ TEST_F(RightsAfterReLoginTest, AWindowLeftOpenWritesNothingForAClerkWithoutItsRi
              admin::TUserForm& w = settingsForm();
              w.Memo_Sql->setPlainText("update wq_libup set lib=99");
              w.Btn_ExecSqlClick();
+         }},
+        {"备份/恢复", "备份数据", "临时备份", [&] { window().Btn_TempBackClick(); },
+         [&] { window().Et_SetupPath->setText(second); }},
+        {"备份/恢复", "备份数据", "连接", [&] { window().Btn_ConnectClick(); },
+         [&] { window().wqback_src.close(); }},
+        {"备份/恢复", "备份数据", "备份",
+         [&] {
+             window().cbx_BookInfo->setChecked(true);
+             window().Btn_BakupClick();
+         }},
+        {"备份/恢复", "备份数据", "服务器备份",
+         [&] {
+             window().Et_SetupPath->setText(kServerBackup);
+             window().Btn_InterbaseClick();
          }},
         {"备份/恢复", "备份数据", "数据处理",
          [&] {

@@ -453,6 +453,46 @@ TEST_F(UserFormTest, OwnCompanyIsThisStoresRowAlone) {
               QStringLiteral("别店"));
 }
 
+// Another store's own-company row under the same id and its warehouses, inserted first, are
+// neither shown here nor written by this store's save.
+TEST_F(UserFormTest, AnotherStoresCompanyAndWarehousesAreNeitherShownNorWritten) {
+    const QString own = core::G().Gs_StoreNo;
+    WQdb().execSql(QStringLiteral("delete from wq_client where ctype='U'"));
+    WQdb().execSql(
+        QStringLiteral("insert into wq_client(store_no,id,ctype,name) values('B0009',900,'U','分店公司')"));
+    WQdb().execSql(
+        QStringLiteral("insert into wq_client(store_no,id,ctype,name) values(:s,900,'U','本店公司')"),
+        {{"s", own}});
+    WQdb().execSql(
+        QStringLiteral("insert into wq_lib_info(store_no,id,lib_name) values('B0009',9,'分店仓')"));
+    TUserForm f;
+    auto* ctName = f.control<QLineEdit>("CT_NAME");
+    EXPECT_EQ(ctName->text(), QStringLiteral("本店公司"));
+    EXPECT_EQ(f.TQ_Provider.recordCount(), 1);
+    EXPECT_EQ(f.cb_lib->findText(QStringLiteral("分店仓"), Qt::MatchContains), -1);
+    f.PageControl1->setCurrentWidget(f.TabSheet3);
+    EXPECT_EQ(f.cb_lib->findText(QStringLiteral("分店仓"), Qt::MatchContains), -1);
+    f.ModifyBtnClick();
+    ctName->setText(QStringLiteral("新华书店"));
+    ASSERT_TRUE(f.SaveBtnClick());
+    EXPECT_EQ(
+        WQdb()
+            .scalar(QStringLiteral("select list(trim(store_no)||':'||name) from wq_client where ctype='U'"))
+            .toString()
+            .split(u',')
+            .size(),
+        2);
+    EXPECT_EQ(WQdb()
+                  .scalar(QStringLiteral("select name from wq_client where store_no='B0009' and ctype='U'"))
+                  .toString(),
+              QStringLiteral("分店公司"));
+    EXPECT_EQ(WQdb()
+                  .scalar(QStringLiteral("select name from wq_client where store_no=:s and ctype='U'"),
+                          {{"s", own}})
+                  .toString(),
+              QStringLiteral("新华书店"));
+}
+
 TEST_F(UserFormTest, ParameterListsFillFromDictionariesBoundTheirValuesAndKeepChangesOnFailure) {
     show(form->TabSheet4);
     EXPECT_EQ(WQdb()

@@ -54,6 +54,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override {
         closed << objectName();
+        // As a window answered No to its question about an unsaved document.
+        if (property("refuseClose").toBool()) {
+            e->ignore();
+            return;
+        }
         QWidget::closeEvent(e);
     }
 };
@@ -226,11 +231,11 @@ TEST_F(MainMenuTest, EntriesWithoutTheirWindowStayVisibleButDisabled) {
 
 TEST_F(MainMenuTest, RefusedRightShowsTheMessageAndOpensNothing) {
     G().Gs_Ctype = "Init";
-    click("N_LoadIn"); // 05 has no BOOKIN_INPUT row
+    click("N_LoadIn"); // 05 has no BOOKIN_INPUT row: the right is named by its caption
     grant("05", "BOOKOUT_INPUT", "N", "批销");
     click("N_Sell");
     EXPECT_EQ(prompts->texts(),
-              QStringList({"对不起，你没有[]这个权限！", "对不起，你没有[批销]这个权限！"}));
+              QStringList({"对不起，你没有[进货录入]这个权限！", "对不起，你没有[批销]这个权限！"}));
     EXPECT_TRUE(children().isEmpty());
     EXPECT_EQ(G().Gs_Ctype, "Init") << "the slot is set only when the window is made";
 }
@@ -305,7 +310,7 @@ TEST_F(MainMenuTest, AdministratorRules) {
     // 转仓: asked first, so "01" sees the refusal and the window opens all the same.
     logIn("01");
     click("N83");
-    EXPECT_EQ(prompts->texts(), QStringList({"对不起，你没有[]这个权限！"}));
+    EXPECT_EQ(prompts->texts(), QStringList({"对不起，你没有[转仓录入]这个权限！"}));
     ASSERT_EQ(children("BookInForm").size(), 1);
     EXPECT_EQ(children("BookInForm")[0]->ctype, "L");
     // 操作日志查询: "01" passes without being asked.
@@ -318,7 +323,7 @@ TEST_F(MainMenuTest, AdministratorRules) {
     click("N83");
     click("M_Log");
     EXPECT_EQ(prompts->texts(),
-              QStringList({"对不起，你没有[转仓]这个权限！", "对不起，你没有[]这个权限！"}));
+              QStringList({"对不起，你没有[转仓]这个权限！", "对不起，你没有[日志查询]这个权限！"}));
     EXPECT_EQ(children("BookInForm").size(), 1);
     EXPECT_EQ(children("FM_OpLog").size(), 1);
 }
@@ -533,4 +538,40 @@ TEST_F(MainMenuTest, ANewLoginClosesTheWindowsTheOperatorCouldNotOpen) {
     form_->LoginDone();
     EXPECT_EQ(children("OperatorForm").size(), 1);
     EXPECT_TRUE(FakeWindow::closed.isEmpty());
+}
+
+// A window the new operator may not open but which refuses to close keeps its document and is
+// disabled; it is enabled again for an operator who may use it. Windows shown outside the work
+// area are judged like those in it.
+TEST_F(MainMenuTest, AWindowThatStaysAfterANewLoginIsOfNoUseToAnOperatorWithoutItsRight) {
+    logIn("01");
+    grant("01", "BOOKIN_INPUT", "Y", "进货");
+    grant("01", "BACKUPDATA", "Y", "备份数据");
+    click("N_LoadIn"); // 进货, BOOKIN_INPUT, which 05 lacks
+    click("N_Sell");   // 批销, BOOKOUT_INPUT, which 05 holds
+    QPointer<FakeWindow> loadIn = children("BookInForm").value(0);
+    QPointer<FakeWindow> sell = children("BookSellForm").value(0);
+    ASSERT_TRUE(loadIn && sell);
+    loadIn->setProperty("refuseClose", true);
+    sell->setProperty("refuseClose", true);
+    auto* backup = new admin::TFM_Backup;
+    backup->setProperty("ownWindow", true);
+    form_->ShowChildWindow(backup);
+    const QPointer<QWidget> backupAlive(backup);
+    ASSERT_TRUE(backup->isWindow());
+
+    const struct {
+        const char* id;
+        bool loadInEnabled;
+    } logins[] = {{"05", false}, {"05", false}, {"01", true}};
+    for (const auto& login : logins) {
+        SCOPED_TRACE(login.id);
+        logIn(login.id);
+        form_->LoginDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(loadIn) << "it refused to close";
+        EXPECT_EQ(loadIn->isEnabled(), login.loadInEnabled);
+        EXPECT_TRUE(sell->isEnabled());
+        EXPECT_TRUE(backupAlive.isNull()) << "备份/恢复 outside the work area needs BACKUPDATA";
+    }
 }

@@ -79,13 +79,16 @@ TEST_F(RightsTest, OwnRightsGroupRightsAndFlags) {
     EXPECT_TRUE(prompts->texts().isEmpty()) << "silent tests show nothing";
 }
 
-TEST_F(RightsTest, RefusalNamesTheRightFromItsRow) {
+// The row's name, else the right's caption for an operator without a row for it; a code that is
+// no right has no name.
+TEST_F(RightsTest, RefusalNamesTheRightFromItsRowOrItsCaption) {
     logIn("02", "门市");
     EXPECT_FALSE(HasRight(G().Gs_StoreNo, "BOOKIN_INPUT", true));
+    EXPECT_FALSE(HasRight(G().Gs_StoreNo, "BROW_LOG", true));
     EXPECT_FALSE(HasRight(G().Gs_StoreNo, "NO_SUCH_RIGHT", true));
     EXPECT_TRUE(HasRight(G().Gs_StoreNo, "BOOKOUT_INPUT", true));
-    EXPECT_EQ(prompts->texts(),
-              QStringList({"对不起，你没有[进货]这个权限！", "对不起，你没有[]这个权限！"}));
+    EXPECT_EQ(prompts->texts(), QStringList({"对不起，你没有[进货]这个权限！", "对不起，你没有[日志查询]这个权限！",
+                                             "对不起，你没有[]这个权限！"}));
 }
 
 TEST_F(RightsTest, QuotesInValuesAreOrdinaryText) {

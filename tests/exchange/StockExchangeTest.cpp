@@ -218,6 +218,18 @@ TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
     EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), 99);
 }
 
+// The source site may hold the stock of several stores: the download takes the named store's
+// warehouse only, not the same warehouse of another store.
+TEST_F(StockExchangeTest, DownloadTakesTheNamedStoresWarehouseOnly) {
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',2)");
+    addStock(peer_->db(), QStringLiteral("00003"), 7, 3, 5, "2026-12-01 10:00:00.0000");
+    addStock(peer_->db(), kPeerStore, 1, 3, 8, "2026-12-01 10:00:00.1200");
+    exchange::TransStock(download(), "00002-3", "3");
+    EXPECT_EQ(report_, QStringList{"库存表下取记录： 1 条"});
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where book_id=7"), 0);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1 and lib_no=2").toInt(), 8);
+}
+
 TEST_F(StockExchangeTest, MovementsHereReachTheOtherSiteInOneRunAndCopiesOfItsStockStay) {
     // Book 1 went up before; book 2 sits in the warehouse that mirrors the other site's warehouse 3.
     addStock(WQdb(), kOwn, 1, 1, 10, "2026-12-01 10:00:00.0000", "1");

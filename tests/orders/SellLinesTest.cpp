@@ -209,25 +209,101 @@ TEST_F(SellLinesDbTest, LookupConditionRunsAgainstTheBookQuery) {
         "2");
 }
 
+// A typed day is the whole day: cards entered at any moment of it are on the day, the last
+// moment of the day before and the next midnight are not; a typed time is compared as typed.
+TEST_F(SellLinesDbTest, ATypedEntryDayStandsForTheWholeDay) {
+    const QString store = core::G().Gs_StoreNo;
+    const QDateTime entered[] = {
+        QDateTime(QDate(2024, 3, 4), QTime(23, 59, 59, 500)), QDateTime(QDate(2024, 3, 5), QTime(0, 0)),
+        QDateTime(QDate(2024, 3, 5), QTime(9, 0)), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 500)),
+        QDateTime(QDate(2024, 3, 6), QTime(0, 0))};
+    int id = 0;
+    for (const QDateTime& t : entered) {
+        ++id;
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,input_time) "
+                       "values(:s,:id,:i,'书',1,:t)",
+                       {{"s", store}, {"id", id}, {"i", QString::number(id)}, {"t", t}});
+    }
+    struct Case {
+        const char* sign;
+        const char* value;
+        const char* ids;
+    } cases[] = {
+        {"=", "2024/03/05", "2,3,4"},
+        {">=", "2024/03/05", "2,3,4,5"},
+        {"<=", "2024-3-5", "1,2,3,4"},
+        {">", "2024/03/05", "5"},
+        {"<", "2024/03/05", "1"},
+        {"<>", "2024/03/05", "1,5"},
+        {"=", "2024/03/05 09:00:00", "3"},
+        {"<=", "2024/03/05 09:00:00", "1,2,3"},
+        {">", "2024/03/05 00:00:00", "3,4,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sign) + " " + c.value);
+        QString error;
+        const core::SqlCondition d =
+            QryLookupCondition({MakeQryCondition(QStringLiteral("录入日期"), QString::fromUtf8(c.sign),
+                                                 QString::fromUtf8(c.value), false, error)});
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QVariantMap params = d.params;
+        params.insert(QStringLiteral("s"), store);
+        EXPECT_EQ(
+            WQdb()
+                .scalar("select list(id, ',') from (select b.id from wq_bookinfo b where b.store_no=:s" +
+                            d.text + " order by b.id)",
+                        params)
+                .toString(),
+            QString::fromUtf8(c.ids));
+    }
+}
+
+// The partner's last sale is this store's latest one; with the day limit on, only a sale after
+// the limit counts, not one at its very moment.
+TEST_F(SellLinesDbTest, TheLastSaleIsTheStoresLatestAfterTheLimit) {
+    const QString store = core::G().Gs_StoreNo;
+    auto sale = [&](const QString& storeNo, const char* order, double price, const QDateTime& when) {
+        WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,client_id,ctype,"
+                       "price,discount,sts_time) values(:s,:o,1,7,1,9,'S',:p,0.8,:t)",
+                       {{"s", storeNo}, {"o", order}, {"p", price}, {"t", when}});
+    };
+    const QDateTime limit(QDate(2026, 2, 1), QTime(0, 0));
+    sale("B9", "S9", 99, limit.addDays(5)); // another store's, later and first
+    sale(store, "S1", 10, limit.addDays(-31));
+    sale(store, "S2", 20, limit);
+    core::G().SYS_LASTDISCDAYSEL = QStringLiteral("0");
+    const std::optional<LastSale> latest = FindLastSale(QStringLiteral("S"), store, 7, 9);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->price, 20);
+    core::G().SYS_LASTDISCDAYSEL = QStringLiteral("1");
+    core::G().Gd_LastDiscDate = limit;
+    EXPECT_FALSE(FindLastSale(QStringLiteral("S"), store, 7, 9));
+}
+
 TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {
     const QString store = core::G().Gs_StoreNo;
-    auto line = [&](const char* order, const char* ctype, int num, const char* when) {
+    auto line = [&](const char* order, const char* ctype, int num, const char* when,
+                    const QString& storeNo = {}) {
         WQdb().execSql(
             "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,client_id,ctype,sts_time) "
             "values(:s,:o,1,7,:n,9,:c,:t)",
-            {{"s", store},
+            {{"s", storeNo.isEmpty() ? store : storeNo},
              {"o", order},
              {"n", num},
              {"c", ctype},
              {"t", QDateTime::fromString(QString::fromLatin1(when), "yyyy-MM-dd hh:mm:ss")}});
     };
+    // Another store's lines of the same book and partner, first: never counted here.
+    line("S8", "S", 100, "2026-03-01 10:00:00", "B9");
+    line("C8", "C", 50, "2026-03-02 10:00:00", "B9");
     line("S1", "S", 10, "2026-01-01 10:00:00");
     line("C1", "C", 3, "2026-01-05 10:00:00");
     line("S2", "S", 4, "2026-02-01 10:00:00");
     line("C2", "C", 1, "2026-02-03 10:00:00");
+    line("C3", "C", 2, "2026-02-01 10:00:00"); // at the very moment of the latest sale: not after it
     const SoldReturned all = FindSoldReturned(store, 7, 9, false);
     EXPECT_EQ(all.sold, 14);
-    EXPECT_EQ(all.returned, 4);
+    EXPECT_EQ(all.returned, 6);
     const SoldReturned latest = FindSoldReturned(store, 7, 9, true);
     EXPECT_EQ(latest.sold, 4);
     EXPECT_EQ(latest.returned, 1);

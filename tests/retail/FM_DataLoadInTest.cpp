@@ -90,7 +90,7 @@ TEST_F(FM_DataLoadInTest, StartChecksRefuseWithTheirMessages) {
     w->Et_BegSeqNo->setText("2");
     w->Et_MaxRow->setText("2");
     w->Btn_Load->click();
-    EXPECT_TRUE(prompts->lastText().startsWith("对不起，你没有")) << prompts->lastText().toStdString();
+    EXPECT_EQ(prompts->lastText(), "对不起，你没有[书目录入]这个权限！");
     EXPECT_EQ(Count("select count(*) from wq_bookinfo"), 0);
 }
 

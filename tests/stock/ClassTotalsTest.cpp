@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -181,6 +182,28 @@ TEST_F(ClassTotalsTest, WindowTotalsSortsByTheClickedTitleAndChecksTheRight) {
     w.BitBtn1->click();
     EXPECT_TRUE(prompts->lastText().contains("权限")) << prompts->lastText().toStdString();
     EXPECT_EQ(w.TQ_BookLib.asString(0, "key_word").trimmed(), "科技"); // the grid keeps its rows
+}
+
+// The window's period is whole days: a line in the last moment of its end day counts, one at the
+// next midnight or in the last moment of the day before its start does not.
+TEST_F(ClassTotalsTest, TheWindowsPeriodTakesItsEndDayWhole) {
+    test::ScriptedPromptsGuard prompts;
+    WQdb().execSql("update or insert into wq_operatormemo(id,yourright,cflag,store_no) "
+                   "values('01','BOOKOUT_SELE','Y',:s)"
+                   " matching(store_no,id,yourright)",
+                   {{"s", store_}});
+    const QDate day(2024, 3, 10);
+    line("wq_sellmemo", "S3", 1, 1, "S", QDateTime(day, QTime(23, 59, 59, 500)), 1, 10, 9, 5, "A-1");
+    line("wq_sellmemo", "S4", 1, 1, "S", QDateTime(day.addDays(1), QTime(0, 0)), 5, 10, 9, 5, "A-1");
+    line("wq_sellmemo", "S5", 1, 1, "S", QDateTime(day.addDays(-1), QTime(23, 59, 59, 500)), 7, 10, 9, 5,
+         "A-1");
+    TFM_ClassToT w;
+    w.DateTimePicker1->setDate(day);
+    w.DateTimePicker2->setDate(day);
+    w.BitBtn1->click();
+    ASSERT_TRUE(w.TQ_BookLib.isOpen());
+    EXPECT_EQ(w.ST_Sum->text(), "4"); // S2's 3 at 10:00 and S3's 1 at the day's last moment
+    EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
 } // namespace

@@ -334,4 +334,60 @@ TEST_F(LibRecordsTest, DeletingTakesTheConfirmedLinesOnly) {
     EXPECT_EQ(scalarInt("select count(*) from wq_libup_history"), 0);
 }
 
+// A line of a count at a given moment, of a given store.
+class CountPeriodTest : public LibRecordsTest {
+protected:
+    void countAt(const QString& storeNo, int book, int counted, const QDateTime& when) {
+        WQdb().execSql(
+            "insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,lib_position,"
+            "operator,trans_flag) values(:s,:b,1,:c,0,'9',:t,'A','管理员','0')",
+            {{"s", storeNo}, {"b", book}, {"c", counted}, {"t", when}});
+    }
+    static QDateTime on(int day, const QTime& time) { return QDateTime(QDate(2024, 3, day), time); }
+    int lines(const QString& storeNo) {
+        return scalarInt("select count(*) from wq_libup_history where store_no=:s", {{"s", storeNo}});
+    }
+};
+
+// The period of the records is whole days: from the first instant of its first day up to the
+// next midnight after its last.
+TEST_F(CountPeriodTest, TheRecordsPeriodTakesItsFirstAndLastDayWhole) {
+    countAt(store_, 1, 1, on(4, QTime(23, 59, 59, 500)));
+    countAt(store_, 1, 2, on(5, QTime(0, 0)));
+    countAt(store_, 1, 3, on(6, QTime(23, 59, 59, 500)));
+    countAt(store_, 1, 4, on(7, QTime(0, 0)));
+    auto f = form(true);
+    f->cb_CheckRecType->setCurrentText(kRecAll);
+    f->DateTimePicker2->setDate(QDate(2024, 3, 5));
+    f->DateTimePicker3->setDate(QDate(2024, 3, 6));
+    ASSERT_TRUE(f->BitBtn2Click());
+    QStringList counted;
+    for (int r = 0; r < f->TQ_LibQuery.rowCount(); ++r)
+        counted << QString::number(f->TQ_LibQuery.asInteger(r, "lib"));
+    counted.sort();
+    EXPECT_EQ(counted.join(','), "2,3");
+}
+
+// 全部删除 takes the lines of the store chosen under 分部, whose list is shown, and no other's.
+TEST_F(CountPeriodTest, DeletingAllTakesTheChosenStoresLines) {
+    const QString branch = QStringLiteral("00002");
+    countAt(store_, 1, 5, QDateTime::currentDateTime().addSecs(-60)); // the own store's, first
+    addBook(1, "红楼梦", 30, "文学", "图书", "人民", branch);
+    countAt(branch, 1, 6, QDateTime::currentDateTime().addSecs(-60));
+    countAt(branch, 1, 7, QDateTime::currentDateTime().addSecs(-30));
+    auto f = form(true);
+    f->cb_CheckRecType->setCurrentText(kRecAll);
+    f->cbx_store->setChecked(true);
+    f->cb_storeList->addItem(branch + "-分店");
+    f->cb_storeList->setCurrentText(branch + "-分店");
+    ASSERT_TRUE(f->BitBtn2Click());
+    ASSERT_EQ(f->TQ_LibQuery.rowCount(), 2);
+    f->cbx_DelAll->setChecked(true);
+    prompts->answer(ui::Answer::Yes);
+    f->Btn_DelCheckRecClick();
+    EXPECT_EQ(prompts->lastText(), "删除完毕!,请重新检索");
+    EXPECT_EQ(lines(branch), 0);
+    EXPECT_EQ(lines(store_), 1);
+}
+
 } // namespace

@@ -433,6 +433,21 @@ TEST_F(OrderActionsTest, DeletingACostedSaleGivesItsMatchedCopiesBack) {
     EXPECT_EQ(head("wq_sell", "S2", "cal_flag").toString(), "1");
 }
 
+// An order the batch never costed has no matched copies to give back: deleting or voiding it
+// with costing on leaves the stock-in's sold figure as the other sales left it.
+TEST_F(OrderActionsTest, AnUncostedSaleGivesNoCostBack) {
+    order("I1", "I", 101, {{1, 1, 10}});
+    WQdb().execSql("update wq_loadmemo set sell_num=4,discount=0.6 where order_no='I1'");
+    order("S1", "S", 102, {{1, 1, 4}});
+    order("S2", "S", 102, {{1, 1, 3}});
+    DeleteOrder(doc(5, "S1"), opts(true, false));
+    EXPECT_EQ(scalarInt("select sell_num from wq_loadmemo where order_no='I1'"), 4);
+    DeleteOrder(doc(5, "S2"), opts(false, false));
+    EXPECT_EQ(scalarInt("select sell_num from wq_loadmemo where order_no='I1'"), 4);
+    EXPECT_EQ(head("wq_sell", "S2", "cal_flag").toString(), "0");
+    EXPECT_EQ(stock(1).toInt(), 107);
+}
+
 // The cost of a voided order is given back only while costing is on; only then does the order
 // wait for the next batch costing again (cal_flag '0'), which matches it once more on restore.
 TEST_F(OrderActionsTest, VoidingMarksAnOrderUncostedOnlyWhenItsCostIsGivenBack) {

@@ -1,9 +1,9 @@
-#include "admin/RightCodes.h"
+#include "core/RightCodes.h"
 
 #include <algorithm>
 #include <array>
 
-namespace admin {
+namespace core {
 
 namespace {
 
@@ -144,4 +144,4 @@ QString RightCaption(const QString& code) {
     return {};
 }
 
-} // namespace admin
+} // namespace core

@@ -1,0 +1,297 @@
+// Every writing action of the stock folder on the own store leaves a second store that mirrors
+// the own store's rows exactly as it was, and works on the own store as it does alone; the
+// windows that read show the same with the mirror present.
+#include "support/StoreIsolation.h"
+#include "core/RunState.h"
+#include "stock/ClassToTForm.h"
+#include "stock/OrderActions.h"
+#include "stock/OrderFind.h"
+#include "stock/StockFixture.h"
+#include "stock/StockTaking.h"
+#include "stock/StockWork.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+using namespace stock;
+
+namespace {
+
+class StockIsolation : public test::StoreIsolation<test::StockTest> {
+public:
+    using StockTest::store_;
+    using StockTest::WQdb;
+
+    static QDateTime when() { return QDateTime(QDate(2024, 3, 10), QTime(10, 0)); }
+
+    void client(int id, const char* type, const QString& name, const QString& memberNo, double subMoney = 0) {
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,member_no,sts,trans_flag,sub_lib,sub_money,"
+            "tot_money,ibdiscount) values(:s,:id,:t,:n,:m,'0','0',0,:sm,0,1)",
+            {{"s", store_},
+             {"id", id},
+             {"t", QLatin1String(type)},
+             {"n", name},
+             {"m", memberNo},
+             {"sm", subMoney}});
+    }
+    // A saved order with lines {book, warehouse, quantity, source warehouse, price}.
+    struct L {
+        int book, lib, num;
+        int temp = 0;
+        double price = 10;
+    };
+    void order(const QString& no, const QString& type, int clientId, const std::vector<L>& lines) {
+        const bool loading = QStringLiteral("IBXL").contains(type);
+        const QString head = loading ? "wq_loading" : "wq_sell",
+                      memo = loading ? "wq_loadmemo" : "wq_sellmemo";
+        WQdb().execSql(
+            "insert into " + head +
+                "(store_no,order_no,ctype,client_id,order_date,money_m,money_s,money_no,invoice_mno,book_sum,"
+                "rec_num,other_fee,print_num,trans_flag,sts,operator,discount,remark,mode_id,cal_flag,sts_"
+                "time)"
+                " values(:s,:o,:t,:c,:d,100,80,80,80,0,:r,0,0,'1','0','管理员',0.8,'旧备注',1,'0',:d)",
+            {{"s", store_},
+             {"o", no},
+             {"t", type},
+             {"c", clientId},
+             {"r", int(lines.size())},
+             {"d", when()}});
+        int seq = 1;
+        for (const L& l : lines)
+            WQdb().execSql(
+                "insert into " + memo +
+                    "(store_no,order_no,seq_no,book_id,book_name,isbn,publish,price,book_num,discount,money_"
+                    "m,"
+                    "money_s,exch_rate,lib_no,tempnumber,ctype,client_id,sts,sell_num,pay_num,lib_position,"
+                    "sts_time) values(:s,:o,:q,:b,(select name from wq_bookinfo where store_no=:s and id=:b),"
+                    "'9787','人民',:p,:n,0.8,:n*:p,:n*:p*0.8,:q,:l,:tmp,:t,:c,'0',1,0,'A-1',:d)",
+                {{"s", store_},
+                 {"o", no},
+                 {"q", seq++},
+                 {"b", l.book},
+                 {"p", l.price},
+                 {"n", l.num},
+                 {"l", l.lib},
+                 {"tmp", l.temp},
+                 {"t", type},
+                 {"c", clientId},
+                 {"d", when()}});
+    }
+    void voucher(const QString& no, const QString& type, int clientId,
+                 const std::vector<std::tuple<const char*, double, const char*>>& lines) {
+        WQdb().execSql("insert into wq_pay(store_no,order_no,client_id,order_date,ctype,money_sum,money_pay,"
+                       "money_no,operator,sts_time,cflag) values(:s,:o,:c,:d,:t,90,90,0,'管理员',:d,'0')",
+                       {{"s", store_}, {"o", no}, {"c", clientId}, {"t", type}, {"d", when()}});
+        int seq = 1;
+        for (const auto& [sub, pay, kind] : lines)
+            WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_sum,money_pay,"
+                           "money_no,ctype) values(:s,:o,:q,:sub,:p,:p,0,:t)",
+                           {{"s", store_},
+                            {"o", no},
+                            {"q", seq++},
+                            {"sub", QString::fromUtf8(sub)},
+                            {"p", pay},
+                            {"t", QLatin1String(kind)}});
+    }
+
+    // The own store's documents of every kind the actions work on.
+    void seedDocuments() {
+        core::G().PROFIT_CAL = QStringLiteral("1");
+        core::G().SALEUSEPREMONEY = QStringLiteral("0");
+        addBook(1, "红楼梦", 30, "文学");
+        addBook(2, "数学", 10, "教辅");
+        addBook(3, "三体", 20, "文学");
+        for (int book : {1, 2, 3})
+            for (int lib : {1, 2, 3})
+                addStock(book, lib, 100, 5);
+        client(101, "P", "新华供应", "");
+        client(102, "C", "书店甲", "");
+        client(201, "M", "张三", "M001", 500);
+        order("I1", "I", 101, {{1, 1, 10}, {2, 2, 3}});
+        order("B1", "B", 101, {{1, 1, 1}});
+        order("S1", "S", 102, {{1, 1, 2}, {3, 3, 7}});
+        order("C1", "C", 102, {{2, 1, 6}});
+        order("X1", "X", 101, {{1, 1, 9}});
+        order("Y1", "Y", 102, {{2, 1, 4}});
+        order("L1", "L", 0, {{1, 3, 2, 1}, {1, 3, 3, 2}, {1, 3, 4, 1}});
+        order("D1", "D", 102, {{1, 1, 4}});
+        order("K1", "K", 102, {{2, 3, 8}});
+        order("M1", "S", 102,
+              {{1, 1, 2, 0, 30}, {1, 1, 3, 0, 30}, {1, 2, 4, 0, 30}, {1, 1, 1, 0, 25}, {3, 1, 6, 0, 20}});
+        voucher("P1", "P", 101, {{"I1", 100, "I"}, {"B1", 20, "B"}, {"其它费用", 10, "P"}});
+        voucher("N1", "N", 102, {{"S1", 80, "S"}});
+        WQdb().execSql(
+            "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
+            "operator,trans_flag) values(:s,9,101,1,'P',10,:d,'进货付款单P1','管理员','0')",
+            {{"s", store_}, {"d", when()}});
+        for (int seq : {1, 2})
+            WQdb().execSql(
+                "insert into jx_moneypfmemo(book_id,out_store_no,out_order_no,out_seq_no,in_store_no,"
+                "in_order_no,in_seq_no,out_book_num,in_book_num) values(1,:s,'M1',:q,:s,'I1',1,1,1)",
+                {{"s", store_}, {"q", seq}});
+        for (int book : {1, 2})
+            WQdb().execSql("insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,"
+                           "lib_position,operator,trans_flag) values(:s,:b,1,8,-3,'9',:d,'A-1','管理员','0')",
+                           {{"s", store_}, {"b", book}, {"d", when()}});
+    }
+
+    QueriedDocument doc(int kind, const QString& no) {
+        return {kind, store_, no,
+                WQdb().scalar("select sts_time from " + OrderFindKindOf(kind).table +
+                                  " where store_no=:s and order_no=:o",
+                              {{"s", store_}, {"o", no}})};
+    }
+    // The kept line's figures after a merge, for the figure checks beside the isolation.
+    QStringList lines(const QString& memo, const QString& no) {
+        QStringList out;
+        db::Query q = WQdb().exec("select seq_no,book_num,money_m,money_s,exch_rate,sell_num from " + memo +
+                                      " where store_no=:s and order_no=:o order by seq_no",
+                                  {{"s", store_}, {"o", no}});
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < 6; ++i)
+                cells << QString::number(q.value(i).toDouble());
+            out << cells.join(u',');
+        }
+        return out;
+    }
+};
+
+using Case = test::IsolationCase<StockIsolation>;
+using F = StockIsolation;
+
+QStringList none() {
+    return {};
+}
+
+DeleteOptions removal(bool clear, bool keepStock = false) {
+    DeleteOptions o;
+    o.clearData = clear;
+    o.keepStock = keepStock;
+    return o;
+}
+
+const Case kCases[] = {
+    {"DeletePurchase", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(0, "I1"), removal(true)), none(); }},
+    {"VoidPurchaseReturn", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(1, "B1"), removal(false)), none(); }},
+    {"VoidSale", &F::seedDocuments, [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(false)), none(); }},
+    {"DeleteSaleKeepingStock", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(true, true)), none(); }},
+    {"DeleteCustomerReturn", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(3, "C1"), removal(true)), none(); }},
+    {"DeleteSupplierOrder", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(6, "X1"), removal(true)), none(); }},
+    {"VoidCustomerOrder", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(7, "Y1"), removal(false)), none(); }},
+    {"DeleteTransfer", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(9, "L1"), removal(true)), none(); }},
+    {"DeleteDistribution", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(10, "D1"), removal(true)), none(); }},
+    {"VoidDistributionReturn", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(15, "K1"), removal(false)), none(); }},
+    {"RestoreVoidedSale",
+     [](F& f) {
+         f.seedDocuments();
+         DeleteOrder(f.doc(5, "S1"), removal(false));
+     },
+     [](F& f) { return RestoreOrder(f.doc(14, "S1")), none(); }},
+    {"DeletePaymentVoucher", &F::seedDocuments, [](F& f) { return DeleteVoucher(f.doc(2, "P1")), none(); }},
+    {"DeleteInvoiceVoucher", &F::seedDocuments, [](F& f) { return DeleteVoucher(f.doc(17, "N1")), none(); }},
+    {"SetHeaderStatus", &F::seedDocuments,
+     [](F& f) { return SetHeaderStatus("wq_sell", f.store_, "S1", "1", false), none(); }},
+    {"SetLineStatus", &F::seedDocuments,
+     [](F& f) { return SetLineStatus("wq_loadmemo", f.store_, "I1", -1, "1"), none(); }},
+    {"PrependRemark", &F::seedDocuments,
+     [](F& f) { return UpdateHeaderField("wq_sell", f.store_, "S1", "remark", "急", true), none(); }},
+    {"ResetTransferFlag", &F::seedDocuments,
+     [](F& f) { return ResetTransferFlag("wq_loading", f.store_, "I1"), none(); }},
+    {"RenumberLines", &F::seedDocuments,
+     [](F& f) {
+         return RenumberLines("wq_sellmemo", f.store_, "M1", {{5, 1}, {1, 5}}), none();
+     }},
+    // The merged figures are the sums of the merged lines: 码洋, 实洋, cost and the counts.
+    {"MergeSaleLines", &F::seedDocuments,
+     [](F& f) {
+         EXPECT_EQ(MergeSameBooks("wq_sell", "wq_sellmemo", f.store_, "M1"), 1);
+         const QStringList expected{"1,5,150,120,3,2", "3,4,120,96,3,1", "4,1,25,20,4,1", "5,6,120,96,5,1"};
+         EXPECT_EQ(f.lines("wq_sellmemo", "M1"), expected);
+         return none();
+     }},
+    {"MergeTransferLines", &F::seedDocuments,
+     [](F& f) {
+         EXPECT_EQ(MergeSameBooks("wq_loading", "wq_loadmemo", f.store_, "L1"), 1);
+         const QStringList expected{"1,6,60,48,4,2", "2,3,30,24,2,1"};
+         EXPECT_EQ(f.lines("wq_loadmemo", "L1"), expected);
+         return none();
+     }},
+    {"SaveCounts", &F::seedDocuments,
+     [](F& f) {
+         SaveCounts(f.WQdb(), f.store_, "管理员", {{1, 1, 100, 97, "B-2"}, {3, 2, 100, 101, "C-1"}});
+         return none();
+     }},
+    {"EndStockTaking", &F::seedDocuments,
+     [](F& f) {
+         EndRequest r;
+         r.StoreNo = f.store_;
+         r.Operator = "管理员";
+         r.ConfirmedLines = OpenLineIds(f.WQdb(), f.store_);
+         EndStockTaking(f.WQdb(), r);
+         return none();
+     }},
+    {"EndStockTakingOfAClass", &F::seedDocuments,
+     [](F& f) {
+         EndRequest r;
+         r.StoreNo = f.store_;
+         r.Operator = "管理员";
+         r.Scope = ZeroScope::BySelfClass;
+         r.ClassValue = "文学";
+         r.ConfirmedLines = OpenLineIds(f.WQdb(), f.store_);
+         EndStockTaking(f.WQdb(), r);
+         return none();
+     }},
+    {"DeleteCountLines", &F::seedDocuments,
+     [](F& f) { return DeleteCountLines(f.WQdb(), f.store_, OpenLineIds(f.WQdb(), f.store_), "9"), none(); }},
+    {"BatchUpdateBooks", &F::seedDocuments,
+     [](F& f) {
+         BatchEdit e;
+         e.StoreNo = f.store_;
+         e.BookIds = {1, 3};
+         BatchUpdateBooks(f.WQdb(), e, "单价", "8");
+         return none();
+     }},
+    {"SetBooksStatus", &F::seedDocuments,
+     [](F& f) {
+         return SetBooksStatus(f.WQdb(), f.store_, {1, 2}, 1), none();
+     }},
+    {"SetStockPositions", &F::seedDocuments,
+     [](F& f) {
+         return SetStockPositions(f.WQdb(), f.store_, {{1, 1, "Z-9"}, {2, 3, "Z-8"}}), none();
+     }},
+    {"SetLowLimits", &F::seedDocuments,
+     [](F& f) {
+         return SetLowLimits(f.WQdb(), {{f.store_, 1, 1, 7}, {f.store_, 3, 2, 9}}), none();
+     }},
+    // Reading: the analysis window's lists and totals.
+    {"ClassTotalsWindow", &F::seedDocuments,
+     [](F&) {
+         TFM_ClassToT w;
+         w.FromDateCheck->setChecked(false);
+         w.ToDateCheck->setChecked(false);
+         w.BitBtn1->click();
+         return test::ShownTexts(&w);
+     }},
+};
+
+class StockStoreIsolationTest : public StockIsolation, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(StockStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
+    runIsolated(static_cast<StockIsolation&>(*this), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, StockStoreIsolationTest, ::testing::ValuesIn(kCases),
+                         test::IsolationCaseName<StockIsolation>);
+
+} // namespace

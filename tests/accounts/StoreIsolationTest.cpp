@@ -3,6 +3,7 @@
 // present.
 #include "support/StoreIsolation.h"
 #include "accounts/Costing.h"
+#include "accounts/MoneyPfQueries.h"
 #include "accounts/PayForm.h"
 #include "accounts/PayOtherWork.h"
 #include "core/RunState.h"
@@ -129,6 +130,21 @@ const Case kCases[] = {
          f.prompts->answer(ui::Answer::Yes);
          w->AddBtnClick();
          return test::ShownTexts(w.get());
+     }},
+    // Reading: the cost of the sales, line by line, per partner and per purchase.
+    {"CostDetails", &F::seed,
+     [](F& f) {
+         CostingCriteria costing;
+         costing.end = F::when(20);
+         costing.storeNo = f.own();
+         RunCosting(costing);
+         MoneyPfCriteria c;
+         c.queryStore = f.own();
+         QStringList rows;
+         for (const core::SqlCondition& q : {MoneyPfDetailSql(c), MoneyPfDetailSumSql(c), MoneyPfClientSql(c),
+                                             MoneyPfPurchaseSql(c, true), MoneyPfPurchaseSql(c, false)})
+             rows << test::ResultRows(q);
+         return rows;
      }},
     // Reading: the open orders of the partner, and a voucher number only the other store still
     // knows.

@@ -54,6 +54,17 @@ public:
                                "sts_time, trans_flag) values (:s, :b, :l, :lib, 2, 1, '0', :d, '1')",
                                {{"s", store_}, {"b", id}, {"l", lib}, {"lib", 5 * id + lib}, {"d", day(1)}});
         }
+        // Titles for the catalogue routines: ten-digit ISBNs without an own number, a quote in
+        // a name, and a title with empty stock rows and no history.
+        for (int id : {4, 5})
+            addBook(store_, id, "753000000" + QString::number(id),
+                    {{"busi_class", "图书"}, {"self_class", "文学"}, {"self_no", ""}, {"n", "红'楼"}});
+        addBook(store_, 6, "9787300000006",
+                {{"busi_class", "图书"}, {"self_class", "文学"}, {"self_no", "S6"}});
+        WQdb().execSql(
+            "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, sts_time, "
+            "trans_flag) values (:s, 6, 1, 0, 0, 0, '0', :d, '0')",
+            {{"s", store_}, {"d", day(1)}});
         addPartner(WQdb(), store_, 7, "P");
         addPartner(WQdb(), store_, 8, "C");
         addPartner(WQdb(), store_, 9, "M", "M001", 120);
@@ -80,6 +91,13 @@ public:
             "insert into jx_payother (store_no, rec_no, client_id, ctype, money_m, log_time, member_no, "
             "trans_flag) values (:s, 1, 9, 'M', 50, :d, 'M001', '1')",
             {{"s", store_}, {"d", day(11)}});
+    }
+    // Once mirrored, the own store moves on: title 5 gets its own number and title 6 loses its
+    // stock rows, while the other store's copies keep what they had. A routine that selects
+    // the other store's title of the same id then writes the own one.
+    void diverge() {
+        WQdb().execSql("update wq_bookinfo set self_no='S5' where store_no=:s and id=5", {{"s", store_}});
+        WQdb().execSql("delete from wq_libup where store_no=:s and book_id=6", {{"s", store_}});
     }
     // Runs a routine of the maintenance window on the own store; a routine that stops says why.
     QStringList maintain(const QString& name, const QString& classType, const QString& second = {}) {
@@ -109,7 +127,8 @@ using F = AdminIsolation;
 // A routine of the maintenance window, named as the operator types it, with its two values.
 #define ROUTINE(id, name, classType, second)                                                                 \
     Case {                                                                                                   \
-#id, &F::seed, [](F & f) { return f.maintain(QStringLiteral(name), classType, second); }             \
+#id, &F::seed, [](F & f) { return f.maintain(QStringLiteral(name), classType, second); },            \
+                                                                                               &F::diverge   \
     }
 
 const Case kCases[] = {

@@ -2,6 +2,7 @@
 // mirrors the own store's rows exactly as it was, and show and save the own store's order as
 // they do alone.
 #include "orders/BookInForm.h"
+#include "orders/OrderConvertQuery.h"
 
 #include "core/RunState.h"
 #include "orders/SellLinesModel.h"
@@ -82,6 +83,33 @@ public:
         seed();
         saveOrder(kind);
     }
+    // A customer's return C1 of book 101 and two customer orders of both books.
+    void seedSalesSide() {
+        seed();
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                       "values(:s,31,'C','甲单位','',1,0,'0')",
+                       {{"s", own()}});
+        int seq = 0;
+        for (auto [no, kind, book, num] :
+             {std::tuple{"C1", "C", 101, 3}, {"Y1", "Y", 101, 4}, {"Y2", "Y", 102, 2}}) {
+            WQdb().execSql(
+                "insert into wq_sell(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
+                "values(:s,:o,31,:k,'0',:d,:d)",
+                {{"s", own()}, {"o", QLatin1String(no)}, {"k", QLatin1String(kind)}, {"d", when()}});
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time) values(:s,:o,:q,"
+                ":b,'9787','书','人民',50,0.7,:n,:n*50,:n*35,1,31,:k,'0',:d)",
+                {{"s", own()},
+                 {"o", QLatin1String(no)},
+                 {"q", ++seq},
+                 {"b", book},
+                 {"n", num},
+                 {"k", QLatin1String(kind)},
+                 {"d", when()}});
+        }
+    }
+    static QDateTime when() { return QDateTime(QDate(2026, 1, 5), QTime(9, 0)); }
     // Reopens the saved order of the kind, changes the first line's quantity and saves it.
     void changeOrder(const QString& kind) {
         auto f = std::make_unique<TBookInForm>(kind);
@@ -121,6 +149,30 @@ const Case kCases[] = {
          f.prompts->answer(ui::Answer::Yes);
          c->Btn_CovInClick();
          return shown;
+     }},
+    // The sales return opened for conversion shows the own store's return, then becomes a
+    // purchase return.
+    {"SalesReturnIntoPurchaseReturn", &F::seedSalesSide,
+     [](F& f) {
+         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+         b->OpenSalesReturnForConversion("C1");
+         b->CT_Client_ID->setText("7");
+         b->CT_Client_IDEnter();
+         b->CT_Mode->setCurrentIndex(b->CT_Mode->findText(QStringLiteral("挂帐")));
+         QStringList shown = test::ShownTexts(b.get());
+         shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
+         f.prompts->answer(ui::Answer::Yes);
+         b->Btn_CovInClick();
+         return shown;
+     }},
+    // Reading: the summary and source lines of the open customer orders.
+    {"OrderConvertSummary", &F::seedSalesSide,
+     [](F&) {
+         const OrderConvertStatements s = BuildOrderConvertStatements({});
+         QStringList rows;
+         for (const core::SqlCondition* q : {&s.summary, &s.sources, &s.publishers, &s.clients})
+             rows << test::ResultRows(*q);
+         return rows;
      }},
 };
 

@@ -3,12 +3,15 @@
 // windows that read show the same with the mirror present.
 #include "support/StoreIsolation.h"
 #include "core/RunState.h"
+#include "stock/AnalysisPopups.h"
+#include "stock/BookHistory.h"
 #include "stock/ClassToTForm.h"
 #include "stock/OrderActions.h"
 #include "stock/OrderFind.h"
 #include "stock/StockFixture.h"
 #include "stock/StockTaking.h"
 #include "stock/StockWork.h"
+#include "stock/TwoStoreFixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -165,6 +168,13 @@ QStringList none() {
     return {};
 }
 
+// A stamp as a test compares it: one made in the last minute reads "now".
+QString stamp(const QVariant& time) {
+    const QDateTime t = time.toDateTime();
+    return t.secsTo(QDateTime::currentDateTime()) < 60 ? QStringLiteral("now")
+                                                       : t.toString(Qt::ISODateWithMs);
+}
+
 DeleteOptions removal(bool clear, bool keepStock = false) {
     DeleteOptions o;
     o.clearData = clear;
@@ -200,14 +210,18 @@ const Case kCases[] = {
      [](F& f) { return RestoreOrder(f.doc(14, "S1")), none(); }},
     {"DeletePaymentVoucher", &F::seedDocuments, [](F& f) { return DeleteVoucher(f.doc(2, "P1")), none(); }},
     {"DeleteInvoiceVoucher", &F::seedDocuments, [](F& f) { return DeleteVoucher(f.doc(17, "N1")), none(); }},
+    // The header writes hand back the stamp they stored: this store's, made now.
     {"SetHeaderStatus", &F::seedDocuments,
-     [](F& f) { return SetHeaderStatus("wq_sell", f.store_, "S1", "1", false), none(); }},
+     [](F& f) { return QStringList{stamp(SetHeaderStatus("wq_sell", f.store_, "S1", "1", false))}; }},
     {"SetLineStatus", &F::seedDocuments,
-     [](F& f) { return SetLineStatus("wq_loadmemo", f.store_, "I1", -1, "1"), none(); }},
+     [](F& f) { return QStringList{stamp(SetLineStatus("wq_loadmemo", f.store_, "I1", -1, "1"))}; }},
     {"PrependRemark", &F::seedDocuments,
-     [](F& f) { return UpdateHeaderField("wq_sell", f.store_, "S1", "remark", "急", true), none(); }},
+     [](F& f) {
+         const HeaderFieldWrite w = UpdateHeaderField("wq_sell", f.store_, "S1", "remark", "急", true);
+         return QStringList{w.value.toString(), stamp(w.stsTime)};
+     }},
     {"ResetTransferFlag", &F::seedDocuments,
-     [](F& f) { return ResetTransferFlag("wq_loading", f.store_, "I1"), none(); }},
+     [](F& f) { return QStringList{stamp(ResetTransferFlag("wq_loading", f.store_, "I1"))}; }},
     {"RenumberLines", &F::seedDocuments,
      [](F& f) {
          return RenumberLines("wq_sellmemo", f.store_, "M1", {{5, 1}, {1, 5}}), none();
@@ -274,6 +288,42 @@ const Case kCases[] = {
      [](F& f) {
          return SetLowLimits(f.WQdb(), {{f.store_, 1, 1, 7}, {f.store_, 3, 2, 9}}), none();
      }},
+    {"HistoryRemarkAndStatus", &F::seedDocuments,
+     [](F& f) {
+         const int n =
+             UpdateHistoryRemark(f.WQdb(), kKindSales, {f.store_, "S1", "S", 1, 1}, EditScope::WholeOrder,
+                                 false, QStringLiteral("1"), QStringLiteral("已发"));
+         return QStringList{QString::number(n)};
+     }},
+    {"HistoryField", &F::seedDocuments,
+     [](F& f) {
+         const int n =
+             UpdateHistoryField(f.WQdb(), kKindPurchase, {f.store_, "I1", "I", 1, 1}, true, "add_mesg", "急");
+         return QStringList{QString::number(n)};
+     }},
+    // Reading: whether a stock-taking is open here, when only the other store still has one.
+    {"OpenStockTaking", &F::seedDocuments,
+     [](F& f) {
+         return QStringList{QString::number(HasOpenStockTaking(f.WQdb(), f.store_)),
+                            QString::number(OpenLineIds(f.WQdb(), f.store_).size())};
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_libup_history set sts='0' where store_no=:s", {{"s", f.store_}});
+     }},
+    // Reading: the trading history of sales and purchases with their totals.
+    {"History", &F::seedDocuments,
+     [](F& f) {
+         QStringList rows;
+         for (int kind : {kKindPurchase, kKindSales, kKindTransfer}) {
+             HistoryCriteria c;
+             c.kind = kind;
+             c.withReturns = true;
+             c.storeNo = f.store_;
+             const HistorySql sql = BuildHistorySql(c);
+             rows << test::ResultRows(sql.list) << test::ResultRows(sql.totals);
+         }
+         return rows;
+     }},
     // Reading: the analysis window's lists and totals.
     {"ClassTotalsWindow", &F::seedDocuments,
      [](F&) {
@@ -293,5 +343,23 @@ TEST_P(StockStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, StockStoreIsolationTest, ::testing::ValuesIn(kCases),
                          test::IsolationCaseName<StockIsolation>);
+
+// The popup of every store's stock names each stock row's own store, once.
+using StoresStockTest = test::TwoStoreTest;
+
+TEST_F(StoresStockTest, EveryStoresStockNamesItsOwnStore) {
+    TFM_StoreLib popup(nullptr);
+    popup.ShowBook(1);
+    auto at = [&](int r, const char* field) {
+        return popup.TQ_List.valueAt(r, popup.TQ_List.fieldIndex(QLatin1String(field))).toString();
+    };
+    QStringList rows;
+    for (int r = 0; r < popup.TQ_List.recordCount(); ++r)
+        rows << QStringList{at(r, "store_name").trimmed(), at(r, "lib_no"), at(r, "lib")}.join(u'|');
+    const QString own =
+        WQdb().scalar("select store_name from wq_store where store_no=:s", {{"s", store_}}).toString();
+    EXPECT_EQ(rows,
+              QStringList({own.trimmed() + "|1|11", own.trimmed() + "|2|12", "分店|1|11", "分店|2|12"}));
+}
 
 } // namespace

@@ -26,6 +26,10 @@ template <class Fixture> struct IsolationCase {
     std::function<void(Fixture&)> seed;
     std::function<QStringList(Fixture&)> act;
     std::function<void(Fixture&)> afterMirror = {};
+    // The database and store whose rows are mirrored and watched: by default the main database
+    // and the own store; an exchange watches the store it writes on the other site.
+    std::function<db::Connection&(Fixture&)> site = {};
+    QString store = {};
 };
 
 template <class Fixture> void PrintTo(const IsolationCase<Fixture>& c, std::ostream* os) {
@@ -57,13 +61,14 @@ protected:
     }
 
     template <class Fixture> void runIsolated(Fixture& f, const IsolationCase<Fixture>& c) {
-        const QString own = core::G().Gs_StoreNo;
+        const QString own = c.store.isEmpty() ? core::G().Gs_StoreNo : c.store;
+        auto site = [&]() -> db::Connection& { return c.site ? c.site(f) : this->WQdb(); };
         QDateTime start = QDateTime::currentDateTime().addSecs(-1);
         c.seed(f);
         if (c.afterMirror)
             c.afterMirror(f);
         const QStringList readAlone = c.act(f);
-        const QStringList ownAlone = StoreRows(this->WQdb(), own, false, start);
+        const QStringList ownAlone = StoreRows(site(), own, false, start);
         ASSERT_FALSE(ownAlone.isEmpty()) << "the seed wrote nothing of the own store";
 
         for (const MirrorPlace place : {MirrorPlace::Before, MirrorPlace::After}) {
@@ -74,13 +79,13 @@ protected:
                 return;
             start = QDateTime::currentDateTime().addSecs(-1);
             c.seed(f);
-            MirrorStore(this->WQdb(), own, otherStore(), place);
+            MirrorStore(site(), own, otherStore(), place);
             if (c.afterMirror)
                 c.afterMirror(f);
-            const QStringList otherBefore = StoreRows(this->WQdb(), otherStore());
+            const QStringList otherBefore = StoreRows(site(), otherStore());
             const QStringList readMirrored = c.act(f);
-            const QStringList otherAfter = StoreRows(this->WQdb(), otherStore());
-            const QStringList ownMirrored = StoreRows(this->WQdb(), own, false, start);
+            const QStringList otherAfter = StoreRows(site(), otherStore());
+            const QStringList ownMirrored = StoreRows(site(), own, false, start);
 
             EXPECT_TRUE(otherBefore == otherAfter) << "the other store's rows changed:\n"
                                                    << RowsDiff(otherBefore, otherAfter).toStdString();

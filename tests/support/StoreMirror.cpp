@@ -1,6 +1,8 @@
 #include "support/StoreMirror.h"
 
+#include "core/SqlText.h"
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "db/RetriedTransaction.h"
 
 #include <QAbstractItemView>
@@ -201,6 +203,22 @@ QString RowsDiff(const QStringList& before, const QStringList& after) {
             ++count[r];
         }
     return lines.join(u'\n');
+}
+
+QStringList ResultRows(const core::SqlCondition& statement) {
+    db::Dataset d;
+    d.setSql(statement.text);
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it)
+        d.setParam(it.key(), it.value());
+    d.open();
+    QStringList rows;
+    for (int r = 0; r < d.recordCount(); ++r) {
+        QStringList cells;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            cells << d.valueAt(r, i).toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 
 QStringList ShownTexts(const QWidget* window) {

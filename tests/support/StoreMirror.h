@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace core {
+struct SqlCondition;
+}
+
 namespace db {
 class Connection;
 }
@@ -58,6 +62,9 @@ void StampStoreTimes(db::Connection& c, const QString& store, const QDateTime& a
 // The lines of two dumps that differ, for a readable failure: "- " lines only in `before`,
 // "+ " lines only in `after`.
 QString RowsDiff(const QStringList& before, const QStringList& after);
+
+// Every row a statement of the program reads on the main database, its cells joined by "|".
+QStringList ResultRows(const core::SqlCondition& statement);
 
 // What a window shows, one line per widget in the order they were made: every list's items,
 // every label's and box's text and every grid's cells. A reading window compares it.

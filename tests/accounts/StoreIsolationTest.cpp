@@ -40,8 +40,11 @@ public:
         exec("insert into wq_loading(store_no,order_no,client_id,ctype,order_date,money_m,money_s,money_no,"
              "invoice_mno,sts,cal_flag) values(:s,'I1',6,'I',:d,300,180,180,180,'0','0')",
              {{"d", when(1)}});
-        exec("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,ctype,price,discount,book_num,money_m,"
-             "money_s,lib_no,sell_num,pay_num,sts_time) values(:s,'I1',1,1,'I',30,0.6,10,300,180,1,0,0,:d)",
+        exec("insert into "
+             "wq_loadmemo(store_no,order_no,seq_no,book_id,ctype,client_id,price,discount,book_num,"
+             "money_m,money_s,lib_no,sell_num,pay_num,sts_time) "
+             "values(:s,'I1',1,1,'I',6,30,0.6,10,300,180,1,0,0,"
+             ":d)",
              {{"d", when(1)}});
         int day = 2;
         for (auto [no, open] : {std::pair{"S1", 100.0}, {"S2", 20.0}}) {

@@ -65,6 +65,13 @@ public:
             "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, sts_time, "
             "trans_flag) values (:s, 6, 1, 0, 0, 0, '0', :d, '0')",
             {{"s", store_}, {"d", day(1)}});
+        // A title with an empty stock row whose only sale the own store drops after the mirror.
+        addBook(store_, 7, "9787300000007",
+                {{"busi_class", "图书"}, {"self_class", "文学"}, {"self_no", "S7"}});
+        WQdb().execSql(
+            "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, sts_time, "
+            "trans_flag) values (:s, 7, 1, 0, 0, 0, '0', :d, '0')",
+            {{"s", store_}, {"d", day(1)}});
         addPartner(WQdb(), store_, 7, "P");
         addPartner(WQdb(), store_, 8, "C");
         addPartner(WQdb(), store_, 9, "M", "M001", 120);
@@ -78,6 +85,8 @@ public:
         line("wq_sellmemo", "S1", "S", 1, 1, 3, day(9));
         line("wq_sellmemo", "C1", "C", 1, 1, 1, day(10));
         line("wq_sellmemo", "S2", "S", 2, 1, 2, day(12));
+        line("wq_loadmemo", "P7", "I", 7, 1, 1, day(2));
+        line("wq_sellmemo", "S3", "S", 7, 1, 1, day(12));
         for (int book : {1, 2})
             WQdb().execSql(
                 "insert into wq_libup_history (store_no, book_id, lib_no, lib, lib_low, sts, sts_time, "
@@ -92,12 +101,20 @@ public:
             "trans_flag) values (:s, 1, 9, 'M', 50, :d, 'M001', '1')",
             {{"s", store_}, {"d", day(11)}});
     }
-    // Once mirrored, the own store moves on: title 5 gets its own number and title 6 loses its
-    // stock rows, while the other store's copies keep what they had. A routine that selects
-    // the other store's title of the same id then writes the own one.
+    // Once mirrored, the own store moves on: title 5 gets its own number, title 6 loses its
+    // stock rows, title 4 gets one and title 7 loses its purchase and sale, while the other store's copies
+    // keep what they had. A routine that selects the other store's title of the same id then
+    // writes the own one.
     void diverge() {
-        WQdb().execSql("update wq_bookinfo set self_no='S5' where store_no=:s and id=5", {{"s", store_}});
-        WQdb().execSql("delete from wq_libup where store_no=:s and book_id=6", {{"s", store_}});
+        const QVariantMap own{{"s", store_}};
+        WQdb().execSql("update wq_bookinfo set self_no='S5' where store_no=:s and id=5", own);
+        WQdb().execSql("delete from wq_libup where store_no=:s and book_id=6", own);
+        WQdb().execSql(
+            "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
+            "values (:s, 4, 1, 2, 0, 0, '0', '0')",
+            own);
+        WQdb().execSql("delete from wq_loadmemo where store_no=:s and book_id=7", own);
+        WQdb().execSql("delete from wq_sellmemo where store_no=:s and book_id=7", own);
     }
     // Runs a routine of the maintenance window on the own store; a routine that stops says why.
     QStringList maintain(const QString& name, const QString& classType, const QString& second = {}) {

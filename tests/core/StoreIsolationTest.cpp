@@ -3,10 +3,12 @@
 // as it was, and work on the own store as they do alone; the partner figures read the same
 // with the mirror present.
 #include "support/StoreIsolation.h"
+
 #include "core/CostMatching.h"
 #include "core/Payments.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include <QSqlRecord>
 
 using namespace core;
 
@@ -60,6 +62,18 @@ public:
              "values(:s,900,12,1,'C',25,:d,'0')",
              {{"d", when(3)}});
     }
+    // The own store's rows of a table as "a|b|c", in the order the statement's first column gives.
+    QStringList figures(const QString& select) {
+        QStringList out;
+        db::Query q = WQdb().exec(select + " where store_no=:s order by 1", {{"s", own()}});
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << QString::number(q.value(i).toDouble());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
     void seedVouchers() {
         seed();
         SyncOrderPayment(own(), "S1", "S", "insert");
@@ -96,17 +110,31 @@ const Case kCases[] = {
     {"StockMoves", &F::seed,
      [](F& f) {
          ApplyStockMoves(f.WQdb(), {{f.own(), 1, 1, 3, "-", "B-2"}, {f.own(), 1, 2, 4, "+", "C-1"}});
+         EXPECT_EQ(f.figures("select lib_no,lib,fst_lib from wq_libup"), QStringList({"1|17|5", "2|4|0"}));
          return none();
      }},
-    {"OpeningStock", &F::seed, [](F& f) { return UpdateFstLib(f.own(), 1, 1, 2, "+", "A-1"), none(); }},
+    {"OpeningStock", &F::seed,
+     [](F& f) {
+         UpdateFstLib(f.own(), 1, 1, 2, "+", "A-1");
+         EXPECT_EQ(f.figures("select lib_no,lib,fst_lib from wq_libup"), QStringList({"1|20|7"}));
+         return none();
+     }},
+    // Two copies of the sale matched against the stock-in at 30 x 0.6: the stock-in line counts
+    // them and their sales value (2 x 30 x 0.8).
     {"SaleCosted", &F::seed,
      [](F& f) {
-         return QStringList{QString::number(
-             MatchSaleCost(f.own(), "红楼梦", 1, 2, 30, 0.8, "S", f.own(), "S1", 1, F::when(2), 12))};
+         const double cost =
+             MatchSaleCost(f.own(), "红楼梦", 1, 2, 30, 0.8, "S", f.own(), "S1", 1, F::when(2), 12);
+         EXPECT_DOUBLE_EQ(cost, 36);
+         EXPECT_EQ(f.figures("select seq_no,sell_num,pay_num,exch_rate from wq_loadmemo"),
+                   QStringList({"1|2|0|48"}));
+         return QStringList{QString::number(cost)};
      }},
     {"ReturnBooked", &F::seed,
      [](F& f) {
          MatchReturnCost(f.own(), "红楼梦", 1, 3, 30, 0.6, "B", f.own(), "B1", 1, F::when(4), 13);
+         EXPECT_EQ(f.figures("select seq_no,sell_num,pay_num,exch_rate from wq_loadmemo"),
+                   QStringList({"1|0|3|0"}));
          return none();
      }},
     {"MemberMoney", &F::seed,
@@ -115,7 +143,13 @@ const Case kCases[] = {
              QString::number(AddPayOther("M001", 30, "insert", 1, "M", f.own(), "50", "充值", {}))};
      }},
     {"MemberSpending", &F::seed,
-     [](F& f) { return UpdateMemberSpending("M001", 1, 50, 150, f.WQdb()), none(); }},
+     [](F& f) {
+         UpdateMemberSpending("M001", 1, 50, 150, f.WQdb());
+         UpdateMemberSpending("M001", -20, f.WQdb());
+         EXPECT_EQ(f.figures("select id,sub_money from wq_client"),
+                   QStringList({"1|0", "2|0", "12|900", "13|0", "30|130"}));
+         return none();
+     }},
     // Reading: the partner figures of the credit check and a stock figure.
     {"PartnerFigures", &F::seed,
      [](F& f) {

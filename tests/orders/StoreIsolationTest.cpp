@@ -2,15 +2,19 @@
 // mirrors the own store's rows exactly as it was, and show and save the own store's order as
 // they do alone.
 #include "orders/BookInForm.h"
+#include "orders/Fm_OrderConvert.h"
 #include "orders/OrderConvertQuery.h"
 
 #include "core/RunState.h"
 #include "orders/SellLinesModel.h"
 #include "support/StoreIsolation.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QRadioButton>
 
 using namespace orders;
 
@@ -83,7 +87,8 @@ public:
         seed();
         saveOrder(kind);
     }
-    // A customer's return C1 of book 101 and two customer orders of both books.
+    // A customer's return C1 of book 101 (marked converted until the case opens it again) and
+    // two customer orders of both books.
     void seedSalesSide() {
         seed();
         WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
@@ -92,10 +97,13 @@ public:
         int seq = 0;
         for (auto [no, kind, book, num] :
              {std::tuple{"C1", "C", 101, 3}, {"Y1", "Y", 101, 4}, {"Y2", "Y", 102, 2}}) {
-            WQdb().execSql(
-                "insert into wq_sell(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
-                "values(:s,:o,31,:k,'0',:d,:d)",
-                {{"s", own()}, {"o", QLatin1String(no)}, {"k", QLatin1String(kind)}, {"d", when()}});
+            WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
+                           "values(:s,:o,31,:k,:sts,:d,:d)",
+                           {{"s", own()},
+                            {"o", QLatin1String(no)},
+                            {"k", QLatin1String(kind)},
+                            {"sts", kind == std::string_view("C") ? "2" : "0"},
+                            {"d", when()}});
             WQdb().execSql(
                 "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
                 "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time) values(:s,:o,:q,"
@@ -163,6 +171,39 @@ const Case kCases[] = {
          shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
          f.prompts->answer(ui::Answer::Yes);
          b->Btn_CovInClick();
+         return shown;
+     },
+     // The own store's C1 waits for its conversion; the other store's was converted.
+     [](F& f) {
+         f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='C1'", {{"s", f.own()}});
+     }},
+    // A row of the purchase order taken into an open stock-in window by the conversion window:
+    // four of its ten copies arrive and the order's line keeps the other six.
+    {"PurchaseOrderRowIntoStockIn", [](F& f) { f.seedOrder("X"); },
+     [](F& f) {
+         QMdiArea area;
+         auto* in = new TBookInForm(QStringLiteral("I"));
+         area.addSubWindow(in);
+         auto* w = new TFm_OrderConvert;
+         area.addSubWindow(w);
+         w->FromDateCheck->setChecked(false);
+         w->ToDateCheck->setChecked(false);
+         w->RB_X->setChecked(true);
+         w->RG_OrderSelClick();
+         w->cb_CovList->setCurrentText("转进货单");
+         w->cb_AddRecType->setCurrentText("并到最近窗口");
+         w->Btn_QueryClick();
+         QStringList shown = test::ShownTexts(w);
+         w->TQ_CovMemo.locate("book_id", 101);
+         w->DBGrid2DblClick();
+         in->TQ_BookInInfo.first();
+         in->TQ_BookInInfo.setValue("book_num", 4);
+         in->TQ_BookInInfo.post();
+         in->CT_Client_ID->setText("7");
+         in->CT_Client_IDEnter();
+         f.prompts->answer(ui::Answer::Yes);
+         in->SaveBtnClick();
+         shown.removeIf([](const QString& line) { return line.startsWith(u"cbx_Lib="); });
          return shown;
      }},
     // Reading: the summary and source lines of the open customer orders.

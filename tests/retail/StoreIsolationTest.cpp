@@ -50,6 +50,31 @@ public:
             .scalar("select max(order_no) from wq_sell where store_no=:s", {{"s", store_}})
             .toString();
     }
+    // The sale's figures: the header's copies, 码洋, 实洋 and cost, then each line's number,
+    // copies, 码洋, 实洋 and cost.
+    QStringList figures() {
+        QStringList out;
+        const QVariantMap key{{"s", store_}, {"o", saleNo()}};
+        db::Query h = WQdb().exec(
+            "select book_sum,money_m,money_s,money_pf from wq_sell where store_no=:s and order_no=:o", key);
+        while (h.next())
+            out << QStringLiteral("header|%1|%2|%3|%4")
+                       .arg(h.value(0).toInt())
+                       .arg(h.value(1).toDouble())
+                       .arg(h.value(2).toDouble())
+                       .arg(h.value(3).toDouble());
+        db::Query l = WQdb().exec("select seq_no,book_num,money_m,money_s,exch_rate from wq_sellmemo where "
+                                  "store_no=:s and order_no=:o order by seq_no",
+                                  key);
+        while (l.next())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(l.value(0).toInt())
+                       .arg(l.value(1).toInt())
+                       .arg(l.value(2).toDouble())
+                       .arg(l.value(3).toDouble())
+                       .arg(l.value(4).toDouble());
+        return out;
+    }
     static void setNum(TBookSaleForm& f, int row, int num) {
         f.TQ_BookSInfo.setCurrentRow(row);
         f.TQ_BookSInfo.edit();
@@ -73,10 +98,21 @@ using F = TillIsolation;
 
 const Case kCases[] = {
     {"NewSaleOfAMember", &F::seed, [](F& f) { return f.sell(), QStringList{}; }},
+    // A costed sale reopened: the changed copies are costed at the stock-in's 10 x 0.5, on the
+    // line (exch_rate) and the header (money_pf), and the figures follow the new quantity.
     {"ReopenedSaleMoreCopies", &F::seedCostedSale,
-     [](F& f) { return f.reopenAndSave([](TBookSaleForm& t) { F::setNum(t, 0, 5); }), QStringList{}; }},
+     [](F& f) {
+         f.reopenAndSave([](TBookSaleForm& t) { F::setNum(t, 0, 5); });
+         EXPECT_EQ(f.figures(), QStringList({"header|6|130|117|10", "1|5|100|90|10", "2|1|30|27|0"}));
+         return QStringList{};
+     }},
     {"ReopenedSaleFewerCopies", &F::seedCostedSale,
-     [](F& f) { return f.reopenAndSave([](TBookSaleForm& t) { F::setNum(t, 0, 1); }), QStringList{}; }},
+     [](F& f) {
+         f.reopenAndSave([](TBookSaleForm& t) { F::setNum(t, 0, 1); });
+         // The two copies given back were never matched: they come back at the title's price.
+         EXPECT_EQ(f.figures(), QStringList({"header|2|50|45|-40", "1|1|20|18|-40", "2|1|30|27|0"}));
+         return QStringList{};
+     }},
     {"ReopenedSaleLineDeleted", &F::seedCostedSale,
      [](F& f) {
          return f.reopenAndSave([](TBookSaleForm& t) {

@@ -22,6 +22,7 @@ namespace {
 
 class StockIsolation : public test::StoreIsolation<test::StockTest> {
 public:
+    using StockTest::scalarInt;
     using StockTest::store_;
     using StockTest::WQdb;
 
@@ -232,6 +233,9 @@ const Case kCases[] = {
          EXPECT_EQ(MergeSameBooks("wq_sell", "wq_sellmemo", f.store_, "M1"), 1);
          const QStringList expected{"1,5,150,120,3,2", "3,4,120,96,3,1", "4,1,25,20,4,1", "5,6,120,96,5,1"};
          EXPECT_EQ(f.lines("wq_sellmemo", "M1"), expected);
+         EXPECT_EQ(f.scalarInt("select rec_num from wq_sell where store_no=:s and order_no='M1'",
+                               {{"s", f.store_}}),
+                   4);
          return none();
      }},
     {"MergeTransferLines", &F::seedDocuments,
@@ -239,6 +243,9 @@ const Case kCases[] = {
          EXPECT_EQ(MergeSameBooks("wq_loading", "wq_loadmemo", f.store_, "L1"), 1);
          const QStringList expected{"1,6,60,48,4,2", "2,3,30,24,2,1"};
          EXPECT_EQ(f.lines("wq_loadmemo", "L1"), expected);
+         EXPECT_EQ(f.scalarInt("select rec_num from wq_loading where store_no=:s and order_no='L1'",
+                               {{"s", f.store_}}),
+                   2);
          return none();
      }},
     {"SaveCounts", &F::seedDocuments,

@@ -86,30 +86,25 @@ std::unique_ptr<TPayForm> payForm(const char* kind, int client) {
     return f;
 }
 
+// A customer's prepayment of the own store by pay mode 4.
+PayOtherEntry prepayment(F& f, const QString& money, const QString& remark) {
+    PayOtherEntry e;
+    e.kind = "C";
+    e.storeNo = f.own();
+    e.clientId = 5;
+    e.payId = 4;
+    e.money = money;
+    e.logTime = F::when(7);
+    e.remark = remark;
+    return e;
+}
+
 const Case kCases[] = {
     {"NewPrepayment", &F::seed,
-     [](F& f) {
-         PayOtherEntry e;
-         e.kind = "C";
-         e.storeNo = f.own();
-         e.clientId = 5;
-         e.payId = 4;
-         e.money = "12.50";
-         e.logTime = F::when(7);
-         e.remark = "预收";
-         AddPayOtherEntry(e);
-         return none();
-     }},
+     [](F& f) { return AddPayOtherEntry(prepayment(f, "12.50", "预收")), none(); }},
     {"ChangePrepayment", &F::seed,
      [](F& f) {
-         PayOtherEntry e;
-         e.kind = "C";
-         e.storeNo = f.own();
-         e.clientId = 5;
-         e.payId = 4;
-         e.money = "60.00";
-         e.logTime = F::when(7);
-         EXPECT_TRUE(ChangePayOtherEntry(900, e, "50.00"));
+         EXPECT_TRUE(ChangePayOtherEntry(900, prepayment(f, "60.00", {}), "50.00"));
          return none();
      }},
     {"DeletePrepayments", &F::seed,
@@ -163,13 +158,6 @@ const Case kCases[] = {
      [](F& f) { f.exec("delete from wq_pay where store_no=:s and order_no='N-1'"); }},
 };
 
-class AccountsStoreIsolationTest : public AccountsIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(AccountsStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<AccountsIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, AccountsStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<AccountsIsolation>);
+STORE_ISOLATION_SWEEP(AccountsIsolation, AccountsStoreIsolationTest, kCases);
 
 } // namespace

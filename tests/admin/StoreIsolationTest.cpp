@@ -218,13 +218,6 @@ const Case kCases[] = {
     ROUTINE(ReplaceStockByOpening, "期初库存替换现在库存", "", ""),
 };
 
-class AdminStoreIsolationTest : public AdminIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(AdminStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<AdminIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, AdminStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<AdminIsolation>);
+STORE_ISOLATION_SWEEP(AdminIsolation, AdminStoreIsolationTest, kCases);
 
 } // namespace

@@ -160,13 +160,6 @@ const Case kCases[] = {
      }},
 };
 
-class CoreStoreIsolationTest : public CoreIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(CoreStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<CoreIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, CoreStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<CoreIsolation>);
+STORE_ISOLATION_SWEEP(CoreIsolation, CoreStoreIsolationTest, kCases);
 
 } // namespace

@@ -78,6 +78,28 @@ public:
                             {"t", QDateTime(QDate(2026, 1, 6), QTime(9, 0))}});
     }
 
+    exchange::TransContext download() {
+        exchange::TransContext ctx = upload();
+        ctx.sides.source = &centre();
+        ctx.sides.desc = &WQdb();
+        return ctx;
+    }
+    // The head store's titles 1-5, of which this branch holds 1-4 (3 and 4 its own new ones) from
+    // an earlier run whose mark was not moved on.
+    void seedTitles() {
+        seed();
+        for (int id = 1; id <= 5; ++id) {
+            centre().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) "
+                             "values(:s,:id,:isbn,'新书',25,'1')",
+                             {{"s", kCentre}, {"id", id}, {"isbn", QStringLiteral("978%1").arg(id)}});
+            if (id <= 2)
+                WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) "
+                               "values(:s,:id,:isbn,'新书',25,'1')",
+                               {{"s", kOwn}, {"id", id}, {"isbn", QStringLiteral("978%1").arg(id)}});
+        }
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,1)", {{"c", "BOOKINFO" + kCentre}});
+    }
+
     std::unique_ptr<test::PeerSite> peer_;
 };
 
@@ -125,15 +147,25 @@ const Case kCases[] = {
      {},
      &centreSite,
      kOwn},
+    // New titles come down from the head store, the range checked against what is here: after
+    // the mirror the own store loses title 4, which the other store still holds.
+    {"TitlesDown",
+     &F::seedTitles,
+     [](F& f) {
+         exchange::BookOptions o;
+         o.centreNo = kCentre;
+         o.checkTrans = true;
+         o.download = true;
+         exchange::TransBookInfo(f.download(), o, kCentre, "1");
+         return QStringList{};
+     },
+     [](F& f) {
+         f.WQdb().execSql("delete from wq_bookinfo where store_no=:s and id=4", {{"s", kOwn}});
+     },
+     {},
+     kOwn},
 };
 
-class ExchangeStoreIsolationTest : public ExchangeIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(ExchangeStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<ExchangeIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, ExchangeStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<ExchangeIsolation>);
+STORE_ISOLATION_SWEEP(ExchangeIsolation, ExchangeStoreIsolationTest, kCases);
 
 } // namespace

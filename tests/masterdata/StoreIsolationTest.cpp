@@ -147,13 +147,6 @@ const Case kCases[] = {
      }},
 };
 
-class CatalogueStoreIsolationTest : public CatalogueIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(CatalogueStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<CatalogueIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, CatalogueStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<CatalogueIsolation>);
+STORE_ISOLATION_SWEEP(CatalogueIsolation, CatalogueStoreIsolationTest, kCases);
 
 } // namespace

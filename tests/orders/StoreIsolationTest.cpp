@@ -217,13 +217,6 @@ const Case kCases[] = {
      }},
 };
 
-class PurchaseStoreIsolationTest : public PurchaseIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(PurchaseStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<PurchaseIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, PurchaseStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<PurchaseIsolation>);
+STORE_ISOLATION_SWEEP(PurchaseIsolation, PurchaseStoreIsolationTest, kCases);
 
 } // namespace

@@ -132,13 +132,6 @@ const Case kCases[] = {
      }},
 };
 
-class TillStoreIsolationTest : public TillIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(TillStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<TillIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, TillStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<TillIsolation>);
+STORE_ISOLATION_SWEEP(TillIsolation, TillStoreIsolationTest, kCases);
 
 } // namespace

@@ -3,9 +3,11 @@
 // windows that read show the same with the mirror present.
 #include "support/StoreIsolation.h"
 #include "core/RunState.h"
+#include "masterdata/ProviderForm.h"
 #include "stock/AnalysisPopups.h"
 #include "stock/BookHistory.h"
 #include "stock/ClassToTForm.h"
+#include "stock/FM_BookHistory.h"
 #include "stock/OrderActions.h"
 #include "stock/OrderFind.h"
 #include "stock/StockFixture.h"
@@ -13,8 +15,12 @@
 #include "stock/StockWork.h"
 #include "stock/TwoStoreFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 
 using namespace stock;
 
@@ -331,6 +337,29 @@ const Case kCases[] = {
          }
          return rows;
      }},
+    // Reading: the partner card the trading history opens for the current line.
+    {"HistoryPartnerCard", &F::seedDocuments,
+     [](F&) {
+         TFM_BookHistory w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.LB_ItemSel->setCurrentRow(kKindPurchase);
+         w.DateTimePicker1->setDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+         w.DateTimePicker2->setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+         EXPECT_TRUE(w.BitBtn2Click());
+         w.DBGrid1()->selectRow(0);
+         w.Btn_ClientInfoClick();
+         masterdata::TProviderForm* shown = nullptr;
+         for (QWidget* top : QApplication::topLevelWidgets())
+             if (auto* c = qobject_cast<masterdata::TProviderForm*>(top))
+                 shown = c;
+         QStringList card;
+         if (shown)
+             for (int i = 0; i < shown->TQ_Provider->fieldCount(); ++i)
+                 card << shown->TQ_Provider->valueAt(0, i).toString();
+         delete shown;
+         EXPECT_FALSE(card.isEmpty()) << "no partner card";
+         return card;
+     }},
     // Reading: the analysis window's lists and totals.
     {"ClassTotalsWindow", &F::seedDocuments,
      [](F&) {
@@ -342,14 +371,7 @@ const Case kCases[] = {
      }},
 };
 
-class StockStoreIsolationTest : public StockIsolation, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(StockStoreIsolationTest, TheOtherStoreIsLeftAsItWas) {
-    runIsolated(static_cast<StockIsolation&>(*this), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Actions, StockStoreIsolationTest, ::testing::ValuesIn(kCases),
-                         test::IsolationCaseName<StockIsolation>);
+STORE_ISOLATION_SWEEP(StockIsolation, StockStoreIsolationTest, kCases);
 
 // The popup of every store's stock names each stock row's own store, once.
 using StoresStockTest = test::TwoStoreTest;

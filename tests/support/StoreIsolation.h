@@ -100,3 +100,12 @@ protected:
 };
 
 } // namespace test
+
+// The parameterized test of a folder's table: suite Suite runs every case of `cases` on Fixture
+// (a StoreIsolation), one test each, named by its case.
+#define STORE_ISOLATION_SWEEP(Fixture, Suite, cases)                                                         \
+    class Suite : public Fixture, public ::testing::WithParamInterface<test::IsolationCase<Fixture>> {};     \
+    TEST_P(Suite, TheOtherStoreIsLeftAsItWas) {                                                              \
+        runIsolated(static_cast<Fixture&>(*this), GetParam());                                               \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Actions, Suite, ::testing::ValuesIn(cases), test::IsolationCaseName<Fixture>)

@@ -6,10 +6,12 @@
 #include "masterdata/ProviderForm.h"
 #include "stock/AnalysisPopups.h"
 #include "stock/BookHistory.h"
+#include "stock/CheckForm.h"
 #include "stock/ClassToTForm.h"
 #include "stock/FM_BookHistory.h"
 #include "stock/OrderActions.h"
 #include "stock/OrderFind.h"
+#include "stock/SaleAnalyzingForm.h"
 #include "stock/StockFixture.h"
 #include "stock/StockTaking.h"
 #include "stock/StockWork.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -360,6 +363,25 @@ const Case kCases[] = {
          EXPECT_FALSE(card.isEmpty()) << "no partner card";
          return card;
      }},
+    // Reading: the stock-taking window's choices for every zeroing scope.
+    {"StockTakingChoices", &F::seedDocuments,
+     [](F&) {
+         TCheckForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         QStringList shown;
+         for (const QString& scope : ZeroScopeTexts()) {
+             w.cbb_ProcessData->setCurrentText(scope);
+             w.cbb_ProcessDataChange();
+             shown << scope << test::ShownTexts(&w);
+         }
+         return shown;
+     }},
+    {"SaleAnalysisWindow", &F::seedDocuments,
+     [](F&) {
+         TSaleAnalyzingForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         return test::ShownTexts(&w);
+     }},
     // Reading: the analysis window's lists and totals.
     {"ClassTotalsWindow", &F::seedDocuments,
      [](F&) {
@@ -367,7 +389,9 @@ const Case kCases[] = {
          w.FromDateCheck->setChecked(false);
          w.ToDateCheck->setChecked(false);
          w.BitBtn1->click();
-         return test::ShownTexts(&w);
+         QStringList shown = test::ShownTexts(&w);
+         w.cbx_storeClick(); // the store box ticked off again: the own store's operators
+         return shown << test::ShownTexts(&w);
      }},
 };
 
@@ -375,6 +399,26 @@ STORE_ISOLATION_SWEEP(StockIsolation, StockStoreIsolationTest, kCases);
 
 // The popup of every store's stock names each stock row's own store, once.
 using StoresStockTest = test::TwoStoreTest;
+
+// The purchase history popup lists the own store's lines with their own store's partner.
+TEST_F(StoresStockTest, PurchaseHistoryNamesTheOwnStoresPartner) {
+    for (const QString& s : {other_, store_}) {
+        WQdb().execSql(
+            "update wq_client set name=:n where store_no=:s and id=102",
+            {{"s", s}, {"n", s == store_ ? QStringLiteral("本店客户") : QStringLiteral("分店客户")}});
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,ctype,client_id,"
+            "sts_time) values(:s,'S1',1,1,'红楼梦',2,'S',102,:t)",
+            {{"s", s}, {"t", countTime()}});
+    }
+    TFM_AlyInHist popup(nullptr);
+    popup.ShowBook(1, "S", {});
+    QStringList rows;
+    for (int r = 0; r < popup.TQ_List.recordCount(); ++r)
+        rows << popup.TQ_List.valueAt(r, 0).toString().trimmed() + u'|' +
+                    popup.TQ_List.valueAt(r, 2).toString();
+    EXPECT_EQ(rows, QStringList{"本店客户|2"});
+}
 
 TEST_F(StoresStockTest, EveryStoresStockNamesItsOwnStore) {
     TFM_StoreLib popup(nullptr);

@@ -1,0 +1,438 @@
+// Every writing action of the stock folder on the own store leaves a second store that mirrors
+// the own store's rows exactly as it was, and works on the own store as it does alone; the
+// windows that read show the same with the mirror present.
+#include "support/StoreIsolation.h"
+#include "core/RunState.h"
+#include "masterdata/ProviderForm.h"
+#include "stock/AnalysisPopups.h"
+#include "stock/BookHistory.h"
+#include "stock/CheckForm.h"
+#include "stock/ClassToTForm.h"
+#include "stock/FM_BookHistory.h"
+#include "stock/OrderActions.h"
+#include "stock/OrderFind.h"
+#include "stock/SaleAnalyzingForm.h"
+#include "stock/StockFixture.h"
+#include "stock/StockTaking.h"
+#include "stock/StockWork.h"
+#include "stock/TwoStoreFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace stock;
+
+namespace {
+
+class StockIsolation : public test::StoreIsolation<test::StockTest> {
+public:
+    using StockTest::scalarInt;
+    using StockTest::store_;
+    using StockTest::WQdb;
+
+    static QDateTime when() { return QDateTime(QDate(2024, 3, 10), QTime(10, 0)); }
+
+    void client(int id, const char* type, const QString& name, const QString& memberNo, double subMoney = 0) {
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,member_no,sts,trans_flag,sub_lib,sub_money,"
+            "tot_money,ibdiscount) values(:s,:id,:t,:n,:m,'0','0',0,:sm,0,1)",
+            {{"s", store_},
+             {"id", id},
+             {"t", QLatin1String(type)},
+             {"n", name},
+             {"m", memberNo},
+             {"sm", subMoney}});
+    }
+    // A saved order with lines {book, warehouse, quantity, source warehouse, price}.
+    struct L {
+        int book, lib, num;
+        int temp = 0;
+        double price = 10;
+    };
+    void order(const QString& no, const QString& type, int clientId, const std::vector<L>& lines) {
+        const bool loading = QStringLiteral("IBXL").contains(type);
+        const QString head = loading ? "wq_loading" : "wq_sell",
+                      memo = loading ? "wq_loadmemo" : "wq_sellmemo";
+        WQdb().execSql(
+            "insert into " + head +
+                "(store_no,order_no,ctype,client_id,order_date,money_m,money_s,money_no,invoice_mno,book_sum,"
+                "rec_num,other_fee,print_num,trans_flag,sts,operator,discount,remark,mode_id,cal_flag,sts_"
+                "time)"
+                " values(:s,:o,:t,:c,:d,100,80,80,80,0,:r,0,0,'1','0','管理员',0.8,'旧备注',1,'0',:d)",
+            {{"s", store_},
+             {"o", no},
+             {"t", type},
+             {"c", clientId},
+             {"r", int(lines.size())},
+             {"d", when()}});
+        int seq = 1;
+        for (const L& l : lines)
+            WQdb().execSql(
+                "insert into " + memo +
+                    "(store_no,order_no,seq_no,book_id,book_name,isbn,publish,price,book_num,discount,money_"
+                    "m,"
+                    "money_s,exch_rate,lib_no,tempnumber,ctype,client_id,sts,sell_num,pay_num,lib_position,"
+                    "sts_time) values(:s,:o,:q,:b,(select name from wq_bookinfo where store_no=:s and id=:b),"
+                    "'9787','人民',:p,:n,0.8,:n*:p,:n*:p*0.8,:q,:l,:tmp,:t,:c,'0',1,0,'A-1',:d)",
+                {{"s", store_},
+                 {"o", no},
+                 {"q", seq++},
+                 {"b", l.book},
+                 {"p", l.price},
+                 {"n", l.num},
+                 {"l", l.lib},
+                 {"tmp", l.temp},
+                 {"t", type},
+                 {"c", clientId},
+                 {"d", when()}});
+    }
+    void voucher(const QString& no, const QString& type, int clientId,
+                 const std::vector<std::tuple<const char*, double, const char*>>& lines) {
+        WQdb().execSql("insert into wq_pay(store_no,order_no,client_id,order_date,ctype,money_sum,money_pay,"
+                       "money_no,operator,sts_time,cflag) values(:s,:o,:c,:d,:t,90,90,0,'管理员',:d,'0')",
+                       {{"s", store_}, {"o", no}, {"c", clientId}, {"t", type}, {"d", when()}});
+        int seq = 1;
+        for (const auto& [sub, pay, kind] : lines)
+            WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,money_sum,money_pay,"
+                           "money_no,ctype) values(:s,:o,:q,:sub,:p,:p,0,:t)",
+                           {{"s", store_},
+                            {"o", no},
+                            {"q", seq++},
+                            {"sub", QString::fromUtf8(sub)},
+                            {"p", pay},
+                            {"t", QLatin1String(kind)}});
+    }
+
+    // The own store's documents of every kind the actions work on.
+    void seedDocuments() {
+        core::G().PROFIT_CAL = QStringLiteral("1");
+        core::G().SALEUSEPREMONEY = QStringLiteral("0");
+        addBook(1, "红楼梦", 30, "文学");
+        addBook(2, "数学", 10, "教辅");
+        addBook(3, "三体", 20, "文学");
+        for (int book : {1, 2, 3})
+            for (int lib : {1, 2, 3})
+                addStock(book, lib, 100, 5);
+        client(101, "P", "新华供应", "");
+        client(102, "C", "书店甲", "");
+        client(201, "M", "张三", "M001", 500);
+        order("I1", "I", 101, {{1, 1, 10}, {2, 2, 3}});
+        order("B1", "B", 101, {{1, 1, 1}});
+        order("S1", "S", 102, {{1, 1, 2}, {3, 3, 7}});
+        order("C1", "C", 102, {{2, 1, 6}});
+        order("X1", "X", 101, {{1, 1, 9}});
+        order("Y1", "Y", 102, {{2, 1, 4}});
+        order("L1", "L", 0, {{1, 3, 2, 1}, {1, 3, 3, 2}, {1, 3, 4, 1}});
+        order("D1", "D", 102, {{1, 1, 4}});
+        order("K1", "K", 102, {{2, 3, 8}});
+        order("M1", "S", 102,
+              {{1, 1, 2, 0, 30}, {1, 1, 3, 0, 30}, {1, 2, 4, 0, 30}, {1, 1, 1, 0, 25}, {3, 1, 6, 0, 20}});
+        voucher("P1", "P", 101, {{"I1", 100, "I"}, {"B1", 20, "B"}, {"其它费用", 10, "P"}});
+        voucher("N1", "N", 102, {{"S1", 80, "S"}});
+        WQdb().execSql(
+            "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
+            "operator,trans_flag) values(:s,9,101,1,'P',10,:d,'进货付款单P1','管理员','0')",
+            {{"s", store_}, {"d", when()}});
+        for (int seq : {1, 2})
+            WQdb().execSql(
+                "insert into jx_moneypfmemo(book_id,out_store_no,out_order_no,out_seq_no,in_store_no,"
+                "in_order_no,in_seq_no,out_book_num,in_book_num) values(1,:s,'M1',:q,:s,'I1',1,1,1)",
+                {{"s", store_}, {"q", seq}});
+        for (int book : {1, 2})
+            WQdb().execSql("insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,"
+                           "lib_position,operator,trans_flag) values(:s,:b,1,8,-3,'9',:d,'A-1','管理员','0')",
+                           {{"s", store_}, {"b", book}, {"d", when()}});
+    }
+
+    QueriedDocument doc(int kind, const QString& no) {
+        return {kind, store_, no,
+                WQdb().scalar("select sts_time from " + OrderFindKindOf(kind).table +
+                                  " where store_no=:s and order_no=:o",
+                              {{"s", store_}, {"o", no}})};
+    }
+    // The kept line's figures after a merge, for the figure checks beside the isolation.
+    QStringList lines(const QString& memo, const QString& no) {
+        QStringList out;
+        db::Query q = WQdb().exec("select seq_no,book_num,money_m,money_s,exch_rate,sell_num from " + memo +
+                                      " where store_no=:s and order_no=:o order by seq_no",
+                                  {{"s", store_}, {"o", no}});
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < 6; ++i)
+                cells << QString::number(q.value(i).toDouble());
+            out << cells.join(u',');
+        }
+        return out;
+    }
+};
+
+using Case = test::IsolationCase<StockIsolation>;
+using F = StockIsolation;
+
+QStringList none() {
+    return {};
+}
+
+// A stamp as a test compares it: one made in the last minute reads "now".
+QString stamp(const QVariant& time) {
+    const QDateTime t = time.toDateTime();
+    return t.secsTo(QDateTime::currentDateTime()) < 60 ? QStringLiteral("now")
+                                                       : t.toString(Qt::ISODateWithMs);
+}
+
+DeleteOptions removal(bool clear, bool keepStock = false) {
+    DeleteOptions o;
+    o.clearData = clear;
+    o.keepStock = keepStock;
+    return o;
+}
+
+const Case kCases[] = {
+    {"DeletePurchase", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(0, "I1"), removal(true)), none(); }},
+    {"VoidPurchaseReturn", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(1, "B1"), removal(false)), none(); }},
+    {"VoidSale", &F::seedDocuments, [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(false)), none(); }},
+    {"DeleteSaleKeepingStock", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(true, true)), none(); }},
+    {"DeleteCustomerReturn", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(3, "C1"), removal(true)), none(); }},
+    {"DeleteSupplierOrder", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(6, "X1"), removal(true)), none(); }},
+    {"VoidCustomerOrder", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(7, "Y1"), removal(false)), none(); }},
+    {"DeleteTransfer", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(9, "L1"), removal(true)), none(); }},
+    {"DeleteDistribution", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(10, "D1"), removal(true)), none(); }},
+    {"VoidDistributionReturn", &F::seedDocuments,
+     [](F& f) { return DeleteOrder(f.doc(15, "K1"), removal(false)), none(); }},
+    {"RestoreVoidedSale",
+     [](F& f) {
+         f.seedDocuments();
+         DeleteOrder(f.doc(5, "S1"), removal(false));
+     },
+     [](F& f) { return RestoreOrder(f.doc(14, "S1")), none(); }},
+    {"DeletePaymentVoucher", &F::seedDocuments, [](F& f) { return DeleteVoucher(f.doc(2, "P1")), none(); }},
+    {"DeleteInvoiceVoucher", &F::seedDocuments, [](F& f) { return DeleteVoucher(f.doc(17, "N1")), none(); }},
+    // The header writes hand back the stamp they stored: this store's, made now.
+    {"SetHeaderStatus", &F::seedDocuments,
+     [](F& f) { return QStringList{stamp(SetHeaderStatus("wq_sell", f.store_, "S1", "1", false))}; }},
+    {"SetLineStatus", &F::seedDocuments,
+     [](F& f) { return QStringList{stamp(SetLineStatus("wq_loadmemo", f.store_, "I1", -1, "1"))}; }},
+    {"PrependRemark", &F::seedDocuments,
+     [](F& f) {
+         const HeaderFieldWrite w = UpdateHeaderField("wq_sell", f.store_, "S1", "remark", "急", true);
+         return QStringList{w.value.toString(), stamp(w.stsTime)};
+     }},
+    {"ResetTransferFlag", &F::seedDocuments,
+     [](F& f) { return QStringList{stamp(ResetTransferFlag("wq_loading", f.store_, "I1"))}; }},
+    {"RenumberLines", &F::seedDocuments,
+     [](F& f) {
+         return RenumberLines("wq_sellmemo", f.store_, "M1", {{5, 1}, {1, 5}}), none();
+     }},
+    // The merged figures are the sums of the merged lines: 码洋, 实洋, cost and the counts.
+    {"MergeSaleLines", &F::seedDocuments,
+     [](F& f) {
+         EXPECT_EQ(MergeSameBooks("wq_sell", "wq_sellmemo", f.store_, "M1"), 1);
+         const QStringList expected{"1,5,150,120,3,2", "3,4,120,96,3,1", "4,1,25,20,4,1", "5,6,120,96,5,1"};
+         EXPECT_EQ(f.lines("wq_sellmemo", "M1"), expected);
+         EXPECT_EQ(f.scalarInt("select rec_num from wq_sell where store_no=:s and order_no='M1'",
+                               {{"s", f.store_}}),
+                   4);
+         return none();
+     }},
+    {"MergeTransferLines", &F::seedDocuments,
+     [](F& f) {
+         EXPECT_EQ(MergeSameBooks("wq_loading", "wq_loadmemo", f.store_, "L1"), 1);
+         const QStringList expected{"1,6,60,48,4,2", "2,3,30,24,2,1"};
+         EXPECT_EQ(f.lines("wq_loadmemo", "L1"), expected);
+         EXPECT_EQ(f.scalarInt("select rec_num from wq_loading where store_no=:s and order_no='L1'",
+                               {{"s", f.store_}}),
+                   2);
+         return none();
+     }},
+    {"SaveCounts", &F::seedDocuments,
+     [](F& f) {
+         SaveCounts(f.WQdb(), f.store_, "管理员", {{1, 1, 100, 97, "B-2"}, {3, 2, 100, 101, "C-1"}});
+         return none();
+     }},
+    {"EndStockTaking", &F::seedDocuments,
+     [](F& f) {
+         EndRequest r;
+         r.StoreNo = f.store_;
+         r.Operator = "管理员";
+         r.ConfirmedLines = OpenLineIds(f.WQdb(), f.store_);
+         EndStockTaking(f.WQdb(), r);
+         return none();
+     }},
+    {"EndStockTakingOfAClass", &F::seedDocuments,
+     [](F& f) {
+         EndRequest r;
+         r.StoreNo = f.store_;
+         r.Operator = "管理员";
+         r.Scope = ZeroScope::BySelfClass;
+         r.ClassValue = "文学";
+         r.ConfirmedLines = OpenLineIds(f.WQdb(), f.store_);
+         EndStockTaking(f.WQdb(), r);
+         return none();
+     }},
+    {"DeleteCountLines", &F::seedDocuments,
+     [](F& f) { return DeleteCountLines(f.WQdb(), f.store_, OpenLineIds(f.WQdb(), f.store_), "9"), none(); }},
+    {"BatchUpdateBooks", &F::seedDocuments,
+     [](F& f) {
+         BatchEdit e;
+         e.StoreNo = f.store_;
+         e.BookIds = {1, 3};
+         BatchUpdateBooks(f.WQdb(), e, "单价", "8");
+         return none();
+     }},
+    {"SetBooksStatus", &F::seedDocuments,
+     [](F& f) {
+         return SetBooksStatus(f.WQdb(), f.store_, {1, 2}, 1), none();
+     }},
+    {"SetStockPositions", &F::seedDocuments,
+     [](F& f) {
+         return SetStockPositions(f.WQdb(), f.store_, {{1, 1, "Z-9"}, {2, 3, "Z-8"}}), none();
+     }},
+    {"SetLowLimits", &F::seedDocuments,
+     [](F& f) {
+         return SetLowLimits(f.WQdb(), {{f.store_, 1, 1, 7}, {f.store_, 3, 2, 9}}), none();
+     }},
+    {"HistoryRemarkAndStatus", &F::seedDocuments,
+     [](F& f) {
+         const int n =
+             UpdateHistoryRemark(f.WQdb(), kKindSales, {f.store_, "S1", "S", 1, 1}, EditScope::WholeOrder,
+                                 false, QStringLiteral("1"), QStringLiteral("已发"));
+         return QStringList{QString::number(n)};
+     }},
+    {"HistoryField", &F::seedDocuments,
+     [](F& f) {
+         const int n =
+             UpdateHistoryField(f.WQdb(), kKindPurchase, {f.store_, "I1", "I", 1, 1}, true, "add_mesg", "急");
+         return QStringList{QString::number(n)};
+     }},
+    // Reading: whether a stock-taking is open here, when only the other store still has one.
+    {"OpenStockTaking", &F::seedDocuments,
+     [](F& f) {
+         return QStringList{QString::number(HasOpenStockTaking(f.WQdb(), f.store_)),
+                            QString::number(OpenLineIds(f.WQdb(), f.store_).size())};
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_libup_history set sts='0' where store_no=:s", {{"s", f.store_}});
+     }},
+    // Reading: the trading history of sales and purchases with their totals.
+    {"History", &F::seedDocuments,
+     [](F& f) {
+         QStringList rows;
+         for (int kind : {kKindPurchase, kKindSales, kKindTransfer}) {
+             HistoryCriteria c;
+             c.kind = kind;
+             c.withReturns = true;
+             c.storeNo = f.store_;
+             const HistorySql sql = BuildHistorySql(c);
+             rows << test::ResultRows(sql.list) << test::ResultRows(sql.totals);
+         }
+         return rows;
+     }},
+    // Reading: the partner card the trading history opens for the current line.
+    {"HistoryPartnerCard", &F::seedDocuments,
+     [](F&) {
+         TFM_BookHistory w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.LB_ItemSel->setCurrentRow(kKindPurchase);
+         w.DateTimePicker1->setDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+         w.DateTimePicker2->setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+         EXPECT_TRUE(w.BitBtn2Click());
+         w.DBGrid1()->selectRow(0);
+         w.Btn_ClientInfoClick();
+         masterdata::TProviderForm* shown = nullptr;
+         for (QWidget* top : QApplication::topLevelWidgets())
+             if (auto* c = qobject_cast<masterdata::TProviderForm*>(top))
+                 shown = c;
+         QStringList card;
+         if (shown)
+             for (int i = 0; i < shown->TQ_Provider->fieldCount(); ++i)
+                 card << shown->TQ_Provider->valueAt(0, i).toString();
+         delete shown;
+         EXPECT_FALSE(card.isEmpty()) << "no partner card";
+         return card;
+     }},
+    // Reading: the stock-taking window's choices for every zeroing scope.
+    {"StockTakingChoices", &F::seedDocuments,
+     [](F&) {
+         TCheckForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         QStringList shown;
+         for (const QString& scope : ZeroScopeTexts()) {
+             w.cbb_ProcessData->setCurrentText(scope);
+             w.cbb_ProcessDataChange();
+             shown << scope << test::ShownTexts(&w);
+         }
+         return shown;
+     }},
+    {"SaleAnalysisWindow", &F::seedDocuments,
+     [](F&) {
+         TSaleAnalyzingForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         return test::ShownTexts(&w);
+     }},
+    // Reading: the analysis window's lists and totals.
+    {"ClassTotalsWindow", &F::seedDocuments,
+     [](F&) {
+         TFM_ClassToT w;
+         w.FromDateCheck->setChecked(false);
+         w.ToDateCheck->setChecked(false);
+         w.BitBtn1->click();
+         QStringList shown = test::ShownTexts(&w);
+         w.cbx_storeClick(); // the store box ticked off again: the own store's operators
+         return shown << test::ShownTexts(&w);
+     }},
+};
+
+STORE_ISOLATION_SWEEP(StockIsolation, StockStoreIsolationTest, kCases);
+
+// The popup of every store's stock names each stock row's own store, once.
+using StoresStockTest = test::TwoStoreTest;
+
+// The purchase history popup lists the own store's lines with their own store's partner.
+TEST_F(StoresStockTest, PurchaseHistoryNamesTheOwnStoresPartner) {
+    for (const QString& s : {other_, store_}) {
+        WQdb().execSql(
+            "update wq_client set name=:n where store_no=:s and id=102",
+            {{"s", s}, {"n", s == store_ ? QStringLiteral("本店客户") : QStringLiteral("分店客户")}});
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,ctype,client_id,"
+            "sts_time) values(:s,'S1',1,1,'红楼梦',2,'S',102,:t)",
+            {{"s", s}, {"t", countTime()}});
+    }
+    TFM_AlyInHist popup(nullptr);
+    popup.ShowBook(1, "S", {});
+    QStringList rows;
+    for (int r = 0; r < popup.TQ_List.recordCount(); ++r)
+        rows << popup.TQ_List.valueAt(r, 0).toString().trimmed() + u'|' +
+                    popup.TQ_List.valueAt(r, 2).toString();
+    EXPECT_EQ(rows, QStringList{"本店客户|2"});
+}
+
+TEST_F(StoresStockTest, EveryStoresStockNamesItsOwnStore) {
+    TFM_StoreLib popup(nullptr);
+    popup.ShowBook(1);
+    auto at = [&](int r, const char* field) {
+        return popup.TQ_List.valueAt(r, popup.TQ_List.fieldIndex(QLatin1String(field))).toString();
+    };
+    QStringList rows;
+    for (int r = 0; r < popup.TQ_List.recordCount(); ++r)
+        rows << QStringList{at(r, "store_name").trimmed(), at(r, "lib_no"), at(r, "lib")}.join(u'|');
+    const QString own =
+        WQdb().scalar("select store_name from wq_store where store_no=:s", {{"s", store_}}).toString();
+    EXPECT_EQ(rows,
+              QStringList({own.trimmed() + "|1|11", own.trimmed() + "|2|12", "分店|1|11", "分店|2|12"}));
+}
+
+} // namespace

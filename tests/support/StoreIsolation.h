@@ -1,0 +1,111 @@
+// The store-isolation sweep: each action of a subsystem runs on the own store's rows three
+// times, once alone and twice with a second store that mirrors every row of the own store
+// (figures shifted; its rows placed once before the own ones, once after them). The second store's rows must
+// come out exactly as they were, and the own store's rows and whatever the action read must come out as they
+// did alone.
+#pragma once
+
+#include "core/RunState.h"
+#include "core/WQdata.h"
+#include "support/DbFixture.h"
+#include "support/StoreMirror.h"
+
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace test {
+
+// One row of a subsystem's table: `seed` writes the own store's rows the action works on (and
+// may set run-time state), `act` runs the action on the own store and returns what it read or
+// showed (empty for an action that only writes). `afterMirror`, when set, changes the own
+// store's rows once the mirror is made (the other store keeps what the own one had: a number
+// only the other store still knows). Each runs once per database.
+template <class Fixture> struct IsolationCase {
+    const char* name;
+    std::function<void(Fixture&)> seed;
+    std::function<QStringList(Fixture&)> act;
+    std::function<void(Fixture&)> afterMirror = {};
+    // The database and store whose rows are mirrored and watched: by default the main database
+    // and the own store; an exchange watches the store it writes on the other site.
+    std::function<db::Connection&(Fixture&)> site = {};
+    QString store = {};
+};
+
+template <class Fixture> void PrintTo(const IsolationCase<Fixture>& c, std::ostream* os) {
+    *os << c.name;
+}
+
+template <class Fixture>
+std::string IsolationCaseName(const ::testing::TestParamInfo<IsolationCase<Fixture>>& info) {
+    return info.param.name;
+}
+
+// Base is the folder's own database fixture (a DbTest).
+template <class Base> class StoreIsolation : public Base {
+public:
+    QString otherStore() const { return QStringLiteral("80009"); }
+
+protected:
+    // The database the test started on is replaced by a fresh copy of the template; the
+    // run-time state stays as the seed left it.
+    void restartDatabase() {
+        this->data_.reset();
+        const QString path = this->tempPath(QStringLiteral("jxlib-mirrored.fdb"));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        this->data_ = std::make_unique<core::TWQdata>();
+        this->data_->WQdb.params() = EmbeddedParams(path);
+        this->data_->WQdb.open();
+    }
+
+    template <class Fixture> void runIsolated(Fixture& f, const IsolationCase<Fixture>& c) {
+        const QString own = c.store.isEmpty() ? core::G().Gs_StoreNo : c.store;
+        auto site = [&]() -> db::Connection& { return c.site ? c.site(f) : this->WQdb(); };
+        QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        c.seed(f);
+        if (c.afterMirror)
+            c.afterMirror(f);
+        const QStringList readAlone = c.act(f);
+        const QStringList ownAlone = StoreRows(site(), own, false, start);
+        ASSERT_FALSE(ownAlone.isEmpty()) << "the seed wrote nothing of the own store";
+
+        for (const MirrorPlace place : {MirrorPlace::Before, MirrorPlace::After}) {
+            SCOPED_TRACE(place == MirrorPlace::Before ? "the other store's rows before the own"
+                                                      : "the other store's rows after the own");
+            restartDatabase();
+            if (::testing::Test::HasFatalFailure())
+                return;
+            start = QDateTime::currentDateTime().addSecs(-1);
+            c.seed(f);
+            MirrorStore(site(), own, otherStore(), place);
+            if (c.afterMirror)
+                c.afterMirror(f);
+            const QStringList otherBefore = StoreRows(site(), otherStore());
+            const QStringList readMirrored = c.act(f);
+            const QStringList otherAfter = StoreRows(site(), otherStore());
+            const QStringList ownMirrored = StoreRows(site(), own, false, start);
+
+            EXPECT_TRUE(otherBefore == otherAfter) << "the other store's rows changed:\n"
+                                                   << RowsDiff(otherBefore, otherAfter).toStdString();
+            EXPECT_TRUE(ownAlone == ownMirrored)
+                << "the own store's rows differ when another store mirrors them:\n"
+                << RowsDiff(ownAlone, ownMirrored).toStdString();
+            EXPECT_TRUE(readAlone == readMirrored)
+                << "what the action read differs when another store mirrors it:\n"
+                << RowsDiff(readAlone, readMirrored).toStdString();
+        }
+    }
+};
+
+} // namespace test
+
+// The parameterized test of a folder's table: suite Suite runs every case of `cases` on Fixture
+// (a StoreIsolation), one test each, named by its case.
+#define STORE_ISOLATION_SWEEP(Fixture, Suite, cases)                                                         \
+    class Suite : public Fixture, public ::testing::WithParamInterface<test::IsolationCase<Fixture>> {};     \
+    TEST_P(Suite, TheOtherStoreIsLeftAsItWas) {                                                              \
+        runIsolated(static_cast<Fixture&>(*this), GetParam());                                               \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Actions, Suite, ::testing::ValuesIn(cases), test::IsolationCaseName<Fixture>)

@@ -1,0 +1,250 @@
+#include "support/StoreMirror.h"
+
+#include "core/SqlText.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/RetriedTransaction.h"
+
+#include <QAbstractItemView>
+#include <QByteArray>
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace test {
+
+namespace {
+
+// Keys the database fills by a generator: a copy leaves them out and gets its own.
+bool isGenerated(const QString& table, const QString& column) {
+    return column == u"ROW_ID" || (table == u"JX_MONEYPFMEMO" && column == u"SEQ_NO");
+}
+
+// A member's number is unique over every store; a sale and a movement carry it too.
+bool isMemberNumber(const QString& column) {
+    return column == u"MEMBER_NO" || column == u"CLIENT_ONO";
+}
+
+QString whereStore(const StoreTable& t) {
+    QStringList terms;
+    for (const QString& s : t.storeColumns)
+        terms << s + QStringLiteral("=:store");
+    return QStringLiteral(" where ") + terms.join(QStringLiteral(" or "));
+}
+
+QString cellText(const QVariant& v, const QDateTime& now) {
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 12);
+    case QMetaType::QDateTime: {
+        const QDateTime t = v.toDateTime();
+        if (now.isValid() && t >= now)
+            return QStringLiteral("<now>");
+        return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    }
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray().toHex());
+    default:
+        return v.toString().trimmed();
+    }
+}
+
+} // namespace
+
+std::vector<StoreTable> StoreTables(db::Connection& c) {
+    // Field types: 10 float, 27 double; 7, 8, 16 integers that hold a scaled number when the
+    // scale is below 0.
+    db::Query q = c.exec(QStringLiteral(
+        "select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale "
+        "from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name=rf.rdb$relation_name "
+        "join rdb$fields f on f.rdb$field_name=rf.rdb$field_source "
+        "where coalesce(r.rdb$system_flag,0)=0 and r.rdb$view_blr is null "
+        "order by rf.rdb$relation_name, rf.rdb$field_position"));
+    std::vector<StoreTable> all;
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        const QString column = q.value(1).toString();
+        if (all.empty() || all.back().name != table)
+            all.push_back({table, {}, {}, {}, {}, {}});
+        StoreTable& t = all.back();
+        t.columns << column;
+        if (column == u"STORE_NO" || column.endsWith(u"_STORE_NO"))
+            t.storeColumns << column;
+        if (isGenerated(table, column))
+            t.generated << column;
+        const int type = q.value(2).toInt();
+        if (type == 10 || type == 27 || ((type == 7 || type == 8 || type == 16) && q.value(3).toInt() < 0))
+            t.figures << column;
+        if (type == 35)
+            t.times << column;
+    }
+    std::vector<StoreTable> out;
+    for (StoreTable& t : all)
+        if (!t.storeColumns.isEmpty() && t.name != u"WQ_STORE")
+            out.push_back(std::move(t));
+    return out;
+}
+
+void MirrorStore(db::Connection& c, const QString& from, const QString& to, MirrorPlace place) {
+    const std::vector<StoreTable> tables = StoreTables(c);
+    db::RunInRetriedTransaction(c, [&] {
+        if (c.scalar(QStringLiteral("select count(*) from wq_store where store_no=:s"),
+                     {{QStringLiteral("s"), to}})
+                .toInt() == 0)
+            c.execSql(QStringLiteral("insert into wq_store(store_no,store_name) values(:s,:n)"),
+                      {{QStringLiteral("s"), to}, {QStringLiteral("n"), QStringLiteral("镜像店") + to}});
+        for (const StoreTable& t : tables) {
+            std::vector<QVariantList> rows;
+            db::Query q = c.exec(QStringLiteral("select ") + t.columns.join(u',') + QStringLiteral(" from ") +
+                                     t.name + whereStore(t),
+                                 {{QStringLiteral("store"), from}});
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < t.columns.size(); ++i)
+                    row << q.value(i);
+                rows.push_back(row);
+            }
+            q.finish();
+            if (rows.empty())
+                continue;
+            if (place == MirrorPlace::Before)
+                c.execSql(QStringLiteral("delete from ") + t.name + whereStore(t),
+                          {{QStringLiteral("store"), from}});
+            auto insert = [&](const QVariantList& row, bool copy) {
+                QStringList names, marks;
+                QVariantMap params;
+                for (int i = 0; i < t.columns.size(); ++i) {
+                    const QString& column = t.columns[i];
+                    QVariant value = row[i];
+                    if (copy && t.generated.contains(column))
+                        continue;
+                    if (copy && t.storeColumns.contains(column) && value.toString().trimmed() == from)
+                        value = to;
+                    if (copy && t.figures.contains(column) && !value.isNull())
+                        value = value.toDouble() + kMirrorShift;
+                    if (copy && isMemberNumber(column) && !value.toString().trimmed().isEmpty())
+                        value = kMirrorMemberPrefix + value.toString();
+                    names << column;
+                    marks << QStringLiteral(":c%1").arg(i);
+                    params.insert(QStringLiteral("c%1").arg(i), value);
+                }
+                c.execSql(QStringLiteral("insert into ") + t.name + QStringLiteral("(") + names.join(u',') +
+                              QStringLiteral(") values(") + marks.join(u',') + QStringLiteral(")"),
+                          params);
+            };
+            for (const QVariantList& row : rows)
+                insert(row, true);
+            if (place == MirrorPlace::Before)
+                for (const QVariantList& row : rows)
+                    insert(row, false);
+        }
+    });
+}
+
+void StampStoreTimes(db::Connection& c, const QString& store, const QDateTime& at) {
+    const std::vector<StoreTable> tables = StoreTables(c);
+    db::RunInRetriedTransaction(c, [&] {
+        for (const StoreTable& t : tables) {
+            QStringList sets;
+            for (const QString& column : t.times)
+                sets << column + QStringLiteral("=:at");
+            if (!sets.isEmpty())
+                c.execSql(QStringLiteral("update ") + t.name + QStringLiteral(" set ") + sets.join(u',') +
+                              whereStore(t),
+                          {{QStringLiteral("store"), store}, {QStringLiteral("at"), at}});
+        }
+    });
+}
+
+QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated, const QDateTime& now) {
+    QStringList out;
+    for (const StoreTable& t : StoreTables(c)) {
+        QStringList columns;
+        for (const QString& column : t.columns)
+            if (withGenerated || !t.generated.contains(column))
+                columns << column;
+        db::Query q = c.exec(QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from ") +
+                                 t.name + whereStore(t),
+                             {{QStringLiteral("store"), store}});
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells{t.name};
+            for (int i = 0; i < columns.size(); ++i)
+                cells << columns[i].toLower() + u'=' + cellText(q.value(i), now);
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        out << rows;
+    }
+    return out;
+}
+
+QString RowsDiff(const QStringList& before, const QStringList& after) {
+    QHash<QString, int> count;
+    for (const QString& r : before)
+        ++count[r];
+    for (const QString& r : after)
+        --count[r];
+    QStringList lines;
+    for (const QString& r : before)
+        if (count.value(r) > 0) {
+            lines << QStringLiteral("- ") + r;
+            --count[r];
+        }
+    for (const QString& r : after)
+        if (count.value(r) < 0) {
+            lines << QStringLiteral("+ ") + r;
+            ++count[r];
+        }
+    return lines.join(u'\n');
+}
+
+QStringList ResultRows(const core::SqlCondition& statement) {
+    db::Dataset d;
+    d.setSql(statement.text);
+    for (auto it = statement.params.cbegin(); it != statement.params.cend(); ++it)
+        d.setParam(it.key(), it.value());
+    d.open();
+    QStringList rows;
+    for (int r = 0; r < d.recordCount(); ++r) {
+        QStringList cells;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            cells << d.valueAt(r, i).toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QStringList ShownTexts(const QWidget* window) {
+    QStringList out;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        const QString name = w->objectName() + u'=';
+        if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            out << name + items.join(u'|');
+        } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            out << name + label->text();
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            out << name + edit->text();
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(w); view && view->model()) {
+            const QAbstractItemModel* m = view->model();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->index(r, c).data().toString();
+                out << name + cells.join(u'|');
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace test

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace core {
+struct SqlCondition;
+}
+
+namespace db {
+class Connection;
+}
+
+namespace test {
+
+// A table of the database that holds rows of a store: a column STORE_NO, or one ending in
+// _STORE_NO (the two stores of a cost detail row).
+struct StoreTable {
+    QString name;
+    QStringList storeColumns;
+    QStringList columns;   // every column, in the table's order
+    QStringList generated; // keys the database fills (a copy gets its own)
+    QStringList figures;   // floating columns: money, prices, discounts, rates
+    QStringList times;     // timestamps
+};
+
+// Every table of the database with a store column, read from the system tables, so a table an
+// upgrade adds is covered as soon as it exists. wq_store itself is left out: it lists the stores.
+std::vector<StoreTable> StoreTables(db::Connection& c);
+
+// Where the copies go: before the rows of `from` (these are taken out and put back after their
+// copies), so a statement that forgets its store term meets the other store's row first, or
+// after them, so one that keeps the last row it read ends on the other store's.
+enum class MirrorPlace { Before, After };
+
+// Gives store `to` a mirror of every row of store `from` in every store table (same order
+// numbers, ids, dates), placed before or after them. The copies' figures are shifted by kMirrorShift, so a
+// row read from the wrong store shows in every result built from it; a statement that also writes the other
+// store's row shows in StoreRows. Member numbers are unique over every store: the copies' get a prefix (on
+// the member, its movements and its sales alike). `to` is added to wq_store when missing. One transaction.
+void MirrorStore(db::Connection& c, const QString& from, const QString& to,
+                 MirrorPlace place = MirrorPlace::Before);
+constexpr double kMirrorShift = 1000;
+inline const QString kMirrorMemberPrefix = QStringLiteral("Y");
+
+// Every row of a store in every store table, one line per row ("table|column=value|..."),
+// sorted within its table; the keys the database fills are left out when withGenerated is false
+// (they differ between two databases filled alike). Timestamps from `now` on read "<now>": the
+// server clock's stamps of the work under test, which differ between two runs of it.
+QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated = true,
+                      const QDateTime& now = {});
+
+// Sets every timestamp of every row of a store, in every store table, to `at`: a period's sums
+// must take rows on its first instant and at its last moment and leave rows on the first instant
+// after it. One transaction.
+void StampStoreTimes(db::Connection& c, const QString& store, const QDateTime& at);
+
+// The lines of two dumps that differ, for a readable failure: "- " lines only in `before`,
+// "+ " lines only in `after`.
+QString RowsDiff(const QStringList& before, const QStringList& after);
+
+// Every row a statement of the program reads on the main database, its cells joined by "|".
+QStringList ResultRows(const core::SqlCondition& statement);
+
+// What a window shows, one line per widget in the order they were made: every list's items,
+// every label's and box's text and every grid's cells. A reading window compares it.
+QStringList ShownTexts(const QWidget* window);
+
+} // namespace test

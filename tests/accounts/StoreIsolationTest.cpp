@@ -123,9 +123,8 @@ const Case kCases[] = {
      [](F& f) {
          auto w = payForm("G", 5);
          w->Btn_AllClick();
-         f.prompts->answer(ui::Answer::Yes);
-         f.prompts->answer(ui::Answer::Ok);
-         f.prompts->answer(ui::Answer::Yes);
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         f.prompts->answer(ui::Answer::Ok);  // 成功生成… (the standard print type asks nothing more)
          w->AddBtnClick();
          return test::ShownTexts(w.get());
      }},

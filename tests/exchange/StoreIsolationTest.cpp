@@ -117,7 +117,6 @@ const Case kCases[] = {
      [](F& f) {
          exchange::OrderOptions o;
          o.centreNo = kCentre;
-         o.checkTrans = true;
          exchange::TransPay(f.upload(), o, kOwn);
          return QStringList{};
      },

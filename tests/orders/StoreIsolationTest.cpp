@@ -65,11 +65,7 @@ public:
             if (kind == u"L")
                 setCell(*f, "tempnumber", 2);
         }
-        prompts->answer(ui::Answer::Yes);
-        if (kind != u"I") {
-            prompts->answer(ui::Answer::Ok);
-            prompts->answer(ui::Answer::No);
-        }
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？ (the standard print type asks nothing more)
         f->SaveBtnClick();
     }
     static void setCell(TBookInForm& f, const QString& field, const QVariant& value) {
@@ -124,11 +120,7 @@ public:
         f->OpenSavedOrder(lastOrder(kind), "update");
         f->TQ_BookInInfo.first();
         setCell(*f, "book_num", 6);
-        prompts->answer(ui::Answer::Yes);
-        if (kind != u"I") {
-            prompts->answer(ui::Answer::Ok);
-            prompts->answer(ui::Answer::No);
-        }
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？ (the standard print type asks nothing more)
         f->SaveBtnClick();
     }
 };

@@ -1,6 +1,7 @@
 // The settlement of a day takes every row stamped on the day's first instant or at its last
 // moment and leaves every row stamped on the first instant of the next day or just before the
 // day, whichever of its statements reads the row.
+#include "SettlementText.h"
 #include "accounts/Settlement.h"
 #include "core/Period.h"
 #include "core/RunState.h"
@@ -81,15 +82,7 @@ protected:
                 c.rentMoneyCal = true;
                 c.profitCal = true;
                 for (const SettlementRow& r : Settlement(c).Run())
-                    out << QStringList{mode,
-                                       r.className,
-                                       r.typeName,
-                                       QString::number(r.bookNum),
-                                       QString::number(r.moneyM),
-                                       QString::number(r.moneyS),
-                                       r.discount.toString(),
-                                       r.moneyNo.toString()}
-                               .join(u'|');
+                    out << test::SettlementRowText(mode, r);
             }
         return out.join(u'\n').toStdString();
     }

@@ -1,4 +1,5 @@
 #include "accounts/Settlement.h"
+#include "SettlementText.h"
 #include "accounts/MonthCheckForm.h"
 #include "core/Period.h"
 #include "core/RunState.h"
@@ -550,15 +551,7 @@ TEST_F(SettlementTest, EveryFigureHoldsThePeriodsFirstInstantAndNothingAfterIt) 
             c.rentMoneyCal = true;
             for (const SettlementRow& r : Settlement(c).Run())
                 if (r.className != u"会员预收余额")
-                    out << QStringList{mode,
-                                       r.className,
-                                       r.typeName,
-                                       QString::number(r.bookNum),
-                                       QString::number(r.moneyM),
-                                       QString::number(r.moneyS),
-                                       r.discount.toString(),
-                                       r.moneyNo.toString()}
-                               .join(u'|');
+                    out << test::SettlementRowText(mode, r);
         }
         return out;
     };

@@ -33,17 +33,6 @@ protected:
         client(202, "C", "分店客户", "M001", 800); // a branch customer sharing the number
     }
 
-    void client(int id, const char* type, const QString& name, const QString& memberNo, double subMoney = 0) {
-        WQdb().execSql(
-            "insert into wq_client(store_no,id,ctype,name,member_no,sts,trans_flag,sub_lib,sub_money,"
-            "tot_money,ibdiscount) values(:s,:id,:t,:n,:m,'0','0',0,:sm,0,1)",
-            {{"s", store_},
-             {"id", id},
-             {"t", QLatin1String(type)},
-             {"n", name},
-             {"m", memberNo},
-             {"sm", subMoney}});
-    }
     static QString headerTable(const QString& t) {
         return QStringLiteral("IBXL").contains(t) ? QStringLiteral("wq_loading") : QStringLiteral("wq_sell");
     }

@@ -44,6 +44,18 @@ protected:
                         {"q", quantity},
                         {"low", low}});
     }
+    // A partner of this store (kind P, C, M …).
+    void client(int id, const char* type, const QString& name, const QString& memberNo, double subMoney = 0) {
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,member_no,sts,trans_flag,sub_lib,sub_money,"
+            "tot_money,ibdiscount) values(:s,:id,:t,:n,:m,'0','0',0,:sm,0,1)",
+            {{"s", store_},
+             {"id", id},
+             {"t", QLatin1String(type)},
+             {"n", name},
+             {"m", memberNo},
+             {"sm", subMoney}});
+    }
     // The stock of a row; null when the row does not exist.
     QVariant stock(int bookId, int libNo = 1) {
         return WQdb().scalar("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l",

@@ -37,17 +37,6 @@ public:
 
     static QDateTime when() { return QDateTime(QDate(2024, 3, 10), QTime(10, 0)); }
 
-    void client(int id, const char* type, const QString& name, const QString& memberNo, double subMoney = 0) {
-        WQdb().execSql(
-            "insert into wq_client(store_no,id,ctype,name,member_no,sts,trans_flag,sub_lib,sub_money,"
-            "tot_money,ibdiscount) values(:s,:id,:t,:n,:m,'0','0',0,:sm,0,1)",
-            {{"s", store_},
-             {"id", id},
-             {"t", QLatin1String(type)},
-             {"n", name},
-             {"m", memberNo},
-             {"sm", subMoney}});
-    }
     // A saved order with lines {book, warehouse, quantity, source warehouse, price}.
     struct L {
         int book, lib, num;

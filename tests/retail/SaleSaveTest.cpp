@@ -872,6 +872,9 @@ TEST_F(SaleSaveTest, AReopenedSaleLeavesAnotherStoresSaleOfItsNumberAlone) {
         f->TQ_BookSInfo.remove();
         f->SetMoneyNoDisp();
         saveReopened(*f);
+        // The window shows its own sale as stored, not the other store's of that number.
+        EXPECT_EQ(f->TQ_BookSell.value("store_no").toString().trimmed(), store_);
+        EXPECT_NE(f->TQ_BookSell.value("remark").toString().trimmed(), QStringLiteral("别店"));
     }
     EXPECT_EQ(
         WQdb().scalar("select count(*) from wq_sellmemo where store_no=:s and order_no=:o", key).toInt(), 1);

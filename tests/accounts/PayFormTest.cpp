@@ -484,9 +484,12 @@ TEST_F(PayFormTest, PlannedTotalCarriesOverAndChecksComeInOrder) {
 
 TEST_F(PayFormTest, VoucherNumberLookupAndCompareFilters) {
     addOrders(5, {{"S1", "S", 100}, {"S2", "S", 20}});
-    // Another store's voucher of the same number, stored first, names another partner.
+    // Another store's voucher of the same number, stored first, names another partner and, on its
+    // line, an order number this partner has open here too.
     WQdb().execSql(
         "insert into wq_pay(store_no,order_no,client_id,ctype,money_pay) values('80009','N-1',7,'N',0)");
+    WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype) "
+                   "values('80009','N-1',1,'S1','S')");
     WQdb().execSql("insert into wq_pay(store_no,order_no,client_id,ctype,money_pay) values(:s,'N-1',5,'N',0)",
                    {{"s", store_}});
     WQdb().execSql(

@@ -696,7 +696,7 @@ void TFm_NetTrans::TransOrder(const QString& store, int kind) {
 }
 
 void TFm_NetTrans::TransPay(const QString& store) {
-    exchange::TransPay(Context(), OrderSettings(), store);
+    exchange::TransPay(Context(), store);
 }
 
 void TFm_NetTrans::TransStock(const QString& store, const QString& mode) {

@@ -689,7 +689,7 @@ void TransOrder(const TransContext& ctx, const OrderOptions& options, const QStr
     OrderCopy(ctx, options, store, kind).run();
 }
 
-void TransPay(const TransContext& ctx, const OrderOptions&, const QString& store) {
+void TransPay(const TransContext& ctx, const QString& store) {
     db::Connection& src = *ctx.sides.source;
     db::Connection& desc = *ctx.sides.desc;
     const QVariantMap params{{"store_no", store}};

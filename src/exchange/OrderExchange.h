@@ -6,7 +6,7 @@
 
 namespace exchange {
 
-// The window's options the order and voucher routines read.
+// The window's options the order routine reads.
 struct OrderOptions {
     bool download = false; // Is_DownType "1": the other site is the source
     QString centreNo;      // Is_CenterNo
@@ -30,6 +30,6 @@ struct OrderOptions {
 // it is there whole, and made again, its stock moved back first, when only part of it is.
 void TransOrder(const TransContext& ctx, const OrderOptions& options, const QString& store, int kind);
 // Payment and receipt vouchers of store, with the open amounts of the orders they settle.
-void TransPay(const TransContext& ctx, const OrderOptions& options, const QString& store);
+void TransPay(const TransContext& ctx, const QString& store);
 
 } // namespace exchange

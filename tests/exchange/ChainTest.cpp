@@ -149,7 +149,7 @@ protected:
             step = "orders";
             exchange::TransOrder(ctx, orders, own_, 0);
             exchange::TransOrder(ctx, orders, own_, 1);
-            exchange::TransPay(ctx, orders, own_);
+            exchange::TransPay(ctx, own_);
             step = "memos";
             exchange::TransRemark(ctx, own_, "0");
             step = "prepayments";

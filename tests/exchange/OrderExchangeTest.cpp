@@ -617,7 +617,7 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
             "values(:s,'P1',:q,:o,:k,:m,:f)",
             {{"s", kOwn}, {"q", seq++}, {"o", l.sub}, {"k", l.kind}, {"m", l.open}, {"f", l.flag}});
     options_.download = false;
-    exchange::TransPay(sides(false), options_, kOwn);
+    exchange::TransPay(sides(false), kOwn);
 
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo"), 3);
     EXPECT_EQ(text(peer_->db(), "select remark||trans_flag from wq_pay"), "收'款0");
@@ -653,7 +653,7 @@ TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
                         {{"s", kOwn}});
     peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no,ctype) values(:s,'P2',1,'S')",
                         {{"s", kOwn}});
-    exchange::TransPay(sides(false), options_, kOwn);
+    exchange::TransPay(sides(false), kOwn);
     EXPECT_EQ(text(peer_->db(), "select list(store_no || ':' || order_no || '/' || coalesce(remark,'')) from "
                                 "(select store_no,order_no,remark from wq_pay order by store_no,order_no)"),
               kOwn + ":P1/," + kOwn + ":P2/那边,00002:P1/他店,00002:P2/他店");
@@ -671,8 +671,7 @@ TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
     WQdb().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
     WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,ctype) values(:s,'P1',1,'S')",
                    {{"s", kOwn}});
-    options_.download = false;
-    EXPECT_THROW(exchange::TransPay(sides(false), options_, kOwn), exchange::TransAbort);
+    EXPECT_THROW(exchange::TransPay(sides(false), kOwn), exchange::TransAbort);
     EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "0");
 }
 

@@ -115,9 +115,7 @@ const Case kCases[] = {
     {"VouchersUp",
      &F::seed,
      [](F& f) {
-         exchange::OrderOptions o;
-         o.centreNo = kCentre;
-         exchange::TransPay(f.upload(), o, kOwn);
+         exchange::TransPay(f.upload(), kOwn);
          return QStringList{};
      },
      {},

@@ -49,6 +49,7 @@ retail::SaleSaveInput inputFor(const retail::TBookSaleForm& till, const BenchDat
     in.sumSPre = till.TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble();
     in.memberNo = QStringLiteral("BM001");
     in.memberClientId = kMember;
+    in.memberStore = d.storeNo; // the store of the member's row, as the till passes it
     // What the till shows after the member's number: the save reads the balance again and
     // refuses a booking that differs from what the cashier saw.
     in.preMoneyShown = till.Lbl_PreMoney->text().toDouble();

@@ -695,7 +695,10 @@ void TBookRentForm::SaveBtnClick() {
     in.deposit = Member.deposit;
     in.prepaid = If_PreMoney;
     in.exemptClass = Is_Cclass;
-    in.usePreMoney = Is_UsePreMoney == u"1";
+    // A fee is paid once, the way the counter shows it: cash typed pays it (找赎 is reckoned from
+    // it), and only without cash does the prepaid money in use pay it.
+    const QString cash = Et_Cash->text().trimmed();
+    in.usePreMoney = Is_UsePreMoney == u"1" && cash.isEmpty();
     in.totals = Totals;
     const RentalStop stop = CheckRentalSave(in);
     if (stop != RentalStop::None) {
@@ -706,7 +709,6 @@ void TBookRentForm::SaveBtnClick() {
             Et_AddPreMoney->setFocus();
         return;
     }
-    const QString cash = Et_Cash->text().trimmed();
     double paid = 0;
     if (!cash.isEmpty() && !amountOf(cash, QStringLiteral("现金"), paid))
         return;

@@ -208,7 +208,7 @@ void TBookSaleForm::Et_AddPreMoneyKeyPress() {
     try {
         // With shared members the balance is the sharing server's whole one, else this store's.
         If_PreMoney = ChangePrepaid(
-            core::MainDb(), Member.store_no, Member.member_no, amount,
+            core::MainDb(), store, Member.member_no, amount,
             [&] { return MemberPreMoney(Member, store, sharedMembers()); },
             [&] {
                 core::AddPayOther(Member.member_no, Member.id, QStringLiteral("insert"), payId,

@@ -354,10 +354,18 @@ void SaleSave::effects(db::Connection& c) {
         if (shown != 0) {
             // The balance shown may be spent meanwhile by another till: it is read again here, under
             // the member's lock, and the booking must be the one the cashier charged for.
-            LockMemberRow(c, in_.memberStore, in_.memberNo);
+            LockMemberRow(c, in_.storeNo, in_.memberNo);
             TillMemberRow member;
             member.id = in_.memberClientId;
             member.store_no = in_.memberStore;
+            // A caller that names no store of the member still reads the member's balance, not 0:
+            // the member's row of that id and number (any copy of it, each one row) vouches for it.
+            if (member.store_no.isEmpty())
+                member.store_no = c.scalar(QStringLiteral("select first 1 store_no from wq_client where "
+                                                          "ctype='M' and member_no=:member_no and id=:id"),
+                                           {{QStringLiteral("member_no"), in_.memberNo},
+                                            {QStringLiteral("id"), in_.memberClientId}})
+                                      .toString();
             member.member_no = in_.memberNo;
             const double balance =
                 cents(MemberPreMoney(member, in_.storeNo, g.USESALEMONEYPRESHARE.trimmed() == u"1"));

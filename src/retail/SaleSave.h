@@ -24,8 +24,9 @@ struct SaleSaveInput {
     double discount = 0;
     double otherFee = 0;
     double sumSPre = 0; // the net total as charged (rounded to 1 decimal with SALEUSEROUND)
-    // The member: the trimmed member box, the loaded member's id (0 for none) and own store, its
-    // spending, discount and class, and the prepaid balance shown (Lbl_PreMoney).
+    // The member: the trimmed member box, the loaded member's id (0 for none) and own store (when
+    // empty, the store of the member's row of that id and number), its spending, discount and
+    // class, and the prepaid balance shown (Lbl_PreMoney).
     QString memberNo;
     int memberClientId = 0;
     QString memberStore;

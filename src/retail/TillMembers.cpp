@@ -167,21 +167,21 @@ double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool 
         .toDouble();
 }
 
-void LockMemberRow(db::Connection& Db, const QString& MemberStore, const QString& MemberNo) {
+void LockMemberRow(db::Connection& Db, const QString& StoreNo, const QString& MemberNo) {
     // A write that changes nothing: the engine holds the row for this transaction, and another
     // transaction's write to it (or its commit since this one began) is a conflict here. Two first
     // inserts of one key are a conflict too.
-    const QVariantMap key{{QStringLiteral("ctype"),
-                           QStringLiteral("MEMB%1-%2").arg(MemberStore.trimmed(), MemberNo.trimmed())}};
+    const QVariantMap key{
+        {QStringLiteral("ctype"), QStringLiteral("MEMB%1-%2").arg(StoreNo.trimmed(), MemberNo.trimmed())}};
     if (Db.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype=:ctype"), key) == 0)
         Db.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:ctype,0)"), key);
 }
 
-double ChangePrepaid(db::Connection& Db, const QString& MemberStore, const QString& MemberNo, double Amount,
+double ChangePrepaid(db::Connection& Db, const QString& StoreNo, const QString& MemberNo, double Amount,
                      const std::function<double()>& Balance, const std::function<void()>& Book) {
     double after = 0;
     db::RunInRetriedTransaction(Db, [&] {
-        LockMemberRow(Db, MemberStore, MemberNo);
+        LockMemberRow(Db, StoreNo, MemberNo);
         const double balance = Balance();
         after = std::round((balance + Amount) * 100) / 100;
         if (Amount < 0 && after < 0)

@@ -64,13 +64,15 @@ std::optional<TillMemberRow> MemberByNumber(const QString& MemberNo, bool Shared
 // the id).
 double MemberPreMoney(const TillMemberRow& Member, const QString& StoreNo, bool Shared);
 
-// Takes the member's lock row for the rest of the caller's transaction on Db, before the caller
-// reads the member's prepaid balance: a second workstation booking the same member's money waits
+// Takes the lock of the member's prepaid money for the rest of the caller's transaction on Db,
+// before the caller reads the balance: a second workstation booking the same member's money waits
 // for this one, meets its commit as a conflict and, started over, reads the balance this one left.
-// The row is a counter row keyed by the member's store and number (made when missing), so every
-// till and rental counter of the database takes the same one, also for a member kept only on the
-// sharing server.
-void LockMemberRow(db::Connection& Db, const QString& MemberStore, const QString& MemberNo);
+// The key is the store whose money is booked (StoreNo, the store of the jx_payother rows: this
+// store at the till and at the rental counter alike) and the member number, never the store of the
+// member row a counter happened to load: the till may load another store's copy of the member, and
+// both counters must still take the same row. The row is a counter row (made when missing), so it
+// also serves a member kept only on the sharing server.
+void LockMemberRow(db::Connection& Db, const QString& StoreNo, const QString& MemberNo);
 
 // A save refused because the member's prepaid balance, read under the member's lock inside the
 // save, no longer allows what the counter showed; nothing is written. balance() is what the member
@@ -85,10 +87,10 @@ private:
 };
 
 // Tops the member's prepaid money up by Amount (a withdrawal when negative) in a transaction of its
-// own on Db, under the member's lock: Balance reads what the member holds, after the lock; a
-// withdrawal the balance does not cover is refused with PrepaidBalanceError naming the balance, and
-// nothing is written; else Book writes the booking. Returns the balance after it.
-double ChangePrepaid(db::Connection& Db, const QString& MemberStore, const QString& MemberNo, double Amount,
+// own on Db, under the member's lock of StoreNo (see LockMemberRow): Balance reads what the member holds,
+// after the lock; a withdrawal the balance does not cover is refused with PrepaidBalanceError naming the
+// balance, and nothing is written; else Book writes the booking. Returns the balance after it.
+double ChangePrepaid(db::Connection& Db, const QString& StoreNo, const QString& MemberNo, double Amount,
                      const std::function<double()>& Balance, const std::function<void()>& Book);
 
 // The member of the same group (contact, station, province, class and bank alike) whose retail

@@ -382,9 +382,12 @@ TEST_F(MaintenanceTest, ClearingSentOrdersDeletesTheStoresSentOrdersWithTheirLin
     core::SetConfigValue("CLEARALLTRANSORDER", "1");
     core::SetConfigValue("CLEARTRANSORDERDAYS", "0");
     const QDateTime when = QDateTime::currentDateTime();
+    // Another store's orders of the same numbers, written first: one not sent (its lines stay
+    // whatever this store's sent order of its number does), one sent (not this store's to clear).
+    addOrder("wq_sell", "wq_sellmemo", "00001", "S1", "S", 4, {1}, when, "0");
+    addOrder("wq_sell", "wq_sellmemo", "B0002", "S1", "S", 4, {1}, when, "1");
     addOrder("wq_sell", "wq_sellmemo", store_, "S1", "S", 4, {1, 2}, when, "1");
     addOrder("wq_sell", "wq_sellmemo", store_, "S2", "S", 4, {1}, when, "0");
-    addOrder("wq_sell", "wq_sellmemo", "B0002", "S1", "S", 4, {1}, when, "1");
     addOrder("wq_loading", "wq_loadmemo", store_, "I1", "I", 3, {1}, when, "1");
     WQdb().execSql("insert into wq_log (op_type, op_name, op_date) values ('登录', 'x', current_timestamp)");
     prompts->answer(ui::Answer::Yes);
@@ -392,7 +395,8 @@ TEST_F(MaintenanceTest, ClearingSentOrdersDeletesTheStoresSentOrdersWithTheirLin
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
     EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s", {{"s", store_}}), 1);
     EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s", {{"s", store_}}), 1);
-    EXPECT_EQ(count("select count(*) from wq_sell where store_no='B0002'"), 1);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no<>:s", {{"s", store_}}), 2);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no<>:s", {{"s", store_}}), 2);
     EXPECT_EQ(count("select count(*) from wq_loading"), 0);
     EXPECT_EQ(count("select count(*) from wq_log"), 0);
     for (const char* pair : {"wq_sellmemo a where not exists (select 1 from wq_sell b",

@@ -8,6 +8,7 @@
 #include "core/WindowFactory.h"
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -39,10 +40,12 @@ protected:
             WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:id,1,5)",
                            {{"s", store_}, {"id", id}});
         }
-        WQdb().execSql(
-            "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
-            "in_date,trans_flag) values(:s,70,'M','M070','读者','普通',50,1,0,:d,'0')",
-            {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+        // Another store's client of the member's id, written first: its deposit is never this store's.
+        for (const QString& s : {kOtherStore, store_})
+            WQdb().execSql(
+                "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,"
+                "sub_money,in_date,trans_flag) values(:s,70,'M','M070','读者','普通',50,1,0,:d,'0')",
+                {{"s", s}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
         core::SetConfigValue(QStringLiteral("BOOKDAYRENT"), QStringLiteral("0.5"));
     }
 
@@ -72,6 +75,17 @@ protected:
     int stock(int b) { return core::GetLibQtyOn(WQdb(), store_, b, 1); }
     QVariant value(const QString& sql) { return WQdb().scalar(sql); }
 
+    // The member's deposit (tot_money) in this store and in the other one.
+    std::pair<double, double> deposits() {
+        auto of = [&](const QString& s) {
+            return WQdb()
+                .scalar("select tot_money from wq_client where store_no=:s and id=70", {{"s", s}})
+                .toDouble();
+        };
+        return {of(store_), of(kOtherStore)};
+    }
+
+    inline static const QString kOtherStore = QStringLiteral("00001");
     QString store_;
 };
 
@@ -142,11 +156,11 @@ TEST_F(BookRentFormTest, ALoanNeedsTheDepositThenSavesWithItsNumber) {
     enter(f.ET_AddForeGift, QStringLiteral("1.2.3"));
     EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("“追加押金”")))
         << prompts->lastText().toStdString();
-    EXPECT_EQ(value("select tot_money from wq_client where id=70").toDouble(), 50.0);
+    EXPECT_EQ(deposits(), std::make_pair(50.0, 50.0));
 
     prompts->answer(ui::Answer::Yes); // 确认追加押金吗？
     enter(f.ET_AddForeGift, QStringLiteral("20"));
-    EXPECT_EQ(value("select tot_money from wq_client where id=70").toDouble(), 70.0);
+    EXPECT_EQ(deposits(), std::make_pair(70.0, 50.0));
     EXPECT_EQ(f.Lbl_ForeGift->text(), QStringLiteral("70.00"));
 
     // Cash that is no number stops before anything is written.
@@ -307,6 +321,52 @@ TEST_F(BookRentFormTest, AWithdrawalIsAtMostThePrepaidBalance) {
     EXPECT_EQ(f.Lbl_PreMoney->text(), QStringLiteral("0.00"));
     EXPECT_DOUBLE_EQ(value("select sum(money_m) from jx_payother where store_no<>'99999'").toDouble(), 0);
     EXPECT_EQ(value("select count(*) from jx_payother").toInt(), 3);
+}
+
+// With the prepaid money in use a fee is paid once, the way the counter shows it: cash typed pays
+// it (找赎 is reckoned from it) and the prepaid money stays, however little it holds; no cash takes
+// it from the prepaid money, which must cover it. Keys as the clerk types them.
+TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
+    core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
+    struct Case {
+        const char* cash;
+        double balance;
+        const char* said; // the last message
+        double after;     // the prepaid money after it
+        const char* sts;  // the loan's state after it
+    } cases[] = {
+        {"5", 10, "确认保存吗？", 10, "7"},
+        {"", 10, "确认保存吗？", 8.5, "7"},
+        {"2", 1, "确认保存吗？", 1, "7"},
+        {"", 1, "预收款不够,请追加预收款!", 1, "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("cash ") + c.cash + " balance " + std::to_string(c.balance));
+        WQdb().execSql("delete from jx_payother");
+        WQdb().execSql("delete from wq_sellmemo");
+        addLoan("R1", 1, 1, 3); // a fee of 1.50
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(800,70,4,'M',:s,:m,'M070')",
+                       {{"s", store_}, {"m", c.balance}});
+        prompts->clear();
+        TBookRentForm f;
+        test::ShowActive(&f);
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::TypeAndEnter("M070");
+        ASSERT_TRUE(f.CT_ISBN->hasFocus());
+        test::TypeAndEnter("9787111111111");
+        ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("1.50"));
+        f.Et_Cash->setFocus();
+        if (c.sts == std::string("7"))
+            prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        test::TypeAndEnter(c.cash);
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.said));
+        EXPECT_DOUBLE_EQ(RentalPrepaid(store_, 70), c.after);
+        EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1'").toString(),
+                  QString::fromUtf8(c.sts));
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
 }
 
 // A loan taken back by its code shows the book's stock beside it, as a new loan does.

@@ -386,6 +386,9 @@ TEST_F(BookSaleFormTest, PrepaidTopUpAndNotice) {
 }
 
 TEST_F(BookSaleFormTest, SupervisorUnlock) {
+    // Operator 09 holds the right in another store only (written first): not here.
+    WQdb().execSql("insert into wq_operatormemo(store_no,id,yourright,cflag) "
+                   "values('00001','09','UPDATEDISCOUNT','Y')");
     auto addOperator = [&](const char* id, const QString& pass, bool right) {
         WQdb().execSql(
             "insert into wq_operator(store_no,id,name,pass,department) values(:s,:id,'主管',:p,'')",

@@ -1,20 +1,25 @@
-// Two tills (or two rental counters), each in its own process, spending one member's prepaid money
-// at the same moment: the balance is spent once, never below zero. A third workstation holds the
+// Two tills or rental counters, each in its own process, spending one member's prepaid money at
+// the same moment: the balance is spent once, never below zero. A third workstation holds the
 // counter row that every prepaid booking takes after reading the balance, and lets go only once
-// both wait, so both have read the balance before either books. At the rental counter, whose
-// returns touch no row of the other's, only the member's lock keeps the second from spending it
-// too; a till's sale also updates the member's spending row, which orders two tills by itself.
+// both wait, so both have read the balance before either books. Where nothing else of the two
+// touches one row (returns, withdrawals, a till sale beside a return) only the member's lock keeps
+// the second from spending the money too; a till's sale also updates the member's spending row,
+// which orders two tills by itself. Another store with a lower number keeps a copy of the member
+// (same id and number, written first), the copy the till's lookup loads: the counters still take
+// one lock.
 #include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
 #include "retail/RentalWork.h"
 #include "retail/TillMembers.h"
 #include "support/DbFixture.h"
 #include "support/SharedDbTest.h"
+#include "support/WindowKeys.h"
 #include "support/Workers.h"
 
 #include <QFile>
@@ -23,6 +28,8 @@
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
+#include <functional>
+#include <memory>
 
 using namespace retail;
 
@@ -97,6 +104,48 @@ int ReturnPaidFromPrepaid(const QStringList& args) {
 }
 const bool kPrepaidRental = test::RegisterWorker("rental-prepaid", ReturnPaidFromPrepaid);
 
+// A till or a rental counter (made by open, once the workstation runs) that loads member M001
+// and, once the file args[2] appears, withdraws 60.00 of the prepaid money through the top-up
+// box. Prints "ready", then "saved" or "refused " and the message the cashier saw.
+template <typename Counter>
+int WithdrawAt(const QStringList& args, const std::function<std::unique_ptr<Counter>()>& open) {
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
+        return 2;
+    QTextStream out(stdout);
+    test::ScriptedPromptsGuard prompts;
+    const std::unique_ptr<Counter> f = open();
+    f->Et_MemberNo->setText(QStringLiteral("M001"));
+    f->Et_MemberNoKeyPress();
+    if (f->Lbl_PreMoney->text() != u"100.00") {
+        out << "not ready " << f->Lbl_PreMoney->text() << '\n';
+        return 3;
+    }
+    out << "ready\n";
+    out.flush();
+    while (!QFile::exists(args.value(2)))
+        QThread::msleep(2);
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？ / 确认追加预收款吗？
+    f->Et_AddPreMoney->setText(QStringLiteral("-60"));
+    f->Et_AddPreMoneyKeyPress();
+    if (prompts->shown().size() == 1 && f->Lbl_PreMoney->text() == u"40.00")
+        out << "saved\n";
+    else
+        out << "refused " << prompts->lastText() << '\n';
+    return 0;
+}
+const bool kTillWithdrawal = test::RegisterWorker("till-withdraw", [](const QStringList& args) {
+    return WithdrawAt<TBookSaleForm>(args, [] {
+        core::G().Gs_Ctype = QStringLiteral("S");
+        core::G().SALEUSEPREMONEY = QStringLiteral("1"); // start-up reads it from the store's settings
+        return std::make_unique<TBookSaleForm>(QStringLiteral("S"));
+    });
+});
+const bool kRentalWithdrawal = test::RegisterWorker("rental-withdraw", [](const QStringList& args) {
+    return WithdrawAt<TBookRentForm>(args, [] { return std::make_unique<TBookRentForm>(); });
+});
+
 // The third workstation: holds the PAYOTHER counter row in an open transaction and, on a second
 // connection, watches the engine's statements until two others wait to write wq_maxid (the counter
 // or a member's lock row, inserted by the first that takes it), then commits. Prints "holding" once it holds
@@ -152,23 +201,30 @@ protected:
             WQdb().execSql(
                 "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:b,1,100,'A1')",
                 {{"s", store}, {"b", id}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
-                       "values(:s,30,'M','M001','会员',1,0,:e)",
-                       {{"s", store}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
+        for (const QString& s : {kCopyStore, store})
+            WQdb().execSql(
+                "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+                "values(:s,30,'M','M001','会员',1,0,:e)",
+                {{"s", s}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
         core::SetConfigValue("NOTPRNSALE", "1");
         core::SetConfigValue("SALEPREMONEYCCLASS", "免扣"); // members without a class pay from the balance
         // The counter waits for its row while the holder holds it, however slow the machine.
         core::RegValue("CounterLockTimeout", "600", "1");
     }
 
-    // Gives member M001 a balance of 100.00 in this store and runs two workers of the kind named at
-    // once, beside the holder; returns what each said, sorted.
-    QString spendTwice(const char* worker, const QString& tag) {
+    // The lower-numbered store that keeps a copy of member M001.
+    inline static const QString kCopyStore = QStringLiteral("00001");
+
+    // Gives member M001 a balance of 100.00 in this store and runs the two workers named at once,
+    // beside the holder (the second of one name when only one is given); returns what each said,
+    // sorted.
+    QString spendTwice(const char* worker, const QString& tag, const char* second = nullptr) {
         const QString store = core::G().Gs_StoreNo;
         WQdb().execSql("delete from jx_payother");
         WQdb().execSql("delete from wq_sellmemo where ctype='S'");
         WQdb().execSql("delete from wq_sell");
         WQdb().execSql("update wq_libup set lib=100");
+        WQdb().execSql("update wq_sellmemo set sts='6' where ctype='R'");
         WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
                        "values(900,30,1,'M',:s,100,'M001')",
                        {{"s", store}});
@@ -189,7 +245,8 @@ protected:
         for (QProcess& w : workers) {
             w.setStandardErrorFile(tempPath(QStringLiteral("%1%2.err").arg(tag).arg(&w - workers)));
             // Each takes its own book, so that no stock row orders them.
-            test::StartWorker(w, worker, {databasePath(), dir_.path(), go, QString::number(&w - workers + 1)},
+            test::StartWorker(w, &w == workers || !second ? worker : second,
+                              {databasePath(), dir_.path(), go, QString::number(&w - workers + 1)},
                               workerEnvironment());
         }
         // Both up, the member loaded and the book taken, before either saves.
@@ -247,4 +304,76 @@ TEST_F(ConcurrentTillTest, TwoRentalCountersSpendOneMembersPrepaidMoneyOnce) {
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo where ctype='R' and sts='7'").toInt(), 1);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(), 40);
     EXPECT_EQ(WQdb().scalar("select sum(lib) from wq_libup").toInt(), 201);
+}
+
+// Two withdrawals of 60.00 from 100.00 through the top-up boxes, and a till's prepaid sale beside
+// a return paid from the prepaid money: whatever the two counters, the second reads the balance
+// the first left (the till's member loaded from the other store's copy) and is refused.
+TEST_F(ConcurrentTillTest, TheTillAndTheRentalCounterTakeOneLockForOneMembersMoney) {
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,money_m,"
+                   "money_s,book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,'R1',2,2,'','书',60,60,"
+                   "0,1,1,'6',current_timestamp,30,'R')",
+                   {{"s", core::G().Gs_StoreNo}});
+    core::SetConfigValue("SALEPREMONEYTYPE", "0");
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* refusal;
+    } cases[] = {
+        {"till-withdraw", "till-withdraw", "预收款不够,当前余额为:40.00"},
+        {"till-withdraw", "rental-withdraw", "预收款不够,当前余额为:40.00"},
+        {"till-prepaid", "rental-prepaid", "预收款不够,请追加预收款!"},
+    };
+    for (const Case& c : cases) {
+        const QString tag = QStringLiteral("%1-%2").arg(c.first, c.second);
+        SCOPED_TRACE(tag.toStdString());
+        EXPECT_EQ(spendTwice(c.first, tag, c.second),
+                  QStringLiteral("refused ") + QString::fromUtf8(c.refusal) + QStringLiteral("|saved"));
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(),
+                         40);
+        EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 2);
+    }
+}
+
+// A withdrawal typed after another till booked the balance away since the counter showed it: the
+// balance read under the lock decides, not the one shown; refused naming it, nothing booked.
+TEST_F(ConcurrentTillTest, AWithdrawalAfterTheBalanceWasSpentElsewhereIsRefused) {
+    core::G().Gs_Ctype = QStringLiteral("S");
+    core::G().SALEUSEPREMONEY = QStringLiteral("1");
+    auto withdraw = [&](QWidget& counter, QLineEdit* memberBox, QLineEdit* amountBox, QLabel* balance) {
+        WQdb().execSql("delete from jx_payother");
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(900,30,1,'M',:s,100,'M001')",
+                       {{"s", core::G().Gs_StoreNo}});
+        test::ShowActive(&counter);
+        ASSERT_TRUE(test::HasKeyboardSoon(&counter));
+        memberBox->setFocus();
+        test::TypeAndEnter("M001");
+        ASSERT_EQ(balance->text(), QStringLiteral("100.00"));
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(901,30,1,'M',:s,-100,'M001')",
+                       {{"s", core::G().Gs_StoreNo}});
+        prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？ / 确认追加预收款吗？
+        amountBox->setFocus();
+        test::TypeAndEnter("-60");
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("预收款不够,当前余额为:0.00"));
+        EXPECT_EQ(balance->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 2);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    };
+    {
+        SCOPED_TRACE("till");
+        // The operator may top up and withdraw at the till.
+        WQdb().execSql("update or insert into wq_operatormemo(store_no,id,yourright,cflag) "
+                       "values(:s,:id,'SALEPAYPRE_INPUT','Y') matching (store_no,id,yourright)",
+                       {{"s", core::G().Gs_StoreNo}, {"id", core::G().Gs_OperatorId}});
+        TBookSaleForm till(QStringLiteral("S"));
+        withdraw(till, till.Et_MemberNo, till.Et_AddPreMoney, till.Lbl_PreMoney);
+    }
+    {
+        SCOPED_TRACE("rental counter");
+        core::SetConfigValue("RENTUSEPREMONEY", "1"); // the top-up box takes input
+        TBookRentForm counter;
+        withdraw(counter, counter.Et_MemberNo, counter.Et_AddPreMoney, counter.Lbl_PreMoney);
+    }
 }

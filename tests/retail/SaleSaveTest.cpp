@@ -791,6 +791,32 @@ TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
     }
 }
 
+// A caller that names no store of the member (the till always does) still books from the
+// member's balance, read from the member's row of its id and number, not from a balance of 0.
+TEST_F(SaleSaveTest, ASaveThatNamesNoStoreOfTheMemberReadsTheMembersBalance) {
+    core::G().SALEUSEPREMONEY = "1";
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,100,'M001')",
+                   {{"s", store_}});
+    auto f = open();
+    loadMember(*f, "M001");
+    scan(*f, "9787000000001"); // 18.00
+    f->SetMoneyNoDisp();
+    SaleSaveInput in;
+    in.storeNo = store_;
+    in.modeId = 1;
+    in.sumSPre = f->TQ_BookSInfo.sum("money_s").toDouble();
+    in.memberNo = "M001";
+    in.memberClientId = 30;
+    in.preMoneyShown = 100;
+    in.preMoneyType = "1";
+    const SaleSaveResult saved = SaleSave(f->TQ_BookSell, f->TQ_BookSInfo, in).run();
+    EXPECT_TRUE(saved.booked);
+    EXPECT_DOUBLE_EQ(saved.preMoney, 82);
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 82);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
+}
+
 // Costed reopened sales: the stored cal_flag of this store's sale decides, and a deleted line gives
 // its cost back.
 TEST_F(SaleSaveTest, CostOfReopenedSalesFollowsThisStoresCalFlag) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace test {
@@ -11,6 +12,21 @@ namespace test {
 inline void ShowActive(QWidget* window) {
     window->show();
     QApplication::setActiveWindow(window);
+}
+
+// Waits until the window has the keyboard (the platform has made it the focus window).
+inline bool HasKeyboardSoon(QWidget* window) {
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+}
+
+// Text typed as the keyboard sends it, one key after the other to the window that has the focus,
+// then Enter.
+inline void TypeAndEnter(const char* text) {
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr) << "no window has the keyboard";
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(w, *c);
+    QTest::keyClick(w, Qt::Key_Return);
 }
 
 // Enter in the named box moves the focus on and leaves the window open; Esc in the box then

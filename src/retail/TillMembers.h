@@ -87,9 +87,10 @@ private:
 };
 
 // Tops the member's prepaid money up by Amount (a withdrawal when negative) in a transaction of its
-// own on Db, under the member's lock of StoreNo (see LockMemberRow): Balance reads what the member holds,
-// after the lock; a withdrawal the balance does not cover is refused with PrepaidBalanceError naming the
-// balance, and nothing is written; else Book writes the booking. Returns the balance after it.
+// own on Db, under the member's lock in StoreNo (see LockMemberRow): Balance reads what the member
+// holds, after the lock; a withdrawal the balance does not cover is refused with PrepaidBalanceError
+// naming the balance, and nothing is written; else Book writes the booking. Returns the balance
+// after it.
 double ChangePrepaid(db::Connection& Db, const QString& StoreNo, const QString& MemberNo, double Amount,
                      const std::function<double()>& Balance, const std::function<void()>& Book);
 

@@ -369,6 +369,26 @@ TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
     }
 }
 
+// The warehouse column takes this store's warehouses only: another store's warehouse number
+// (written first) is refused, naming it.
+TEST_F(BookRentFormTest, AnotherStoresWarehouseIsNoWarehouseHere) {
+    for (const auto& [s, lib] : {std::pair{kOtherStore, 7}, std::pair{store_, 2}})
+        WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name,remark) values(:s,:id,'仓','')",
+                       {{"s", s}, {"id", lib}});
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111111"));
+    ASSERT_EQ(f.Lines.size(), 1u);
+    QAbstractItemModel* m = f.DBGrid1View->model();
+    const QModelIndex lib = m->index(0, 5);
+    ASSERT_EQ(m->headerData(5, Qt::Horizontal).toString(), QStringLiteral("仓号"));
+    EXPECT_FALSE(m->setData(lib, QStringLiteral("7")));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("仓号不存在：7"));
+    EXPECT_TRUE(m->setData(lib, QStringLiteral("2")));
+    EXPECT_EQ(f.Lines[0].lib_no, 2);
+}
+
 // A loan taken back by its code shows the book's stock beside it, as a new loan does.
 TEST_F(BookRentFormTest, AReturnShowsTheBooksStock) {
     addLoan("R1", 1, 2, 1);

@@ -404,7 +404,7 @@ TEST_F(BookSellFormTest, NewOrderStartsAfreshAndTheClipboardGetsTheTotals) {
     prompts->answer(ui::Answer::Yes);
     f->AddBtnClick();
     EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 0);
-    EXPECT_EQ(f->windowTitle(), "销售单 (按保存生成单号)");
+    EXPECT_EQ(f->windowTitle(), "批销单 (按保存生成单号)") << "the kind's own name, not 销售单";
     EXPECT_EQ(f->ST_MoneyM->text(), "0.00");
 }
 

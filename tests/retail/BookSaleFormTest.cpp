@@ -967,3 +967,16 @@ TEST_F(BookSaleFormTest, ATopUpForANumberOfNoMemberIsToldAndBooksNothing) {
     EXPECT_TRUE(prompts->texts().isEmpty());
     EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 0);
 }
+
+// The stock shown for the current line is this store's, whatever another store holds of the book.
+TEST_F(BookSaleFormTest, TheStockShownForALineIsThisStoresOwn) {
+    WQdb().execSql(
+        "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values('80009',1,1,99,'Z9')");
+    addBook(1, "9787000000001", 10);
+    addBook(2, "9787000000002", 20);
+    auto f = open();
+    scan(*f, "9787000000001");
+    scan(*f, "9787000000002");
+    f->TQ_BookSInfo.setCurrentRow(0);
+    EXPECT_EQ(f->ST_LIB->text(), "5");
+}

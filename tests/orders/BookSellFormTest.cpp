@@ -745,3 +745,15 @@ TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
     EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -101);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo").toDouble(), 45.0);
 }
+
+// With several warehouses the warehouse list holds this store's own, not another store's.
+TEST_F(BookSellFormTest, TheWarehouseListHoldsThisStoresWarehousesOnly) {
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name) values('80009',7,'他店仓')");
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name) values(:s,7,'本店仓')", {{"s", store_}});
+    const int libCount = core::G().Gi_LibCnt;
+    core::G().Gi_LibCnt = 2;
+    auto f = open("S");
+    core::G().Gi_LibCnt = libCount;
+    EXPECT_GE(f->cb_LibList->findText("本店仓"), 0);
+    EXPECT_EQ(f->cb_LibList->findText("他店仓"), -1);
+}

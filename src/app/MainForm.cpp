@@ -652,9 +652,16 @@ QWidget* TMainForm::ChildMnemonicTarget(QObject* receiver, const QKeyEvent* key)
         return nullptr;
     auto* widget = qobject_cast<QWidget*>(receiver);
     const QMdiSubWindow* sub = MdiArea->activeSubWindow();
-    if (!widget || !sub || !sub->widget() || !sub->isAncestorOf(widget))
+    if (!widget || !sub || !sub->widget())
         return nullptr;
     const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+    // With the keys on the main window itself, the key of 退出系统 would end the program at once
+    // while every query window has it as 查询: a working window that has the key takes it.
+    const QAction* quit = MainMenu1->findChild<QAction*>(QStringLiteral("N82"));
+    const bool mainWindowsOwn = widget == this || widget == MdiArea || widget == MdiArea->viewport();
+    if (!sub->isAncestorOf(widget) &&
+        !(mainWindowsOwn && quit && QKeySequence::mnemonic(quit->text()) == pressed))
+        return nullptr;
     for (QWidget* w : sub->widget()->findChildren<QWidget*>()) {
         if (!w->isVisible() || !w->isEnabled())
             continue;

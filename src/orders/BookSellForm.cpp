@@ -439,12 +439,9 @@ void TBookSellForm::clearEditMark() {
 }
 
 void TBookSellForm::NewOrder() {
-    if (Is_Ctype == u"S")
-        setWindowTitle(QStringLiteral("销售单 (按保存生成单号)"));
-    else if (Is_Ctype == u"C")
-        setWindowTitle(QStringLiteral("销售退货单 (按保存生成单号)"));
-    else if (Is_Ctype == u"Y")
-        setWindowTitle(QStringLiteral("收订单 (按保存生成单号)"));
+    // The kind's own caption, as the window opened with (批销单, not 销售单); D and K keep theirs.
+    if (Is_Ctype == u"S" || Is_Ctype == u"C" || Is_Ctype == u"Y")
+        setWindowTitle(lookOf(Is_Ctype).caption + QStringLiteral(" (按保存生成单号)"));
     CT_Client_ID->setFocus();
     ITs_CovQuery.clear();
     SaveBtn->setEnabled(true);

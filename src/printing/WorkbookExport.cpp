@@ -243,17 +243,28 @@ void writeCell(Sheet& sheet, const PrintTable& rows, const Column& column, int r
     }
 }
 
-// A new file beside the target under a name of its own, removed again unless kept. It is created
-// as any new file is, 0666 less the process's file-mode mask, which the system applies: the mask
-// is shared by every thread, so it is never set here, not even to read it.
+// A new file beside the target under a name of its own, removed again unless kept. Over an existing
+// file it has that file's mode from its creation, before a byte is written: a private file's new
+// content is never readable by others. A new one is created as any new file is, 0666 less the
+// process's file-mode mask, which the system applies: the mask is shared by every thread, so it is
+// never set here, not even to read it.
 struct TempFileBeside {
     explicit TempFileBeside(const QFileInfo& target) {
+        struct stat existing {};
+        const bool replaces = ::stat(QFile::encodeName(target.filePath()).constData(), &existing) == 0;
+        // The owner may write what he writes, whatever the old file allowed him; no one else gets
+        // a right the old file did not give.
+        finalMode = replaces ? std::optional<mode_t>(existing.st_mode & 07777) : std::nullopt;
+        const mode_t mode = finalMode ? *finalMode | S_IWUSR : 0666;
         const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
         for (;;) {
             path = stem + QString::number(QRandomGenerator::global()->generate(), 36);
             const int fd =
-                ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd >= 0) {
+                // The mask may have taken bits the replaced file has: it gets them back at once.
+                if (finalMode)
+                    ::fchmod(fd, mode);
                 ::close(fd);
                 return;
             }
@@ -270,6 +281,7 @@ struct TempFileBeside {
     TempFileBeside& operator=(const TempFileBeside&) = delete;
 
     QString path;
+    std::optional<mode_t> finalMode; // the replaced file's
     bool kept = false;
 };
 
@@ -318,11 +330,9 @@ void ExportWorkbook(const PrintJob& job, const QString& path, const ExportPartne
         sheet.text(captionRow + job.Rows.rowCount() + 2, 1, QStringLiteral("导出：") + operatorName);
     sheet.close();
 
-    // The finished file keeps the mode of the file it replaces; a new one has the mode it was
-    // created with.
-    struct stat existing {};
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
-        ::chmod(QFile::encodeName(tempPath).constData(), existing.st_mode & 07777);
+    // Written, the file takes the replaced file's mode exactly.
+    if (temp.finalMode)
+        ::chmod(QFile::encodeName(tempPath).constData(), *temp.finalMode);
     // rename() replaces an existing file in one step: a reader sees the old workbook or the new one.
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
         throw PrintInputError(QStringLiteral("不能写入文件") + path);

@@ -20,6 +20,7 @@
 #include "ui/Prompts.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QBrush>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusTipEvent>
@@ -644,6 +646,12 @@ void TBookRentForm::ET_AddForeGiftKeyPress() {
 
 void TBookRentForm::Et_AddPreMoneyKeyPress() {
     const QString text = Et_AddPreMoney->text().trimmed();
+    if (!text.isEmpty() && Ii_MemberClientID == 0 && !Et_MemberNo->text().trimmed().isEmpty()) {
+        // Typed for a number no member was found under: nothing is booked, and the clerk hears why.
+        ui::ShowMessage(QStringLiteral("会员编号不正确"));
+        Et_MemberNo->setFocus();
+        return;
+    }
     if (text.isEmpty() || Ii_MemberClientID == 0)
         return;
     double add = 0;
@@ -807,8 +815,14 @@ bool TBookRentForm::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::sendEvent(this, &tip);
     }
     if (watched == Et_MemberNo && event->type() == QEvent::FocusOut && Ii_MemberClientID != 0 &&
-        Et_MemberNo->text().trimmed() != Is_MemberNo_Last)
+        Et_MemberNo->text().trimmed() != Is_MemberNo_Last) {
+        // Looked up on the way out, the cursor going where the clerk sent it (Alt+K to 追加预收款),
+        // not to 书号 as after Enter.
+        const QPointer<QWidget> next = QApplication::focusWidget();
         guard([this] { Et_MemberNoKeyPress(); });
+        if (next && next != Et_MemberNo && isAncestorOf(next))
+            next->setFocus(Qt::OtherFocusReason);
+    }
     if (watched == DBGrid1View && event->type() == QEvent::FocusIn && Lines.empty())
         CT_ISBN->setFocus();
     if (event->type() != QEvent::KeyPress)

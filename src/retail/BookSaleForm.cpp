@@ -478,6 +478,7 @@ void TBookSaleForm::NewSale() {
         Et_AddPreMoney->clear();
     }
     If_PreMoney = 0;
+    preMoneyBeforeSale_.reset();
     Sum_SPre = 0;
     sum_Self_M = 0;
     If_OtherFee = 0;

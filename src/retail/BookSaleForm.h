@@ -100,6 +100,8 @@ public:
     bool Ib_TimeLimt_Right = false;
     bool Ib_DelUptLog = false;
     bool IB_Saving = false;
+    // The prepaid balance shown when the sale on show was saved (none before its save).
+    std::optional<QString> preMoneyBeforeSale_;
     bool Ib_PostError = false;
     int Ii_SumS_Pre = 2;
     QString Is_Ctype;
@@ -217,6 +219,8 @@ private:
     void CloseEntry();
     void showPreMoneyNotice();
     QString ShowBookStock(int bookId, int libNo, const QString& mode);
+    // "注意！库存不够" when the line's quantity is more than the warehouse's stock shown.
+    void WarnIfShortOfStock(int quantity);
     // The member box holds another number than the loaded member's (or one while none is loaded).
     bool memberBoxDiffers() const;
     void clearMember();

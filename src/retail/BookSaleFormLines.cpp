@@ -233,6 +233,15 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
     }
     Lb_QueryLib = true;
     display(QStringLiteral("单价"), QLocale::c().toString(price, 'f', 2));
+    // A new line takes its copies from the stock as a raised quantity does.
+    WarnIfShortOfStock(Pi_BookNum);
+}
+
+void TBookSaleForm::WarnIfShortOfStock(int quantity) {
+    if (quantity > 0 && Is_LibWarning == u"1" && Is_OpType == u"insert" &&
+        orders::WarehouseFigure(ST_LIB->text()) < quantity)
+        // Shown in the middle of scanning: the next code's keys must neither close it nor be lost.
+        ui::ShowMessageWhileTyping(QStringLiteral("注意！库存不够"), CT_ISBN);
 }
 
 // --- line amounts, checks and the current line ----------------------------------------------
@@ -250,11 +259,8 @@ void TBookSaleForm::lineFieldChanged(int field) {
         l.setValue(
             QStringLiteral("money_s"),
             core::RoundFloat(2, orders::LineMoneyS(price, qty, l.asFloat(QStringLiteral("discount")))));
-        if (name == u"book_num" && qty > 0 && Is_LibWarning == u"1" && Is_OpType == u"insert" &&
-            orders::WarehouseFigure(ST_LIB->text()) < qty)
-            // Shown in the middle of scanning too: the next code's keys must neither close it nor
-            // be lost.
-            ui::ShowMessageWhileTyping(QStringLiteral("注意！库存不够"), CT_ISBN);
+        if (name == u"book_num")
+            WarnIfShortOfStock(qty);
     } else if (name == u"lib_no") {
         const QString position = ShowBookStock(l.asInteger(QStringLiteral("book_id")),
                                                l.asInteger(QStringLiteral("lib_no")), QStringLiteral("0"));

@@ -180,7 +180,8 @@ bool TBookSaleForm::memberBoxDiffers() const {
 
 void TBookSaleForm::Et_AddPreMoneyKeyPress() {
     const QString t = Et_AddPreMoney->text().trimmed();
-    if (t.isEmpty() || Ii_MemberClientID <= 0) {
+    // A number typed for no member found is told, as the save tells it: nothing is booked.
+    if (t.isEmpty() || (Ii_MemberClientID <= 0 && Et_MemberNo->text().trimmed().isEmpty())) {
         Et_Cash->setFocus();
         return;
     }

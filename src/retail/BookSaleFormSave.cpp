@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace retail {
@@ -88,13 +89,12 @@ bool TBookSaleForm::SaveChecks() {
             !readNumber(box, box == Et_Cash ? QStringLiteral("收款") : QStringLiteral("其它费用"), value))
             return false;
     }
-    // Cash short of the amount due is asked about by name, unless the settings book the difference
-    // as the other fee; Enter alone (the end of a scan) must not confirm it.
+    // Cash short of the amount due is asked about by name, also where the settings book the
+    // difference as the other fee; Enter alone (the end of a scan) must not confirm it.
     const std::optional<double> change = cashChange();
     if (change)
         Et_Change->setText(money(*change));
-    const bool shortfallIsFee = Is_ChangeSave == u"1" && ET_OtherFee->text().trimmed().toDouble() == 0;
-    if (change && std::round(*change * 100) < 0 && !shortfallIsFee) {
+    if (change && std::round(*change * 100) < 0) {
         if (!ui::AskYesNoWhileTyping(QStringLiteral("实收比应收少 ") + money(-*change) +
                                          QStringLiteral(" 元，确认保存吗？"),
                                      QStringLiteral("提示")))
@@ -123,6 +123,13 @@ void TBookSaleForm::SaveBtnClick() {
     IB_Saving = true;
     const core::RunState& g = core::G();
     const bool reopened = Is_OpType == u"update";
+    // Any failure until the sale is committed leaves the till as it was before the click: nothing
+    // was written, and saving again books the sale once.
+    auto unsaved = qScopeGuard([this] {
+        IB_Saving = false;
+        Lb_QueryLib = true;
+        If_OtherFee = typedOtherFee();
+    });
     const double n = std::round(TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble() * 100.0) / 100.0;
     Sum_SPre = TillNetTotal(n, Ii_SumS_Pre);
     // Only this sale's cash and change count: a customer display keeps the previous customer's
@@ -157,9 +164,6 @@ void TBookSaleForm::SaveBtnClick() {
     } catch (const PrepaidBalanceError& e) {
         // Another till spent the member's money meanwhile: the till shows what is left and keeps
         // the sale for the cashier to settle anew.
-        IB_Saving = false;
-        Lb_QueryLib = true;
-        If_OtherFee = typedOtherFee();
         If_PreMoney = e.balance();
         Lbl_PreMoney->setText(money(e.balance()));
         ui::ShowMessage(e.text());
@@ -168,15 +172,14 @@ void TBookSaleForm::SaveBtnClick() {
         else
             Et_MemberNo->setFocus();
         return;
-    } catch (...) {
-        // Nothing was written: the till keeps the sale and saving again books it once.
-        IB_Saving = false;
-        Lb_QueryLib = true;
-        If_OtherFee = typedOtherFee();
-        throw;
     }
+    unsaved.dismiss();
     Is_OrderNO = saved.orderNo;
     If_PreMoney = saved.preMoney;
+    // The receipt names the balance the sale started from; the till shows what is left.
+    preMoneyBeforeSale_ = Lbl_PreMoney->text();
+    if (Ii_MemberClientID != 0 && g.SALEUSEPREMONEY.trimmed() == u"1")
+        Lbl_PreMoney->setText(money(If_PreMoney));
     if (reopened && g.USEORDERINUPTSTS.trimmed() == u"1")
         Ib_DelUptLog = true;
     setWindowTitle(saved.logText + QStringLiteral(" 单号：") + saved.orderNo);
@@ -243,7 +246,7 @@ ReceiptSale TBookSaleForm::receiptSale() const {
     if (!Et_MemberNo->text().trimmed().isEmpty() && Ii_MemberClientID != 0) {
         v.memberNo = Et_MemberNo->text().trimmed();
         v.points = Is_OpType == u"update" ? If_SubMoney : If_SubMoney + Sum_SPre + If_OtherFee;
-        v.preMoneyShownText = Lbl_PreMoney->text();
+        v.preMoneyShownText = preMoneyBeforeSale_.value_or(Lbl_PreMoney->text());
         v.preMoney = If_PreMoney;
     }
     return v;

@@ -447,6 +447,35 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
     }
 }
 
+// The window's period runs to the end of the day its pickers show as 23:59:59: a retail sale at
+// the day's last half second is taken, one at the next day's midnight is not.
+TEST_F(SettlementTest, TheWindowsPeriodTakesTheLastDaysLastHalfSecondOnly) {
+    auto retailSales = [](TMonthCheckForm& f) {
+        f.cb_CalType->setCurrentText(kModeRetail);
+        f.DTP_DBeg->setDate(kDay);
+        f.DTP_DEnd->setDate(kDay);
+        EXPECT_EQ(f.DTP_TEnd->time(), QTime(23, 59, 59));
+        f.BitBtn1->click();
+        EXPECT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("CLASSNAME"), QStringLiteral("销售")));
+        return f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S"));
+    };
+    TMonthCheckForm f;
+    const double before = retailSales(f);
+    for (const auto& [no, money, time] :
+         {std::tuple{"R8", 7.0, QDateTime(kDay, QTime(23, 59, 59, 500))},
+          std::tuple{"R9", 1000.0, QDateTime(kDay.addDays(1), QTime(0, 0))}}) {
+        const QVariantMap p{{"o", QLatin1String(no)}, {"m", money}, {"d", time}};
+        exec(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,mode_id,"
+            "other_fee,salesman,order_date) values(:s,:o,1,'S',1,:m,:m,0,4,0,'张三',:d)",
+            p);
+        exec("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,money_m,"
+             "money_s,sts_time,trans_time) values(:s,:o,1,7,'S',1,1,:m,:m,:d,:d)",
+             p);
+    }
+    EXPECT_DOUBLE_EQ(retailSales(f), before + 7);
+}
+
 // Another operator's prepayment stays out of an operator's settlement, and so does a retail line
 // whose order number another store gave to the operator's sale; a voucher of the day's last half
 // second counts, one of the next day's midnight does not.

@@ -571,6 +571,20 @@ TEST_F(MainFormTest, TheWorkingWindowsAltKeysGoBeforeTheMenuBar) {
                   QApplication::focusWidget(),
                   std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier).get()),
               nullptr);
+
+    // The keys on the main window itself (the working window still open): Alt+Q is the working
+    // window's 查询 all the same, never the end of the program; other Alt keys stay the menu's.
+    query->setEnabled(true);
+    form_->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form_.get());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Q, Qt::AltModifier);
+    settle();
+    EXPECT_TRUE(form_->isVisible()) << "Alt+Q on the main window ended the program";
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(
+        form_->ChildMnemonicTarget(
+            form_.get(), std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier).get()),
+        nullptr);
 }
 
 namespace {

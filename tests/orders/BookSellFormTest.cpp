@@ -404,7 +404,7 @@ TEST_F(BookSellFormTest, NewOrderStartsAfreshAndTheClipboardGetsTheTotals) {
     prompts->answer(ui::Answer::Yes);
     f->AddBtnClick();
     EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 0);
-    EXPECT_EQ(f->windowTitle(), "销售单 (按保存生成单号)");
+    EXPECT_EQ(f->windowTitle(), "批销单 (按保存生成单号)") << "the kind's own name, not 销售单";
     EXPECT_EQ(f->ST_MoneyM->text(), "0.00");
 }
 
@@ -571,17 +571,35 @@ TEST_F(BookSellFormTest, EditMarkGoesWithTheOrderOpenedForChange) {
     EXPECT_EQ(change->Is_OpType, "insert");
 }
 
-// A saved order shows its own discount and fee, whatever the partner's discount is now.
+// A saved order shows its own partner, discount, fee and lines, whatever the partner's discount is
+// now and whatever another store holds under the order's number and the partner's id.
 TEST_F(BookSellFormTest, ASavedOrderShowsItsOwnDiscountAndFee) {
     addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price) "
+                   "values('80009',1,'9787000000001','红楼梦','他店社',30)");
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,cclass,ff_man,ibdiscount,sts) "
+                   "values('80009',7,'C','他店客户','','他店类','他店业务员',1,'0')");
+    WQdb().execSql(
+        "insert into wq_sell(store_no,order_no,client_id,order_date,mode_id,other_fee,rate,money_s,"
+        "money_m,money_no,ctype,cflag,remark,discount) "
+        "values('80009','S0007',7,current_timestamp,1,9,0,50,50,0,'S','J','',0.9)");
     addClient(7, QStringLiteral("书店甲"), 0.75);
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,discount,"
+                   "book_num,money_m,money_s,lib_no,client_id,ctype,sts,tempnumber,originnumber,pack_num) "
+                   "values('80009','S0007',1,1,'x','书',10,1,5,50,50,1,7,'S','0',0,0,0)");
     saveOrder("S", "S0007", 7, {{1, 2, "0"}});
-    WQdb().execSql("update wq_sell set discount=0.6 where order_no='S0007'");
+    WQdb().execSql("update wq_sell set discount=0.6 where store_no=:s and order_no='S0007'", {{"s", store_}});
     auto f = open("S");
     f->OpenSavedOrder("S0007", "update");
+    EXPECT_EQ(f->CT_Client_Name->currentText(), "7-书店甲");
+    EXPECT_EQ(f->Is_SaleMan, "");
+    EXPECT_EQ(f->Is_Cclass, "");
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1) << "another store's line of the number was loaded";
+    EXPECT_EQ(f->TQ_BookSInfo.asInteger("book_num"), 2);
     EXPECT_EQ(f->CT_Discount->text(), "0.60");
     EXPECT_EQ(f->Et_OtherFee->text(), "") << "no fee";
-    WQdb().execSql("update wq_sell set discount=0.625,other_fee=3.5 where order_no='S0007'");
+    WQdb().execSql("update wq_sell set discount=0.625,other_fee=3.5 where store_no=:s and order_no='S0007'",
+                   {{"s", store_}});
     auto g = open("S");
     g->OpenSavedOrder("S0007", "update");
     EXPECT_EQ(g->CT_Discount->text(), "0.625");
@@ -726,4 +744,16 @@ TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
     f->SaveBtnClick();
     EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -101);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo").toDouble(), 45.0);
+}
+
+// With several warehouses the warehouse list holds this store's own, not another store's.
+TEST_F(BookSellFormTest, TheWarehouseListHoldsThisStoresWarehousesOnly) {
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name) values('80009',7,'他店仓')");
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name) values(:s,7,'本店仓')", {{"s", store_}});
+    const int libCount = core::G().Gi_LibCnt;
+    core::G().Gi_LibCnt = 2;
+    auto f = open("S");
+    core::G().Gi_LibCnt = libCount;
+    EXPECT_GE(f->cb_LibList->findText("本店仓"), 0);
+    EXPECT_EQ(f->cb_LibList->findText("他店仓"), -1);
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -36,6 +37,36 @@ extern "C" mode_t umask(mode_t mask) noexcept {
         masksSet.push_back(mask);
     }
     return next(mask);
+}
+
+namespace {
+
+// The files opened for writing while a test watches, each with its mode the moment it was opened:
+// what anyone could read of the content written into it.
+std::atomic<bool> watchingOpens{false};
+std::vector<std::pair<std::string, mode_t>> opensSeen;
+
+FILE* recordOpen(FILE* file, const char* path, const char* how) {
+    struct stat st {};
+    if (watchingOpens && file && std::strchr(how, 'w') && ::stat(path, &st) == 0) {
+        const std::lock_guard lock(masksMutex);
+        opensSeen.emplace_back(path, st.st_mode & 07777);
+    }
+    return file;
+}
+
+} // namespace
+
+// The workbook's writer and its zip library open the file they write through these.
+extern "C" FILE* fopen(const char* path, const char* how) {
+    static const auto next =
+        reinterpret_cast<FILE* (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "fopen"));
+    return recordOpen(next(path, how), path, how);
+}
+extern "C" FILE* fopen64(const char* path, const char* how) {
+    static const auto next =
+        reinterpret_cast<FILE* (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "fopen64"));
+    return recordOpen(next(path, how), path, how);
 }
 
 namespace {
@@ -350,4 +381,30 @@ TEST_F(WorkbookExportTest, ANewFileTakesTheMaskWithoutTheMaskBeingChanged) {
     EXPECT_EQ(QDir(tempPath(QStringLiteral("masked"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("list.xlsx")});
     ::umask(before);
+}
+
+// An export over a private file is never readable by others, not even while it is written: the
+// new content goes into a file of the old one's mode from the first byte, and the result keeps it.
+TEST_F(WorkbookExportTest, AnExportOverAPrivateFileIsNeverReadableByOthers) {
+    const mode_t mask = ::umask(022);
+    const QString path = tempPath(QStringLiteral("private/list.xlsx"));
+    ExportWorkbook(Job(), path, Partner(), QString());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    opensSeen.clear();
+    watchingOpens = true;
+    ExportWorkbook(Job(), path, Partner(), QString());
+    watchingOpens = false;
+    ::umask(mask);
+    const std::string folder = QFile::encodeName(tempPath(QStringLiteral("private/"))).toStdString();
+    int written = 0;
+    for (const auto& [file, mode] : opensSeen) {
+        if (file.rfind(folder, 0) != 0)
+            continue;
+        ++written;
+        EXPECT_EQ(mode & 077, 0u) << file << " was written with mode " << std::oct << mode;
+    }
+    EXPECT_GT(written, 0) << "the workbook's file was not seen being written";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

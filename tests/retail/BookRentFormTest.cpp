@@ -11,6 +11,8 @@
 #include "support/WindowKeys.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -403,4 +405,53 @@ TEST_F(BookRentFormTest, AReturnShowsTheBooksStock) {
     EXPECT_EQ(f.ST_LIB->text(), QStringLiteral("6"));
     enter(f.CT_ISBN, QStringLiteral("9787111111113"));
     EXPECT_EQ(f.ST_LIB->text(), QStringLiteral("5")) << "a new loan as before";
+}
+
+// Alt+K (追加预收款) straight after a member number typed over the loaded one: the number is looked
+// up on the way out and the cursor stays in 追加预收款, so the amount is booked, not looked up as a
+// book. A top-up for a number no member was found under books nothing and says why.
+TEST_F(BookRentFormTest, AltKAfterAMemberNumberTopsUpThatMember) {
+    core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
+        "in_date,trans_flag) values(:s,71,'M','M071','另一读者','普通',50,1,0,:d,'0')",
+        {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+    TBookRentForm f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == f.windowHandle(); }));
+    auto keys = [](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(QGuiApplication::focusWindow(), *c);
+    };
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+    };
+    f.Et_MemberNo->setFocus();
+    keys("M070");
+    press(Qt::Key_Return);
+    ASSERT_EQ(f.Ii_MemberClientID, 70);
+    f.Et_MemberNo->setFocus();
+    f.Et_MemberNo->selectAll();
+    keys("M071");
+    press(Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(f.Ii_MemberClientID, 71);
+    EXPECT_EQ(QApplication::focusWidget(), f.Et_AddPreMoney);
+    keys("30");
+    prompts->answer(ui::Answer::Yes); // 确认追加预收款吗？
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(value("select sum(money_m) from jx_payother where client_id=71").toDouble(), 30);
+    EXPECT_EQ(f.Lbl_PreMoney->text(), QStringLiteral("30.00"));
+
+    f.Et_MemberNo->setFocus();
+    f.Et_MemberNo->selectAll();
+    keys("M404");
+    press(Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("没有此编号的会员"));
+    press(Qt::Key_K, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), f.Et_AddPreMoney);
+    keys("20");
+    press(Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("会员编号不正确"));
+    EXPECT_EQ(value("select count(*) from jx_payother").toInt(), 1);
 }

@@ -701,20 +701,25 @@ TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
 TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
     addBook(1, "9787000000001", 10);
     addBook(2, "9787000000002", 20);
-    WQdb().execSql("update wq_libup set lib=1 where book_id=1");
     struct Case {
         const char* sameShowMsg;
         const char* libWarning;
+        int stock;       // of book 1
+        int scansBefore; // of book 1, before the scan that opens the box
         const char* box;
-    } cases[] = {{"1", "0", "已选择了此种书目，再选吗？"}, {"0", "1", "注意！库存不够"}};
+    } cases[] = {{"1", "0", 1, 1, "已选择了此种书目，再选吗？"},
+                 {"0", "1", 1, 1, "注意！库存不够"},  // the repeat scan raises the line to 2
+                 {"0", "1", 0, 0, "注意！库存不够"}}; // the first scan takes the stock below 0
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.box);
+        SCOPED_TRACE(testing::Message() << c.box << " after " << c.scansBefore << " scans");
+        WQdb().execSql("update wq_libup set lib=:l where book_id=1", {{"l", c.stock}});
         auto f = open();
         f->Is_SameShowMsg = c.sameShowMsg;
         f->Is_LibWarning = c.libWarning;
         showAtCodeBox(*f);
         auto scripted = ui::setPromptService(nullptr); // the program's own boxes, driven by keys
-        scanKeys("9787000000001");
+        for (int i = 0; i < c.scansBefore; ++i)
+            scanKeys("9787000000001");
         bool openAfterEnter = false;
         QString shown;
         {
@@ -731,7 +736,7 @@ TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
         EXPECT_EQ(shown, c.box);
         EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the box";
         ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
-        EXPECT_EQ(at(*f, 0, "book_num").toInt(), 2);
+        EXPECT_EQ(at(*f, 0, "book_num").toInt(), c.scansBefore + 1);
         EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
         ASSERT_TRUE(hasKeyboardSoon(f.get()));
         press(Qt::Key_Return);
@@ -833,11 +838,12 @@ TEST_F(BookSaleFormTest, ShortCashIsAskedAboutAndAnOldChangeIsNoFee) {
     EXPECT_TRUE(prompts->shown().back().whileTyping);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
 
-    // Booked as the other fee, the shortfall needs no question of its own.
+    // Booked as the other fee, the shortfall is still named in a question only Y answers.
     f->Is_ChangeSave = "1";
     prompts->answer(ui::Answer::Yes);
     f->SaveBtnClick();
-    EXPECT_EQ(prompts->shown().back().text, "确认保存吗？");
+    EXPECT_EQ(prompts->shown().back().text, "实收比应收少 5.50 元，确认保存吗？");
+    EXPECT_TRUE(prompts->shown().back().whileTyping);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select other_fee from wq_sell").toDouble(), -5.5);
 
     // The next customer pays the exact amount without typing cash; the box still shows the last
@@ -852,31 +858,40 @@ TEST_F(BookSaleFormTest, ShortCashIsAskedAboutAndAnOldChangeIsNoFee) {
 }
 
 // Enter in the cash box saves; a short payment is asked about first, and the keys as the keyboard
-// sends them (a second Enter, Space) do not answer the question: only Y saves.
+// sends them (a second Enter, Space) do not answer the question: only Y saves. So also where the
+// shortfall is booked as the other fee (零售找赎负值自动存为其它费用).
 TEST_F(BookSaleFormTest, AShortPaymentIsSavedOnlyByY) {
     core::SetConfigValue("NOTPRNSALE", "1");
     addBook(1, "9787000000001", 25.5);
-    auto f = open();
-    showAtCodeBox(*f);
-    auto scripted = ui::setPromptService(nullptr);
-    scanKeys("9787000000001");
-    f->Et_Cash->setFocus();
-    int savedWhileOpen = -1;
-    QString question;
-    {
-        OnModalBox answer([&](QMessageBox& box) {
-            question = box.text();
-            press(Qt::Key_Return);
-            press(Qt::Key_Space);
-            savedWhileOpen = box.isVisible() ? WQdb().scalar("select count(*) from wq_sell").toInt() : 1;
-            press(Qt::Key_Y);
-        });
-        scanKeys("20");
+    for (const char* changeSave : {"0", "1"}) {
+        SCOPED_TRACE(changeSave);
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_sell");
+        auto f = open();
+        f->Is_ChangeSave = changeSave;
+        showAtCodeBox(*f);
+        auto scripted = ui::setPromptService(nullptr);
+        scanKeys("9787000000001");
+        f->Et_Cash->setFocus();
+        int savedWhileOpen = -1;
+        QString question;
+        {
+            OnModalBox answer([&](QMessageBox& box) {
+                question = box.text();
+                press(Qt::Key_Return);
+                press(Qt::Key_Space);
+                savedWhileOpen = box.isVisible() ? WQdb().scalar("select count(*) from wq_sell").toInt() : 1;
+                press(Qt::Key_Y);
+            });
+            scanKeys("20");
+        }
+        ui::setPromptService(std::move(scripted));
+        EXPECT_EQ(question, "实收比应收少 5.50 元，确认保存吗？");
+        EXPECT_EQ(savedWhileOpen, 0) << "Enter or Space saved the short-paid sale";
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sell").toDouble(), 25.5);
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select other_fee from wq_sell").toDouble(),
+                         *changeSave == '1' ? -5.5 : 0);
     }
-    ui::setPromptService(std::move(scripted));
-    EXPECT_EQ(question, "实收比应收少 5.50 元，确认保存吗？");
-    EXPECT_EQ(savedWhileOpen, 0) << "Enter or Space saved the short-paid sale";
-    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sell").toDouble(), 25.5);
 }
 
 // A save that fails after its question (here the sale's number is taken meanwhile) leaves nothing
@@ -893,7 +908,7 @@ TEST_F(BookSaleFormTest, ASaveRunAgainAfterAFailedOneKeepsTheShortfall) {
     WQdb().execSql("insert into wq_sell(store_no,order_no,ctype,client_id,money_s) values(:s,:o,'S',1,0)",
                    {{"s", store_}, {"o", no}});
     f->Et_Cash->setText("20");
-    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::Yes); // 实收比应收少 5.50 元，确认保存吗？
     f->SaveBtn->click();
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1) << "the first save failed";
     WQdb().execSql("delete from wq_sell");
@@ -934,4 +949,37 @@ TEST_F(BookSaleFormTest, OnlyASaleOpenedForChangeRemovesItsEditMark) {
     prompts->answer(ui::Answer::Yes);
     f->AddBtnClick();
     EXPECT_EQ(marks(), 0);
+}
+
+// A top-up typed for a number no member was found under books nothing and says why.
+TEST_F(BookSaleFormTest, ATopUpForANumberOfNoMemberIsToldAndBooksNothing) {
+    core::G().SALEUSEPREMONEY = "1";
+    addMember(30, "M001", 1);
+    auto f = open();
+    f->Et_MemberNo->setText("M404");
+    f->Et_MemberNoKeyPress();
+    EXPECT_EQ(prompts->lastText(), "没有此编号的会员");
+    f->Et_AddPreMoney->setText("50");
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 0);
+    // Without a number the box only moves on, as before.
+    f->Et_MemberNo->clear();
+    prompts->clear();
+    f->Et_AddPreMoneyKeyPress();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 0);
+}
+
+// The stock shown for the current line is this store's, whatever another store holds of the book.
+TEST_F(BookSaleFormTest, TheStockShownForALineIsThisStoresOwn) {
+    WQdb().execSql(
+        "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values('80009',1,1,99,'Z9')");
+    addBook(1, "9787000000001", 10);
+    addBook(2, "9787000000002", 20);
+    auto f = open();
+    scan(*f, "9787000000001");
+    scan(*f, "9787000000002");
+    f->TQ_BookSInfo.setCurrentRow(0);
+    EXPECT_EQ(f->ST_LIB->text(), "5");
 }

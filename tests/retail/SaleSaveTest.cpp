@@ -3,6 +3,7 @@
 #include "TillFixture.h"
 
 #include "core/DocumentWriter.h"
+#include "core/Lookups.h"
 #include "core/OpLog.h"
 #include "core/Settings.h"
 #include "db/DbError.h"
@@ -303,6 +304,74 @@ TEST_F(SaleSaveTest, AFailureAtAnyStepLeavesNothingBehind) {
                       quantity);
         }
     }
+}
+
+// A failure before the save has begun (here the pay mode cannot be read) leaves the till as it was
+// before the click: nothing written, and the next click saves the sale.
+TEST_F(SaleSaveTest, AFailureBeforeTheSaveBeginsLeavesTheTillAbleToSave) {
+    auto f = open();
+    scan(*f, "9787000000001");
+    const QStringList before = snapshot();
+    WQdb().execSql("drop index wq_dict_word_uidx");
+    WQdb().execSql("alter table wq_dict alter column key_word to key_word_gone");
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_THROW(f->SaveBtnClick(), db::DbError);
+    WQdb().execSql("alter table wq_dict alter column key_word_gone to key_word");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(f->IB_Saving);
+    EXPECT_TRUE(f->Lb_QueryLib);
+    save(*f);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
+    EXPECT_EQ(WQdb().scalar("select mode_id from wq_sell").toInt(),
+              core::GetDictKeyId(QStringLiteral("WQ_BOOKOUT"), QStringLiteral("现金")));
+}
+
+namespace {
+
+// Answers every question Yes but the print question, noting what the till shows of the member's
+// prepaid money while it is open.
+class AtPrintQuestion final : public ui::PromptService {
+public:
+    explicit AtPrintQuestion(const QLabel& balance) : balance_(balance) {}
+    ui::Answer ask(const QString& text, const QString&, ui::Buttons, ui::Icon) override {
+        if (text != u"打印单据吗？")
+            return ui::Answer::Yes;
+        shown = balance_.text();
+        return ui::Answer::No;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    QString shown;
+
+private:
+    const QLabel& balance_;
+};
+
+} // namespace
+
+// After a prepaid sale the till, holding the sale, shows what is left of the member's money.
+TEST_F(SaleSaveTest, AfterAPrepaidSaleTheTillShowsTheBalanceLeft) {
+    core::G().SALEUSEPREMONEY = "1";
+    core::SetConfigValue("SALEPREMONEYTYPE", "1");
+    core::SetConfigValue("NOTPRNSALE", "0");
+    core::SetConfigValue("PRNSALEAUTO", "0");
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,200,'M001')",
+                   {{"s", store_}});
+    auto f = open();
+    loadMember(*f, "M001");
+    scan(*f, "9787000000001"); // 20 at the member's 0.9
+    ASSERT_EQ(f->Lbl_PreMoney->text(), "200.00");
+    auto service = std::make_unique<AtPrintQuestion>(*f->Lbl_PreMoney);
+    AtPrintQuestion& seen = *service;
+    auto scripted = ui::setPromptService(std::move(service));
+    f->SaveBtnClick();
+    const QString shown = seen.shown;
+    ui::setPromptService(std::move(scripted));
+    EXPECT_EQ(shown, "182.00");
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where member_no='M001'").toDouble(),
+                     182);
 }
 
 namespace {

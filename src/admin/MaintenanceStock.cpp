@@ -105,7 +105,21 @@ QString ScopeSince(const QString&) {
     return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since");
 }
 
+// A distribution line handed over to a sale (state "2") counts nothing: the sale holds its copies.
 const QString kNotConverted = QStringLiteral(" and (m.ctype<>'D' or coalesce(m.sts,'')<>'2')");
+
+// The rule of 使用分发转批销 for a replay starting at start (an SQL expression): besides the
+// handed-over distribution lines, a sale line counts nothing when it is the very line that billed a
+// distribution (its resp_no names that distribution, same book) and that distribution lies at or
+// before the start, so that its copies left stock before the figure the replay starts from. Every
+// other sale line counts, the billing sale's own copies among them.
+QString OrderConvertRule(const QString& start) {
+    return kNotConverted +
+           QStringLiteral(" and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where "
+                          "d.store_no=m.store_no and d.order_no=m.resp_no and d.book_id=m.book_id and "
+                          "d.ctype='D' and d.sts_time<=%1))")
+               .arg(start);
+}
 
 QString FigureColumn(const MaintenanceInputs& in) {
     return in.IsCalFstLib ? QStringLiteral("fst_lib") : QStringLiteral("lib");
@@ -229,13 +243,9 @@ MaintenanceResult RecalculateStock(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
     const QString figure = FigureColumn(in);
-    ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true, kNotConverted, ScopeSince};
-    if (in.UseOrderConvert)
-        // A sale made from a distribution converted on or before the date was counted then.
-        plan.sellCondition += QStringLiteral(
-            " and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where d.store_no=m.store_no and "
-            "d.resp_no=m.order_no and d.book_id=m.book_id and d.ctype='D' and d.sts='2' and "
-            "d.sts_time<=:since))");
+    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true,
+                          in.UseOrderConvert ? OrderConvertRule(QStringLiteral(":since")) : kNotConverted,
+                          ScopeSince};
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] {
         if (in.LibBegIs0)
@@ -273,10 +283,10 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     const QString figure = FigureColumn(in);
     QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo}};
     db::Connection& wq = core::MainDb();
-    // With the box ticked a sale made from a distribution counts once: the distribution handed
-    // its copies over to the sale line, which holds them (and gives them back when it is lowered,
-    // deleted or voided), so the handed-over distribution line counts nothing, as in 重算库存.
-    const QString sellCondition = in.UseOrderConvert ? kNotConverted : QString();
+    // With the box ticked the family follows the rule of 重算库存; without it every line counts.
+    auto sellCondition = [&](const QString& start) {
+        return in.UseOrderConvert ? OrderConvertRule(start) : QString();
+    };
     if (books.isEmpty()) {
         // Each book and warehouse counted since the date starts from its latest count and takes
         // only the movements into or out of that warehouse after it.
@@ -284,8 +294,8 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
         const QString latest = QStringLiteral(
             "select book_id, lib_no, max(sts_time) t from wq_libup_history where store_no=:store_no and "
             "sts_time>=:since group by book_id, lib_no");
-        const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true, sellCondition,
-                              [&](const QString& warehouse) {
+        const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true,
+                              sellCondition(QStringLiteral("c.t")), [&](const QString& warehouse) {
                                   return QStringLiteral(" join (") + latest +
                                          QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") +
                                          warehouse +
@@ -311,10 +321,11 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     params.insert(QStringLiteral("since"), RequireTypedDate(in.QryStr2, u8("起始日期")));
     params.insert(QStringLiteral("key"), key);
     const QString inList = QStringLiteral(" and m.book_id in (") + books + u')';
-    const ReplayPlan plan{
-        QStringLiteral("IBL"), QStringLiteral("SDCK"), true, sellCondition, [&](const QString&) {
-            return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") + inList;
-        }};
+    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true,
+                          sellCondition(QStringLiteral(":since")), [&](const QString&) {
+                              return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") +
+                                     inList;
+                          }};
     std::optional<int> checkLib;
     if (in.LoadCheckNum)
         checkLib = RequireTypedInt(in.CheckLibNo, u8("盘点仓库编号"));

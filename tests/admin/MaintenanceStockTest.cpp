@@ -95,13 +95,13 @@ protected:
         load("T1", "L", 1, 1, 5, day(6), 2);
         load("B1", "B", 1, 1, 2, day(7));
         sell("D1", "D", 1, 1, 3, day(8), "2", "S1");
-        sell("S1", "S", 1, 1, 3, day(9));
+        sell("S1", "S", 1, 1, 3, day(9), "0", "D1");
         sell("C1", "C", 1, 1, 1, day(10));
         sell("K1", "K", 1, 1, 1, day(10));
         sell("R1", "R", 1, 1, 1, day(10));
         sell("D2", "D", 2, 1, 4, day(11));
         sell("D3", "D", 2, 1, 2, day(1), "2", "S2");
-        sell("S2", "S", 2, 1, 2, day(12));
+        sell("S2", "S", 2, 1, 2, day(12), "0", "D3");
         line(WQdb(), "wq_loadmemo", other_, "P9", "I", 1, 1, 50, day(5));
         setStock(store_, 1, 1, 7);
         setStock(store_, 1, 2, 1);
@@ -243,73 +243,99 @@ TEST_F(MaintenanceStockTest, TheCountPathCountsASaleFromADistributionOnceWithThe
     }
 }
 
-// A sale billed from a distribution holds the copies the distribution handed over: deleting or
-// voiding it gives them back, a line of its own takes more. Whichever routine of the family
-// recalculates the book, the figure is the one those movements left; another store's lines under
-// the same numbers change nothing.
-TEST_F(MaintenanceStockTest, TheFamilyGivesTheStockTheMovementsLeft) {
+// With 使用分发转批销 all six recalculations count a sale billed from a distribution by one rule:
+// the handed-over distribution line counts nothing; the billing line counts nothing only when the
+// distribution lies at or before the start (its copies had left before the figure the replay starts
+// from); every other sale line counts. 20 received on day 2, the distribution D1 of 3, a count at the
+// start (00:00 of day 4), the sale S1 billing D1 on day 6, which takes no stock when saved. Another
+// store's lines, counts and stock under the same numbers, written first, change nothing.
+TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRule) {
+    const QDateTime start = day(4, 0);
     struct Routine {
         const char* name;
         const char* key;
-    } const routines[] = {{"按供应商单号重算库存", "P1"},
-                          {"按客户单号重算库存", "D1"},
-                          {"按供应商编号重算库存", "7"},
-                          {"按客户编号重算库存", "7"},
-                          {"按盘点记录重算库存", "2024/01/02"}};
-    enum class Then { Deleted, Voided, BilledInPart };
-    struct Outcome {
+    } const routines[] = {{"重算库存", "2024/01/04"},     {"按盘点记录重算库存", "2024/01/04"},
+                          {"按供应商单号重算库存", "P1"}, {"按客户单号重算库存", "D1"},
+                          {"按供应商编号重算库存", "7"},  {"按客户编号重算库存", "7"}};
+    struct Position {
         const char* what;
-        Then then;
-        int left;
-    } const outcomes[] = {{"sale deleted", Then::Deleted, 20},
-                          {"sale voided", Then::Voided, 20},
-                          {"billed in part", Then::BilledInPart, 15}};
-    for (const Routine& r : routines) {
-        for (const Outcome& o : outcomes) {
-            SCOPED_TRACE(std::string(r.name) + ", " + o.what);
+        QDateTime distributed;
+        bool beforeStart;
+    } const positions[] = {{"distribution the last moment before the start", start.addMSecs(-500), true},
+                           {"distribution at the start", start, true},
+                           {"distribution after the start", day(5), false}};
+    enum class Sale { Whole, WithOwnCopies, RestOnDistribution, Deleted, Voided };
+    // A deleted or voided sale leaves no line: from a start after its distribution the figure stays
+    // the one at the start, which the distribution had already lowered.
+    struct State {
+        const char* what;
+        Sale sale;
+        int ifBefore, ifAfter;
+    } const states[] = {{"billed whole", Sale::Whole, 17, 17},
+                        {"billed in part, 2 more from stock", Sale::WithOwnCopies, 15, 15},
+                        {"billed in part, 1 left on the distribution", Sale::RestOnDistribution, 17, 17},
+                        {"sale deleted", Sale::Deleted, 17, 20},
+                        {"sale voided", Sale::Voided, 17, 20}};
+
+    // Another store's orders under the same numbers, its counts at the start (a larger figure) and
+    // after it, and its stock.
+    line(WQdb(), "wq_loadmemo", other_, "P1", "I", 1, 1, 50, day(5));
+    line(WQdb(), "wq_loadmemo", other_, "P1", "I", 2, 1, 5, day(3));
+    line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 4, day(1), 0, "2", "S1");
+    line(WQdb(), "wq_sellmemo", other_, "D1", "D", 2, 1, 1, day(1));
+    line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 4, day(6), 0, "0", "D1");
+    countLine(other_, 1, 1, 99, 0, start);
+    countLine(other_, 1, 1, 98, 0, day(7));
+    countLine(other_, 2, 1, 5, 0, start); // a book this store never counted
+    setStock(other_, 1, 1, 40);
+
+    for (const Position& p : positions) {
+        for (const State& st : states) {
+            const QVariantMap mine{{"s", store_}};
             for (const char* table :
                  {"wq_libup", "wq_loadmemo", "wq_sellmemo", "wq_sell", "wq_libup_history"})
-                WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table));
-            line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 4, day(5), 0, "2", "S1");
-            line(WQdb(), "wq_sellmemo", other_, "D1", "D", 2, 1, 1, day(5));
-            line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 4, day(6));
-            line(WQdb(), "wq_loadmemo", other_, "P1", "I", 2, 1, 5, day(3));
-            // Its counts: one at the moment of this store's count with a larger figure, one later.
-            countLine(other_, 1, 1, 99, 0, day(4));
-            countLine(other_, 1, 1, 98, 0, day(7));
-            countLine(other_, 2, 1, 5, 0, day(4)); // a book this store never counted
-            setStock(other_, 1, 1, 40);
+                WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table) +
+                                   QStringLiteral(" where store_no=:s"),
+                               mine);
+            const int atStart = p.beforeStart ? 17 : 20;
+            load("P1", "I", 1, 1, 20, day(2));
+            countLine(store_, 1, 1, atStart, 0, start);
             setStock(store_, 2, 1, 9); // a book only the other store's orders hold
-            // 20 received and counted; the distribution D1 takes 3 and hands them over to the
-            // sale S1, whose second line (billed in part) sells 2 more from stock.
-            load("P1", "I", 1, 1, 20, day(3));
-            countLine(store_, 1, 1, 20, 0, day(4));
-            sell("D1", "D", 1, 1, 3, day(5), "2", "S1");
+            const bool rest = st.sale == Sale::RestOnDistribution;
+            // Billing in part through the conversion lowers the distribution and leaves it open.
+            sell("D1", "D", 1, 1, rest ? 1 : 3, p.distributed, rest ? "0" : "2", rest ? "" : "S1");
             WQdb().execSql("insert into wq_sell (store_no, order_no, ctype, client_id, order_date, sts_time, "
                            "trans_flag) values (:s, 'S1', 'S', 7, :d, :d, '0')",
                            {{"s", store_}, {"d", day(6)}});
-            sell("S1", "S", 1, 1, 3, day(6));
-            if (o.then == Then::BilledInPart)
+            sell("S1", "S", 1, 1, rest ? 2 : 3, day(6), "0", "D1");
+            if (st.sale == Sale::WithOwnCopies)
                 sell("S1", "S", 1, 1, 2, day(6));
-            setStock(store_, 1, 1, o.then == Then::BilledInPart ? 15 : 17);
-            if (o.then != Then::BilledInPart) {
+            if (st.sale == Sale::Deleted || st.sale == Sale::Voided) {
                 stock::DeleteOptions drop;
-                drop.clearData = o.then == Then::Deleted;
-                stock::DeleteOrder(
-                    {5, store_, "S1", WQdb().scalar("select sts_time from wq_sell where order_no='S1'")},
-                    drop);
+                drop.clearData = st.sale == Sale::Deleted;
+                stock::DeleteOrder({5, store_, "S1",
+                                    WQdb().scalar("select sts_time from wq_sell where store_no=:s and "
+                                                  "order_no='S1'",
+                                                  mine)},
+                                   drop);
             }
-            ASSERT_EQ(figure(store_, 1, 1), o.left) << "the movements";
-
-            admin::MaintenanceInputs in = inputs(r.name, r.key);
-            in.QryStr2 = "2024/01/02";
-            in.LibBegIs0 = true;
-            in.UseOrderConvert = true;
-            admin::RunMaintenance(in);
-            EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-            EXPECT_EQ(figure(store_, 1, 1), o.left);
-            EXPECT_EQ(figure(store_, 2, 1), 9);
-            EXPECT_EQ(figure(other_, 1, 1), 40);
+            for (const Routine& r : routines) {
+                SCOPED_TRACE(std::string(r.name) + ", " + p.what + ", " + st.what);
+                const bool byDate = QString::fromUtf8(r.name) == u"重算库存";
+                // 重算库存 adds onto the figure at the start; the others load it from the count.
+                WQdb().execSql("delete from wq_libup where store_no=:s and book_id=1", mine);
+                setStock(store_, 1, 1, byDate ? atStart : 99);
+                admin::MaintenanceInputs in = inputs(r.name, r.key);
+                in.QryStr2 = "2024/01/04";
+                in.LoadCheckNum = true;
+                in.CheckLibNo = "1";
+                in.UseOrderConvert = true;
+                admin::RunMaintenance(in);
+                EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+                EXPECT_EQ(figure(store_, 1, 1), p.beforeStart ? st.ifBefore : st.ifAfter);
+                EXPECT_EQ(figure(store_, 2, 1), 9);
+                EXPECT_EQ(figure(other_, 1, 1), 40);
+            }
         }
     }
 }
@@ -341,15 +367,43 @@ TEST_F(MaintenanceStockTest, ReplaysTakeTheStoresLinesAfterTheStartOnly) {
     }
 }
 
+// A distribution line without a state has handed nothing over: every replay takes it, with
+// 使用分发转批销 ticked.
+TEST_F(MaintenanceStockTest, ADistributionLineWithoutAStateCountsInEveryReplay) {
+    load("P1", "I", 1, 1, 10, day(5));
+    sell("D1", "D", 1, 1, 2, day(5));
+    WQdb().execSql("update wq_sellmemo set sts=null");
+    countLine(store_, 1, 1, 0, 0, day(4));
+    struct Case {
+        const char* routine;
+        const char* key;
+        const char* column;
+    } const cases[] = {{"重算库存", "2024/01/04", "lib"},     {"重算库存1", "2024/01/04", "lib"},
+                       {"检验库存", "2024/01/04", "fst_lib"}, {"按盘点记录重算库存", "2024/01/04", "lib"},
+                       {"按供应商单号重算库存", "P1", "lib"}, {"按客户单号重算库存", "D1", "lib"},
+                       {"按供应商编号重算库存", "7", "lib"},  {"按客户编号重算库存", "7", "lib"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine);
+        WQdb().execSql("delete from wq_libup");
+        setStock(store_, 1, 1, 0);
+        admin::MaintenanceInputs in = inputs(c.routine, c.key);
+        in.QryStr2 = "2024/01/04";
+        in.UseOrderConvert = true;
+        admin::RunMaintenance(in);
+        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+        EXPECT_EQ(figure(store_, 1, 1, c.column), 10 - 2);
+    }
+}
+
 // A sale made from a distribution converted before the date was counted then; its lines of other
 // books were not.
 TEST_F(MaintenanceStockTest, AConvertedSaleLeavesOutOnlyTheDistributedBook) {
-    // Another store's distribution of book 3, converted into its own S2, first.
-    line(WQdb(), "wq_sellmemo", other_, "D9", "D", 3, 1, 1, day(1), 0, "2", "S2");
+    // Another store's distribution D3 of book 3, converted into its own S2, first.
+    line(WQdb(), "wq_sellmemo", other_, "D3", "D", 3, 1, 1, day(1), 0, "2", "S2");
     sell("D3", "D", 2, 1, 2, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), "2",
          "S2"); // at the date: counted then
-    sell("S2", "S", 2, 1, 2, day(12));
-    sell("S2", "S", 3, 1, 1, day(12));
+    sell("S2", "S", 2, 1, 2, day(12), "0", "D3");
+    sell("S2", "S", 3, 1, 1, day(12), "0", "D3");
     setStock(store_, 2, 1, 8);
     setStock(store_, 3, 1, 8);
     admin::MaintenanceInputs in = inputs("重算库存", "2024/01/02");
@@ -542,6 +596,17 @@ TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
     countLine(store_, 2, 2, 5, 5, after); // two such lines: left alone
     // Another store's stock in the other database, first: book 3 has none of this store there.
     countLine(store_, 3, 2, 8, 8, after);
+    // Count lines stamped at the routine's date or just before are no pair's lines and stay as
+    // they are: beside the pair of book 1 in warehouse 2, and book 1 in warehouse 3, whose only
+    // line with lib = lib_low is stamped at the date.
+    const QDateTime since(QDate(2004, 11, 19), QTime(0, 0));
+    countLine(store_, 1, 2, 5, 1, since.addMSecs(-500));
+    countLine(store_, 1, 2, 5, 1, since);
+    countLine(store_, 1, 3, 6, 6, since);
+    countLine(store_, 1, 3, 9, 2, after);
+    second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
+                   "values (:s, 1, 3, 3, 0, 0, '0', '1')",
+                   {{"s", store_}});
     for (int book : {1, 3})
         second.execSql(
             "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
@@ -555,8 +620,10 @@ TEST_F(MaintenanceStockTest, CountDifferencesAgainstTheOtherDatabase) {
                    {{"s", store_}, {"b", 2}});
     admin::RunMaintenance(inputs("重算盈亏"));
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-    EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=1 and store_no=:s", {{"s", store_}}),
-              4);
+    const QString bookOne = "select sum(lib_low) from wq_libup_history where store_no=:s and book_id=1 and ";
+    EXPECT_EQ(count(bookOne + "lib_no=2 and sts_time=:t", {{"s", store_}, {"t", after}}), 4);
+    EXPECT_EQ(count(bookOne + "lib_no=2 and sts_time<=:t", {{"s", store_}, {"t", since}}), 2);
+    EXPECT_EQ(count(bookOne + "lib_no=3", {{"s", store_}}), 6 + 2);
     EXPECT_EQ(count("select lib_low from wq_libup_history where store_no=:s", {{"s", other_}}), 1);
     EXPECT_EQ(count("select lib_low from wq_libup_history where book_id=3"), 8);
     EXPECT_EQ(count("select sum(lib_low) from wq_libup_history where book_id=2"), 11);

@@ -171,10 +171,21 @@ TEST_F(MaintenanceTest, QuotesLeaveTitlesAndPurchaseLines) {
               "OReilly 指南 x");
     EXPECT_EQ(WQdb().scalar("select name from wq_bookinfo where store_no='B0002'").toString(), "别店'书");
 
-    addOrder("wq_loading", "wq_loadmemo", store_, "I1", "I", 3, {1}, QDateTime::currentDateTime());
-    WQdb().execSql("update wq_loadmemo set book_name='a''b'");
+    // Every store's lines lose their quotes, each line its own: another store's line of the same
+    // order and line number, written first, keeps its own title.
+    addOrder("wq_loading", "wq_loadmemo", "B0002", "I1", "I", 3, {1, 2}, QDateTime::currentDateTime());
+    WQdb().execSql("update wq_loadmemo set book_name=iif(seq_no=1, '别店''书', '无引号')");
+    addOrder("wq_loading", "wq_loadmemo", store_, "I1", "I", 3, {1, 2}, QDateTime::currentDateTime());
+    WQdb().execSql("update wq_loadmemo set book_name='a''b' where store_no=:s", {{"s", store_}});
     run("处理单据引号");
-    EXPECT_EQ(WQdb().scalar("select book_name from wq_loadmemo").toString(), "ab");
+    EXPECT_EQ(
+        WQdb()
+            .scalar(
+                "select list(trim(store_no) || ':' || seq_no || '=' || trim(book_name), ' ') from (select * "
+                "from wq_loadmemo order by store_no, seq_no)")
+            .toString()
+            .toStdString(),
+        (store_ + ":1=ab " + store_ + ":2=ab B0002:1=别店书 B0002:2=无引号").toStdString());
 }
 
 TEST_F(MaintenanceTest, PublisherCodesWithoutAPublisherGoToTheListFile) {
@@ -517,6 +528,28 @@ TEST_F(MaintenanceTest, RestoreCopiesMissingCardsAsTheyAreWithAStockRowOfZero) {
     EXPECT_EQ(WQdb().scalar("select name from wq_bookinfo where id=1").toString(), "O'Reilly 的书");
     run("检查书目", "x");
     EXPECT_EQ(prompts->lastText(), "起始书目编号不是有效的整数：x");
+}
+
+// 检查单价 marks in this database only the own books it holds in the default warehouse: another
+// store's stock of the id there, written first, does not count.
+TEST_F(MaintenanceTest, PriceCheckMarksOnlyBooksTheOwnStoreHoldsInTheDefaultWarehouse) {
+    db::Connection& other = connectedSecond();
+    for (int id : {2, 3})
+        addBook(other, store_, id, "978753660011" + QString::number(id), {{"price", 12.5}});
+    setStock("B0002", 2, 1, 5);
+    addBook(store_, 2, "9787536600112");
+    addBook(store_, 3, "9787536600113");
+    setStock(store_, 2, 1, 0);
+    setStock(store_, 3, 1, 4);
+    run("检查单价");
+    EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+    EXPECT_EQ(WQdb()
+                  .scalar("select list(id || '=' || coalesce(sts, '-'), ' ') from (select * from wq_bookinfo "
+                          "where store_no=:s order by id)",
+                          {{"s", store_}})
+                  .toString()
+                  .toStdString(),
+              "2=0 3=6");
 }
 
 TEST_F(MaintenanceTest, ARefusedCardRestoresNoneAndNamesIt) {

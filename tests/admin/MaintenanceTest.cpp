@@ -341,6 +341,11 @@ TEST_F(MaintenanceTest, MemberPointsAddTheRetailTotalsAfterTheStartDate) {
 }
 
 TEST_F(MaintenanceTest, MemberDeductionsBringEachBalanceDown) {
+    // Another store's member of an own member's id, with money of its own, first: its money is
+    // not the own member's.
+    addPartner(WQdb(), "B0002", 3, "M", "M900", 0);
+    WQdb().execSql("insert into jx_payother (store_no, rec_no, client_id, ctype, money_m) values "
+                   "('B0002', 100, 3, 'M', 70)");
     addPartner(WQdb(), store_, 3, "M", "M050", 0);
     addPartner(WQdb(), store_, 4, "M", "M100", 0);
     addPartner(WQdb(), store_, 5, "M", "M000", 0);
@@ -371,7 +376,7 @@ TEST_F(MaintenanceTest, MemberDeductionsBringEachBalanceDown) {
     EXPECT_EQ(
         count("select count(*) from jx_payother where client_id=4 and remark starting with '检查生成A'"), 2);
     EXPECT_EQ(count("select count(*) from jx_payother where client_id=5 and money_m<0"), 0);
-    EXPECT_EQ(count("select count(*) from jx_payother"), 3 + 1 + 2);
+    EXPECT_EQ(count("select count(*) from jx_payother"), 1 + 3 + 1 + 2);
 }
 
 // ---------------------------------------------------------------------------------------------

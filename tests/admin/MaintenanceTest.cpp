@@ -570,6 +570,10 @@ TEST_F(MaintenanceTest, ARefusedCardRestoresNoneAndNamesIt) {
 
 TEST_F(MaintenanceTest, RestoreByDistributionAndByHistory) {
     db::Connection& other = connectedSecond();
+    // Another store's distribution to a customer of that id, first: its books are not restored.
+    addBook(other, "B0002", 8, "9787536600118");
+    other.execSql("insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, client_id) values "
+                  "('B0002', 'D1', 1, 8, 'D', 26)");
     addBook(other, store_, 7, "9787536600117");
     addBook(other, store_, 8, "9787536600118");
     other.execSql("insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, client_id) values "

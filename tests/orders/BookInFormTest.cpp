@@ -373,6 +373,7 @@ TEST_F(BookInFormTest, DeletedTransferLineReversesBothWarehouses) {
     f->OpenSavedOrder(no, "update");
     enterCode(*f, "9787000000002"); // a second line keeps the order non-empty
     ASSERT_TRUE(setCell(*f, "book_num", 1));
+    ASSERT_TRUE(setCell(*f, "tempnumber", 2));
     f->TQ_BookInInfo.first();
     prompts->answer(ui::Answer::Yes);
     f->BTN_MDelClick();

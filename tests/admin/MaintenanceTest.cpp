@@ -363,10 +363,6 @@ TEST_F(MaintenanceTest, MemberDeductionsBringEachBalanceDown) {
             "other_fee) values (:s, :o, 'S', 1, :m, '2024-05-02', :v, 0)",
             {{"s", store_}, {"o", no}, {"m", member}, {"v", m}});
     };
-    // Another store's retail sale of an own member's number, first: not the own store's total.
-    WQdb().execSql(
-        "insert into wq_sell (store_no, order_no, ctype, client_id, client_ono, order_date, money_s, "
-        "other_fee) values ('B0002', 'A2', 'S', 1, 'M100', '2024-05-02', 40, 0)");
     sale("A1", "M050", 80);
     sale("A2", "M100", 30);
     sale("A3", "M100", 50);

@@ -230,6 +230,7 @@ private:
     void clearEditMark();
     void setConversionColumns(bool on);
     bool saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution);
+    bool transferLinesMove();
     void afterSave();
     bool filterKey(QWidget* w, int key);
     int workingQuantity() const;

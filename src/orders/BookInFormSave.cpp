@@ -54,6 +54,30 @@ QString money(double v) {
 
 } // namespace
 
+// A transfer line whose issuing and receiving warehouse are the same would be saved and move
+// nothing; the first such line is named with the ways to set its warehouses, and the save stops.
+bool TBookInForm::transferLinesMove() {
+    const int fTo = TQ_BookInInfo.fieldIndex(QStringLiteral("lib_no"));
+    const int fFrom = TQ_BookInInfo.fieldIndex(QStringLiteral("tempnumber"));
+    for (int r = 0; r < TQ_BookInInfo.recordCount(); ++r) {
+        const int to = TQ_BookInInfo.valueAt(r, fTo).toInt();
+        if (to != TQ_BookInInfo.valueAt(r, fFrom).toInt())
+            continue;
+        TQ_BookInInfo.setCurrentRow(r);
+        SelectColumn(QStringLiteral("lib_no"));
+        Grid->setFocus();
+        ui::ShowMessage(
+            QStringLiteral("第%1行《%2》的转出仓和转入仓都是%3号仓，这样转仓不移动库存，不能保存。\n"
+                           "请在这一行的“转入仓”或“转出仓”列填另一个仓号；或在“仓库”处选“转入仓”或"
+                           "“转出仓”和仓库，再按“重置仓号”（改所有行）。")
+                .arg(r + 1)
+                .arg(TQ_BookInInfo.asString(QStringLiteral("book_name")).trimmed())
+                .arg(to));
+        return false;
+    }
+    return true;
+}
+
 bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution) {
     const core::RunState& g = core::G();
     const bool isNew = Is_OpType == u"insert";
@@ -75,6 +99,8 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
         Grid->setFocus();
         return false;
     }
+    if (Is_Ctype == u"L" && !transferLinesMove())
+        return false;
     if (!isNew && (Is_Ctype == u"I" || Is_Ctype == u"B") &&
         TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble() <
             TQ_BookIn.oldValue(QStringLiteral("money_s")).toDouble())

@@ -171,10 +171,21 @@ TEST_F(MaintenanceTest, QuotesLeaveTitlesAndPurchaseLines) {
               "OReilly 指南 x");
     EXPECT_EQ(WQdb().scalar("select name from wq_bookinfo where store_no='B0002'").toString(), "别店'书");
 
-    addOrder("wq_loading", "wq_loadmemo", store_, "I1", "I", 3, {1}, QDateTime::currentDateTime());
-    WQdb().execSql("update wq_loadmemo set book_name='a''b'");
+    // Every store's lines lose their quotes, each line its own: another store's line of the same
+    // order and line number, written first, keeps its own title.
+    addOrder("wq_loading", "wq_loadmemo", "B0002", "I1", "I", 3, {1, 2}, QDateTime::currentDateTime());
+    WQdb().execSql("update wq_loadmemo set book_name=iif(seq_no=1, '别店''书', '无引号')");
+    addOrder("wq_loading", "wq_loadmemo", store_, "I1", "I", 3, {1, 2}, QDateTime::currentDateTime());
+    WQdb().execSql("update wq_loadmemo set book_name='a''b' where store_no=:s", {{"s", store_}});
     run("处理单据引号");
-    EXPECT_EQ(WQdb().scalar("select book_name from wq_loadmemo").toString(), "ab");
+    EXPECT_EQ(
+        WQdb()
+            .scalar(
+                "select list(trim(store_no) || ':' || seq_no || '=' || trim(book_name), ' ') from (select * "
+                "from wq_loadmemo order by store_no, seq_no)")
+            .toString()
+            .toStdString(),
+        (store_ + ":1=ab " + store_ + ":2=ab B0002:1=别店书 B0002:2=无引号").toStdString());
 }
 
 TEST_F(MaintenanceTest, PublisherCodesWithoutAPublisherGoToTheListFile) {
@@ -330,6 +341,11 @@ TEST_F(MaintenanceTest, MemberPointsAddTheRetailTotalsAfterTheStartDate) {
 }
 
 TEST_F(MaintenanceTest, MemberDeductionsBringEachBalanceDown) {
+    // Another store's member of an own member's id, with money of its own, first: its money is
+    // not the own member's.
+    addPartner(WQdb(), "B0002", 3, "M", "M900", 0);
+    WQdb().execSql("insert into jx_payother (store_no, rec_no, client_id, ctype, money_m) values "
+                   "('B0002', 100, 3, 'M', 70)");
     addPartner(WQdb(), store_, 3, "M", "M050", 0);
     addPartner(WQdb(), store_, 4, "M", "M100", 0);
     addPartner(WQdb(), store_, 5, "M", "M000", 0);
@@ -360,7 +376,7 @@ TEST_F(MaintenanceTest, MemberDeductionsBringEachBalanceDown) {
     EXPECT_EQ(
         count("select count(*) from jx_payother where client_id=4 and remark starting with '检查生成A'"), 2);
     EXPECT_EQ(count("select count(*) from jx_payother where client_id=5 and money_m<0"), 0);
-    EXPECT_EQ(count("select count(*) from jx_payother"), 3 + 1 + 2);
+    EXPECT_EQ(count("select count(*) from jx_payother"), 1 + 3 + 1 + 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,6 +539,28 @@ TEST_F(MaintenanceTest, RestoreCopiesMissingCardsAsTheyAreWithAStockRowOfZero) {
     EXPECT_EQ(prompts->lastText(), "起始书目编号不是有效的整数：x");
 }
 
+// 检查单价 marks in this database only the own books it holds in the default warehouse: another
+// store's stock of the id there, written first, does not count.
+TEST_F(MaintenanceTest, PriceCheckMarksOnlyBooksTheOwnStoreHoldsInTheDefaultWarehouse) {
+    db::Connection& other = connectedSecond();
+    for (int id : {2, 3})
+        addBook(other, store_, id, "978753660011" + QString::number(id), {{"price", 12.5}});
+    setStock("B0002", 2, 1, 5);
+    addBook(store_, 2, "9787536600112");
+    addBook(store_, 3, "9787536600113");
+    setStock(store_, 2, 1, 0);
+    setStock(store_, 3, 1, 4);
+    run("检查单价");
+    EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+    EXPECT_EQ(WQdb()
+                  .scalar("select list(id || '=' || coalesce(sts, '-'), ' ') from (select * from wq_bookinfo "
+                          "where store_no=:s order by id)",
+                          {{"s", store_}})
+                  .toString()
+                  .toStdString(),
+              "2=0 3=6");
+}
+
 TEST_F(MaintenanceTest, ARefusedCardRestoresNoneAndNamesIt) {
     db::Connection& other = connectedSecond();
     for (int id = 1; id <= 4; ++id)
@@ -536,6 +574,10 @@ TEST_F(MaintenanceTest, ARefusedCardRestoresNoneAndNamesIt) {
 
 TEST_F(MaintenanceTest, RestoreByDistributionAndByHistory) {
     db::Connection& other = connectedSecond();
+    // Another store's distribution to a customer of that id, first: its books are not restored.
+    addBook(other, "B0002", 8, "9787536600118");
+    other.execSql("insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, client_id) values "
+                  "('B0002', 'D1', 1, 8, 'D', 26)");
     addBook(other, store_, 7, "9787536600117");
     addBook(other, store_, 8, "9787536600118");
     other.execSql("insert into wq_sellmemo (store_no, order_no, seq_no, book_id, ctype, client_id) values "

@@ -6,6 +6,7 @@
 #include "support/PeerSite.h"
 
 #include <stdexcept>
+#include <utility>
 
 using exchange::TransContext;
 
@@ -114,6 +115,35 @@ TEST_F(StockExchangeTest, RowsChangingUnderTheCopyGoNextRun) {
     EXPECT_EQ(peer_->db().scalar("select trans_flag from wq_libup where book_id=1").toString(), "2");
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_libup where book_id=9"), 1);
     EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where trans_flag<>'1'"), 0);
+}
+
+// A waiting row that a statement without a time of its own changes between the upload's read
+// and its flag (here halted at the first row written) takes the time of the change from the
+// database, so the flag leaves it for the next run, which sends the new figure.
+TEST_F(StockExchangeTest, WaitingRowsChangedWithoutATimeUnderTheCopyGoNextRun) {
+    WQdb().execSql("update wq_configure set myvalue=:s where name='STORE_NO'", {{"s", kOwn}});
+    for (const char* mode : {"0", "2"}) {
+        SCOPED_TRACE(mode);
+        WQdb().execSql("delete from wq_libup");
+        peer_->db().execSql("delete from wq_libup");
+        addStock(WQdb(), kOwn, 1, 1, 5, "2026-12-01 10:00:00.0000", mode);
+        addStock(WQdb(), kOwn, 2, 1, 6, "2026-12-01 10:00:01.0000", mode);
+        TransContext ctx = upload();
+        auto second = secondConnection("Clerk");
+        bool changed = false;
+        ctx.rowWritten = [&] {
+            if (!std::exchange(changed, true))
+                second->execSql("update wq_libup set lib=lib+50 where book_id=1");
+        };
+        exchange::TransStock(ctx, kOwn, mode);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(flagOf(WQdb(), 1), "2") << "changed since it was read: goes again as a change";
+        EXPECT_EQ(flagOf(WQdb(), 2), "1");
+        exchange::TransStock(upload(), kOwn, "2");
+        EXPECT_EQ(peer_->db().scalar("select lib from wq_libup where book_id=1").toInt(), 55);
+        EXPECT_EQ(peer_->db().scalar("select lib from wq_libup where book_id=2").toInt(), 6);
+        EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where trans_flag<>'1'"), 0);
+    }
 }
 
 TEST_F(StockExchangeTest, AStoppedUploadIsCompletedByTheNextRunOnce) {

@@ -187,3 +187,28 @@ TEST_F(StockMarkTest, EveryWriterOfStockMarksTheRowsItChanges) {
         EXPECT_EQ(text(WQdb(), "select count(*) from wq_libup where trans_flag='2'"), "0");
     }
 }
+
+// At the head, merging a branch's warehouse into the default one changes the branch's rows on
+// this database; they are the branch's stock, not this store's, and keep their marks and times.
+TEST_F(StockMarkTest, MergingABranchsStockLeavesTheBranchsMarks) {
+    // The branch's rows first: sent, never marked, waiting as new.
+    stock(WQdb(), kOtherStore, 1, 1, 5, "1");
+    stock(WQdb(), kOtherStore, 2, 1, 6, "0");
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,trans_flag) "
+                   "values(:s,3,1,7,0,'0',timestamp '2026-01-05 10:00:00',null)",
+                   {{"s", kOtherStore}});
+    stock(WQdb(), own_, 1, 1, 2, "1");
+    admin::MaintenanceInputs in;
+    in.ClassType = kOtherStore;
+    admin::MergeBranchStock(in);
+    EXPECT_EQ(text(WQdb(), "select list(book_id || '=' || lib || '/' || coalesce(trans_flag, '-') || '/' || "
+                           "sts_time, ' ') from (select * from wq_libup where store_no='00002' order by "
+                           "book_id)")
+                  .toStdString(),
+              "1=0/1/2026-01-05 10:00:00.0000 2=0/0/2026-01-05 10:00:00.0000 3=0/-/2026-01-05 10:00:00.0000");
+    EXPECT_EQ(text(WQdb(), "select list(book_id || '=' || lib || '/' || trans_flag, ' ') from (select * from "
+                           "wq_libup where store_no=:own order by book_id)")
+                  .toStdString(),
+              "1=7/2 2=6/0 3=7/0")
+        << "the head's own default warehouse took the branch's stock and goes to the other site";
+}

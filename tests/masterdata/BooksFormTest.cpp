@@ -254,6 +254,27 @@ TEST_F(BooksFormTest, ChangeQueuesAndRefusesToOverwriteAnotherWorkstationsSave) 
     EXPECT_EQ(form->ct_name->text(), "我改的");
 }
 
+// Whether the book was saved meanwhile is read from the own store's card: another store's card
+// of the id, written first and still stamped as the loaded one, does not hide the change.
+TEST_F(BooksFormTest, ChangeElsewhereIsToldBesideAnotherStoresCardOfTheId) {
+    addBook(5, "S0009", "9787536600011");
+    addBook(5, G().Gs_StoreNo, "9787536600011");
+    WQdb().execSql("update wq_bookinfo set sts_time=timestamp '2026-03-01 10:00:00' where id=5");
+    form->LoadBook(G().Gs_StoreNo, 5);
+    form->ModifyBtnClick();
+    auto other = secondConnection("other_ws");
+    other->execSql("update wq_bookinfo set name='别人改的', last_uptname='李四', "
+                   "sts_time=current_timestamp where store_no=:s and id=5",
+                   {{"s", G().Gs_StoreNo}});
+    form->ct_name->setText("我改的");
+    form->ct_publish->setCurrentText("人民文学");
+    form->CT_self_class->setCurrentText("不区分");
+    form->CT_ISBN_class->setCurrentIndex(0);
+    EXPECT_FALSE(form->SaveBtnClick());
+    EXPECT_EQ(prompts->lastText(), "此书目已被 李四 修改，不能保存你的修改。请取消后重新打开此书目再修改。");
+    EXPECT_EQ(count("select count(*) from wq_bookinfo where name='我改的'"), 0);
+}
+
 // The database keeps sts_time to 1/10 000 s, the card loads whole milliseconds: whatever the
 // fourth digit, a book nobody else saved is saved, and again after that save.
 TEST_F(BooksFormTest, ChangeCheckHoldsWhateverTheStoredFourthDigit) {

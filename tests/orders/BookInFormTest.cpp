@@ -312,6 +312,57 @@ TEST_F(BookInFormTest, ChangedOrdersMoveStockByTheirDifferences) {
     }
 }
 
+// A transfer line from a warehouse into itself is refused at the save, the line named with the
+// ways to set its warehouse, and nothing is written; the 转入仓 box acts only through 重置仓号.
+TEST_F(BookInFormTest, TransferIntoTheIssuingWarehouseIsRefusedAndWritesNothing) {
+    const QString refusal = QStringLiteral(
+        "第2行《水浒传》的转出仓和转入仓都是1号仓，这样转仓不移动库存，不能保存。\n"
+        "请在这一行的“转入仓”或“转出仓”列填另一个仓号；或在“仓库”处选“转入仓”或“转出仓”和仓库，再按"
+        "“重置仓号”（改所有行）。");
+    auto f = open("L");
+    enterCode(*f, "9787000000001");
+    ASSERT_TRUE(setCell(*f, "book_num", 3));
+    ASSERT_TRUE(setCell(*f, "tempnumber", 2)); // 2 -> 1 moves
+    enterCode(*f, "9787000000002");
+    ASSERT_TRUE(setCell(*f, "book_num", 4)); // the new line's defaults: 1 -> 1
+    f->cb_LibType->setCurrentText(QStringLiteral("转入仓"));
+    f->cb_LibList->setCurrentText(QStringLiteral("二号仓")); // chosen, 重置仓号 not pressed
+    f->TQ_BookInInfo.first();
+    prompts->clear();
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->texts(), QStringList{refusal}) << "refused before the confirmation";
+    EXPECT_EQ(f->TQ_BookInInfo.currentRow(), 1) << "the refused line is current";
+    for (const char* table : {"wq_loading", "wq_loadmemo", "wq_libup", "wq_log"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ") + QLatin1String(table)), 0) << table;
+    EXPECT_TRUE(f->SaveBtn->isEnabled());
+
+    f->Btn_ReSetLibClick(); // every line into 二号仓: line 1 is now 2 -> 2
+    f->SaveBtnClick();
+    EXPECT_EQ(prompts->lastText(),
+              QString(refusal).replace("第2行《水浒传》", "第1行《红楼梦》").replace("1号仓", "2号仓"));
+    EXPECT_EQ(count("select count(*) from wq_loading"), 0);
+    ASSERT_TRUE(setCell(*f, "tempnumber", 1));
+    save(*f);
+    EXPECT_EQ(prompts->lastText(), "成功保存记录");
+    EXPECT_EQ(stock(101, 1), -3);
+    EXPECT_EQ(stock(101, 2), 3);
+    EXPECT_EQ(stock(102, 1), -4);
+    EXPECT_EQ(stock(102, 2), 4);
+
+    // A saved transfer changed into itself is refused the same way and keeps its stock.
+    const QString no = lastOrder("L");
+    auto changed = open("L");
+    changed->OpenSavedOrder(no, "update");
+    changed->TQ_BookInInfo.first();
+    ASSERT_TRUE(setCell(*changed, "tempnumber", 2));
+    changed->SaveBtnClick();
+    EXPECT_TRUE(prompts->lastText().startsWith("第1行《红楼梦》的转出仓和转入仓都是2号仓"))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(stock(101, 1), -3);
+    EXPECT_EQ(stock(101, 2), 3);
+    EXPECT_EQ(count("select count(*) from wq_log where op_type like '修改%'"), 0);
+}
+
 // Deleting a line of a saved transfer returns its quantity to the issuing warehouse and takes it
 // from the receiving one.
 TEST_F(BookInFormTest, DeletedTransferLineReversesBothWarehouses) {
@@ -322,6 +373,7 @@ TEST_F(BookInFormTest, DeletedTransferLineReversesBothWarehouses) {
     f->OpenSavedOrder(no, "update");
     enterCode(*f, "9787000000002"); // a second line keeps the order non-empty
     ASSERT_TRUE(setCell(*f, "book_num", 1));
+    ASSERT_TRUE(setCell(*f, "tempnumber", 2));
     f->TQ_BookInInfo.first();
     prompts->answer(ui::Answer::Yes);
     f->BTN_MDelClick();

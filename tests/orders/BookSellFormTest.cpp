@@ -174,6 +174,10 @@ TEST_F(BookSellFormTest, EachKindHasItsLook) {
 }
 
 TEST_F(BookSellFormTest, PartnerEntryTakesDiscountAndBranchStore) {
+    // Another store's partner of the id, first: a branch store at another discount there.
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,name,name_jp,cclass,member_no,ibdiscount,sts,ff_man) "
+        "values('80009',1001,'C','新华书店','','分店','80003',0.5,'0','别人')");
     addClient(1001, QStringLiteral("新华书店"), 0.75);
     addClient(1002, QStringLiteral("二分店"), 0.9, QStringLiteral("分店"), QStringLiteral("80002"));
     auto d = open("D");
@@ -182,7 +186,9 @@ TEST_F(BookSellFormTest, PartnerEntryTakesDiscountAndBranchStore) {
     EXPECT_EQ(d->CT_Discount->text(), "0.9");
     EXPECT_EQ(d->Is_SubStoreNo, "80002");
     choosePartner(*d, 1001);
+    EXPECT_EQ(d->CT_Discount->text(), "0.75");
     EXPECT_TRUE(d->Is_SubStoreNo.isEmpty());
+    EXPECT_TRUE(d->Is_SaleMan.isEmpty());
 
     core::SetConfigValue("SELLDISCGETINDISC", "1");
     auto s = open("S");

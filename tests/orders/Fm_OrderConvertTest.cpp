@@ -1,4 +1,5 @@
 #include "orders/Fm_OrderConvert.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "db/Dataset.h"
 #include "orders/BookInForm.h"
@@ -209,6 +210,19 @@ TEST_F(OrderConvertTest, SummaryStatementByFilters) {
             std::sort(rows.begin(), rows.end());
         EXPECT_EQ(rows, c.rows) << c.name;
     }
+}
+
+// 要书时间 to: the whole last day, its last half second included, and nothing of the next.
+TEST_F(OrderConvertTest, DeadlineToTakesTheWholeLastDayOnly) {
+    order(store_, "Y", "Y1", 31, {{11, 3}});
+    order(store_, "Y", "Y2", 31, {{12, 2}});
+    WQdb().execSql("update wq_sell set to_date=iif(order_no='Y1', timestamp '2024-05-31 23:59:59.5', "
+                   "timestamp '2024-06-01 00:00:00')");
+    OrderConvertFilter f;
+    f.orderName = "isbn";
+    f.limitEndChecked = true;
+    f.limitEnd = core::PeriodEnd(QDate(2024, 5, 31));
+    EXPECT_EQ(summary(f), (QList<QPair<int, int>>{{11, 3}}));
 }
 
 TEST_F(OrderConvertTest, OnlyAuthedTakesHeadersInTheStatusGiven) {

@@ -121,6 +121,32 @@ TEST_F(UptOrderDiscountTest, SaveRecalculatesTotalsKeepsPaymentsAndFollowsCost) 
     EXPECT_EQ(editMarks("S1"), 0);
 }
 
+// Another store's order of the number, written first and stamped at the same moment, keeps its
+// header when the own order is rediscounted.
+TEST_F(UptOrderDiscountTest, AnotherStoresOrderOfTheNumberKeepsItsHeader) {
+    const QString own = store_;
+    store_ = QStringLiteral("80009");
+    order("wq_sell", "wq_sellmemo", "S1", "S", 46, 46);
+    store_ = own;
+    order("wq_sell", "wq_sellmemo", "S1", "S", 46, 46);
+    WQdb().execSql("update wq_sell set sts_time=timestamp '2026-01-05 10:00:00'");
+    std::unique_ptr<TFm_UptOrderDiscount> w(TFm_UptOrderDiscount::OpenForOrder(nullptr, "S", "S1"));
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->TQ_BookSInfo.first();
+    w->TQ_BookSInfo.setValue("discount", 0.5);
+    w->TQ_BookSInfo.post();
+    w->Btn_SaveClick();
+    EXPECT_DOUBLE_EQ(header("wq_sell", "S1", "money_s").toDouble(), 35.0);
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select money_s || '/' || discount || '/' || money_no || '/' || invoice_mno || '/' || "
+                    "sts_time from wq_sell where store_no='80009'")
+            .toString()
+            .toStdString(),
+        "44.00000000000000/0.8800000000000000/46.00000000000000/46.00000000000000/2026-01-05 10:00:00.0000");
+}
+
 // A return to the supplier is matched against stock-ins as the out side of its cost rows: a new
 // discount of the return follows there, and the stock-in's own discount stays.
 TEST_F(UptOrderDiscountTest, ReturnToTheSupplierCorrectsItsOwnSideOfTheCostRows) {

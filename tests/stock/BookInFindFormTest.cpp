@@ -2,6 +2,7 @@
 
 #include "core/BookLookup.h"
 #include "core/OrderQuery.h"
+#include "core/PackLabelOpener.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "stock/MenuWiring.h"
@@ -640,6 +641,63 @@ TEST_F(BookInFindTest, ChangingWritesTheMarkAndASecondOpeningComesForward) {
     ASSERT_TRUE(f->BitBtn2Click());
     f->editBtnClick();
     EXPECT_TRUE(prompts->lastText().startsWith("收付款单或发票单不能修改"));
+}
+
+// The operator group rule reads the maker's id from the own store's operator of that name:
+// another store's operator of the name, in the group and met first, lets nothing through.
+TEST_F(BookInFindTest, OperatorGroupTakesTheOwnStoresOperatorOfTheMakersName) {
+    WQdb().execSql("insert into wq_operator(store_no,id,name) values('80009','0102','别人')");
+    WQdb().execSql("insert into wq_operator(store_no,id,name) values(:s,'03','别人')", {{"s", store_}});
+    WQdb().execSql("update wq_sell set operator='别人' where order_no='S002'");
+    config("OPERATORGROUP", "1");
+    auto f = form();
+    pick(*f, 5);
+    ASSERT_TRUE(f->BitBtn2Click());
+    select(*f, "S002");
+    prompts->clear();
+    f->editBtnClick();
+    EXPECT_EQ(prompts->texts(), QStringList{"你没有权利修改此单!"});
+    EXPECT_EQ(FindOpenOrderWindow("修改批销单 单号：S002"), nullptr);
+    f->DeleteBtnClick();
+    EXPECT_EQ(prompts->lastText(), "你没有权利删除此单!");
+    EXPECT_EQ(scalarInt("select count(*) from wq_sell where order_no='S002'"), 1);
+}
+
+// The package labels of a queried order print its own lines, each with the own store's partner
+// of its id; another store's order of that number and its partner of that id, written first,
+// add nothing.
+TEST_F(BookInFindTest, PackLabelsTakeTheOrdersLinesWithTheOwnStoresPartner) {
+    const QString other = QStringLiteral("80009");
+    WQdb().execSql("delete from wq_sellmemo");
+    WQdb().execSql("delete from wq_client where store_no=:s and id=102", {{"s", store_}});
+    client(other, 102, "C", "别店客户", "上海");
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,isbn,publish,price,book_num,"
+        "discount,money_m,money_s,exch_rate,lib_no,ctype,client_id,sts) values(:s,'S001',1,1,'别店的书',"
+        "'9787','人民',10,99,0.8,990,792,0,1,'S',102,'0')",
+        {{"s", other}});
+    client(store_, 102, "C", "书店甲", "上海");
+    line("wq_sellmemo", "S001", 1, 1, 5);
+    line("wq_sellmemo", "S001", 2, 2, 15);
+    core::PackLabelRequest seen;
+    const auto kept = core::detail::openerSlot<core::PackLabelRequest>();
+    core::SetPackLabelOpener([&](QWidget*, const core::PackLabelRequest& r) -> QWidget* {
+        seen = r;
+        return nullptr;
+    });
+    auto f = form();
+    pick(*f, 5);
+    ASSERT_TRUE(f->BitBtn2Click());
+    select(*f, "S001");
+    f->Btn_PrnLabelClick();
+    core::SetPackLabelOpener(kept);
+    ASSERT_FALSE(seen.sql.isEmpty());
+    QStringList rows;
+    db::Query q = WQdb().exec(seen.sql, seen.params);
+    while (q.next())
+        rows << q.value("name").toString().trimmed() + u'|' + q.value("seq_no").toString() + u'|' +
+                    q.value("book_num").toString();
+    EXPECT_EQ(rows, QStringList({"书店甲|1|5", "书店甲|2|15"}));
 }
 
 TEST_F(BookInFindTest, RetailSalesOpenInTheTill) {

@@ -4,6 +4,7 @@
 #include "support/StoreIsolation.h"
 #include "core/RunState.h"
 #include "masterdata/ProviderForm.h"
+#include "orders/BookInForm.h"
 #include "stock/AnalysisPopups.h"
 #include "stock/BookHistory.h"
 #include "stock/CheckForm.h"
@@ -370,6 +371,32 @@ const Case kCases[] = {
          TSaleAnalyzingForm w;
          w.setAttribute(Qt::WA_DeleteOnClose, false);
          return test::ShownTexts(&w);
+     }},
+    // Reading: the books the analysis window hands over to a new order, as their cards say.
+    {"SaleAnalysisHandOver", &F::seedDocuments,
+     [](F&) {
+         TSaleAnalyzingForm w;
+         w.FromDateCheck->setChecked(false);
+         w.LB_ItemSel->setCurrentRow(AnalysisKinds::Purchase);
+         w.BitBtn1->click();
+         w.cb_CovOrder->setCurrentText(QStringLiteral("报订单"));
+         w.Btn_CovOrder->click();
+         auto* target = qobject_cast<orders::TBookInForm*>(w.IFM_Target.data());
+         EXPECT_NE(target, nullptr);
+         QStringList lines;
+         if (!target)
+             return lines;
+         const db::Dataset& l = target->TQ_BookInInfo;
+         for (int r = 0; r < l.recordCount(); ++r) {
+             QStringList cells;
+             for (const char* field : {"book_id", "book_name", "isbn", "price", "book_num"})
+                 cells << l.valueAt(r, l.fieldIndex(QLatin1String(field))).toString();
+             lines << cells.join(u'|');
+         }
+         EXPECT_FALSE(lines.isEmpty()) << "nothing handed over";
+         target->setAttribute(Qt::WA_DeleteOnClose, false);
+         delete target;
+         return lines;
      }},
     // Reading: the analysis window's lists and totals.
     {"ClassTotalsWindow", &F::seedDocuments,

@@ -55,8 +55,9 @@ constexpr int kHookAddObject = 3;
 constexpr int kHookRemoveObject = 4;
 using ObjectHook = void (*)(QObject*);
 
-std::mutex objectsLock;
-std::unordered_set<QObject*> objectsOfTheCase;
+// Never destroyed: Qt's own objects are destroyed at exit after every static of ours.
+std::mutex& objectsLock = *new std::mutex;
+std::unordered_set<QObject*>& objectsOfTheCase = *new std::unordered_set<QObject*>;
 std::thread::id mainThread;
 ObjectHook previousAdd = nullptr;
 ObjectHook previousRemove = nullptr;

@@ -607,6 +607,8 @@ TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
 
     form->Btn_imgClick();
     ASSERT_TRUE(Fm_BookImg);
+    // The picture window goes with the case, its folder model's timers with it.
+    const std::unique_ptr<TFm_BookImg> pictures(Fm_BookImg.data());
     QTableView* names = Fm_BookImg->DBG_img;
     EXPECT_EQ(names->currentIndex().row(), 1) << "the picture window opens on the search's row";
     for (int f = 0; f < list.fieldCount(); ++f)

@@ -653,10 +653,11 @@ TEST_F(BooksFindFormTest, CountsBesideTheWindowAndEndsWithIt) {
     ASSERT_TRUE(form->BitBtn2Click());
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：1+");
     ASSERT_TRUE(test::WaitForTotals(form->CountReader));
-    QTest::qWait(50);
+    // The dropped count ends on its own (later than the newer one on a busy machine); once its
+    // thread is joined, whatever it could do to the window is done.
+    QTRY_COMPARE_WITH_TIMEOUT(db::TotalsReader::liveThreads(), 0, 60000);
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：2");
     ASSERT_EQ(counted.count(), 1) << "the first search's count never shows";
-    EXPECT_EQ(db::TotalsReader::liveThreads(), 0);
 
     form->NameFind->setText("红楼梦");
     form->AuthorFind->clear();

@@ -8,6 +8,7 @@
 #include "accounts/PayOtherWork.h"
 #include "core/RunState.h"
 
+#include <QDateTimeEdit>
 #include <QLineEdit>
 
 using namespace accounts;
@@ -78,9 +79,17 @@ QStringList none() {
     return {};
 }
 
+// The voucher window of the kind, its date set as a clerk sets it: the three runs of a case span
+// seconds, and the window's default, the time of day to the minute, may pass a minute between them.
+std::unique_ptr<TPayForm> voucherWindow(const char* kind) {
+    auto f = std::make_unique<TPayForm>(QLatin1String(kind));
+    f->DTP_PayDate->setDateTime(F::when(8));
+    return f;
+}
+
 // The voucher window of the kind with the partner entered.
 std::unique_ptr<TPayForm> payForm(const char* kind, int client) {
-    auto f = std::make_unique<TPayForm>(QLatin1String(kind));
+    auto f = voucherWindow(kind);
     f->CT_ClientID->setText(QString::number(client));
     f->CT_ClientIDEnter();
     return f;
@@ -148,7 +157,7 @@ const Case kCases[] = {
     {"OpenOrdersOfAPartner", &F::seed, [](F&) { return test::ShownTexts(payForm("G", 5).get()); }},
     {"VoucherNumberLookup", &F::seed,
      [](F& f) {
-         auto w = std::make_unique<TPayForm>(QStringLiteral("G"));
+         auto w = voucherWindow("G");
          w->Et_QryInvoiceOrderNo->setText("N-1");
          w->Btn_SubQueryClick();
          return QStringList{f.prompts->lastText(), QString::number(w->Ii_ClientId)} +

@@ -534,7 +534,12 @@ TEST_F(LoginTest, CancelledReloginEndsTheProgram) {
         shown = test::DriveModal<TLoginForm>([&] { mainForm_->NReLoginClick(); },
                                              [](TLoginForm& w) { w.CancelBtn->click(); });
     });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(2); }); // the loop would run on
+    // Should the loop run on, this ends it; it goes with the case, so it cannot end a later
+    // case's loops.
+    QTimer runsOn;
+    runsOn.setSingleShot(true);
+    QObject::connect(&runsOn, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    runsOn.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(mainForm_->isVisible());

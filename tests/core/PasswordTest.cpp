@@ -1,8 +1,8 @@
 #include "core/Password.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <time.h>
 
 namespace {
 
@@ -73,10 +73,16 @@ TEST(Password, DamagedHashesAreNotHashes) {
 
 TEST(Password, CheckStaysQuickEnoughForALogin) {
     const QString stored = core::HashPassword(QStringLiteral("907185"));
-    QElapsedTimer timer;
-    timer.start();
+    // The processor time of the check, which a busy machine does not stretch as it does the
+    // time on the clock.
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 start = cpuMs();
     EXPECT_TRUE(core::CheckPassword(stored, QStringLiteral("907185")));
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(cpuMs() - start, 1000);
 }
 
 } // namespace

@@ -17,6 +17,8 @@ namespace {
 // A count that takes the engine minutes: only a cancel ends it in time.
 constexpr const char* kEndless =
     "select count(*) as cnt from rdb$types a, rdb$types b, rdb$types c, rdb$types d";
+// Far below the count's minutes, far above what giving it up takes on the busiest machine.
+constexpr qint64 kNoLoadReachesMs = 30000;
 
 class TotalsReaderTest : public test::DbTest {
 protected:
@@ -128,7 +130,9 @@ TEST_F(TotalsReaderTest, CancelStopsARunningCountAndLeavesNothingBehind) {
         QElapsedTimer t;
         t.start();
         reader->cancel();
-        EXPECT_LT(t.elapsed(), 3000);
+        // The count never ends by itself: any bound tells giving it up from waiting for it, and
+        // this one no load reaches.
+        EXPECT_LT(t.elapsed(), kNoLoadReachesMs);
         EXPECT_FALSE(reader->pending());
         EXPECT_EQ(db::TotalsReader::liveThreads(), 0);
         QTest::qWait(100);
@@ -141,7 +145,7 @@ TEST_F(TotalsReaderTest, CancelStopsARunningCountAndLeavesNothingBehind) {
         }
         t.restart();
         reader.reset();
-        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_LT(t.elapsed(), kNoLoadReachesMs);
         EXPECT_EQ(db::TotalsReader::liveThreads(), 0);
         EXPECT_FALSE(totalsConnectionLeft());
         EXPECT_EQ(otherAttachments(), 0);

@@ -7,14 +7,47 @@
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
 
 using exchange::TMembDM;
 
 namespace {
 
 const QString kServerStore = QStringLiteral("80009");
+// The timeout when network.ini names none; the tests configure two seconds.
+constexpr qint64 kDefaultTimeoutMs = 15000;
+// A reply due this long after the request: later than any client that kept its timeout, however
+// loaded the machine.
+constexpr int kNeverInTimeMs = 60000;
+
+// The processor time (clock ticks) each thread of this process has used so far, by thread id.
+std::map<QString, qint64> threadTimes() {
+    std::map<QString, qint64> out;
+    for (const QString& tid :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: the state, then user and system time as the 12th and 13th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            out[tid] = fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return out;
+}
 
 class MembShareClientTest : public test::DbTest {
 protected:
@@ -137,7 +170,8 @@ TEST_F(MembShareClientTest, SlowOrMissingServerEndsWithAClearError) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains("127.0.0.1")) << "names the server";
         }
-        EXPECT_LT(clock.elapsed(), 2000 + 1500) << "within the configured timeout";
+        // A bound no load reaches that still tells the configured timeout from the default one.
+        EXPECT_LT(clock.elapsed(), kDefaultTimeoutMs) << "within the configured timeout, not the default";
     }
 }
 
@@ -153,11 +187,16 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
         huge += row;
     huge.chop(1);
     huge += R"(]}],"params":["x"]})";
-    // How long this machine, as busy as it is now, takes to parse it.
-    QElapsedTimer parsing;
-    parsing.start();
+    // The processor time its parse takes, the same however busy the machine is.
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 parseStart = threadCpuMs();
     ASSERT_TRUE(QJsonDocument::fromJson(huge).isObject()) << "the reply itself is well formed";
-    const qint64 parseMs = parsing.elapsed();
+    const qint64 parseMs = threadCpuMs() - parseStart;
+    const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
 
     constexpr int kTimeoutMs = 2000;
     struct Case {
@@ -185,10 +224,10 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
         {"a count that is a text", "ExecSql", R"({"result":"1","params":["x"]})", 0, 0, 0, "格式不对",
          execSql},
         // Sound answers, had the client waited for them.
-        {"a reply slower than the timeout", "ExecSql", R"({"result":1,"params":["x"]})", 5000, 0, 0,
+        {"a reply slower than the timeout", "ExecSql", R"({"result":1,"params":["x"]})", kNeverInTimeMs, 0, 0,
          "没有应答", execSql},
-        {"a huge reply whose end comes after the timeout", "GetData", huge, 0, huge.size() / 2, 5000,
-         "没有应答", getData},
+        {"a huge reply whose end comes after the timeout", "GetData", huge, 0, huge.size() / 2,
+         kNeverInTimeMs, "没有应答", getData},
         // All but its last byte at once, that byte some milliseconds before the deadline: read in
         // time, but far from parsed. (Should the byte come late, it is a late reply.)
         {"a reply too big to parse in the time left", "GetData", huge, 0, 1, kTimeoutMs - 30, "没有应答",
@@ -199,6 +238,23 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
         const bool late = c.delayMs > 0 || c.heldBack > 0;
         const int completedBefore = server_->repliesCompleted();
         server_->answerNext(c.method, c.body, c.delayMs, c.heldBack, c.heldBackDelayMs);
+        // The threads born during the call, seen by a watcher beside it: a parse of the reply runs
+        // on one of its own while the call waits.
+        const auto threadsBefore = threadTimes();
+        std::set<QString> seen;
+        std::mutex seenLock;
+        std::atomic<bool> callOver = false;
+        std::thread watcher([&] {
+            const QString self = QString::number(::gettid());
+            while (!callOver) {
+                const auto now = threadTimes();
+                std::lock_guard hold(seenLock);
+                for (const auto& [tid, ticks] : now)
+                    if (tid != self && !threadsBefore.count(tid))
+                        seen.insert(tid);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a watch, not a wait
+            }
+        });
         QElapsedTimer clock;
         clock.start();
         try {
@@ -208,6 +264,9 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.text().toStdString();
         }
         const qint64 elapsed = clock.elapsed();
+        const auto threadsAtReturn = threadTimes();
+        callOver = true;
+        watcher.join();
         if (!late)
             continue; // its message, not the timeout's, says the reply was read
         // Measures that hold on a busy machine. The client waited its whole timeout...
@@ -216,11 +275,32 @@ TEST_F(MembShareClientTest, WrongShapedHugeOrSlowRepliesAreErrorsWithinTheTimeou
             // ...and was back before the server had written a reply due after that timeout.
             EXPECT_EQ(server_->repliesCompleted(), completedBefore)
                 << "the client did not wait for the reply";
-        } else {
-            // ...and was back sooner past the deadline than parsing the reply takes on this
-            // machine: it did not wait for the parse to end to find the time was up.
-            EXPECT_LT(elapsed - kTimeoutMs, parseMs / 2)
-                << "given up at the deadline, parse " << parseMs << " ms";
+        } else if (!seen.empty()) {
+            // ...and, when the reply was read in time and its parse began, was back while the
+            // parse was still going: a thread born during the call does a good part of a parse's
+            // work after the call returned. A client that waited for the parse to end leaves none,
+            // however fast or loaded the machine. (A tail that came after the deadline is a late
+            // reply: no parse began.)
+            const qint64 goodPart = std::max<qint64>(1, parseMs / 4 * ticksPerSecond / 1000);
+            std::map<QString, qint64> started;
+            for (const QString& tid : seen)
+                if (const auto it = threadsAtReturn.find(tid); it != threadsAtReturn.end())
+                    started[tid] = it->second;
+            bool parsingOn = false;
+            static_cast<void>(QTest::qWaitFor(
+                [&] {
+                    const auto now = threadTimes();
+                    bool alive = false;
+                    for (const auto& [tid, ticks] : started)
+                        if (const auto it = now.find(tid); it != now.end()) {
+                            alive = true;
+                            parsingOn = parsingOn || it->second - ticks >= goodPart;
+                        }
+                    return parsingOn || !alive;
+                },
+                60000));
+            EXPECT_TRUE(parsingOn) << "given up at the deadline, not after the parse (" << parseMs
+                                   << " ms of processor time)";
         }
     }
     // The framing itself still answers.

@@ -607,6 +607,8 @@ TEST_F(BooksFindFormTest, ListsPageByPageAndFollowsTheCurrentRow) {
 
     form->Btn_imgClick();
     ASSERT_TRUE(Fm_BookImg);
+    // The picture window goes with the case, its folder model's timers with it.
+    const std::unique_ptr<TFm_BookImg> pictures(Fm_BookImg.data());
     QTableView* names = Fm_BookImg->DBG_img;
     EXPECT_EQ(names->currentIndex().row(), 1) << "the picture window opens on the search's row";
     for (int f = 0; f < list.fieldCount(); ++f)
@@ -651,10 +653,11 @@ TEST_F(BooksFindFormTest, CountsBesideTheWindowAndEndsWithIt) {
     ASSERT_TRUE(form->BitBtn2Click());
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：1+");
     ASSERT_TRUE(test::WaitForTotals(form->CountReader));
-    QTest::qWait(50);
+    // The dropped count ends on its own (later than the newer one on a busy machine); once its
+    // thread is joined, whatever it could do to the window is done.
+    QTRY_COMPARE_WITH_TIMEOUT(db::TotalsReader::liveThreads(), 0, 60000);
     EXPECT_EQ(form->Lbl_Count->text(), "品种数：2");
     ASSERT_EQ(counted.count(), 1) << "the first search's count never shows";
-    EXPECT_EQ(db::TotalsReader::liveThreads(), 0);
 
     form->NameFind->setText("红楼梦");
     form->AuthorFind->clear();

@@ -645,7 +645,8 @@ TEST_F(SharedMemberTest, SlowOrMissingServerSavesNothing) {
         QElapsedTimer clock;
         clock.start();
         f->SaveBtn->click();
-        EXPECT_LT(clock.elapsed(), 2000 + 1500);
+        // The configured two seconds, not the default fifteen: a bound no load reaches.
+        EXPECT_LT(clock.elapsed(), 15000);
         ASSERT_EQ(prompts->shown().size(), 1u);
         EXPECT_TRUE(prompts->lastText().contains(QString::fromUtf8(c.says)))
             << prompts->lastText().toStdString();

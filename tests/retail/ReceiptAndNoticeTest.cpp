@@ -180,20 +180,20 @@ TEST(SaleNotice, PhoneBodyAndSignature) {
 }
 
 TEST_F(ReceiptTest, NoticeReachesTheServiceWithTheUtcTime) {
-    test::LoopbackHttpServer server;
-    server.setHandler([](const test::LoopbackHttpServer::Request&) {
+    auto server = std::make_unique<test::LoopbackHttpServer>();
+    server->setHandler([](const test::LoopbackHttpServer::Request&) {
         return test::LoopbackHttpServer::Response{200, "application/json", "{\"result\":0}"};
     });
     qputenv("TZ", "America/New_York");
     SaleNoticeValues v{"13800000000", QStringLiteral("会员"), 10, 5, {}};
     v.settings.appId = "1400";
     v.settings.appKey = "secret-key";
-    v.settings.serviceUrl = QStringLiteral("http://%1/v5/tlssmssvr/sendsms").arg(server.hostAndPort());
+    v.settings.serviceUrl = QStringLiteral("http://%1/v5/tlssmssvr/sendsms").arg(server->hostAndPort());
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     StartSaleNotice(v);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 5000);
     qunsetenv("TZ");
-    const auto& r = server.requests().front();
+    const auto& r = server->requests().front();
     EXPECT_TRUE(r.path.startsWith("/v5/tlssmssvr/sendsms?sdkappid=1400&random=")) << r.path.toStdString();
     const QJsonObject json = QJsonDocument::fromJson(r.body).object();
     EXPECT_NEAR(json.value("time").toString().toLongLong(), before, 5);
@@ -201,15 +201,20 @@ TEST_F(ReceiptTest, NoticeReachesTheServiceWithTheUtcTime) {
     EXPECT_FALSE(r.path.contains("secret-key"));
 
     // Without an address nothing is sent; a silent service costs the counter nothing.
-    server.clearRequests();
+    server->clearRequests();
     v.settings.serviceUrl.clear();
     StartSaleNotice(v);
     QTest::qWait(200);
-    EXPECT_TRUE(server.requests().isEmpty());
-    server.setHang(true);
-    v.settings.serviceUrl = QStringLiteral("http://%1/x").arg(server.hostAndPort());
+    EXPECT_TRUE(server->requests().isEmpty());
+    server->setHang(true);
+    v.settings.serviceUrl = QStringLiteral("http://%1/x").arg(server->hostAndPort());
+    QSignalSpy ended(&SaleNoticeNetwork(), &QNetworkAccessManager::finished);
     StartSaleNotice(v);
     // The service runs on this thread: had the till waited for it, it would have the request by now.
-    EXPECT_TRUE(server.requests().isEmpty()) << "the till does not wait";
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+    EXPECT_TRUE(server->requests().isEmpty()) << "the till does not wait";
+    QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 1, 5000);
+    // The service goes away: the notice waiting for it ends within this case, leaving no request
+    // (and no timer of it) to a later one.
+    server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
 }

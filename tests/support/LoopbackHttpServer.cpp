@@ -4,9 +4,26 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace test {
+
+namespace {
+// A later step of a reply, owned by its connection: it goes with the connection or the server and
+// never fires in a later case. Precise: a tail due just before a client's deadline is not sent
+// after it.
+void later(QObject* connection, qint64 ms, std::function<void()> step) {
+    auto* timer = new QTimer(connection);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, connection, [timer, step = std::move(step)] {
+        timer->deleteLater();
+        step();
+    });
+    timer->start(std::max<qint64>(0, ms));
+}
+} // namespace
 
 QByteArray LoopbackHttpServer::Request::header(const QByteArray& name) const {
     for (const auto& [n, v] : headers)
@@ -93,13 +110,12 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
         if (heldBack == 0)
             return finish(reply);
         socket->write(reply.first(reply.size() - heldBack));
-        // Counted from the request, not from the copying of a huge body, and precise: a tail
-        // due just before a client's deadline is not sent after it.
-        QTimer::singleShot(std::max<qint64>(0, restDelay - sinceRequest.elapsed()), Qt::PreciseTimer, socket,
-                           [finish, rest = reply.last(heldBack)] { finish(rest); });
+        // Counted from the request, not from the copying of a huge body.
+        later(socket, restDelay - sinceRequest.elapsed(),
+              [finish, rest = reply.last(heldBack)] { finish(rest); });
     };
     if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, Qt::PreciseTimer, socket, send);
+        later(socket, response.delayMs, send);
     else
         send();
 }

@@ -179,7 +179,8 @@ TEST_F(BookExchangeTest, FailingTitleStopsTheRunAndLeavesItsBatchForTheNextRun) 
     for (int id = 1; id <= 3; ++id)
         addTitle(peer_->db(), kCentre, id, QStringLiteral("书%1").arg(id), 20, "1");
     peer_->db().execSql("update wq_maxid set max_id=3 where ctype='BOOKINFO'");
-    addTitle(WQdb(), kOwn, 3, QStringLiteral("已有"), 20, "1");
+    // Title 3 cannot be written here.
+    WQdb().execSql("alter table wq_bookinfo add constraint ck_no_three check (id<>3)");
     setMark(WQdb(), "BOOKINFO" + kCentre, 0);
     TransContext ctx = download();
     ctx.rowsPerCommit = 1;
@@ -192,7 +193,7 @@ TEST_F(BookExchangeTest, FailingTitleStopsTheRunAndLeavesItsBatchForTheNextRun) 
     EXPECT_EQ(value(WQdb(), "select count(*) from wq_libup where book_id=3").toInt(), 0)
         << "the failing title left nothing behind";
 
-    WQdb().execSql("delete from wq_bookinfo where id=3");
+    WQdb().execSql("alter table wq_bookinfo drop constraint ck_no_three");
     report_.clear();
     exchange::TransBookInfo(ctx, options_, kCentre, "1");
     EXPECT_EQ(report_, QStringList{"书目信息表下传新增记录： 1 条"});

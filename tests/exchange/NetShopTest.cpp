@@ -557,6 +557,11 @@ TEST_F(UploadTest, StockInsertsUpdatesAndMissingRows) {
 }
 
 TEST_F(UploadTest, AccountsAreCustomersOrMembersByTheOrderType) {
+    // Another store's new and changed customers of those numbers first: they are not this store's.
+    for (const char* flag : {"0", "2"})
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,trans_flag) values('00002',:id,'C','他店',:f)",
+            {{"id", QString(flag) == "0" ? 60 : 61}, {"f", flag}});
     WQdb().execSql("insert into wq_client(store_no,id,ctype,name,city,email,trans_flag) "
                    "values(:s,60,'C','客甲','北京','a@b','0')",
                    {{"s", kOwn}});
@@ -573,11 +578,15 @@ TEST_F(UploadTest, AccountsAreCustomersOrMembersByTheOrderType) {
         "客甲北京a@b中国0");
     EXPECT_EQ(remote("select concat(username,password,status) from SIGNON where username='60'").toString(),
               "60600");
-    WQdb().execSql("update wq_client set name='客甲改',trans_flag='2' where id=60");
+    WQdb().execSql("update wq_client set name='客甲改',trans_flag='2' where store_no='00001' and id=60");
     make().UploadAccounts("2");
     EXPECT_EQ(remote("select name from ACCOUNT where userid='60'").toString(), "客甲改");
-    EXPECT_EQ(flagOf("wq_client", "id=60"), "1");
+    EXPECT_EQ(flagOf("wq_client", "id=60 and store_no='00001'"), "1");
     EXPECT_EQ(report_.last(), "客户/供应商/会员表修改记录： 1 条");
+    EXPECT_EQ(local("select list(trans_flag,'') from (select trans_flag from wq_client where "
+                    "store_no='00002' order by id)")
+                  .toString(),
+              "02");
 }
 
 TEST_F(UploadTest, BestSellersHoldAtMost21AndEmptyWithoutSales) {

@@ -2,12 +2,17 @@
 // second installation database): one click uploads the branch's day and downloads the head's.
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/Stock.h"
 #include "exchange/Fm_NetTrans.h"
+#include "stock/StockTaking.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <stdexcept>
+#include <tuple>
 
 using core::G;
 
@@ -20,6 +25,14 @@ const QString kOther = QStringLiteral("00005"); // a third store whose rows shar
 class BranchWindow : public exchange::TFm_NetTrans {
 public:
     explicit BranchWindow(test::PeerSite* head) : head_(head) {}
+    // The click stops as a power cut would, right after the download of the head's titles.
+    bool stopAfterTitles = false;
+
+    void TransClient(const QString& store, const QString& mode, int a, int b) override {
+        if (stopAfterTitles && mode == u"1")
+            throw std::runtime_error("stopped");
+        exchange::TFm_NetTrans::TransClient(store, mode, a, b);
+    }
 
 protected:
     void ConnectDesc() override {
@@ -38,11 +51,15 @@ protected:
         G().Gs_OperatorId = QStringLiteral("01");
         G().Gi_LibNo = 1;
         own_ = G().Gs_StoreNo;
+        setUpBranch();
+    }
+    // The branch's exchange settings; both sites come from one template: its own partners are
+    // everywhere already.
+    void setUpBranch() {
         core::SetConfigValue("SERVERIP", "10.1.1.1");
         core::SetConfigValue("DATABASETYPE", "Intrbase");
         core::SetConfigValue("INTERBASEPATH", "/srv/head.fdb");
         core::SetConfigValue("CENTERNO", kHead);
-        // Both sites come from one template: its own partners are everywhere already.
         WQdb().execSql("update wq_client set trans_flag='1'");
     }
     void TearDown() override {
@@ -55,8 +72,9 @@ protected:
     }
     db::Connection& head() { return head_->db(); }
     // One click of 数据传送 with 传送校验 as given; the report it wrote.
-    QString click(bool check) {
+    QString click(bool check, bool stopAfterTitles = false) {
         BranchWindow window(head_.get());
+        window.stopAfterTitles = stopAfterTitles;
         window.cbx_CheckTrans->setChecked(check);
         window.Btn_TransClick();
         return window.Report->toPlainText();
@@ -176,4 +194,141 @@ TEST_F(TwoSitesClickTest, TitlesHereFromAStoppedClickDoNotStopTheNextClick) {
     EXPECT_EQ(text(head(), "select lib from wq_libup where store_no=:s and book_id=501 and lib_no=1",
                    {{"s", own_}}),
               "3");
+}
+
+namespace {
+
+// The branch's partner numbers for the head store and the head store's for the branch.
+constexpr int kHeadAsSupplier = 11, kHeadAsClient = 12, kBranchAtHead = 21, kBranchAsSupplierAtHead = 22;
+
+class ChainDayTest : public TwoSitesClickTest {
+protected:
+    // A chain as it stands in the morning: the branch set up for its head store, both sites
+    // holding the template's partners.
+    void morning(const QString& headFile) {
+        newHead(headFile);
+        setMark(WQdb(), "CLIENT" + kHead, 1000);
+        setMark(WQdb(), "BOOKINFO" + kHead, 500);
+        setMark(WQdb(), "LIBUP" + kHead + "-1", 9);
+        setMark(WQdb(), "PROVIDERL" + kHead, kHeadAsSupplier);
+        setMark(WQdb(), "CLIENTL" + kHead, kHeadAsClient);
+        setMark(WQdb(), "CLIENTR" + kHead, kBranchAtHead);
+        setMark(WQdb(), "PROVIDERR" + kHead, kBranchAsSupplierAtHead);
+        core::SetConfigValue("ORDERHEAD" + kHead, "H");
+    }
+    // The day's business of both stores up to the first click.
+    void business() {
+        // Each store opens a customer numbered 1025 by its own counter.
+        partner(head(), kHead, 1025, "总店客户", "1");
+        partner(WQdb(), own_, 1025, "分店客户", "0");
+        // The head's new titles, its stock of them, and its sale of two of them to the branch.
+        for (int id = 501; id <= 504; ++id) {
+            head().execSql(
+                "insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,'书',20,'1')",
+                {{"s", kHead}, {"id", id}});
+            head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                           "values(:s,:id,1,50,current_timestamp,'1')",
+                           {{"s", kHead}, {"id", id}});
+        }
+        head().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,"
+                       "trans_flag) values(:s,'S1',:c,'S',current_timestamp,100,2,'0','0')",
+                       {{"s", kHead}, {"c", kBranchAtHead}});
+        for (const auto& [seq, book, qty] : {std::tuple{1, 501, 3}, std::tuple{2, 502, 2}})
+            head().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                "discount,lib_no,ctype,client_id) values(:s,'S1',:q,:b,'书',:n,20,1,1,'S',:c)",
+                {{"s", kHead}, {"q", seq}, {"b", book}, {"n", qty}, {"c", kBranchAtHead}});
+    }
+    // The branch's afternoon: one copy of 502 of the head's sale never arrived, and a clerk
+    // corrects the purchase it came in as (its stock goes back); a stock-taking of the whole store
+    // ends, counting 4 of 501.
+    void afternoon() {
+        WQdb().execSql("update wq_loadmemo set book_num=1 where store_no=:s and order_no='HS1' and seq_no=2",
+                       {{"s", own_}});
+        core::UpdateLibOn(WQdb(), own_, 502, 1, 1, "-", {});
+        stock::SaveCounts(WQdb(), own_, QStringLiteral("01"), {{501, 1, 3, 4, QString()}});
+        stock::EndRequest end;
+        end.StoreNo = own_;
+        end.Operator = QStringLiteral("01");
+        end.Scope = stock::ZeroScope::All;
+        end.ConfirmedLines = stock::OpenLineIds(WQdb(), own_);
+        stock::EndStockTaking(WQdb(), end);
+        // The head sells 10 of 504 meanwhile.
+        head().execSql("update wq_libup set lib=lib-10,sts_time=current_timestamp where store_no=:s and "
+                       "book_id=504",
+                       {{"s", kHead}});
+    }
+    // Every figure of the two stores at a site: partners, titles, orders and their lines, stock.
+    std::string figures(db::Connection& c) {
+        const QVariantMap stores{{"a", own_}, {"b", kHead}};
+        QStringList out;
+        for (const char* sql :
+             {"select list(store_no||'/'||id||'/'||name, ' ') from (select store_no,id,name from wq_client "
+              "where store_no in (:a,:b) and id>=1000 order by 1,2)",
+              "select list(store_no||'/'||id||'/'||name, ' ') from (select store_no,id,name from wq_bookinfo "
+              "where store_no in (:a,:b) and id>500 order by 1,2)",
+              "select list(store_no||'/'||order_no||'/'||ctype||'/'||client_id, ' ') from (select "
+              "store_no,order_no,ctype,client_id from wq_loading where store_no in (:a,:b) order by 1,2)",
+              "select list(store_no||'/'||order_no||'/'||seq_no||'/'||book_id||'x'||book_num, ' ') from "
+              "(select "
+              "store_no,order_no,seq_no,book_id,book_num from wq_loadmemo where store_no in (:a,:b) order by "
+              "1,2,3)",
+              "select list(store_no||'/'||order_no||'/'||ctype, ' ') from (select store_no,order_no,ctype "
+              "from "
+              "wq_sell where store_no in (:a,:b) order by 1,2)",
+              "select list(store_no||'/'||book_id||'/'||lib_no||'='||lib, ' ') from (select "
+              "store_no,book_id,lib_no,lib from wq_libup where store_no in (:a,:b) order by 1,2,3)"})
+            out << c.scalar(QString::fromLatin1(sql), stores).toString();
+        return out.join(u'\n').toStdString();
+    }
+};
+
+} // namespace
+
+// A day of a head store and its branch, once without a stop and once with the click stopped
+// after the head's titles came down (before their mark, as an earlier release could leave it)
+// and the head's sale, corrected at the branch, sent again: after the next clicks both sites hold
+// what the day without stops leaves, and each clash is named.
+TEST_F(ChainDayTest, ADayWithAStoppedClickAndAResentOrderEndsLikeTheDayWithout) {
+    morning("head-whole.fdb");
+    business();
+    const QString whole1 = click(false);
+    afternoon();
+    const QString whole2 = click(false);
+    EXPECT_TRUE(whole1.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
+        << whole1.toStdString();
+    EXPECT_TRUE(whole2.contains("数据传送完毕！")) << whole2.toStdString();
+    const std::string branchWhole = figures(WQdb()), headWhole = figures(head());
+
+    // The same day on a second chain: a fresh branch database of the same store and a fresh head.
+    WQdb().close();
+    const QString second = tempPath("branch-stopped.fdb");
+    ASSERT_TRUE(QFile::copy(test::TemplateDatabasePath(), second));
+    QFile::setPermissions(second, QFile::ReadOwner | QFile::WriteOwner);
+    WQdb().params() = test::EmbeddedParams(second);
+    WQdb().open();
+    setUpBranch();
+    morning("head-stopped.fdb");
+    business();
+    const QString stopped = click(false, true);
+    ASSERT_TRUE(stopped.contains("stopped")) << stopped.toStdString();
+    ASSERT_EQ(text(WQdb(), "select count(*) from wq_bookinfo where store_no=:s and id>500", {{"s", own_}}),
+              "4");
+    setMark(WQdb(), "BOOKINFO" + kHead, 500);
+    const QString after1 = click(false);
+    afternoon();
+    // 重传 at the head: its sale waits to be sent again.
+    head().execSql("update wq_sell set trans_flag='0' where store_no=:s and order_no='S1'", {{"s", kHead}});
+    const QString after2 = click(false);
+    const QString after3 = click(false);
+    for (const QString& report : {after1, after2, after3}) {
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+    }
+    EXPECT_TRUE(after1.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
+        << after1.toStdString();
+    EXPECT_TRUE(after2.contains("注意: 单号S1在对方已有明细不同的单据HS1，未下取")) << after2.toStdString();
+
+    EXPECT_EQ(figures(WQdb()), branchWhole);
+    EXPECT_EQ(figures(head()), headWhole);
 }

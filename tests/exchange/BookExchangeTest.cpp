@@ -215,6 +215,9 @@ TEST_F(BookExchangeTest, QueuedChangesDeletionsAndMergesApplyHere) {
         "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name) values(:s,'S1',1,3,'x')",
         {{"s", kOwn}});
     addTitle(peer_->db(), kCentre, 1, QStringLiteral("新'名"), 12, "1");
+    // The head store's deletion of title 4 for another branch, queued first, is not for this one.
+    peer_->db().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                        "values('00002',4,0,'1','0',cast('2026-12-01 09:00:00' as timestamp))");
     queue(peer_->db(), 1, "0", 0, "2026-12-01 10:00:00.1000");
     queue(peer_->db(), 2, "1", 0, "2026-12-01 10:00:00.2000");
     queue(peer_->db(), 3, "4", 4, "2026-12-01 10:00:00.3000");
@@ -238,7 +241,7 @@ TEST_F(BookExchangeTest, QueuedChangesDeletionsAndMergesApplyHere) {
                     "select list(trans_flag,'') from (select trans_flag from jx_uptbooklist order by "
                     "sts_time)")
                   .toString(),
-              "1110")
+              "01110")
         << "the merge whose replacement is missing waits";
 
     addTitle(WQdb(), kOwn, 5, QStringLiteral("后到"), 10, "1");

@@ -182,6 +182,8 @@ TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
 TEST_F(ClientExchangeTest, ADownloadedPartnerNeverReplacesThisStoresPartnerOfItsNumber) {
     addClient(WQdb(), QStringLiteral("00002"), 11, "P", QStringLiteral("他店"), "1");
     addClient(WQdb(), QStringLiteral("00002"), 13, "P", QStringLiteral("他店"), "0");
+    // Another store's partner at the head, of a number above the mark: not the head's to give.
+    addClient(peer_->db(), QStringLiteral("00002"), 15, "P", QStringLiteral("他店戊"), "1");
     addClient(peer_->db(), kCentre, 11, "P", QStringLiteral("总店甲"), "1");
     addClient(peer_->db(), kCentre, 12, "P", QStringLiteral("总店乙"), "1");
     addClient(peer_->db(), kCentre, 13, "P", QStringLiteral("总店丙"), "1");
@@ -206,6 +208,7 @@ TEST_F(ClientExchangeTest, ADownloadedPartnerNeverReplacesThisStoresPartnerOfIts
                                     "客户/供应商/会员表下传新增记录(00009)记录： 1 条"}));
     EXPECT_EQ(
         WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}).toInt(), 14);
+    EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=15"), "0");
 }
 
 // 传送校验 flags as sent only the new partners the head store holds under their own key; the

@@ -422,11 +422,12 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             const bool salesDesc = mapped ? c.kind == 2 : c.salesSource;
             // Another store's orders of those numbers there first (one without lines), then three
             // orders: the first new, the second at the other site already, the third new and
-            // without lines.
+            // without lines. The other store's are of a kind that moves no stock: an undo that
+            // took its kind would move nothing back.
             for (const char* no : {"N1", "N2"})
-                addOrder(desc, salesDesc, "00002", prefix + no, 1, c.foundKind,
+                addOrder(desc, salesDesc, "00002", prefix + no, 1, "W",
                          {{7, 1, lib}, {7, 1, lib}, {7, 1, lib}}, "1");
-            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, c.foundKind, {}, "1");
+            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, "W", {}, "1");
             addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind, {{5, 1, 2}}, "0",
                      "2026-12-01 09:00:00");
             addOrder(source, c.salesSource, sourceStore, "N3", c.sourceClient, c.sourceKind, {}, "0",

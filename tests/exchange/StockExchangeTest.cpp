@@ -326,6 +326,9 @@ TEST(TimeText, ShiftKeepsTheFraction) {
 // that holds the head store's copy keeps the head's figures and times, so the next download still
 // brings what changes at the head. A stock-taking of that very warehouse is the operator's choice.
 TEST_F(StockExchangeTest, AWholeStoreOrClassStockTakingLeavesTheHeadsCopyAlone) {
+    // Another store's rows in both warehouses first: no ending of this store's touches them.
+    for (int lib : {1, 9})
+        addStock(WQdb(), kPeerStore, 1, lib, 7, "2026-12-01 08:00:00.0000", "1");
     WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
     for (int book : {1, 2})
         WQdb().execSql("insert into wq_bookinfo(store_no,id,name,publish) values(:s,:b,'书','社甲')",
@@ -341,28 +344,36 @@ TEST_F(StockExchangeTest, AWholeStoreOrClassStockTakingLeavesTheHeadsCopyAlone) 
             .toString()
             .toStdString();
     };
+    const auto end = [this](stock::ZeroScope scope, const QString& value, int lib) {
+        stock::EndRequest r;
+        r.StoreNo = kOwn;
+        r.Operator = QStringLiteral("01");
+        r.Scope = scope;
+        r.ClassValue = value;
+        r.LibNo = lib;
+        stock::EndStockTaking(WQdb(), r);
+    };
     const std::string copied = "1=8@2026-12-01 10:00:00.1000 2=6@2026-12-01 10:00:00.2000";
     ASSERT_EQ(copy(), copied);
 
     struct Case {
         const char* name;
         stock::ZeroScope scope;
+        const char* value;
     };
-    for (const Case& c :
-         {Case{"whole store", stock::ZeroScope::All}, Case{"publisher", stock::ZeroScope::ByPublish},
-          Case{"business class", stock::ZeroScope::ByBusiClass}}) {
+    for (const Case& c : {Case{"whole store", stock::ZeroScope::All, ""},
+                          Case{"publisher", stock::ZeroScope::ByPublish, "社甲"},
+                          Case{"business class", stock::ZeroScope::ByBusiClass, "图书"}}) {
         SCOPED_TRACE(c.name);
-        WQdb().execSql("delete from wq_libup where lib_no=1");
+        WQdb().execSql("delete from wq_libup where store_no=:s and lib_no=1", {{"s", kOwn}});
         WQdb().execSql("update wq_bookinfo set busi_class='图书'");
         addStock(WQdb(), kOwn, 1, 1, 5, "2026-12-01 09:00:00.0000", "1");
-        stock::EndRequest end;
-        end.StoreNo = kOwn;
-        end.Operator = QStringLiteral("01");
-        end.Scope = c.scope;
-        end.ClassValue =
-            c.scope == stock::ZeroScope::ByPublish ? QStringLiteral("社甲") : QStringLiteral("图书");
-        stock::EndStockTaking(WQdb(), end);
-        EXPECT_EQ(WQdb().scalar("select lib from wq_libup where lib_no=1 and book_id=1").toInt(), 0)
+        end(c.scope, QString::fromUtf8(c.value), 0);
+        EXPECT_EQ(WQdb()
+                      .scalar("select lib from wq_libup where store_no=:s and lib_no=1 and book_id=1",
+                              {{"s", kOwn}})
+                      .toInt(),
+                  0)
             << "the branch's own stock is zeroed";
         EXPECT_EQ(copy(), copied);
         EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup_history where lib_no=9"), 0);
@@ -373,11 +384,7 @@ TEST_F(StockExchangeTest, AWholeStoreOrClassStockTakingLeavesTheHeadsCopyAlone) 
     exchange::TransStock(download(), "00002-3", "3");
     EXPECT_EQ(copy(), "1=3@2026-12-01 11:00:00.0000 2=6@2026-12-01 10:00:00.2000");
 
-    stock::EndRequest warehouse;
-    warehouse.StoreNo = kOwn;
-    warehouse.Operator = QStringLiteral("01");
-    warehouse.Scope = stock::ZeroScope::ByLib;
-    warehouse.LibNo = 9;
-    stock::EndStockTaking(WQdb(), warehouse);
-    EXPECT_EQ(count(WQdb(), "select sum(lib) from wq_libup where lib_no=9"), 0);
+    end(stock::ZeroScope::ByLib, {}, 9);
+    EXPECT_EQ(count(WQdb(), "select sum(lib) from wq_libup where store_no='00001' and lib_no=9"), 0);
+    EXPECT_EQ(WQdb().scalar("select list(lib) from wq_libup where store_no='00002'").toString(), "7,7");
 }

@@ -126,6 +126,8 @@ TEST_F(ClientExchangeTest, NewPartnersComeDownByTheBranchsChoiceOfKinds) {
 }
 
 TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembersOnly) {
+    // Another store's customer 30 at the head, its change queued last: not a change of the head's.
+    addClient(peer_->db(), QStringLiteral("00012"), 30, "C", QStringLiteral("他店名"), "1");
     addClient(peer_->db(), kCentre, 30, "C", QStringLiteral("新名"), "1");
     addClient(peer_->db(), kCentre, 31, "C", QStringLiteral("新名"), "1");
     addClient(WQdb(), kOwn, 30, "C", QStringLiteral("旧名"), "1");
@@ -137,6 +139,7 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     queue(peer_->db(), 31, "5", 9, "2026-12-01 10:00:00.2000");
     queue(peer_->db(), 40, "6", 12, "2026-12-01 10:00:00.3000");
     queue(peer_->db(), 41, "6", 12, "2026-12-01 10:00:00.4000");
+    queue(peer_->db(), 30, "5", 12, "2026-12-01 10:00:00.5000");
     exchange::TransClient(download(), options_, kCentre, "4");
     exchange::TransClient(download(), options_, kOwn, "6");
 
@@ -145,7 +148,7 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     EXPECT_EQ(text(WQdb(), "select list(store_no) from wq_client where id=40"), "00013")
         << "the member of the store the queue names goes";
     EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=41"), "1");
-    EXPECT_EQ(text(peer_->db(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
+    EXPECT_EQ(text(peer_->db(), "select list(repl_book_id) from jx_uptbooklist where trans_flag='0'"), "12");
     EXPECT_EQ(report_, QStringList({"客户/会员表下传修改记录： 2 条", "客户/会员表下传删除记录： 2 条"}));
 }
 
@@ -182,8 +185,8 @@ TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
 TEST_F(ClientExchangeTest, ADownloadedPartnerNeverReplacesThisStoresPartnerOfItsNumber) {
     addClient(WQdb(), QStringLiteral("00002"), 11, "P", QStringLiteral("他店"), "1");
     addClient(WQdb(), QStringLiteral("00002"), 13, "P", QStringLiteral("他店"), "0");
-    // Another store's partner at the head, of a number above the mark: not the head's to give.
-    addClient(peer_->db(), QStringLiteral("00002"), 15, "P", QStringLiteral("他店戊"), "1");
+    // Another store's partner at the head, of a number the download takes: not the head's to give.
+    addClient(peer_->db(), QStringLiteral("00002"), 12, "P", QStringLiteral("他店戊"), "1");
     addClient(peer_->db(), kCentre, 11, "P", QStringLiteral("总店甲"), "1");
     addClient(peer_->db(), kCentre, 12, "P", QStringLiteral("总店乙"), "1");
     addClient(peer_->db(), kCentre, 13, "P", QStringLiteral("总店丙"), "1");
@@ -208,7 +211,6 @@ TEST_F(ClientExchangeTest, ADownloadedPartnerNeverReplacesThisStoresPartnerOfIts
                                     "客户/供应商/会员表下传新增记录(00009)记录： 1 条"}));
     EXPECT_EQ(
         WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}).toInt(), 14);
-    EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=15"), "0");
 }
 
 // 传送校验 flags as sent only the new partners the head store holds under their own key; the

@@ -519,6 +519,10 @@ TEST_F(UploadTest, TextsKeepQuotesBackslashesAndChinese) {
     const QString text = QStringLiteral("它's \\n 《目录》\n第二行");
     addTitle(1, "甲", "1", {}, {}, "2026");
     shop().execSql("insert into PRODUCTEXT(productid,extattr1) values('1','2026')");
+    // Another store's text of book 1 first: not this store's to send or flag.
+    WQdb().execSql(
+        "insert into wq_bookimg(store_no,book_id,btype,bcontent,trans_flag) values('00002',1,'1',:t,'0')",
+        {{"t", QByteArray("他店")}});
     for (int id : {1, 2})
         WQdb().execSql(
             "insert into wq_bookimg(store_no,book_id,btype,bcontent,trans_flag) values(:s,:b,'1',:t,'0')",
@@ -529,6 +533,7 @@ TEST_F(UploadTest, TextsKeepQuotesBackslashesAndChinese) {
     EXPECT_EQ(remote("select extattr1 from PRODUCTEXT where productid='1'").toString(), "2026");
     EXPECT_EQ(remote("select text2 from PRODUCTEXT where productid='2'").toString(), text);
     EXPECT_EQ(local("select count(*) from wq_bookimg where trans_flag='1'").toInt(), 2);
+    EXPECT_EQ(flagOf("wq_bookimg", "store_no='00002'"), "0");
 }
 
 TEST_F(UploadTest, StockInsertsUpdatesAndMissingRows) {

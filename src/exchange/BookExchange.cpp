@@ -153,9 +153,13 @@ QVariant localMark(const TransContext& ctx, const QString& name) {
                                    {{"ctype", name}});
 }
 
+void setMark(const db::Connection& c, const QString& name, int value) {
+    c.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:ctype"),
+              {{"v", value}, {"ctype", name}});
+}
+
 void setLocalMark(const TransContext& ctx, const QString& name, int value) {
-    ctx.sides.local->execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:ctype"),
-                             {{"v", value}, {"ctype", name}});
+    setMark(*ctx.sides.local, name, value);
 }
 
 // Inserts a downloaded title here with its zero stock row, in the batch's transaction.
@@ -169,16 +173,24 @@ public:
                             {{"s", ctx_.ownStore}, {"id", id}})
                    .toInt() > 0;
     }
-    void insert(QVariantMap v) const {
+    // False when a title of that number is here already: it is taken as it is, stock row and all.
+    bool insert(QVariantMap v) const {
         v["trans_flag"] = QStringLiteral("1");
         v["store_no"] = ctx_.ownStore;
         if (options_.downBookInDisc == u"0")
             v["in_discount"] = 1.0;
         if (options_.downBookInPrice == u"0")
             v["in_price"] = v.value("price");
-        ctx_.sides.desc->execSql(insert_, v);
+        try {
+            ctx_.sides.desc->execSql(insert_, v);
+        } catch (const db::DbError& e) {
+            if (!e.isKeyViolation())
+                throw;
+            return false;
+        }
         core::UpdateLibOn(*ctx_.sides.desc, ctx_.ownStore, v.value("id").toInt(), options_.libNo, 0,
                           QStringLiteral("+"), QString());
+        return true;
     }
 
 private:
@@ -254,9 +266,9 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int lastDone = from;
     int lastCommitted = from;
-    batches.committed = [&] {
+    batches.beforeCommit = [&] {
         if (lastDone != lastCommitted && (!orderBooks || lastDone > lastCommitted))
-            setLocalMark(ctx, markName, lastDone);
+            setMark(desc, markName, lastDone);
         lastCommitted = lastDone;
     };
     int count = 0;
@@ -265,14 +277,18 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
         if (orderBooks && inserter.exists(v.value("id")))
             continue;
         batches.beforeWrite();
+        // A title found here came in a run stopped before its mark moved (or is this store's own of
+        // that number): either way the mark moves past it, with or without 传送校验.
+        bool inserted = false;
         try {
-            inserter.insert(v);
+            inserted = inserter.insert(v);
         } catch (const db::DbError& e) {
             fail(ctx, options, v.value("id"), e);
         }
         lastDone = v.value("id").toInt();
         batches.written({}, {});
-        ++count;
+        if (inserted)
+            ++count;
     }
     batches.flush();
     Summary(ctx, QStringLiteral("书目信息表下传新增"), count);

@@ -160,18 +160,15 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
                      kinds + QStringLiteral(" order by c.id"),
                  {{"store", store}, {"f", mark.toInt()}, {"t", to.toInt()}});
     const QString insert = ColumnInsertSql(local, QStringLiteral("wq_client"), clientColumns());
-    // Only a partner here that is sent takes the head store's values: one waiting to be sent is
-    // this store's own (numbered from its own counter) or was changed here since it came.
-    const QString update = ColumnUpdateSql(
-        local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"},
-        kClientKey + QStringLiteral(" and (trans_flag is null or trans_flag not in ('0','2'))"));
-    const QString waitingName = QStringLiteral("select name from wq_client where ") + kClientKey;
+    const QString hereName = QStringLiteral("select name from wq_client where ") + kClientKey;
     const QString memberHere =
         QStringLiteral("select count(*) from wq_client where ctype='M' and member_no=:member_no");
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int lastRead = mark.toInt();
     int lastCommitted = lastRead;
-    batches.committed = [&] {
+    // The mark commits with the partners it covers: every partner this download wrote is at or
+    // below it, so one found here above it is this store's own of that number, sent or not.
+    batches.beforeCommit = [&] {
         if (lastRead != lastCommitted)
             local.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:ctype"),
                           {{"v", lastRead}, {"ctype", markName}});
@@ -194,25 +191,20 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         v["trans_flag"] = foreignCustomer ? QStringLiteral("0") : QStringLiteral("1");
         bool kept = false;
         try {
-            // A partner found here came in a run that stopped before its mark moved, or is one
-            // of this store's own of that number.
-            try {
-                local.execSql(insert, v);
-            } catch (const db::DbError& e) {
-                if (!e.isKeyViolation())
-                    throw;
-                kept = local.execSql(update, v) == 0;
-            }
+            local.execSql(insert, v);
         } catch (const db::DbError& e) {
-            lastRead = lastCommitted; // the batch rolls back
-            failClient(ctx, options, e);
+            if (!e.isKeyViolation()) {
+                lastRead = lastCommitted; // the batch rolls back
+                failClient(ctx, options, e);
+            }
+            kept = true;
         }
         if (kept) {
-            const QString here = local.scalar(waitingName, v).toString().trimmed();
+            const QString here = local.scalar(hereName, v).toString().trimmed();
             const QString came = v.value("name").toString().trimmed();
             if (here != came && ctx.report)
                 ctx.report(QStringLiteral("注意: 客户/供应商/会员编号") + v.value("id").toString() +
-                           QStringLiteral("本店已有未上传的“") + here + QStringLiteral("”，总店的“") + came +
+                           QStringLiteral("本店已有“") + here + QStringLiteral("”，总店的“") + came +
                            QStringLiteral("”未下取"));
         }
         batches.written({}, {});

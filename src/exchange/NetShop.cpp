@@ -553,6 +553,17 @@ void NetShop::UploadAccounts(const QString& mode) {
                                   db::TimeTextSql(local_, QStringLiteral("sts_time")) + QStringLiteral(" ") +
                                   where + QStringLiteral(" and id<=:max_id order by id"),
                               p);
+    // The account this store was sending when a run last wrote one, kept here before the shop's
+    // transaction: an account of that id at the shop is this store's own, whatever its values.
+    const QString markName = QStringLiteral("NETACCOUNT") + o_.storeNo;
+    const QVariant sendingMark =
+        local_.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", markName}});
+    const QString sending = sendingMark.isNull() ? QString() : QString::number(sendingMark.toInt());
+    const auto setSending = [&](const QString& accountId) {
+        const QVariantMap m{{"c", markName}, {"v", accountId.isEmpty() ? 0 : accountId.toInt()}};
+        if (local_.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:c"), m) == 0)
+            local_.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:c,:v)"), m);
+    };
     int n = 0;
     while (q.next()) {
         const QString id = trimmed(q.value(0));
@@ -566,44 +577,40 @@ void NetShop::UploadAccounts(const QString& mode) {
                             {"phone", q.value(7).toString()}};
         bool clash = false;
         try {
-            shopUnit([&] {
-                const QString update =
-                    QStringLiteral("update ACCOUNT set email=:email,name=:name,addr=:addr,city=:city,"
-                                   "state=:state,zip=:zip,phone=:phone where userid=:userid");
-                if (mode == u"0") {
+            const QString update =
+                QStringLiteral("update ACCOUNT set email=:email,name=:name,addr=:addr,city=:city,"
+                               "state=:state,zip=:zip,phone=:phone where userid=:userid");
+            if (mode != u"0") {
+                shopUnit([&] { shop_.execSql(update, v); });
+            } else if (shop_.scalar(QStringLiteral("select count(*) from ACCOUNT where userid=:userid"), v)
+                           .toInt() > 0) {
+                // This store's account went up with its sign-on in a run that stopped before its
+                // flag (its values here may have changed since, its password at the shop too): it
+                // takes the values it has now. Any other account of that id is the shop's own
+                // customer's, and stays as it is.
+                clash = id != sending;
+                if (!clash)
+                    shopUnit([&] { shop_.execSql(update, v); });
+            } else {
+                setSending(id);
+                shopUnit([&] {
                     try {
-                        shop_.execSql(QStringLiteral(
-                                          "insert into ACCOUNT(userid,email,name,addr,city,state,zip,country,"
-                                          "phone,status) values(:userid,:email,:name,:addr,:city,:state,:zip,"
-                                          "'中国',:phone,'0')"),
+                        shop_.execSql(QStringLiteral("insert into ACCOUNT(userid,email,name,addr,city,state,"
+                                                     "zip,country,phone,status) values(:userid,:email,:name,"
+                                                     ":addr,:city,:state,:zip,'中国',:phone,'0')"),
                                       v);
                     } catch (const db::DbError& e) {
                         if (!isDuplicateKey(e))
                             throw;
-                        // This store's account went up with its sign-on in a run that stopped
-                        // before its flag (the sign-on may have a password of the customer's own
-                        // by now): it holds what this store sent. Any other account of that id
-                        // is the shop's own customer's, and stays as it is.
-                        if (shop_
-                                .scalar(
-                                    QStringLiteral("select count(*) from ACCOUNT where userid=:userid and "
-                                                   "email<=>:email and name<=>:name and addr<=>:addr and "
-                                                   "city<=>:city and state<=>:state and zip<=>:zip and "
-                                                   "phone<=>:phone"),
-                                    v)
-                                .toInt() == 0) {
-                            clash = true;
-                            return;
-                        }
-                        shop_.execSql(update, v);
+                        clash = true; // a customer signed up under the id just now
                         return;
                     }
                     shop_.execSql(QStringLiteral("insert into SIGNON values(:u,:u2,'0')"),
                                   {{"u", id}, {"u2", id}});
-                } else {
-                    shop_.execSql(update, v);
-                }
-            });
+                });
+                if (clash)
+                    setSending(QString());
+            }
         } catch (const db::DbError& e) {
             report_(QStringLiteral("传送客户/供应商/会员资料有错,注意重传!"));
             report_(e.text());

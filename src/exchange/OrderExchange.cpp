@@ -20,6 +20,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -138,10 +139,8 @@ private:
     bool skippedLine(const QVariantMap& line) const {
         return o_.useThirdPlatform != u"1" && !download_ && kind_ == 0 && line.value("book_id").isNull();
     }
-    int copiedLines(const std::vector<QVariantMap>& lines) const {
-        return int(std::count_if(lines.begin(), lines.end(),
-                                 [this](const QVariantMap& l) { return !skippedLine(l); }));
-    }
+    enum class Found { Same, Part, Other };
+    Found compareThere(const QVariantMap& descKey, const std::vector<QVariantMap>& lines);
     void flagSource(const QString& store, const QString& orderNo, const QString& flag);
     struct Match {
         int id = 0;
@@ -410,6 +409,36 @@ void OrderCopy::undoPartial(const QString& descStore, const QString& orderNo) {
                   key);
 }
 
+// How the lines of an order found at the destination stand to the lines this copy writes. Each
+// order goes in one transaction with its stock, so a stop leaves it whole or absent: lines that
+// are a part of the copy's (each the copy's line of its number, same book, same quantity) are
+// what a run of an older release left; the same lines are the order as sent; anything else was
+// changed since, at one site or the other.
+OrderCopy::Found OrderCopy::compareThere(const QVariantMap& descKey, const std::vector<QVariantMap>& lines) {
+    struct Line {
+        int book, qty;
+    };
+    std::map<int, Line> copied;
+    for (const QVariantMap& l : lines)
+        if (!skippedLine(l))
+            copied[l.value("seq_no").toInt()] = {l.value("book_id").toInt(), l.value("book_num").toInt()};
+    // Another platform's books are found here by their codes at the copy: only number and
+    // quantity tell its lines.
+    const bool byBook = o_.useThirdPlatform != u"1";
+    db::Query there = desc_.exec(QStringLiteral("select seq_no,book_id,book_num from ") + descLines_ +
+                                     QStringLiteral(" where store_no=:s and order_no=:o"),
+                                 descKey);
+    std::size_t count = 0;
+    while (there.next()) {
+        ++count;
+        const auto it = copied.find(there.value(0).toInt());
+        if (it == copied.end() || it->second.qty != there.value(2).toInt() ||
+            (byBook && it->second.book != there.value(1).toInt()))
+            return Found::Other;
+    }
+    return count == copied.size() ? Found::Same : Found::Part;
+}
+
 std::vector<QVariantMap> OrderCopy::readLines(const QString& store, const QString& orderNo) {
     db::Query q = src_.exec(QStringLiteral("select ") + ColumnSelect(src_, QString(), lineCols_) +
                                 QStringLiteral(" from ") + srcLines_ +
@@ -553,8 +582,9 @@ void OrderCopy::run() {
 
         std::vector<QVariantMap> lines = readLines(srcStore, srcNo);
         // An order found there went over in a run that stopped before its flag here (or whose
-        // flag was lost): with every line it copies, it is taken as there; with fewer, what went
-        // is undone and the order copied again.
+        // flag was lost): with the same lines it is taken as there; with a part of them, what went
+        // is undone and the order copied again; changed since at either site, it is named and
+        // both sites keep what they have.
         bool undo = false;
         if (desc_
                 .scalar(QStringLiteral("select count(*) from ") + descHead_ +
@@ -563,13 +593,16 @@ void OrderCopy::run() {
                 .toInt() > 0) {
             if (firstPass_)
                 continue; // taken by an earlier run of the first pass
-            const int there = desc_
-                                  .scalar(QStringLiteral("select count(*) from ") + descLines_ +
-                                              QStringLiteral(" where store_no=:s and order_no=:o"),
-                                          descKey)
-                                  .toInt();
-            if (there == copiedLines(lines)) {
+            const Found found = compareThere(descKey, lines);
+            if (found == Found::Same) {
                 flagSource(srcStore, srcNo, flagAfter_);
+                continue;
+            }
+            if (found == Found::Other) {
+                if (ctx_.report)
+                    ctx_.report(QStringLiteral("注意: 单号") + srcNo +
+                                QStringLiteral("在对方已有明细不同的单据") + newNo + QStringLiteral("，未") +
+                                (download_ ? QStringLiteral("下取") : QStringLiteral("上传")));
                 continue;
             }
             undo = true;

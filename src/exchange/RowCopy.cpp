@@ -73,11 +73,12 @@ void CopyBatches::written(QVariantMap key, QString time) {
 }
 
 void CopyBatches::flush() {
-    if (desc_.inTransaction())
+    if (desc_.inTransaction()) {
+        if (beforeCommit)
+            beforeCommit();
         desc_.commit();
+    }
     rows_ = 0;
-    if (committed)
-        committed();
     if (!source_ || pending_.empty())
         return;
     source_->startTransaction();

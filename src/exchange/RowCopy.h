@@ -55,8 +55,9 @@ public:
     CopyBatches(const CopyBatches&) = delete;
     CopyBatches& operator=(const CopyBatches&) = delete;
 
-    // Called after each commit at the destination, before the flags: where a mark follows the rows.
-    std::function<void()> committed;
+    // Called in each batch's transaction at the destination, just before it commits: a mark that
+    // says how far the rows came commits with them, so a stop never leaves rows without their mark.
+    std::function<void()> beforeCommit;
 
     void beforeWrite();
     void written(QVariantMap key, QString time);

@@ -127,14 +127,15 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     QString mark = MaxTimeText(local, QStringLiteral("sts_time"),
                                QStringLiteral("from wq_libup where store_no=:own and lib_no=:lib"),
                                {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
-    // From a little before the mark: a row stamped before it but committed after the last read
-    // would otherwise never come. Rows already here with their time are skipped below.
+    // From a little before the mark, that instant included: a row stamped before it but committed
+    // after the last read would otherwise never come. Rows already here with their time are
+    // skipped below.
     mark = mark.isEmpty() ? db::EarliestTimeText() : ShiftTimeText(mark, -300);
 
     db::Query rows = src.exec(
         QStringLiteral("select book_id,lib,lib_position,") +
             db::TimeTextSql(src, QStringLiteral("sts_time")) +
-            QStringLiteral(" time_str from wq_libup where store_no=:store and lib_no=:lib and sts_time>") +
+            QStringLiteral(" time_str from wq_libup where store_no=:store and lib_no=:lib and sts_time>=") +
             db::TimeParamSql(src, QStringLiteral("mark")) + QStringLiteral(" order by sts_time"),
         {{QStringLiteral("store"), store},
          {QStringLiteral("lib"), sourceLib},

@@ -30,12 +30,19 @@ QString serverTime(const QString& sql) {
     return core::ReplaceServerTime(sql, QStringLiteral(":now"));
 }
 
+// An ending that names no warehouse leaves alone the warehouses that hold the head store's copy
+// (each the target of a stock-download mark LIBUP<store>-<warehouse>): those figures are the
+// other site's, and the download takes only rows newer than the latest time there.
+const QString kNotCopyWarehouse =
+    QStringLiteral(" and not exists (select 1 from wq_maxid m where m.ctype like 'LIBUP%' and "
+                   "m.max_id=a.lib_no)");
+
 void zeroWholeStock(db::Connection& Db, const EndRequest& r) {
     const bool byLib = r.Scope == ZeroScope::ByLib;
     QVariantMap p{{QStringLiteral("store_no"), r.StoreNo}, {QStringLiteral("operator"), r.Operator}};
     if (byLib)
         p.insert(QStringLiteral("lib_no"), r.LibNo);
-    const QString lib = byLib ? QStringLiteral(" and a.lib_no=:lib_no") : QString();
+    const QString lib = byLib ? QStringLiteral(" and a.lib_no=:lib_no") : kNotCopyWarehouse;
     // A zeroing line records what the stock was for every row the counts do not cover.
     Db.execSql(
         serverTime(
@@ -67,6 +74,8 @@ void zeroClass(db::Connection& Db, const EndRequest& r) {
     if (r.Scope == ZeroScope::BySelfClassAndLib) {
         sql += QStringLiteral(" and a.lib_no=:lib_no");
         p.insert(QStringLiteral("lib_no"), r.LibNo);
+    } else {
+        sql += kNotCopyWarehouse;
     }
     sql += QStringLiteral(" and exists (select 1 from wq_bookinfo b where b.id=a.book_id and b.") + column +
            QStringLiteral("=:value");

@@ -179,7 +179,8 @@ TEST_F(BookExchangeTest, FailingTitleStopsTheRunAndLeavesItsBatchForTheNextRun) 
     for (int id = 1; id <= 3; ++id)
         addTitle(peer_->db(), kCentre, id, QStringLiteral("书%1").arg(id), 20, "1");
     peer_->db().execSql("update wq_maxid set max_id=3 where ctype='BOOKINFO'");
-    addTitle(WQdb(), kOwn, 3, QStringLiteral("已有"), 20, "1");
+    // Title 3 cannot be written here.
+    WQdb().execSql("alter table wq_bookinfo add constraint ck_no_three check (id<>3)");
     setMark(WQdb(), "BOOKINFO" + kCentre, 0);
     TransContext ctx = download();
     ctx.rowsPerCommit = 1;
@@ -192,7 +193,7 @@ TEST_F(BookExchangeTest, FailingTitleStopsTheRunAndLeavesItsBatchForTheNextRun) 
     EXPECT_EQ(value(WQdb(), "select count(*) from wq_libup where book_id=3").toInt(), 0)
         << "the failing title left nothing behind";
 
-    WQdb().execSql("delete from wq_bookinfo where id=3");
+    WQdb().execSql("alter table wq_bookinfo drop constraint ck_no_three");
     report_.clear();
     exchange::TransBookInfo(ctx, options_, kCentre, "1");
     EXPECT_EQ(report_, QStringList{"书目信息表下传新增记录： 1 条"});
@@ -214,6 +215,9 @@ TEST_F(BookExchangeTest, QueuedChangesDeletionsAndMergesApplyHere) {
         "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name) values(:s,'S1',1,3,'x')",
         {{"s", kOwn}});
     addTitle(peer_->db(), kCentre, 1, QStringLiteral("新'名"), 12, "1");
+    // The head store's deletion of title 4 for another branch, queued first, is not for this one.
+    peer_->db().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                        "values('00002',4,0,'1','0',cast('2026-12-01 09:00:00' as timestamp))");
     queue(peer_->db(), 1, "0", 0, "2026-12-01 10:00:00.1000");
     queue(peer_->db(), 2, "1", 0, "2026-12-01 10:00:00.2000");
     queue(peer_->db(), 3, "4", 4, "2026-12-01 10:00:00.3000");
@@ -237,7 +241,7 @@ TEST_F(BookExchangeTest, QueuedChangesDeletionsAndMergesApplyHere) {
                     "select list(trans_flag,'') from (select trans_flag from jx_uptbooklist order by "
                     "sts_time)")
                   .toString(),
-              "1110")
+              "01110")
         << "the merge whose replacement is missing waits";
 
     addTitle(WQdb(), kOwn, 5, QStringLiteral("后到"), 10, "1");

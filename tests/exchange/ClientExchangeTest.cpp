@@ -126,24 +126,29 @@ TEST_F(ClientExchangeTest, NewPartnersComeDownByTheBranchsChoiceOfKinds) {
 }
 
 TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembersOnly) {
+    // Another store's customer 30 at the head, its change queued last: not a change of the head's.
+    addClient(peer_->db(), QStringLiteral("00012"), 30, "C", QStringLiteral("他店名"), "1");
     addClient(peer_->db(), kCentre, 30, "C", QStringLiteral("新名"), "1");
     addClient(peer_->db(), kCentre, 31, "C", QStringLiteral("新名"), "1");
     addClient(WQdb(), kOwn, 30, "C", QStringLiteral("旧名"), "1");
     addClient(WQdb(), kOwn, 31, "C", QStringLiteral("本地新"), "0");
+    addClient(WQdb(), QStringLiteral("00013"), 40, "M", QStringLiteral("他店会员"), "1", "M8");
     addClient(WQdb(), QStringLiteral("00012"), 40, "M", QStringLiteral("会员"), "1", "M9");
     addClient(WQdb(), QStringLiteral("00012"), 41, "C", QStringLiteral("客户"), "1");
     queue(peer_->db(), 30, "5", 9, "2026-12-01 10:00:00.1000");
     queue(peer_->db(), 31, "5", 9, "2026-12-01 10:00:00.2000");
     queue(peer_->db(), 40, "6", 12, "2026-12-01 10:00:00.3000");
     queue(peer_->db(), 41, "6", 12, "2026-12-01 10:00:00.4000");
+    queue(peer_->db(), 30, "5", 12, "2026-12-01 10:00:00.5000");
     exchange::TransClient(download(), options_, kCentre, "4");
     exchange::TransClient(download(), options_, kOwn, "6");
 
     EXPECT_EQ(text(WQdb(), "select name||trans_flag from wq_client where id=30"), "新名1");
     EXPECT_EQ(text(WQdb(), "select name||trans_flag from wq_client where id=31"), "本地新0");
-    EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=40"), "0");
+    EXPECT_EQ(text(WQdb(), "select list(store_no) from wq_client where id=40"), "00013")
+        << "the member of the store the queue names goes";
     EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=41"), "1");
-    EXPECT_EQ(text(peer_->db(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
+    EXPECT_EQ(text(peer_->db(), "select list(repl_book_id) from jx_uptbooklist where trans_flag='0'"), "12");
     EXPECT_EQ(report_, QStringList({"客户/会员表下传修改记录： 2 条", "客户/会员表下传删除记录： 2 条"}));
 }
 
@@ -174,12 +179,14 @@ TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
     EXPECT_EQ(text(peer_->db(), "select title||trans_flag from wq_remark"), "改2");
 }
 
-// A partner coming down with the number of one of this store's: the branch's own partner (new,
-// or changed here since it came) stays as it is and is named; only a sent one takes the head
-// store's values.
-TEST_F(ClientExchangeTest, ADownloadedPartnerReplacesOnlyASentPartnerOfItsNumber) {
+// A partner coming down with the number of one of this store's (each store numbers its partners
+// from its own counter): the branch's own partner, new, changed or sent, stays as it is and is
+// named when it is another partner.
+TEST_F(ClientExchangeTest, ADownloadedPartnerNeverReplacesThisStoresPartnerOfItsNumber) {
     addClient(WQdb(), QStringLiteral("00002"), 11, "P", QStringLiteral("他店"), "1");
     addClient(WQdb(), QStringLiteral("00002"), 13, "P", QStringLiteral("他店"), "0");
+    // Another store's partner at the head, of a number the download takes: not the head's to give.
+    addClient(peer_->db(), QStringLiteral("00002"), 12, "P", QStringLiteral("他店戊"), "1");
     addClient(peer_->db(), kCentre, 11, "P", QStringLiteral("总店甲"), "1");
     addClient(peer_->db(), kCentre, 12, "P", QStringLiteral("总店乙"), "1");
     addClient(peer_->db(), kCentre, 13, "P", QStringLiteral("总店丙"), "1");
@@ -194,14 +201,14 @@ TEST_F(ClientExchangeTest, ADownloadedPartnerReplacesOnlyASentPartnerOfItsNumber
                    "select list(name || trans_flag) from (select name,trans_flag from wq_client "
                    "where store_no=:s and id between 11 and 14 order by id)",
                    {{"s", kOwn}}),
-              "本店新0,本店改过2,总店丙1,总店丁1");
+              "本店新0,本店改过2,旧名1,总店丁1");
     EXPECT_EQ(text(WQdb(), "select list(name || trans_flag) from (select name,trans_flag from wq_client "
                            "where store_no='00002' order by id)"),
               "他店1,他店0");
-    EXPECT_EQ(report_,
-              QStringList({"注意: 客户/供应商/会员编号11本店已有未上传的“本店新”，总店的“总店甲”未下取",
-                           "注意: 客户/供应商/会员编号12本店已有未上传的“本店改过”，总店的“总店乙”未下取",
-                           "客户/供应商/会员表下传新增记录(00009)记录： 2 条"}));
+    EXPECT_EQ(report_, QStringList({"注意: 客户/供应商/会员编号11本店已有“本店新”，总店的“总店甲”未下取",
+                                    "注意: 客户/供应商/会员编号12本店已有“本店改过”，总店的“总店乙”未下取",
+                                    "注意: 客户/供应商/会员编号13本店已有“旧名”，总店的“总店丙”未下取",
+                                    "客户/供应商/会员表下传新增记录(00009)记录： 1 条"}));
     EXPECT_EQ(
         WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}).toInt(), 14);
 }
@@ -227,4 +234,18 @@ TEST_F(ClientExchangeTest, CheckFlagsOnlyPartnersFoundAtTheHeadByKey) {
                            "order by id)"),
               "111");
     EXPECT_EQ(report_, QStringList({"客户/供应商/会员表上传新增记录： 2 条"}));
+}
+
+// 传送校验 takes out of the upload only new partners found at the head: a partner changed here
+// goes with its change, tick or not.
+TEST_F(ClientExchangeTest, CheckLeavesChangedPartnersToGoWithTheirChange) {
+    addClient(peer_->db(), QStringLiteral("00002"), 6, "C", QStringLiteral("他店"), "1");
+    addClient(peer_->db(), kOwn, 6, "C", QStringLiteral("旧名"), "1");
+    addClient(WQdb(), kOwn, 6, "C", QStringLiteral("新名"), "2");
+    options_.checkTrans = true;
+    exchange::TransClient(upload(), options_, kOwn, "2");
+    EXPECT_EQ(text(peer_->db(), "select list(store_no||name) from (select store_no,name from wq_client "
+                                "where id=6 order by store_no)"),
+              "00001新名,00002他店");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_client where id=6"), "1");
 }

@@ -519,6 +519,10 @@ TEST_F(UploadTest, TextsKeepQuotesBackslashesAndChinese) {
     const QString text = QStringLiteral("它's \\n 《目录》\n第二行");
     addTitle(1, "甲", "1", {}, {}, "2026");
     shop().execSql("insert into PRODUCTEXT(productid,extattr1) values('1','2026')");
+    // Another store's text of book 1 first: not this store's to send or flag.
+    WQdb().execSql(
+        "insert into wq_bookimg(store_no,book_id,btype,bcontent,trans_flag) values('00002',1,'1',:t,'0')",
+        {{"t", QByteArray("他店")}});
     for (int id : {1, 2})
         WQdb().execSql(
             "insert into wq_bookimg(store_no,book_id,btype,bcontent,trans_flag) values(:s,:b,'1',:t,'0')",
@@ -529,6 +533,7 @@ TEST_F(UploadTest, TextsKeepQuotesBackslashesAndChinese) {
     EXPECT_EQ(remote("select extattr1 from PRODUCTEXT where productid='1'").toString(), "2026");
     EXPECT_EQ(remote("select text2 from PRODUCTEXT where productid='2'").toString(), text);
     EXPECT_EQ(local("select count(*) from wq_bookimg where trans_flag='1'").toInt(), 2);
+    EXPECT_EQ(flagOf("wq_bookimg", "store_no='00002'"), "0");
 }
 
 TEST_F(UploadTest, StockInsertsUpdatesAndMissingRows) {
@@ -557,6 +562,11 @@ TEST_F(UploadTest, StockInsertsUpdatesAndMissingRows) {
 }
 
 TEST_F(UploadTest, AccountsAreCustomersOrMembersByTheOrderType) {
+    // Another store's new and changed customers of those numbers first: they are not this store's.
+    for (const char* flag : {"0", "2"})
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,trans_flag) values('00002',:id,'C','他店',:f)",
+            {{"id", QString(flag) == "0" ? 60 : 61}, {"f", flag}});
     WQdb().execSql("insert into wq_client(store_no,id,ctype,name,city,email,trans_flag) "
                    "values(:s,60,'C','客甲','北京','a@b','0')",
                    {{"s", kOwn}});
@@ -573,11 +583,15 @@ TEST_F(UploadTest, AccountsAreCustomersOrMembersByTheOrderType) {
         "客甲北京a@b中国0");
     EXPECT_EQ(remote("select concat(username,password,status) from SIGNON where username='60'").toString(),
               "60600");
-    WQdb().execSql("update wq_client set name='客甲改',trans_flag='2' where id=60");
+    WQdb().execSql("update wq_client set name='客甲改',trans_flag='2' where store_no='00001' and id=60");
     make().UploadAccounts("2");
     EXPECT_EQ(remote("select name from ACCOUNT where userid='60'").toString(), "客甲改");
-    EXPECT_EQ(flagOf("wq_client", "id=60"), "1");
+    EXPECT_EQ(flagOf("wq_client", "id=60 and store_no='00001'"), "1");
     EXPECT_EQ(report_.last(), "客户/供应商/会员表修改记录： 1 条");
+    EXPECT_EQ(local("select list(trans_flag,'') from (select trans_flag from wq_client where "
+                    "store_no='00002' order by id)")
+                  .toString(),
+              "02");
 }
 
 TEST_F(UploadTest, BestSellersHoldAtMost21AndEmptyWithoutSales) {

@@ -422,11 +422,12 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             const bool salesDesc = mapped ? c.kind == 2 : c.salesSource;
             // Another store's orders of those numbers there first (one without lines), then three
             // orders: the first new, the second at the other site already, the third new and
-            // without lines.
+            // without lines. The other store's are of a kind that moves no stock: an undo that
+            // took its kind would move nothing back.
             for (const char* no : {"N1", "N2"})
-                addOrder(desc, salesDesc, "00002", prefix + no, 1, c.foundKind,
+                addOrder(desc, salesDesc, "00002", prefix + no, 1, "W",
                          {{7, 1, lib}, {7, 1, lib}, {7, 1, lib}}, "1");
-            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, c.foundKind, {}, "1");
+            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, "W", {}, "1");
             addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind, {{5, 1, 2}}, "0",
                      "2026-12-01 09:00:00");
             addOrder(source, c.salesSource, sourceStore, "N3", c.sourceClient, c.sourceKind, {}, "0",
@@ -462,6 +463,8 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
                 << "another store's orders of those numbers stay";
             EXPECT_EQ(stock(desc, descStore, 1, lib), 3 * c.sign);
             EXPECT_EQ(stock(desc, descStore, 2, lib), 2 * c.sign);
+            EXPECT_EQ(stock(desc, descStore, 7, lib), 0)
+                << "another store's lines of the number move nothing";
             EXPECT_EQ(count(desc, "select client_id from " + head + " where store_no=:s and order_no=:o",
                             {{"s", descStore}, {"o", prefix + "N2"}}),
                       whole ? 1 : c.copiedClient)
@@ -472,6 +475,71 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
                       "111");
             EXPECT_FALSE(report_.join(u'\n').contains("有错")) << report_.join(u'\n').toStdString();
             report_.clear();
+        }
+    }
+}
+
+// An order found at the destination whose lines are neither the copy's nor a part of them was
+// changed since, there (a clerk corrected the order taken in) or here (corrected and sent again):
+// it is named, and both sites keep what they have, stock included, until somebody decides.
+TEST_F(OrderExchangeTest, AnOrderChangedSinceAtEitherSiteIsNamedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::vector<Line> source; // the order's lines here now
+        std::vector<Line> there;  // the lines of the order found there
+    };
+    const Case cases[] = {
+        {"a quantity corrected there", {{1, 3, 2}, {2, 2, 2}}, {{1, 2, 2}, {2, 2, 2}}},
+        {"a quantity corrected at the source", {{1, 4, 2}, {2, 2, 2}}, {{1, 3, 2}, {2, 2, 2}}},
+        {"a line added there", {{1, 3, 2}, {2, 2, 2}}, {{1, 3, 2}, {2, 2, 2}, {3, 1, 2}}},
+        {"another book there", {{1, 3, 2}, {2, 2, 2}}, {{1, 3, 2}, {5, 2, 2}}},
+    };
+    for (bool download : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (download ? ", download" : ", upload"));
+            for (db::Connection* db : {&WQdb(), &peer_->db()})
+                for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
+                    db->execSql(QStringLiteral("delete from ") + t);
+            db::Connection& source = download ? peer_->db() : WQdb();
+            db::Connection& desc = download ? WQdb() : peer_->db();
+            const QString descStore = kOwn;
+            const QString no = download ? "HN2" : "N2";
+            const QString kind = download ? "I" : "S";
+            // Another store's order of that number there first, then the order as it stands there.
+            addOrder(desc, !download, "00002", no, 1, kind, {{7, 1, 4}}, "1");
+            std::vector<Line> there = c.there;
+            for (Line& l : there)
+                l.lib = 4;
+            addOrder(desc, !download, descStore, no, 1, kind, there, "1");
+            for (const Line& l : there)
+                desc.execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,4,:q)",
+                             {{"s", descStore}, {"b", l.book}, {"q", l.qty}});
+            addOrder(source, true, download ? kCentre : kOwn, "N2", download ? kClientR : 8, "S", c.source);
+            const auto linesThere = [&] {
+                return text(desc,
+                            "select list(m.seq_no||':'||m.book_id||'x'||m.book_num) from " +
+                                QString(download ? "wq_loadmemo" : "wq_sellmemo") +
+                                " m where m.store_no=:s and m.order_no=:o",
+                            {{"s", descStore}, {"o", no}})
+                    .toStdString();
+            };
+            const std::string before = linesThere();
+            const QString stockBefore = text(
+                desc, "select list(book_id||'='||lib) from wq_libup where store_no=:s", {{"s", descStore}});
+            report_.clear();
+            run(download, download ? kCentre : kOwn, download ? 3 : 0);
+
+            EXPECT_EQ(report_, QStringList{"注意: 单号N2在对方已有明细不同的单据" + no + "，未" +
+                                           (download ? "下取" : "上传")});
+            EXPECT_EQ(linesThere(), before);
+            EXPECT_EQ(text(desc, "select list(book_id||'='||lib) from wq_libup where store_no=:s",
+                           {{"s", descStore}}),
+                      stockBefore);
+            EXPECT_EQ(text(source, "select trans_flag from wq_sell"), "0") << "it waits, named at each run";
+            EXPECT_EQ(count(desc, "select count(*) from " +
+                                      QString(download ? "wq_loadmemo" : "wq_sellmemo") +
+                                      " where store_no='00002'"),
+                      1);
         }
     }
 }
@@ -570,6 +638,13 @@ TEST_F(OrderExchangeTest, ThirdPlatformLinesFindOrMakeTheirBooksHere) {
     WQdb().execSql(
         "insert into wq_bookinfo(store_no,id,isbn,name,publish) values(:s,51,'7536600011','乙','社乙')",
         {{"s", kOwn}});
+    // Another store's books of those codes, of higher numbers, are not this store's.
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,publish) values('00002',90,'9787020001','丙',"
+        "'他社')");
+    WQdb().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name,publish) values('00002',91,'7536600011','丁',"
+        "'他社')");
     setCounter(WQdb(), "BOOKINFO", 100);
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}, {2, 2, 1}, {3, 4, 1}});
     const std::vector<QVariantMap> isbns = {

@@ -6,6 +6,7 @@
 #include "support/PeerSite.h"
 
 #include <functional>
+#include <stdexcept>
 
 using exchange::TransContext;
 
@@ -186,11 +187,19 @@ TEST_F(ResendTest, AUnitAlreadyAtTheOtherSiteIsBroughtUpToDateFlaggedAndTheRunGo
          "11"},
         {"partner taken down",
          [&] {
+             // A download stopped at its second partner: the first came with its mark.
              partner(centre(), kCentre, 11, "P", "新一", "1");
              partner(centre(), kCentre, 12, "P", "新二", "1");
-             partner(WQdb(), kOwn, 11, "P", "旧一", "1");
              WQdb().execSql("delete from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}});
              WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,10)", {{"c", "CLIENT" + kCentre}});
+             TransContext stopped = download();
+             stopped.rowsPerCommit = 1;
+             int rows = 0;
+             stopped.rowWritten = [&rows] {
+                 if (++rows == 2)
+                     throw std::runtime_error("stopped");
+             };
+             EXPECT_THROW(exchange::TransClient(stopped, downOptions, kCentre, "1"), std::runtime_error);
          },
          [&] { exchange::TransClient(download(), downOptions, kCentre, "1"); },
          [&] {
@@ -291,6 +300,35 @@ TEST_F(ResendTest, AShopAccountOfAnotherCustomerIsAClashNotATakeover) {
               "01");
     EXPECT_TRUE(report_.contains("注意: 网上书店已有用户名60的其他帐号，客户“本店客户”未上传"))
         << report_.join(u'\n').toStdString();
+}
+
+// A run stopped after the shop took this store's new account and before its flag here; the
+// customer's name is corrected here and the customer sets a password at the shop before the next
+// run: that run brings the shop's account up to date, keeps the password, and names no clash.
+TEST_F(ResendTest, AShopAccountSentInAStoppedRunAndChangedHereSinceGoesUpWithItsChange) {
+    partner(WQdb(), QStringLiteral("00002"), 60, "C", "他店客户", "0"); // not this store's
+    partner(WQdb(), kOwn, 60, "C", "本店客户", "0");
+    WQdb().execSql("create exception e_stopped 'stopped'");
+    WQdb().execSql("create trigger t_stop_flag for wq_client before update as begin "
+                   "if (new.store_no = '00001' and new.id = 60 and new.trans_flag = '1') then exception "
+                   "e_stopped; end");
+    EXPECT_ANY_THROW(netShop().UploadAccounts("0"));
+    WQdb().execSql("drop trigger t_stop_flag");
+    ASSERT_EQ(text(shop(), "select name from ACCOUNT where userid='60'"), "本店客户");
+    ASSERT_EQ(text(WQdb(), "select trans_flag from wq_client where store_no='00001' and id=60"), "0");
+
+    WQdb().execSql("update wq_client set name='本店客户改',phone='138' where store_no='00001' and id=60");
+    shop().execSql("update SIGNON set password='自设' where username='60'");
+    report_.clear();
+    netShop().UploadAccounts("0");
+    EXPECT_EQ(text(shop(), "select concat(a.name,'/',a.phone,'/',s.password) from ACCOUNT a join SIGNON s on "
+                           "s.username=a.userid"),
+              "本店客户改/138/自设");
+    EXPECT_EQ(text(WQdb(),
+                   "select list(store_no||trans_flag) from (select store_no,trans_flag from wq_client "
+                   "where id=60 order by store_no)"),
+              "000011,000020");
+    EXPECT_EQ(report_, QStringList{"客户/供应商/会员表上传新增记录： 1 条"});
 }
 
 TEST_F(ResendTest, APurchaseOrderIdOfAnotherAccountAtTheShopIsAClashNotASend) {

@@ -2,6 +2,7 @@
 #include "core/RunState.h"
 #include "core/Stock.h"
 #include "db/TimeBound.h"
+#include "stock/StockTaking.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
 
@@ -229,13 +230,16 @@ TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
     exchange::TransStock(ctx, "00002-3", "3");
     EXPECT_TRUE(report_.isEmpty()) << "a repeated download counts nothing";
 
-    // A row stamped before the mark but committed after the last read still comes.
+    // Rows stamped before the mark but committed after the last read still come: one within the
+    // five minutes the download looks back, one at the very instant it looks back to.
     addStock(peer_->db(), kPeerStore, 4, 3, 2, "2026-12-01 09:58:00.0000");
+    addStock(peer_->db(), kPeerStore, 6, 3, 2, "2026-12-01 09:55:00.1234");
+    addStock(peer_->db(), kPeerStore, 7, 3, 2, "2026-12-01 09:55:00.1233");
     exchange::TransStock(ctx, "00002-3", "3");
-    EXPECT_EQ(report_, QStringList{"库存表下取记录： 1 条"});
+    EXPECT_EQ(report_, QStringList{"库存表下取记录： 2 条"});
 
     exchange::TransStock(ctx, "00002", "3"); // a counter without "-": nothing
-    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup"), 3);
+    EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup"), 4);
 
     report_.clear();
     addStock(peer_->db(), kPeerStore, 5, 3, 2, "2026-12-01 10:01:00.0000");
@@ -346,4 +350,71 @@ TEST_F(StockExchangeTest, ChangeListGoesWithTheBookCounterNeverBackwards) {
 TEST(TimeText, ShiftKeepsTheFraction) {
     EXPECT_EQ(exchange::ShiftTimeText("2026-12-01 00:03:00.1234", -300), "2026-11-30 23:58:00.1234");
     EXPECT_EQ(exchange::ShiftTimeText("2026/12/01 10:00:00", 60), "2026-12-01 10:01:00");
+}
+
+// A stock-taking of the whole branch, or of a class, ends on the branch's own warehouses: the one
+// that holds the head store's copy keeps the head's figures and times, so the next download still
+// brings what changes at the head. A stock-taking of that very warehouse is the operator's choice.
+TEST_F(StockExchangeTest, AWholeStoreOrClassStockTakingLeavesTheHeadsCopyAlone) {
+    // Another store's rows in both warehouses first: no ending of this store's touches them.
+    for (int lib : {1, 9})
+        addStock(WQdb(), kPeerStore, 1, lib, 7, "2026-12-01 08:00:00.0000", "1");
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
+    for (int book : {1, 2})
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,name,publish) values(:s,:b,'书','社甲')",
+                       {{"s", kOwn}, {"b", book}});
+    addStock(peer_->db(), kPeerStore, 1, 3, 8, "2026-12-01 10:00:00.1000");
+    addStock(peer_->db(), kPeerStore, 2, 3, 6, "2026-12-01 10:00:00.2000");
+    exchange::TransStock(download(), "00002-3", "3");
+    const auto copy = [this] {
+        return WQdb()
+            .scalar("select list(book_id||'='||lib||'@'||cast(sts_time as varchar(24)),' ') from (select "
+                    "book_id,lib,sts_time from wq_libup where store_no=:s and lib_no=9 order by book_id)",
+                    {{"s", kOwn}})
+            .toString()
+            .toStdString();
+    };
+    const auto end = [this](stock::ZeroScope scope, const QString& value, int lib) {
+        stock::EndRequest r;
+        r.StoreNo = kOwn;
+        r.Operator = QStringLiteral("01");
+        r.Scope = scope;
+        r.ClassValue = value;
+        r.LibNo = lib;
+        stock::EndStockTaking(WQdb(), r);
+    };
+    const std::string copied = "1=8@2026-12-01 10:00:00.1000 2=6@2026-12-01 10:00:00.2000";
+    ASSERT_EQ(copy(), copied);
+
+    struct Case {
+        const char* name;
+        stock::ZeroScope scope;
+        const char* value;
+    };
+    for (const Case& c : {Case{"whole store", stock::ZeroScope::All, ""},
+                          Case{"publisher", stock::ZeroScope::ByPublish, "社甲"},
+                          Case{"business class", stock::ZeroScope::ByBusiClass, "图书"}}) {
+        SCOPED_TRACE(c.name);
+        WQdb().execSql("delete from wq_libup where store_no=:s and lib_no=1", {{"s", kOwn}});
+        WQdb().execSql("update wq_bookinfo set busi_class='图书'");
+        addStock(WQdb(), kOwn, 1, 1, 5, "2026-12-01 09:00:00.0000", "1");
+        end(c.scope, QString::fromUtf8(c.value), 0);
+        EXPECT_EQ(WQdb()
+                      .scalar("select lib from wq_libup where store_no=:s and lib_no=1 and book_id=1",
+                              {{"s", kOwn}})
+                      .toInt(),
+                  0)
+            << "the branch's own stock is zeroed";
+        EXPECT_EQ(copy(), copied);
+        EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup_history where lib_no=9"), 0);
+    }
+
+    peer_->db().execSql("update wq_libup set lib=3,sts_time=cast('2026-12-01 11:00:00.0000' as timestamp) "
+                        "where book_id=1");
+    exchange::TransStock(download(), "00002-3", "3");
+    EXPECT_EQ(copy(), "1=3@2026-12-01 11:00:00.0000 2=6@2026-12-01 10:00:00.2000");
+
+    end(stock::ZeroScope::ByLib, {}, 9);
+    EXPECT_EQ(count(WQdb(), "select sum(lib) from wq_libup where store_no='00001' and lib_no=9"), 0);
+    EXPECT_EQ(WQdb().scalar("select list(lib) from wq_libup where store_no='00002'").toString(), "7,7");
 }

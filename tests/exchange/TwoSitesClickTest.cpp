@@ -1,0 +1,334 @@
+// Whole clicks of the exchange window between a branch (this database) and its head store (a
+// second installation database): one click uploads the branch's day and downloads the head's.
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/Stock.h"
+#include "exchange/Fm_NetTrans.h"
+#include "stock/StockTaking.h"
+#include "support/DbFixture.h"
+#include "support/PeerSite.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <stdexcept>
+#include <tuple>
+
+using core::G;
+
+namespace {
+
+const QString kHead = QStringLiteral("00009");
+const QString kOther = QStringLiteral("00005"); // a third store whose rows share the numbers
+
+// The window as the branch has it, connecting the head store's database file.
+class BranchWindow : public exchange::TFm_NetTrans {
+public:
+    explicit BranchWindow(test::PeerSite* head) : head_(head) {}
+    // The click stops as a power cut would, right after the download of the head's titles.
+    bool stopAfterTitles = false;
+
+    void TransClient(const QString& store, const QString& mode, int a, int b) override {
+        if (stopAfterTitles && mode == u"1")
+            throw std::runtime_error("stopped");
+        exchange::TFm_NetTrans::TransClient(store, mode, a, b);
+    }
+
+protected:
+    void ConnectDesc() override {
+        Database_Desc.params() = head_->params();
+        Database_Desc.open();
+    }
+
+private:
+    test::PeerSite* head_;
+};
+
+class TwoSitesClickTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        G().Gs_OperatorId = QStringLiteral("01");
+        G().Gi_LibNo = 1;
+        own_ = G().Gs_StoreNo;
+        setUpBranch();
+    }
+    // The branch's exchange settings; both sites come from one template: its own partners are
+    // everywhere already.
+    void setUpBranch() {
+        core::SetConfigValue("SERVERIP", "10.1.1.1");
+        core::SetConfigValue("DATABASETYPE", "Intrbase");
+        core::SetConfigValue("INTERBASEPATH", "/srv/head.fdb");
+        core::SetConfigValue("CENTERNO", kHead);
+        WQdb().execSql("update wq_client set trans_flag='1'");
+    }
+    void TearDown() override {
+        head_.reset();
+        test::DbTest::TearDown();
+    }
+    void newHead(const QString& file) {
+        head_.reset();
+        head_ = test::PeerSite::Firebird(tempPath(file), kHead);
+    }
+    db::Connection& head() { return head_->db(); }
+    // One click of 数据传送 with 传送校验 as given; the report it wrote.
+    QString click(bool check, bool stopAfterTitles = false) {
+        BranchWindow window(head_.get());
+        window.stopAfterTitles = stopAfterTitles;
+        window.cbx_CheckTrans->setChecked(check);
+        window.Btn_TransClick();
+        return window.Report->toPlainText();
+    }
+    static void partner(db::Connection& c, const QString& store, int id, const QString& name,
+                        const QString& flag) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,trans_flag,sts_time) "
+                  "values(:s,:id,'C',:n,:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"f", flag}});
+    }
+    static void setMark(db::Connection& c, const QString& name, int v) {
+        if (c.execSql("update wq_maxid set max_id=:v where ctype=:c", {{"v", v}, {"c", name}}) == 0)
+            c.execSql("insert into wq_maxid(ctype,max_id) values(:c,:v)", {{"v", v}, {"c", name}});
+    }
+    static std::string text(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
+        return c.scalar(sql, p).toString().trimmed().toStdString();
+    }
+    // The partners of a store from the given number on: "id name flag" each.
+    std::string partners(db::Connection& c, const QString& store, int from) {
+        return text(c,
+                    "select list(id||' '||name||' '||trans_flag, ', ') from (select id,name,trans_flag "
+                    "from wq_client where store_no=:s and id>=:f order by id)",
+                    {{"s", store}, {"f", from}});
+    }
+
+    QString own_;
+    std::unique_ptr<test::PeerSite> head_;
+};
+
+} // namespace
+
+// Each store numbers its partners from its own counter: the branch's new partner 1025 and the
+// head's 1025 are two partners. The click sends the branch's up and keeps it here when the head's
+// comes down, with or without 传送校验; the clash is named once, and the next click changes
+// nothing of either.
+TEST_F(TwoSitesClickTest, TheBranchsPartnerStaysWhenTheHeadsOfItsNumberComesDown) {
+    for (bool check : {false, true}) {
+        SCOPED_TRACE(check ? "传送校验 ticked" : "传送校验 unticked");
+        newHead(check ? "head-checked.fdb" : "head.fdb");
+        WQdb().execSql("delete from wq_client where id>=1000");
+        setMark(WQdb(), "CLIENT" + kHead, 1000);
+        partner(WQdb(), kOther, 1025, "三店客户", "1");
+        partner(head(), kOther, 1025, "三店客户", "1");
+        partner(head(), kHead, 1025, "总店客户", "1");
+        partner(head(), kHead, 1026, "总店新客户", "1");
+        partner(WQdb(), own_, 1025, "分店客户", "0");
+
+        const QString first = click(check);
+        EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
+        EXPECT_TRUE(
+            first.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
+            << first.toStdString();
+        // The head's customer 1026 comes down as a customer of the branch's, to go up as one.
+        EXPECT_EQ(partners(WQdb(), own_, 1000), "1025 分店客户 1, 1026 总店新客户 0");
+        EXPECT_EQ(partners(head(), own_, 1000), "1025 分店客户 0");
+
+        const QString second = click(check);
+        EXPECT_FALSE(second.contains("1025")) << second.toStdString();
+        EXPECT_EQ(partners(WQdb(), own_, 1000), "1025 分店客户 1, 1026 总店新客户 1");
+        EXPECT_EQ(partners(head(), own_, 1000), "1025 分店客户 0, 1026 总店新客户 0");
+        EXPECT_EQ(partners(head(), kHead, 1000), "1025 总店客户 1, 1026 总店新客户 1");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(partners(*site, kOther, 1000), "1025 三店客户 1");
+    }
+}
+
+// A click stopped after a batch of the head's titles came down and before the title mark moved:
+// the next click, 传送校验 unticked, takes those titles as here, moves the mark past them and runs
+// everything after the title download: the rest of the titles, the head's partners and stock
+// come down, the branch's stock goes up.
+TEST_F(TwoSitesClickTest, TitlesHereFromAStoppedClickDoNotStopTheNextClick) {
+    newHead("head.fdb");
+    for (int id = 501; id <= 504; ++id)
+        head().execSql("insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,:n,20,'1')",
+                       {{"s", kHead}, {"id", id}, {"n", QStringLiteral("总店书%1").arg(id)}});
+    for (int id = 501; id <= 504; ++id)
+        head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                       "values(:s,:id,1,:q,cast('2026-12-15 10:00:00' as timestamp),'1')",
+                       {{"s", kHead}, {"id", id}, {"q", id - 490}});
+    partner(head(), kHead, 1030, "总店客户", "1");
+    setMark(WQdb(), "CLIENT" + kHead, 1000);
+    setMark(WQdb(), "LIBUP" + kHead + "-1", 9);
+    // A third store's title of a number still to come, then what the stopped click left: the first
+    // two titles with their stock rows, the mark before them.
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,trans_flag) values(:s,503,'三店书','1')",
+                   {{"s", kOther}});
+    for (int id : {501, 502}) {
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,:n,20,'1')",
+                       {{"s", own_}, {"id", id}, {"n", QStringLiteral("总店书%1").arg(id)}});
+        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:id,1,0,'1')",
+                       {{"s", own_}, {"id", id}});
+    }
+    setMark(WQdb(), "BOOKINFO" + kHead, 500);
+    // The branch has sold and bought since: its stock row of 501 waits to go up.
+    WQdb().execSql(
+        "update wq_libup set lib=3,trans_flag='2',sts_time=current_timestamp where store_no=:s and "
+        "book_id=501 and lib_no=1",
+        {{"s", own_}});
+
+    const QString report = click(false);
+    EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+    EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+    EXPECT_EQ(text(WQdb(),
+                   "select list(id||' '||name, ', ') from (select id,name from wq_bookinfo where "
+                   "store_no=:s and id>500 order by id)",
+                   {{"s", own_}}),
+              "501 总店书501, 502 总店书502, 503 总店书503, 504 总店书504");
+    EXPECT_EQ(text(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "BOOKINFO" + kHead}}), "504");
+    EXPECT_EQ(text(WQdb(), "select name from wq_bookinfo where store_no=:s and id=503", {{"s", kOther}}),
+              "三店书");
+    EXPECT_EQ(partners(WQdb(), own_, 1030), "1030 总店客户 0");
+    EXPECT_EQ(text(WQdb(),
+                   "select list(book_id||'='||lib, ' ') from (select book_id,lib from wq_libup where "
+                   "store_no=:s and lib_no=9 order by book_id)",
+                   {{"s", own_}}),
+              "501=11 502=12 503=13 504=14");
+    EXPECT_EQ(text(head(), "select lib from wq_libup where store_no=:s and book_id=501 and lib_no=1",
+                   {{"s", own_}}),
+              "3");
+}
+
+namespace {
+
+// The branch's partner numbers for the head store and the head store's for the branch.
+constexpr int kHeadAsSupplier = 11, kHeadAsClient = 12, kBranchAtHead = 21, kBranchAsSupplierAtHead = 22;
+
+class ChainDayTest : public TwoSitesClickTest {
+protected:
+    // A chain as it stands in the morning: the branch set up for its head store, both sites
+    // holding the template's partners.
+    void morning(const QString& headFile) {
+        newHead(headFile);
+        setMark(WQdb(), "CLIENT" + kHead, 1000);
+        setMark(WQdb(), "BOOKINFO" + kHead, 500);
+        setMark(WQdb(), "LIBUP" + kHead + "-1", 9);
+        setMark(WQdb(), "PROVIDERL" + kHead, kHeadAsSupplier);
+        setMark(WQdb(), "CLIENTL" + kHead, kHeadAsClient);
+        setMark(WQdb(), "CLIENTR" + kHead, kBranchAtHead);
+        setMark(WQdb(), "PROVIDERR" + kHead, kBranchAsSupplierAtHead);
+        core::SetConfigValue("ORDERHEAD" + kHead, "H");
+    }
+    // The day's business of both stores up to the first click.
+    void business() {
+        // Each store opens a customer numbered 1025 by its own counter.
+        partner(head(), kHead, 1025, "总店客户", "1");
+        partner(WQdb(), own_, 1025, "分店客户", "0");
+        // The head's new titles, its stock of them, and its sale of two of them to the branch.
+        for (int id = 501; id <= 504; ++id) {
+            head().execSql(
+                "insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,'书',20,'1')",
+                {{"s", kHead}, {"id", id}});
+            head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                           "values(:s,:id,1,50,current_timestamp,'1')",
+                           {{"s", kHead}, {"id", id}});
+        }
+        head().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,"
+                       "trans_flag) values(:s,'S1',:c,'S',current_timestamp,100,2,'0','0')",
+                       {{"s", kHead}, {"c", kBranchAtHead}});
+        for (const auto& [seq, book, qty] : {std::tuple{1, 501, 3}, std::tuple{2, 502, 2}})
+            head().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                "discount,lib_no,ctype,client_id) values(:s,'S1',:q,:b,'书',:n,20,1,1,'S',:c)",
+                {{"s", kHead}, {"q", seq}, {"b", book}, {"n", qty}, {"c", kBranchAtHead}});
+    }
+    // The branch's afternoon: one copy of 502 of the head's sale never arrived, and a clerk
+    // corrects the purchase it came in as (its stock goes back); a stock-taking of the whole store
+    // ends, counting 4 of 501.
+    void afternoon() {
+        WQdb().execSql("update wq_loadmemo set book_num=1 where store_no=:s and order_no='HS1' and seq_no=2",
+                       {{"s", own_}});
+        core::UpdateLibOn(WQdb(), own_, 502, 1, 1, "-", {});
+        stock::SaveCounts(WQdb(), own_, QStringLiteral("01"), {{501, 1, 3, 4, QString()}});
+        stock::EndRequest end;
+        end.StoreNo = own_;
+        end.Operator = QStringLiteral("01");
+        end.Scope = stock::ZeroScope::All;
+        end.ConfirmedLines = stock::OpenLineIds(WQdb(), own_);
+        stock::EndStockTaking(WQdb(), end);
+        // The head sells 10 of 504 meanwhile.
+        head().execSql("update wq_libup set lib=lib-10,sts_time=current_timestamp where store_no=:s and "
+                       "book_id=504",
+                       {{"s", kHead}});
+    }
+    // Every figure of the two stores at a site: partners, titles, orders and their lines, stock.
+    std::string figures(db::Connection& c) {
+        const QVariantMap stores{{"a", own_}, {"b", kHead}};
+        QStringList out;
+        for (const char* sql :
+             {"select list(store_no||'/'||id||'/'||name, ' ') from (select store_no,id,name from wq_client "
+              "where store_no in (:a,:b) and id>=1000 order by 1,2)",
+              "select list(store_no||'/'||id||'/'||name, ' ') from (select store_no,id,name from wq_bookinfo "
+              "where store_no in (:a,:b) and id>500 order by 1,2)",
+              "select list(store_no||'/'||order_no||'/'||ctype||'/'||client_id, ' ') from (select "
+              "store_no,order_no,ctype,client_id from wq_loading where store_no in (:a,:b) order by 1,2)",
+              "select list(store_no||'/'||order_no||'/'||seq_no||'/'||book_id||'x'||book_num, ' ') from "
+              "(select "
+              "store_no,order_no,seq_no,book_id,book_num from wq_loadmemo where store_no in (:a,:b) order by "
+              "1,2,3)",
+              "select list(store_no||'/'||order_no||'/'||ctype, ' ') from (select store_no,order_no,ctype "
+              "from "
+              "wq_sell where store_no in (:a,:b) order by 1,2)",
+              "select list(store_no||'/'||book_id||'/'||lib_no||'='||lib, ' ') from (select "
+              "store_no,book_id,lib_no,lib from wq_libup where store_no in (:a,:b) order by 1,2,3)"})
+            out << c.scalar(QString::fromLatin1(sql), stores).toString();
+        return out.join(u'\n').toStdString();
+    }
+};
+
+} // namespace
+
+// A day of a head store and its branch, once without a stop and once with the click stopped
+// after the head's titles came down (before their mark, as an earlier release could leave it)
+// and the head's sale, corrected at the branch, sent again: after the next clicks both sites hold
+// what the day without stops leaves, and each clash is named.
+TEST_F(ChainDayTest, ADayWithAStoppedClickAndAResentOrderEndsLikeTheDayWithout) {
+    morning("head-whole.fdb");
+    business();
+    const QString whole1 = click(false);
+    afternoon();
+    const QString whole2 = click(false);
+    EXPECT_TRUE(whole1.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
+        << whole1.toStdString();
+    EXPECT_TRUE(whole2.contains("数据传送完毕！")) << whole2.toStdString();
+    const std::string branchWhole = figures(WQdb()), headWhole = figures(head());
+
+    // The same day on a second chain: a fresh branch database of the same store and a fresh head.
+    WQdb().close();
+    const QString second = tempPath("branch-stopped.fdb");
+    ASSERT_TRUE(QFile::copy(test::TemplateDatabasePath(), second));
+    QFile::setPermissions(second, QFile::ReadOwner | QFile::WriteOwner);
+    WQdb().params() = test::EmbeddedParams(second);
+    WQdb().open();
+    setUpBranch();
+    morning("head-stopped.fdb");
+    business();
+    const QString stopped = click(false, true);
+    ASSERT_TRUE(stopped.contains("stopped")) << stopped.toStdString();
+    ASSERT_EQ(text(WQdb(), "select count(*) from wq_bookinfo where store_no=:s and id>500", {{"s", own_}}),
+              "4");
+    setMark(WQdb(), "BOOKINFO" + kHead, 500);
+    const QString after1 = click(false);
+    afternoon();
+    // 重传 at the head: its sale waits to be sent again.
+    head().execSql("update wq_sell set trans_flag='0' where store_no=:s and order_no='S1'", {{"s", kHead}});
+    const QString after2 = click(false);
+    const QString after3 = click(false);
+    for (const QString& report : {after1, after2, after3}) {
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+    }
+    EXPECT_TRUE(after1.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
+        << after1.toStdString();
+    EXPECT_TRUE(after2.contains("注意: 单号S1在对方已有明细不同的单据HS1，未下取")) << after2.toStdString();
+
+    EXPECT_EQ(figures(WQdb()), branchWhole);
+    EXPECT_EQ(figures(head()), headWhole);
+}

@@ -50,6 +50,13 @@ protected:
         return WQdb().scalar("select " + column + " from " + table + " where store_no=:s and order_no=:o",
                              {{"s", store_}, {"o", orderNo}});
     }
+    // The first line's discount typed and the order saved, as the clerk does in the window.
+    static void saveFirstLineDiscount(TFm_UptOrderDiscount& w, double discount) {
+        w.TQ_BookSInfo.first();
+        w.TQ_BookSInfo.setValue("discount", discount);
+        w.TQ_BookSInfo.post();
+        w.Btn_SaveClick();
+    }
     int editMarks(const QString& orderNo) {
         return WQdb()
             .scalar("select count(*) from wq_log where order_no=:o and op_type like '在改%'",
@@ -133,10 +140,7 @@ TEST_F(UptOrderDiscountTest, AnotherStoresOrderOfTheNumberKeepsItsHeader) {
     std::unique_ptr<TFm_UptOrderDiscount> w(TFm_UptOrderDiscount::OpenForOrder(nullptr, "S", "S1"));
     ASSERT_NE(w, nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->TQ_BookSInfo.first();
-    w->TQ_BookSInfo.setValue("discount", 0.5);
-    w->TQ_BookSInfo.post();
-    w->Btn_SaveClick();
+    saveFirstLineDiscount(*w, 0.5);
     EXPECT_DOUBLE_EQ(header("wq_sell", "S1", "money_s").toDouble(), 35.0);
     EXPECT_EQ(
         WQdb()
@@ -158,10 +162,7 @@ TEST_F(UptOrderDiscountTest, ReturnToTheSupplierCorrectsItsOwnSideOfTheCostRows)
     std::unique_ptr<TFm_UptOrderDiscount> w(TFm_UptOrderDiscount::OpenForOrder(nullptr, "B", "B1"));
     ASSERT_NE(w, nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->TQ_BookSInfo.first();
-    w->TQ_BookSInfo.setValue("discount", 0.5);
-    w->TQ_BookSInfo.post();
-    w->Btn_SaveClick();
+    saveFirstLineDiscount(*w, 0.5);
     EXPECT_DOUBLE_EQ(
         WQdb().scalar("select discount from wq_loadmemo where order_no='B1' and seq_no=1").toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(

@@ -82,6 +82,11 @@ protected:
                            "bank_name='本店户',bank='工行',bank_no='622',tax_no='T9' "
                            "where store_no=:s and ctype='U'"),
             {{"s", store_}});
+        // Another store's partner of the same id, written first: its details never print here.
+        WQdb().execSql(
+            QStringLiteral("insert into wq_client (store_no,id,ctype,name,address,phone,fax,contact,"
+                           "bank_name,bank,bank_no,tax_no) values('99999',5,'C','别店','别店路9号',"
+                           "'000','000','别人','别户','别行','000','T0')"));
         WQdb().execSql(
             QStringLiteral("insert into wq_client (store_no,id,ctype,name,address,phone,fax,contact,"
                            "bank_name,bank,bank_no,tax_no) values(:s,5,'C','新华书店','南京路2号',"

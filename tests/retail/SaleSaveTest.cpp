@@ -551,26 +551,42 @@ TEST_F(SaleSaveTest, CostOfACostedSaleEvenWhenCostedAfterItWasOpened) {
     addStockIn(1, 50);
     for (bool costedLater : {false, true}) {
         SCOPED_TRACE(costedLater ? "costed after opening" : "costed before");
+        // Another store's line of the same number and sequence, written first: its cost stays.
+        WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                       "discount,money_s,ctype,client_id,lib_no,exch_rate) values('99999','-',1,1,'别店书',7,"
+                       "10,1,70,'S',1,1,3)");
         const QString no = savedSale();
-        const QVariantMap key{{"o", no}};
+        const QVariantMap key{{"o", no}, {"s", store_}};
+        WQdb().execSql("update wq_sellmemo set order_no=:o where store_no='99999' and order_no='-'",
+                       {{"o", no}});
         if (!costedLater)
-            WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", key);
+            WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", {{"o", no}});
         auto f = reopen(no);
         if (costedLater) {
             // The costing run of another workstation: the mark only, sts_time untouched.
-            WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", key);
-            WQdb().execSql("update wq_sellmemo set exch_rate=7 where order_no=:o and seq_no=1", key);
+            WQdb().execSql("update wq_sell set cal_flag='1' where order_no=:o", {{"o", no}});
+            WQdb().execSql(
+                "update wq_sellmemo set exch_rate=7 where store_no=:s and order_no=:o and seq_no=1", key);
         }
         setLine(*f, 0, "book_num", 5); // 3 -> 5: two more copies costed
         f->SetMoneyNoDisp();
         saveReopened(*f);
         // Two copies at purchase price 10 x 0.5.
-        EXPECT_NEAR(WQdb().scalar("select money_pf from wq_sell where order_no=:o", key).toDouble(), 10,
-                    0.001);
+        EXPECT_NEAR(WQdb().scalar("select money_pf from wq_sell where order_no=:o", {{"o", no}}).toDouble(),
+                    10, 0.001);
         EXPECT_NEAR(
-            WQdb().scalar("select exch_rate from wq_sellmemo where order_no=:o and seq_no=1", key).toDouble(),
+            WQdb()
+                .scalar("select exch_rate from wq_sellmemo where store_no=:s and order_no=:o and seq_no=1",
+                        key)
+                .toDouble(),
             costedLater ? 17 : 10, 0.001)
             << "the costing run's figure is kept and raised";
+        EXPECT_DOUBLE_EQ(
+            WQdb()
+                .scalar("select exch_rate from wq_sellmemo where store_no='99999' and order_no=:o",
+                        {{"o", no}})
+                .toDouble(),
+            3);
     }
 }
 

@@ -49,6 +49,10 @@ protected:
             "insert into wq_libup(store_no,book_id,lib_no,lib,sts,trans_flag) values('B1',101,1,7,'0','0')");
         addCustomerOrder("Y1", 11, 3, "张三");
         addCustomerOrder("Y2", 12, 2, "李四");
+        // the branch store's report order of the same number and line, written first
+        db().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                     "book_num,discount,client_id,ctype,sts,sts_time) values('B1','X1',1,101,'9787000000001',"
+                     "'红楼梦','人民',50,10,0.6,7,'X','0',current_timestamp)");
         db().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
                      "values(:s,'X1',7,'X','0',current_timestamp,current_timestamp)",
                      {{"s", store_}});
@@ -301,6 +305,7 @@ TEST_F(DistributionTest, GeneratesOneOrderPerReceiverWithItsEffects) {
     EXPECT_EQ(value("select sts from wq_sell where store_no=:s and order_no='Y1'").toString().trimmed(), "2");
     EXPECT_EQ(stock(), before - 10);
     EXPECT_EQ(xOutstanding(), 10 - 5);
+    EXPECT_EQ(count("select book_num from wq_loadmemo where store_no='B1' and order_no='X1'"), 10);
     EXPECT_EQ(count("select count(*) from wq_paymemo where store_no=:s", {{"s", store_}}), 3);
     EXPECT_EQ(count("select count(*) from wq_log where op_type='新增批销单*'"), 3);
 }

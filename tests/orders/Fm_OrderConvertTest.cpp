@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -357,6 +358,35 @@ TEST_F(OrderConvertTest, DistributionsIntoAWholesaleOrderNeedOneCustomerAndMarkT
     EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='D2' and sts='0'"), 1);
     // The distribution took the stock; the wholesale order made of it takes none.
     EXPECT_EQ(count("select count(*) from wq_libup where store_no=:s and lib<>0", {{"s", store_}}), 0);
+}
+
+TEST_F(OrderConvertTest, DistributionRowShowsTheCustomersOrderedCopiesOfThePeriodInTheOwnStore) {
+    const QDate today = QDate::currentDate();
+    // Another store's customer order of the same book and customer, first: not this store's.
+    order(other_, "Y", "Y0", 31, {{11, 16}});
+    order(store_, "Y", "Y1", 31, {{11, 1}});
+    order(store_, "Y", "Y2", 31, {{11, 2}});
+    order(store_, "Y", "Y3", 31, {{11, 4}});
+    order(store_, "Y", "Y4", 31, {{11, 8}});
+    const QDateTime start = core::PeriodStart(today);
+    for (const auto& [no, at] : QList<QPair<QString, QDateTime>>{{"Y1", start},
+                                                                 {"Y2", start.addDays(1).addMSecs(-500)},
+                                                                 {"Y3", start.addMSecs(-500)},
+                                                                 {"Y4", start.addDays(1)}})
+        WQdb().execSql("update wq_sellmemo set sts_time=:t where order_no=:o", {{"t", at}, {"o", no}});
+    order(store_, "D", "D1", 31, {{11, 2}});
+    auto* w = openWindow();
+    w->RB_D->setChecked(true);
+    w->RG_OrderSelClick();
+    w->CT_Client_ID->setText("31");
+    w->CT_Client_IDEnter();
+    w->FromDateCheck->setChecked(true);
+    w->DateTimePicker1->setDate(today);
+    w->ToDateCheck->setChecked(true);
+    w->DateTimePicker2->setDate(today);
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 1);
+    EXPECT_EQ(w->ST_OrderNum->text(), "3");
 }
 
 TEST_F(OrderConvertTest, CustomerOrdersIntoADistributionLowerTheirLinesAndClose) {

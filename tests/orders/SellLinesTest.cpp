@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "db/Dataset.h"
 #include "orders/LineAmounts.h"
+#include "orders/PurchaseLines.h"
 #include "support/DbFixture.h"
 
 #include <QDateTime>
@@ -278,6 +279,29 @@ TEST_F(SellLinesDbTest, TheLastSaleIsTheStoresLatestAfterTheLimit) {
     core::G().SYS_LASTDISCDAYSEL = QStringLiteral("1");
     core::G().Gd_LastDiscDate = limit;
     EXPECT_FALSE(FindLastSale(QStringLiteral("S"), store, 7, 9));
+}
+
+// The same for the supplier's last purchase price of a stock-in line.
+TEST_F(SellLinesDbTest, TheLastPurchaseIsTheStoresLatestAfterTheLimit) {
+    const QString store = core::G().Gs_StoreNo;
+    core::G().BUSI_TYPE = QStringLiteral("图书");
+    core::G().SELLIN_LASTDISCOUNT = QStringLiteral("1");
+    auto purchase = [&](const QString& storeNo, const char* order, double price, const QDateTime& when) {
+        WQdb().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_num,client_id,ctype,"
+                       "price,discount,sts_time) values(:s,:o,1,7,1,9,'I',:p,0.6,:t)",
+                       {{"s", storeNo}, {"o", order}, {"p", price}, {"t", when}});
+    };
+    const QDateTime limit(QDate(2026, 2, 1), QTime(0, 0));
+    purchase("B9", "I9", 99, limit.addDays(5)); // another store's, later and first
+    purchase(store, "I1", 10, limit.addDays(-31));
+    purchase(store, "I2", 20, limit);
+    core::G().SYS_LASTDISCDAYSEL = QStringLiteral("0");
+    const std::optional<LastPurchase> latest = FindLastPurchase(QStringLiteral("I"), store, 7, 9);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->price, 20);
+    core::G().SYS_LASTDISCDAYSEL = QStringLiteral("1");
+    core::G().Gd_LastDiscDate = limit;
+    EXPECT_FALSE(FindLastPurchase(QStringLiteral("I"), store, 7, 9));
 }
 
 TEST_F(SellLinesDbTest, SoldAndReturnedCountThePartnersLines) {

@@ -589,6 +589,11 @@ TEST_F(SellSaveTest, ConversionsBySourceKind) {
 // A customer order stays open while a line forwarded to a purchase order still owes copies.
 TEST_F(SellSaveTest, CustomerOrderClosesOnlyWhenNothingIsOwed) {
     const QString no = newSale(QStringLiteral("挂帐"), QStringLiteral("Y"));
+    // Another store's customer order of the number (its number is known only now): left as it was.
+    const QDateTime old(QDate(2020, 1, 1), QTime(0, 0));
+    WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sts,sts_time) values('B9',:o,5,'Y',"
+                   "'0',:t)",
+                   {{"o", no}, {"t", old}});
     WQdb().execSql("update wq_sellmemo set sts='1' where order_no=:o and book_id=2", {{"o", no}});
     auto f = openSaved("Y", no, "convert", QStringLiteral("转批销"));
     choosePartner(*f, 5);
@@ -596,7 +601,11 @@ TEST_F(SellSaveTest, CustomerOrderClosesOnlyWhenNothingIsOwed) {
     setCell(*f, "tempnumber", 0);
     prompts->answer(ui::Answer::Yes);
     f->Btn_CovOutClick();
-    EXPECT_EQ(scalar("select sts from wq_sell where order_no=:o", {{"o", no}}).toString().trimmed(), "0");
+    EXPECT_EQ(scalar("select sts from wq_sell where store_no=:s and order_no=:o", {{"s", store_}, {"o", no}})
+                  .toString()
+                  .trimmed(),
+              "0");
+    EXPECT_EQ(scalar("select sts_time from wq_sell where store_no='B9'").toDateTime(), old);
 }
 
 // The print hand-over writes the order's lines; with the standard print type the operator is told.

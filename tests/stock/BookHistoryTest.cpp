@@ -54,6 +54,10 @@ protected:
         line("wq_sellmemo", "S001", 1, 1, 20, "S", 4, "");
         header("wq_sell", "C001", 20, "C", "李四");
         line("wq_sellmemo", "C001", 1, 1, 20, "C", 1, "");
+        // another store's report order of the same number, written first
+        WQdb().execSql(
+            "insert into wq_loading(store_no,order_no,client_id,ctype,operator,order_date,sts_time)"
+            " values('00002','X001',10,'X','赵七',current_timestamp,current_timestamp)");
         header("wq_loading", "X001", 10, "X", "王五");
         line("wq_loadmemo", "X001", 1, 1, 10, "X", 6, "");
         line("wq_loadmemo", "X001", 2, 1, 10, "X", 2, "");
@@ -450,6 +454,16 @@ TEST_F(BookHistoryTest, RemarkScopeMatrix) {
         {true, EditScope::ReportOrder, 1, 2}, {false, EditScope::ThisBook, 1, 2},
         {false, EditScope::WholeOrder, 1, 2}, {false, EditScope::ReportOrder, 1, 3},
     };
+    // Another store's report order and customer order of the same numbers and book: not lines of
+    // this report order.
+    WQdb().execSql(
+        "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,price,discount,book_num,money_m,"
+        "money_s,lib_no,client_id,ctype,sts,sts_time) values('00002','X001',1,1,'红楼梦',30,0.6,6,180,108,1,"
+        "10,'X','0',current_timestamp)");
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,price,discount,book_num,money_m,"
+        "money_s,lib_no,client_id,ctype,sts,sts_time,resp_no) values('00002','Y001',1,1,'红楼梦',30,1,6,180,"
+        "180,1,20,'Y','0',current_timestamp,'X001')");
     for (const Case& k : cases) {
         WQdb().execSql("update wq_loadmemo set remark='',trans_time=null where order_no='X001'");
         WQdb().execSql("update wq_sellmemo set remark='',trans_time=null where order_no='Y001'");
@@ -467,10 +481,21 @@ TEST_F(BookHistoryTest, RemarkScopeMatrix) {
         EXPECT_EQ(scalarInt("select count(*) from wq_loadmemo where remark='到''货'") +
                       scalarInt("select count(*) from wq_sellmemo where remark='到''货'"),
                   k.changed);
-        EXPECT_GT(
-            WQdb().scalar("select sts_time from wq_loading where order_no='X001'").toDateTime().date().year(),
-            2020);
+        EXPECT_GT(WQdb()
+                      .scalar("select sts_time from wq_loading where store_no=:s and order_no='X001'",
+                              {{"s", store_}})
+                      .toDateTime()
+                      .date()
+                      .year(),
+                  2020);
     }
+    for (const char* table : {"wq_loadmemo", "wq_sellmemo"})
+        EXPECT_EQ(
+            scalarInt(QStringLiteral("select count(*) from %1 where store_no='00002' and (trans_time is not "
+                                     "null or remark<>'')")
+                          .arg(QLatin1String(table))),
+            0)
+            << table;
     // A rental line keeps its loan state.
     HistoryRow rent{store_, "R001", "R", 1, 1};
     UpdateHistoryRemark(WQdb(), kKindRental, rent, EditScope::ThisBook, true, QString("0"), QString("x"));

@@ -141,6 +141,12 @@ TEST_F(StoresApartTest, VouchersListedWithTheStoreTickedAreTheStoresOwn) {
     EXPECT_EQ(listed(), QStringList{store_ + "/G1"});
     c.storeTicked = false;
     EXPECT_EQ(listed(), (QStringList{store_ + "/G1", other_ + "/G1"}));
+    // A voucher's lines are its own store's, never those of the other store's voucher of its number.
+    db::Query lines = WQdb().exec(BuildOrderFindSql(c).lines, {{"pr_store_no", store_}, {"pr_order", "G1"}});
+    QStringList stores;
+    while (lines.next())
+        stores << lines.value("store_no").toString().trimmed();
+    EXPECT_EQ(stores, QStringList{store_});
 }
 
 // 现有库存 of the list-value check: the own store's stock at its own prices, or every store's.

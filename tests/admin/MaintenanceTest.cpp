@@ -363,6 +363,14 @@ TEST_F(MaintenanceTest, MemberDeductionsBringEachBalanceDown) {
             "other_fee) values (:s, :o, 'S', 1, :m, '2024-05-02', :v, 0)",
             {{"s", store_}, {"o", no}, {"m", member}, {"v", m}});
     };
+    // Another store's retail sale to an own member's number, written first, and a sale stamped
+    // exactly at the start of the count: neither belongs to what the member spent here since.
+    // Either one counted would take M100 above its 100 and book one deduction of it all.
+    WQdb().execSql("insert into wq_sell (store_no, order_no, ctype, client_id, client_ono, order_date, "
+                   "money_s, other_fee) values ('B0002', 'A2', 'S', 1, 'M100', '2024-05-02', 40, 0)");
+    WQdb().execSql("insert into wq_sell (store_no, order_no, ctype, client_id, client_ono, order_date, "
+                   "money_s, other_fee) values (:s, 'A0', 'S', 1, 'M100', '2021-02-25 00:00:00', 25, 0)",
+                   {{"s", store_}});
     sale("A1", "M050", 80);
     sale("A2", "M100", 30);
     sale("A3", "M100", 50);

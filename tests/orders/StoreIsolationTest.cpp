@@ -2,6 +2,7 @@
 // mirrors the own store's rows exactly as it was, and show and save the own store's order as
 // they do alone.
 #include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
 #include "orders/Fm_OrderConvert.h"
 #include "orders/OrderConvertQuery.h"
 
@@ -197,6 +198,15 @@ const Case kCases[] = {
          in->SaveBtnClick();
          shown.removeIf([](const QString& line) { return line.startsWith(u"cbx_Lib="); });
          return shown;
+     }},
+    // A customer order opened for conversion into a sale: the operator list and the lines filled
+    // from the book cards are the own store's.
+    {"CustomerOrderOpenedForConversion", &F::seedSalesSide,
+     [](F& f) {
+         auto s = std::make_unique<TBookSellForm>(QStringLiteral("Y"));
+         s->SetStoreNO(f.own());
+         s->OpenSavedOrder(QStringLiteral("Y1"), QStringLiteral("convert"), QStringLiteral("转批销"));
+         return test::ShownTexts(s.get());
      }},
     // Reading: the summary and source lines of the open customer orders.
     {"OrderConvertSummary", &F::seedSalesSide,

@@ -7,8 +7,24 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 
 namespace db {
+
+namespace {
+
+// Counts a commit in progress for as long as it lives, whatever ends it.
+struct Depth {
+    explicit Depth(int& counter) : counter_(counter) { ++counter_; }
+    ~Depth() { --counter_; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+
+private:
+    int& counter_;
+};
+
+} // namespace
 
 DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset) {
@@ -202,7 +218,48 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
+void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                   const QModelIndex& index) const {
+    try {
+        QStyledItemDelegate::setModelData(editor, model, index);
+    } catch (...) {
+        setEditorData(editor, index);
+        if (filtering_ > 0) {
+            refusal_ = std::current_exception();
+            return;
+        }
+        // A commit the view started itself (another cell clicked): nothing of ours is on the stack
+        // to hand the refusal to, so it is thrown from the event loop, where refusals are shown.
+        QMetaObject::invokeMethod(
+            const_cast<DatasetDelegate*>(this),
+            [refusal = std::current_exception()] { std::rethrow_exception(refusal); }, Qt::QueuedConnection);
+    }
+}
+
+bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {
+    bool handled = false;
+    {
+        const Depth depth(filtering_);
+        handled = QStyledItemDelegate::eventFilter(object, event);
+    }
+    rethrowRefusal();
+    return handled;
+}
+
+bool DatasetDelegate::commit(QWidget* editor) {
+    const Depth depth(filtering_);
+    emit commitData(editor);
+    return !refusal_;
+}
+
+void DatasetDelegate::rethrowRefusal() {
+    if (std::exception_ptr refusal = std::exchange(refusal_, nullptr))
+        std::rethrow_exception(refusal);
+}
+
 void DatasetModel::bindView(QTableView* view) {
+    if (view->itemDelegate() && view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+        view->setItemDelegate(new DatasetDelegate(view));
     view->setModel(this);
     view_ = view;
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

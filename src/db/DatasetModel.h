@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QStyledItemDelegate>
+#include <exception>
 #include <vector>
 
 class QTableView;
@@ -16,6 +18,31 @@ namespace db {
 // visible record. It follows the dataset as rows are appended, deleted, edited or reloaded, and
 // an edited cell goes into the record and is posted at once. How values read as text is the
 // dataset's business (Dataset::setDisplayFormatter), so every grid on a dataset shows the same.
+// The cell editors of a grid on a DatasetModel. A value the model refuses (setData throws: a figure
+// out of range, an event that says no) must not pass through Qt's commit: the view would stay
+// marked as committing and silently drop every later edit of the grid. The refusal is caught
+// here, the editor shows again what the record holds, and the refusal goes on to the caller's
+// error handling: at once when it came from a key or focus change this delegate filters, else as
+// soon as the event loop runs.
+class DatasetDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    // Emits commitData for the editor; false (the refusal held for rethrowRefusal) when the model
+    // refused the value.
+    bool commit(QWidget* editor);
+    // Throws the refusal the last commit held, if any.
+    void rethrowRefusal();
+
+private:
+    mutable std::exception_ptr refusal_;
+    int filtering_ = 0; // > 0 while a commit runs inside eventFilter or commit
+};
+
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,6 +66,7 @@ public:
 
     // Shows the model in the view and keeps the view's current row and the dataset's current
     // record together: clicking a row scrolls the dataset, scrolling the dataset moves the view.
+    // A view with Qt's plain delegate gets a DatasetDelegate.
     void bindView(QTableView* view);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -91,20 +91,21 @@ void LayOutOrderWindow(QWidget* form, QLabel*& Img_Kind, std::initializer_list<Q
 }
 
 OrderLinesDelegate::OrderLinesDelegate(QObject* parent, std::function<void()> enter)
-    : QStyledItemDelegate(parent), enter_(std::move(enter)) {}
+    : db::DatasetDelegate(parent), enter_(std::move(enter)) {}
 
 bool OrderLinesDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             auto* editor = qobject_cast<QWidget*>(object);
-            emit commitData(editor);
+            if (!commit(editor))
+                rethrowRefusal();
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             enter_();
             return true;
         }
     }
-    return QStyledItemDelegate::eventFilter(object, event);
+    return db::DatasetDelegate::eventFilter(object, event);
 }
 
 QTableView* MakeOrderLinesGrid(QWidget* form, QGroupBox*& GB_Lines, std::function<void()> enter) {

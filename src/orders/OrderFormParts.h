@@ -6,6 +6,7 @@
 // the toolbar, the lines grid with its Enter key, the totals rows and the 查书指定 row.
 
 #include "db/Dataset.h"
+#include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "orders/SellLines.h"
 
@@ -53,8 +54,9 @@ QPushButton* MakeOrderButton(QWidget* parent, const char* name, const QString& c
 void LayOutOrderWindow(QWidget* form, QLabel*& Img_Kind, std::initializer_list<QPushButton*> toolbar,
                        QWidget* header, QWidget* lines, QWidget* totals);
 
-// Enter in a cell editor commits the value and then moves on as Enter in the grid does.
-class OrderLinesDelegate : public QStyledItemDelegate {
+// Enter in a cell editor commits the value and then moves on as Enter in the grid does; a refused
+// value leaves the editor open on what the line holds, and the refusal is told.
+class OrderLinesDelegate : public db::DatasetDelegate {
 public:
     OrderLinesDelegate(QObject* parent, std::function<void()> enter);
 

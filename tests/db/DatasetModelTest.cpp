@@ -10,6 +10,8 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
+#include <QWindow>
 
 using db::Dataset;
 using db::DatasetModel;
@@ -271,4 +273,55 @@ TEST_F(DatasetModelTest, RowsChangedInABatchReachTheGridOnce) {
         EXPECT_TRUE(ds.signalsBlocked());
     }
     EXPECT_EQ(cells.count(), 1);
+}
+
+namespace {
+
+// One key as the keyboard sends it: to the window that has the focus.
+void press(Qt::Key key) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyClick(w, key);
+}
+
+} // namespace
+
+// A value the dataset refuses, typed into a grid that has Qt's plain delegate: the refusal is told
+// each time, whether the editor was left with Enter or by moving to another cell, and the grid
+// takes the next edit.
+TEST_F(DatasetModelTest, ARefusedEditIsToldEachTimeAndTheGridTakesTheNextOne) {
+    ds.BeforePost = [](Dataset& d) {
+        if (d.asInteger("num") < 0)
+            throw db::DbError(QStringLiteral("数量不能为负"));
+    };
+    ds.open();
+    DatasetModel model(&ds);
+    QTableView view;
+    model.bindView(&view);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view.windowHandle(); }));
+    const QModelIndex num = model.index(0, model.columnOfField("num"));
+    auto type = [&](const char* text) {
+        view.setCurrentIndex(num);
+        for (const char* c = text; *c; ++c)
+            press(*c == '-' ? Qt::Key_Minus : Qt::Key(QTest::asciiToKey(*c)));
+    };
+    auto told = [&](int times) {
+        return QTest::qWaitFor(
+            [&] { return prompts->texts().count(QStringLiteral("数量不能为负")) == times; });
+    };
+
+    type("-4");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(told(1)) << prompts->texts().join(u'|').toStdString();
+
+    type("-6");
+    view.setCurrentIndex(model.index(0, model.columnOfField("name"))); // the view commits the editor
+    EXPECT_TRUE(told(2)) << prompts->texts().join(u'|').toStdString();
+
+    type("7");
+    press(Qt::Key_Return);
+    EXPECT_EQ(num.data(Qt::EditRole).toInt(), 7);
+    EXPECT_EQ(ds.state(), Dataset::State::Browse);
+    EXPECT_EQ(prompts->texts().size(), 2);
 }

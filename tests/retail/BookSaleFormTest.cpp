@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -819,6 +820,43 @@ TEST_F(BookSaleFormTest, AbsurdNumbersAreRefusedNamingTheirPlace) {
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
     f->SaveBtnClick();
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1) << "ten integer digits are taken";
+}
+
+// A figure refused in a cell, typed with keys: the cell keeps what the line holds and the clerk is
+// told why, each time; the refusal leaves the grid taking the next cell's edit.
+TEST_F(BookSaleFormTest, ARefusedCellSaysWhyEachTimeAndTheNextEditIsTaken) {
+    addBook(1, "9787000000001", 20);
+    core::G().Gs_OutUpdatePrice = "1";
+    auto f = open();
+    showAtCodeBox(*f);
+    scanKeys("9787000000001");
+    ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+    f->Grid->setFocus();
+    auto typeInto = [&](const char* field, const char* text) {
+        const int column = f->LinesModel()->columnOfField(QString::fromLatin1(field));
+        f->Grid->setCurrentIndex(f->LinesModel()->index(0, column));
+        for (const char* c = text; *c; ++c)
+            press(*c == '-' ? Qt::Key_Minus : Qt::Key(QTest::asciiToKey(*c)));
+        press(Qt::Key_Return);
+    };
+    const QString refusal = QStringLiteral("“单价”的值“-5”超出范围（0 至 9999999999.99）");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        typeInto("price", "-5");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return prompts->texts().count(refusal) == attempt; }))
+            << prompts->texts().join(u'|').toStdString();
+        EXPECT_DOUBLE_EQ(at(*f, 0, "price").toDouble(), 20);
+        // The cell's editor, still open for a correction, shows what the line holds.
+        if (auto* editor = qobject_cast<QDoubleSpinBox*>(QApplication::focusWidget())) {
+            EXPECT_DOUBLE_EQ(editor->value(), 20);
+        }
+    }
+    typeInto("book_num", "3");
+    EXPECT_EQ(at(*f, 0, "book_num").toInt(), 3);
+    EXPECT_DOUBLE_EQ(at(*f, 0, "money_s").toDouble(), 60);
+    core::G().Gs_OutUpdatePrice = "0";
+    prompts->answer(ui::Answer::Yes); // 确认退出吗？
+    f->close();
 }
 
 // Cash short of the amount due is named in the save's question, which Enter alone does not answer;

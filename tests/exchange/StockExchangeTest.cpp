@@ -195,6 +195,7 @@ TEST_F(StockExchangeTest, PublisherModeSendsItsTitlesAndFlagsTheRest) {
     addStock(WQdb(), kOwn, 1, 1, 3, "2026-12-01 10:00:00.5000");
     addStock(WQdb(), kOwn, 2, 1, 4, "2026-12-01 10:00:00.4000");
     addStock(WQdb(), kOwn, 3, 1, 4, "2026-12-01 10:00:00.6000"); // beyond the publisher's bound
+    addStock(WQdb(), kOwn, 4, 1, 4, "2026-12-01 10:00:00.5000"); // at the bound, a title of none
     TransContext ctx = upload();
     ctx.publisher = QStringLiteral("O'Reilly 出版社");
     exchange::TransStock(ctx, kOwn, "0");
@@ -204,6 +205,7 @@ TEST_F(StockExchangeTest, PublisherModeSendsItsTitlesAndFlagsTheRest) {
     EXPECT_EQ(flagOf(WQdb(), 1), "1");
     EXPECT_EQ(flagOf(WQdb(), 2), "1") << "other publishers' rows count as sent";
     EXPECT_EQ(flagOf(WQdb(), 3), "0");
+    EXPECT_EQ(flagOf(WQdb(), 4), "1") << "the bound's own instant counts as sent";
 }
 
 TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
@@ -335,12 +337,24 @@ TEST_F(StockExchangeTest, ChangeListGoesWithTheBookCounterNeverBackwards) {
                    "values('00003',7,'0','0',cast('2026-12-01 10:00:00.1200' as timestamp))");
     WQdb().execSql("update wq_maxid set max_id=500 where ctype='BOOKINFO'");
     peer_->db().execSql("update wq_maxid set max_id=800 where ctype='BOOKINFO'");
-    exchange::TransBookChangeList(upload());
+    TransContext ctx = upload();
+    auto second = secondConnection("Clerk");
+    ctx.rowWritten = [&] {
+        // Another workstation queues the same change for another branch, at the very time of a
+        // row read, committed once the read is done.
+        if (count(*second, "select count(*) from jx_uptbooklist where store_no='00004'") == 0)
+            second->execSql("insert into jx_uptbooklist(store_no,book_id,ctype,trans_flag,sts_time) "
+                            "values('00004',7,'0','0',cast('2026-12-01 10:00:00.1234' as timestamp))");
+    };
+    exchange::TransBookChangeList(ctx);
     EXPECT_EQ(report_, QStringList{"书目修改标志表新增记录： 2 条"});
     EXPECT_EQ(count(peer_->db(), "select count(*) from jx_uptbooklist where book_id=7 and trans_flag='0'"),
               2);
     EXPECT_EQ(count(WQdb(), "select count(*) from jx_uptbooklist where trans_flag='1'"), 2);
     EXPECT_EQ(count(peer_->db(), "select max_id from wq_maxid where ctype='BOOKINFO'"), 800);
+    EXPECT_EQ(count(WQdb(), "select count(*) from jx_uptbooklist where store_no='00004' and trans_flag='0'"),
+              1)
+        << "another branch's row of that title and time, committed after the read, was not sent";
     WQdb().execSql("update wq_maxid set max_id=900 where ctype='BOOKINFO'");
     WQdb().execSql("insert into jx_uptbooklist(store_no,book_id,ctype) values('00002',8,'0')");
     exchange::TransBookChangeList(upload());

@@ -58,10 +58,12 @@ protected:
         if (c.execSql("update wq_maxid set max_id=:v where ctype=:c", {{"v", v}, {"c", name}}) == 0)
             c.execSql("insert into wq_maxid(ctype,max_id) values(:c,:v)", {{"v", v}, {"c", name}});
     }
-    static void queue(db::Connection& c, int id, const QString& kind, int store, const QString& time) {
+    // A change the head queued for branch `branch`.
+    static void queue(db::Connection& c, int id, const QString& kind, int store, const QString& time,
+                      const QString& branch = kOwn) {
         c.execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
                   "values(:s,:b,:r,:k,'0',cast(cast(:t as varchar(24)) as timestamp))",
-                  {{"s", kOwn}, {"b", id}, {"r", store}, {"k", kind}, {"t", time}});
+                  {{"s", branch}, {"b", id}, {"r", store}, {"k", kind}, {"t", time}});
     }
 
     std::unique_ptr<test::PeerSite> peer_;
@@ -72,6 +74,9 @@ protected:
 } // namespace
 
 TEST_F(ClientExchangeTest, PartnersGoUpNewThenChanged) {
+    // Another store's new and changed partners of those numbers here first: not this store's to send.
+    addClient(WQdb(), QStringLiteral("00002"), 5, "C", QStringLiteral("他店新"), "0");
+    addClient(WQdb(), QStringLiteral("00002"), 6, "P", QStringLiteral("他店改"), "2");
     addClient(WQdb(), kOwn, 5, "C", QStringLiteral("张'三"), "0");
     addClient(WQdb(), kOwn, 6, "P", QStringLiteral("供应商"), "2");
     addClient(peer_->db(), kOwn, 6, "P", QStringLiteral("旧"), "1");
@@ -85,9 +90,10 @@ TEST_F(ClientExchangeTest, PartnersGoUpNewThenChanged) {
     EXPECT_EQ(text(peer_->db(), "select name||trans_flag from wq_client where id=6"), "供应商1")
         << "a partner of the sending store counts as sent";
     EXPECT_EQ(text(WQdb(),
-                   "select list(trans_flag,'') from (select trans_flag from wq_client where id in (5,6) "
-                   "order by id)"),
-              "11");
+                   "select list(store_no||trans_flag) from (select store_no,trans_flag from wq_client where "
+                   "id in (5,6) order by id,store_no)"),
+              "000011,000020,000011,000022");
+    EXPECT_EQ(text(peer_->db(), "select count(*) from wq_client where store_no='00002'"), "0");
     report_.clear();
     exchange::TransClient(upload(), options_, kOwn, "0");
     EXPECT_TRUE(report_.isEmpty());
@@ -128,6 +134,11 @@ TEST_F(ClientExchangeTest, NewPartnersComeDownByTheBranchsChoiceOfKinds) {
 TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembersOnly) {
     // Another store's customer 30 at the head, its change queued last: not a change of the head's.
     addClient(peer_->db(), QStringLiteral("00012"), 30, "C", QStringLiteral("他店名"), "1");
+    // Another store's customer 30 here, and the changes the head queued for another branch, in the
+    // same statement as this branch's (the same instant): neither is this branch's to take or flag.
+    addClient(WQdb(), QStringLiteral("00012"), 30, "C", QStringLiteral("他店旧"), "1");
+    queue(peer_->db(), 30, "5", 9, "2026-12-01 10:00:00.1000", QStringLiteral("00002"));
+    queue(peer_->db(), 40, "6", 13, "2026-12-01 10:00:00.3000", QStringLiteral("00002"));
     addClient(peer_->db(), kCentre, 30, "C", QStringLiteral("新名"), "1");
     addClient(peer_->db(), kCentre, 31, "C", QStringLiteral("新名"), "1");
     addClient(WQdb(), kOwn, 30, "C", QStringLiteral("旧名"), "1");
@@ -143,16 +154,29 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     exchange::TransClient(download(), options_, kCentre, "4");
     exchange::TransClient(download(), options_, kOwn, "6");
 
-    EXPECT_EQ(text(WQdb(), "select name||trans_flag from wq_client where id=30"), "新名1");
+    EXPECT_EQ(text(WQdb(), "select list(store_no||name||trans_flag) from (select store_no,name,trans_flag "
+                           "from wq_client where id=30 order by store_no)"),
+              "00001新名1,00012他店旧1");
     EXPECT_EQ(text(WQdb(), "select name||trans_flag from wq_client where id=31"), "本地新0");
     EXPECT_EQ(text(WQdb(), "select list(store_no) from wq_client where id=40"), "00013")
         << "the member of the store the queue names goes";
     EXPECT_EQ(text(WQdb(), "select count(*) from wq_client where id=41"), "1");
-    EXPECT_EQ(text(peer_->db(), "select list(repl_book_id) from jx_uptbooklist where trans_flag='0'"), "12");
+    EXPECT_EQ(text(peer_->db(), "select list(store_no||'/'||repl_book_id) from (select store_no,repl_book_id "
+                                "from jx_uptbooklist where trans_flag='0' order by store_no,sts_time)"),
+              "00001/12,00002/9,00002/13");
     EXPECT_EQ(report_, QStringList({"客户/会员表下传修改记录： 2 条", "客户/会员表下传删除记录： 2 条"}));
 }
 
 TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
+    // Another store's memo and prepayment of those numbers here first, and its memo at the head:
+    // none of them is this store's to send, flag or change.
+    WQdb().execSql("insert into wq_remark(store_no,rec_no,client_id,title,content,trans_flag) "
+                   "values('00002',1,5,'他店题','他店新内容','0')");
+    WQdb().execSql(
+        "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,remark,trans_flag) "
+        "values('00002',3,5,1,'S',7,'他店','0')");
+    peer_->db().execSql("insert into wq_remark(store_no,rec_no,client_id,title,content,trans_flag) "
+                        "values('00002',1,5,'他店题','他店内容','1')");
     WQdb().execSql(
         "insert into wq_remark(store_no,rec_no,client_id,title,content,sts_time,remarkdate,trans_flag) "
         "values(:s,1,5,'标题','内容''引号\\',cast('2026-12-01 10:00:00.1234' as timestamp),"
@@ -169,14 +193,22 @@ TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
 
     EXPECT_EQ(report_, QStringList({"备忘录表上传新增记录： 1 条", "预收预付款上传新增记录： 1 条"}));
     EXPECT_EQ(text(peer_->db(), "select content||'|'||cast(sts_time as varchar(24))||'|'||cast(remarkdate as "
-                                "varchar(24)) from wq_remark"),
+                                "varchar(24)) from wq_remark where store_no='00001'"),
               "内容'引号\\|2026-12-01 10:00:00.1234|2026-11-30 08:00:00.0000");
-    EXPECT_EQ(text(peer_->db(), "select remark||trans_flag from jx_payother"), "预'付0");
-    EXPECT_EQ(text(WQdb(), "select trans_flag from jx_payother"), "1");
+    EXPECT_EQ(text(peer_->db(), "select list(store_no||remark||trans_flag) from jx_payother"), "00001预'付0");
+    EXPECT_EQ(text(WQdb(),
+                   "select list(store_no||trans_flag) from (select store_no,trans_flag from jx_payother "
+                   "order by store_no)"),
+              "000011,000020");
 
-    WQdb().execSql("update wq_remark set title='改',trans_flag='2'");
+    WQdb().execSql("update wq_remark set title='改',trans_flag='2' where store_no=:s", {{"s", kOwn}});
     exchange::TransRemark(upload(), kOwn, "2");
-    EXPECT_EQ(text(peer_->db(), "select title||trans_flag from wq_remark"), "改2");
+    EXPECT_EQ(text(peer_->db(),
+                   "select list(store_no||title||trans_flag) from (select store_no,title,trans_flag "
+                   "from wq_remark order by store_no)"),
+              "00001改2,00002他店题1");
+    EXPECT_EQ(text(peer_->db(), "select content from wq_remark where store_no='00002'"), "他店内容");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_remark where store_no='00002'"), "0");
 }
 
 // A partner coming down with the number of one of this store's (each store numbers its partners

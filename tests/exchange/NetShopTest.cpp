@@ -82,6 +82,12 @@ class WebOrderTest : public NetShopTest {
 protected:
     void SetUp() override {
         NetShopTest::SetUp();
+        // Another store's customer of the same shop account, of a lower number, and its sale of
+        // the number of the first web order, written first: neither is this store's.
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,member_no) values('00002',7,'C','他店','u1')");
+        WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sent_mode,money_s) "
+                       "values('00002','1001',7,'S','送货',99)");
         WQdb().execSql(
             "insert into wq_client(store_no,id,ctype,name,member_no) values(:s,:id,'C','网客','u1')",
             {{"s", kOwn}, {"id", kCustomer}});
@@ -146,7 +152,9 @@ protected:
                      {{"s", kOwn}, {"b", book}})
             .toInt();
     }
-    int localOrders() { return local("select count(*) from wq_sell").toInt(); }
+    int localOrders() {
+        return local("select count(*) from wq_sell where store_no=:s", {{"s", kOwn}}).toInt();
+    }
 };
 
 // Status item x order type: kind, partner, pay mode and stock of the booked orders.
@@ -233,6 +241,7 @@ TEST_P(WebOrderCases, BooksTheChosenOrders) {
         for (int k : {1, 2})
             EXPECT_EQ(shopFlag(base + k), base + 1 == c.firstOrder ? "1" : "0") << base + k;
     EXPECT_EQ(local("select count(*) from wq_sell where order_no='1009'").toInt(), 0);
+    EXPECT_DOUBLE_EQ(local("select money_s from wq_sell where store_no='00002'").toDouble(), 99);
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusAndType, WebOrderCases,
@@ -305,7 +314,9 @@ TEST_F(WebOrderTest, AFailedShopMarkBooksNothingTwice) {
     EXPECT_EQ(shopFlag(1001), "0");
 
     make().DownloadWebOrders();
-    EXPECT_EQ(local("select count(*) from wq_sell where order_no='1001'").toInt(), 1);
+    EXPECT_EQ(
+        local("select count(*) from wq_sell where store_no=:s and order_no='1001'", {{"s", kOwn}}).toInt(),
+        1);
     EXPECT_EQ(local("select count(*) from wq_sellmemo where order_no='1001'").toInt(), 2);
     EXPECT_EQ(stock(101), 5); // 2 + 3, once each
     EXPECT_EQ(stock(102), 9);
@@ -316,7 +327,7 @@ TEST_F(WebOrderTest, AFailedShopMarkBooksNothingTwice) {
 TEST_F(WebOrderTest, AClashOrBadShopValuesLeaveTheOrderUnmarked) {
     options_.downOrderStatus = 0;
     WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sent_mode,money_s) "
-                   "values(:s,'1001',7,'S','送货',99)",
+                   "values(:s,'1001',7,'S','送货',98)",
                    {{"s", kOwn}});
     shop().execSql("update ORDERITEM set productid='ab' where orderid=1002");
     make().DownloadWebOrders();
@@ -326,7 +337,9 @@ TEST_F(WebOrderTest, AClashOrBadShopValuesLeaveTheOrderUnmarked) {
     EXPECT_EQ(report_.last(), "下载网上订单0张;");
     EXPECT_EQ(shopFlag(1001), "0");
     EXPECT_EQ(shopFlag(1002), "0");
-    EXPECT_DOUBLE_EQ(local("select money_s from wq_sell where order_no='1001'").toDouble(), 99);
+    EXPECT_DOUBLE_EQ(
+        local("select money_s from wq_sell where store_no=:s and order_no='1001'", {{"s", kOwn}}).toDouble(),
+        98);
     EXPECT_EQ(local("select count(*) from wq_sellmemo").toInt(), 0);
     EXPECT_EQ(stock(101), 10);
 }
@@ -546,6 +559,9 @@ TEST_F(UploadTest, StockInsertsUpdatesAndMissingRows) {
     libRow(2, 6, "0");
     libRow(3, 7, "2");
     libRow(4, 8, "2");
+    // Another store's stock of books 2 and 3 at the shop first: not this store's to change.
+    shop().execSql(
+        "insert into INVENTORY(productid,qty,store_no,lib_no) values('2',40,'00002',2),('3',41,'00002',2)");
     // Book 2 went up in a run that stopped before its flag; book 3 is at the shop already.
     shop().execSql("insert into INVENTORY(productid,qty,store_no,lib_no) values('2',1,:s,2),('3',1,:s,2)",
                    {{"s", kOwn}});
@@ -553,11 +569,12 @@ TEST_F(UploadTest, StockInsertsUpdatesAndMissingRows) {
     run.UploadInventory("0");
     run.UploadInventory("2");
     EXPECT_EQ(report_, QStringList({"库存表新增记录： 2 条", "库存表修改记录： 2 条"}));
-    db::Query q = shop().exec("select productid,qty from INVENTORY order by productid");
+    db::Query q = shop().exec("select store_no,productid,qty from INVENTORY order by store_no,productid");
     QStringList rows;
     while (q.next())
-        rows << q.value(0).toString() + "=" + q.value(1).toString();
-    EXPECT_EQ(rows, QStringList({"1=5", "2=6", "3=7", "4=8"}));
+        rows << q.value(0).toString() + "/" + q.value(1).toString() + "=" + q.value(2).toString();
+    EXPECT_EQ(rows,
+              QStringList({"00001/1=5", "00001/2=6", "00001/3=7", "00001/4=8", "00002/2=40", "00002/3=41"}));
     EXPECT_EQ(local("select count(*) from wq_libup where trans_flag<>'1'").toInt(), 0);
 }
 

@@ -4,11 +4,13 @@
 #include "support/StoreIsolation.h"
 #include "core/RunState.h"
 #include "exchange/BookExchange.h"
+#include "exchange/NetShop.h"
 #include "exchange/OrderExchange.h"
 #include "exchange/StockExchange.h"
 #include "support/PeerSite.h"
 
 #include <QFile>
+#include <QSqlRecord>
 
 namespace {
 
@@ -504,5 +506,196 @@ const Case kCases[] = {
 };
 
 STORE_ISOLATION_SWEEP(ExchangeIsolation, ExchangeStoreIsolationTest, kCases);
+
+// The online shop takes this store's titles, texts, stock, accounts and purchase orders: another
+// store's rows of the same numbers here are neither sent nor flagged, and the shop ends as it
+// does without them.
+class ShopIsolation : public test::StoreIsolation<test::DbTest> {
+public:
+    using DbTest::WQdb;
+
+    void TearDown() override {
+        shop_.reset();
+        StoreIsolation::TearDown();
+    }
+    db::Connection& shop() { return shop_->db(); }
+    // Each run of a case starts on an empty shop.
+    void freshShop() {
+        core::G().Gs_StoreNo = kOwn;
+        report_.clear();
+        shop_.reset();
+        shop_ = test::PeerSite::MariaDb();
+        shop_->createShopTables();
+    }
+    exchange::NetShop netShop() {
+        exchange::NetShopOptions o;
+        o.storeNo = kOwn;
+        o.libNo = 2;
+        o.operatorName = QStringLiteral("店长");
+        o.clientId = QStringLiteral("35");
+        o.clientName = QStringLiteral("本店");
+        return exchange::NetShop(WQdb(), shop(), o, [this](const QString& line) { report_ << line; });
+    }
+    // Every row of the shop, then the report.
+    QStringList shown() {
+        QStringList out;
+        for (const char* table : {"PRODUCT", "PRODUCTEXT", "TOPLIST", "INVENTORY", "ACCOUNT", "SIGNON",
+                                  "ORDERS", "ORDERITEM", "ORDEREXPENSE"}) {
+            db::Query q = shop().exec(QStringLiteral("select * from ") + QLatin1String(table));
+            const int columns = q.record().count();
+            QStringList rows;
+            while (q.next()) {
+                QStringList cells{QLatin1String(table)};
+                for (int i = 0; i < columns; ++i)
+                    cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+                rows << cells.join(u'|');
+            }
+            rows.sort();
+            out << rows;
+        }
+        return out << report_;
+    }
+    void title(int id, const QString& flag, const QString& selfClass = {}) {
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,name,author,isbn,publish,price,discount,in_discount,"
+            "self_class,pub_time,input_time,publish_date,trans_flag,sts_time) values(:s,:id,:n,'作者',"
+            ":i,'人民文学',25,0.8,0.55,:c,'2026',:t,:t,:f,:t)",
+            {{"s", kOwn},
+             {"id", id},
+             {"n", QStringLiteral("书%1").arg(id)},
+             {"i", QStringLiteral("978%1").arg(id)},
+             {"c", selfClass},
+             {"t", kAt},
+             {"f", flag}});
+    }
+
+    static inline const QDateTime kAt{QDate(2026, 1, 6), QTime(9, 0)};
+    std::unique_ptr<test::PeerSite> shop_;
+    QStringList report_;
+};
+
+using ShopCase = test::IsolationCase<ShopIsolation>;
+using S = ShopIsolation;
+
+const ShopCase kShopCases[] = {
+    // New, changed and cost-changed titles.
+    {"Titles",
+     [](S& f) {
+         f.freshShop();
+         f.title(1, "0");
+         f.title(2, "0", QStringLiteral("特价类"));
+         f.title(3, "2");
+         f.shop().execSql("insert into PRODUCT(productid,name) values('3','旧三')");
+     },
+     [](S& f) {
+         exchange::NetShop run = f.netShop();
+         run.UploadBooks("0");
+         run.UploadBooks("2");
+         run.UploadBooks("temp");
+         return f.shown();
+     },
+     {},
+     {},
+     kOwn},
+    // Titles queued for the best-seller list and for removal, and texts.
+    {"QueuedTitlesAndTexts",
+     [](S& f) {
+         f.freshShop();
+         f.shop().execSql("insert into PRODUCT(productid,name) values('1','一'),('2','二')");
+         f.shop().execSql("insert into INVENTORY(productid,qty,store_no,lib_no) values('2',3,:s,2)",
+                          {{"s", kOwn}});
+         for (auto [book, kind, num] : {std::tuple{1, "A", 7}, {2, "1", 0}})
+             f.WQdb().execSql(
+                 "insert into jx_uptbooklist(store_no,book_id,ctype,book_num,trans_flag,sts_time) "
+                 "values(:s,:b,:k,:n,'0',:t)",
+                 {{"s", kOwn}, {"b", book}, {"k", QLatin1String(kind)}, {"n", num}, {"t", S::kAt}});
+         for (auto [book, kind, text] : {std::tuple{1, "1", "目录"}, {1, "2", "简介"}})
+             f.WQdb().execSql(
+                 "insert into wq_bookimg(store_no,book_id,btype,bcontent,trans_flag) values(:s,:b,:k,:c,'0')",
+                 {{"s", kOwn}, {"b", book}, {"k", QLatin1String(kind)}, {"c", QByteArray(text)}});
+     },
+     [](S& f) {
+         exchange::NetShop run = f.netShop();
+         run.UploadBooks("7");
+         run.UploadBooks("6");
+         run.UploadBookContents("0", "1");
+         run.UploadBookContents("0", "2");
+         return f.shown();
+     },
+     {},
+     {},
+     kOwn},
+    {"Stock",
+     [](S& f) {
+         f.freshShop();
+         for (auto [book, qty, flag] : {std::tuple{1, 5, "0"}, {2, 6, "2"}})
+             f.WQdb().execSql(
+                 "insert into wq_libup(store_no,book_id,lib_no,lib,sts,trans_flag,sts_time) "
+                 "values(:s,:b,2,:q,'0',:f,:t)",
+                 {{"s", kOwn}, {"b", book}, {"q", qty}, {"f", QLatin1String(flag)}, {"t", S::kAt}});
+         f.shop().execSql("insert into INVENTORY(productid,qty,store_no,lib_no) values('2',1,:s,2)",
+                          {{"s", kOwn}});
+     },
+     [](S& f) {
+         exchange::NetShop run = f.netShop();
+         run.UploadInventory("0");
+         run.UploadInventory("2");
+         return f.shown();
+     },
+     {},
+     {},
+     kOwn},
+    {"Accounts",
+     [](S& f) {
+         f.freshShop();
+         for (auto [id, name, flag] : {std::tuple{60, "客甲", "0"}, {61, "客乙", "2"}})
+             f.WQdb().execSql("insert into wq_client(store_no,id,ctype,name,email,trans_flag,sts_time) "
+                              "values(:s,:id,'C',:n,'a@b',:f,:t)",
+                              {{"s", kOwn},
+                               {"id", id},
+                               {"n", QString::fromUtf8(name)},
+                               {"f", QLatin1String(flag)},
+                               {"t", S::kAt}});
+         f.shop().execSql("insert into ACCOUNT(userid,name) values('61','旧')");
+     },
+     [](S& f) {
+         exchange::NetShop run = f.netShop();
+         run.UploadAccounts("0");
+         run.UploadAccounts("2");
+         return f.shown();
+     },
+     {},
+     {},
+     kOwn},
+    // Purchase orders with their lines.
+    {"PurchaseOrders",
+     [](S& f) {
+         f.freshShop();
+         f.WQdb().execSql(
+             "insert into wq_client(store_no,id,ctype,name,address,city,province,postcode,phone) "
+             "values(:s,2,'U','本公司','长安街1号','北京','北京市','100000','010-1')",
+             {{"s", kOwn}});
+         for (const char* no : {"120008", "120009"}) {
+             f.WQdb().execSql(
+                 "insert into wq_loading(store_no,order_no,client_id,ctype,order_date,money_m,trans_flag) "
+                 "values(:s,:o,3,'X',:t,88,'0')",
+                 {{"s", kOwn}, {"o", QLatin1String(no)}, {"t", S::kAt}});
+             for (int seq : {1, 2})
+                 f.WQdb().execSql(
+                     "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price) "
+                     "values(:s,:o,:q,:b,'书',:q,22)",
+                     {{"s", kOwn}, {"o", QLatin1String(no)}, {"q", seq}, {"b", 100 + seq}});
+         }
+     },
+     [](S& f) {
+         f.netShop().UploadPurchaseOrders();
+         return f.shown();
+     },
+     {},
+     {},
+     kOwn},
+};
+
+STORE_ISOLATION_SWEEP(ShopIsolation, ShopStoreIsolationTest, kShopCases);
 
 } // namespace

@@ -809,6 +809,21 @@ TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
     EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 1 条"}));
 }
 
+// A voucher without lines (a prepayment taken in) goes up beside another store's voucher of its
+// number there, written first: that one is not this voucher found there.
+TEST_F(OrderExchangeTest, AVoucherWithoutLinesIsNotAnotherStoresOfItsNumber) {
+    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values('00002','P1','S','他店')");
+    WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,money_pay,remark,order_date) "
+                   "values(:s,'P1','S',60,'预收',current_timestamp)",
+                   {{"s", kOwn}});
+    exchange::TransPay(sides(false), kOwn);
+    EXPECT_EQ(text(peer_->db(), "select list(trim(store_no)||'/'||remark) from (select store_no,remark from "
+                                "wq_pay order by store_no)"),
+              kOwn + "/预收,00002/他店");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "1");
+    EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 0 条"}));
+}
+
 TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
     // A line of that voucher number is there without its head: the voucher cannot go.
     peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no) values(:s,'P1',1)", {{"s", kOwn}});

@@ -422,12 +422,13 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             const bool salesDesc = mapped ? c.kind == 2 : c.salesSource;
             // Another store's orders of those numbers there first (one without lines), then three
             // orders: the first new, the second at the other site already, the third new and
-            // without lines. The other store's are of a kind that moves no stock: an undo that
-            // took its kind would move nothing back.
+            // without lines. The other store's orders with lines are of a kind that moves no
+            // stock: an undo that took its kind would move nothing back. The one without lines is
+            // of the kind the copy makes: it is not this store's order found there.
             for (const char* no : {"N1", "N2"})
                 addOrder(desc, salesDesc, "00002", prefix + no, 1, "W",
                          {{7, 1, lib}, {7, 1, lib}, {7, 1, lib}}, "1");
-            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, "W", {}, "1");
+            addOrder(desc, salesDesc, "00002", prefix + "N3", 1, c.foundKind, {}, "1");
             addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind, {{5, 1, 2}}, "0",
                      "2026-12-01 09:00:00");
             addOrder(source, c.salesSource, sourceStore, "N3", c.sourceClient, c.sourceKind, {}, "0",
@@ -589,15 +590,52 @@ TEST_F(OrderExchangeTest, OnlyAuthorisedOrdersAndWalkInSalesGoUp) {
         "R1,W2");
 }
 
+// Another store's order of the number, and of the partner an exchange of partners takes, saved
+// first and dated earlier, is another order: it waits for its own store's run.
 TEST_F(OrderExchangeTest, AnOrderNumberOfAnotherStoreIsAnotherOrder) {
-    addOrder(WQdb(), true, kOwn, "N1", 5, "S", {{1, 1, 1}});
-    addOrder(WQdb(), true, QStringLiteral("00003"), "N1", 5, "S", {{2, 4, 1}, {3, 4, 1}});
-    run(false, kOwn, 0);
-    EXPECT_EQ(text(peer_->db(), "select list(trim(store_no)||'/'||order_no) from wq_sell"), "00001/N1");
-    EXPECT_EQ(text(peer_->db(), "select list(book_id) from wq_sellmemo"), "1");
-    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_sell where store_no=:s", {{"s", kOwn}}), "1");
-    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_sell where store_no='00003'"), "0")
-        << "the other store's order of that number waits for its own store's run";
+    struct Case {
+        const char* name;
+        bool download;
+        int kind;
+        bool salesSource;
+        int client;
+        const char* ctype;
+        bool salesDesc;
+        const char* newNo;
+    };
+    const Case cases[] = {
+        {"upload 0: a sale", false, 0, true, 5, "S", true, "N1"},
+        {"upload 2: an order to the head store", false, 2, false, kProviderL, "X", true, "HN1"},
+        {"download 3: the head store's wholesale", true, 3, true, kClientR, "S", false, "HN1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (db::Connection* db : {&WQdb(), &peer_->db()})
+            for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
+                db->execSql(QStringLiteral("delete from ") + t);
+        db::Connection& source = c.download ? peer_->db() : WQdb();
+        db::Connection& desc = c.download ? WQdb() : peer_->db();
+        const QString sourceStore = c.download ? kCentre : kOwn;
+        const QString descStore = c.download || c.kind < 2 ? kOwn : kCentre;
+        const QString sourceHead = c.salesSource ? "wq_sell" : "wq_loading";
+        addOrder(source, c.salesSource, "00003", "N1", c.client, c.ctype, {{2, 4, 1}, {3, 4, 1}}, "0",
+                 "2026-11-30 10:00:00");
+        addOrder(source, c.salesSource, sourceStore, "N1", c.client, c.ctype, {{1, 1, 1}});
+        report_.clear();
+        run(c.download, c.download || c.kind >= 2 ? kCentre : kOwn, c.kind);
+        EXPECT_EQ(text(desc, QStringLiteral("select list(trim(store_no)||'/'||order_no) from ") +
+                                 (c.salesDesc ? "wq_sell" : "wq_loading")),
+                  descStore + "/" + c.newNo);
+        EXPECT_EQ(text(desc, QStringLiteral("select list(book_id) from ") +
+                                 (c.salesDesc ? "wq_sellmemo" : "wq_loadmemo")),
+                  "1");
+        EXPECT_EQ(
+            text(source, "select trans_flag from " + sourceHead + " where store_no=:s", {{"s", sourceStore}}),
+            "1");
+        EXPECT_EQ(text(source, "select trans_flag from " + sourceHead + " where store_no='00003'"), "0")
+            << "the other store's order of that number waits for its own store's run";
+        EXPECT_FALSE(report_.join(u'\n').contains("注意")) << report_.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(OrderExchangeTest, LineWithoutABookStaysBehindOnUpload) {
@@ -623,11 +661,19 @@ TEST_F(OrderExchangeTest, MemberTotalGrowsForTheMemberNotTheCustomerOfTheSameNum
 
 TEST_F(OrderExchangeTest, PurchaseDiscountFollowsADownloadedStockIn) {
     core::SetConfigValue("USESAVEINUPTINDISC", "1");
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,in_discount) values(:s,1,'甲',0.5)",
-                   {{"s", kOwn}});
+    // Another store's card of that number, written first, keeps its discount.
+    for (const QString& store : {QStringLiteral("00002"), kOwn})
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,name,in_discount) values(:s,1,'甲',0.5)",
+                       {{"s", store}});
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
     run(true, kCentre, 3);
-    EXPECT_DOUBLE_EQ(WQdb().scalar("select in_discount from wq_bookinfo where id=1").toDouble(), 0.7);
+    const auto discount = [this](const QString& store) {
+        return WQdb()
+            .scalar("select in_discount from wq_bookinfo where store_no=:s and id=1", {{"s", store}})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(discount(kOwn), 0.7);
+    EXPECT_DOUBLE_EQ(discount("00002"), 0.5);
 }
 
 TEST_F(OrderExchangeTest, ThirdPlatformLinesFindOrMakeTheirBooksHere) {
@@ -673,7 +719,13 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
     peer_->db().execSql(
         "insert into wq_sell(store_no,order_no,ctype,money_no) values(:s,'预收款扣除','S',100)",
         {{"s", kOwn}});
-    // A voucher half written by an earlier run: removed and written again.
+    // A voucher half written by an earlier run: removed and written again. Another store's
+    // voucher of the number, there first, stays.
+    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values('00002','P1','S','他店')");
+    for (int seq : {1, 2})
+        peer_->db().execSql(
+            "insert into wq_paymemo(store_no,order_no,seq_no,ctype) values('00002','P1',:q,'S')",
+            {{"q", seq}});
     peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype) values(:s,'P1','S')", {{"s", kOwn}});
     WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,money_pay,remark,rec_num,order_date) "
                    "values(:s,'P1','S',60,'收''款',3,current_timestamp)",
@@ -694,8 +746,11 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
     options_.download = false;
     exchange::TransPay(sides(false), kOwn);
 
-    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo"), 3);
-    EXPECT_EQ(text(peer_->db(), "select remark||trans_flag from wq_pay"), "收'款0");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no=:s", {{"s", kOwn}}), 3);
+    EXPECT_EQ(text(peer_->db(), "select remark||trans_flag from wq_pay where store_no=:s", {{"s", kOwn}}),
+              "收'款0");
+    EXPECT_EQ(text(peer_->db(), "select remark from wq_pay where store_no='00002'"), "他店");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no='00002'"), 2);
     EXPECT_DOUBLE_EQ(peer_->db().scalar("select money_no from wq_sell where order_no='S1'").toDouble(), 40);
     EXPECT_DOUBLE_EQ(peer_->db().scalar("select money_no from wq_loading where order_no='I1'").toDouble(), 80)
         << "a line already sent settles nothing again";
@@ -708,6 +763,15 @@ TEST_F(OrderExchangeTest, VouchersGoUpAndSettleTheirOrders) {
 // A voucher a stopped run delivered whole, not the first of the call: flagged, not written or
 // counted again, and the vouchers after it go.
 TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
+    // Another store's unsent vouchers of those numbers here, saved first, wait for its own run.
+    for (const char* no : {"P1", "P2"}) {
+        WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,order_date) values('00003',:o,'S',"
+                       "'2026-11-30 10:00:00')",
+                       {{"o", no}});
+        WQdb().execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype,money_no,"
+                       "trans_flag) values('00003',:o,1,'其它费用','S',0,'0')",
+                       {{"o", no}});
+    }
     for (const char* no : {"P1", "P2"}) {
         WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,order_date) values(:s,:o,'S',:d)",
                        {{"s", kOwn}, {"o", no}, {"d", QStringLiteral("2026-12-0%1 10:00:00").arg(no[1])}});
@@ -734,10 +798,30 @@ TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
               kOwn + ":P1/," + kOwn + ":P2/那边,00002:P1/他店,00002:P2/他店");
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no='00002'"), 4);
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no=:s", {{"s", kOwn}}), 2);
-    EXPECT_EQ(
-        text(WQdb(), "select list(trans_flag,'') from (select trans_flag from wq_pay order by order_no)"),
-        "11");
+    EXPECT_EQ(text(WQdb(),
+                   "select list(trans_flag,'') from (select trans_flag from wq_pay where store_no=:s "
+                   "order by order_no)",
+                   {{"s", kOwn}}),
+              "11");
+    EXPECT_EQ(text(WQdb(), "select list(trans_flag,'') from wq_pay where store_no='00003'"), "00");
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_pay where store_no='00003'"), 0);
+    EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no='00003'"), 0);
     EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 1 条"}));
+}
+
+// A voucher without lines (a prepayment taken in) goes up beside another store's voucher of its
+// number there, written first: that one is not this voucher found there.
+TEST_F(OrderExchangeTest, AVoucherWithoutLinesIsNotAnotherStoresOfItsNumber) {
+    peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values('00002','P1','S','他店')");
+    WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,money_pay,remark,order_date) "
+                   "values(:s,'P1','S',60,'预收',current_timestamp)",
+                   {{"s", kOwn}});
+    exchange::TransPay(sides(false), kOwn);
+    EXPECT_EQ(text(peer_->db(), "select list(trim(store_no)||'/'||remark) from (select store_no,remark from "
+                                "wq_pay order by store_no)"),
+              kOwn + "/预收,00002/他店");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_pay"), "1");
+    EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 0 条"}));
 }
 
 TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
@@ -774,6 +858,11 @@ TEST_F(OrderExchangeTest, MultiClientCallTakesItsOwnPartnerAndMapping) {
 
 TEST_F(OrderExchangeTest, ShelfPositionComesFromTheHeadStoresStockRow) {
     options_.transGetLibPosition = "1";
+    // Another store's rows of those books and warehouse, written first, are not the head store's.
+    for (int book : {1, 2})
+        peer_->db().execSql(
+            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values('00002',:b,3,0,'Z-0')",
+            {{"b", book}});
     peer_->db().execSql(
         "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,3,0,'B''-7')",
         {{"s", kCentre}});

@@ -13,7 +13,10 @@ protected:
         StockTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Books 1-2 class 文学 (publisher 人民), 3 class 科技 (business 音像), 4 publisher 商务.
+        seed();
+    }
+    // Books 1-2 class 文学 (publisher 人民), 3 class 科技 (business 音像), 4 publisher 商务.
+    void seed() {
         addBook(1, "一", 10, "文学");
         addBook(2, "二", 10, "文学");
         addBook(3, "三", 10, "科技", "音像");
@@ -197,6 +200,72 @@ TEST_F(StockTakingTest, LinesOfAnotherWorkstation) {
     EXPECT_EQ(ended, "1/1:0 2/1:1 2/2:0 3/1:0 4/2:0 5/1:0");
     EXPECT_THROW(EndStockTaking(WQdb(), r), StockTakingRefused);
     EXPECT_EQ(stockRows(), ended);
+}
+
+// Another store's cards and open count lines of the same books and warehouses, written first,
+// are not the own store's: its counts neither close the own store's stock-taking nor make the
+// own store's first count of a book a repeat, its open line in another warehouse does not refuse
+// a warehouse ending, the books it files under a class are not the own store's of that class,
+// and every ending leaves its rows as they were.
+TEST_F(StockTakingTest, AnotherStoresOpenCountsAndCardsAreNotTheOwn) {
+    const QString other = QStringLiteral("00002");
+    struct Case {
+        ZeroScope scope;
+        QString value;
+        int lib;
+        QString stock;  // the own store's stock rows afterwards
+        QString closed; // the own store's closed lines afterwards
+    };
+    const std::vector<Case> cases{
+        {ZeroScope::Partial, {}, 0, "1/1:6 2/1:7 2/2:6 3/1:-2 4/2:9 5/1:3", "1/1:6:2"},
+        {ZeroScope::All,
+         {},
+         0,
+         "1/1:6 2/1:0 2/2:0 3/1:0 4/2:0 5/1:0",
+         "1/1:6:2 2/1:0:-7 2/2:0:-6 3/1:0:2 4/2:0:-9 5/1:0:-3"},
+        {ZeroScope::ByLib, {}, 1, "1/1:6 2/1:0 2/2:6 3/1:0 4/2:9 5/1:0", "1/1:6:2 2/1:0:-7 3/1:0:2 5/1:0:-3"},
+        {ZeroScope::BySelfClass, "文学", 0, "1/1:6 2/1:0 2/2:0 3/1:-2 4/2:9 5/1:3", "1/1:6:2"},
+    };
+    const auto otherRows = [&] {
+        return WQdb()
+            .scalar(
+                "select list(r) from (select 'S' || book_id || '/' || lib_no || ':' || lib as r from wq_libup"
+                " where store_no=:s union all select 'H' || book_id || '/' || lib_no || ':' || lib || ':' ||"
+                " lib_low || ':' || sts from wq_libup_history where store_no=:s order by 1)",
+                {{"s", other}})
+            .toString()
+            .toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ZeroScopeText(c.scope).toStdString());
+        for (const char* t : {"wq_libup_history", "wq_libup", "wq_bookinfo", "wq_log"})
+            WQdb().execSql(QStringLiteral("delete from ") + t);
+        // The other store files book 3 under 文学 and has counted 1 and 2 in warehouse 1 and 4 in
+        // warehouse 2.
+        for (int id = 1; id <= 5; ++id)
+            addBook(id, "他", 10, id <= 3 ? "文学" : "科技", "图书", "人民", other);
+        for (const auto& [book, lib] : {std::pair{1, 1}, {2, 1}, {2, 2}, {3, 1}, {4, 2}, {5, 1}}) {
+            addStock(book, lib, 50, 0, other);
+            if ((book <= 2 && lib == 1) || book == 4)
+                WQdb().execSql(
+                    "insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,"
+                    "lib_position,operator,trans_flag) values(:s,:b,:l,40,-10,'9',current_timestamp,"
+                    "'','他','0')",
+                    {{"s", other}, {"b", book}, {"l", lib}});
+        }
+        seed();
+        const std::string otherBefore = otherRows();
+        EXPECT_FALSE(HasOpenStockTaking(WQdb(), store_));
+        EXPECT_TRUE(OpenLineIds(WQdb(), store_).empty());
+
+        save({{1, 1, 4, 6, {}}});
+        EXPECT_EQ(lines("9"), "1/1:6:2") << "the own store's first count of the book";
+        end(c.scope, c.value, c.lib);
+        EXPECT_EQ(stockRows(), c.stock);
+        EXPECT_EQ(lines("9"), "");
+        EXPECT_EQ(lines("0"), c.closed);
+        EXPECT_EQ(otherRows(), otherBefore);
+    }
 }
 
 } // namespace

@@ -30,6 +30,13 @@ struct Line {
 
 class OrderExchangeTest : public test::DbTest {
 protected:
+    // Every order, line and stock row at both sites, for a case that starts afresh.
+    void clearOrdersAtBothSites() {
+        for (db::Connection* db : {&WQdb(), &peer_->db()})
+            for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
+                db->execSql(QStringLiteral("delete from ") + t);
+    }
+
     void SetUp() override {
         test::DbTest::SetUp();
         core::G().Gs_StoreNo = kOwn;
@@ -264,9 +271,7 @@ TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
         // Uploaded orders move the head store's stock, whichever store they are filed under.
         const QString stockStore = c.download ? kOwn : kCentre;
         const bool salesDesc = c.kind == 0 || c.kind == 2;
-        for (db::Connection* db : {&WQdb(), &peer_->db()})
-            for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
-                db->execSql(QStringLiteral("delete from ") + t);
+        clearOrdersAtBothSites();
         peer_->db().execSql("delete from wq_configure where name like 'STORE_ORDERHEAD_%'");
         addOrder(source, c.salesSource, sourceStore, "N1", c.sourceClient, c.sourceKind,
                  {{1, 3, 2}, {2, 2, 2}});
@@ -409,9 +414,7 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
             options_ = base;
             if (c.setup)
                 c.setup(options_);
-            for (db::Connection* db : {&WQdb(), &peer_->db()})
-                for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
-                    db->execSql(QStringLiteral("delete from ") + t);
+            clearOrdersAtBothSites();
             db::Connection& source = c.download ? peer_->db() : WQdb();
             db::Connection& desc = c.download ? WQdb() : peer_->db();
             const QString sourceStore = c.download ? kCentre : kOwn;
@@ -498,9 +501,7 @@ TEST_F(OrderExchangeTest, AnOrderChangedSinceAtEitherSiteIsNamedAndLeftAlone) {
     for (bool download : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (download ? ", download" : ", upload"));
-            for (db::Connection* db : {&WQdb(), &peer_->db()})
-                for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
-                    db->execSql(QStringLiteral("delete from ") + t);
+            clearOrdersAtBothSites();
             db::Connection& source = download ? peer_->db() : WQdb();
             db::Connection& desc = download ? WQdb() : peer_->db();
             const QString descStore = kOwn;
@@ -610,9 +611,7 @@ TEST_F(OrderExchangeTest, AnOrderNumberOfAnotherStoreIsAnotherOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (db::Connection* db : {&WQdb(), &peer_->db()})
-            for (const char* t : {"wq_sell", "wq_sellmemo", "wq_loading", "wq_loadmemo", "wq_libup"})
-                db->execSql(QStringLiteral("delete from ") + t);
+        clearOrdersAtBothSites();
         db::Connection& source = c.download ? peer_->db() : WQdb();
         db::Connection& desc = c.download ? WQdb() : peer_->db();
         const QString sourceStore = c.download ? kCentre : kOwn;

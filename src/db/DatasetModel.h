@@ -14,10 +14,6 @@ class QTableView;
 
 namespace db {
 
-// Shows a Dataset in a grid: one column per field (or per field of a chosen list), one row per
-// visible record. It follows the dataset as rows are appended, deleted, edited or reloaded, and
-// an edited cell goes into the record and is posted at once. How values read as text is the
-// dataset's business (Dataset::setDisplayFormatter), so every grid on a dataset shows the same.
 // The cell editors of a grid on a DatasetModel. A value the model refuses (setData throws: a figure
 // out of range, an event that says no) must not pass through Qt's commit: the view would stay
 // marked as committing and silently drop every later edit of the grid. The refusal is caught
@@ -43,6 +39,10 @@ private:
     int filtering_ = 0; // > 0 while a commit runs inside eventFilter or commit
 };
 
+// Shows a Dataset in a grid: one column per field (or per field of a chosen list), one row per
+// visible record. It follows the dataset as rows are appended, deleted, edited or reloaded, and
+// an edited cell goes into the record and is posted at once. How values read as text is the
+// dataset's business (Dataset::setDisplayFormatter), so every grid on a dataset shows the same.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -226,6 +226,34 @@ TEST_F(BookInFormTest, NewStockInBooksLinesStockVoucherAndLog) {
     EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "an I order resets after the save";
 }
 
+// The supplier's number of a new stock-in is checked against this store's stock-ins from that
+// supplier: another store's stock-in of the same supplier id and number, written first, is no
+// reason to warn.
+TEST_F(BookInFormTest, SameSupplierNumberWarnsOnlyWithinTheStore) {
+    const QString warning = QStringLiteral("注意！有相同对方单号,此单可能已录过，请查实。");
+    db().execSql("insert into wq_loading(store_no,order_no,ctype,client_id,resp_no,order_date,sts_time) "
+                 "values('80002','I9','I',7,'F-1',current_timestamp,current_timestamp)");
+    auto stockIn = [&](bool warned) {
+        auto f = open("I");
+        choosePartner(*f, 7);
+        chooseMode(*f, QStringLiteral("挂帐"));
+        enterCode(*f, "9787000000001");
+        EXPECT_TRUE(setCell(*f, "book_num", 1));
+        f->CT_Allot_no->setText("F-1");
+        if (warned)
+            prompts->answer(ui::Answer::Ok); // the warning comes before the confirmation
+        save(*f);
+        EXPECT_EQ(prompts->lastText(), "成功保存记录");
+    };
+    stockIn(false);
+    EXPECT_FALSE(prompts->sawText(warning));
+    EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and resp_no='F-1'", {{"s", store_}}),
+              1);
+    prompts->clear();
+    stockIn(true);
+    EXPECT_TRUE(prompts->sawText(warning));
+}
+
 // A stock-in writes its purchase and sale discounts back to the books of the order's store, in
 // the save's transaction.
 TEST_F(BookInFormTest, StockInWritesDiscountsBackToTheBooks) {

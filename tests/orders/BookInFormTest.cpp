@@ -226,6 +226,42 @@ TEST_F(BookInFormTest, NewStockInBooksLinesStockVoucherAndLog) {
     EXPECT_TRUE(f->TQ_BookInInfo.isEmpty()) << "an I order resets after the save";
 }
 
+// Another store's supplier of the same id and its stock-in of the same supplier number, written
+// before this store's, are not this store's: a new stock-in is warned of the number only beside
+// this store's stock-ins, and a saved one opens with this store's supplier name.
+TEST_F(BookInFormTest, SupplierNumberWarningAndNameKeepToTheStore) {
+    const QString warning = QStringLiteral("注意！有相同对方单号,此单可能已录过，请查实。");
+    db().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                 "values('80002',8,'P','分店供应','',0.6,0,'0')");
+    db().execSql("insert into wq_loading(store_no,order_no,ctype,client_id,resp_no,order_date,sts_time) "
+                 "values('80002','I9','I',8,'F-1',current_timestamp,current_timestamp)");
+    addSupplier(8, "远方书社", 0.6);
+    auto stockIn = [&](bool warned) {
+        auto f = open("I");
+        choosePartner(*f, 8);
+        chooseMode(*f, QStringLiteral("挂帐"));
+        enterCode(*f, "9787000000001");
+        EXPECT_TRUE(setCell(*f, "book_num", 1));
+        f->CT_Allot_no->setText("F-1");
+        if (warned)
+            prompts->answer(ui::Answer::Ok); // the warning comes before the confirmation
+        save(*f);
+        EXPECT_EQ(prompts->lastText(), "成功保存记录");
+    };
+    stockIn(false);
+    EXPECT_FALSE(prompts->sawText(warning));
+    const QString no = lastOrder("I");
+    EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and resp_no='F-1'", {{"s", store_}}),
+              1);
+    prompts->clear();
+    stockIn(true);
+    EXPECT_TRUE(prompts->sawText(warning));
+
+    auto f = open("I");
+    f->OpenSavedOrder(no, "view");
+    EXPECT_EQ(f->CT_Client_Name->currentText(), "8-远方书社");
+}
+
 // A stock-in writes its purchase and sale discounts back to the books of the order's store, in
 // the save's transaction.
 TEST_F(BookInFormTest, StockInWritesDiscountsBackToTheBooks) {

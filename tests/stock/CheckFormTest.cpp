@@ -90,6 +90,46 @@ TEST_F(CheckFormTest, CountsAreListedSavedAndEnded) {
     EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where sts='9'"), 0);
 }
 
+// Another store's counts and stock rows of the same books, written first, are not this store's:
+// the question before a recount names this store's counts only, and a history line adds this
+// store's stock row of its warehouse or none.
+TEST_F(CheckFormTest, RecountsAndHistoryLinesReadTheOwnStoresRows) {
+    const QString other = QStringLiteral("80002");
+    auto countLine = [&](const QString& s, int lib, int counted, const char* position) {
+        WQdb().execSql("insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,"
+                       "lib_position,operator,trans_flag) values(:s,2,:l,:c,:c,'9',current_timestamp,:p,"
+                       "'管理员','0')",
+                       {{"s", s}, {"l", lib}, {"c", counted}, {"p", QString::fromUtf8(position)}});
+    };
+    for (int id : {1, 2})
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price) values(:s,:id,:isbn,'分店书',99)",
+            {{"s", other},
+             {"id", id},
+             {"isbn", QStringLiteral("97879999%1").arg(id, 5, 10, QLatin1Char('0'))}});
+    addStock(1, 2, 50, 0, other);
+    addStock(2, 2, 60, 0, other);
+    countLine(other, 2, 40, "Z-9");
+    addStock(1, 2, 7);
+    countLine(store_, 1, 6, "A-1");
+
+    auto f = form();
+    f->cbx_QryLibHist->setChecked(true);
+    prompts->answer(ui::Answer::No);
+    type(*f, isbnOf(2));
+    EXPECT_EQ(prompts->lastText(), "前面已保存有此书目盘点记录[仓号:货位号:盘点数],继续吗?\n1:A-1:6");
+    EXPECT_EQ(f->TQ_Check.recordCount(), 0);
+
+    f->TakeHistoryLine({.BookId = 1, .LibNo = 2, .LibPosition = "H-1", .StsTime = {}});
+    ASSERT_EQ(f->TQ_Check.recordCount(), 1);
+    EXPECT_EQ(f->TQ_Check.asInteger("LIB"), 7);
+    EXPECT_EQ(f->TQ_Check.asString("NAME"), "红楼梦");
+    // Only the other store stocks book 2 in warehouse 2.
+    f->TakeHistoryLine({.BookId = 2, .LibNo = 2, .LibPosition = "H-2", .StsTime = {}});
+    EXPECT_EQ(prompts->lastText(), "此仓此书不存在!");
+    EXPECT_EQ(f->TQ_Check.recordCount(), 1);
+}
+
 TEST_F(CheckFormTest, NoToSavingCancelsTheEndingAndTheListStays) {
     auto f = form();
     type(*f, isbnOf(1));

@@ -315,16 +315,21 @@ TEST_F(StockValueTest, CheckOfOneBookTakesItsLinesByStampAndItsCounts) {
     header("wq_loading", "I1", "I", at("2024-02-01 00:00:00"), 10, 100, 60, 0); // header outside
     line("wq_loadmemo", "I1", 1, 1, "I", at("2024-03-02 00:00:00"), 6, 10, 1);  // line inside
     line("wq_loadmemo", "I1", 2, 1, "I", at("2024-03-02 00:00:00"), 4, 10, 2);  // other warehouse
+    // The period's edges: its first instant and last half second count, the next day's first
+    // instant does not.
+    line("wq_loadmemo", "I1", 3, 1, "I", from, 2, 10, 1);
+    line("wq_loadmemo", "I1", 4, 1, "I", at("2024-03-31 23:59:59").addMSecs(500), 1, 10, 1);
+    line("wq_loadmemo", "I1", 5, 1, "I", to, 7, 10, 1);
     count(1, 1, 5, "1", at("2024-03-10 00:00:00"));
 
     CheckScope scope{store_, true, false, 1, 1};
     const QList<CheckRow> rows = RunStockCheck({}, scope, from, to);
     EXPECT_EQ(rows[2].typeName, "盘点");
     EXPECT_DOUBLE_EQ(rows[2].quantity, 5);
-    EXPECT_DOUBLE_EQ(row(rows, "进货").quantity, 6);
+    EXPECT_DOUBLE_EQ(row(rows, "进货").quantity, 6 + 2 + 1);
     EXPECT_DOUBLE_EQ(row(rows, "现有库存").quantity, 5);
     scope.libNo = 0;
-    EXPECT_DOUBLE_EQ(row(RunStockCheck({}, scope, from, to), "进货").quantity, 10);
+    EXPECT_DOUBLE_EQ(row(RunStockCheck({}, scope, from, to), "进货").quantity, 6 + 2 + 1 + 4);
 }
 
 TEST_F(StockValueTest, SnapshotAndRecordedFiguresAreWrittenWhole) {

@@ -8,6 +8,8 @@
 
 #include "core/RunState.h"
 #include "orders/SellLinesModel.h"
+#include "printing/FM_PrintOrder.h"
+#include "support/ModalDriver.h"
 #include "support/StoreIsolation.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 using namespace orders;
 
@@ -198,6 +201,26 @@ const Case kCases[] = {
          in->SaveBtnClick();
          shown.removeIf([](const QString& line) { return line.startsWith(u"cbx_Lib="); });
          return shown;
+     }},
+    // A saved stock-in reopened and printed: the header's date, operator and amount owed are the
+    // own order's.
+    {"PrintStockIn", [](F& f) { f.seedOrder("I"); },
+     [](F& f) {
+         core::G().PRN_ORDERTYPE = 1;
+         core::G().PRNORDERMONEYNO = QStringLiteral("1");
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         in->OpenSavedOrder(f.lastOrder("I"), "update");
+         QStringList printed;
+         const bool shown = test::DriveModal<printing::TFM_PrintOrder>([&] { in->PrintBtnClick(); },
+                                                                       [&](printing::TFM_PrintOrder& prn) {
+                                                                           printed = prn.Is_Items;
+                                                                           printed << prn.Is_Operator;
+                                                                           prn.Btn_quitClick();
+                                                                       });
+         EXPECT_TRUE(shown);
+         // The printing time is the clock's.
+         printed.replaceInStrings(QRegularExpression(QStringLiteral(" 打印日期:.*$")), QString());
+         return printed;
      }},
     // A customer order opened for conversion into a sale: the operator list and the lines filled
     // from the book cards are the own store's.

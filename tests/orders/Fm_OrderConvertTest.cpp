@@ -103,6 +103,13 @@ protected:
         w->ToDateCheck->setChecked(false);
         return w;
     }
+    // The same, listing the open distributions.
+    TFm_OrderConvert* openOnDistributions() {
+        auto* w = openWindow();
+        w->RB_D->setChecked(true);
+        w->RG_OrderSelClick();
+        return w;
+    }
     // With the standard print type nobody is asked to print.
     void saveIn(TBookInForm& f) {
         prompts->answer(ui::Answer::Yes); // 确认保存吗？
@@ -334,9 +341,7 @@ TEST_F(OrderConvertTest, MergingWithoutAnOpenWindowOfTheKindIsRefused) {
 TEST_F(OrderConvertTest, DistributionsIntoAWholesaleOrderNeedOneCustomerAndMarkTheirLines) {
     order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
     order(store_, "D", "D2", 32, {{11, 5}});
-    auto* w = openWindow();
-    w->RB_D->setChecked(true);
-    w->RG_OrderSelClick();
+    auto* w = openOnDistributions();
     EXPECT_EQ(w->cb_CovList->currentText(), QStringLiteral("转销售单"));
     w->Btn_QueryClick();
     w->Btn_ConvertClick();
@@ -375,9 +380,7 @@ TEST_F(OrderConvertTest, DistributionRowShowsTheCustomersOrderedCopiesOfThePerio
                                                                  {"Y4", start.addDays(1)}})
         WQdb().execSql("update wq_sellmemo set sts_time=:t where order_no=:o", {{"t", at}, {"o", no}});
     order(store_, "D", "D1", 31, {{11, 2}});
-    auto* w = openWindow();
-    w->RB_D->setChecked(true);
-    w->RG_OrderSelClick();
+    auto* w = openOnDistributions();
     w->CT_Client_ID->setText("31");
     w->CT_Client_IDEnter();
     w->FromDateCheck->setChecked(true);
@@ -411,9 +414,7 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoADistributionLowerTheirLinesAndClose)
 TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryHoldTheirCopiesOnce) {
     order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
     order(store_, "D", "D2", 31, {{11, 3}});
-    auto* w = openWindow();
-    w->RB_D->setChecked(true);
-    w->RG_OrderSelClick();
+    auto* w = openOnDistributions();
     ASSERT_FALSE(w->cbx_ListNotGroup->isChecked());
     w->CT_Client_ID->setText("31");
     w->CT_Client_IDEnter();
@@ -442,9 +443,7 @@ TEST_F(OrderConvertTest, WholesaleLinesFromTheGroupedSummaryHoldTheirCopiesOnce)
 // A distribution converted into another distribution hands its copies over: the stock moves once.
 TEST_F(OrderConvertTest, DistributionIntoADistributionTakesNoStockAgain) {
     order(store_, "D", "D1", 31, {{11, 3}});
-    auto* w = openWindow();
-    w->RB_D->setChecked(true);
-    w->RG_OrderSelClick();
+    auto* w = openOnDistributions();
     w->cb_CovList->setCurrentText("转分发单");
     w->Btn_QueryClick();
     w->Btn_ConvertClick();
@@ -465,9 +464,7 @@ TEST_F(OrderConvertTest, DistributionIntoADistributionTakesNoStockAgain) {
 TEST_F(OrderConvertTest, PartnerTypedBeforeTheFirstSearchKeepsItsName) {
     core::G().ORDERALLCLIENT = QStringLiteral("1"); // the partner list is filled by the search only
     order(store_, "D", "D1", 31, {{11, 2}});
-    auto* w = openWindow();
-    w->RB_D->setChecked(true);
-    w->RG_OrderSelClick();
+    auto* w = openOnDistributions();
     w->CT_Client_ID->setText("31");
     w->CT_Client_IDEnter();
     EXPECT_EQ(w->CT_Client_Name->currentText(), QStringLiteral("31-甲单位"));

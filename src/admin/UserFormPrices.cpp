@@ -25,9 +25,9 @@ using namespace settings;
 namespace {
 
 // The value editor of a parameter list: a bounded number where the list holds factors.
-class ListValueDelegate : public QStyledItemDelegate {
+class ListValueDelegate : public db::DatasetDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using db::DatasetDelegate::DatasetDelegate;
     bool bounded = true;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* box = new QDoubleSpinBox(parent);
@@ -39,7 +39,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         static_cast<QDoubleSpinBox*>(editor)->setValue(index.data(Qt::EditRole).toDouble());
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+
+protected:
+    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         model->setData(index, static_cast<QDoubleSpinBox*>(editor)->value(), Qt::EditRole);
     }
 };
@@ -54,9 +56,9 @@ public:
 };
 
 // The switch value of a price parameter: 0 or 1.
-class SwitchDelegate : public QStyledItemDelegate {
+class SwitchDelegate : public db::DatasetDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using db::DatasetDelegate::DatasetDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* box = new QSpinBox(parent);
         box->setRange(0, 1);
@@ -65,7 +67,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         static_cast<QSpinBox*>(editor)->setValue(index.data(Qt::EditRole).toInt());
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+
+protected:
+    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         model->setData(index, static_cast<QSpinBox*>(editor)->value(), Qt::EditRole);
     }
 };

@@ -55,9 +55,9 @@ public:
 };
 
 // The alignment words the grid layouts understand, offered in a drop-down.
-class AlignPickList : public QStyledItemDelegate {
+class AlignPickList : public db::DatasetDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using db::DatasetDelegate::DatasetDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* box = new QComboBox(parent);
         box->setEditable(true);
@@ -67,7 +67,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString().trimmed());
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+
+protected:
+    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
     }
 };

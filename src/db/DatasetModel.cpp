@@ -221,7 +221,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
     try {
-        QStyledItemDelegate::setModelData(editor, model, index);
+        writeModelData(editor, model, index);
     } catch (...) {
         setEditorData(editor, index);
         if (filtering_ > 0) {
@@ -234,6 +234,11 @@ void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
             const_cast<DatasetDelegate*>(this),
             [refusal = std::current_exception()] { std::rethrow_exception(refusal); }, Qt::QueuedConnection);
     }
+}
+
+void DatasetDelegate::writeModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {

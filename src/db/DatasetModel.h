@@ -24,9 +24,12 @@ class DatasetDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // Writes through writeModelData; a refusal is handled as said above.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
 
 protected:
+    // What a delegate with an editor of its own writes into the model (by default Qt's).
+    virtual void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     bool eventFilter(QObject* object, QEvent* event) override;
     // Emits commitData for the editor; false (the refusal held for rethrowRefusal) when the model
     // refused the value.

@@ -69,9 +69,9 @@ const QStringList kPaperNames = {
     QStringLiteral("ESheet")};
 
 // The 位置 column picks one of the three alignment words.
-class AlignDelegate : public QStyledItemDelegate {
+class AlignDelegate : public db::DatasetDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using db::DatasetDelegate::DatasetDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* combo = new QComboBox(parent);
         combo->addItems({QStringLiteral("居左"), QStringLiteral("居中"), QStringLiteral("居右")});
@@ -81,7 +81,9 @@ public:
         auto* combo = static_cast<QComboBox*>(editor);
         combo->setCurrentIndex(std::max(0, combo->findText(index.data(Qt::EditRole).toString().trimmed())));
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+
+protected:
+    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         model->setData(index, static_cast<QComboBox*>(editor)->currentText());
     }
 };

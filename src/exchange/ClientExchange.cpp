@@ -136,6 +136,35 @@ QVariant localMark(const TransContext& ctx, const QString& name) {
                                    {{"ctype", name}});
 }
 
+// A partner of this store kept when a store's partner of its number came down: one mark per
+// number, so that the store's later changes to its own partner of that number leave this one be.
+QString keptMarkPrefix(const QString& store) {
+    return QStringLiteral("KEPTCLIENT") + store + u'-';
+}
+
+void markKept(db::Connection& local, const QString& store, const QVariant& id) {
+    const QVariantMap m{{"c", keptMarkPrefix(store) + id.toString()}, {"v", id}};
+    if (local.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:c"), m) == 0)
+        local.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:c,:v)"), m);
+}
+
+QSet<int> keptIds(const db::Connection& local, const QString& store) {
+    QSet<int> ids;
+    db::Query q = local.exec(QStringLiteral("select max_id from wq_maxid where ctype like :p"),
+                             {{"p", keptMarkPrefix(store) + u'%'}});
+    while (q.next())
+        ids.insert(q.value(0).toInt());
+    return ids;
+}
+
+// The clash of a partner kept here with the other store's of its number, as the report names it.
+void reportKept(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came) {
+    if (ctx.report)
+        ctx.report(QStringLiteral("注意: 客户/供应商/会员编号") + id.toString() +
+                   QStringLiteral("本店已有“") + here + QStringLiteral("”，总店的“") + came +
+                   QStringLiteral("”未下取"));
+}
+
 void downloadNewClients(const TransContext& ctx, const ClientOptions& options, const QString& store) {
     db::Connection& src = *ctx.sides.source;
     db::Connection& local = *ctx.sides.desc;
@@ -202,10 +231,11 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         if (kept) {
             const QString here = local.scalar(hereName, v).toString().trimmed();
             const QString came = v.value("name").toString().trimmed();
-            if (here != came && ctx.report)
-                ctx.report(QStringLiteral("注意: 客户/供应商/会员编号") + v.value("id").toString() +
-                           QStringLiteral("本店已有“") + here + QStringLiteral("”，总店的“") + came +
-                           QStringLiteral("”未下取"));
+            if (here != came) {
+                if (!member)
+                    markKept(local, store, v.value("id"));
+                reportKept(ctx, v.value("id"), here, came);
+            }
         }
         batches.written({}, {});
         if (!kept)
@@ -250,19 +280,32 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
             "and sts_time=") +
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
+    // This store's own partners kept when the other store's of their numbers came down: the other
+    // store's changes are to its own partner, never to these.
+    const QSet<int> kept = mode == u"4" ? keptIds(local, store) : QSet<int>();
     int count = 0;
     while (rows.next()) {
         const int id = rows.value(0).toInt();
         const int repl = rows.value(1).toInt();
         const QString time = rows.value(2).toString().trimmed();
         batches.beforeWrite();
+        bool done = true;
         try {
             if (mode == u"4") {
                 QVariantMap v = clientValues(rows, local, 3);
                 v["trans_flag"] = QStringLiteral("1");
-                v["key_store"] =
-                    v.value("ctype").toString() == u"M" ? v.value("store_no") : QVariant(ctx.ownStore);
-                local.execSql(update, v);
+                const bool member = v.value("ctype").toString() == u"M";
+                v["key_store"] = member ? v.value("store_no") : QVariant(ctx.ownStore);
+                if (!member && kept.contains(id)) {
+                    done = false;
+                    const QVariant here = local.scalar(
+                        QStringLiteral("select name from wq_client where store_no=:s and id=:id"),
+                        {{"s", ctx.ownStore}, {"id", id}});
+                    if (!here.isNull())
+                        reportKept(ctx, id, here.toString().trimmed(), v.value("name").toString().trimmed());
+                } else {
+                    local.execSql(update, v);
+                }
             } else {
                 // Members only, of the store the queue names as a number.
                 local.execSql(
@@ -272,13 +315,15 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
         } catch (const db::DbError& e) {
             failClient(ctx, options, e);
         }
+        // A change not taken is settled all the same: it was named, and the next one is named again.
         batches.written({{"store_no", ctx.ownStore},
                          {"ctype", kind},
                          {"book_id", id},
                          {"repl", repl},
                          {"row_time", db::TimeTextFor(src, time)}},
                         time);
-        ++count;
+        if (done)
+            ++count;
     }
     batches.flush();
     Summary(ctx, mode == u"4" ? QStringLiteral("客户/会员表下传修改") : QStringLiteral("客户/会员表下传删除"),

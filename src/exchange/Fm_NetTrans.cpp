@@ -263,6 +263,7 @@ TransContext TFm_NetTrans::Context() {
     ctx.publisher = Is_TransPublish;
     ctx.downOrderBook = Is_DownOrderBook;
     ctx.report = [this](const QString& line) { WriteReport(line); };
+    ctx.heldOrders = &heldOrders_;
     return ctx;
 }
 
@@ -303,6 +304,8 @@ void TFm_NetTrans::Btn_TransClick() {
     raise();
     activateWindow();
     ui::WaitCursor wait;
+    // Each click names its clashes anew.
+    heldOrders_.clear();
     if (Is_Db2Trans == u"1") {
         SiteSettings second{
             cfg("DB2_DATABASETYPE", ""), cfg("DB2_SERVERIP", ""),      {},

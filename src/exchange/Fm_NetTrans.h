@@ -6,6 +6,7 @@
 #include "exchange/OrderExchange.h"
 #include "exchange/TransContext.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <stdexcept>
@@ -138,6 +139,8 @@ private:
 
     db::Connection* source_ = nullptr;
     db::Connection* desc_ = nullptr;
+    // The orders of this click named as clashes and left where they are (see TransContext).
+    QSet<QString> heldOrders_;
 };
 
 // The body of an address request: the client name's GBK bytes, form-encoded.

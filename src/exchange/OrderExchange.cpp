@@ -113,6 +113,63 @@ QString mappedKind(int kind, const QString& ctype, const OrderOptions& o) {
     return ctype;
 }
 
+// How the lines of a document found at the destination stand to those its copy writes: the same
+// lines, a part of them (each found line is the copy's line of its number, alike in every fact),
+// or other lines.
+enum class Found { Same, Part, Other };
+// A document's lines by number, each as the texts of the facts that tell it.
+using LineFacts = std::map<int, QStringList>;
+
+QString factText(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'f', 4);
+    default:
+        return v.toString().trimmed();
+    }
+}
+
+QStringList lineFacts(const QVariantMap& line, const QStringList& facts) {
+    QStringList out;
+    for (const QString& f : facts)
+        out << factText(line.value(f));
+    return out;
+}
+
+// key binds the document's store ":s" and number ":o" at the destination.
+Found compareLines(const db::Connection& desc, const QString& linesTable, const QStringList& facts,
+                   const QVariantMap& key, const LineFacts& copied) {
+    db::Query there =
+        desc.exec(QStringLiteral("select seq_no,") + facts.join(u',') + QStringLiteral(" from ") +
+                      linesTable + QStringLiteral(" where store_no=:s and order_no=:o"),
+                  key);
+    std::size_t count = 0;
+    while (there.next()) {
+        ++count;
+        const auto it = copied.find(there.value(0).toInt());
+        if (it == copied.end())
+            return Found::Other;
+        for (int i = 0; i < facts.size(); ++i)
+            if (it->second.value(i) != factText(there.value(i + 1)))
+                return Found::Other;
+    }
+    return count == copied.size() ? Found::Same : Found::Part;
+}
+
+// A document left at both sites because the other holds other lines under its number.
+void reportOtherLines(const TransContext& ctx, const QString& no, const QString& noThere, bool download) {
+    if (ctx.report)
+        ctx.report(QStringLiteral("注意: 单号") + no + QStringLiteral("在对方已有明细不同的单据") + noThere +
+                   QStringLiteral("，未") + (download ? QStringLiteral("下取") : QStringLiteral("上传")));
+}
+
 struct Move {
     QString op; // "+", "-" or empty: no change
     int lib = 1;
@@ -139,7 +196,6 @@ private:
     bool skippedLine(const QVariantMap& line) const {
         return o_.useThirdPlatform != u"1" && !download_ && kind_ == 0 && line.value("book_id").isNull();
     }
-    enum class Found { Same, Part, Other };
     Found compareThere(const QVariantMap& descKey, const std::vector<QVariantMap>& lines);
     void flagSource(const QString& store, const QString& orderNo, const QString& flag);
     struct Match {
@@ -414,29 +470,16 @@ void OrderCopy::undoPartial(const QString& descStore, const QString& orderNo) {
 // are a part of the copy's (each the copy's line of its number, same book, same quantity) are
 // what a run of an older release left; the same lines are the order as sent; anything else was
 // changed since, at one site or the other.
-OrderCopy::Found OrderCopy::compareThere(const QVariantMap& descKey, const std::vector<QVariantMap>& lines) {
-    struct Line {
-        int book, qty;
-    };
-    std::map<int, Line> copied;
-    for (const QVariantMap& l : lines)
-        if (!skippedLine(l))
-            copied[l.value("seq_no").toInt()] = {l.value("book_id").toInt(), l.value("book_num").toInt()};
+Found OrderCopy::compareThere(const QVariantMap& descKey, const std::vector<QVariantMap>& lines) {
     // Another platform's books are found here by their codes at the copy: only number and
     // quantity tell its lines.
-    const bool byBook = o_.useThirdPlatform != u"1";
-    db::Query there = desc_.exec(QStringLiteral("select seq_no,book_id,book_num from ") + descLines_ +
-                                     QStringLiteral(" where store_no=:s and order_no=:o"),
-                                 descKey);
-    std::size_t count = 0;
-    while (there.next()) {
-        ++count;
-        const auto it = copied.find(there.value(0).toInt());
-        if (it == copied.end() || it->second.qty != there.value(2).toInt() ||
-            (byBook && it->second.book != there.value(1).toInt()))
-            return Found::Other;
-    }
-    return count == copied.size() ? Found::Same : Found::Part;
+    const QStringList facts =
+        o_.useThirdPlatform != u"1" ? QStringList{"book_id", "book_num"} : QStringList{"book_num"};
+    LineFacts copied;
+    for (const QVariantMap& l : lines)
+        if (!skippedLine(l))
+            copied[l.value("seq_no").toInt()] = lineFacts(l, facts);
+    return compareLines(desc_, descLines_, facts, descKey, copied);
 }
 
 std::vector<QVariantMap> OrderCopy::readLines(const QString& store, const QString& orderNo) {
@@ -568,6 +611,11 @@ void OrderCopy::run() {
         const QString srcStore = trimmed(head.value("store_no"));
         const QString srcNo = trimmed(head.value("order_no"));
         const QString srcKind = trimmed(head.value("ctype"));
+        // Named as a clash by an earlier pass of this click: it waits here, unsent, for the next.
+        const QString heldKey = (download_ ? QStringLiteral("down/") : QStringLiteral("up/")) + srcHead_ +
+                                u'/' + srcStore + u'/' + srcNo;
+        if (ctx_.heldOrders && ctx_.heldOrders->contains(heldKey))
+            continue;
         if (!download_ && kind_ == 0 && head.value("ctype").isNull()) {
             flagSource(srcStore, srcNo, QStringLiteral("1"));
             continue;
@@ -599,10 +647,9 @@ void OrderCopy::run() {
                 continue;
             }
             if (found == Found::Other) {
-                if (ctx_.report)
-                    ctx_.report(QStringLiteral("注意: 单号") + srcNo +
-                                QStringLiteral("在对方已有明细不同的单据") + newNo + QStringLiteral("，未") +
-                                (download_ ? QStringLiteral("下取") : QStringLiteral("上传")));
+                reportOtherLines(ctx_, srcNo, newNo, download_);
+                if (ctx_.heldOrders)
+                    ctx_.heldOrders->insert(heldKey);
                 continue;
             }
             undo = true;
@@ -758,17 +805,30 @@ void TransPay(const TransContext& ctx, const QString& store) {
             while (q.next())
                 lines.push_back(ColumnValues(q, desc, lineCols));
         }
-        // A voucher found there went over in a run that stopped before its flag here: with every
-        // line it is taken as there; with fewer it is written again, its settling being the same.
+        // A voucher found there went over in a run that stopped before its flag here (or whose flag
+        // was lost): with the same lines it is taken as there; with a part of them it is written
+        // again, its settling being the same; changed since at either site, it is named and both
+        // sites keep what they have.
         const bool found =
             desc.scalar(QStringLiteral("select count(*) from wq_pay where store_no=:s and order_no=:o"), key)
                 .toInt() > 0;
-        if (found &&
-            desc.scalar(QStringLiteral("select count(*) from wq_paymemo where store_no=:s and order_no=:o"),
-                        key)
-                    .toInt() == int(lines.size())) {
-            src.execSql(flagSent, key);
-            continue;
+        if (found) {
+            QStringList facts;
+            for (const char* f : {"sub_order_no", "ctype", "money_sum", "money_pay", "money_no"})
+                if (lineCols.contains(QLatin1String(f)))
+                    facts << QString::fromLatin1(f);
+            LineFacts copied;
+            for (const QVariantMap& l : lines)
+                copied[l.value("seq_no").toInt()] = lineFacts(l, facts);
+            const Found there = compareLines(desc, QStringLiteral("wq_paymemo"), facts, key, copied);
+            if (there == Found::Same) {
+                src.execSql(flagSent, key);
+                continue;
+            }
+            if (there == Found::Other) {
+                reportOtherLines(ctx, no, no, false);
+                continue;
+            }
         }
         head["trans_flag"] = QStringLiteral("0");
         head["store_no"] = headStore;

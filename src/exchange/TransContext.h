@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -31,6 +32,9 @@ struct TransContext {
     // Called after each row written at the destination, before its flag: where a test changes
     // the source under a running copy or stops it.
     std::function<void()> rowWritten;
+    // The orders a pass of this click named as clashes with the other site and left unsent: no
+    // later pass of the click sends them another way. Null: none are kept track of.
+    QSet<QString>* heldOrders = nullptr;
 };
 
 } // namespace exchange

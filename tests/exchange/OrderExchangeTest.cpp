@@ -789,7 +789,8 @@ TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
     }
     peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values(:s,'P2','S','那边')",
                         {{"s", kOwn}});
-    peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no,ctype) values(:s,'P2',1,'S')",
+    peer_->db().execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype,money_no) "
+                        "values(:s,'P2',1,'其它费用','S',0)",
                         {{"s", kOwn}});
     exchange::TransPay(sides(false), kOwn);
     EXPECT_EQ(text(peer_->db(), "select list(store_no || ':' || order_no || '/' || coalesce(remark,'')) from "
@@ -806,6 +807,101 @@ TEST_F(OrderExchangeTest, AVoucherFoundWholeIsOnlyFlagged) {
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_pay where store_no='00003'"), 0);
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_paymemo where store_no='00003'"), 0);
     EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 1 条"}));
+}
+
+// A voucher found at the other site is judged by its lines as an order is: the same lines are only
+// flagged; a part of them is written again whole; other lines, changed since at either site, are
+// named and both sites keep what they have. Another store's voucher of the number, at both sites
+// first, stays as it is.
+TEST_F(OrderExchangeTest, AVoucherFoundThereIsJudgedByItsLines) {
+    struct PayLine {
+        int seq;
+        const char* sub;
+        double pay;
+        double open;
+    };
+    const std::vector<PayLine> here = {{1, "S1", 30, 10}, {2, "S2", 20, 0}};
+    for (db::Connection* site : {&WQdb(), &peer_->db()}) {
+        site->execSql("insert into wq_pay(store_no,order_no,ctype,remark,trans_flag) "
+                      "values('00002','P1','S','他店','0')");
+        site->execSql("insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype,money_pay,money_no,"
+                      "trans_flag) values('00002','P1',1,'S1','S',30,10,'0')");
+    }
+    struct Case {
+        const char* name;
+        std::vector<PayLine> there;
+        const char* outcome; // "same", "part" or "other"
+    };
+    const Case cases[] = {
+        {"the same lines", here, "same"},
+        {"the first line", {here[0]}, "part"},
+        {"no line", {}, "part"},
+        {"an amount changed", {{1, "S1", 25, 15}, here[1]}, "other"},
+        {"the open amount changed", {here[0], {2, "S2", 20, 5}}, "other"},
+        {"another order settled", {here[0], {2, "S3", 20, 0}}, "other"},
+        {"a line more", {here[0], here[1], {3, "S4", 5, 0}}, "other"},
+        {"the second line alone", {here[1]}, "part"},
+        {"a line of another number", {{3, "S1", 30, 10}}, "other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report_.clear();
+        for (db::Connection* site : {&WQdb(), &peer_->db()})
+            for (const char* t : {"wq_pay", "wq_paymemo"})
+                site->execSql(QStringLiteral("delete from %1 where store_no=:s").arg(t), {{"s", kOwn}});
+        WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,remark,order_date,trans_flag) "
+                       "values(:s,'P1','S','本店',current_timestamp,'0')",
+                       {{"s", kOwn}});
+        const auto addLine = [](db::Connection& site, const PayLine& l) {
+            site.execSql(
+                "insert into wq_paymemo(store_no,order_no,seq_no,sub_order_no,ctype,money_pay,money_no,"
+                "trans_flag) values(:s,'P1',:q,:o,'S',:p,:m,'1')",
+                {{"s", kOwn}, {"q", l.seq}, {"o", l.sub}, {"p", l.pay}, {"m", l.open}});
+        };
+        for (const PayLine& l : here)
+            addLine(WQdb(), l);
+        peer_->db().execSql("insert into wq_pay(store_no,order_no,ctype,remark) values(:s,'P1','S','那边')",
+                            {{"s", kOwn}});
+        for (const PayLine& l : c.there)
+            addLine(peer_->db(), l);
+        const auto linesAt = [](db::Connection& site) {
+            return text(site,
+                        "select list(seq_no||'/'||sub_order_no||'/'||money_pay||'/'||money_no, ' ') from "
+                        "(select seq_no,sub_order_no,money_pay,money_no from wq_paymemo where "
+                        "store_no=:s order by seq_no)",
+                        {{"s", kOwn}});
+        };
+        const QString thereBefore = linesAt(peer_->db());
+
+        exchange::TransPay(sides(false), kOwn);
+
+        const std::string outcome = c.outcome;
+        const QString flag = text(WQdb(), "select trans_flag from wq_pay where store_no=:s", {{"s", kOwn}});
+        const QString remark =
+            text(peer_->db(), "select remark from wq_pay where store_no=:s", {{"s", kOwn}});
+        if (outcome == "same") {
+            EXPECT_EQ(flag, "1");
+            EXPECT_EQ(remark, "那边") << "only flagged, not written again";
+            EXPECT_EQ(report_, QStringList());
+        } else if (outcome == "part") {
+            EXPECT_EQ(flag, "1");
+            EXPECT_EQ(remark, "本店");
+            EXPECT_EQ(linesAt(peer_->db()), linesAt(WQdb()));
+            EXPECT_EQ(report_, (QStringList{"收款/付款表新增记录： 1 条", "收款/付款明细表新增记录： 2 条"}));
+        } else {
+            EXPECT_EQ(flag, "0") << "it waits, to be named again";
+            EXPECT_EQ(remark, "那边");
+            EXPECT_EQ(linesAt(peer_->db()), thereBefore);
+            EXPECT_EQ(report_, QStringList{"注意: 单号P1在对方已有明细不同的单据P1，未上传"});
+        }
+        for (db::Connection* site : {&WQdb(), &peer_->db()}) {
+            EXPECT_EQ(text(*site, "select remark||trans_flag from wq_pay where store_no='00002'"), "他店0");
+            EXPECT_EQ(text(*site,
+                           "select list(seq_no||'/'||sub_order_no||'/'||cast(money_pay as integer)||'/'||"
+                           "cast(money_no as integer)) from wq_paymemo where store_no='00002'"),
+                      "1/S1/30/10");
+        }
+    }
 }
 
 // A voucher without lines (a prepayment taken in) goes up beside another store's voucher of its

@@ -141,6 +141,124 @@ TEST_F(TwoSitesClickTest, TheBranchsPartnerStaysWhenTheHeadsOfItsNumberComesDown
     }
 }
 
+// The head store changes its own partners, queuing the change for the branch: the change of its
+// 1025 is one of its partner, not of the branch's own 1025 kept here when the head's came down.
+// The branch's stays as the branch made it (its own change goes up), the clash is named, and the
+// head's 1026, a copy here, takes its change.
+TEST_F(TwoSitesClickTest, TheHeadsChangeOfItsPartnerLeavesTheBranchsOfItsNumber) {
+    newHead("head.fdb");
+    WQdb().execSql("delete from wq_client where id>=1000");
+    setMark(WQdb(), "CLIENT" + kHead, 1000);
+    partner(WQdb(), kOther, 1025, "三店客户", "1");
+    partner(head(), kOther, 1025, "三店客户", "1");
+    partner(head(), kHead, 1025, "总店客户", "1");
+    partner(head(), kHead, 1026, "总店新客户", "1");
+    partner(WQdb(), own_, 1025, "分店客户", "0");
+    const QString first = click(false);
+    ASSERT_TRUE(first.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
+        << first.toStdString();
+
+    // The head's card saves its two customers; the branch changes its own 1025 meanwhile.
+    for (int id : {1025, 1026}) {
+        head().execSql("update wq_client set name=name||'改',phone='021-1' where store_no=:s and id=:id",
+                       {{"s", kHead}, {"id", id}});
+        head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                       "values(:s,:id,9,'5','0',current_timestamp)",
+                       {{"s", own_}, {"id", id}});
+    }
+    WQdb().execSql("update wq_client set name='分店客户改',trans_flag='2' where store_no=:s and id=1025",
+                   {{"s", own_}});
+    const QString second = click(false);
+    EXPECT_FALSE(second.contains("有错")) << second.toStdString();
+    EXPECT_TRUE(
+        second.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户改”，总店的“总店客户改”未下取"))
+        << second.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1000), "1025 分店客户改 1, 1026 总店新客户改 1");
+    EXPECT_EQ(text(WQdb(), "select coalesce(phone,'-') from wq_client where store_no=:s and id=1025",
+                   {{"s", own_}}),
+              "-");
+    EXPECT_EQ(partners(head(), own_, 1000), "1025 分店客户改 1, 1026 总店新客户 0");
+    EXPECT_EQ(partners(head(), kHead, 1000), "1025 总店客户改 1, 1026 总店新客户改 1");
+
+    // The head's changes are settled: the next click names nothing and changes nothing here.
+    const QString third = click(false);
+    EXPECT_FALSE(third.contains("1025")) << third.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1000), "1025 分店客户改 1, 1026 总店新客户改 1");
+    EXPECT_EQ(text(head(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(partners(*site, kOther, 1000), "1025 三店客户 1");
+}
+
+// The branch's purchase order to the head and its sale to the head went up before and were
+// changed at the head since: the click names each and leaves it here unsent, at both sites as it
+// was; no later pass of the click sends it as the branch's own document, and the next click names
+// it again. A third store's documents of those numbers, at both sites first, stay as they are.
+TEST_F(TwoSitesClickTest, AnOrderNamedAsChangedAtTheHeadStaysUnsentAndNamedAgain) {
+    newHead("head.fdb");
+    setMark(WQdb(), "PROVIDERL" + kHead, 11);
+    setMark(WQdb(), "CLIENTL" + kHead, 12);
+    setMark(WQdb(), "CLIENTR" + kHead, 21);
+    setMark(WQdb(), "PROVIDERR" + kHead, 22);
+    core::SetConfigValue("ORDERHEAD" + kHead, "H");
+    // head table, number, kind, partner, book, quantity
+    const auto order = [](db::Connection& c, const QString& store, const QString& table, const QString& no,
+                          const QString& kind, int client, int qty) {
+        const QString memo = table == u"wq_sell" ? "wq_sellmemo" : "wq_loadmemo";
+        c.execSql("insert into " + table +
+                      "(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,trans_flag) "
+                      "values(:s,:o,:c,:k,current_timestamp,7,1,'0','0')",
+                  {{"s", store}, {"o", no}, {"c", client}, {"k", kind}});
+        c.execSql("insert into " + memo +
+                      "(store_no,order_no,seq_no,book_id,book_name,book_num,price,discount,lib_no,ctype,"
+                      "client_id) values(:s,:o,1,7,'书',:n,7,1,1,:k,:c)",
+                  {{"s", store}, {"o", no}, {"n", qty}, {"k", kind}, {"c", client}});
+    };
+    struct Doc {
+        const char* table; // here
+        const char* no;    // here
+        const char* kind;  // here
+        int partner;       // here: the head as supplier or as customer
+        const char* thereTable;
+        const char* thereKind;
+    };
+    const Doc docs[] = {{"wq_loading", "X6", "X", 11, "wq_sell", "Y"},
+                        {"wq_sell", "LT12", "S", 12, "wq_loading", "I"}};
+    for (const Doc& d : docs) {
+        for (db::Connection* site : {&WQdb(), &head()}) {
+            order(*site, kOther, d.table, d.no, d.kind, d.partner, 9);
+            order(*site, kOther, d.thereTable, QStringLiteral("H") + d.no, d.thereKind, 21, 9);
+        }
+        order(WQdb(), own_, d.table, d.no, d.kind, d.partner, 3);
+        order(head(), kHead, d.thereTable, QStringLiteral("H") + d.no, d.thereKind, 21, 2);
+    }
+    const auto documents = [&](db::Connection& c, const QString& store) {
+        return text(c,
+                    "select list(t||'/'||order_no||'/'||ctype||'/'||trans_flag||'/'||n, ' ') from (select "
+                    "'L' t,h.order_no,h.ctype,h.trans_flag,(select sum(book_num) from wq_loadmemo m where "
+                    "m.store_no=h.store_no and m.order_no=h.order_no) n from wq_loading h where "
+                    "h.store_no=:s union all select 'S',h.order_no,h.ctype,h.trans_flag,(select "
+                    "sum(book_num) from wq_sellmemo m where m.store_no=h.store_no and "
+                    "m.order_no=h.order_no) from wq_sell h where h.store_no=:s order by 1,2)",
+                    {{"s", store}});
+    };
+    const std::string headsOwn = documents(head(), kHead);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString report = click(false);
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        EXPECT_TRUE(report.contains("注意: 单号X6在对方已有明细不同的单据HX6，未上传"))
+            << report.toStdString();
+        EXPECT_TRUE(report.contains("注意: 单号LT12在对方已有明细不同的单据HLT12，未上传"))
+            << report.toStdString();
+        EXPECT_EQ(documents(WQdb(), own_), "L/X6/X/0/3 S/LT12/S/0/3");
+        EXPECT_EQ(documents(head(), own_), "") << "nothing of the branch's went up";
+        EXPECT_EQ(documents(head(), kHead), headsOwn);
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(documents(*site, kOther), "L/HLT12/I/0/9 L/X6/X/0/9 S/HX6/Y/0/9 S/LT12/S/0/9");
+    }
+}
+
 // A click stopped after a batch of the head's titles came down and before the title mark moved:
 // the next click, 传送校验 unticked, takes those titles as here, moves the mark past them and runs
 // everything after the title download: the rest of the titles, the head's partners and stock

@@ -356,6 +356,13 @@ protected:
                 "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
                 "discount,lib_no,ctype,client_id) values(:s,'S1',:q,:b,'书',:n,20,1,1,'S',:c)",
                 {{"s", kHead}, {"q", seq}, {"b", book}, {"n", qty}, {"c", kBranchAtHead}});
+        // The branch orders two of 501 from the head.
+        WQdb().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,"
+                       "sts,trans_flag) values(:s,'X1',:c,'X',current_timestamp,40,1,'0','0')",
+                       {{"s", own_}, {"c", kHeadAsSupplier}});
+        WQdb().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                       "discount,lib_no,ctype,client_id) values(:s,'X1',1,501,'书',2,20,1,1,'X',:c)",
+                       {{"s", own_}, {"c", kHeadAsSupplier}});
     }
     // The branch's afternoon: one copy of 502 of the head's sale never arrived, and a clerk
     // corrects the purchase it came in as (its stock goes back); a stock-taking of the whole store
@@ -371,6 +378,18 @@ protected:
         end.Scope = stock::ZeroScope::All;
         end.ConfirmedLines = stock::OpenLineIds(WQdb(), own_);
         stock::EndStockTaking(WQdb(), end);
+        // The head renames its customer 1025 (its card queues the change for the branch), and a
+        // clerk there corrects the branch's order as it arrived: one of 501 only. The branch sends
+        // its order again (重传).
+        head().execSql("update wq_client set name='总店客户改',phone='021-1' where store_no=:s and id=1025",
+                       {{"s", kHead}});
+        head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                       "values(:s,1025,9,'5','0',current_timestamp)",
+                       {{"s", own_}});
+        head().execSql("update wq_sellmemo set book_num=1 where store_no=:s and order_no='HX1'",
+                       {{"s", kHead}});
+        WQdb().execSql("update wq_loading set trans_flag='0' where store_no=:s and order_no='X1'",
+                       {{"s", own_}});
         // The head sells 10 of 504 meanwhile.
         head().execSql("update wq_libup set lib=lib-10,sts_time=current_timestamp where store_no=:s and "
                        "book_id=504",
@@ -394,10 +413,38 @@ protected:
               "select list(store_no||'/'||order_no||'/'||ctype, ' ') from (select store_no,order_no,ctype "
               "from "
               "wq_sell where store_no in (:a,:b) order by 1,2)",
+              "select list(store_no||'/'||order_no||'/'||seq_no||'/'||book_id||'x'||book_num, ' ') from "
+              "(select store_no,order_no,seq_no,book_id,book_num from wq_sellmemo where store_no in (:a,:b) "
+              "order by 1,2,3)",
               "select list(store_no||'/'||book_id||'/'||lib_no||'='||lib, ' ') from (select "
               "store_no,book_id,lib_no,lib from wq_libup where store_no in (:a,:b) order by 1,2,3)"})
             out << c.scalar(QString::fromLatin1(sql), stores).toString();
         return out.join(u'\n').toStdString();
+    }
+    // What each store made itself, as it stands at both sites at the end of the day: the branch's
+    // customer 1025 and the head's, the branch's order as the branch has it and as the head
+    // corrected it, not sent again.
+    void expectEachStoresOwn() {
+        EXPECT_EQ(text(WQdb(),
+                       "select name||'/'||coalesce(phone,'-') from wq_client where store_no=:s and id=1025",
+                       {{"s", own_}}),
+                  "分店客户/-");
+        EXPECT_EQ(text(head(),
+                       "select list(trim(store_no)||'/'||name) from (select store_no,name from wq_client "
+                       "where id=1025 order by store_no)"),
+                  (kHead + "/总店客户改," + own_ + "/分店客户").toStdString());
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select h.trans_flag||'/'||m.book_num from wq_loading h join wq_loadmemo m on "
+                 "m.store_no=h.store_no and m.order_no=h.order_no where h.store_no=:s and h.order_no='X1'",
+                 {{"s", own_}}),
+            "0/2");
+        EXPECT_EQ(text(head(), "select count(*) from wq_loading where store_no=:s and order_no='X1'",
+                       {{"s", own_}}),
+                  "0");
+        EXPECT_EQ(text(head(), "select book_num from wq_sellmemo where store_no=:s and order_no='HX1'",
+                       {{"s", kHead}}),
+                  "1");
     }
 };
 
@@ -405,8 +452,10 @@ protected:
 
 // A day of a head store and its branch, once without a stop and once with the click stopped
 // after the head's titles came down (before their mark, as an earlier release could leave it)
-// and the head's sale, corrected at the branch, sent again: after the next clicks both sites hold
-// what the day without stops leaves, and each clash is named.
+// and the head's sale, corrected at the branch, sent again; the head renames its customer of the
+// branch's customer's number and corrects the branch's order, which the branch sends again: after
+// the next clicks both sites hold what the day without stops leaves, each store's own partner and
+// order are its own at both sites, and each clash is named.
 TEST_F(ChainDayTest, ADayWithAStoppedClickAndAResentOrderEndsLikeTheDayWithout) {
     morning("head-whole.fdb");
     business();
@@ -416,6 +465,10 @@ TEST_F(ChainDayTest, ADayWithAStoppedClickAndAResentOrderEndsLikeTheDayWithout) 
     EXPECT_TRUE(whole1.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
         << whole1.toStdString();
     EXPECT_TRUE(whole2.contains("数据传送完毕！")) << whole2.toStdString();
+    EXPECT_TRUE(whole2.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户改”未下取"))
+        << whole2.toStdString();
+    EXPECT_TRUE(whole2.contains("注意: 单号X1在对方已有明细不同的单据HX1，未上传")) << whole2.toStdString();
+    expectEachStoresOwn();
     const std::string branchWhole = figures(WQdb()), headWhole = figures(head());
 
     // The same day on a second chain: a fresh branch database of the same store and a fresh head.
@@ -446,6 +499,12 @@ TEST_F(ChainDayTest, ADayWithAStoppedClickAndAResentOrderEndsLikeTheDayWithout) 
     EXPECT_TRUE(after1.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户”未下取"))
         << after1.toStdString();
     EXPECT_TRUE(after2.contains("注意: 单号S1在对方已有明细不同的单据HS1，未下取")) << after2.toStdString();
+    EXPECT_TRUE(after2.contains("注意: 客户/供应商/会员编号1025本店已有“分店客户”，总店的“总店客户改”未下取"))
+        << after2.toStdString();
+    for (const QString& report : {after2, after3})
+        EXPECT_TRUE(report.contains("注意: 单号X1在对方已有明细不同的单据HX1，未上传"))
+            << report.toStdString();
+    expectEachStoresOwn();
 
     EXPECT_EQ(figures(WQdb()), branchWhole);
     EXPECT_EQ(figures(head()), headWhole);

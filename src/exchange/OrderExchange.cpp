@@ -120,7 +120,11 @@ enum class Found { Same, Part, Other };
 // A document's lines by number, each as the texts of the facts that tell it.
 using LineFacts = std::map<int, QStringList>;
 
+// A fact as text, alike at both sites whatever type their drivers give it; copies keep what is
+// empty empty.
 QString factText(const QVariant& v) {
+    if (v.isNull())
+        return {};
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

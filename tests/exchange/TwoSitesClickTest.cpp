@@ -348,15 +348,16 @@ protected:
             {{"s", store}, {"id", id}, {"i", QStringLiteral("978711%1").arg(id)}, {"n", name}, {"f", flag}});
         return id;
     }
-    // The head's sale to the branch of one title.
-    void headSale(const QString& no, int book, int qty) {
+    // A store's sale of one title at the head's site, to the given partner.
+    void headSaleOf(const QString& store, const QString& no, int book, int qty, int client) {
         head().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,"
                        "trans_flag) values(:s,:o,:c,'S',current_timestamp,100,1,'0','0')",
-                       {{"s", kHead}, {"o", no}, {"c", kBranchAtHead}});
+                       {{"s", store}, {"o", no}, {"c", client}});
         head().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
                        "discount,lib_no,ctype,client_id) values(:s,:o,1,:b,'书',:n,20,1,1,'S',:c)",
-                       {{"s", kHead}, {"o", no}, {"b", book}, {"n", qty}, {"c", kBranchAtHead}});
+                       {{"s", store}, {"o", no}, {"b", book}, {"n", qty}, {"c", client}});
     }
+    void headSale(const QString& no, int book, int qty) { headSaleOf(kHead, no, book, qty, kBranchAtHead); }
     // A store's titles above 2483 with their stock: "id name lib_no=lib ..." each.
     std::string titles(db::Connection& c, const QString& store) {
         return text(
@@ -378,11 +379,17 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
     const bool check = GetParam();
     morning(check ? "head-checked.fdb" : "head.fdb");
     setMark(WQdb(), "BOOKINFO" + kHead, 2483);
+    // The third store holds copies of the head's 2484 and 2485 and a book of its own as 2486.
+    const QStringList names{"总店书甲", "总店书乙", "总店书丙"};
     for (db::Connection* site : {&WQdb(), &head()}) {
         for (int id = 2484; id <= 2486; ++id) {
             site->execSql(
-                "insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,'三店书',9,'1')",
-                {{"s", kOther}, {"id", id}});
+                "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,9,"
+                "'1')",
+                {{"s", kOther},
+                 {"id", id},
+                 {"i", QString::fromLatin1(id == 2486 ? "999000%1" : "978711%1").arg(id)},
+                 {"n", id == 2486 ? QStringLiteral("三店书") : names[id - 2484]}});
             site->execSql(
                 "insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:id,1,3,'1')",
                 {{"s", kOther}, {"id", id}});
@@ -390,8 +397,10 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
     }
     setMark(head(), "BOOKINFO", 2483);
     setMark(WQdb(), "BOOKINFO", 2484);
-    for (const char* name : {"总店书甲", "总店书乙", "总店书丙"}) {
-        const int id = newTitle(head(), kHead, QString::fromUtf8(name), "1");
+    // The third store's sale of the number of the head's second sale, of its own 2486.
+    headSaleOf(kOther, "S8", 2486, 1, 99);
+    for (const QString& name : names) {
+        const int id = newTitle(head(), kHead, name, "1");
         head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
                        "values(:s,:id,1,50,current_timestamp,'1')",
                        {{"s", kHead}, {"id", id}});
@@ -426,7 +435,8 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
     EXPECT_EQ(titles(head(), kHead), "2484 总店书甲 1=50, 2485 总店书乙 1=50, 2486 总店书丙 1=50");
     EXPECT_EQ(titles(head(), own_), "2485 分店书 1=7");
     for (db::Connection* site : {&WQdb(), &head()})
-        EXPECT_EQ(titles(*site, kOther), "2484 三店书 1=3, 2485 三店书 1=3, 2486 三店书 1=3");
+        EXPECT_EQ(titles(*site, kOther), "2484 总店书甲 1=3, 2485 总店书乙 1=3, 2486 三店书 1=3");
+    EXPECT_EQ(text(head(), "select trans_flag from wq_sell where store_no=:s", {{"s", kOther}}), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(CheckTrans, TitleClashDayTest, ::testing::Bool());

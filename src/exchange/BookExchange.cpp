@@ -9,7 +9,9 @@
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -165,6 +167,10 @@ void setLocalMark(const TransContext& ctx, const QString& name, int value) {
 // Inserts a downloaded title here with its zero stock row, in the batch's transaction.
 class TitleInserter {
 public:
+    // What became of a title: written here, here already as the same book, or this store's own
+    // book of that number (a clash, named in the report; the head's title is not taken).
+    enum class Outcome { Inserted, Here, Clash };
+
     TitleInserter(const TransContext& ctx, const BookOptions& options)
         : ctx_(ctx), options_(options), insert_(insertSql(*ctx.sides.desc)) {}
     bool exists(const QVariant& id) const {
@@ -173,8 +179,25 @@ public:
                             {{"s", ctx_.ownStore}, {"id", id}})
                    .toInt() > 0;
     }
-    // False when a title of that number is here already: it is taken as it is, stock row and all.
-    bool insert(QVariantMap v) const {
+    // Nothing when no title of that number is here; else whether it is the same book as v's.
+    std::optional<Outcome> found(const QVariantMap& v) const {
+        db::Query here = ctx_.sides.desc->exec(
+            QStringLiteral("select isbn,name from wq_bookinfo where store_no=:s and id=:id"),
+            {{"s", ctx_.ownStore}, {"id", v.value("id")}});
+        if (!here.next())
+            return std::nullopt;
+        if (SameTitle(here.value(0), here.value(1), v.value("isbn"), v.value("name")))
+            return Outcome::Here;
+        const QString hereName = here.value(1).toString().trimmed();
+        here.finish();
+        if (ctx_.report && !named_.contains(v.value("id").toInt()))
+            ctx_.report(QStringLiteral("注意: 书目编号") + v.value("id").toString() +
+                        QStringLiteral("本店已有“") + hereName + QStringLiteral("”，总店的“") +
+                        v.value("name").toString().trimmed() + QStringLiteral("”未下取"));
+        named_.insert(v.value("id").toInt());
+        return Outcome::Clash;
+    }
+    Outcome insert(QVariantMap v) const {
         v["trans_flag"] = QStringLiteral("1");
         v["store_no"] = ctx_.ownStore;
         if (options_.downBookInDisc == u"0")
@@ -186,18 +209,54 @@ public:
         } catch (const db::DbError& e) {
             if (!e.isKeyViolation())
                 throw;
-            return false;
+            const std::optional<Outcome> here = found(v);
+            if (!here)
+                throw;
+            return *here;
         }
         core::UpdateLibOn(*ctx_.sides.desc, ctx_.ownStore, v.value("id").toInt(), options_.libNo, 0,
                           QStringLiteral("+"), QString());
-        return true;
+        return Outcome::Inserted;
     }
 
 private:
     const TransContext& ctx_;
     const BookOptions& options_;
     QString insert_;
+    mutable QSet<int> named_; // a clash on several order lines is named once
 };
+
+// With 传送校验 the start moves up to `here`, the highest title of this store in the range, only
+// past the head's titles that are here as the same book: a head title below it that is missing
+// here, or whose number this store uses for its own book, still comes (or is named) in this run.
+int verifiedStart(const TransContext& ctx, const QString& store, int from, int here) {
+    struct Title {
+        QVariant isbn, name;
+    };
+    std::map<int, Title> own;
+    const QVariantMap range{{"f", from}, {"t", here}};
+    QVariantMap ownRange = range;
+    ownRange.insert("s", ctx.ownStore);
+    db::Query mine = ctx.sides.desc->exec(
+        QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:s and id>:f and id<=:t"),
+        ownRange);
+    while (mine.next())
+        own[mine.value(0).toInt()] = {mine.value(1), mine.value(2)};
+    mine.finish();
+    QVariantMap headRange = range;
+    headRange.insert("s", store);
+    db::Query head = ctx.sides.source->exec(
+        QStringLiteral(
+            "select id,isbn,name from wq_bookinfo where store_no=:s and id>:f and id<=:t order by id"),
+        headRange);
+    while (head.next()) {
+        const int id = head.value(0).toInt();
+        const auto it = own.find(id);
+        if (it == own.end() || !SameTitle(it->second.isbn, it->second.name, head.value(1), head.value(2)))
+            return id - 1;
+    }
+    return here;
+}
 
 // The head store's unsent D and S orders for this branch (its partner id there).
 const QString kOrdersFrom = QStringLiteral("from wq_sell s where s.store_no=:centre and s.client_id=:client "
@@ -243,8 +302,11 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
                 QStringLiteral("select max(id) from wq_bookinfo where store_no=:own and id>:f and id<=:t"),
                 {{"own", ctx.ownStore}, {"f", from}, {"t", to}});
             if (!here.isNull()) {
-                from = here.toInt();
-                setLocalMark(ctx, markName, from);
+                const int start = verifiedStart(ctx, store, from, here.toInt());
+                if (start > from) {
+                    from = start;
+                    setLocalMark(ctx, markName, from);
+                }
             } else {
                 const QVariantMap range{{"own", ctx.ownStore}, {"f", from}, {"t", to}};
                 const QString libFrom =
@@ -274,20 +336,20 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
     int count = 0;
     while (rows->next()) {
         const QVariantMap v = titleValues(*rows, desc);
-        if (orderBooks && inserter.exists(v.value("id")))
+        if (orderBooks && inserter.found(v))
             continue;
         batches.beforeWrite();
-        // A title found here came in a run stopped before its mark moved (or is this store's own of
-        // that number): either way the mark moves past it, with or without 传送校验.
-        bool inserted = false;
+        // A title found here came in a run stopped before its mark moved, or is this store's own
+        // book of that number (named): either way the mark moves past it, with or without 传送校验.
+        TitleInserter::Outcome outcome = TitleInserter::Outcome::Here;
         try {
-            inserted = inserter.insert(v);
+            outcome = inserter.insert(v);
         } catch (const db::DbError& e) {
             fail(ctx, options, v.value("id"), e);
         }
         lastDone = v.value("id").toInt();
         batches.written({}, {});
-        if (inserted)
+        if (outcome == TitleInserter::Outcome::Inserted)
             ++count;
     }
     batches.flush();
@@ -435,14 +497,14 @@ QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, 
     int count = 0;
     while (rows.next()) {
         const QVariant bookId = rows.value(0);
-        if (inserter.exists(bookId))
-            continue;
         if (rows.value(1).isNull()) {
-            if (ctx.report)
+            if (!inserter.exists(bookId) && ctx.report)
                 ctx.report(QStringLiteral("注意:分发下取书目,没有此书目,书目编号:") + bookId.toString());
             continue;
         }
         const QVariantMap v = titleValues(rows, *ctx.sides.desc, 1);
+        if (inserter.found(v))
+            continue;
         batches.beforeWrite();
         try {
             inserter.insert(v);
@@ -457,6 +519,12 @@ QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, 
     batches.flush();
     Summary(ctx, QStringLiteral("书目信息表下传新增"), count);
     return last;
+}
+
+bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+               const QVariant& nameThere) {
+    return isbnHere.toString().trimmed() == isbnThere.toString().trimmed() &&
+           nameHere.toString().trimmed() == core::StripQuotes(nameThere.toString()).trimmed();
 }
 
 void UploadIdCounters(const TransContext& ctx) {

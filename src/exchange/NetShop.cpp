@@ -559,10 +559,15 @@ void NetShop::UploadAccounts(const QString& mode) {
     const QVariant sendingMark =
         local_.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", markName}});
     const QString sending = sendingMark.isNull() ? QString() : QString::number(sendingMark.toInt());
+    // The mark names only an account the shop took from this store: it goes back to what it was
+    // when the shop's transaction fails or finds the id taken, else a customer who signs up at the
+    // shop under that id later would be taken for this store's own.
+    QString marked = sending;
     const auto setSending = [&](const QString& accountId) {
         const QVariantMap m{{"c", markName}, {"v", accountId.isEmpty() ? 0 : accountId.toInt()}};
         if (local_.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:c"), m) == 0)
             local_.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:c,:v)"), m);
+        marked = accountId;
     };
     int n = 0;
     while (q.next()) {
@@ -592,24 +597,31 @@ void NetShop::UploadAccounts(const QString& mode) {
                 if (!clash)
                     shopUnit([&] { shop_.execSql(update, v); });
             } else {
+                const QString before = marked;
                 setSending(id);
-                shopUnit([&] {
-                    try {
-                        shop_.execSql(QStringLiteral("insert into ACCOUNT(userid,email,name,addr,city,state,"
-                                                     "zip,country,phone,status) values(:userid,:email,:name,"
-                                                     ":addr,:city,:state,:zip,'中国',:phone,'0')"),
-                                      v);
-                    } catch (const db::DbError& e) {
-                        if (!isDuplicateKey(e))
-                            throw;
-                        clash = true; // a customer signed up under the id just now
-                        return;
-                    }
-                    shop_.execSql(QStringLiteral("insert into SIGNON values(:u,:u2,'0')"),
-                                  {{"u", id}, {"u2", id}});
-                });
+                try {
+                    shopUnit([&] {
+                        try {
+                            shop_.execSql(
+                                QStringLiteral("insert into ACCOUNT(userid,email,name,addr,city,state,"
+                                               "zip,country,phone,status) values(:userid,:email,:name,"
+                                               ":addr,:city,:state,:zip,'中国',:phone,'0')"),
+                                v);
+                        } catch (const db::DbError& e) {
+                            if (!isDuplicateKey(e))
+                                throw;
+                            clash = true; // a customer signed up under the id just now
+                            return;
+                        }
+                        shop_.execSql(QStringLiteral("insert into SIGNON values(:u,:u2,'0')"),
+                                      {{"u", id}, {"u2", id}});
+                    });
+                } catch (...) {
+                    setSending(before);
+                    throw;
+                }
                 if (clash)
-                    setSending(QString());
+                    setSending(before);
             }
         } catch (const db::DbError& e) {
             report_(QStringLiteral("传送客户/供应商/会员资料有错,注意重传!"));

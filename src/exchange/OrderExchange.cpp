@@ -13,6 +13,7 @@
 #include "db/DbError.h"
 #include "db/RetriedTransaction.h"
 #include "db/TimeBound.h"
+#include "exchange/BookExchange.h"
 #include "exchange/Fm_NetTrans.h"
 #include "exchange/RowCopy.h"
 
@@ -208,6 +209,8 @@ private:
         QString isbn;
     };
     Match matchBook(const QVariantMap& line);
+    QStringList clashingTitles(const QString& store, const QString& orderNo,
+                               const std::vector<QVariantMap>& lines);
     [[noreturn]] void fail(const QString& orderNo, const std::exception& e) const;
 
     const TransContext& ctx_;
@@ -577,6 +580,49 @@ OrderCopy::Match OrderCopy::matchBook(const QVariantMap& line) {
     return m;
 }
 
+// The titles of a downloaded order's lines whose number this store uses for its own book (the
+// title download named each): a line booked here would move the stock of the wrong book.
+QStringList OrderCopy::clashingTitles(const QString& store, const QString& orderNo,
+                                      const std::vector<QVariantMap>& lines) {
+    struct Title {
+        QVariant isbn, name;
+    };
+    std::map<int, Title> there;
+    db::Query head = src_.exec(QStringLiteral("select distinct b.id,b.isbn,b.name from ") + srcLines_ +
+                                   QStringLiteral(" m join wq_bookinfo b on b.store_no=m.store_no and "
+                                                  "b.id=m.book_id where m.store_no=:s and m.order_no=:o"),
+                               {{"s", store}, {"o", orderNo}});
+    while (head.next())
+        there[head.value(0).toInt()] = {head.value(1), head.value(2)};
+    head.finish();
+    std::vector<int> ids;
+    for (const QVariantMap& l : lines)
+        if (!l.value("book_id").isNull() && there.count(l.value("book_id").toInt()) &&
+            std::find(ids.begin(), ids.end(), l.value("book_id").toInt()) == ids.end())
+            ids.push_back(l.value("book_id").toInt());
+    QStringList out;
+    constexpr std::size_t chunk = 200;
+    for (std::size_t from = 0; from < ids.size(); from += chunk) {
+        QVariantMap params{{"s", ctx_.ownStore}};
+        QStringList names;
+        for (std::size_t i = from; i < std::min(ids.size(), from + chunk); ++i) {
+            names << QStringLiteral(":b%1").arg(i);
+            params.insert(QStringLiteral("b%1").arg(i), ids[i]);
+        }
+        db::Query here =
+            desc_.exec(QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:s and "
+                                      "id in (") +
+                           names.join(u',') + QStringLiteral(") order by id"),
+                       params);
+        while (here.next()) {
+            const Title& t = there[here.value(0).toInt()];
+            if (!SameTitle(here.value(1), here.value(2), t.isbn, t.name))
+                out << here.value(0).toString();
+        }
+    }
+    return out;
+}
+
 void OrderCopy::fail(const QString& orderNo, const std::exception& e) const {
     if (ctx_.report) {
         ctx_.report((download_ ? QStringLiteral("下取") : QStringLiteral("上传")) +
@@ -633,6 +679,17 @@ void OrderCopy::run() {
         const QVariantMap descKey{{"s", descStore}, {"o", newNo}, {"k", newKind}};
 
         std::vector<QVariantMap> lines = readLines(srcStore, srcNo);
+        // Another store's order naming a title whose number this store uses for its own book stays
+        // there unsent, named at every click, until the title is set right.
+        if (download_ && o_.useThirdPlatform != u"1" && srcStore != ctx_.ownStore) {
+            const QStringList clashes = clashingTitles(srcStore, srcNo, lines);
+            if (!clashes.isEmpty()) {
+                if (ctx_.report)
+                    ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
+                                clashes.join(u',') + QStringLiteral("本店是另一书目，未下取"));
+                continue;
+            }
+        }
         // An order found there went over in a run that stopped before its flag here (or whose
         // flag was lost): with the same lines it is taken as there; with a part of them, what went
         // is undone and the order copied again; changed since at either site, it is named and

@@ -285,3 +285,29 @@ TEST_F(BookExchangeTest, IdCountersGoToTheOtherSiteNeverLower) {
     EXPECT_EQ(value(peer_->db(), "select max_id from wq_maxid where ctype='BOOKINFO'").toInt(), 50);
     EXPECT_EQ(value(peer_->db(), "select max_id from wq_maxid where ctype='CLIENT'").toInt(), 7);
 }
+
+// This store's own title of a number the head's orders name is another book: it stays, and the
+// clash is named once however many lines name it. A third store's title of that number, written
+// first, neither hides the clash nor changes.
+TEST_F(BookExchangeTest, OrderBooksNameATitleOfThisStoresOwnNumberOnce) {
+    setMark(WQdb(), "CLIENTR" + kCentre, 8);
+    addTitle(WQdb(), QStringLiteral("00005"), 3, QStringLiteral("丙"), 10, "1");
+    addTitle(WQdb(), kOwn, 3, QStringLiteral("本店书"), 10, "0");
+    addTitle(peer_->db(), kCentre, 3, QStringLiteral("丙"), 10, "1");
+    int seq = 0;
+    for (const char* no : {"D1", "S2"}) {
+        peer_->db().execSql(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,trans_flag,order_date) "
+            "values(:s,:o,8,:k,'0',current_timestamp)",
+            {{"s", kCentre}, {"o", QString::fromLatin1(no)}, {"k", QString::fromLatin1(no).left(1)}});
+        peer_->db().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id) values(:s,:o,:q,3)",
+                            {{"s", kCentre}, {"o", QString::fromLatin1(no)}, {"q", ++seq}});
+    }
+    exchange::DownloadOrderBooks(download(), options_, kCentre);
+    EXPECT_EQ(report_, QStringList{"注意: 书目编号3本店已有“本店书”，总店的“丙”未下取"});
+    EXPECT_EQ(value(WQdb(),
+                    "select list(store_no||name) from (select store_no,name from wq_bookinfo order by "
+                    "store_no)")
+                  .toString(),
+              "00001本店书,00005丙");
+}

@@ -338,3 +338,146 @@ TEST_F(ResendTest, APurchaseOrderIdOfAnotherAccountAtTheShopIsAClashNotASend) {
     EXPECT_EQ(text(WQdb(), "select trans_flag from wq_loading"), "0");
     EXPECT_EQ(text(shop(), "select count(*) from ORDERITEM"), "0");
 }
+
+// A download's mark commits with the batch it covers: when the mark cannot be written, none of
+// that batch stays here (else the next run would find them above the mark and take them for this
+// store's own), and the next run brings them all. A third store's row of the first number,
+// written first, stays as it is.
+TEST_F(ResendTest, ADownloadMarkThatCannotBeWrittenLeavesNoneOfItsBatch) {
+    exchange::BookOptions bookOptions;
+    bookOptions.download = true;
+    exchange::ClientOptions clientOptions;
+    clientOptions.download = true;
+    struct MarkCase {
+        const char* what;
+        const char* table;
+        QString mark;
+        std::function<void(int)> plantThere; // a row of the head store there, of that id
+        std::function<void(db::Connection&, const QString&)> plantThird;
+        std::function<void(const TransContext&)> run;
+    };
+    const std::vector<MarkCase> cases = {
+        {"titles", "wq_bookinfo", "BOOKINFO" + kCentre,
+         [&](int id) {
+             centre().execSql(
+                 "insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,'总店书',"
+                 "20,'1')",
+                 {{"s", kCentre}, {"id", id}});
+         },
+         [](db::Connection& c, const QString& store) {
+             c.execSql("insert into wq_bookinfo(store_no,id,name,trans_flag) values(:s,2011,'三店书','1')",
+                       {{"s", store}});
+         },
+         [&](const TransContext& ctx) { exchange::TransBookInfo(ctx, bookOptions, kCentre, "1"); }},
+        {"partners", "wq_client", "CLIENT" + kCentre,
+         [&](int id) { partner(centre(), kCentre, id, "P", "总店", "1"); },
+         [](db::Connection& c, const QString& store) { partner(c, store, 2011, "P", "三店", "1"); },
+         [&](const TransContext& ctx) { exchange::TransClient(ctx, clientOptions, kCentre, "1"); }},
+    };
+    const QString third = QStringLiteral("00005");
+    WQdb().execSql("create exception e_stopped 'stopped'");
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plantThird(WQdb(), third);
+        for (int id : {2011, 2012, 2013})
+            c.plantThere(id);
+        WQdb().execSql("delete from wq_maxid where ctype=:c", {{"c", c.mark}});
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,2010)", {{"c", c.mark}});
+        WQdb().execSql(
+            QStringLiteral("create trigger t_mark for wq_maxid before update as begin "
+                           "if (new.ctype = '%1' and new.max_id = 2012) then exception e_stopped; end")
+                .arg(c.mark));
+        const QString ownRows =
+            QStringLiteral("select count(*) from %1 where store_no='00001' and id between 2011 "
+                           "and 2013")
+                .arg(QString::fromLatin1(c.table));
+        const QString mark = "select max_id from wq_maxid where ctype='" + c.mark + "'";
+        TransContext stopped = download();
+        stopped.rowsPerCommit = 2;
+        EXPECT_ANY_THROW(c.run(stopped));
+        EXPECT_EQ(text(WQdb(), ownRows), "0");
+        EXPECT_EQ(text(WQdb(), mark), "2010");
+
+        WQdb().execSql("drop trigger t_mark");
+        TransContext next = download();
+        next.rowsPerCommit = 2;
+        c.run(next);
+        EXPECT_EQ(text(WQdb(), ownRows), "3");
+        EXPECT_EQ(text(WQdb(), mark), "2013");
+        EXPECT_EQ(text(WQdb(), QStringLiteral("select list(name) from %1 where store_no='00005' and id=2011")
+                                   .arg(QString::fromLatin1(c.table))),
+                  c.table == QStringLiteral("wq_bookinfo") ? "三店书" : "三店");
+    }
+}
+
+// The shop's account mark names only an account the shop took from this store. A send that fails
+// at the shop (an old sign-on of that id is in the way) or finds the id taken at its insert leaves
+// no mark on the id: a customer who signs up at the shop under it afterwards keeps the account,
+// and the clash is named.
+TEST_F(ResendTest, AShopAccountNotTakenLeavesNoMarkForALaterSignUp) {
+    struct ShopCase {
+        const char* what;
+        std::function<void()> plant, unplant;
+        const char* firstRunSays;
+    };
+    const std::vector<ShopCase> cases = {
+        {"the shop's transaction fails", [&] { shop().execSql("insert into SIGNON values('60','旧','0')"); },
+         [&] { shop().execSql("delete from SIGNON where username='60'"); },
+         "传送客户/供应商/会员资料有错,注意重传!"},
+        {"the id is taken at the insert",
+         [&] {
+             shop().execSql(
+                 "create trigger t_taken before insert on ACCOUNT for each row signal sqlstate '23000' "
+                 "set message_text = 'Duplicate entry ''60'' for key ''PRIMARY''', mysql_errno = 1062");
+         },
+         [&] { shop().execSql("drop trigger t_taken"); },
+         "注意: 网上书店已有用户名60的其他帐号，客户“本店客户”未上传"},
+    };
+    for (const ShopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WQdb().execSql("delete from wq_client where id=60");
+        shop().execSql("delete from ACCOUNT");
+        shop().execSql("delete from SIGNON");
+        partner(WQdb(), kOwn, 60, "C", "本店客户", "0");
+        c.plant();
+        report_.clear();
+        netShop().UploadAccounts("0");
+        EXPECT_TRUE(report_.contains(c.firstRunSays)) << report_.join(u'\n').toStdString();
+        EXPECT_EQ(text(shop(), "select count(*) from ACCOUNT"), "0");
+        c.unplant();
+
+        shop().execSql("insert into ACCOUNT(userid,name,phone) values('60','网上客户','139')");
+        shop().execSql("insert into SIGNON values('60','自设','0')");
+        report_.clear();
+        netShop().UploadAccounts("0");
+        EXPECT_EQ(text(shop(),
+                       "select concat(a.name,'/',a.phone,'/',s.password) from ACCOUNT a join SIGNON s "
+                       "on s.username=a.userid"),
+                  "网上客户/139/自设");
+        EXPECT_EQ(text(WQdb(), "select trans_flag from wq_client where store_no='00001' and id=60"), "0");
+        EXPECT_TRUE(report_.contains("注意: 网上书店已有用户名60的其他帐号，客户“本店客户”未上传"))
+            << report_.join(u'\n').toStdString();
+    }
+}
+
+// The mark is written before the shop's transaction: a stop that keeps the mark from being written
+// sends nothing, and the next run sends the account as this store's own, with no clash named.
+TEST_F(ResendTest, AShopAccountMarkThatCannotBeWrittenSendsNothing) {
+    partner(WQdb(), kOwn, 60, "C", "本店客户", "0");
+    WQdb().execSql("create exception e_stopped 'stopped'");
+    WQdb().execSql("create trigger t_mark for wq_maxid before insert or update as begin "
+                   "if (new.ctype = 'NETACCOUNT00001' and new.max_id = 60) then exception e_stopped; end");
+    netShop().UploadAccounts("0");
+    EXPECT_TRUE(report_.contains("传送客户/供应商/会员资料有错,注意重传!"))
+        << report_.join(u'\n').toStdString();
+    EXPECT_EQ(text(shop(), "select count(*) from ACCOUNT"), "0");
+
+    WQdb().execSql("drop trigger t_mark");
+    report_.clear();
+    netShop().UploadAccounts("0");
+    EXPECT_EQ(text(shop(), "select concat(a.name,'/',s.password) from ACCOUNT a join SIGNON s on "
+                           "s.username=a.userid"),
+              "本店客户/60");
+    EXPECT_EQ(text(WQdb(), "select trans_flag from wq_client where store_no='00001' and id=60"), "1");
+    EXPECT_EQ(report_, QStringList{"客户/供应商/会员表上传新增记录： 1 条"});
+}

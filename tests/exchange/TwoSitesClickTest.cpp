@@ -509,3 +509,111 @@ TEST_F(ChainDayTest, ADayWithAStoppedClickAndAResentOrderEndsLikeTheDayWithout) 
     EXPECT_EQ(figures(WQdb()), branchWhole);
     EXPECT_EQ(figures(head()), headWhole);
 }
+
+namespace {
+
+// Both stores number their titles from their own counters, which stood close: the branch's own
+// book 2485 and the head's 2485 are two books, the head's 2484 and 2486 are new to the branch.
+class TitleClashDayTest : public ChainDayTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // A new title numbered by the site's counter, as the title card numbers it.
+    static int newTitle(db::Connection& c, const QString& store, const QString& name, const QString& flag) {
+        c.execSql("update wq_maxid set max_id=max_id+1 where ctype='BOOKINFO'");
+        const int id = c.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toInt();
+        c.execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,:f)",
+            {{"s", store}, {"id", id}, {"i", QStringLiteral("978711%1").arg(id)}, {"n", name}, {"f", flag}});
+        return id;
+    }
+    // A store's sale of one title at the head's site, to the given partner.
+    void headSaleOf(const QString& store, const QString& no, int book, int qty, int client) {
+        head().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,"
+                       "trans_flag) values(:s,:o,:c,'S',current_timestamp,100,1,'0','0')",
+                       {{"s", store}, {"o", no}, {"c", client}});
+        head().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,price,"
+                       "discount,lib_no,ctype,client_id) values(:s,:o,1,:b,'书',:n,20,1,1,'S',:c)",
+                       {{"s", store}, {"o", no}, {"b", book}, {"n", qty}, {"c", client}});
+    }
+    void headSale(const QString& no, int book, int qty) { headSaleOf(kHead, no, book, qty, kBranchAtHead); }
+    // A store's titles above 2483 with their stock: "id name lib_no=lib ..." each.
+    std::string titles(db::Connection& c, const QString& store) {
+        return text(
+            c,
+            "select list(b.id||' '||b.name||(select list(' '||l.lib_no||'='||l.lib, '') from wq_libup l "
+            "where l.store_no=b.store_no and l.book_id=b.id and l.lib_no<9), ', ') from (select "
+            "store_no,id,name from wq_bookinfo where store_no=:s and id>2483 order by id) b",
+            {{"s", store}});
+    }
+};
+
+} // namespace
+
+// The head's 2485 does not come down over the branch's own 2485, with or without 传送校验: the
+// clash is named, the head's titles on either side of it come down, and the head's sale of its
+// 2485 waits at the head, named at each click, while its sale of 2486 comes down. A third store's
+// titles of those numbers, written first at both sites, stay as they are.
+TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
+    const bool check = GetParam();
+    morning(check ? "head-checked.fdb" : "head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 2483);
+    // The third store holds copies of the head's 2484 and 2485 and a book of its own as 2486.
+    const QStringList names{"总店书甲", "总店书乙", "总店书丙"};
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        for (int id = 2484; id <= 2486; ++id) {
+            site->execSql(
+                "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,9,"
+                "'1')",
+                {{"s", kOther},
+                 {"id", id},
+                 {"i", QString::fromLatin1(id == 2486 ? "999000%1" : "978711%1").arg(id)},
+                 {"n", id == 2486 ? QStringLiteral("三店书") : names[id - 2484]}});
+            site->execSql(
+                "insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:id,1,3,'1')",
+                {{"s", kOther}, {"id", id}});
+        }
+    }
+    setMark(head(), "BOOKINFO", 2483);
+    setMark(WQdb(), "BOOKINFO", 2484);
+    // The third store's sale of the number of the head's second sale, of its own 2486.
+    headSaleOf(kOther, "S8", 2486, 1, 99);
+    for (const QString& name : names) {
+        const int id = newTitle(head(), kHead, name, "1");
+        head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                       "values(:s,:id,1,50,current_timestamp,'1')",
+                       {{"s", kHead}, {"id", id}});
+    }
+    ASSERT_EQ(newTitle(WQdb(), own_, "分店书", "0"), 2485);
+    core::UpdateLibOn(WQdb(), own_, 2485, 1, 7, "+", {});
+    headSale("S7", 2485, 5);
+    headSale("S8", 2486, 2);
+
+    const QString first = click(check);
+    EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
+    EXPECT_TRUE(first.contains("注意: 书目编号2485本店已有“分店书”，总店的“总店书乙”未下取"))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains("书目信息表下传新增记录： 2 条")) << first.toStdString();
+    EXPECT_TRUE(first.contains("注意: 单号S7的书目编号2485本店是另一书目，未下取")) << first.toStdString();
+    EXPECT_EQ(titles(WQdb(), own_), "2484 总店书甲 1=0, 2485 分店书 1=7, 2486 总店书丙 1=2");
+    EXPECT_EQ(text(WQdb(), "select list(order_no) from wq_loading where store_no=:s", {{"s", own_}}), "HS8");
+    EXPECT_EQ(text(head(),
+                   "select list(order_no||'='||trans_flag) from (select order_no,trans_flag from wq_sell "
+                   "where store_no=:s order by order_no)",
+                   {{"s", kHead}}),
+              "S7=0,S8=1");
+
+    const QString second = click(check);
+    EXPECT_TRUE(second.contains("注意: 单号S7的书目编号2485本店是另一书目，未下取")) << second.toStdString();
+    EXPECT_FALSE(second.contains("书目编号2485本店已有")) << second.toStdString();
+    EXPECT_EQ(titles(WQdb(), own_), "2484 总店书甲 1=0, 2485 分店书 1=7, 2486 总店书丙 1=2");
+    EXPECT_EQ(text(WQdb(), "select list(order_no) from wq_loading where store_no=:s", {{"s", own_}}), "HS8");
+    EXPECT_EQ(
+        text(head(), "select trans_flag from wq_sell where store_no=:s and order_no='S7'", {{"s", kHead}}),
+        "0");
+    EXPECT_EQ(titles(head(), kHead), "2484 总店书甲 1=50, 2485 总店书乙 1=50, 2486 总店书丙 1=50");
+    EXPECT_EQ(titles(head(), own_), "2485 分店书 1=7");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(titles(*site, kOther), "2484 总店书甲 1=3, 2485 总店书乙 1=3, 2486 三店书 1=3");
+    EXPECT_EQ(text(head(), "select trans_flag from wq_sell where store_no=:s", {{"s", kOther}}), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckTrans, TitleClashDayTest, ::testing::Bool());

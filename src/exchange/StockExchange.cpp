@@ -124,9 +124,27 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     if (!ok)
         return;
 
-    QString mark = MaxTimeText(local, QStringLiteral("sts_time"),
-                               QStringLiteral("from wq_libup where store_no=:own and lib_no=:lib"),
-                               {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
+    // The mark is in the other site's clock, from the copies alone: each keeps the time it came
+    // with in trans_time as well. A copy changed here since (a sale from the warehouse, a
+    // stock-taking naming it) has this store's own time in sts_time; it moves no mark, and the
+    // mark goes back to the time it came with, so the other site's figure comes down over it
+    // again. A copy that never kept that time is taken again from the start.
+    QString mark;
+    {
+        db::Query q = local.exec(
+            QStringLiteral("select ") +
+                db::TimeTextSql(local,
+                                QStringLiteral("min(case when sts_time is null or sts_time<>trans_time "
+                                               "then trans_time end)")) +
+                QStringLiteral(",") + db::TimeTextSql(local, QStringLiteral("max(trans_time)")) +
+                QStringLiteral(",count(*)-count(trans_time) from wq_libup where store_no=:own and lib_no=:lib"
+                               " and trans_flag='3'"),
+            {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
+        if (q.next() && q.value(2).toInt() == 0) {
+            const QString changed = q.value(0).toString().trimmed();
+            mark = changed.isEmpty() ? q.value(1).toString().trimmed() : changed;
+        }
+    }
     // From a little before the mark, that instant included: a row stamped before it but committed
     // after the last read would otherwise never come. Rows already here with their time are
     // skipped below.
@@ -146,13 +164,14 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     const QString update =
         QStringLiteral(
             "update wq_libup set sts='0',trans_flag='3',lib=:lib,lib_position=:lib_position,sts_time=") +
-        time + QStringLiteral(" where ") + kLibKey + QStringLiteral(" and (sts_time is null or sts_time<>") +
-        time + QStringLiteral(")");
+        time + QStringLiteral(",trans_time=") + time + QStringLiteral(" where ") + kLibKey +
+        QStringLiteral(" and (sts_time is null or sts_time<>") + time +
+        QStringLiteral(" or trans_time is null or trans_time<>") + time + QStringLiteral(")");
     const QString insert =
         QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
-                       "sts_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
+                       "sts_time,trans_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
                        ":lib_no,'0',") +
-        time + QStringLiteral(",'3')");
+        time + QStringLiteral(",") + time + QStringLiteral(",'3')");
     const QString hasBook =
         QStringLiteral("select count(*) from wq_bookinfo where store_no=:store_no and id=:book_id");
 

@@ -30,6 +30,8 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace stock {
@@ -198,7 +200,10 @@ void TCheckForm::openEmptyList() {
 }
 
 void TCheckForm::showStartCaption() {
-    BTN_Start->setText(HasOpenStockTaking(core::MainDb(), Is_StoreNo) ? kEnd : kStart);
+    StockTakingView view = ViewStockTaking(core::MainDb(), Is_StoreNo);
+    shownLines_ = std::move(view.OpenLines);
+    lastLineShown_ = view.LastLine;
+    BTN_Start->setText(shownLines_.empty() ? kStart : kEnd);
 }
 
 // --- adding books ----------------------------------------------------------------------------
@@ -406,9 +411,18 @@ void TCheckForm::BTN_InventoryClick() {
     }
     if (lines.empty())
         return;
-    SaveCounts(core::MainDb(), Is_StoreNo, core::G().Gs_Operator, lines);
+    const std::vector<int> saved = SaveCounts(core::MainDb(), Is_StoreNo, core::G().Gs_Operator, lines);
     openEmptyList();
-    showStartCaption();
+    if (BTN_Start->text() != kEnd) {
+        showStartCaption();
+        return;
+    }
+    // The stock-taking offered stays the one shown, now with these lines: another workstation's
+    // lines saved meanwhile are not taken in unseen.
+    std::vector<int> shown;
+    std::set_union(shownLines_.begin(), shownLines_.end(), saved.begin(), saved.end(),
+                   std::back_inserter(shown));
+    shownLines_ = std::move(shown);
 }
 
 void TCheckForm::BTN_StartClick() {
@@ -416,6 +430,7 @@ void TCheckForm::BTN_StartClick() {
         if (!ui::AskYesNo(QStringLiteral("确认开始新的盘点?")))
             return;
         openEmptyList();
+        showStartCaption();
         BTN_Start->setText(kEnd);
         return;
     }
@@ -434,7 +449,8 @@ void TCheckForm::BTN_StartClick() {
     r.Operator = core::G().Gs_Operator;
     r.Scope = ZeroScopeOf(scopeText);
     r.BookPerStore = core::G().MULTIBOOKIDTYPE == u"0";
-    r.ConfirmedLines = OpenLineIds(core::MainDb(), Is_StoreNo);
+    r.ConfirmedLines = shownLines_;
+    r.LastLineShown = lastLineShown_;
     if (r.Scope == ZeroScope::ByLib || r.Scope == ZeroScope::BySelfClassAndLib) {
         r.LibNo = core::GetComboLibId(r.Scope == ZeroScope::ByLib ? cb_ClassType : CB_LibNO);
         if (r.LibNo < 0) {
@@ -448,9 +464,11 @@ void TCheckForm::BTN_StartClick() {
         EndStockTaking(core::MainDb(), r);
     } catch (const StockTakingRefused& e) {
         ui::ShowMessage(e.message());
+        // What is open now is what the window offers next.
+        showStartCaption();
         return;
     }
-    BTN_Start->setText(kStart);
+    showStartCaption();
 }
 
 void TCheckForm::cbb_ProcessDataChange() {

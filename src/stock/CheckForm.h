@@ -102,10 +102,15 @@ private:
     void openEmptyList();
     void appendRow(const QVariantMap& values);
     void fieldChanged(int field);
+    // Reads the store's stock-taking as this window now offers it and sets the caption to match.
     void showStartCaption();
     std::vector<int> listedBookIds() const;
 
     db::DatasetModel* model_ = nullptr;
+    // The stock-taking as this window offered its ending, with the lines it saved itself since:
+    // the ending goes through only over exactly these.
+    std::vector<int> shownLines_;
+    int lastLineShown_ = 0;
 };
 
 } // namespace stock

@@ -7,6 +7,7 @@
 #include "db/RetriedTransaction.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace stock {
 
@@ -32,7 +33,7 @@ QString serverTime(const QString& sql) {
 
 // An ending that names no warehouse leaves alone the warehouses that hold the head store's copy
 // (each the target of a stock-download mark LIBUP<store>-<warehouse>): those figures are the
-// other site's, and the download takes only rows newer than the latest time there.
+// other site's, kept by the download, which brings them back over any figure written here.
 const QString kNotCopyWarehouse =
     QStringLiteral(" and not exists (select 1 from wq_maxid m where m.ctype like 'LIBUP%' and "
                    "m.max_id=a.lib_no)");
@@ -110,8 +111,8 @@ QString ZeroScopeText(ZeroScope Scope) {
     return {};
 }
 
-void SaveCounts(db::Connection& Db, const QString& StoreNo, const QString& Operator,
-                const std::vector<CountLine>& Lines) {
+std::vector<int> SaveCounts(db::Connection& Db, const QString& StoreNo, const QString& Operator,
+                            const std::vector<CountLine>& Lines) {
     const QString open = QStringLiteral("select count(*) from wq_libup_history where store_no=:store_no"
                                         " and book_id=:book_id and lib_no=:lib_no and sts='9'");
     const QString insert = serverTime(
@@ -119,7 +120,11 @@ void SaveCounts(db::Connection& Db, const QString& StoreNo, const QString& Opera
                        "(book_id,lib,lib_low,store_no,lib_no,sts,sts_time,lib_position,operator,"
                        "trans_flag) values "
                        "(:book_id,:lib,:lib_low,:store_no,:lib_no,'9',:now,:lib_position,:operator,'0')"));
+    std::vector<int> written;
     db::RunInRetriedTransaction(Db, [&] {
+        // The transaction's snapshot shows other workstations' lines as they were when it began,
+        // so the open lines it adds are exactly the ones it wrote.
+        const std::vector<int> before = OpenLineIds(Db, StoreNo);
         for (const CountLine& l : Lines) {
             const QVariantMap key{{QStringLiteral("store_no"), StoreNo},
                                   {QStringLiteral("book_id"), l.BookId},
@@ -132,7 +137,12 @@ void SaveCounts(db::Connection& Db, const QString& StoreNo, const QString& Opera
             p.insert(QStringLiteral("operator"), Operator);
             Db.execSql(insert, p);
         }
+        const std::vector<int> after = OpenLineIds(Db, StoreNo);
+        written.clear();
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(written));
     });
+    return written;
 }
 
 std::vector<int> OpenLineIds(db::Connection& Db, const QString& StoreNo) {
@@ -153,6 +163,18 @@ bool HasOpenStockTaking(db::Connection& Db, const QString& StoreNo) {
                 .isNull();
 }
 
+StockTakingView ViewStockTaking(db::Connection& Db, const QString& StoreNo) {
+    StockTakingView view;
+    // The last line first: a line saved between the two reads is then among the open ones shown,
+    // and an ending between them leaves no open line to offer.
+    view.LastLine =
+        Db.scalar(QStringLiteral("select max(row_id) from wq_libup_history where store_no=:store_no"),
+                  {{QStringLiteral("store_no"), StoreNo}})
+            .toInt();
+    view.OpenLines = OpenLineIds(Db, StoreNo);
+    return view;
+}
+
 void EndStockTaking(db::Connection& Db, const EndRequest& r) {
     std::vector<int> confirmed = r.ConfirmedLines;
     std::sort(confirmed.begin(), confirmed.end());
@@ -161,9 +183,29 @@ void EndStockTaking(db::Connection& Db, const EndRequest& r) {
         // The transaction's snapshot holds exactly the lines it will apply and close: a line
         // saved after it began stays open for the next ending, and a line saved or closed since
         // the operator confirmed stops the ending before anything is written.
-        if (OpenLineIds(Db, r.StoreNo) != confirmed)
+        const QString ended = QStringLiteral("此次盘点已被其他操作员结束，不能再结束一次，库存没有改动!");
+        if (r.LastLineShown &&
+            !Db.scalar(QStringLiteral("select first 1 1 from wq_libup_history where store_no=:store_no and"
+                                      " row_id>:last and sts<>'9'"),
+                       {{QStringLiteral("store_no"), r.StoreNo}, {QStringLiteral("last"), *r.LastLineShown}})
+                 .isNull())
+            throw StockTakingRefused(ended);
+        const std::vector<int> open = OpenLineIds(Db, r.StoreNo);
+        if (open != confirmed) {
+            // Lines are closed only by an ending, which closes them all: one closed line of those
+            // confirmed (this store's, by their numbers) says the stock-taking shown is over.
+            std::vector<int> gone;
+            std::set_difference(confirmed.begin(), confirmed.end(), open.begin(), open.end(),
+                                std::back_inserter(gone));
+            if (!gone.empty() &&
+                !Db.scalar(QStringLiteral(
+                               "select first 1 1 from wq_libup_history where row_id=:row_id and sts<>'9'"),
+                           {{QStringLiteral("row_id"), gone.front()}})
+                     .isNull())
+                throw StockTakingRefused(ended);
             throw StockTakingRefused(
                 QStringLiteral("盘点记录已被其他操作员修改（保存或结束了盘点），请重新结束盘点!"));
+        }
         if (r.Scope == ZeroScope::ByLib &&
             !Db.scalar(QStringLiteral(
                            "select first 1 1 from wq_libup_history where store_no=:store_no and sts='9'"

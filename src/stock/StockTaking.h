@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,9 +24,10 @@ struct CountLine {
 
 // Saves the counts as open lines (sts "9") of the store, all or none: a line of a book and
 // warehouse that already has an open line carries the count as its surplus, since the earlier
-// line already took the stock into account; otherwise the surplus is count minus stock.
-void SaveCounts(db::Connection& Db, const QString& StoreNo, const QString& Operator,
-                const std::vector<CountLine>& Lines);
+// line already took the stock into account; otherwise the surplus is count minus stock. Returns
+// the lines written (their row_id), ascending.
+std::vector<int> SaveCounts(db::Connection& Db, const QString& StoreNo, const QString& Operator,
+                            const std::vector<CountLine>& Lines);
 
 // The zeroing scopes of an ending, in the order of the scope choice.
 enum class ZeroScope { Partial, All, ByLib, BySelfClass, ByBusiClass, ByPublish, BySelfClassAndLib };
@@ -38,6 +40,14 @@ std::vector<int> OpenLineIds(db::Connection& Db, const QString& StoreNo);
 // Whether the store has an open stock-taking.
 bool HasOpenStockTaking(db::Connection& Db, const QString& StoreNo);
 
+// The store's stock-taking as a window shows it when it offers the ending: the open lines and the
+// last line of the store written by then (0 when none).
+struct StockTakingView {
+    std::vector<int> OpenLines;
+    int LastLine = 0;
+};
+StockTakingView ViewStockTaking(db::Connection& Db, const QString& StoreNo);
+
 struct EndRequest {
     QString StoreNo;
     QString Operator;
@@ -47,6 +57,9 @@ struct EndRequest {
     bool BookPerStore = true; // MULTIBOOKIDTYPE "0": the class scopes take the store's own books
     // The open lines the operator confirmed the ending for (OpenLineIds when asked).
     std::vector<int> ConfirmedLines;
+    // The store's last line when the window offered the ending (StockTakingView::LastLine): a
+    // closed line above it means another ending ran since. Not set: not checked.
+    std::optional<int> LastLineShown;
     // Runs inside the ending's transaction once the lines are checked, before anything is
     // written; lets a test play another workstation at that moment.
     std::function<void()> OnChecked;
@@ -61,9 +74,10 @@ public:
 
 // Ends the stock-taking in one transaction: zeroes the scope, sets every counted book and
 // warehouse to the sum of its counts, closes the confirmed lines and logs a zeroing scope.
-// Throws StockTakingRefused, with nothing written, when the open lines of the store are no
-// longer the confirmed ones (another workstation saved or ended meanwhile) or, for ByLib, when
-// an open line is of another warehouse.
+// Throws StockTakingRefused, with nothing written, when the stock-taking was ended since it was
+// offered (a confirmed line or a line after LastLineShown is closed), when the open lines of the
+// store are no longer the confirmed ones (another workstation saved meanwhile) or, for ByLib,
+// when an open line is of another warehouse.
 void EndStockTaking(db::Connection& Db, const EndRequest& Request);
 
 } // namespace stock

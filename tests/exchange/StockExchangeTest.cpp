@@ -6,6 +6,7 @@
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -431,4 +432,99 @@ TEST_F(StockExchangeTest, AWholeStoreOrClassStockTakingLeavesTheHeadsCopyAlone) 
     end(stock::ZeroScope::ByLib, {}, 9);
     EXPECT_EQ(count(WQdb(), "select sum(lib) from wq_libup where store_no='00001' and lib_no=9"), 0);
     EXPECT_EQ(WQdb().scalar("select list(lib) from wq_libup where store_no='00002'").toString(), "7,7");
+}
+
+// Whatever this store writes into the warehouse that holds the head's copy (a stock-taking that
+// names it, a sale from it) is undone by the next download: the head's figures come back, even
+// those the head has not changed since, and a download stopped half-way brings the rest at the
+// next call. Once they are back a download takes nothing.
+TEST_F(StockExchangeTest, WhatThisStoreWritesOverTheHeadsCopyIsUndoneByTheNextDownload) {
+    // Another store's copies in the same warehouse first, later than any time of the head's.
+    for (int book = 1; book <= 5; ++book)
+        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,trans_time,"
+                       "trans_flag) values(:s,:b,9,50,0,'0',timestamp '2026-12-09 10:00:00',"
+                       "timestamp '2026-12-09 10:00:00','3')",
+                       {{"s", kPeerStore}, {"b", book}});
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
+    // The head's figures, more than the five minutes the download looks back apart.
+    const char* const times[] = {"2026-12-01 09:00:00.1000", "2026-12-01 09:30:00.2000",
+                                 "2026-12-01 10:00:00.3000", "2026-12-01 10:00:00.4000",
+                                 "2026-12-01 10:00:00.5000"};
+    for (int book = 1; book <= 5; ++book) {
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values(:s,:b,'书')",
+                       {{"s", kOwn}, {"b", book}});
+        addStock(peer_->db(), kPeerStore, book, 3, 10 + book, times[book - 1]);
+    }
+    const auto rows = [this](const QString& store) {
+        return WQdb()
+            .scalar("select list(book_id||'='||lib||'@'||cast(sts_time as varchar(24)),' ') from (select "
+                    "book_id,lib,sts_time from wq_libup where store_no=:s and lib_no=9 order by book_id)",
+                    {{"s", store}})
+            .toString()
+            .toStdString();
+    };
+    const std::string heads = "1=11@2026-12-01 09:00:00.1000 2=12@2026-12-01 09:30:00.2000 "
+                              "3=13@2026-12-01 10:00:00.3000 4=14@2026-12-01 10:00:00.4000 "
+                              "5=15@2026-12-01 10:00:00.5000";
+    const std::string others = rows(kPeerStore);
+    exchange::TransStock(download(), "00002-3", "3");
+    ASSERT_EQ(rows(kOwn), heads);
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        int stopAt; // the row the first download stops on; 0: it runs through
+    };
+    const std::vector<Case> cases{
+        {"a stock-taking naming the warehouse",
+         [this] {
+             stock::SaveCounts(WQdb(), kOwn, QStringLiteral("01"), {{2, 9, 12, 1, QString()}});
+             stock::EndRequest r;
+             r.StoreNo = kOwn;
+             r.Operator = QStringLiteral("01");
+             r.Scope = stock::ZeroScope::ByLib;
+             r.LibNo = 9;
+             r.ConfirmedLines = stock::OpenLineIds(WQdb(), kOwn);
+             stock::EndStockTaking(WQdb(), r);
+         },
+         3},
+        {"a sale of one title from the copy", [this] { core::UpdateLibOn(WQdb(), kOwn, 2, 9, 1, "-", ""); },
+         0},
+        // Copies written before they kept the head's time: one changed since, one as it came.
+        {"copies that came before they kept the head's time",
+         [this] {
+             WQdb().execSql(
+                 "update wq_libup set trans_time=null where store_no=:s and lib_no=9 and book_id in (1,3)",
+                 {{"s", kOwn}});
+             core::UpdateLibOn(WQdb(), kOwn, 1, 9, 1, "-", "");
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        ASSERT_NE(rows(kOwn), heads);
+        TransContext ctx = download();
+        if (c.stopAt > 0) {
+            ctx.rowsPerCommit = 1;
+            int written = 0;
+            ctx.rowWritten = [&] {
+                if (++written == c.stopAt)
+                    throw std::runtime_error("line down");
+            };
+            EXPECT_THROW(exchange::TransStock(ctx, "00002-3", "3"), std::runtime_error);
+            EXPECT_NE(rows(kOwn), heads);
+            ctx.rowWritten = nullptr;
+        }
+        exchange::TransStock(ctx, "00002-3", "3");
+        EXPECT_EQ(rows(kOwn), heads);
+        EXPECT_EQ(count(WQdb(), "select count(*) from wq_libup where store_no='00001' and lib_no=9 and "
+                                "(trans_flag<>'3' or trans_time is distinct from sts_time)"),
+                  0)
+            << "every copy is marked as one and keeps the time it came with";
+        report_.clear();
+        exchange::TransStock(ctx, "00002-3", "3");
+        EXPECT_TRUE(report_.isEmpty()) << "a download after the figures are back takes nothing";
+        EXPECT_EQ(rows(kPeerStore), others);
+    }
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 
 using namespace stock;
 
@@ -44,6 +45,23 @@ protected:
         f.TQ_Check.setValue("LIB_LOW", counted);
         f.TQ_Check.post();
     }
+    // The book listed by its code and counted.
+    void listCount(TCheckForm& f, int book, int counted) {
+        type(f, isbnOf(book));
+        ASSERT_GT(f.TQ_Check.recordCount(), 0);
+        setCount(f, f.TQ_Check.recordCount() - 1, counted);
+    }
+    // 结束盘点 clicked with the whole store to be zeroed (or another scope), every question answered yes.
+    void endAll(TCheckForm& f, const QString& scope = QStringLiteral("库存全部清零")) {
+        ASSERT_EQ(f.BTN_Start->text(), "&I结束盘点");
+        f.cbb_ProcessData->setCurrentText(scope);
+        for (int i = f.TQ_Check.isEmpty() ? 2 : 3; i > 0; --i)
+            prompts->answer(ui::Answer::Yes);
+        f.BTN_Start->click();
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+    // The stock of books 1 and 2 in warehouse 1.
+    QString stocks() { return QStringLiteral("%1 %2").arg(stock(1).toInt()).arg(stock(2).toInt()); }
 };
 
 TEST_F(CheckFormTest, CountsAreListedSavedAndEnded) {
@@ -145,6 +163,95 @@ TEST_F(CheckFormTest, NoToSavingCancelsTheEndingAndTheListStays) {
     prompts->answer(ui::Answer::No);
     EXPECT_FALSE(f->close());
     EXPECT_EQ(prompts->lastText(), "确认退出吗？");
+}
+
+// Two workstations show one stock-taking. The ending goes through only over the stock-taking the
+// window showed when it offered 结束盘点, with the lines it saved itself since: when the other
+// workstation ended it or saved a line meanwhile, nothing is written, the clerk is told why, and
+// the window offers what is open now.
+TEST_F(CheckFormTest, AnEndingGoesThroughOnlyOverTheStockTakingTheWindowShowed) {
+    const QString ended = QStringLiteral("此次盘点已被其他操作员结束，不能再结束一次，库存没有改动!");
+    const QString changed = QStringLiteral("盘点记录已被其他操作员修改（保存或结束了盘点），请重新结束盘点!");
+    struct Case {
+        const char* name;
+        bool opensFirst; // this window opens and starts its stock-taking before anything is saved
+        std::function<void(TCheckForm& other, TCheckForm& self)> meanwhile;
+        QString refusal;    // empty: the ending goes through
+        QString stock;      // books 1 and 2 after this window's ending
+        QString caption;    // this window's button afterwards
+        QString againStock; // when set: the ending clicked again goes through to this
+    };
+    const std::vector<Case> cases{
+        {"the other ended it over the counted books",
+         false,
+         [&](TCheckForm& other, TCheckForm&) { endAll(other, "部分书目盘点"); },
+         ended,
+         "6 9",
+         "&I开始盘点",
+         {}},
+        {"both started empty, the other counted and ended",
+         true,
+         [&](TCheckForm& other, TCheckForm&) { endAll(other); },
+         ended,
+         "6 0",
+         "&I开始盘点",
+         {}},
+        {"the other saved one more line", false,
+         [&](TCheckForm& other, TCheckForm& self) {
+             listCount(self, 2, 3);
+             listCount(other, 1, 5);
+             other.BTN_Inventory->click();
+         },
+         changed, "4 9", "&I结束盘点", "11 3"},
+        // Another store's stock-taking ended meanwhile is not this store's.
+        {"nothing but this window's own lines",
+         false,
+         [&](TCheckForm&, TCheckForm& self) {
+             listCount(self, 2, 3);
+             WQdb().execSql("insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,"
+                            "lib_position,operator,trans_flag) values('80002',1,1,5,5,'0',current_timestamp,"
+                            "'','他','0')");
+         },
+         {},
+         "6 3",
+         "&I开始盘点",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WQdb().execSql("delete from wq_libup_history");
+        WQdb().execSql("update wq_libup set lib=case book_id when 1 then 4 else 9 end");
+        prompts->clear();
+        auto other = form();
+        std::unique_ptr<TCheckForm> self;
+        if (c.opensFirst) {
+            self = form();
+            prompts->answer(ui::Answer::Yes);
+            self->BTN_Start->click();
+            ASSERT_EQ(self->BTN_Start->text(), "&I结束盘点");
+        }
+        listCount(*other, 1, 6);
+        other->BTN_Inventory->click();
+        if (!self)
+            self = form();
+        c.meanwhile(*other, *self);
+        const int closed = scalarInt("select count(*) from wq_libup_history where sts<>'9'");
+        endAll(*self);
+        EXPECT_EQ(prompts->lastText().toStdString(),
+                  (c.refusal.isEmpty() ? QStringLiteral("注意!你的选择是:库存全部清零. 继续吗?") : c.refusal)
+                      .toStdString());
+        EXPECT_EQ(stocks().toStdString(), c.stock.toStdString());
+        EXPECT_EQ(self->BTN_Start->text().toStdString(), c.caption.toStdString());
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where sts<>'9'"), closed)
+                << "a refused ending closes and writes no line";
+        }
+        if (!c.againStock.isEmpty()) {
+            endAll(*self);
+            EXPECT_EQ(stocks().toStdString(), c.againStock.toStdString());
+            EXPECT_EQ(self->BTN_Start->text(), "&I开始盘点");
+        }
+    }
 }
 
 TEST_F(CheckFormTest, BatchEditsReachEveryListedBook) {

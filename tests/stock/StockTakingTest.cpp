@@ -16,12 +16,14 @@ protected:
         seed();
     }
     // Books 1-2 class 文学 (publisher 人民), 3 class 科技 (business 音像), 4 publisher 商务.
-    void seed() {
-        addBook(1, "一", 10, "文学");
-        addBook(2, "二", 10, "文学");
-        addBook(3, "三", 10, "科技", "音像");
-        addBook(4, "四", 10, "科技", "图书", "商务");
-        addBook(5, "五", 10, "科技");
+    void seed(bool books = true) {
+        if (books) {
+            addBook(1, "一", 10, "文学");
+            addBook(2, "二", 10, "文学");
+            addBook(3, "三", 10, "科技", "音像");
+            addBook(4, "四", 10, "科技", "图书", "商务");
+            addBook(5, "五", 10, "科技");
+        }
         addStock(1, 1, 4);
         addStock(2, 1, 7);
         addStock(2, 2, 6);
@@ -138,6 +140,47 @@ TEST_F(StockTakingTest, EndingUnderEachScope) {
     }
     EXPECT_EQ(WQdb().scalar("select lib_position from wq_libup where book_id=5 and lib_no=3").toString(),
               "C-1");
+}
+
+// Warehouse 2 holds the head store's copy (the target of a stock-download mark): an ending that
+// names no warehouse leaves its figures, times and lines alone; one that names it zeroes it.
+TEST_F(StockTakingTest, OnlyAnEndingNamingItTouchesTheHeadsCopy) {
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00009-1',2)");
+    struct Case {
+        ZeroScope scope;
+        QString value;
+        int lib;
+        QString stock; // every stock row afterwards
+    };
+    const std::vector<Case> cases{
+        {ZeroScope::All, {}, 0, "1/1:6 2/1:0 2/2:6 3/1:0 4/2:9 5/1:0"},
+        {ZeroScope::BySelfClass, "文学", 0, "1/1:6 2/1:0 2/2:6 3/1:-2 4/2:9 5/1:3"},
+        {ZeroScope::ByBusiClass, "图书", 0, "1/1:6 2/1:0 2/2:6 3/1:-2 4/2:9 5/1:0"},
+        {ZeroScope::ByLib, {}, 2, "1/1:4 2/1:7 2/2:5 3/1:-2 4/2:0 5/1:3"},
+        {ZeroScope::BySelfClassAndLib, "文学", 2, "1/1:4 2/1:7 2/2:5 3/1:-2 4/2:9 5/1:3"},
+    };
+    const auto copyTimes = [this] {
+        return WQdb()
+            .scalar("select list(cast(sts_time as varchar(24))) from wq_libup where store_no=:s and lib_no=2",
+                    {{"s", store_}})
+            .toString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ZeroScopeText(c.scope).toStdString());
+        for (const char* t : {"wq_libup_history", "wq_libup"})
+            WQdb().execSql(QStringLiteral("delete from ") + t);
+        seed(false);
+        WQdb().execSql("update wq_libup set sts_time=timestamp '2026-12-01 10:00:00.1234' where lib_no=2");
+        const QString times = copyTimes();
+        // Counted: book 1 in warehouse 1 as 6, or book 2 in the named warehouse as 5.
+        save({c.lib == 2 ? CountLine{2, 2, 6, 5, {}} : CountLine{1, 1, 4, 6, {}}});
+        end(c.scope, c.value, c.lib);
+        EXPECT_EQ(stockRows(), c.stock);
+        if (c.lib == 2)
+            continue;
+        EXPECT_EQ(copyTimes(), times);
+        EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where lib_no=2"), 0);
+    }
 }
 
 TEST_F(StockTakingTest, WarehouseScopeLogsItsWarehouseAndRefusesCountsOfAnother) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
@@ -468,7 +469,9 @@ TEST_F(BookRentFormTest, AltKAfterAMemberNumberTopsUpThatMember) {
 // the code kept. Keys and boxes as the program shows them.
 TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
     addLoan("R1", 1, 1, 3); // a fee of 1.50
-    TBookRentForm f;
+    // Closing deletes the counter: held by a guard that sees it go.
+    QPointer<TBookRentForm> counter = new TBookRentForm;
+    TBookRentForm& f = *counter;
     test::ShowActive(&f);
     ASSERT_TRUE(test::HasKeyboardSoon(&f));
     f.Et_MemberNo->setFocus();
@@ -524,10 +527,13 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
     }
     ui::setPromptService(std::move(scripted));
     EXPECT_EQ(asked, QStringList{QStringLiteral("确认退出吗？")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(counter.isNull()) << "the scanner's Enter closed the counter";
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.Lines.size(), 1u);
     EXPECT_EQ(f.CT_ISBN->text(), QStringLiteral("9787111111111"));
     EXPECT_EQ(openAfterEnter, std::vector<bool>(3, true));
+    delete counter;
 }
 
 // On a fresh counter a member number typed and left with Alt+K is looked up: the amount then typed

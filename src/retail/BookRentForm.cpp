@@ -38,6 +38,7 @@
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace retail {
 
@@ -380,6 +381,7 @@ void TBookRentForm::NewOrder() {
     SaveBtn->setEnabled(true);
     PrintBtn->setEnabled(false);
     Et_MemberNo->clear();
+    lookedUp_.clear();
     Lbl_Name->clear();
     CT_ISBN->clear();
     Et_Cash->clear();
@@ -424,9 +426,13 @@ void TBookRentForm::pole(const QString& Command, const QString& Value) {
 
 void TBookRentForm::Et_MemberNoKeyPress() {
     const QString typed = Et_MemberNo->text().trimmed();
+    lookedUp_ = typed;
     const RentalMemberFind f = FindRentalMember(typed, core::G().Gs_StoreNo);
     if (f.status == RentalMemberStatus::Blank)
         return;
+    // An amount typed (or refused) for the member before is not booked for the one looked up now.
+    ET_AddForeGift->clear();
+    Et_AddPreMoney->clear();
     if (f.status != RentalMemberStatus::Found) {
         // No member stays selected: loans saved now would go to the one looked up before.
         Ii_MemberClientID = 0;
@@ -630,7 +636,7 @@ void TBookRentForm::ET_AddForeGiftKeyPress() {
     double add = 0;
     if (!amountOf(text, QStringLiteral("追加押金"), add))
         return;
-    if (!ui::AskYesNo(QStringLiteral("确认追加押金吗？")))
+    if (!ui::AskYesNoWhileTyping(QStringLiteral("确认追加押金吗？"), QStringLiteral("提示"), CT_ISBN))
         return;
     core::MainDb().execSql(
         QStringLiteral(
@@ -657,7 +663,7 @@ void TBookRentForm::Et_AddPreMoneyKeyPress() {
     double add = 0;
     if (!amountOf(text, QStringLiteral("追加预收款"), add))
         return;
-    if (!ui::AskYesNo(QStringLiteral("确认追加预收款吗？")))
+    if (!ui::AskYesNoWhileTyping(QStringLiteral("确认追加预收款吗？"), QStringLiteral("提示"), CT_ISBN))
         return;
     const QString store = core::G().Gs_StoreNo;
     try {
@@ -685,7 +691,9 @@ void TBookRentForm::Et_CashKeyPress() {
         double paid = 0;
         if (!amountOf(cash, QStringLiteral("现金"), paid))
             return;
-        Et_Change->setText(money(paid - Totals.due));
+        // What the cash leaves unpaid comes from the prepaid money in use, not from the customer.
+        const double share = RentalPrepaidShare(Is_UsePreMoney == u"1", paid, Totals.due);
+        Et_Change->setText(money(paid + share - Totals.due));
         pole(QStringLiteral("找零"), Et_Change->text().trimmed());
     }
     if (SaveBtn->isEnabled())
@@ -703,24 +711,33 @@ void TBookRentForm::SaveBtnClick() {
     in.deposit = Member.deposit;
     in.prepaid = If_PreMoney;
     in.exemptClass = Is_Cclass;
-    // A fee is paid once, the way the counter shows it: cash typed pays it (找赎 is reckoned from
-    // it), and only without cash does the prepaid money in use pay it.
+    // A fee is paid once: cash typed pays it (找赎 is reckoned from it), and the prepaid money in use
+    // pays what the cash leaves, all of it when no cash is typed.
     const QString cash = Et_Cash->text().trimmed();
-    in.usePreMoney = Is_UsePreMoney == u"1" && cash.isEmpty();
+    double paid = 0;
+    if (!cash.isEmpty() && !amountOf(cash, QStringLiteral("现金"), paid))
+        return;
+    in.usePreMoney = Is_UsePreMoney == u"1";
+    if (!cash.isEmpty())
+        in.cash = paid;
     in.totals = Totals;
     const RentalStop stop = CheckRentalSave(in);
     if (stop != RentalStop::None) {
-        ui::ShowMessage(RentalStopMessage(stop));
+        ui::ShowMessage(RentalStopMessage(stop, If_PreMoney));
         if (stop == RentalStop::Deposit)
             ET_AddForeGift->setFocus();
         else if (stop == RentalStop::Prepaid)
             Et_AddPreMoney->setFocus();
         return;
     }
-    double paid = 0;
-    if (!cash.isEmpty() && !amountOf(cash, QStringLiteral("现金"), paid))
-        return;
-    if (!ui::AskYesNo(QStringLiteral("确认保存吗？")))
+    // Cash short of the fees that nothing else pays is named, and Enter (a scanner's) does not
+    // confirm it, as at the till.
+    const double unpaid = Totals.due - paid - RentalPrepaidShare(in.usePreMoney, in.cash, Totals.due);
+    const bool shortPaid = !cash.isEmpty() && std::round(unpaid * 100) > 0;
+    const QString question =
+        shortPaid ? QStringLiteral("实收比应收少 ") + money(unpaid) + QStringLiteral(" 元，确认保存吗？")
+                  : QStringLiteral("确认保存吗？");
+    if (!ui::AskYesNoWhileTyping(question, QStringLiteral("提示"), CT_ISBN))
         return;
 
     RentalSaveRequest request;
@@ -730,6 +747,7 @@ void TBookRentForm::SaveBtnClick() {
     request.member.sub_money = If_SubMoney;
     request.lines = Lines;
     request.usePreMoney = in.usePreMoney;
+    request.cash = in.cash;
     request.operatorName = core::G().Gs_Operator;
     RentalSaveResult saved;
     try {
@@ -752,7 +770,8 @@ void TBookRentForm::SaveBtnClick() {
 }
 
 void TBookRentForm::printReceipt(const RentalSaveResult& Saved) {
-    if (Is_PrnSaleAuto == u"0" && !ui::AskYesNo(QStringLiteral("打印单据吗？")))
+    if (Is_PrnSaleAuto == u"0" &&
+        !ui::AskYesNoWhileTyping(QStringLiteral("打印单据吗？"), QStringLiteral("提示"), CT_ISBN))
         return;
     const core::RunState& g = core::G();
     RentalReceipt r;
@@ -798,7 +817,10 @@ void TBookRentForm::BTN_MADDClick() {
 void TBookRentForm::closeEvent(QCloseEvent* event) {
     bool ok = closingConfirmed_ || Lines.empty();
     if (!ok)
-        guard([&] { ok = ui::AskYesNo(QStringLiteral("确认退出吗？")); });
+        // A scanner's Enter must not answer it and close the counter over its lines.
+        guard([&] {
+            ok = ui::AskYesNoWhileTyping(QStringLiteral("确认退出吗？"), QStringLiteral("提示"), CT_ISBN);
+        });
     if (!ok) {
         event->ignore();
         return;
@@ -814,14 +836,20 @@ bool TBookRentForm::eventFilter(QObject* watched, QEvent* event) {
                                 : QString());
         QCoreApplication::sendEvent(this, &tip);
     }
-    if (watched == Et_MemberNo && event->type() == QEvent::FocusOut && Ii_MemberClientID != 0 &&
-        Et_MemberNo->text().trimmed() != Is_MemberNo_Last) {
-        // Looked up on the way out, the cursor going where the clerk sent it (Alt+K to 追加预收款),
-        // not to 书号 as after Enter.
+    if (watched == Et_MemberNo && event->type() == QEvent::FocusOut) {
+        // A number typed over the loaded member's, or any number on a counter without a member
+        // when the clerk moves on in the counter, is looked up on the way out, the cursor going
+        // where the clerk sent it (Alt+K to 追加预收款), not to 书号 as after Enter: the top-up then
+        // books the member the box names.
+        const QString typed = Et_MemberNo->text().trimmed();
         const QPointer<QWidget> next = QApplication::focusWidget();
-        guard([this] { Et_MemberNoKeyPress(); });
-        if (next && next != Et_MemberNo && isAncestorOf(next))
-            next->setFocus(Qt::OtherFocusReason);
+        const bool movesOn = next && next != Et_MemberNo && isAncestorOf(next);
+        if (typed != Is_MemberNo_Last && typed != lookedUp_ &&
+            (Ii_MemberClientID != 0 || (movesOn && !typed.isEmpty()))) {
+            guard([this] { Et_MemberNoKeyPress(); });
+            if (movesOn && next)
+                next->setFocus(Qt::OtherFocusReason);
+        }
     }
     if (watched == DBGrid1View && event->type() == QEvent::FocusIn && Lines.empty())
         CT_ISBN->setFocus();

@@ -132,6 +132,7 @@ private:
     OpenLoansModel* loansModel_ = nullptr;
     core::PosPortNotices notices_;
     bool closingConfirmed_ = false;
+    QString lookedUp_; // the member box's text at its last lookup, whatever that found
 };
 
 } // namespace retail

@@ -460,6 +460,7 @@ void TBookSaleForm::NewSale() {
     CT_Remark->clear();
     CT_ISBN->clear();
     Et_Cash->clear();
+    prepaidSettledFor_.clear();
     if (!Devices.Ib_UsePosLed)
         Et_Change->clear();
     Btn_Dmemo->setEnabled(true);
@@ -578,14 +579,14 @@ void TBookSaleForm::SetMoneyNoDisp() {
     If_OtherFee = typedOtherFee();
     const double n = TQ_BookSInfo.isOpen() ? TQ_BookSInfo.sum(QStringLiteral("money_s")).toDouble() : 0;
     Sum_SPre = TillNetTotal(n, Ii_SumS_Pre);
-    CT_money_ZS->setText(money(Sum_SPre + If_OtherFee));
-    const QString cash = Et_Cash->text().trimmed();
-    if (!cash.isEmpty()) {
-        bool ok = false;
-        const double c = cash.toDouble(&ok);
-        if (ok)
-            Et_Change->setText(money(c - If_OtherFee - Sum_SPre));
-    }
+    // The prepaid share told for this very amount and balance stays taken off 应收; any other
+    // amount is told afresh before cash is asked.
+    const bool settled = prepaidShareApplies() && prepaidSettledFor_ == prepaidKey();
+    if (!settled)
+        prepaidSettledFor_.clear();
+    CT_money_ZS->setText(money(settled ? prepaidRest() : Sum_SPre + If_OtherFee));
+    if (const std::optional<double> change = cashChange())
+        Et_Change->setText(money(*change));
     updateFigures();
 }
 
@@ -747,6 +748,10 @@ bool TBookSaleForm::eventFilter(QObject* watched, QEvent* event) {
         guard([this] { ToolBar1DblClick(); });
         return true;
     }
+    // 收款 reached by a click, its key or Tab asks for cash as Enter in an empty code box does:
+    // after the member's prepaid share is told and taken off 应收.
+    if (watched == Et_Cash && event->type() == QEvent::FocusIn)
+        guard([this] { settlePrepaid(); });
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -217,7 +217,15 @@ private:
     void lineScrolled();
     void updateFigures();
     void CloseEntry();
-    void showPreMoneyNotice();
+    // The share of the sale the member's prepaid money pays where it pays what it can (差额另付):
+    // told once for the sale's amount and balance (the notice "有预收款 … 实际应收") and taken off 应收,
+    // before cash is asked however the clerk reaches 收款 or the save. Nothing while no share applies.
+    void settlePrepaid();
+    // Whether such a share applies to this sale, and the amount it leaves to be paid at the counter.
+    bool prepaidShareApplies() const;
+    double prepaidRest() const;
+    // The sale's amount, member and balance the share was told for ("" when none was).
+    QString prepaidKey() const;
     QString ShowBookStock(int bookId, int libNo, const QString& mode);
     // "注意！库存不够" when the line's quantity is more than the warehouse's stock shown.
     void WarnIfShortOfStock(int quantity);
@@ -246,6 +254,7 @@ private:
     bool lookingUp_ = false; // a book lookup of the code box is running
     QString lookupCode_;     // the code it looks up (converted when the lookup converts it)
     bool closingConfirmed_ = false;
+    QString prepaidSettledFor_; // prepaidKey() when the share was last told
 };
 
 } // namespace retail

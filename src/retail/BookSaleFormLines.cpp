@@ -453,7 +453,7 @@ void TBookSaleForm::CloseEntry() {
         ApplyOrderSumDiscount(TQ_BookSInfo, Pricing.MSumSelfDiscount == u"1");
         SetMoneyNoDisp();
     }
-    showPreMoneyNotice();
+    settlePrepaid();
     display(QStringLiteral("总计"), QLocale::c().toString(Sum_SPre, 'f', 2));
     Et_Change->clear();
     Et_Cash->setFocus();

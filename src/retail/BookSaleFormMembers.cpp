@@ -61,6 +61,8 @@ void TBookSaleForm::fillMember(const TillMemberRow& row) {
 void TBookSaleForm::Et_MemberNoKeyPress() {
     const QString x = Et_MemberNo->text().trimmed();
     const bool hadMember = Ii_MemberClientID > 0;
+    // An amount typed (or refused) for the member before is not booked for the one looked up now.
+    Et_AddPreMoney->clear();
     if (x.isEmpty()) {
         lbl_MemberName->clear();
         CT_Discount->setText(QString::number(com_discount, 'f', 2));
@@ -146,29 +148,42 @@ void TBookSaleForm::Et_MemberNoExit() {
         Et_MemberNoKeyPress();
 }
 
-void TBookSaleForm::showPreMoneyNotice() {
-    if (Is_OpType != u"insert" || Ii_MemberClientID <= 0 || core::G().SALEUSEPREMONEY.trimmed() != u"1" ||
-        Is_PreMoneyType != u"1")
+bool TBookSaleForm::prepaidShareApplies() const {
+    return Is_OpType == u"insert" && Ii_MemberClientID > 0 && core::G().SALEUSEPREMONEY.trimmed() == u"1" &&
+           Is_PreMoneyType == u"1" && Sum_SPre > 0 && Lbl_PreMoney->text().toDouble() > 0;
+}
+
+double TBookSaleForm::prepaidRest() const {
+    const double p = Lbl_PreMoney->text().toDouble();
+    const double t = Sum_SPre + If_OtherFee;
+    return p >= t ? 0 : t - p;
+}
+
+QString TBookSaleForm::prepaidKey() const {
+    return QStringLiteral("%1|%2|%3")
+        .arg(Ii_MemberClientID)
+        .arg(money(Sum_SPre + If_OtherFee), Lbl_PreMoney->text());
+}
+
+void TBookSaleForm::settlePrepaid() {
+    // The save books the share whatever way it is reached: the clerk hears of it, and 应收 shows
+    // what is left for the cash, before any cash is taken.
+    if (!prepaidShareApplies() || prepaidSettledFor_ == prepaidKey())
         return;
     const double p = Lbl_PreMoney->text().toDouble();
     const double t = Sum_SPre + If_OtherFee;
-    if (p <= 0)
-        return;
-    const QString due = CT_money_ZS->text();
+    const QString due = money(t);
     QString text = QStringLiteral("注意:") + QString(20, u' ') + QStringLiteral("\r\n") +
                    QStringLiteral("有预收款:") + Lbl_PreMoney->text() + QStringLiteral("\r\n") +
                    QStringLiteral("合计应收:") + due + QStringLiteral("\r\n");
-    double rest = 0;
-    if (p >= t) {
-        text += QStringLiteral("扣除:") + due + QStringLiteral("\r\n") + QStringLiteral("实际应收:0.00") +
-                QStringLiteral("\r\n");
-    } else {
-        rest = t - p;
-        text += QStringLiteral("扣除:") + Lbl_PreMoney->text() + QStringLiteral("\r\n") +
-                QStringLiteral("实际应收:") + money(rest) + QStringLiteral("\r\n");
-    }
-    ui::MessageBox(text, QStringLiteral("系统提示"));
+    const double rest = prepaidRest();
+    text += QStringLiteral("扣除:") + (p >= t ? due : Lbl_PreMoney->text()) + QStringLiteral("\r\n") +
+            QStringLiteral("实际应收:") + money(rest) + QStringLiteral("\r\n");
+    prepaidSettledFor_ = prepaidKey();
     CT_money_ZS->setText(money(rest));
+    if (const std::optional<double> change = cashChange())
+        Et_Change->setText(money(*change));
+    ui::MessageBox(text, QStringLiteral("系统提示"));
 }
 
 bool TBookSaleForm::memberBoxDiffers() const {
@@ -201,7 +216,7 @@ void TBookSaleForm::Et_AddPreMoneyKeyPress() {
         Et_Cash->setFocus();
         return;
     }
-    if (!ui::AskYesNo(QStringLiteral("确认加减预收款吗？"), QStringLiteral("提示")))
+    if (!ui::AskYesNoWhileTyping(QStringLiteral("确认加减预收款吗？"), QStringLiteral("提示"), CT_ISBN))
         return;
     const int payId = core::GetDictKeyId(QStringLiteral("WQ_BOOKOUT"), CT_Mode->currentText());
     const QString now = core::GetServerDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));

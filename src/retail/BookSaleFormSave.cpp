@@ -89,6 +89,9 @@ bool TBookSaleForm::SaveChecks() {
             !readNumber(box, box == Et_Cash ? QStringLiteral("收款") : QStringLiteral("其它费用"), value))
             return false;
     }
+    // Saved without passing 收款 (Alt+S, the button): the prepaid share is told and taken off 应收
+    // here, so the cash typed is weighed against what is left, and the sale is paid once.
+    settlePrepaid();
     // Cash short of the amount due is asked about by name, also where the settings book the
     // difference as the other fee; Enter alone (the end of a scan) must not confirm it.
     const std::optional<double> change = cashChange();
@@ -99,7 +102,7 @@ bool TBookSaleForm::SaveChecks() {
                                          QStringLiteral(" 元，确认保存吗？"),
                                      QStringLiteral("提示")))
             return false;
-    } else if (!ui::AskYesNo(QStringLiteral("确认保存吗？"), QStringLiteral("提示"))) {
+    } else if (!ui::AskYesNoWhileTyping(QStringLiteral("确认保存吗？"), QStringLiteral("提示"), CT_ISBN)) {
         return false;
     }
     if (Ii_MemberClientID != 0 && preMoney && g.USESALEMONEYPRESHARE.trimmed() == u"1") {
@@ -202,13 +205,14 @@ void TBookSaleForm::SaveBtnClick() {
     if (Is_NotPrnSale != u"0") {
         if (!reopened)
             NewSale();
-        else if (ui::AskYesNo(QStringLiteral("打印单据吗？"), QStringLiteral("提示")))
+        else if (ui::AskYesNoWhileTyping(QStringLiteral("打印单据吗？"), QStringLiteral("提示"), CT_ISBN))
             PrintBtnClick();
         else
             NewSale();
         return;
     }
-    if (Is_PrnSaleAuto != u"0" || ui::AskYesNo(QStringLiteral("打印单据吗？"), QStringLiteral("提示")))
+    if (Is_PrnSaleAuto != u"0" ||
+        ui::AskYesNoWhileTyping(QStringLiteral("打印单据吗？"), QStringLiteral("提示"), CT_ISBN))
         PrintBtnClick();
     else
         NewSale();

@@ -167,6 +167,14 @@ double RentalPrepaid(const QString& StoreNo, int ClientId) {
             .toDouble());
 }
 
+double RentalPrepaidShare(bool UsePreMoney, std::optional<double> Cash, double Due) {
+    if (!UsePreMoney)
+        return 0;
+    if (!Cash)
+        return toCents(Due);
+    return *Cash >= Due ? 0 : toCents(Due - *Cash);
+}
+
 RentalStop CheckRentalSave(const RentalCheckInput& In) {
     if (!In.hasLines)
         return RentalStop::NoLines;
@@ -174,12 +182,13 @@ RentalStop CheckRentalSave(const RentalCheckInput& In) {
         return In.typedMemberNo.trimmed().isEmpty() ? RentalStop::NoMember : RentalStop::BadMemberNo;
     if (In.totals.loans > 0 && In.memberClass != In.exemptClass && In.deposit < In.totals.listValue)
         return RentalStop::Deposit;
-    if (In.usePreMoney && In.prepaid < In.totals.due)
+    const double share = RentalPrepaidShare(In.usePreMoney, In.cash, In.totals.due);
+    if (share > 0 && In.prepaid < share)
         return RentalStop::Prepaid;
     return RentalStop::None;
 }
 
-QString RentalStopMessage(RentalStop Stop) {
+QString RentalStopMessage(RentalStop Stop, double Balance) {
     switch (Stop) {
     case RentalStop::NoLines:
         return QStringLiteral("请输入书目记录");
@@ -190,7 +199,8 @@ QString RentalStopMessage(RentalStop Stop) {
     case RentalStop::Deposit:
         return QStringLiteral("押金不够,请追加押金!");
     case RentalStop::Prepaid:
-        return QStringLiteral("预收款不够,请追加预收款!");
+        // Named as the till names a balance that does not cover a withdrawal.
+        return QStringLiteral("预收款不够,请追加预收款!当前余额为:") + QString::number(Balance, 'f', 2);
     case RentalStop::None:
         break;
     }
@@ -269,17 +279,18 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
             result.loans.push_back(w);
         }
 
-        // Members who paid cash are not charged a second time: the prepaid money pays the fees
-        // only when the counter is set to use it.
-        if (Request.usePreMoney && totals.due != 0) {
+        // Members who paid cash are not charged a second time: the prepaid money pays only what
+        // the cash left, and only when the counter is set to use it.
+        const double share = RentalPrepaidShare(Request.usePreMoney, Request.cash, totals.due);
+        if (share != 0) {
             // Read again under the member's lock: another counter or till may have spent the money
             // shown since the member was looked up.
             LockMemberRow(db, Request.storeNo, memberNo);
             const double balance = RentalPrepaid(Request.storeNo, Request.member.id);
-            if (balance < totals.due)
-                throw PrepaidBalanceError(RentalStopMessage(RentalStop::Prepaid), balance);
+            if (balance < share)
+                throw PrepaidBalanceError(RentalStopMessage(RentalStop::Prepaid, balance), balance);
             core::AddPayOther(Request.member.member_no, Request.member.id, QStringLiteral("insert"), 4,
-                              QStringLiteral("M"), Request.storeNo, QString::number(-totals.due, 'f', 2),
+                              QStringLiteral("M"), Request.storeNo, QString::number(-share, 'f', 2),
                               Request.operatorName, QString());
         }
 

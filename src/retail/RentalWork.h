@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -103,6 +104,11 @@ std::vector<RentalLine> OpenLoans(const QString& StoreNo, int ClientId);
 // The member's prepaid balance in StoreNo (kind M rows of jx_payother), to the cent.
 double RentalPrepaid(const QString& StoreNo, int ClientId);
 
+// The part of the fees Due the prepaid money pays, to the cent: none unless the counter uses it
+// (RENTUSEPREMONEY "1"); with cash typed only what the cash leaves unpaid, else the whole fees. A fee
+// is paid once: cash that covers it leaves the prepaid money alone.
+double RentalPrepaidShare(bool UsePreMoney, std::optional<double> Cash, double Due);
+
 // Why a save cannot start, checked in this order; None lets it go on.
 enum class RentalStop { None, NoLines, BadMemberNo, NoMember, Deposit, Prepaid };
 
@@ -116,11 +122,12 @@ struct RentalCheckInput {
     QString exemptClass; // RENTNOTCHKCCLASS
     bool usePreMoney = false;
     RentalTotals totals;
+    std::optional<double> cash; // the cash typed, none when the box is empty
 };
 
 RentalStop CheckRentalSave(const RentalCheckInput& In);
-// The message of a stop ("" for None).
-QString RentalStopMessage(RentalStop Stop);
+// The message of a stop ("" for None); a prepaid stop names the balance the member holds.
+QString RentalStopMessage(RentalStop Stop, double Balance = 0);
 
 // A return whose loan is no longer out: another counter took it back meanwhile.
 class RentalLoanGoneError : public db::DbError {
@@ -132,7 +139,8 @@ struct RentalSaveRequest {
     QString storeNo;
     RentalMember member; // its discount and spending as loaded
     std::vector<RentalLine> lines;
-    bool usePreMoney = false; // RENTUSEPREMONEY "1": the fees are taken from the prepaid money
+    bool usePreMoney = false;   // RENTUSEPREMONEY "1": the prepaid money pays what the cash leaves
+    std::optional<double> cash; // the cash typed; none: the prepaid money in use pays all the fees
     QString operatorName;
 };
 

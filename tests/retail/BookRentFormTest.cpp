@@ -8,6 +8,7 @@
 #include "core/WindowFactory.h"
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
+#include "support/ModalBoxes.h"
 #include "support/WindowKeys.h"
 
 #include <QAbstractItemModel>
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
@@ -340,7 +343,11 @@ TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
         {"5", 10, "确认保存吗？", 10, "7"},
         {"", 10, "确认保存吗？", 8.5, "7"},
         {"2", 1, "确认保存吗？", 1, "7"},
-        {"", 1, "预收款不够,请追加预收款!", 1, "6"},
+        {"", 1, "预收款不够,请追加预收款!当前余额为:1.00", 1, "6"},
+        // Cash short of the fee: the prepaid money pays the rest, and must cover it.
+        {"1", 10, "确认保存吗？", 9.5, "7"},
+        {"0", 10, "确认保存吗？", 8.5, "7"},
+        {"1", 0.2, "预收款不够,请追加预收款!当前余额为:0.20", 0.2, "6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("cash ") + c.cash + " balance " + std::to_string(c.balance));
@@ -454,4 +461,116 @@ TEST_F(BookRentFormTest, AltKAfterAMemberNumberTopsUpThatMember) {
     press(Qt::Key_Return);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("会员编号不正确"));
     EXPECT_EQ(value("select count(*) from jx_payother").toInt(), 1);
+}
+
+// The counter's questions in the middle of scanning take only a click or Y / N, never a scanner's
+// Enter: cash short of the fee (no prepaid money in use) is named and saved only by Y, the receipt
+// is not answered by Enter, and a code scanned into the exit question keeps the counter open with
+// the code kept. Keys and boxes as the program shows them.
+TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
+    addLoan("R1", 1, 1, 3); // a fee of 1.50
+    // Closing deletes the counter: held by a guard that sees it go.
+    QPointer<TBookRentForm> counter = new TBookRentForm;
+    TBookRentForm& f = *counter;
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::TypeAndEnter("M070");
+    test::TypeAndEnter("9787111111111"); // the return
+    test::TypeAndEnter("9787111111112"); // a loan of book 2 at no rent
+    ASSERT_EQ(f.Lines.size(), 2u);
+    ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("1.50"));
+    auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+    std::vector<bool> openAfterEnter;
+    int savedBeforeY = -1;
+    auto saved = [&] { return value("select count(*) from wq_sellmemo where order_no<>'R1'").toInt(); };
+    QStringList asked;
+    {
+        test::ModalBoxes boxes({[&](QMessageBox& box) {
+                                    test::PressKey(Qt::Key_Return);
+                                    test::PressKey(Qt::Key_Space);
+                                    openAfterEnter.push_back(box.isVisible());
+                                    savedBeforeY = saved();
+                                    test::PressKey(Qt::Key_Y);
+                                },
+                                [&](QMessageBox& box) {
+                                    test::PressKey(Qt::Key_Return);
+                                    openAfterEnter.push_back(box.isVisible());
+                                    test::PressKey(Qt::Key_N);
+                                }});
+        f.Et_Cash->setFocus();
+        test::TypeAndEnter("1");
+        asked = boxes.texts();
+    }
+    EXPECT_EQ(asked, QStringList({QStringLiteral("实收比应收少 0.50 元，确认保存吗？"),
+                                  QStringLiteral("打印单据吗？")}));
+    EXPECT_EQ(savedBeforeY, 0) << "Enter or Space saved the short-paid fee";
+    EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1'").toString(), QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(value("select money_s from wq_sellmemo where order_no='R1'").toDouble(), 1.5);
+    EXPECT_EQ(saved(), 1);
+
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::TypeAndEnter("M070");
+    test::TypeAndEnter("9787111111113");
+    ASSERT_EQ(f.Lines.size(), 1u);
+    {
+        test::ModalBoxes boxes({[&](QMessageBox& box) {
+            test::PressKeys("9787111111111"); // a scanner's code and Enter
+            test::PressKey(Qt::Key_Return);
+            openAfterEnter.push_back(box.isVisible());
+            test::PressKey(Qt::Key_N);
+        }});
+        test::PressKey(Qt::Key_Escape);
+        asked = boxes.texts();
+    }
+    ui::setPromptService(std::move(scripted));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("确认退出吗？")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(counter.isNull()) << "the scanner's Enter closed the counter";
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Lines.size(), 1u);
+    EXPECT_EQ(f.CT_ISBN->text(), QStringLiteral("9787111111111"));
+    EXPECT_EQ(openAfterEnter, std::vector<bool>(3, true));
+    delete counter;
+}
+
+// On a fresh counter a member number typed and left with Alt+K is looked up: the amount then typed
+// tops up that member. An amount a member was refused does not stay for the next member.
+TEST_F(BookRentFormTest, ATopUpGoesToTheMemberTypedAndARefusedOneIsNotKept) {
+    core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
+    WQdb().execSql(
+        "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
+        "in_date,trans_flag) values(:s,71,'M','M071','另一读者','普通',50,1,0,:d,'0')",
+        {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+    TBookRentForm f;
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::PressKeys("M071");
+    test::PressKey(Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(f.Ii_MemberClientID, 71);
+    ASSERT_EQ(QApplication::focusWidget(), f.Et_AddPreMoney);
+    prompts->answer(ui::Answer::Yes); // 确认追加预收款吗？
+    test::TypeAndEnter("30");
+    EXPECT_DOUBLE_EQ(value("select sum(money_m) from jx_payother where client_id=71").toDouble(), 30);
+    EXPECT_FALSE(prompts->sawText(QStringLiteral("会员编号不正确")));
+
+    // M070 holds nothing: her withdrawal is refused, and the amount is gone once M071 is loaded.
+    f.Et_MemberNo->setFocus();
+    f.Et_MemberNo->selectAll();
+    test::TypeAndEnter("M070");
+    f.Et_AddPreMoney->setFocus();
+    prompts->answer(ui::Answer::Yes);
+    test::TypeAndEnter("-5");
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("预收款不够,当前余额为:0.00"));
+    f.Et_MemberNo->setFocus();
+    f.Et_MemberNo->selectAll();
+    test::TypeAndEnter("M071");
+    EXPECT_EQ(f.Et_AddPreMoney->text(), QString());
+    f.Et_AddPreMoney->setFocus();
+    test::PressKey(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(value("select sum(money_m) from jx_payother").toDouble(), 30);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
 }

@@ -2,6 +2,9 @@
 #include "retail/BookSaleForm.h"
 #include "core/Openers.h"
 
+#include "accounts/Settlement.h"
+#include "retail/BookRentForm.h"
+
 #include "TillFixture.h"
 #include "core/BookLookup.h"
 #include "core/OpLog.h"
@@ -15,6 +18,7 @@
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
+#include "support/ModalBoxes.h"
 #include "support/PseudoTerminal.h"
 #include "support/WindowKeys.h"
 
@@ -29,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <map>
 #include <termios.h>
 
 using namespace retail;
@@ -1020,4 +1025,297 @@ TEST_F(BookSaleFormTest, TheStockShownForALineIsThisStoresOwn) {
     scan(*f, "9787000000002");
     f->TQ_BookSInfo.setCurrentRow(0);
     EXPECT_EQ(f->ST_LIB->text(), "5");
+}
+
+namespace {
+
+// The prepaid money pays what it can (差额另付): a member holding Balance buys one title of 25.20,
+// scanned as a scanner sends it, and the clerk reaches the cash the way Way says.
+class PrepaidShareTest : public TillFixture {
+protected:
+    enum class Way { EnterInCodeBox, ClickOnCash, AltS, ClickOnCashThenAltS };
+
+    void SetUp() override {
+        TillFixture::SetUp();
+        core::G().SALEUSEPREMONEY = "1";
+        core::SetConfigValue("SALEPREMONEYTYPE", "1");
+        core::SetConfigValue("NOTPRNSALE", "1");
+        addBook(1, "9787000000001", 25.2);
+        addMember(30, "M001", 1);
+        addMember(31, "M002", 1);
+    }
+    // Money put in before the day (no booking time of the day).
+    void topUp(double amount, int id = 30, const char* member = "M001") {
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values((select coalesce(max(rec_no),0)+1 from jx_payother),:id,1,'M',:s,:m,:no)",
+                       {{"s", store_}, {"m", amount}, {"id", id}, {"no", member}});
+    }
+    double balance(const char* member = "M001") {
+        return WQdb()
+            .scalar("select coalesce(sum(money_m),0) from jx_payother where member_no=:no", {{"no", member}})
+            .toDouble();
+    }
+    // The member typed in, the title scanned, the cash reached and typed, the sale saved.
+    // The notice of the prepaid share comes first when the member holds money (notice).
+    void sell(TBookSaleForm& f, Way way, const char* cash, const char* member = "M001", bool notice = true) {
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::PressKeys(member);
+        test::PressKey(Qt::Key_Return);
+        ASSERT_TRUE(f.CT_ISBN->hasFocus());
+        test::PressKeys("9787000000001");
+        test::PressKey(Qt::Key_Return);
+        ASSERT_EQ(f.TQ_BookSInfo.recordCount(), 1);
+        if (notice)
+            prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
+        prompts->answer(ui::Answer::Yes);    // 确认保存吗？
+        switch (way) {
+        case Way::EnterInCodeBox:
+            test::PressKey(Qt::Key_Return);
+            break;
+        case Way::ClickOnCash:
+        case Way::ClickOnCashThenAltS:
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                              f.Et_Cash->mapTo(&f, f.Et_Cash->rect().center()));
+            break;
+        case Way::AltS:
+            break;
+        }
+        if (way != Way::AltS) {
+            ASSERT_TRUE(f.Et_Cash->hasFocus());
+            test::PressKeys(cash);
+        }
+        if (way == Way::EnterInCodeBox || way == Way::ClickOnCash)
+            test::PressKey(Qt::Key_Return);
+        else {
+            // The button's key clicks it as a press of the button does, once its press is shown.
+            test::PressKey(Qt::Key_S, Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([this] { return prompts->sawText(QStringLiteral("确认保存吗？")); }));
+        }
+    }
+};
+
+} // namespace
+
+// However the clerk reaches the cash or the save, the sale's 25.20 is taken once: the prepaid money
+// pays what it can, told and taken off 应收 before any cash, and the cash pays what is left (the
+// change is reckoned from that). Money taken = the prepaid booked + the cash kept.
+TEST_F(PrepaidShareTest, ASaleIsPaidOnceHoweverTheCashIsReached) {
+    struct Case {
+        Way way;
+        double balance;
+        const char* cash;
+        const char* rest;   // 实际应收 told
+        const char* change; // 找赎 shown, "" when no cash is typed
+        double booked;      // taken from the prepaid money
+    } cases[] = {
+        {Way::EnterInCodeBox, 59.5, "30", "0.00", "30.00", 25.2},
+        {Way::ClickOnCash, 59.5, "30", "0.00", "30.00", 25.2},
+        {Way::ClickOnCash, 10, "20", "15.20", "4.80", 10},
+        {Way::AltS, 10, "", "15.20", "", 10},
+        {Way::ClickOnCashThenAltS, 59.5, "30", "0.00", "30.00", 25.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "way " << int(c.way) << " balance " << c.balance);
+        WQdb().execSql("delete from jx_payother");
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_sell");
+        topUp(c.balance);
+        prompts->clear();
+        auto f = open();
+        QString changeShown;
+        // The change as the clerk reads it when the save asks (the till starts the next sale after).
+        QObject::connect(f->Et_Change, &QLineEdit::textChanged, f.get(), [&](const QString& t) {
+            if (!t.isEmpty())
+                changeShown = t;
+        });
+        sell(*f, c.way, c.cash);
+        const QStringList notices = prompts->texts().filter("实际应收:");
+        ASSERT_EQ(notices.size(), 1) << prompts->texts().join('|').toStdString();
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("实际应收:") + c.rest)) << notices[0].toStdString();
+        EXPECT_EQ(prompts->lastText(), "确认保存吗？");
+        if (*c.cash) {
+            EXPECT_EQ(changeShown, c.change);
+        }
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sell").toDouble(), 25.2);
+        const double booked = c.balance - balance();
+        EXPECT_NEAR(booked, c.booked, 0.001);
+        const double cashKept =
+            *c.cash ? QString(c.cash).toDouble() - QString(c.change).toDouble() : QString(c.rest).toDouble();
+        EXPECT_NEAR(booked + cashKept, 25.2, 0.001) << "the sale's money taken once";
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+}
+
+// The till's questions asked at the end of a sale take only a click or Y / N, never Enter (a
+// scanner's): the prepaid top-up, the save and the receipt. Keys and boxes as the program shows them.
+TEST_F(BookSaleFormTest, TheTillsQuestionsTakeOnlyAClickOrYN) {
+    core::G().SALEUSEPREMONEY = "1";
+    core::SetConfigValue("SALEPREMONEYTYPE", "0"); // the whole sale from the prepaid money
+    core::SetConfigValue("SALEPREMONEYCCLASS", "免扣");
+    core::SetConfigValue("NOTPRNSALE", "0");
+    core::SetConfigValue("PRNSALEAUTO", "0");
+    addBook(1, "9787000000001", 25.2);
+    addMember(30, "M001", 1);
+    allowTopUps();
+    auto f = open();
+    showAtCodeBox(*f);
+    f->Et_MemberNo->setFocus();
+    test::PressKeys("M001");
+    press(Qt::Key_Return);
+    ASSERT_EQ(f->Ii_MemberClientID, 30);
+    auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+    std::vector<bool> openAfterEnter;
+    auto enterThen = [&](Qt::Key answer) {
+        return [&openAfterEnter, answer](QMessageBox& box) {
+            press(Qt::Key_Return);
+            openAfterEnter.push_back(box.isVisible());
+            press(answer);
+        };
+    };
+    QStringList asked;
+    {
+        test::ModalBoxes boxes({enterThen(Qt::Key_Y), enterThen(Qt::Key_Y), enterThen(Qt::Key_N)});
+        f->Et_AddPreMoney->setFocus();
+        scanKeys("100");
+        ASSERT_EQ(f->Lbl_PreMoney->text(), "100.00");
+        f->CT_ISBN->setFocus();
+        scanKeys("9787000000001");
+        f->Et_Cash->setFocus();
+        press(Qt::Key_Return);
+        asked = boxes.texts();
+    }
+    ui::setPromptService(std::move(scripted));
+    EXPECT_EQ(asked, QStringList({"确认加减预收款吗？", "确认保存吗？", "打印单据吗？"}));
+    EXPECT_EQ(openAfterEnter, std::vector<bool>(3, true));
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
+    EXPECT_NEAR(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 74.8, 0.001);
+}
+
+// An amount refused in 加减预收款 does not stay there for the next member looked up.
+TEST_F(BookSaleFormTest, ARefusedTopUpIsNotKeptForTheNextMember) {
+    core::G().SALEUSEPREMONEY = "1";
+    addMember(30, "M001", 1);
+    addMember(31, "M002", 1);
+    allowTopUps();
+    auto f = open();
+    showAtCodeBox(*f);
+    f->Et_MemberNo->setFocus();
+    test::PressKeys("M001");
+    press(Qt::Key_Return);
+    f->Et_AddPreMoney->setFocus();
+    prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？
+    test::PressKeys("-5");
+    press(Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), "预收款不够,当前余额为:0.00");
+    f->Et_MemberNo->setFocus();
+    f->Et_MemberNo->selectAll();
+    test::PressKeys("M002");
+    press(Qt::Key_Return);
+    ASSERT_EQ(f->Ii_MemberClientID, 31);
+    EXPECT_EQ(f->Et_AddPreMoney->text(), "");
+    f->Et_AddPreMoney->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 0);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+// A day at the till and the rental counter, keys as the clerk types them: members' sales reached by
+// Enter, by a click on 收款 and by Alt+S, then a rental fee short-paid in cash whose rest comes from
+// the prepaid money. Every balance and sale is the hand sum, and the day's settlement is the cash
+// the drawer holds.
+TEST_F(PrepaidShareTest, ATillDayIsTheHandSum) {
+    core::SetConfigValue("RENTUSEPREMONEY", "1");
+    core::SetConfigValue("BOOKDAYRENT", "0.5");
+    topUp(59.5);
+    topUp(10, 31, "M002");
+    struct Sale {
+        const char* member;
+        Way way;
+        const char* cash;
+        const char* change; // 找赎 shown when cash is typed
+        double prepaid;     // taken from the member's money
+        double cashKept;    // what the drawer keeps
+    } sales[] = {
+        {"M001", Way::EnterInCodeBox, "30", "30.00", 25.2, 0},
+        {"M002", Way::ClickOnCash, "20", "4.80", 10, 15.2},
+        {"M001", Way::AltS, "", "", 25.2, 0},
+        {"M002", Way::AltS, "", "", 0, 25.2}, // nothing left: all in cash
+    };
+    std::map<std::string, double> balances{{"M001", 59.5}, {"M002", 10}};
+    double drawer = 0;
+    for (const Sale& c : sales) {
+        SCOPED_TRACE(testing::Message() << c.member << " way " << int(c.way));
+        const int before = WQdb().scalar("select count(*) from wq_sell").toInt();
+        prompts->clear();
+        auto f = open();
+        QString changeShown;
+        QObject::connect(f->Et_Change, &QLineEdit::textChanged, f.get(), [&](const QString& t) {
+            if (!t.isEmpty())
+                changeShown = t;
+        });
+        sell(*f, c.way, c.cash, c.member, balances[c.member] > 0);
+        ASSERT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), before + 1);
+        EXPECT_DOUBLE_EQ(WQdb()
+                             .scalar("select money_s from wq_sell where order_no=(select max(order_no) "
+                                     "from wq_sell)")
+                             .toDouble(),
+                         25.2);
+        if (*c.cash) {
+            EXPECT_EQ(changeShown, c.change);
+        }
+        balances[c.member] -= c.prepaid;
+        drawer += c.cashKept;
+        for (const auto& [member, left] : balances)
+            EXPECT_NEAR(balance(member.c_str()), left, 0.001) << member;
+    }
+
+    // M001 brings back a book lent three days ago: a fee of 1.50, 1.00 paid in cash.
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,money_m,money_s,"
+        "book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,'R1',1,1,'9787000000001','书1',25.2,25.2,0,"
+        "1,1,'6',dateadd(-3 day to current_timestamp),30,'R')",
+        {{"s", store_}});
+    {
+        TBookRentForm r;
+        test::ShowActive(&r);
+        ASSERT_TRUE(test::HasKeyboardSoon(&r));
+        r.Et_MemberNo->setFocus();
+        test::TypeAndEnter("M001");
+        test::TypeAndEnter("9787000000001");
+        ASSERT_EQ(r.ST_MoneyS->text(), "1.50");
+        r.Et_Cash->setFocus();
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        test::TypeAndEnter("1");
+    }
+    balances["M001"] -= 0.5;
+    drawer += 1;
+    for (const auto& [member, left] : balances)
+        EXPECT_NEAR(balance(member.c_str()), left, 0.001) << member;
+    EXPECT_EQ(WQdb().scalar("select sts from wq_sellmemo where order_no='R1'").toString(), "7");
+    EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo where order_no='R1'").toDouble(), 1.5);
+
+    accounts::SettlementCriteria day;
+    day.from = QDateTime(QDate::currentDate(), QTime(0, 0));
+    day.to = day.from.addDays(1);
+    day.storeNo = store_;
+    day.rentStoreNo = store_;
+    day.mode = accounts::kModeRetail;
+    day.rentMoneyCal = true;
+    const std::vector<accounts::SettlementRow> rows = accounts::Settlement(day).Run();
+    auto row = [&](const char* name) {
+        for (const accounts::SettlementRow& r : rows)
+            if (r.className == QString::fromUtf8(name))
+                return r.moneyS;
+        ADD_FAILURE() << "no row " << name;
+        return 0.0;
+    };
+    EXPECT_NEAR(row("销售"), 4 * 25.2, 0.001);
+    EXPECT_NEAR(row("租书租金"), 1.5, 0.001);
+    EXPECT_NEAR(row("会员预收款"), -(25.2 + 10 + 25.2 + 0.5), 0.001);
+    EXPECT_NEAR(row("合计"), drawer, 0.001) << "the settlement is the cash taken";
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
 }

@@ -58,7 +58,9 @@ int SellFromPrepaid(const QStringList& args) {
     out.flush();
     while (!QFile::exists(args.value(2)))
         QThread::msleep(2);
-    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    if (core::GetConfigValue(QStringLiteral("SALEPREMONEYTYPE"), QStringLiteral("0")) == u"1")
+        prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
+    prompts->answer(ui::Answer::Yes);    // 确认保存吗？
     f.SaveBtnClick();
     if (f.TQ_BookSInfo.isEmpty())
         out << "saved\n";
@@ -300,7 +302,7 @@ TEST_F(ConcurrentTillTest, TwoRentalCountersSpendOneMembersPrepaidMoneyOnce) {
             "money_s,book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,'R1',:b,:b,'','书',60,60,"
             "0,1,1,'6',current_timestamp,30,'R')",
             {{"s", core::G().Gs_StoreNo}, {"b", b}});
-    EXPECT_EQ(spendTwice("rental-prepaid", "R"), "refused 预收款不够,请追加预收款!|saved");
+    EXPECT_EQ(spendTwice("rental-prepaid", "R"), "refused 预收款不够,请追加预收款!当前余额为:40.00|saved");
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo where ctype='R' and sts='7'").toInt(), 1);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(), 40);
     EXPECT_EQ(WQdb().scalar("select sum(lib) from wq_libup").toInt(), 201);

@@ -102,7 +102,12 @@ TEST(RentalCheck, StopsInOrder) {
                                 prepaid,
                                 QStringLiteral("免检"),
                                 pre,
-                                t};
+                                t,
+                                std::nullopt};
+    };
+    auto withCash = [](RentalCheckInput in, double cash) {
+        in.cash = cash;
+        return in;
     };
     const Case cases[] = {
         {"no lines", input(false, "M1", 5, "", 100, 0, false, loans), RentalStop::NoLines},
@@ -117,12 +122,21 @@ TEST(RentalCheck, StopsInOrder) {
         {"prepaid short", input(true, "M1", 5, "免检", 0, 4.99, true, loans), RentalStop::Prepaid},
         {"prepaid not used", input(true, "M1", 5, "免检", 0, 0, false, loans), RentalStop::None},
         {"prepaid enough", input(true, "M1", 5, "免检", 0, 5, true, loans), RentalStop::None},
+        // Cash typed: the prepaid money in use pays only what it leaves.
+        {"cash pays all", withCash(input(true, "M1", 5, "免检", 0, 0, true, loans), 5), RentalStop::None},
+        {"prepaid pays the rest", withCash(input(true, "M1", 5, "免检", 0, 1, true, loans), 4),
+         RentalStop::None},
+        {"prepaid short of the rest", withCash(input(true, "M1", 5, "免检", 0, 0.99, true, loans), 4),
+         RentalStop::Prepaid},
+        {"short cash, prepaid not used", withCash(input(true, "M1", 5, "免检", 0, -3, false, loans), 1),
+         RentalStop::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(int(CheckRentalSave(c.in)), int(c.stop)) << c.what;
     }
     EXPECT_EQ(RentalStopMessage(RentalStop::Deposit), QStringLiteral("押金不够,请追加押金!"));
-    EXPECT_EQ(RentalStopMessage(RentalStop::Prepaid), QStringLiteral("预收款不够,请追加预收款!"));
+    EXPECT_EQ(RentalStopMessage(RentalStop::Prepaid, 0.2),
+              QStringLiteral("预收款不够,请追加预收款!当前余额为:0.20"));
 }
 
 class RentalDbTest : public test::DbTest {
@@ -456,12 +470,24 @@ TEST_F(RentalDbTest, PrepaidDeductionOnlyWhenTheCounterUsesIt) {
         SaveRental(over);
         ADD_FAILURE() << "booked beyond the balance";
     } catch (const PrepaidBalanceError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("预收款不够,请追加预收款!"));
+        EXPECT_EQ(e.text(), QStringLiteral("预收款不够,请追加预收款!当前余额为:7.50"));
         EXPECT_DOUBLE_EQ(e.balance(), 7.5);
     }
     EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), 7.5);
     EXPECT_EQ(stock(4), 5);
     EXPECT_EQ(count("select count(*) from wq_sellmemo where book_id=4"), 0);
+
+    // With cash typed the prepaid money pays only what the cash leaves of a fee of 3.00.
+    const std::pair<double, double> paidInCash[] = {{3, 7.5}, {5, 7.5}, {1, 5.5}, {0, 4.5}};
+    for (const auto& [cash, left] : paidInCash) {
+        SCOPED_TRACE(cash);
+        RentalSaveRequest part = request({newLoan(1, 3)});
+        part.usePreMoney = true;
+        part.cash = cash;
+        topUp(store(), 7.5 - RentalPrepaid(store(), 50));
+        SaveRental(part);
+        EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), left);
+    }
 }
 
 // The counter checked the balance when the member was looked up; another counter spends it before
@@ -478,7 +504,8 @@ TEST_F(RentalDbTest, PrepaidSpentElsewhereSinceTheLookupIsRefused) {
                                  RentalPrepaid(store(), 50),
                                  QString(),
                                  true,
-                                 ComputeRentalTotals(r.lines)};
+                                 ComputeRentalTotals(r.lines),
+                                 std::nullopt};
     ASSERT_EQ(int(CheckRentalSave(shown)), int(RentalStop::None));
     topUp(store(), -2); // the other counter
     EXPECT_THROW(SaveRental(r), PrepaidBalanceError);

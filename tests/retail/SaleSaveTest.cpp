@@ -75,6 +75,10 @@ protected:
         scan(*f, "9787000000002");
         setLine(*f, 0, "book_num", 3);
         f->SetMoneyNoDisp();
+        // Where her money pays what it can, she is told of its share first.
+        if (core::G().SALEUSEPREMONEY == u"1" && core::GetConfigValue("SALEPREMONEYTYPE", "0") == u"1" &&
+            f->Lbl_PreMoney->text().toDouble() > 0)
+            prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
         prompts->answer(ui::Answer::Yes);
         prompts->answer(ui::Answer::No); // no receipt
         f->SaveBtnClick();
@@ -143,6 +147,7 @@ TEST_F(SaleSaveTest, NewSaleWithMemberPrepaidAndTwoWarehouses) {
     const double n = f->TQ_BookSInfo.sum("money_s").toDouble();
     ASSERT_GT(n, 30);
     f->CT_Remark->setText("门'市");
+    prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
     save(*f);
     EXPECT_TRUE(prompts->texts().contains("确认保存吗？"));
 
@@ -280,6 +285,8 @@ TEST_F(SaleSaveTest, AFailureAtAnyStepLeavesNothingBehind) {
         f->SetMoneyNoDisp();
         const QStringList before = snapshot();
         failOn(QLatin1String(c.table), QLatin1String(c.event));
+        if (!c.reopened)
+            prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
         prompts->answer(ui::Answer::Yes);
         EXPECT_THROW(f->SaveBtnClick(), db::DbError);
         stopFailing();
@@ -449,6 +456,7 @@ TEST_F(SharedPrepaidSaveTest, ASaleTakesItsPrepaidPartOffTheSharedBalanceOnce) {
         // nothing of it.
         const qsizetype statementsBefore = server_->statements().size();
         failOn("wq_log", "insert");
+        prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
         prompts->answer(ui::Answer::Yes);
         EXPECT_THROW(f->SaveBtnClick(), db::DbError);
         stopFailing();
@@ -699,6 +707,7 @@ TEST_F(SharedPrepaidSaveTest, ASaveStartedOverSendsItsBookingOnce) {
         }
     });
     rowHeld.wait();
+    prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
     prompts->answer(ui::Answer::Yes);
     try {
         f->SaveBtnClick();
@@ -737,6 +746,7 @@ TEST_F(SharedPrepaidSaveTest, AServerThatMissesTheBookingNeverMakesTheSaleLookUn
         scan(*f, "9787000000002"); // 30, all from the balance of 50
         f->SetMoneyNoDisp();
         c.fail(*server_);
+        prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
         prompts->answer(ui::Answer::Yes);
         EXPECT_NO_THROW(f->SaveBtnClick());
         ++sales;
@@ -856,6 +866,8 @@ TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
                        {{"s", store_}});
         const QStringList before = snapshot();
         prompts->clear();
+        if (c.savesWithWhatIsLeft)
+            prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收
         save(*f);
         EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.refusal));
         EXPECT_EQ(snapshot(), before);
@@ -864,9 +876,10 @@ TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
         EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
 
         prompts->clear();
-        if (c.savesWithWhatIsLeft)
+        if (c.savesWithWhatIsLeft) {
+            prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收 (told again: the balance changed)
             save(*f);
-        else
+        } else
             f->SaveBtnClick(); // refused before the question
         EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), c.savesWithWhatIsLeft ? 1 : 0);
         EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(),
@@ -877,29 +890,44 @@ TEST_F(SaleSaveTest, PrepaidMoneySpentElsewhereSinceTheLookupIsNotSpentAgain) {
 }
 
 // A caller that names no store of the member (the till always does) still books from the
-// member's balance, read from the member's row of its id and number, not from a balance of 0.
+// member's balance, read from the member's row of its id and number, not from a balance of 0: also
+// where another store keeps a member of the same number under another id, written first.
 TEST_F(SaleSaveTest, ASaveThatNamesNoStoreOfTheMemberReadsTheMembersBalance) {
     core::G().SALEUSEPREMONEY = "1";
-    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
-                   "values(900,30,1,'M',:s,100,'M001')",
-                   {{"s", store_}});
-    auto f = open();
-    loadMember(*f, "M001");
-    scan(*f, "9787000000001"); // 18.00
-    f->SetMoneyNoDisp();
-    SaleSaveInput in;
-    in.storeNo = store_;
-    in.modeId = 1;
-    in.sumSPre = f->TQ_BookSInfo.sum("money_s").toDouble();
-    in.memberNo = "M001";
-    in.memberClientId = 30;
-    in.preMoneyShown = 100;
-    in.preMoneyType = "1";
-    const SaleSaveResult saved = SaleSave(f->TQ_BookSell, f->TQ_BookSInfo, in).run();
-    EXPECT_TRUE(saved.booked);
-    EXPECT_DOUBLE_EQ(saved.preMoney, 82);
-    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 82);
-    EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
+    for (const bool otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst);
+        WQdb().execSql("delete from jx_payother");
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_sell");
+        if (otherFirst) {
+            WQdb().execSql("delete from wq_client where id=30");
+            WQdb().execSql(
+                "insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+                "values('99999',99,'M','M001','别店会员',1,0,'2099-01-01')");
+            addMember(30, "M001", 0.9);
+        }
+        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                       "values(900,30,1,'M',:s,100,'M001')",
+                       {{"s", store_}});
+        auto f = open();
+        loadMember(*f, "M001");
+        ASSERT_EQ(f->Ii_MemberClientID, 30);
+        scan(*f, "9787000000001"); // 18.00
+        f->SetMoneyNoDisp();
+        SaleSaveInput in;
+        in.storeNo = store_;
+        in.modeId = 1;
+        in.sumSPre = f->TQ_BookSInfo.sum("money_s").toDouble();
+        in.memberNo = "M001";
+        in.memberClientId = 30;
+        in.preMoneyShown = 100;
+        in.preMoneyType = "1";
+        const SaleSaveResult saved = SaleSave(f->TQ_BookSell, f->TQ_BookSInfo, in).run();
+        EXPECT_TRUE(saved.booked);
+        EXPECT_DOUBLE_EQ(saved.preMoney, 82);
+        EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 82);
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 1);
+    }
 }
 
 // Costed reopened sales: the stored cal_flag of this store's sale decides, and a deleted line gives

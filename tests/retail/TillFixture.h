@@ -54,6 +54,12 @@ protected:
              {"d", discount},
              {"e", expiry.isValid() ? QVariant(expiry) : QVariant(QDateTime(QDate(2099, 1, 1), {}))}});
     }
+    // The operator may top up and withdraw prepaid money at the till (the box shows only then).
+    void allowTopUps() {
+        WQdb().execSql("update or insert into wq_operatormemo(store_no,id,yourright,cflag) "
+                       "values(:s,:id,'SALEPAYPRE_INPUT','Y') matching (store_no,id,yourright)",
+                       {{"s", store_}, {"id", core::G().Gs_OperatorId}});
+    }
     std::unique_ptr<TBookSaleForm> open() { return std::make_unique<TBookSaleForm>(QStringLiteral("S")); }
     static void scan(TBookSaleForm& f, const QString& code) {
         f.CT_ISBN->setText(code);

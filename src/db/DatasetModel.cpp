@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace db {
@@ -263,7 +264,10 @@ void DatasetDelegate::rethrowRefusal() {
 }
 
 void DatasetModel::bindView(QTableView* view) {
-    if (view->itemDelegate() && view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+    // Decided by the delegate's type: a subclass without a meta-object of its own (a grid's own
+    // DatasetDelegate with its keys, a painting delegate) reports Qt's, and must stay.
+    if (QAbstractItemDelegate* delegate = view->itemDelegate();
+        delegate && typeid(*delegate) == typeid(QStyledItemDelegate))
         view->setItemDelegate(new DatasetDelegate(view));
     view->setModel(this);
     view_ = view;

@@ -69,7 +69,7 @@ public:
 
     // Shows the model in the view and keeps the view's current row and the dataset's current
     // record together: clicking a row scrolls the dataset, scrolling the dataset moves the view.
-    // A view with Qt's plain delegate gets a DatasetDelegate.
+    // A view with Qt's plain delegate gets a DatasetDelegate; any other delegate stays.
     void bindView(QTableView* view);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -3,7 +3,9 @@
 #include "db/DbError.h"
 #include "db/TypedNumber.h"
 
+#include <QAbstractSpinBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
@@ -225,6 +227,11 @@ void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         writeModelData(editor, model, index);
     } catch (...) {
         setEditorData(editor, index);
+        // Selected, so the correction typed next replaces it.
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(editor))
+            box->selectAll();
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->selectAll();
         if (filtering_ > 0) {
             refusal_ = std::current_exception();
             return;

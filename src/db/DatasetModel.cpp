@@ -3,10 +3,13 @@
 #include "db/DbError.h"
 #include "db/TypedNumber.h"
 
+#include <QAbstractSpinBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace db {
@@ -224,6 +227,11 @@ void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         writeModelData(editor, model, index);
     } catch (...) {
         setEditorData(editor, index);
+        // Selected, so the correction typed next replaces it.
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(editor))
+            box->selectAll();
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->selectAll();
         if (filtering_ > 0) {
             refusal_ = std::current_exception();
             return;
@@ -263,7 +271,10 @@ void DatasetDelegate::rethrowRefusal() {
 }
 
 void DatasetModel::bindView(QTableView* view) {
-    if (view->itemDelegate() && view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+    // Decided by the delegate's type: a subclass without a meta-object of its own (a grid's own
+    // DatasetDelegate with its keys, a painting delegate) reports Qt's, and must stay.
+    if (QAbstractItemDelegate* delegate = view->itemDelegate();
+        delegate && typeid(*delegate) == typeid(QStyledItemDelegate))
         view->setItemDelegate(new DatasetDelegate(view));
     view->setModel(this);
     view_ = view;

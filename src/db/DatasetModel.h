@@ -17,9 +17,9 @@ namespace db {
 // The cell editors of a grid on a DatasetModel. A value the model refuses (setData throws: a figure
 // out of range, an event that says no) must not pass through Qt's commit: the view would stay
 // marked as committing and silently drop every later edit of the grid. The refusal is caught
-// here, the editor shows again what the record holds, and the refusal goes on to the caller's
-// error handling: at once when it came from a key or focus change this delegate filters, else as
-// soon as the event loop runs.
+// here, the editor shows again what the record holds (selected, for the correction), and the refusal goes on
+// to the caller's error handling: at once when it came from a key or focus change this delegate filters, else
+// as soon as the event loop runs.
 class DatasetDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -69,7 +69,7 @@ public:
 
     // Shows the model in the view and keeps the view's current row and the dataset's current
     // record together: clicking a row scrolls the dataset, scrolling the dataset moves the view.
-    // A view with Qt's plain delegate gets a DatasetDelegate.
+    // A view with Qt's plain delegate gets a DatasetDelegate; any other delegate stays.
     void bindView(QTableView* view);
 
     int rowCount(const QModelIndex& parent = {}) const override;

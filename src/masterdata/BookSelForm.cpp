@@ -9,6 +9,7 @@
 #include "db/DatasetModel.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
+#include "ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,8 +41,9 @@ const QStringList kTitles{QStringLiteral("书名"),     QStringLiteral("ISBN 号
                           QStringLiteral("书目编号")};
 } // namespace
 
-TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWidget* parent)
-    : QDialog(parent), IFM_Parent(Parent), TQ_SelBookTemp(Books) {
+TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWidget* parent,
+                           QWidget* typingGoesTo)
+    : QDialog(parent), IFM_Parent(Parent), TQ_SelBookTemp(Books), typingGoesTo_(typingGoesTo) {
     setObjectName(QStringLiteral("BookSelForm"));
     setWindowTitle(QStringLiteral("请选择书目"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -128,6 +130,8 @@ TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWid
     DBGrid1->installEventFilter(this);
     installEventFilter(this);
     ApplyLibFilter();
+    // The list opens with the keyboard on its rows: arrows move, Enter picks.
+    DBGrid1->setFocus();
 }
 
 TBookSelForm::~TBookSelForm() = default;
@@ -238,6 +242,10 @@ bool TBookSelForm::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
+        // The next code scanned while the list is open waits in the box it came from (keys the
+        // list's own boxes leave reach the list itself).
+        if ((watched == DBGrid1 || watched == this) && ui::PassTypingOn(*k, typingGoesTo_))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -21,8 +22,10 @@ namespace masterdata {
 class TBookSelForm : public QDialog {
     Q_OBJECT
 public:
-    // Books is the open candidate query; IFM_Parent receives every pick.
-    TBookSelForm(core::IBookReceiver& IFM_Parent, db::Dataset& Books, QWidget* parent = nullptr);
+    // Books is the open candidate query; IFM_Parent receives every pick. Characters typed while the
+    // list is open (the next code scanned) go on into typingGoesTo, the box the code was typed in.
+    TBookSelForm(core::IBookReceiver& IFM_Parent, db::Dataset& Books, QWidget* parent = nullptr,
+                 QWidget* typingGoesTo = nullptr);
     ~TBookSelForm() override;
 
     core::IBookReceiver& IFM_Parent;
@@ -61,6 +64,7 @@ private:
     void handOverRow(int row);
     void showRows();
     db::DatasetModel* model_ = nullptr;
+    QPointer<QWidget> typingGoesTo_;
 };
 
 } // namespace masterdata

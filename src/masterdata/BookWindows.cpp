@@ -17,8 +17,15 @@ TBooksForm* NewBooksForm() {
 namespace {
 
 QWidget* ShowPickList(QWidget*, const core::BookPickListRequest& Request) {
-    TBookSelForm BookSelForm(*Request.receiver, *Request.books, Request.receiver->ReceiverWindow());
+    QWidget* owner = Request.receiver->ReceiverWindow();
+    // The box the code was typed in keeps what is typed while the list is open.
+    TBookSelForm BookSelForm(*Request.receiver, *Request.books, owner,
+                             owner ? owner->focusWidget() : nullptr);
     BookSelForm.exec();
+    // The window the list came from takes the keyboard back, so the clerk's next key lands in it
+    // (a desktop without a window manager leaves the keyboard with no window otherwise).
+    if (owner && owner->isVisible() && !owner->isActiveWindow())
+        owner->activateWindow();
     return nullptr;
 }
 

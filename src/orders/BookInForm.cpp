@@ -373,10 +373,13 @@ void TBookInForm::FormCreate(const QString& kind) {
     openEmptyHeader();
     openEmptyLines();
     ui::LoadGridColumns(Grid, ui::COLPOS_BOOKIN, OrderColumnSamples());
-    if (Is_Ctype == u"L") {
-        model_->setCaption(QStringLiteral("lib_no"), QStringLiteral("转入仓"));
-        model_->setCaption(QStringLiteral("tempnumber"), QStringLiteral("转出仓"));
-    }
+    // The two warehouse titles are the kind's: a layout last saved by a transfer window carries
+    // its 转入仓 and 转出仓, which name nothing on the other kinds.
+    const bool transfer = Is_Ctype == u"L";
+    model_->setCaption(QStringLiteral("lib_no"),
+                       transfer ? QStringLiteral("转入仓") : QStringLiteral("仓号"));
+    model_->setCaption(QStringLiteral("tempnumber"),
+                       transfer ? QStringLiteral("转出仓") : QStringLiteral("实到数量"));
     // The rules of the kind decide the columns shown, whatever the saved layout says; a column
     // shown is at least as wide as its title.
     auto show = [this](const char* f, bool on, int width = 0) {

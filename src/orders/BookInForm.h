@@ -240,6 +240,7 @@ private:
     bool shown_ = false;
     bool closingConfirmed_ = false;
     bool amountsBusy_ = false;
+    CodeBoxLookup codeLookup_; // the code box's lookup while it runs
     bool batchRunning_ = false;
     bool totalsHeld_ = false; // the window itself walks the lines: totals once at the end
 };

@@ -82,7 +82,10 @@ void TBookInForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& Ar
 }
 
 void TBookInForm::SetLookupCode(const QString& Code) {
-    CT_ISBN->setText(Code);
+    if (codeLookup_.running)
+        codeLookup_.code = Code; // shown again only when nothing is taken
+    else
+        CT_ISBN->setText(Code);
 }
 
 void TBookInForm::BookSaved(const core::SavedBook& Book) {
@@ -204,10 +207,12 @@ void TBookInForm::CT_ISBNKeyPress() {
     if (code.isEmpty())
         return;
     const int before = TQ_BookInInfo.recordCount();
-    core::FindBookByCode(*this, Is_StoreNO, &TQ_BookInInfo, cb_QueryType->currentText(), code, Is_QryStr);
-    if (TQ_BookInInfo.recordCount() <= before)
+    const bool taken = LookUpCodeBox(CT_ISBN, codeLookup_, [this, before](const QString& code) {
+        core::FindBookByCode(*this, Is_StoreNO, &TQ_BookInInfo, cb_QueryType->currentText(), code, Is_QryStr);
+        return TQ_BookInInfo.recordCount() > before;
+    });
+    if (!taken)
         return;
-    CT_ISBN->clear();
     const bool price = TQ_BookInInfo.asString(QStringLiteral("uptprice_sts")).trimmed() != u"0";
     SelectColumn(price ? QStringLiteral("price") : QStringLiteral("book_num"));
     if (cbx_jump->isChecked())

@@ -264,6 +264,7 @@ private:
     bool shown_ = false;
     bool closingConfirmed_ = false;
     bool amountsBusy_ = false;  // code fills a line: its field events wait
+    CodeBoxLookup codeLookup_;  // the code box's lookup while it runs
     bool batchRunning_ = false; // a batch edit: no warning per line
 };
 

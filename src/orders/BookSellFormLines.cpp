@@ -64,7 +64,10 @@ void TBookSellForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& 
 }
 
 void TBookSellForm::SetLookupCode(const QString& Code) {
-    CT_ISBN->setText(Code);
+    if (codeLookup_.running)
+        codeLookup_.code = Code; // shown again only when nothing is found
+    else
+        CT_ISBN->setText(Code);
 }
 
 void TBookSellForm::BookSaved(const core::SavedBook& Book) {
@@ -187,11 +190,12 @@ void TBookSellForm::CT_ISBNKeyPress() {
     const QString code = CT_ISBN->text().trimmed();
     if (code.isEmpty())
         return;
-    const int found =
-        core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code, Is_QryStr);
-    if (found == 0)
+    const bool found = LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
+        return core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code,
+                                    Is_QryStr) > 0;
+    });
+    if (!found)
         return;
-    CT_ISBN->clear();
     SelectColumn(QStringLiteral("book_num"));
     if (cbx_jump->isChecked())
         Grid->setFocus();

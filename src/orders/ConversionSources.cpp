@@ -122,7 +122,7 @@ QHash<int, int> ApplyConversionSources(db::Dataset& Lines, const ConversionSourc
                 }
             continue;
         }
-        if (pair != u"X>I" && pair != u"Y>S" && pair != u"Y>D" && pair != u"D>D")
+        if (pair != u"X>I" && pair != u"Y>D" && pair != u"D>D")
             continue;
         int remaining = Lines.valueAt(row, fQty).toInt();
         core::PreparedSql& lower = summary->SourceKind == u"X" ? lowerLoad : lowerSell;

@@ -49,12 +49,13 @@ int AddConversionSummary(ConversionSources& Sources, const ConversionSummary& Su
 //  - Y -> X: the source lines of the line's book get sts '1' and resp_no = OrderNo;
 //  - D -> S: sts '2' and resp_no = OrderNo; a line that carries resp_no and originnumber marks
 //    exactly that distribution line;
-//  - X -> I, Y -> S, Y -> D, D -> D: the line's quantity is taken off its source lines in order
+//  - X -> I, Y -> D, D -> D: the line's quantity is taken off its source lines in order
 //    (each at most the quantity it had when summarised, less what earlier lines of this save
 //    took; a quantity beyond that takes nothing), and a customer or purchase order with nothing
 //    open left is closed (distribution orders stay open, as with the sales-side conversion).
 // Source headers touched get a new sts_time. A source that is no longer open (converted by
-// another window, or lowered meanwhile) throws ConversionSourceRefused. Other pairs mark nothing.
+// another window, or lowered meanwhile) throws ConversionSourceRefused. Other pairs (a customer
+// order into a sale among them) copy their lines and leave the sources as they are.
 // Returns, by row, the copies taken off distribution lines (D -> D): the distribution took them
 // from stock already, so the new order must not take them again.
 QHash<int, int> ApplyConversionSources(db::Dataset& Lines, const ConversionSources& Sources,

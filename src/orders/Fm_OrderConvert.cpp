@@ -83,11 +83,11 @@ const QList<Target>& targets() {
     return t;
 }
 
-// Which pairs carry their sources to the target's save.
+// Which pairs carry their sources to the target's save. A customer order copied into a sale
+// leaves its lines open: the sale is no delivery of that order.
 bool SettlesSources(const QString& source, const QString& target) {
     const QString pair = source + u'>' + target;
-    return pair == u"Y>X" || pair == u"D>S" || pair == u"X>I" || pair == u"Y>S" || pair == u"Y>D" ||
-           pair == u"D>D";
+    return pair == u"Y>X" || pair == u"D>S" || pair == u"X>I" || pair == u"Y>D" || pair == u"D>D";
 }
 
 // Only the quantity of a summary row may be typed in (not for distributions).
@@ -779,8 +779,12 @@ void TFm_OrderConvert::showInHost(QWidget* window) {
     for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
         area = qobject_cast<QMdiArea*>(w);
     if (area && !window->parentWidget()) {
+        // As every window of the work area: closed by its own 退出 or Esc it goes, and its frame
+        // with it (queued: a frame closing itself is gone before the call arrives).
+        window->setAttribute(Qt::WA_DeleteOnClose);
         QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        ui::connectGuarded(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     }
     window->show();
 }

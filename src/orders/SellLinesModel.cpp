@@ -8,6 +8,10 @@
 
 namespace orders {
 
+SellLinesModel::SellLinesModel(db::Dataset* dataset, QObject* parent) : db::DatasetModel(dataset, parent) {
+    setFieldRange(QStringLiteral("price"), {0.0, db::MoneyRange().high, false});
+}
+
 void SellLinesModel::setFieldReadOnly(const QString& field, bool readOnly) {
     const QString key = field.toUpper();
     if (readOnly == readOnlyFields_.contains(key))

@@ -14,7 +14,9 @@ namespace orders {
 class SellLinesModel : public db::DatasetModel {
     Q_OBJECT
 public:
-    using db::DatasetModel::DatasetModel;
+    // The price of every order line is money, never negative: a code scanned into its cell or
+    // "-5" is refused as in a money box, naming the column.
+    explicit SellLinesModel(db::Dataset* dataset, QObject* parent = nullptr);
 
     void setFieldReadOnly(const QString& field, bool readOnly);
     bool isFieldReadOnly(const QString& field) const { return readOnlyFields_.contains(field.toUpper()); }

@@ -427,9 +427,6 @@ void TBookSaleForm::applyColumnLook() {
     // times the price), and no line's so large that its amount leaves what a money box holds.
     model_->setFieldRange(QStringLiteral("discount"),
                           {0.0, g.BUSI_TYPE.trimmed() == u"图书" ? 1.0 : db::MoneyRange().high, false});
-    // A price is money like the boxes' amounts (a code scanned into its cell is refused), never
-    // negative.
-    model_->setFieldRange(QStringLiteral("price"), {0.0, db::MoneyRange().high, false});
     Grid->setColumnHidden(ColumnOf(QStringLiteral("media")), g.BOOK_MEDIA.trimmed() != u"1");
     Grid->setColumnHidden(ColumnOf(QStringLiteral("lib_position")), g.LIB_POSITION.trimmed() != u"1");
 }

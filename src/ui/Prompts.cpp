@@ -58,10 +58,7 @@ protected:
                 b->click();
             return true;
         }
-        const QString typed = key->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(target_.data());
-            edit && !typed.isEmpty() && typed.at(0).isPrint() && !typed.at(0).isSpace())
-            edit->insert(typed);
+        PassTypingOn(*key, target_.data());
         return true;
     }
 
@@ -200,6 +197,17 @@ std::unique_ptr<PromptService>& current() {
 }
 
 } // namespace
+
+bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    auto* edit = qobject_cast<QLineEdit*>(typingGoesTo);
+    const QString typed = key.text();
+    if (!edit || typed.isEmpty() || !typed.at(0).isPrint() || typed.at(0).isSpace())
+        return false;
+    edit->insert(typed);
+    return true;
+}
 
 bool OnlyClickOrLetterAnswers(const QWidget* window) {
     return window && window->property(kOnlyClickOrLetter).toBool();

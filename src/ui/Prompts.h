@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <memory>
 
+class QKeyEvent;
 class QWidget;
 #include <optional>
 
@@ -55,6 +56,11 @@ void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo = nullptr
 bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo = nullptr);
 Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption,
                                  QWidget* typingGoesTo = nullptr);
+// A key typed in a window that takes no text, open over the box the user was typing or scanning in
+// (a question asked while typing, a pick list): a printable character (no Ctrl, Alt or Meta, no
+// space) goes on into that box when it is a line edit, so a code scanned meanwhile is kept for the
+// next line. True when the character went there.
+bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo);
 // Whether the window is a box asked while typing, whose buttons neither Enter nor Space presses:
 // the application's own Enter-presses-the-button rule must leave them alone too.
 bool OnlyClickOrLetterAnswers(const QWidget* window);

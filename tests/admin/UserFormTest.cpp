@@ -10,6 +10,7 @@
 #include "exchange/FM_NetTransSet.h"
 #include "exchange/MenuWiring.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <functional>
 
 using admin::SettingKey;
@@ -674,3 +676,33 @@ TEST_F(UserFormTest, TransferSettingsOpenThroughTheExchangeOpener) {
 }
 
 } // namespace
+
+// A price switch edited in its cell with the keys (F2, the arrow, Enter) is stored as the editor
+// shows it, both ways.
+TEST_F(UserFormTest, APriceSwitchEditedInItsCellIsStoredAsShown) {
+    show(form->TabSheet4);
+    test::ShowActive(form);
+    ASSERT_TRUE(test::HasKeyboardSoon(form));
+    auto stored = [&] {
+        return WQdb()
+            .scalar(
+                QStringLiteral("select item_len from wq_prn_dict where name='CONF_PRCDISCOUNT' and seq_no=5"))
+            .toInt();
+    };
+    ASSERT_EQ(stored(), 0);
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Up, 1}, {Qt::Key_Down, 0}}) {
+        SCOPED_TRACE(expected);
+        ASSERT_TRUE(form->TQ_ItemSel.locate(QStringLiteral("seq_no"), 5));
+        form->DBGrid1->setFocus();
+        form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(form->TQ_ItemSel.currentRow(), 1));
+        QWindow* keys = QGuiApplication::focusWindow();
+        ASSERT_NE(keys, nullptr);
+        QTest::keyClick(keys, Qt::Key_F2);
+        QTest::keyClick(keys, key);
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->TQ_ItemSel.value(QStringLiteral("item_len")).toInt() == expected; }));
+        ASSERT_TRUE(form->Btn_DiscountClick());
+        EXPECT_EQ(stored(), expected);
+    }
+}

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 
 using db::Dataset;
 using db::DatasetModel;
@@ -324,4 +325,75 @@ TEST_F(DatasetModelTest, ARefusedEditIsToldEachTimeAndTheGridTakesTheNextOne) {
     EXPECT_EQ(num.data(Qt::EditRole).toInt(), 7);
     EXPECT_EQ(ds.state(), Dataset::State::Browse);
     EXPECT_EQ(prompts->texts().size(), 2);
+}
+
+namespace {
+
+// A grid's own cell editors: no meta-object of their own, as most delegates.
+class OwnKeysDelegate : public db::DatasetDelegate {
+public:
+    using db::DatasetDelegate::DatasetDelegate;
+};
+class PaintingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+};
+
+} // namespace
+
+// Binding a grid gives Qt's plain delegate the refusal handling, and leaves a delegate the grid was
+// given on purpose in place, whatever meta-object it reports.
+TEST_F(DatasetModelTest, BindingKeepsTheGridsOwnDelegate) {
+    ds.open();
+    struct Case {
+        const char* name;
+        std::function<QAbstractItemDelegate*(QObject*)> make; // null: the view's own default
+        bool kept;
+    } cases[] = {{"the view's default", nullptr, false},
+                 {"a plain delegate set on it", [](QObject* p) { return new QStyledItemDelegate(p); }, false},
+                 {"its own dataset delegate", [](QObject* p) { return new OwnKeysDelegate(p); }, true},
+                 {"a painting delegate", [](QObject* p) { return new PaintingDelegate(p); }, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTableView view;
+        if (c.make)
+            view.setItemDelegate(c.make(&view));
+        QAbstractItemDelegate* before = view.itemDelegate();
+        DatasetModel model(&ds);
+        model.bindView(&view);
+        EXPECT_EQ(view.itemDelegate() == before, c.kept);
+        if (!c.kept) {
+            EXPECT_NE(dynamic_cast<db::DatasetDelegate*>(view.itemDelegate()), nullptr);
+        }
+    }
+}
+
+// A refused value left with Tab is told once, and the grid takes the next edit.
+TEST_F(DatasetModelTest, ARefusedEditLeftWithTabIsToldOnce) {
+    ds.BeforePost = [](Dataset& d) {
+        if (d.asInteger("num") < 0)
+            throw db::DbError(QStringLiteral("数量不能为负"));
+    };
+    ds.open();
+    DatasetModel model(&ds);
+    QTableView view;
+    model.bindView(&view);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view.windowHandle(); }));
+    const QModelIndex num = model.index(0, model.columnOfField("num"));
+    view.setCurrentIndex(num);
+    press(Qt::Key_Minus);
+    press(Qt::Key_4);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts->texts().isEmpty(); }));
+    QCoreApplication::processEvents(); // what the event loop still holds is told by now too
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数量不能为负")});
+
+    press(Qt::Key_Escape); // Tab went on to the next cell's editor: left unchanged
+    view.setCurrentIndex(num);
+    press(Qt::Key_8);
+    press(Qt::Key_Return);
+    EXPECT_EQ(num.data(Qt::EditRole).toInt(), 8);
+    EXPECT_EQ(prompts->texts().size(), 1) << prompts->texts().join(u'|').toStdString();
 }

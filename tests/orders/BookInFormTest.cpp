@@ -164,6 +164,30 @@ TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
     }
 }
 
+// The warehouse titles are the kind's own: the layout a transfer window saves as it closes gives
+// the windows opened after it no 转入仓 or 转出仓.
+TEST_F(BookInFormTest, WarehouseTitlesAreTheKindsWhateverLayoutWasSaved) {
+    open("L")->close();
+    struct Case {
+        const char* kind;
+        const char* warehouse;
+        const char* issuing;
+    } cases[] = {{"B", "仓号", "实到数量"},
+                 {"I", "仓号", "实到数量"},
+                 {"X", "仓号", "实到数量"},
+                 {"L", "转入仓", "转出仓"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto f = open(c.kind);
+        auto title = [&](const char* field) {
+            return f->LinesModel()->headerData(f->ColumnOf(QLatin1String(field)), Qt::Horizontal).toString();
+        };
+        EXPECT_EQ(title("lib_no"), QString::fromUtf8(c.warehouse));
+        EXPECT_EQ(title("tempnumber"), QString::fromUtf8(c.issuing));
+        f->close(); // its own layout is saved in turn
+    }
+}
+
 // A transfer's two warehouse columns hold their titles whole, in a large font too.
 TEST_F(BookInFormTest, TransferWarehouseColumnsHoldTheirTitles) {
     const QFont usual = QApplication::font();

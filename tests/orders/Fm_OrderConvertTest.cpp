@@ -14,9 +14,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
 
 using namespace orders;
 
@@ -406,6 +408,52 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoADistributionLowerTheirLinesAndClose)
     saveSell(d);
     EXPECT_EQ(count("select book_num from wq_sellmemo where order_no='Y1' and seq_no=1"), 0);
     EXPECT_EQ(count("select count(*) from wq_sell where order_no='Y1' and sts='2'"), 1);
+}
+
+// A customer order copied into a sale stays as it was: only 收订 → 转报订单 and 分发 → 转销售单
+// mark their sources, every other pair copies.
+TEST_F(OrderConvertTest, CustomerOrdersIntoASaleLeaveTheirLinesOpen) {
+    order(store_, "Y", "Y1", 31, {{11, 3}, {12, 2}});
+    auto* w = openWindow();
+    w->cb_CovList->setCurrentText("转销售单");
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& s = *w->IFM_BookSell;
+    EXPECT_EQ(s.ReadCtype(), "S");
+    s.CT_Client_ID->setText("31");
+    s.CT_Client_IDEnter();
+    const QString sNo = saveSell(s);
+    ASSERT_FALSE(sNo.isEmpty()) << prompts->texts().join("|").toStdString();
+    EXPECT_EQ(count("select sum(book_num) from wq_sellmemo where order_no=:s", {{"s", sNo}}), 5);
+    EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='Y1' and sts='0' and "
+                    "coalesce(resp_no,'')='' and book_num=case seq_no when 1 then 3 else 2 end"),
+              2);
+    EXPECT_EQ(count("select count(*) from wq_sell where order_no='Y1' and sts='0'"), 1);
+    // A new summary still lists both.
+    w->Btn_QueryClick();
+    EXPECT_EQ(w->TQ_CovMemo.recordCount(), 2);
+}
+
+// A sales order the conversion opened in the work area leaves with its frame when the clerk
+// closes it with O退出.
+TEST_F(OrderConvertTest, AnOrderOpenedByTheConversionClosesWithItsFrame) {
+    order(store_, "D", "D1", 31, {{11, 2}});
+    auto* w = openOnDistributions();
+    w->CT_Client_ID->setText("31");
+    w->CT_Client_IDEnter();
+    w->Btn_QueryClick();
+    w->Btn_ConvertClick();
+    QPointer<TBookSellForm> sell = w->IFM_BookSell.data();
+    ASSERT_TRUE(sell);
+    ASSERT_EQ(area_->subWindowList().size(), 2);
+    prompts->answer(ui::Answer::Yes); // 确认退出吗？
+    sell->CloseBtn->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sell && area_->subWindowList().size() == 1; }))
+        << "left frames: " << area_->subWindowList().size();
+    ASSERT_EQ(area_->subWindowList().size(), 1);
+    EXPECT_EQ(area_->subWindowList().front()->widget(), w);
 }
 
 // Lines from the grouped distribution summary name a distribution of theirs once saved. The

@@ -8,6 +8,7 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/FM_PrnPrev.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTableView>
+#include <QTest>
 
 using namespace printing;
 
@@ -471,3 +474,47 @@ TEST_F(PrintOrderTest, ExtraLayoutConditionIsConsumedAndDroppedByChoosingAStyle)
 }
 
 } // namespace
+
+// The 位置 of a column, chosen in its cell with the keys (F2, the arrows, Enter), is what the layout
+// stores.
+TEST_F(PrintOrderTest, AColumnsPlaceChosenInItsCellIsStored) {
+    MakeOrder(1);
+    QPointer<TFM_PrintOrder> w = OpenWindow(QStringLiteral("SELL"));
+    test::ShowActive(w);
+    ASSERT_TRUE(test::HasKeyboardSoon(w));
+    auto stored = [&] {
+        return WQdb()
+            .scalar(QStringLiteral("select item_align from wq_prn_dict where name='PRN_SELL' and "
+                                   "field_name='price'"))
+            .toString()
+            .trimmed();
+    };
+    struct Case {
+        Qt::Key key;
+        int presses;
+        const char* place;
+    } cases[] = {{Qt::Key_Down, 2, "居右"}, {Qt::Key_Up, 1, "居中"}, {Qt::Key_Up, 1, "居左"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        ASSERT_TRUE(w->TQ_PrnItems.locate(QStringLiteral("field_name"), QStringLiteral("price")));
+        if (c.key == Qt::Key_Down) { // from the left
+            w->TQ_PrnItems.setValue(QStringLiteral("item_align"), QStringLiteral("居左"));
+            w->TQ_PrnItems.post();
+        }
+        w->DBGrid1->setFocus();
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(w->TQ_PrnItems.currentRow(), 3));
+        QWindow* keys = QGuiApplication::focusWindow();
+        ASSERT_NE(keys, nullptr);
+        QTest::keyClick(keys, Qt::Key_F2);
+        for (int i = 0; i < c.presses; ++i)
+            QTest::keyClick(keys, c.key);
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return w->TQ_PrnItems.value(QStringLiteral("item_align")).toString().trimmed() ==
+                   QString::fromUtf8(c.place);
+        }));
+        w->Btn_setDefaultClick();
+        EXPECT_EQ(stored(), QString::fromUtf8(c.place));
+    }
+    delete w.data();
+}

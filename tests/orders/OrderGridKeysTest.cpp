@@ -1,0 +1,206 @@
+// The lines grids of the order windows and the till, typed into as a clerk does: the keys go to the
+// window that has the keyboard, a code is scanned into the code box, figures are typed into cells.
+#include "core/RunState.h"
+#include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
+#include "orders/OrderFormParts.h"
+#include "orders/SellLinesModel.h"
+#include "retail/BookSaleForm.h"
+#include "support/DbFixture.h"
+#include "support/WindowKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One key as the keyboard sends it: to the window that has the keyboard.
+void press(Qt::Key key) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyClick(w, key);
+}
+void typeKeys(const char* text) {
+    for (const char* c = text; *c; ++c)
+        press(*c == '-' ? Qt::Key_Minus : Qt::Key(QTest::asciiToKey(*c)));
+}
+
+// What Qt logs while it lives.
+class QtLog {
+public:
+    QtLog() {
+        lines_ = &seen_;
+        previous_ = qInstallMessageHandler(&QtLog::take);
+    }
+    ~QtLog() {
+        qInstallMessageHandler(previous_);
+        lines_ = nullptr;
+    }
+    bool saw(const QString& part) const {
+        return std::any_of(seen_.begin(), seen_.end(), [&](const QString& l) { return l.contains(part); });
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (lines_)
+            lines_->append(text);
+        if (previous_)
+            previous_(type, context, text);
+    }
+    QStringList seen_;
+    inline static QStringList* lines_ = nullptr;
+    inline static QtMessageHandler previous_ = nullptr;
+};
+
+// The parts of an order window the keys reach.
+struct OrderWindow {
+    std::unique_ptr<QWidget> window;
+    QTableView* grid = nullptr;
+    orders::SellLinesModel* model = nullptr;
+    QLineEdit* codeBox = nullptr;
+
+    template <class Form> static OrderWindow of(Form* f) {
+        return {std::unique_ptr<QWidget>(f), f->Grid, f->LinesModel(), f->CT_ISBN};
+    }
+    int column(const char* field) const { return model->columnOfField(QLatin1String(field)); }
+    QVariant value(const char* field) const { return model->dataset()->value(QLatin1String(field)); }
+    QString currentField() const {
+        const int field = model->fieldOfColumn(grid->currentIndex().column());
+        return field < 0 ? QString() : model->dataset()->fieldName(field).toLower();
+    }
+};
+
+class OrderGridKeysTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        core::G().Gs_Operator = QStringLiteral("管理员");
+        const QString store = core::G().Gs_StoreNo;
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) values(:s,1,"
+            "'9787000000001','','红楼梦','','人民',20,12,1,0.6,1,1,'图书','',0,0)",
+            {{"s", store}});
+        WQdb().execSql(
+            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,1,50,'A1')",
+            {{"s", store}});
+        core::RunState& g = core::G();
+        for (auto [setting, value] :
+             {std::pair{&g.Gs_OutUpdatePrice, "1"}, {&g.Gs_InUpdatePrice, "1"}, {&g.BUSI_TYPE, "图书"}})
+            settings_.push_back(
+                std::make_unique<QScopedValueRollback<QString>>(*setting, QString::fromUtf8(value)));
+    }
+    void TearDown() override {
+        settings_.clear();
+        test::DbTest::TearDown();
+    }
+
+    // Each window whose lines grid is made by the shared part, with its name.
+    static std::vector<std::pair<QString, std::function<OrderWindow()>>> windows() {
+        std::vector<std::pair<QString, std::function<OrderWindow()>>> all;
+        all.emplace_back(QStringLiteral("零售单"),
+                         [] { return OrderWindow::of(new retail::TBookSaleForm(QStringLiteral("S"))); });
+        for (const char* kind : {"S", "C", "Y", "D", "K"})
+            all.emplace_back(QStringLiteral("sales ") + QLatin1String(kind), [kind] {
+                return OrderWindow::of(new orders::TBookSellForm(QLatin1String(kind)));
+            });
+        for (const char* kind : {"I", "B", "X", "L"})
+            all.emplace_back(QStringLiteral("purchase ") + QLatin1String(kind), [kind] {
+                return OrderWindow::of(new orders::TBookInForm(QLatin1String(kind)));
+            });
+        return all;
+    }
+
+    // The window shown with the keyboard, one line scanned in.
+    static void showWithALine(OrderWindow& w) {
+        test::ShowActive(w.window.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(w.window.get()));
+        w.codeBox->setFocus();
+        typeKeys("9787000000001");
+        press(Qt::Key_Return);
+        ASSERT_EQ(w.model->dataset()->recordCount(), 1);
+    }
+    static void typeIntoCell(OrderWindow& w, const char* field, const char* text) {
+        w.grid->setFocus();
+        w.grid->setCurrentIndex(w.model->index(0, w.column(field)));
+        typeKeys(text);
+    }
+
+    // Prices typed into every window (the till, the sales and the purchase side).
+    std::vector<std::unique_ptr<QScopedValueRollback<QString>>> settings_;
+};
+
+} // namespace
+
+// Every order grid holds the shared part's delegate, whose Enter commits the cell and moves on as
+// the window's Enter does: from 数量 to 折扣, without the view complaining of an editor it does
+// not hold.
+TEST_F(OrderGridKeysTest, EnterInACellCommitsAndMovesOnInEveryOrderGrid) {
+    for (auto& [name, make] : windows()) {
+        SCOPED_TRACE(name.toStdString());
+        OrderWindow w = make();
+        EXPECT_NE(dynamic_cast<orders::OrderLinesDelegate*>(w.grid->itemDelegate()), nullptr)
+            << "the grid lost its own delegate";
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        QtLog log;
+        typeIntoCell(w, "book_num", "3");
+        press(Qt::Key_Return);
+        EXPECT_EQ(w.value("book_num").toInt(), 3);
+        EXPECT_EQ(w.currentField(), QStringLiteral("discount"));
+        QCoreApplication::processEvents(); // a commit the view queued would come now
+        EXPECT_FALSE(log.saw(QStringLiteral("does not belong to this view")));
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(u'|').toStdString();
+    }
+}
+
+// A negative price or a code scanned into 单价 is refused in every order window as at the till,
+// once, naming the column; the cursor stays in 单价 with its editor back on the line's price, and
+// the line keeps it. Left with Tab, the refusal is told once too.
+TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
+    struct Case {
+        const char* typed;
+        Qt::Key leftWith;
+    } cases[] = {{"-5", Qt::Key_Return}, {"9787000000002", Qt::Key_Return}, {"-5", Qt::Key_Tab}};
+    for (auto& [name, make] : windows()) {
+        SCOPED_TRACE(name.toStdString());
+        OrderWindow w = make();
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        const double price = w.value("price").toDouble();
+        ASSERT_GT(price, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            const QString refusal =
+                QStringLiteral("“单价”的值“%1”超出范围（0 至 9999999999.99）").arg(QLatin1String(c.typed));
+            const qsizetype before = prompts->texts().count(refusal);
+            typeIntoCell(w, "price", c.typed);
+            press(c.leftWith);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return prompts->texts().count(refusal) > before; }))
+                << prompts->texts().join(u'|').toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(prompts->texts().count(refusal), before + 1) << "told once";
+            EXPECT_DOUBLE_EQ(w.value("price").toDouble(), price);
+            if (c.leftWith == Qt::Key_Return) {
+                EXPECT_EQ(w.currentField(), QStringLiteral("price")) << "the cursor moved on";
+                auto* editor = qobject_cast<QDoubleSpinBox*>(QApplication::focusWidget());
+                ASSERT_NE(editor, nullptr) << "the cell's editor closed";
+                EXPECT_DOUBLE_EQ(editor->value(), price) << "the editor keeps the refused figure";
+                press(Qt::Key_Escape);
+            }
+        }
+        // The grid takes the next figure.
+        typeIntoCell(w, "price", "18");
+        press(Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(w.value("price").toDouble(), 18);
+        EXPECT_EQ(w.currentField(), QStringLiteral("book_num"));
+    }
+}

@@ -72,17 +72,20 @@ struct ReplayPlan {
 // The copies a sale's lines of one book in the replay took over from distributions at or before
 // the start, once per sale and book and never more than those lines hold: a sale line billing
 // several distributions names only one of them, and a book may stand on several lines of the
-// sale. A distribution is linked to the sale that billed it through its own resp_no.
+// sale. A distribution is linked to the sale that billed it through its own resp_no. The
+// handed-over distributions are read once and joined by sale and book, not looked up per sale:
+// a lookup per sale may take the index on the time and walk every line before the start.
 QString BilledCopiesSql(const ReplayPlan& r) {
-    return QStringLiteral("select s.book_id, s.lib_no, %1minvalue(s.qty, coalesce((select sum(d.book_num) "
-                          "from wq_sellmemo d where d.store_no=:store_no and d.book_id=s.book_id and "
-                          "d.ctype='D' and d.sts='2' and d.resp_no=s.order_no and d.sts_time<=s.t),0)) from "
-                          "(select m.order_no, m.book_id, min(m.lib_no) lib_no, sum(m.book_num) qty, "
-                          "max(cast(%2 as timestamp)) t "
-                          "from wq_sellmemo m")
+    return QStringLiteral("select s.book_id, s.lib_no, %1minvalue(max(s.qty), sum(d.n)) from (select "
+                          "m.order_no, m.book_id, min(m.lib_no) lib_no, sum(m.book_num) qty, "
+                          "max(cast(%2 as timestamp)) t from wq_sellmemo m")
                .arg(DirectionOf('S') < 0 ? QString() : QStringLiteral("-"), r.billedFrom) +
            r.scope(QStringLiteral("lib_no")) + QStringLiteral(" and m.ctype='S'") + r.sellCondition +
-           QStringLiteral(" group by m.order_no, m.book_id) s");
+           QStringLiteral(
+               " group by m.order_no, m.book_id) s join (select d.resp_no, d.book_id, d.sts_time, "
+               "sum(d.book_num) n from wq_sellmemo d where d.store_no=:store_no and d.ctype='D' and "
+               "d.sts='2' group by d.resp_no, d.book_id, d.sts_time) d on d.resp_no=s.order_no and "
+               "d.book_id=s.book_id and d.sts_time<=s.t group by s.order_no, s.book_id, s.lib_no");
 }
 
 // One grouped selection: the net movement per book and warehouse, nothing per line.

@@ -57,13 +57,36 @@ QString KindList(const QString& kinds) {
 // What one routine replays: its kinds on each side, whether transfers leave their source
 // warehouse, an extra condition on sales lines (converted distributions), and its scope: the
 // join and where clause for lines of alias m, given the column holding the warehouse moved.
+// With billedFrom set (the replay's start, an SQL expression over the scope's aliases), the
+// copies of handed-over distributions lying at or before it come back to the sales that billed
+// them: they had left stock before the figure the replay starts from.
 struct ReplayPlan {
     QString loadKinds;
     QString sellKinds;
     bool transferSource = true;
     QString sellCondition;
     std::function<QString(const QString& warehouseColumn)> scope;
+    QString billedFrom;
 };
+
+// The copies a sale's lines of one book in the replay took over from distributions at or before
+// the start, once per sale and book and never more than those lines hold: a sale line billing
+// several distributions names only one of them, and a book may stand on several lines of the
+// sale. A distribution is linked to the sale that billed it through its own resp_no. The
+// handed-over distributions are read once and joined by sale and book, not looked up per sale:
+// a lookup per sale may take the index on the time and walk every line before the start.
+QString BilledCopiesSql(const ReplayPlan& r) {
+    return QStringLiteral("select s.book_id, s.lib_no, %1minvalue(max(s.qty), sum(d.n)) from (select "
+                          "m.order_no, m.book_id, min(m.lib_no) lib_no, sum(m.book_num) qty, "
+                          "max(cast(%2 as timestamp)) t from wq_sellmemo m")
+               .arg(DirectionOf('S') < 0 ? QString() : QStringLiteral("-"), r.billedFrom) +
+           r.scope(QStringLiteral("lib_no")) + QStringLiteral(" and m.ctype='S'") + r.sellCondition +
+           QStringLiteral(
+               " group by m.order_no, m.book_id) s join (select d.resp_no, d.book_id, d.sts_time, "
+               "sum(d.book_num) n from wq_sellmemo d where d.store_no=:store_no and d.ctype='D' and "
+               "d.sts='2' group by d.resp_no, d.book_id, d.sts_time) d on d.resp_no=s.order_no and "
+               "d.book_id=s.book_id and d.sts_time<=s.t group by s.order_no, s.book_id, s.lib_no");
+}
 
 // One grouped selection: the net movement per book and warehouse, nothing per line.
 QString ReplaySql(const ReplayPlan& r) {
@@ -78,6 +101,8 @@ QString ReplaySql(const ReplayPlan& r) {
     parts << QStringLiteral("select m.book_id, m.lib_no, ") + SignedQuantity(r.sellKinds) +
                  QStringLiteral(" from wq_sellmemo m") + r.scope(QStringLiteral("lib_no")) +
                  QStringLiteral(" and m.ctype in (") + KindList(r.sellKinds) + u')' + r.sellCondition;
+    if (!r.billedFrom.isEmpty())
+        parts << BilledCopiesSql(r);
     return QStringLiteral("select book_id, lib_no, sum(qty) from (") +
            parts.join(QStringLiteral(" union all ")) +
            QStringLiteral(") x group by book_id, lib_no having sum(qty)<>0");
@@ -108,17 +133,21 @@ QString ScopeSince(const QString&) {
 // A distribution line handed over to a sale (state "2") counts nothing: the sale holds its copies.
 const QString kNotConverted = QStringLiteral(" and (m.ctype<>'D' or coalesce(m.sts,'')<>'2')");
 
-// The rule of 使用分发转批销 for a replay starting at start (an SQL expression): besides the
-// handed-over distribution lines, a sale line counts nothing when it is the very line that billed a
-// distribution (its resp_no names that distribution, same book) and that distribution lies at or
-// before the start, so that its copies left stock before the figure the replay starts from. Every
-// other sale line counts, the billing sale's own copies among them.
-QString OrderConvertRule(const QString& start) {
-    return kNotConverted +
-           QStringLiteral(" and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where "
-                          "d.store_no=m.store_no and d.order_no=m.resp_no and d.book_id=m.book_id and "
-                          "d.ctype='D' and d.sts_time<=%1))")
-               .arg(start);
+// The rule of 使用分发转批销 for a replay starting at start (an SQL expression): a handed-over
+// distribution line counts nothing, the sale that billed it holds its copies. A sale line counts
+// its copies less those of the distributions it billed that lie at or before the start, whose
+// copies left stock before the figure the replay starts from (the billed copies, added back by
+// the plan). A sale line taking its copies from a distribution that was only lowered by them,
+// not handed over to this sale, names that distribution in its resp_no and counts nothing when
+// it lies at or before the start.
+void UseOrderConvert(ReplayPlan& plan, const QString& start) {
+    plan.sellCondition =
+        kNotConverted +
+        QStringLiteral(" and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where "
+                       "d.store_no=m.store_no and d.order_no=m.resp_no and d.book_id=m.book_id and "
+                       "d.ctype='D' and coalesce(d.resp_no,'')<>m.order_no and d.sts_time<=%1))")
+            .arg(start);
+    plan.billedFrom = start;
 }
 
 QString FigureColumn(const MaintenanceInputs& in) {
@@ -243,9 +272,9 @@ MaintenanceResult RecalculateStock(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
     const QString figure = FigureColumn(in);
-    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true,
-                          in.UseOrderConvert ? OrderConvertRule(QStringLiteral(":since")) : kNotConverted,
-                          ScopeSince};
+    ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true, kNotConverted, ScopeSince, {}};
+    if (in.UseOrderConvert)
+        UseOrderConvert(plan, QStringLiteral(":since"));
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] {
         if (in.LibBegIs0)
@@ -265,10 +294,15 @@ MaintenanceResult RecalculateDefaultWarehouse(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since},
                              {QStringLiteral("lib_no"), core::G().Gi_LibNo}};
-    const ReplayPlan plan{
-        QStringLiteral("IBL"), QStringLiteral("SDC"), false, kNotConverted, [](const QString&) {
-            return QStringLiteral(" where m.store_no=:store_no and m.lib_no=:lib_no and m.sts_time>:since");
-        }};
+    const ReplayPlan plan{QStringLiteral("IBL"),
+                          QStringLiteral("SDC"),
+                          false,
+                          kNotConverted,
+                          [](const QString&) {
+                              return QStringLiteral(
+                                  " where m.store_no=:store_no and m.lib_no=:lib_no and m.sts_time>:since");
+                          },
+                          {}};
     db::RunInRetriedTransaction(wq, [&] { ApplyReplay(source, wq, plan, params, false); });
     return {};
 }
@@ -284,8 +318,9 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo}};
     db::Connection& wq = core::MainDb();
     // With the box ticked the family follows the rule of 重算库存; without it every line counts.
-    auto sellCondition = [&](const QString& start) {
-        return in.UseOrderConvert ? OrderConvertRule(start) : QString();
+    auto convertFrom = [&](ReplayPlan& plan, const QString& start) {
+        if (in.UseOrderConvert)
+            UseOrderConvert(plan, start);
     };
     if (books.isEmpty()) {
         // Each book and warehouse counted since the date starts from its latest count and takes
@@ -294,13 +329,17 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
         const QString latest = QStringLiteral(
             "select book_id, lib_no, max(sts_time) t from wq_libup_history where store_no=:store_no and "
             "sts_time>=:since group by book_id, lib_no");
-        const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true,
-                              sellCondition(QStringLiteral("c.t")), [&](const QString& warehouse) {
-                                  return QStringLiteral(" join (") + latest +
-                                         QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") +
-                                         warehouse +
-                                         QStringLiteral(" where m.store_no=:store_no and m.sts_time>c.t");
-                              }};
+        ReplayPlan plan{QStringLiteral("IBL"),
+                        QStringLiteral("SDCK"),
+                        true,
+                        QString(),
+                        [&](const QString& warehouse) {
+                            return QStringLiteral(" join (") + latest +
+                                   QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") + warehouse +
+                                   QStringLiteral(" where m.store_no=:store_no and m.sts_time>c.t");
+                        },
+                        {}};
+        convertFrom(plan, QStringLiteral("c.t"));
         db::RunInRetriedTransaction(wq, [&] {
             // The latest count of each book and warehouse (the larger figure of two at one moment).
             wq.execSql(
@@ -321,11 +360,15 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     params.insert(QStringLiteral("since"), RequireTypedDate(in.QryStr2, u8("起始日期")));
     params.insert(QStringLiteral("key"), key);
     const QString inList = QStringLiteral(" and m.book_id in (") + books + u')';
-    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDCK"), true,
-                          sellCondition(QStringLiteral(":since")), [&](const QString&) {
-                              return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") +
-                                     inList;
-                          }};
+    ReplayPlan plan{QStringLiteral("IBL"),
+                    QStringLiteral("SDCK"),
+                    true,
+                    QString(),
+                    [&](const QString&) {
+                        return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") + inList;
+                    },
+                    {}};
+    convertFrom(plan, QStringLiteral(":since"));
     std::optional<int> checkLib;
     if (in.LoadCheckNum)
         checkLib = RequireTypedInt(in.CheckLibNo, u8("盘点仓库编号"));
@@ -388,7 +431,7 @@ MaintenanceResult CheckStockIntoOpening(const MaintenanceInputs& in) {
     const QDateTime since = RequireDate(in.ClassType, u8("时间不能为空"), u8("起始日期"));
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
-    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDC"), true, kNotConverted, ScopeSince};
+    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDC"), true, kNotConverted, ScopeSince, {}};
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] { ApplyReplay(wq, wq, plan, params, true); });
     return {};

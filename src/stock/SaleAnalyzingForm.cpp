@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -436,12 +437,15 @@ TSaleAnalyzingForm::TSaleAnalyzingForm(QWidget* parent) : QWidget(parent) {
             core::OpenBookHistory(this, request);
         });
     });
-    // Every row change asks for the lookups; they run once the changes of this turn are done.
+    // Every row change asks for the lookups; they run once the changes of this turn are done,
+    // unless the window closed in that turn (closeEvent drops them).
     ui::connectGuarded(DBGrid1_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (scrollPending_ || !Ib_QueryLib)
             return;
         scrollPending_ = true;
         QTimer::singleShot(0, this, [this] {
+            if (!scrollPending_)
+                return;
             scrollPending_ = false;
             orders::guard([this] { TQ_BookLibAfterScroll(); });
         });
@@ -1023,6 +1027,11 @@ void TSaleAnalyzingForm::Btn_ShowTypeClick() {
     core::MainDb().execSql(QStringLiteral("update wq_bookinfo set cover=-1 where store_no=:s and id=:id"),
                            {{QStringLiteral("s"), core::G().Gs_StoreNo},
                             {QStringLiteral("id"), TQ_BookLib.asInteger(row, QStringLiteral("book_id"))}});
+}
+
+void TSaleAnalyzingForm::closeEvent(QCloseEvent* event) {
+    scrollPending_ = false; // the row's lookups are no longer wanted
+    QWidget::closeEvent(event);
 }
 
 bool TSaleAnalyzingForm::eventFilter(QObject* watched, QEvent* event) {

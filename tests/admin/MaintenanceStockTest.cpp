@@ -223,32 +223,43 @@ TEST_F(MaintenanceStockTest, EachCountLineRestartsItsOwnWarehouse) {
     EXPECT_EQ(figure(store_, 1, 2), 5);
 }
 
+// Each book starts from its own latest count, not from the typed date: a distribution counted
+// before it (the count of 17 already lacks its copies) and billed by a sale after it leaves 17.
 TEST_F(MaintenanceStockTest, TheCountPathCountsASaleFromADistributionOnceWithTheBox) {
-    for (const bool convert : {false, true}) {
-        SCOPED_TRACE(convert);
-        WQdb().execSql("delete from wq_libup");
-        WQdb().execSql("delete from wq_sellmemo");
-        WQdb().execSql("delete from wq_libup_history");
-        setStock(store_, 1, 1, 99);
-        setStock(other_, 1, 1, 40);
-        countLine(store_, 1, 1, 20, 0, day(4));
-        sell("D1", "D", 1, 1, 3, day(5), "2", "S1"); // a distribution of 3, billed by the sale S1
-        sell("S1", "S", 1, 1, 3, day(6));
-        admin::MaintenanceInputs in = inputs("按盘点记录重算库存", "2024/01/01");
-        in.UseOrderConvert = convert;
-        admin::RunMaintenance(in);
-        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-        EXPECT_EQ(figure(store_, 1, 1), convert ? 17 : 14);
-        EXPECT_EQ(figure(other_, 1, 1), 40);
+    struct Case {
+        const char* what;
+        QDateTime distributed;
+        int counted;
+    } const cases[] = {{"distribution after the count", day(5), 20},
+                       {"distribution after the typed date, before the count", day(3), 17}};
+    for (const Case& c : cases) {
+        for (const bool convert : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (convert ? ", with the box" : ", without the box"));
+            WQdb().execSql("delete from wq_libup");
+            WQdb().execSql("delete from wq_sellmemo");
+            WQdb().execSql("delete from wq_libup_history");
+            setStock(store_, 1, 1, 99);
+            setStock(other_, 1, 1, 40);
+            countLine(store_, 1, 1, c.counted, 0, day(4));
+            sell("D1", "D", 1, 1, 3, c.distributed, "2", "S1"); // a distribution of 3, billed by the sale S1
+            sell("S1", "S", 1, 1, 3, day(6));
+            admin::MaintenanceInputs in = inputs("按盘点记录重算库存", "2024/01/01");
+            in.UseOrderConvert = convert;
+            admin::RunMaintenance(in);
+            EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+            EXPECT_EQ(figure(store_, 1, 1), convert ? 17 : 14);
+            EXPECT_EQ(figure(other_, 1, 1), 40);
+        }
     }
 }
 
 // With 使用分发转批销 all six recalculations count a sale billed from a distribution by one rule:
-// the handed-over distribution line counts nothing; the billing line counts nothing only when the
-// distribution lies at or before the start (its copies had left before the figure the replay starts
-// from); every other sale line counts. 20 received on day 2, the distribution D1 of 3, a count at the
-// start (00:00 of day 4), the sale S1 billing D1 on day 6, which takes no stock when saved. Another
-// store's lines, counts and stock under the same numbers, written first, change nothing.
+// the handed-over distribution line counts nothing; the sale's lines of the book count their copies
+// less those of the distributions the sale billed that lie at or before the start (their copies had
+// left before the figure the replay starts from), however many distributions one line billed. 20 received on
+// day 2, the distribution D1 of 3, a count at the start (00:00 of day 4), the sale S1 billing D1 on day 6,
+// which takes no stock when saved. Another store's lines, counts and stock under the same numbers, written
+// first, change nothing.
 TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRule) {
     const QDateTime start = day(4, 0);
     struct Routine {
@@ -266,16 +277,24 @@ TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRul
                            {"distribution after the start", day(5), false}};
     enum class Sale { Whole, WithOwnCopies, RestOnDistribution, Deleted, Voided };
     // A deleted or voided sale leaves no line: from a start after its distribution the figure stays
-    // the one at the start, which the distribution had already lowered.
+    // the one at the start, which the distribution had already lowered. The grouped summary bills
+    // further distributions of the book on the same sale line, naming D1 only: D2 of 2 copies the
+    // last moment before the start, D3 of 4 after it.
     struct State {
         const char* what;
         Sale sale;
         int ifBefore, ifAfter;
-    } const states[] = {{"billed whole", Sale::Whole, 17, 17},
-                        {"billed in part, 2 more from stock", Sale::WithOwnCopies, 15, 15},
-                        {"billed in part, 1 left on the distribution", Sale::RestOnDistribution, 17, 17},
-                        {"sale deleted", Sale::Deleted, 17, 20},
-                        {"sale voided", Sale::Voided, 17, 20}};
+        int alsoBefore = 0, alsoAfter = 0;
+    } const states[] = {
+        {"billed whole", Sale::Whole, 17, 17},
+        {"billed in part, 2 more from stock", Sale::WithOwnCopies, 15, 15},
+        {"billed in part, 1 left on the distribution", Sale::RestOnDistribution, 17, 17},
+        {"sale deleted", Sale::Deleted, 17, 20},
+        {"sale voided", Sale::Voided, 17, 20},
+        {"one line billing D1 and D2 before the start", Sale::Whole, 15, 15, 2, 0},
+        {"one line billing D1 and D3 after the start", Sale::Whole, 13, 13, 0, 4},
+        {"one line billing D1, D2 and D3 on both sides", Sale::Whole, 11, 11, 2, 4},
+        {"one line billing D1, D2 and D3, 2 more from stock", Sale::WithOwnCopies, 9, 9, 2, 4}};
 
     // Another store's orders under the same numbers, its counts at the start (a larger figure) and
     // after it, and its stock.
@@ -297,7 +316,7 @@ TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRul
                 WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table) +
                                    QStringLiteral(" where store_no=:s"),
                                mine);
-            const int atStart = p.beforeStart ? 17 : 20;
+            const int atStart = 20 - (p.beforeStart ? 3 : 0) - st.alsoBefore;
             load("P1", "I", 1, 1, 20, day(2));
             countLine(store_, 1, 1, atStart, 0, start);
             setStock(store_, 2, 1, 9); // a book only the other store's orders hold
@@ -307,7 +326,11 @@ TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRul
             WQdb().execSql("insert into wq_sell (store_no, order_no, ctype, client_id, order_date, sts_time, "
                            "trans_flag) values (:s, 'S1', 'S', 7, :d, :d, '0')",
                            {{"s", store_}, {"d", day(6)}});
-            sell("S1", "S", 1, 1, rest ? 2 : 3, day(6), "0", "D1");
+            if (st.alsoBefore)
+                sell("D2", "D", 1, 1, st.alsoBefore, start.addMSecs(-500), "2", "S1");
+            if (st.alsoAfter)
+                sell("D3", "D", 1, 1, st.alsoAfter, day(5), "2", "S1");
+            sell("S1", "S", 1, 1, (rest ? 2 : 3) + st.alsoBefore + st.alsoAfter, day(6), "0", "D1");
             if (st.sale == Sale::WithOwnCopies)
                 sell("S1", "S", 1, 1, 2, day(6));
             if (st.sale == Sale::Deleted || st.sale == Sale::Voided) {

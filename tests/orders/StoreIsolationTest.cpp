@@ -191,9 +191,16 @@ public:
     // salesmen 张三 and 李四), a purchase order of 10 copies and stock to hand out.
     void seedDistribution() {
         seed();
+        // The copies are checked against the stock: the own store's is raised to 20 once the other
+        // store has copied the 4 it had.
+        core::G().ORDERQRYNEGLIB = QStringLiteral("1");
         WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
-                       "values(:s,101,1,20,'A-1')",
+                       "values(:s,101,1,4,'A-1')",
                        {{"s", own()}});
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts,member_no,"
+            "cclass) values(:s,14,'C','东城分店','',1,0,'0','B1','分店')",
+            {{"s", own()}});
         for (auto [id, name, no, qty, salesman] :
              {std::tuple{11, "甲书店", "Y1", 3, "张三"}, {12, "乙学校", "Y2", 2, "李四"}}) {
             WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
@@ -345,6 +352,53 @@ const Case kCases[] = {
          s->OpenSavedOrder(QStringLiteral("Y1"), QStringLiteral("convert"), QStringLiteral("转批销"));
          return test::ShownTexts(s.get());
      }},
+    // A purchase return of more copies than came from the supplier is warned of, by the own
+    // store's stock-ins and returns of the book.
+    {"PurchaseReturnBeyondTheStockIns",
+     [](F& f) {
+         f.seed();
+         f.saveOrder("I");
+     },
+     [](F& f) {
+         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+         b->CT_Client_ID->setText("7");
+         b->CT_Client_IDEnter();
+         b->CT_ISBN->setText("9787000000001");
+         b->CT_ISBNKeyPress();
+         F::setCell(*b, "book_num", 15);
+         f.prompts->clear();
+         b->QuantityColumnLeft(QStringLiteral("book_num"));
+         const QStringList shown = f.prompts->texts();
+         b->TQ_BookInInfo.cancelUpdates();
+         return shown;
+     }},
+    // A stock-in of a supplier's number already booked is warned of, by the own store's stock-ins
+    // only: the other store still has the number the own one changed.
+    {"StockInOfAKnownSupplierNumber",
+     [](F& f) {
+         f.seed();
+         f.WQdb().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,resp_no,order_date,"
+                          "sts_time) values(:s,'I0',7,'I','0','R1',:d,:d)",
+                          {{"s", f.own()}, {"d", F::when()}});
+     },
+     [](F& f) {
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         in->CT_Client_ID->setText("7");
+         in->CT_Client_IDEnter();
+         in->CT_Allot_no->setText("R1");
+         in->CT_Mode->setCurrentIndex(in->CT_Mode->findText(QStringLiteral("挂帐")));
+         in->CT_ISBN->setText("9787000000001");
+         in->CT_ISBNKeyPress();
+         F::setCell(*in, "book_num", 2);
+         f.prompts->clear();
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         in->SaveBtnClick();
+         return f.prompts->texts();
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_loading set resp_no='R2' where store_no=:s and order_no='I0'",
+                          {{"s", f.own()}});
+     }},
     {"NewSale", &F::seedSaleSide, [](F& f) { return f.newSale(), QStringList{}; }},
     // A costed sale changed: one line's quantity raised (its copies costed), the other deleted.
     // Only the own store's sale is costed: the other store's copy keeps the flag it had.
@@ -402,6 +456,12 @@ const Case kCases[] = {
          d->cb_DistTypeClick();
          d->Btn_ReciveClick();
          QStringList shown = test::ShownTexts(d.data());
+         // The receivers of the other types, listed only.
+         for (const char* type : {"全部客户", "分店客户", "收订客户"}) {
+             d->cb_DistType->setCurrentIndex(d->cb_DistType->findText(QString::fromUtf8(type)));
+             d->cb_DistTypeClick();
+             shown << test::ShownTexts(d.data());
+         }
          f.prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
          f.prompts->answer(ui::Answer::No);  // 打印分发列表吗？
          d->Btn_SaveClick();
@@ -412,6 +472,7 @@ const Case kCases[] = {
      [](F& f) {
          f.WQdb().execSql("update wq_sell set salesman='王五' where store_no=:s and order_no='Y1'",
                           {{"s", f.own()}});
+         f.WQdb().execSql("update wq_libup set lib=20 where store_no=:s and book_id=101", {{"s", f.own()}});
      }},
     // Temporary order lines: the department list, the lines matched to the own store's books and
     // partner, then converted into a customer order. The own lines' department changed after the
@@ -429,6 +490,10 @@ const Case kCases[] = {
          f.prompts->answer(ui::Answer::Yes); // 确认转单吗？
          w.Btn_ConvertClick();
          EXPECT_TRUE(f.prompts->sawText(QStringLiteral("转单完毕!")));
+         w.Btn_QueryClick();
+         w.TQ_ClassOrder.first();
+         f.prompts->answer(ui::Answer::Yes); // the deletion confirmed
+         w.Btn_DelClick();
          return shown;
      },
      [](F& f) {

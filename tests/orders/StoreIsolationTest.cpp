@@ -3,7 +3,10 @@
 // they do alone.
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
+#include "orders/FM_ClassOrder.h"
+#include "orders/FM_DisbtBook.h"
 #include "orders/Fm_OrderConvert.h"
+#include "orders/Fm_UptOrderDiscount.h"
 #include "orders/OrderConvertQuery.h"
 
 #include "core/RunState.h"
@@ -16,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -127,6 +131,123 @@ public:
         prompts->answer(ui::Answer::Yes); // 确认保存吗？ (the standard print type asks nothing more)
         f->SaveBtnClick();
     }
+
+    // The sales side: stock of both books in warehouse 1, a stock-in of book 101 that sales are
+    // costed against, and customer 31.
+    void seedSaleSide() {
+        seed();
+        core::G().PROFIT_CAL = QStringLiteral("1");
+        for (int book : {101, 102})
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
+                           "values(:s,:b,1,100,'A-1')",
+                           {{"s", own()}, {"b", book}});
+        WQdb().execSql(
+            "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,ctype,book_num,sell_num,"
+            "pay_num,price,discount,sts_time,client_id,lib_no,exch_rate) values(:s,'IN1',1,101,'红楼梦','I',"
+            "50,0,0,50,0.5,:d,7,1,0)",
+            {{"s", own()}, {"d", when()}});
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                       "values(:s,31,'C','甲单位','',1,0,'0')",
+                       {{"s", own()}});
+    }
+    // A line of the book as the book lookup hands it over (warehouse 1).
+    void addSaleLine(TBookSellForm& f, int book, int quantity) {
+        db::Dataset row;
+        row.setSql(
+            "select b.*, w.lib_no, w.lib_position, w.lib from wq_bookinfo b left join wq_libup w on "
+            "w.store_no=b.store_no and w.book_id=b.id and w.lib_no=1 where b.store_no=:s and b.id=:id");
+        row.setParam("s", own());
+        row.setParam("id", book);
+        row.open();
+        f.AddMemo(row, quantity, 0, {}, {});
+    }
+    void saveSale(TBookSellForm& f) {
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        prompts->answer(ui::Answer::Ok);  // 成功保存记录
+        f.SaveBtnClick();
+    }
+    // A new sale to customer 31 on account: 3 of book 101 and 4 of book 102.
+    void newSale() {
+        auto f = std::make_unique<TBookSellForm>(QStringLiteral("S"));
+        f->CT_Client_ID->setText("31");
+        f->CT_Client_IDEnter();
+        f->CT_Mode->setCurrentIndex(f->CT_Mode->findText(QStringLiteral("挂帐")));
+        addSaleLine(*f, 101, 3);
+        addSaleLine(*f, 102, 4);
+        saveSale(*f);
+    }
+    QString lastSale() {
+        return WQdb()
+            .scalar("select max(order_no) from wq_sell where store_no=:s and ctype='S'", {{"s", own()}})
+            .toString()
+            .trimmed();
+    }
+    void seedSale() {
+        seedSaleSide();
+        newSale();
+    }
+
+    // Distribution: customers 11 and 12 with customer orders of book 101 (3 and 2 copies, their
+    // salesmen 张三 and 李四), a purchase order of 10 copies and stock to hand out.
+    void seedDistribution() {
+        seed();
+        // The copies are checked against the stock: the own store's is raised to 20 once the other
+        // store has copied the 4 it had.
+        core::G().ORDERQRYNEGLIB = QStringLiteral("1");
+        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
+                       "values(:s,101,1,4,'A-1')",
+                       {{"s", own()}});
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts,member_no,"
+            "cclass) values(:s,14,'C','东城分店','',1,0,'0','B1','分店')",
+            {{"s", own()}});
+        for (auto [id, name, no, qty, salesman] :
+             {std::tuple{11, "甲书店", "Y1", 3, "张三"}, {12, "乙学校", "Y2", 2, "李四"}}) {
+            WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                           "values(:s,:id,'C',:n,'',1,0,'0')",
+                           {{"s", own()}, {"id", id}, {"n", QString::fromUtf8(name)}});
+            WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sts,salesman,order_date,"
+                           "sts_time) values(:s,:o,:c,'Y','0',:m,:d,:d)",
+                           {{"s", own()},
+                            {"o", QLatin1String(no)},
+                            {"c", id},
+                            {"m", QString::fromUtf8(salesman)},
+                            {"d", when()}});
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                "book_num,discount,client_id,ctype,sts,sts_time) values(:s,:o,1,101,'9787000000001','红楼梦',"
+                "'人民',50,:q,0.9,:c,'Y','0',:d)",
+                {{"s", own()}, {"o", QLatin1String(no)}, {"q", qty}, {"c", id}, {"d", when()}});
+        }
+        WQdb().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
+                       "values(:s,'X1',7,'X','0',:d,:d)",
+                       {{"s", own()}, {"d", when()}});
+        WQdb().execSql(
+            "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+            "book_num,discount,client_id,ctype,sts,sts_time) values(:s,'X1',1,101,'9787000000001',"
+            "'红楼梦','人民',50,10,0.6,7,'X','0',:d)",
+            {{"s", own()}, {"d", when()}});
+    }
+
+    // Temporary order lines of a department, by book and partner name, not yet matched.
+    void seedClassOrder() {
+        seed();
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
+                       "values(:s,31,'C','甲单位','',1,0,'0')",
+                       {{"s", own()}});
+        int seq = 0;
+        for (auto [name, price, qty] : {std::tuple{"红楼梦", 50.0, 2}, {"水浒传", 40.0, 3}})
+            WQdb().execSql(
+                "insert into jx_classorder(store_no,order_no,seq_no,book_id,book_name,class_id,class_name,"
+                "book_num,price,discount,sts,isbn,publish,department,sts_time) values(:s,'T1',:q,0,:n,0,"
+                "'甲单位',:k,:p,0.8,'0','9787','人民','院系一',:d)",
+                {{"s", own()},
+                 {"q", ++seq},
+                 {"n", QString::fromUtf8(name)},
+                 {"k", qty},
+                 {"p", price},
+                 {"d", when()}});
+    }
 };
 
 using Case = test::IsolationCase<PurchaseIsolation>;
@@ -230,6 +351,178 @@ const Case kCases[] = {
          s->SetStoreNO(f.own());
          s->OpenSavedOrder(QStringLiteral("Y1"), QStringLiteral("convert"), QStringLiteral("转批销"));
          return test::ShownTexts(s.get());
+     }},
+    // A purchase return of more copies than came from the supplier is warned of, by the own
+    // store's stock-ins and returns of the book.
+    {"PurchaseReturnBeyondTheStockIns",
+     [](F& f) {
+         f.seed();
+         f.saveOrder("I");
+     },
+     [](F& f) {
+         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+         b->CT_Client_ID->setText("7");
+         b->CT_Client_IDEnter();
+         b->CT_ISBN->setText("9787000000001");
+         b->CT_ISBNKeyPress();
+         F::setCell(*b, "book_num", 15);
+         f.prompts->clear();
+         b->QuantityColumnLeft(QStringLiteral("book_num"));
+         const QStringList shown = f.prompts->texts();
+         b->TQ_BookInInfo.cancelUpdates();
+         return shown;
+     }},
+    // A stock-in of a supplier's number already booked is warned of, by the own store's stock-ins
+    // only: the other store still has the number the own one changed.
+    {"StockInOfAKnownSupplierNumber",
+     [](F& f) {
+         f.seed();
+         f.WQdb().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,resp_no,order_date,"
+                          "sts_time) values(:s,'I0',7,'I','0','R1',:d,:d)",
+                          {{"s", f.own()}, {"d", F::when()}});
+     },
+     [](F& f) {
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         in->CT_Client_ID->setText("7");
+         in->CT_Client_IDEnter();
+         in->CT_Allot_no->setText("R1");
+         in->CT_Mode->setCurrentIndex(in->CT_Mode->findText(QStringLiteral("挂帐")));
+         in->CT_ISBN->setText("9787000000001");
+         in->CT_ISBNKeyPress();
+         F::setCell(*in, "book_num", 2);
+         f.prompts->clear();
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         in->SaveBtnClick();
+         return f.prompts->texts();
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_loading set resp_no='R2' where store_no=:s and order_no='I0'",
+                          {{"s", f.own()}});
+     }},
+    {"NewSale", &F::seedSaleSide, [](F& f) { return f.newSale(), QStringList{}; }},
+    // A costed sale changed: one line's quantity raised (its copies costed), the other deleted.
+    // Only the own store's sale is costed: the other store's copy keeps the flag it had.
+    {"ChangedCostedSale", &F::seedSale,
+     [](F& f) {
+         auto s = std::make_unique<TBookSellForm>(QStringLiteral("S"));
+         s->OpenSavedOrder(f.lastSale(), QStringLiteral("update"), {});
+         QStringList shown = test::ShownTexts(s.get());
+         EXPECT_TRUE(s->TQ_BookSInfo.locate("book_id", 101));
+         auto* m = s->LinesModel();
+         EXPECT_TRUE(m->setData(m->index(s->TQ_BookSInfo.currentRow(), m->columnOfField("book_num")), 5));
+         EXPECT_TRUE(s->TQ_BookSInfo.locate("book_id", 102));
+         s->TQ_BookSInfo.remove();
+         f.saveSale(*s);
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_sell set cal_flag='1' where store_no=:s and ctype='S'",
+                          {{"s", f.own()}});
+     }},
+    // The discount of a saved sale changed in the rediscount window.
+    {"RediscountSale", &F::seedSale,
+     [](F& f) {
+         std::unique_ptr<TFm_UptOrderDiscount> w(
+             TFm_UptOrderDiscount::OpenForOrder(nullptr, "S", f.lastSale()));
+         EXPECT_NE(w, nullptr);
+         if (!w)
+             return QStringList{};
+         w->setAttribute(Qt::WA_DeleteOnClose, false);
+         QStringList shown = test::ShownTexts(w.get());
+         w->TQ_BookSInfo.first();
+         w->TQ_BookSInfo.setValue("discount", 0.5);
+         w->TQ_BookSInfo.post();
+         w->Btn_SaveClick();
+         return shown;
+     }},
+    // A stock-in's copies handed out to the customer orders as wholesale orders: the receivers
+    // and the book shown, the customer-order and purchase-order lines lowered, the salesmen taken
+    // over. The own customer order's salesman changed after the other store copied it.
+    {"DistributionOfAStockIn", &F::seedDistribution,
+     [](F& f) {
+         TBookInForm in(QStringLiteral("I"));
+         in.CT_Client_ID->setText("7");
+         in.CT_Client_IDEnter();
+         in.CT_ISBN->setText("9787000000001");
+         in.CT_ISBNKeyPress();
+         F::setCell(in, "book_num", 5);
+         in.Btn_DistClick();
+         QPointer<TFM_DisbtBook> d = in.IFM_DisbtBook;
+         EXPECT_TRUE(d);
+         if (!d)
+             return QStringList{};
+         d->cbx_DistType->setChecked(true);   // 存成批销单
+         d->FromDateCheck->setChecked(false); // the customer orders are older than the default period
+         d->cb_DistTypeClick();
+         d->Btn_ReciveClick();
+         QStringList shown = test::ShownTexts(d.data());
+         // The receivers of the other types, listed only.
+         for (const char* type : {"全部客户", "分店客户", "收订客户"}) {
+             d->cb_DistType->setCurrentIndex(d->cb_DistType->findText(QString::fromUtf8(type)));
+             d->cb_DistTypeClick();
+             shown << test::ShownTexts(d.data());
+         }
+         f.prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+         f.prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+         d->Btn_SaveClick();
+         EXPECT_TRUE(f.prompts->pendingAnswers() == 0u) << f.prompts->texts().join(" | ").toStdString();
+         in.TQ_BookInInfo.cancelUpdates();
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_sell set salesman='王五' where store_no=:s and order_no='Y1'",
+                          {{"s", f.own()}});
+         f.WQdb().execSql("update wq_libup set lib=20 where store_no=:s and book_id=101", {{"s", f.own()}});
+     }},
+    // Temporary order lines: the department list, the lines matched to the own store's books and
+    // partner, then converted into a customer order. The own lines' department changed after the
+    // other store copied them.
+    {"ClassOrderMatchedAndConverted", &F::seedClassOrder,
+     [](F& f) {
+         TFM_ClassOrder w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         QStringList shown = test::ShownTexts(&w);
+         w.cb_CovType->setCurrentText(QStringLiteral("全部"));
+         w.Btn_QueryClick();
+         f.prompts->answer(ui::Answer::Yes); // 确认数据处理吗？
+         w.Btn_ProcessClick();
+         shown << test::ShownTexts(&w);
+         f.prompts->answer(ui::Answer::Yes); // 确认转单吗？
+         w.Btn_ConvertClick();
+         EXPECT_TRUE(f.prompts->sawText(QStringLiteral("转单完毕!")));
+         w.Btn_QueryClick();
+         w.TQ_ClassOrder.first();
+         f.prompts->answer(ui::Answer::Yes); // the deletion confirmed
+         w.Btn_DelClick();
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update jx_classorder set department='院系二' where store_no=:s", {{"s", f.own()}});
+     }},
+    // A customer order delivered by a new sale: its lines lowered, the copies taken from the stock.
+    // The other store's order of the number was delivered already.
+    {"CustomerOrderConvertedToSale",
+     [](F& f) {
+         f.seedSalesSide();
+         for (int book : {101, 102})
+             f.WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
+                              "values(:s,:b,1,100,'A-1')",
+                              {{"s", f.own()}, {"b", book}});
+         f.WQdb().execSql("update wq_sell set sts='2' where store_no=:s and order_no='Y1'", {{"s", f.own()}});
+     },
+     [](F& f) {
+         auto s = std::make_unique<TBookSellForm>(QStringLiteral("Y"));
+         s->SetStoreNO(f.own());
+         s->OpenSavedOrder(QStringLiteral("Y1"), QStringLiteral("convert"), QStringLiteral("转批销"));
+         s->CT_Client_ID->setText("31");
+         s->CT_Client_IDEnter();
+         f.prompts->answer(ui::Answer::Yes);
+         s->Btn_CovOutClick();
+         EXPECT_TRUE(s->Btn_CovOut->isHidden()) << "not converted";
+         return QStringList{};
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='Y1'", {{"s", f.own()}});
      }},
     // Reading: the summary and source lines of the open customer orders.
     {"OrderConvertSummary", &F::seedSalesSide,

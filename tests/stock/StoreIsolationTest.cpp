@@ -6,10 +6,13 @@
 #include "masterdata/ProviderForm.h"
 #include "orders/BookInForm.h"
 #include "stock/AnalysisPopups.h"
+#include "stock/BookAnalysis.h"
 #include "stock/BookHistory.h"
 #include "stock/CheckForm.h"
 #include "stock/ClassToTForm.h"
+#include "stock/ClassTotals.h"
 #include "stock/FM_BookHistory.h"
+#include "stock/LibQuery.h"
 #include "stock/OrderActions.h"
 #include "stock/OrderFind.h"
 #include "stock/SaleAnalyzingForm.h"
@@ -24,6 +27,7 @@
 #include <QDateTimeEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 using namespace stock;
@@ -397,6 +401,86 @@ const Case kCases[] = {
          target->setAttribute(Qt::WA_DeleteOnClose, false);
          delete target;
          return lines;
+     }},
+    // Reading: the order query's headers, totals and lines of every kind, within the own store.
+    {"OrderQueryOfEveryKind", &F::seedDocuments,
+     [](F& f) {
+         QStringList rows;
+         for (int kind = 0; kind < kOrderFindKindCount; ++kind) {
+             OrderFindCriteria c;
+             c.kind = kind;
+             c.storeNo = f.store_;
+             c.storeLimited = true;
+             c.storeTicked = true;
+             c.fromTicked = c.toTicked = false;
+             const OrderFindSql sql = BuildOrderFindSql(c);
+             QStringList list = test::ResultRows(sql.list);
+             list.sort();
+             rows << QString::number(kind) << list << test::ResultRows(sql.totals);
+             for (const char* no : {"I1", "B1", "S1", "C1", "X1", "Y1", "L1", "D1", "K1", "M1", "P1", "N1"})
+                 rows << test::ResultRows(
+                     {sql.lines, {{"pr_store_no", f.store_}, {"pr_order", QString::fromLatin1(no)}}});
+         }
+         return rows;
+     }},
+    // Reading: the book analysis of every kind with partners shown, and the stock query of the
+    // stock and of the stock-taking records, each of the own store.
+    {"AnalysisAndStockQuery", &F::seedDocuments,
+     [](F& f) {
+         QStringList rows;
+         for (int kind = 0; kind < kAnalysisKindCount; ++kind)
+             for (bool showClient : {false, true}) {
+                 AnalysisCriteria c;
+                 c.kind = kind;
+                 c.storeNo = f.store_;
+                 c.showClient = showClient;
+                 c.perStoreIds = true;
+                 const AnalysisSql sql = BuildAnalysisSql(c);
+                 QStringList list = test::ResultRows(sql.list);
+                 list.sort();
+                 rows << QStringLiteral("%1/%2").arg(kind).arg(showClient) << list
+                      << test::ResultRows(sql.totals);
+             }
+         const QString item = f.store_ + QStringLiteral("-本店");
+         for (bool records : {false, true}) {
+             LibQueryCriteria c;
+             c.Records = records;
+             c.RecType = kRecAll;
+             c.StoreItem = item;
+             c.BookPerStore = true;
+             const LibQuerySql sql = BuildLibQuerySql(c);
+             QStringList list = test::ResultRows(sql.List);
+             // A title's entry time is the clock's when the seed wrote it.
+             list.replaceInStrings(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT[\\d:.]+")),
+                                   QStringLiteral("<time>"));
+             list.sort();
+             rows << list << test::ResultRows(sql.Totals);
+         }
+         return rows;
+     }},
+    // Reading: the category totals of every document kind and the stock by every grouping, the
+    // titles joined by store.
+    {"ClassTotalsOfEveryGrouping", &F::seedDocuments,
+     [](F& f) {
+         QStringList rows;
+         for (int kind = 0; kind < kClassKindCount; ++kind)
+             for (const Grouping& g : ClassGroupings("附加一", "附加二")) {
+                 ClassTotalsCriteria c;
+                 c.kind = kind;
+                 c.grouping = g;
+                 c.storeNo = f.store_;
+                 c.perStoreIds = true;
+                 c.order = DefaultClassOrder(g);
+                 const std::optional<ClassTotalsSql> sql = BuildClassTotalsSql(c);
+                 if (!sql)
+                     continue;
+                 // Groups of equal sums may come in either order.
+                 QStringList grouped = test::ResultRows(sql->grouped);
+                 grouped.sort();
+                 rows << QStringLiteral("%1/%2").arg(kind).arg(g.name) << grouped
+                      << test::ResultRows(sql->totals);
+             }
+         return rows;
      }},
     // Reading: the analysis window's lists and totals.
     {"ClassTotalsWindow", &F::seedDocuments,

@@ -173,6 +173,12 @@ public:
         other().execSql("update wq_libup set lib=6 where store_no=:s and book_id=3 and lib_no=2",
                         {{"s", store_}});
     }
+    // Once mirrored, the own store also sells out book 3 in both warehouses; the other store
+    // keeps its copies: a book without stock in the own store is one without stock anywhere.
+    void divergeSoldOut() {
+        diverge();
+        WQdb().execSql("update wq_libup set lib=0 where store_no=:s and book_id=3", {{"s", store_}});
+    }
     // The own store's operator 05 with two rights, and two rights of its operator 01 that a new
     // operator copies.
     void seedOperators() {
@@ -227,6 +233,13 @@ using F = AdminIsolation;
     Case {                                                                                                   \
 #id, &F::seed, [](F & f) { return f.maintain(QStringLiteral(name), classType, second); },            \
                                                                                                &F::diverge   \
+    }
+
+// A routine that deletes books without stock: the own store's book 3 has none left.
+#define ROUTINE_SOLD_OUT(id, name, classType, second)                                                        \
+    Case {                                                                                                   \
+#id, &F::seed,                                                                                       \
+            [](F & f) { return f.maintain(QStringLiteral(name), classType, second); }, &F::divergeSoldOut    \
     }
 
 // A routine that reads or writes the other database by store as well: both databases are
@@ -297,23 +310,28 @@ const Case kCases[] = {
          QFile::remove(f.tempPath("jxlib000.fdb"));
          return copied;
      }},
-    // The split into a collecting database that holds the other store's cards, its highest id
-    // among them, which the own store no longer has: the counter of cards there follows the own
-    // store's.
+    // The split into a collecting database that holds the other store's cards, unsent, its
+    // highest id among them, which the own store no longer has: the counter of cards there
+    // follows the own store's, and the other store's cards stay as they were.
     {"SplitToCollectingDatabase", &F::seed,
      [](F& f) {
          db::Connection& target = f.connectedSecond();
-         target.execSql("update wq_configure set myvalue='1' where name='TRANS_TMPMODE'");
+         target.execSql("insert into wq_configure (name, myvalue) values ('TRANS_TMPMODE', '1')");
          admin::BackupOptions o;
          o.groups = {admin::BackupGroup::BookInfo};
          o.storeNo = f.otherStore();
          admin::BackupData(f.WQdb(), target, o, {});
-         QStringList out{admin::SplitToCollectingDatabase(f.WQdb(), target, f.store_, {}) ? "split"
-                                                                                          : "not split"};
+         target.execSql("update wq_bookinfo set trans_flag='0'");
+         const QStringList others = test::StoreRows(target, f.otherStore());
+         EXPECT_TRUE(admin::SplitToCollectingDatabase(f.WQdb(), target, f.store_, {}))
+             << "the target is no collecting database";
          if (!f.window().Btn_ConnectClick())
              return QStringList{"the target did not open again"};
-         out << f.window().wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toString();
+         QStringList out{
+             f.window().wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toString()};
          out << test::StoreRows(f.window().wqback_src, f.store_, false);
+         if (test::StoreRows(f.window().wqback_src, f.otherStore()) != others)
+             out << "the other store's rows in the target changed";
          f.window_.reset();
          QFile::remove(f.tempPath("jxlib000.fdb"));
          return out;
@@ -357,8 +375,8 @@ const Case kCases[] = {
     ROUTINE(SetInDiscountFromPurchases, "修改图书进货折扣", "", ""),
     ROUTINE(RebuildMemberDeductions, "重算会员预收扣费记录", "", ""),
     ROUTINE(AddMemberPoints, "重算会员积分", "2024/01/01", ""),
-    ROUTINE(DeleteZeroStockBooksByDate, "按日期删除零库存书目", "2030/01/01", ""),
-    ROUTINE(DeleteUnusedBooksByDate, "按日期删除无进销史无库存书目", "2030/01/01", ""),
+    ROUTINE_SOLD_OUT(DeleteZeroStockBooksByDate, "按日期删除零库存书目", "2030/01/01", ""),
+    ROUTINE_SOLD_OUT(DeleteUnusedBooksByDate, "按日期删除无进销史无库存书目", "2030/01/01", ""),
     // Ids 2 to 3, the own store's card 3 gone already (its stock rows stay), the other store's
     // kept: the other store's card of id 3 must not take the own store's stock rows of book 3.
     {"DeleteBooksByRange", &F::seed,
@@ -372,7 +390,7 @@ const Case kCases[] = {
          f.diverge();
          f.WQdb().execSql("delete from wq_bookinfo where store_no=:s and id=3", {{"s", f.store_}});
      }},
-    ROUTINE(DeleteBooksWithoutStock, "按库存为0删除书目", "", ""),
+    ROUTINE_SOLD_OUT(DeleteBooksWithoutStock, "按库存为0删除书目", "", ""),
     ROUTINE_BOTH(RestoreBooks, "检查书目", "1", ""),
     ROUTINE_BOTH(RestoreBooksOfDistribution, "按分发单检查书目", "8", ""),
     ROUTINE_BOTH(RestoreBooksOfHistory, "按进销史检查书目", "*", ""),

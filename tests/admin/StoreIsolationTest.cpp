@@ -3,6 +3,7 @@
 // own store copies nothing of the other.
 #include "admin/Backup.h"
 #include "admin/Maintenance.h"
+#include "admin/OperatorForm.h"
 #include "admin/Operators.h"
 #include "core/Settings.h"
 
@@ -443,6 +444,22 @@ const Case kCases[] = {
      [](F& f) {
          f.divergeOperators();
          f.WQdb().execSql("update wq_operator set id='07' where store_no=:s and id='05'", {{"s", f.store_}});
+     }},
+    // The operators window lists the own store's operators.
+    {"OperatorList", &F::seedOperators,
+     [](F&) {
+         admin::TOperatorForm w;
+         QStringList shown;
+         const int id = w.TQ_UserList.fieldIndex("id");
+         const int name = w.TQ_UserList.fieldIndex("name");
+         for (int row = 0; row < w.TQ_UserList.recordCount(); ++row)
+             shown << w.TQ_UserList.valueAt(row, id).toString().trimmed() + u':' +
+                          w.TQ_UserList.valueAt(row, name).toString().trimmed();
+         return shown;
+     },
+     [](F& f) {
+         f.divergeOperators();
+         f.WQdb().execSql("delete from wq_operator where store_no=:s and id='05'", {{"s", f.store_}});
      }},
     {"AddOperator", &F::seedOperators,
      [](F& f) {

@@ -187,12 +187,14 @@ public:
         WQdb().execSql(
             "insert into wq_operator (store_no, id, name, pass, sts) values (:s, '05', '王五', '', '0')",
             {{"s", store_}});
-        for (const char* id : {"01", "05"})
-            for (auto [code, flag] : {std::pair{"SELL_IN", "Y"}, {"LOAD_IN", "N"}})
-                WQdb().execSql(
-                    "insert into wq_operatormemo (store_no, id, yourright, cflag, rightname) values (:s, "
-                    ":id, :r, :f, '')",
-                    {{"s", store_}, {"id", id}, {"r", code}, {"f", flag}});
+        for (auto [id, code, flag] : {std::tuple{"01", "SELL_IN", "Y"},
+                                      {"01", "LOAD_IN", "N"},
+                                      {"05", "BOOKIN_INPUT", "Y"},
+                                      {"05", "OPERATOR_SET", "N"}})
+            WQdb().execSql(
+                "insert into wq_operatormemo (store_no, id, yourright, cflag, rightname) values (:s, "
+                ":id, :r, :f, '')",
+                {{"s", store_}, {"id", id}, {"r", code}, {"f", flag}});
     }
     // Once mirrored, the own operator 05 loses its granted right (the other store's keeps it).
     void divergeOperators() {
@@ -494,7 +496,7 @@ const Case kCases[] = {
      &F::divergeOperators},
     {"SaveRights", &F::seedOperators,
      [](F& f) {
-         admin::SaveRights(f.store_, "05", {}, {"LOAD_IN"});
+         admin::SaveRights(f.store_, "05", {}, {"OPERATOR_SET"});
          return QStringList{};
      },
      &F::divergeOperators},

@@ -712,6 +712,10 @@ TEST_F(MaintenanceOrdersTest, DifferingPricesAreMarkedInTheirDatabase) {
     second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
                    "values (:s, 4, 1, 2, 0, 0, '0', '1')",
                    {{"s", store_}});
+    // Another store holds its book 2 there; the own store's book 2 is not in stock there.
+    second.execSql("insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, trans_flag) "
+                   "values (:s, 2, 1, 5, 0, 0, '0', '1')",
+                   {{"s", other_}});
     setStock(store_, 2, 1, 3);
     struct Case {
         const char* routine;

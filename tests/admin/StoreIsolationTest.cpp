@@ -3,6 +3,9 @@
 // own store copies nothing of the other.
 #include "admin/Backup.h"
 #include "admin/Maintenance.h"
+#include "admin/OperatorForm.h"
+#include "admin/Operators.h"
+#include "core/Settings.h"
 
 #include "AdminFixture.h"
 #include "support/StoreIsolation.h"
@@ -16,8 +19,11 @@ QDateTime day(int d, int hour = 9) {
 class AdminIsolation : public test::StoreIsolation<test::AdminTest> {
 public:
     using AdminTest::connectedSecond;
+    using AdminTest::prompts;
+    using AdminTest::setStock;
     using AdminTest::store_;
     using AdminTest::tempPath;
+    using AdminTest::window;
     using AdminTest::window_;
     using AdminTest::WQdb;
 
@@ -46,6 +52,7 @@ public:
     // their lines, count lines, vouchers and prepayments of the own store.
     void seed() {
         seq_ = 0;
+        caseStart_ = QDateTime::currentDateTime().addSecs(-1);
         for (int id = 1; id <= 3; ++id) {
             addBook(store_, id, "978730000000" + QString::number(id),
                     {{"busi_class", "图书"}, {"self_class", "文学"}, {"self_no", "S" + QString::number(id)}});
@@ -116,7 +123,87 @@ public:
         WQdb().execSql("delete from wq_loadmemo where store_no=:s and book_id=7", own);
         WQdb().execSql("delete from wq_sellmemo where store_no=:s and book_id=7", own);
     }
-    // Runs a routine of the maintenance window on the own store; a routine that stops says why.
+    // The backup database beside the main one, fresh for each run, holding the own store's rows
+    // the routines read there: cards 1, 2 and 8 (2 and 8 at other prices), stock of books 1, 2, 3
+    // and 8, a distribution of book 8 to customer 8, a voucher of other fees, members M001 and
+    // M002 and purchase prices; and in the main database a count line of book 3 in
+    // warehouse 2 whose difference the other database's stock decides.
+    db::Connection& other() { return window().wqback_src; }
+    void seedBoth() {
+        seed();
+        window_.reset();
+        QFile::remove(tempPath("jxlib000.fdb"));
+        db::Connection& o = connectedSecond();
+        const QVariantMap own{{"s", store_}};
+        for (int id : {1, 2, 8})
+            addBook(o, store_, id, "978730000000" + QString::number(id),
+                    {{"busi_class", "图书"},
+                     {"self_class", "文学"},
+                     {"self_no", "S" + QString::number(id)},
+                     {"price", id == 1 ? 10.0 : 10.0 + id}});
+        o.execSql("update wq_bookinfo set in_price=6.5+id");
+        for (auto [book, lib, qty] : {std::tuple{1, 1, 3}, {2, 1, 4}, {3, 2, 7}, {8, 1, 2}})
+            o.execSql(
+                "insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, sts_time, "
+                "trans_flag) values (:s, :b, :l, :q, 0, 0, '0', :d, '1')",
+                {{"s", store_}, {"b", book}, {"l", lib}, {"q", qty}, {"d", day(1)}});
+        o.execSql(
+            "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, isbn, book_name, price, "
+            "book_num, ctype, client_id, sts_time) values (:s, 'D8', 1, 8, '978', '书', 18, 2, 'D', 8, :d)",
+            {{"s", store_}, {"d", day(4)}});
+        o.execSql("insert into wq_pay (store_no, order_no, client_id, operator) values (:s, 'F1', 7, '李四')",
+                  own);
+        for (auto [seqNo, sub, money] : {std::tuple{1, "其它费用", 12.5}, {2, "X1", 99.0}})
+            o.execSql(
+                "insert into wq_paymemo (store_no, order_no, seq_no, sub_order_no, money_pay, sts_time) "
+                "values (:s, 'F1', :q, :sub, :m, :d)",
+                {{"s", store_}, {"q", seqNo}, {"sub", sub}, {"m", money}, {"d", day(3)}});
+        addPartner(o, store_, 9, "M", "M001", 5);
+        addPartner(o, store_, 10, "M", "M002", 7);
+        WQdb().execSql(
+            "insert into wq_libup_history (store_no, book_id, lib_no, lib, lib_low, sts, sts_time, "
+            "trans_flag) values (:s, 3, 2, 2, 2, '0', :d, '0')",
+            {{"s", store_}, {"d", day(3)}});
+    }
+    // Once mirrored, the own store moves on in both databases: besides diverge(), it loses its
+    // card of book 2 in the main database (its lines stay) and its stock of book 3 in warehouse
+    // 2 of the other database goes to 6; the other store keeps what it had.
+    void divergeBoth() {
+        diverge();
+        WQdb().execSql("delete from wq_bookinfo where store_no=:s and id=2", {{"s", store_}});
+        other().execSql("update wq_libup set lib=6 where store_no=:s and book_id=3 and lib_no=2",
+                        {{"s", store_}});
+    }
+    // Once mirrored, the own store also sells out book 3 in both warehouses; the other store
+    // keeps its copies: a book without stock in the own store is one without stock anywhere.
+    void divergeSoldOut() {
+        diverge();
+        WQdb().execSql("update wq_libup set lib=0 where store_no=:s and book_id=3", {{"s", store_}});
+    }
+    // The own store's operator 05 with two rights, and two rights of its operator 01 that a new
+    // operator copies.
+    void seedOperators() {
+        seed();
+        WQdb().execSql(
+            "insert into wq_operator (store_no, id, name, pass, sts) values (:s, '05', '王五', '', '0')",
+            {{"s", store_}});
+        for (auto [id, code, flag] : {std::tuple{"01", "SELL_IN", "Y"},
+                                      {"01", "LOAD_IN", "N"},
+                                      {"05", "BOOKIN_INPUT", "Y"},
+                                      {"05", "OPERATOR_SET", "N"}})
+            WQdb().execSql(
+                "insert into wq_operatormemo (store_no, id, yourright, cflag, rightname) values (:s, "
+                ":id, :r, :f, '')",
+                {{"s", store_}, {"id", id}, {"r", code}, {"f", flag}});
+    }
+    // Once mirrored, the own operator 05 loses its granted right (the other store's keeps it).
+    void divergeOperators() {
+        diverge();
+        WQdb().execSql("update wq_operatormemo set cflag='N' where store_no=:s and id='05'", {{"s", store_}});
+    }
+    // The own store's rows of a database, the stamps of the work under test read alike.
+    QStringList ownRows(db::Connection& c) { return test::StoreRows(c, store_, false, caseStart_); }
+    // Runs a routine of the maintenance window on the own store.
     QStringList maintain(const QString& name, const QString& classType, const QString& second = {}) {
         admin::MaintenanceInputs in;
         in.ProcessData = name;
@@ -132,10 +219,13 @@ public:
         try {
             return {routine->run(in).status};
         } catch (const admin::MaintenanceStop& stop) {
+            // A routine that stops before its work leaves the row proving nothing.
+            ADD_FAILURE() << name.toStdString() << " stopped: " << stop.message.toStdString();
             return {stop.message};
         }
     }
     int seq_ = 0;
+    QDateTime caseStart_;
 };
 
 using Case = test::IsolationCase<AdminIsolation>;
@@ -148,8 +238,60 @@ using F = AdminIsolation;
                                                                                                &F::diverge   \
     }
 
+// A routine that deletes books without stock: the own store's book 3 has none left.
+#define ROUTINE_SOLD_OUT(id, name, classType, second)                                                        \
+    Case {                                                                                                   \
+#id, &F::seed,                                                                                       \
+            [](F & f) { return f.maintain(QStringLiteral(name), classType, second); }, &F::divergeSoldOut    \
+    }
+
+// A routine that reads or writes the other database by store as well: both databases are
+// mirrored and watched.
+#define ROUTINE_BOTH(id, routine, typed, typed2)                                                             \
+    Case {                                                                                                   \
+        .name = #id, .seed = &F::seedBoth,                                                                   \
+        .act = [](F& f) { return f.maintain(QStringLiteral(routine), typed, typed2); },                      \
+        .afterMirror = &F::divergeBoth, .second = [](F& f) -> db::Connection& { return f.other(); }          \
+    }
+
+// A routine that reads the other database whole, every store's rows, by design: only the main
+// database is mirrored; what it wrote there of the own store is what it read.
+#define ROUTINE_READS_OTHER(id, routine, typed, typed2)                                                      \
+    Case {                                                                                                   \
+        .name = #id, .seed = &F::seedBoth,                                                                   \
+        .act =                                                                                               \
+            [](F& f) { return f.maintain(QStringLiteral(routine), typed, typed2) + f.ownRows(f.other()); },  \
+        .afterMirror = &F::divergeBoth                                                                       \
+    }
+
+// A routine that reads the main database whole by design and the other database by store: only
+// the other database is mirrored; what it wrote in the main database is what it read.
+#define ROUTINE_ON_OTHER(id, routine, typed, typed2)                                                         \
+    Case {                                                                                                   \
+        .name = #id, .seed = &F::seedBoth,                                                                   \
+        .act =                                                                                               \
+            [](F& f) { return f.maintain(QStringLiteral(routine), typed, typed2) + f.ownRows(f.WQdb()); },   \
+        .afterMirror = &F::divergeBoth, .site = [](F& f) -> db::Connection& { return f.other(); }            \
+    }
+
+// A routine that works on every store of the main database by design: the other store's rows
+// change too, the own store's must come out as they do alone.
+#define ROUTINE_EVERY_STORE(id, routine, typed, typed2, ...)                                                 \
+    Case {                                                                                                   \
+        .name = #id, .seed = &F::seed,                                                                       \
+        .act = [](F& f) { return f.maintain(QStringLiteral(routine), typed, typed2); },                      \
+        .afterMirror =                                                                                       \
+            [](F& f) {                                                                                       \
+                f.diverge();                                                                                 \
+                __VA_ARGS__;                                                                                 \
+            },                                                                                               \
+        .everyStore = true                                                                                   \
+    }
+
 const Case kCases[] = {
-    // The backup of the own store: what the target holds of either store. (The operators go
+    // The backup of the own store into a target that holds the other store's rows already (a
+    // collecting database; copied there first, when the main database has them): what the target
+    // holds of the own store, and whether the other's stayed as they were. (The operators go
     // whole, every store's, so their group is left out here.)
     {"Backup", &F::seed,
      [](F& f) {
@@ -159,16 +301,67 @@ const Case kCases[] = {
                      admin::BackupGroup::LibupHistory, admin::BackupGroup::Client,
                      admin::BackupGroup::Loading,      admin::BackupGroup::Order,
                      admin::BackupGroup::Pay,          admin::BackupGroup::PayOther};
+         o.storeNo = f.otherStore();
+         admin::BackupData(f.WQdb(), target, o, {});
+         const QStringList others = test::StoreRows(target, f.otherStore());
          o.storeNo = f.store_;
          admin::BackupData(f.WQdb(), target, o, {});
-         QStringList copied =
-             test::StoreRows(target, f.store_, false) + test::StoreRows(target, f.otherStore());
+         QStringList copied = test::StoreRows(target, f.store_, false);
+         if (test::StoreRows(target, f.otherStore()) != others)
+             copied << "the other store's rows in the target changed";
          f.window_.reset();
          QFile::remove(f.tempPath("jxlib000.fdb"));
          return copied;
      }},
-    // The maintenance routines that work on the own store. Left out, since they work on every
-    // store by design: 清除已传单据, 处理单据引号, 重新生成总单, 重新生成总单1 and 同步数据.
+    // The split into a collecting database that holds the other store's cards, unsent, its
+    // highest id among them, which the own store no longer has: the counter of cards there
+    // follows the own store's, and the other store's cards stay as they were.
+    {"SplitToCollectingDatabase", &F::seed,
+     [](F& f) {
+         db::Connection& target = f.connectedSecond();
+         target.execSql("insert into wq_configure (name, myvalue) values ('TRANS_TMPMODE', '1')");
+         admin::BackupOptions o;
+         o.groups = {admin::BackupGroup::BookInfo};
+         o.storeNo = f.otherStore();
+         admin::BackupData(f.WQdb(), target, o, {});
+         target.execSql("update wq_bookinfo set trans_flag='0'");
+         const QStringList others = test::StoreRows(target, f.otherStore());
+         EXPECT_TRUE(admin::SplitToCollectingDatabase(f.WQdb(), target, f.store_, {}))
+             << "the target is no collecting database";
+         if (!f.window().Btn_ConnectClick())
+             return QStringList{"the target did not open again"};
+         QStringList out{
+             f.window().wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toString()};
+         out << test::StoreRows(f.window().wqback_src, f.store_, false);
+         if (test::StoreRows(f.window().wqback_src, f.otherStore()) != others)
+             out << "the other store's rows in the target changed";
+         f.window_.reset();
+         QFile::remove(f.tempPath("jxlib000.fdb"));
+         return out;
+     },
+     [](F& f) {
+         f.diverge();
+         f.WQdb().execSql("delete from wq_bookinfo where store_no=:s and id=7", {{"s", f.store_}});
+     }},
+    // The maintenance routines that work on the own store.
+    {"ClearSentOrders", &F::seed,
+     [](F& f) {
+         core::SetConfigValue("CLEARALLTRANSORDER", "1");
+         core::SetConfigValue("CLEARTRANSORDERDAYS", "0");
+         f.prompts->answer(ui::Answer::Yes);
+         return f.maintain(QStringLiteral("清除已传单据"), "", "");
+     },
+     &F::diverge},
+    // The link of a distribution to its sale: the own store's distribution lost its link and its
+    // sale, the other store's sale of the same number would fit it.
+    {"RepairDistributionLinks", &F::seed,
+     [](F& f) { return f.maintain(QStringLiteral("检查分发销售关联"), "2024/01/01", ""); },
+     [](F& f) {
+         f.diverge();
+         f.WQdb().execSql("update wq_sellmemo set resp_no='' where store_no=:s and order_no='D1'",
+                          {{"s", f.store_}});
+         f.WQdb().execSql("delete from wq_sellmemo where store_no=:s and order_no='S1'", {{"s", f.store_}});
+     }},
     ROUTINE(MakePublisherList, "生成出版社", "", ""),
     ROUTINE(MergeDuplicateBooks, "按ISBN单价出版社合并书目", "", ""),
     ROUTINE(ConvertIsbn13To10, "转换ISBN:13位转10位", "", ""),
@@ -184,20 +377,32 @@ const Case kCases[] = {
     ROUTINE(SetIsbnClassFromSelfClass, "修改isbn类别", "", ""),
     ROUTINE(SetInDiscountFromPurchases, "修改图书进货折扣", "", ""),
     ROUTINE(RebuildMemberDeductions, "重算会员预收扣费记录", "", ""),
-    ROUTINE(AddMemberPoints, "重算会员积分", "100", ""),
-    ROUTINE(DeleteZeroStockBooksByDate, "按日期删除零库存书目", "2030/01/01", ""),
-    ROUTINE(DeleteUnusedBooksByDate, "按日期删除无进销史无库存书目", "2030/01/01", ""),
-    ROUTINE(DeleteBooksByRange, "按范围删除书目", "3", "3"),
-    ROUTINE(DeleteBooksWithoutStock, "按库存为0删除书目", "", ""),
-    ROUTINE(RestoreBooks, "检查书目", "", ""),
-    ROUTINE(RestoreBooksOfDistribution, "按分发单检查书目", "", ""),
-    ROUTINE(RestoreBooksOfHistory, "按进销史检查书目", "", ""),
+    ROUTINE(AddMemberPoints, "重算会员积分", "2024/01/01", ""),
+    ROUTINE_SOLD_OUT(DeleteZeroStockBooksByDate, "按日期删除零库存书目", "2030/01/01", ""),
+    ROUTINE_SOLD_OUT(DeleteUnusedBooksByDate, "按日期删除无进销史无库存书目", "2030/01/01", ""),
+    // Ids 2 to 3, the own store's card 3 gone already (its stock rows stay), the other store's
+    // kept: the other store's card of id 3 must not take the own store's stock rows of book 3.
+    {"DeleteBooksByRange", &F::seed,
+     [](F& f) {
+         const QStringList said = f.maintain(QStringLiteral("按范围删除书目"), "2-3", "");
+         // The deletion is queued for every store, as it must be; the rest of theirs stays.
+         f.WQdb().execSql("delete from jx_uptbooklist where store_no<>:s", {{"s", f.store_}});
+         return said;
+     },
+     [](F& f) {
+         f.diverge();
+         f.WQdb().execSql("delete from wq_bookinfo where store_no=:s and id=3", {{"s", f.store_}});
+     }},
+    ROUTINE_SOLD_OUT(DeleteBooksWithoutStock, "按库存为0删除书目", "", ""),
+    ROUTINE_BOTH(RestoreBooks, "检查书目", "1", ""),
+    ROUTINE_BOTH(RestoreBooksOfDistribution, "按分发单检查书目", "8", ""),
+    ROUTINE_BOTH(RestoreBooksOfHistory, "按进销史检查书目", "*", ""),
     ROUTINE(AddMissingStockRows, "检查库存记录", "", ""),
-    ROUTINE(CheckPrices, "检查单价", "", ""),
-    ROUTINE(CheckPricesInStock, "比对有库存单价", "", ""),
-    ROUTINE(CheckLinePrices, "比对进出单据单价", "", ""),
-    ROUTINE(CopyPurchasePrices, "同步进货价", "", ""),
-    ROUTINE(CopyEarlierOtherFees, "同步以前其它费用", "", ""),
+    ROUTINE_READS_OTHER(CheckPrices, "检查单价", "", ""),
+    ROUTINE_READS_OTHER(CheckPricesInStock, "比对有库存单价", "", ""),
+    ROUTINE_ON_OTHER(CheckLinePrices, "比对进出单据单价", "2024/01/01", "*"),
+    ROUTINE_READS_OTHER(CopyPurchasePrices, "同步进货价", "", ""),
+    ROUTINE_BOTH(CopyEarlierOtherFees, "同步以前其它费用", "2024/01/04", ""),
     ROUTINE(UpperCaseIsbnX, "转换ISBN小写x为大写X", "", ""),
     ROUTINE(UpperCaseIsbn, "转换ISBN小写为大写", "", ""),
     ROUTINE(MergeLocalStock, "合并本地库存", "2", ""),
@@ -208,14 +413,108 @@ const Case kCases[] = {
     ROUTINE(RecalculateBySupplier, "按供应商编号重算库存", "7", "2024/01/02"),
     ROUTINE(RecalculateByCustomer, "按客户编号重算库存", "8", "2024/01/02"),
     ROUTINE(RecalculateByCounts, "按盘点记录重算库存", "2024/01/01", ""),
-    ROUTINE(CheckStockIntoOpening, "检验库存", "", ""),
-    ROUTINE(RecalculateCountDifferences, "重算盈亏", "2024/01/01", ""),
+    ROUTINE(CheckStockIntoOpening, "检验库存", "2024/01/02", ""),
+    ROUTINE_ON_OTHER(RecalculateCountDifferences, "重算盈亏", "", ""),
     ROUTINE(ResetCosting, "重算毛利", "2024/01/01", ""),
     ROUTINE(RestoreStockFromCounts, "盈亏数恢复库存", "2024/01/01", "1, 2"),
     ROUTINE(SubtractOpeningStock, "清除期初库存", "", ""),
-    ROUTINE(CopySalesHeaders, "复制总单", "", ""),
+    ROUTINE_READS_OTHER(CopySalesHeaders, "复制总单", "", ""),
     ROUTINE(RenumberHeaderlessPurchases, "重新生成总单abcd", "", ""),
     ROUTINE(ReplaceStockByOpening, "期初库存替换现在库存", "", ""),
+    ROUTINE_READS_OTHER(ImportMembers, "生成会员资料", "", ""),
+    ROUTINE_BOTH(ReplaceOpeningFromOther, "替换期初记录", "", ""),
+    ROUTINE_BOTH(MergeOtherStock, "合并库存", "", ""),
+    // Another branch's warehouse 1 into the own default warehouse: the branch is named, the
+    // mirror of the own store is not; what the branch keeps is what it read.
+    {"MergeBranchStock",
+     [](F& f) {
+         f.seed();
+         for (int id : {1, 2})
+             f.setStock("80007", id, 1, 4 * id);
+     },
+     [](F& f) {
+         return f.maintain(QStringLiteral("合并分店库存"), "80007", "") +
+                test::StoreRows(f.WQdb(), "80007", false, f.caseStart_);
+     },
+     &F::diverge},
+    // The operators of the own store.
+    {"OperatorExists", &F::seedOperators,
+     [](F& f) {
+         return QStringList{admin::OperatorExists(f.store_, "05") ? "05" : "",
+                            admin::OperatorExists(f.store_, "07") ? "07" : ""};
+     },
+     [](F& f) {
+         f.divergeOperators();
+         f.WQdb().execSql("update wq_operator set id='07' where store_no=:s and id='05'", {{"s", f.store_}});
+     }},
+    // The operators window lists the own store's operators.
+    {"OperatorList", &F::seedOperators,
+     [](F&) {
+         admin::TOperatorForm w;
+         QStringList shown;
+         const int id = w.TQ_UserList.fieldIndex("id");
+         const int name = w.TQ_UserList.fieldIndex("name");
+         for (int row = 0; row < w.TQ_UserList.recordCount(); ++row)
+             shown << w.TQ_UserList.valueAt(row, id).toString().trimmed() + u':' +
+                          w.TQ_UserList.valueAt(row, name).toString().trimmed();
+         return shown;
+     },
+     [](F& f) {
+         f.divergeOperators();
+         f.WQdb().execSql("delete from wq_operator where store_no=:s and id='05'", {{"s", f.store_}});
+     }},
+    {"AddOperator", &F::seedOperators,
+     [](F& f) {
+         admin::AddOperator({f.store_, "06", "赵六", "pw", "", ""}, f.store_);
+         // The salted hash differs from run to run.
+         f.WQdb().execSql("update wq_operator set pass='' where id='06'");
+         return QStringList{};
+     },
+     [](F& f) {
+         f.divergeOperators();
+         f.WQdb().execSql("delete from wq_operatormemo where store_no=:s and id='01' and yourright='LOAD_IN'",
+                          {{"s", f.store_}});
+     }},
+    {"UpdateOperator", &F::seedOperators,
+     [](F& f) {
+         admin::UpdateOperator({f.store_, "05", "王五一", "", "店长", "门市"});
+         return QStringList{};
+     },
+     &F::divergeOperators},
+    {"DeleteOperator", &F::seedOperators,
+     [](F& f) {
+         admin::DeleteOperator(f.store_, "05");
+         return QStringList{};
+     },
+     &F::divergeOperators},
+    {"GrantedRights", &F::seedOperators,
+     [](F& f) {
+         QStringList codes = admin::GrantedRights(f.store_, "05").values();
+         codes.sort();
+         return codes;
+     },
+     &F::divergeOperators},
+    {"SaveRights", &F::seedOperators,
+     [](F& f) {
+         admin::SaveRights(f.store_, "05", {}, {"OPERATOR_SET"});
+         return QStringList{};
+     },
+     &F::divergeOperators},
+    // Routines on every store of the database by design; the own store's header of S1 goes (the
+    // other store's stays), its P1 header names another partner.
+    ROUTINE_EVERY_STORE(
+        RebuildMissingHeaders, "重新生成总单", "", "",
+        f.WQdb().execSql("delete from wq_sell where store_no=:s and order_no='S1'", {{"s", f.store_}})),
+    ROUTINE_EVERY_STORE(RebuildPurchaseHeaders, "重新生成总单1", "", "",
+                        f.WQdb().execSql("delete from wq_loading")),
+    ROUTINE_EVERY_STORE(
+        CopyHeaderValuesToLines, "同步数据", "", "",
+        f.WQdb().execSql("delete from wq_sell where store_no=:s and order_no='S1'", {{"s", f.store_}}),
+        f.WQdb().execSql("update wq_loading set client_id=8 where store_no=:s", {{"s", f.store_}})),
+    ROUTINE_EVERY_STORE(
+        StripLineNameQuotes, "处理单据引号", "", "",
+        f.WQdb().execSql("update wq_loadmemo set book_name='别''名' where store_no=:s and order_no='P1'",
+                         {{"s", f.store_}})),
 };
 
 STORE_ISOLATION_SWEEP(AdminIsolation, AdminStoreIsolationTest, kCases);

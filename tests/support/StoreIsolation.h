@@ -30,6 +30,13 @@ template <class Fixture> struct IsolationCase {
     // and the own store; an exchange watches the store it writes on the other site.
     std::function<db::Connection&(Fixture&)> site = {};
     QString store = {};
+    // A second database the action reads or writes by store as well (a backup or collecting
+    // database the seed fills): mirrored and watched like the site. Left unset where the action
+    // reads that database whole, every store's rows, by design.
+    std::function<db::Connection&(Fixture&)> second = {};
+    // An action on every store of the database by design: the other store's rows change as the
+    // own store's do, so only the own store's rows and what the action read are compared.
+    bool everyStore = false;
 };
 
 template <class Fixture> void PrintTo(const IsolationCase<Fixture>& c, std::ostream* os) {
@@ -63,12 +70,18 @@ protected:
     template <class Fixture> void runIsolated(Fixture& f, const IsolationCase<Fixture>& c) {
         const QString own = c.store.isEmpty() ? core::G().Gs_StoreNo : c.store;
         auto site = [&]() -> db::Connection& { return c.site ? c.site(f) : this->WQdb(); };
+        auto rows = [&](const QString& store, bool withGenerated = true, const QDateTime& now = {}) {
+            QStringList out = StoreRows(site(), store, withGenerated, now);
+            if (c.second)
+                out << StoreRows(c.second(f), store, withGenerated, now);
+            return out;
+        };
         QDateTime start = QDateTime::currentDateTime().addSecs(-1);
         c.seed(f);
         if (c.afterMirror)
             c.afterMirror(f);
         const QStringList readAlone = c.act(f);
-        const QStringList ownAlone = StoreRows(site(), own, false, start);
+        const QStringList ownAlone = rows(own, false, start);
         ASSERT_FALSE(ownAlone.isEmpty()) << "the seed wrote nothing of the own store";
 
         for (const MirrorPlace place : {MirrorPlace::Before, MirrorPlace::After}) {
@@ -80,15 +93,18 @@ protected:
             start = QDateTime::currentDateTime().addSecs(-1);
             c.seed(f);
             MirrorStore(site(), own, otherStore(), place);
+            if (c.second)
+                MirrorStore(c.second(f), own, otherStore(), place);
             if (c.afterMirror)
                 c.afterMirror(f);
-            const QStringList otherBefore = StoreRows(site(), otherStore());
+            const QStringList otherBefore = rows(otherStore());
             const QStringList readMirrored = c.act(f);
-            const QStringList otherAfter = StoreRows(site(), otherStore());
-            const QStringList ownMirrored = StoreRows(site(), own, false, start);
+            const QStringList otherAfter = rows(otherStore());
+            const QStringList ownMirrored = rows(own, false, start);
 
-            EXPECT_TRUE(otherBefore == otherAfter) << "the other store's rows changed:\n"
-                                                   << RowsDiff(otherBefore, otherAfter).toStdString();
+            EXPECT_TRUE(c.everyStore || otherBefore == otherAfter)
+                << "the other store's rows changed:\n"
+                << RowsDiff(otherBefore, otherAfter).toStdString();
             EXPECT_TRUE(ownAlone == ownMirrored)
                 << "the own store's rows differ when another store mirrors them:\n"
                 << RowsDiff(ownAlone, ownMirrored).toStdString();

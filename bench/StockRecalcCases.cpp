@@ -82,34 +82,45 @@ const QString kPlainGroups = QStringLiteral(
     "store_no=? and sts_time>? and ctype in ('S','C','K','R','D') and (ctype<>'D' or coalesce(sts,'')<>'2')"
     ") x group by book_id, lib_no having sum(qty)<>0");
 
+// 重算库存 from the cases' start, with or without 使用分发转批销.
+void recalculateSince(bool useOrderConvert) {
+    admin::MaintenanceInputs in;
+    in.ProcessData = QStringLiteral("重算库存");
+    in.ClassType = kSince.toString(QStringLiteral("yyyy/MM/dd"));
+    in.LibBegIs0 = true;
+    in.IsCalFstLib = true;
+    in.UseOrderConvert = useOrderConvert;
+    admin::RecalculateStock(in);
+}
+
+// The plain SQL of the same work: the check figures cleared, then the groups of `sql` applied;
+// `sinceBinds` says how many start times follow each store number among its parameters.
+void plainRecalculation(BenchData& d, const QString& sql, std::initializer_list<int> sinceBinds) {
+    db::Connection& c = *d.connection;
+    DriverTransaction tx(c);
+    QSqlQuery clear(c.database());
+    clear.prepare(QStringLiteral("update wq_libup set fst_lib=0 where store_no=? and fst_lib<>0"));
+    clear.addBindValue(d.storeNo);
+    exec(clear);
+    QSqlQuery groups(c.database());
+    groups.setForwardOnly(true);
+    groups.prepare(sql);
+    for (const int since : sinceBinds) {
+        groups.addBindValue(d.storeNo);
+        for (int i = 0; i < since; ++i)
+            groups.addBindValue(kSince);
+    }
+    exec(groups);
+    applyPlainGroups(c, groups, d.storeNo);
+    tx.commit();
+}
+
 Registration recalculation{{
     QStringLiteral("重算库存 200 000 order lines of 50 000 titles (check figure, cleared first)"),
     addLines,
-    [](BenchData&) {
-        admin::MaintenanceInputs in;
-        in.ProcessData = QStringLiteral("重算库存");
-        in.ClassType = kSince.toString(QStringLiteral("yyyy/MM/dd"));
-        in.LibBegIs0 = true;
-        in.IsCalFstLib = true;
-        admin::RecalculateStock(in);
-    },
+    [](BenchData&) { recalculateSince(false); },
     [](BenchData& d) {
-        db::Connection& c = *d.connection;
-        DriverTransaction tx(c);
-        QSqlQuery clear(c.database());
-        clear.prepare(QStringLiteral("update wq_libup set fst_lib=0 where store_no=? and fst_lib<>0"));
-        clear.addBindValue(d.storeNo);
-        exec(clear);
-        QSqlQuery groups(c.database());
-        groups.setForwardOnly(true);
-        groups.prepare(kPlainGroups);
-        for (int i = 0; i < 3; ++i) {
-            groups.addBindValue(d.storeNo);
-            groups.addBindValue(kSince);
-        }
-        exec(groups);
-        applyPlainGroups(c, groups, d.storeNo);
-        tx.commit();
+        plainRecalculation(d, kPlainGroups, {1, 1, 1});
     },
     {},
 }};
@@ -168,33 +179,9 @@ const QString kPlainConvertGroups =
 Registration recalculationWithConversions{{
     QStringLiteral("重算库存 with 使用分发转批销, 50 000 billed distributions"),
     addBilledDistributions,
-    [](BenchData&) {
-        admin::MaintenanceInputs in;
-        in.ProcessData = QStringLiteral("重算库存");
-        in.ClassType = kSince.toString(QStringLiteral("yyyy/MM/dd"));
-        in.LibBegIs0 = true;
-        in.IsCalFstLib = true;
-        in.UseOrderConvert = true;
-        admin::RecalculateStock(in);
-    },
+    [](BenchData&) { recalculateSince(true); },
     [](BenchData& d) {
-        db::Connection& c = *d.connection;
-        DriverTransaction tx(c);
-        QSqlQuery clear(c.database());
-        clear.prepare(QStringLiteral("update wq_libup set fst_lib=0 where store_no=? and fst_lib<>0"));
-        clear.addBindValue(d.storeNo);
-        exec(clear);
-        QSqlQuery groups(c.database());
-        groups.setForwardOnly(true);
-        groups.prepare(kPlainConvertGroups);
-        for (const int since : {1, 1, 2, 2, 1}) {
-            groups.addBindValue(d.storeNo);
-            for (int i = 0; i < since; ++i)
-                groups.addBindValue(kSince);
-        }
-        exec(groups);
-        applyPlainGroups(c, groups, d.storeNo);
-        tx.commit();
+        plainRecalculation(d, kPlainConvertGroups, {1, 1, 2, 2, 1});
     },
     {},
 }};

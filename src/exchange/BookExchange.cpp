@@ -164,6 +164,13 @@ void setLocalMark(const TransContext& ctx, const QString& name, int value) {
     setMark(*ctx.sides.local, name, value);
 }
 
+// A head title not taken because this store's own book has its number, as the report names it.
+void reportClash(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came) {
+    if (ctx.report)
+        ctx.report(QStringLiteral("注意: 书目编号") + id.toString() + QStringLiteral("本店已有“") + here +
+                   QStringLiteral("”，总店的“") + came + QStringLiteral("”未下取"));
+}
+
 // Inserts a downloaded title here with its zero stock row, in the batch's transaction.
 class TitleInserter {
 public:
@@ -171,8 +178,9 @@ public:
     // book of that number (a clash, named in the report; the head's title is not taken).
     enum class Outcome { Inserted, Here, Clash };
 
-    TitleInserter(const TransContext& ctx, const BookOptions& options)
-        : ctx_(ctx), options_(options), insert_(insertSql(*ctx.sides.desc)) {}
+    // `store`: the store whose titles come down.
+    TitleInserter(const TransContext& ctx, const BookOptions& options, const QString& store)
+        : ctx_(ctx), options_(options), store_(store), insert_(insertSql(*ctx.sides.desc)) {}
     bool exists(const QVariant& id) const {
         return ctx_.sides.desc
                    ->scalar(QStringLiteral("select count(*) from wq_bookinfo where store_no=:s and id=:id"),
@@ -190,10 +198,12 @@ public:
             return Outcome::Here;
         const QString hereName = here.value(1).toString().trimmed();
         here.finish();
-        if (ctx_.report && !named_.contains(v.value("id").toInt()))
-            ctx_.report(QStringLiteral("注意: 书目编号") + v.value("id").toString() +
-                        QStringLiteral("本店已有“") + hereName + QStringLiteral("”，总店的“") +
-                        v.value("name").toString().trimmed() + QStringLiteral("”未下取"));
+        if (!named_.contains(v.value("id").toInt())) {
+            // Remembered, so that the store's later changes of its title of this number, made
+            // without this store's book in view, leave this one be.
+            MarkKept(*ctx_.sides.desc, QStringLiteral("BOOK"), store_, v.value("id"));
+            reportClash(ctx_, v.value("id"), hereName, v.value("name").toString().trimmed());
+        }
         named_.insert(v.value("id").toInt());
         return Outcome::Clash;
     }
@@ -222,6 +232,7 @@ public:
 private:
     const TransContext& ctx_;
     const BookOptions& options_;
+    QString store_;
     QString insert_;
     mutable QSet<int> named_; // a clash on several order lines is named once
 };
@@ -324,7 +335,7 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
                      params));
     }
 
-    TitleInserter inserter(ctx, options);
+    TitleInserter inserter(ctx, options, store);
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int lastDone = from;
     int lastCommitted = from;
@@ -384,6 +395,10 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
             "and sts_time=") +
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
+    // This store's own books of numbers whose head title was not taken: the head's change, deletion
+    // or merge of its title (or into it) is not one of this store's book. It is settled unapplied,
+    // and named while the head's title is there.
+    const QSet<int> kept = KeptIds(local, QStringLiteral("BOOK"), store);
     int count = 0;
     while (rows.next()) {
         const int bookId = rows.value(0).toInt();
@@ -391,8 +406,21 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
         const QString time = rows.value(2).toString().trimmed();
         QVariantMap ids{{"own", ctx.ownStore}, {"x", bookId}, {"y", repl}};
         batches.beforeWrite();
+        const bool ownBook = kept.contains(bookId) || (mode == u"7" && kept.contains(repl));
         try {
-            if (mode == u"4") {
+            if (ownBook) {
+                const int named = kept.contains(bookId) ? bookId : repl;
+                const QVariant came =
+                    mode == u"4" ? QVariant(titleValues(rows, local, 3).value("name"))
+                                 : src.scalar(QStringLiteral("select name from wq_bookinfo where store_no=:s "
+                                                             "and id=:id"),
+                                              {{"s", store}, {"id", named}});
+                const QVariant here = local.scalar(
+                    QStringLiteral("select name from wq_bookinfo where store_no=:own and id=:id"),
+                    {{"own", ctx.ownStore}, {"id", named}});
+                if (!came.isNull() && !here.isNull())
+                    reportClash(ctx, named, here.toString().trimmed(), came.toString().trimmed());
+            } else if (mode == u"4") {
                 QVariantMap v = titleValues(rows, local, 3);
                 v["trans_flag"] = QStringLiteral("1");
                 v["key_store"] = ctx.ownStore;
@@ -447,7 +475,8 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                          {"repl", repl},
                          {"row_time", db::TimeTextFor(src, time)}},
                         time);
-        ++count;
+        if (!ownBook)
+            ++count;
     }
     batches.flush();
     Summary(ctx,
@@ -492,7 +521,7 @@ QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, 
                                     "and s.ctype in ('D','S') and s.trans_flag='0' "
                                     "order by s.order_date,s.order_no,m.seq_no"),
                  params);
-    TitleInserter inserter(ctx, options);
+    TitleInserter inserter(ctx, options, centre);
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int count = 0;
     while (rows.next()) {

@@ -136,27 +136,6 @@ QVariant localMark(const TransContext& ctx, const QString& name) {
                                    {{"ctype", name}});
 }
 
-// A partner of this store kept when a store's partner of its number came down: one mark per
-// number, so that the store's later changes to its own partner of that number leave this one be.
-QString keptMarkPrefix(const QString& store) {
-    return QStringLiteral("KEPTCLIENT") + store + u'-';
-}
-
-void markKept(db::Connection& local, const QString& store, const QVariant& id) {
-    const QVariantMap m{{"c", keptMarkPrefix(store) + id.toString()}, {"v", id}};
-    if (local.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:c"), m) == 0)
-        local.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:c,:v)"), m);
-}
-
-QSet<int> keptIds(const db::Connection& local, const QString& store) {
-    QSet<int> ids;
-    db::Query q = local.exec(QStringLiteral("select max_id from wq_maxid where ctype like :p"),
-                             {{"p", keptMarkPrefix(store) + u'%'}});
-    while (q.next())
-        ids.insert(q.value(0).toInt());
-    return ids;
-}
-
 // The clash of a partner kept here with the other store's of its number, as the report names it.
 void reportKept(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came) {
     if (ctx.report)
@@ -233,7 +212,7 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
             const QString came = v.value("name").toString().trimmed();
             if (here != came) {
                 if (!member)
-                    markKept(local, store, v.value("id"));
+                    MarkKept(local, QStringLiteral("CLIENT"), store, v.value("id"));
                 reportKept(ctx, v.value("id"), here, came);
             }
         }
@@ -282,7 +261,7 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
     // This store's own partners kept when the other store's of their numbers came down: the other
     // store's changes are to its own partner, never to these.
-    const QSet<int> kept = mode == u"4" ? keptIds(local, store) : QSet<int>();
+    const QSet<int> kept = mode == u"4" ? KeptIds(local, QStringLiteral("CLIENT"), store) : QSet<int>();
     int count = 0;
     while (rows.next()) {
         const int id = rows.value(0).toInt();

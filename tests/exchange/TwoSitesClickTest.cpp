@@ -611,6 +611,34 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
         "0");
     EXPECT_EQ(titles(head(), kHead), "2484 总店书甲 1=50, 2485 总店书乙 1=50, 2486 总店书丙 1=50");
     EXPECT_EQ(titles(head(), own_), "2485 分店书 1=7");
+
+    // The head then changes its 2485, merges its 2484 into it and deletes it (the queue's rows for
+    // the branch, and one for the third store): each is of the head's own title, never of the
+    // branch's book of that number, which stays with its stock, as does its copy of the head's 2484.
+    head().execSql("update wq_bookinfo set name='总店书乙改' where store_no=:s and id=2485", {{"s", kHead}});
+    int n = 0;
+    for (const auto& [store, kind, book, repl] : std::vector<std::tuple<QString, const char*, int, int>>{
+             {own_, "0", 2485, 0}, {own_, "4", 2484, 2485}, {own_, "1", 2485, 0}, {kOther, "0", 2485, 0}})
+        head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                       "values(:s,:b,:r,:k,'0',dateadd(:n second to current_timestamp))",
+                       {{"s", store}, {"b", book}, {"r", repl}, {"k", kind}, {"n", ++n}});
+    const QString third = click(check);
+    EXPECT_FALSE(third.contains("有错")) << third.toStdString();
+    // The change, the merge into it and the deletion, each named with the two stores' own names.
+    EXPECT_EQ(third.count("注意: 书目编号2485本店已有“分店书”，总店的“总店书乙改”未下取"), 3)
+        << third.toStdString();
+    EXPECT_EQ(third.count("书目编号2485本店已有"), 3) << third.toStdString();
+    EXPECT_FALSE(third.contains("书目信息表下传")) << third.toStdString();
+    EXPECT_EQ(titles(WQdb(), own_), "2484 总店书甲 1=0, 2485 分店书 1=7, 2486 总店书丙 1=2");
+    // Settled for the branch; the third store's row waits for it.
+    const auto queue = [&](const QString& store) {
+        return text(head(),
+                    "select list(ctype||trans_flag) from (select ctype,trans_flag from jx_uptbooklist where "
+                    "store_no=:s and book_id>2483 order by sts_time)",
+                    {{"s", store}});
+    };
+    EXPECT_EQ(queue(own_), "01,41,11");
+    EXPECT_EQ(queue(kOther), "00");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(titles(*site, kOther), "2484 总店书甲 1=3, 2485 总店书乙 1=3, 2486 三店书 1=3");
     EXPECT_EQ(text(head(), "select trans_flag from wq_sell where store_no=:s", {{"s", kOther}}), "0");

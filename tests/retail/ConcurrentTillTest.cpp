@@ -317,20 +317,26 @@ TEST_F(ConcurrentTillTest, TheTillAndTheRentalCounterTakeOneLockForOneMembersMon
                    "0,1,1,'6',current_timestamp,30,'R')",
                    {{"s", core::G().Gs_StoreNo}});
     core::SetConfigValue("SALEPREMONEYTYPE", "0");
+    // Either counter may be the one refused: each says it in its own words.
     struct Case {
         const char* first;
         const char* second;
-        const char* refusal;
+        QStringList refusals;
     } cases[] = {
-        {"till-withdraw", "till-withdraw", "预收款不够,当前余额为:40.00"},
-        {"till-withdraw", "rental-withdraw", "预收款不够,当前余额为:40.00"},
-        {"till-prepaid", "rental-prepaid", "预收款不够,请追加预收款!"},
+        {"till-withdraw", "till-withdraw", {"预收款不够,当前余额为:40.00"}},
+        {"till-withdraw", "rental-withdraw", {"预收款不够,当前余额为:40.00"}},
+        {"till-prepaid",
+         "rental-prepaid",
+         {"预收款不够,请追加预收款!", "预收款不够,请追加预收款!当前余额为:40.00"}},
     };
     for (const Case& c : cases) {
         const QString tag = QStringLiteral("%1-%2").arg(c.first, c.second);
         SCOPED_TRACE(tag.toStdString());
-        EXPECT_EQ(spendTwice(c.first, tag, c.second),
-                  QStringLiteral("refused ") + QString::fromUtf8(c.refusal) + QStringLiteral("|saved"));
+        const QString said = spendTwice(c.first, tag, c.second);
+        QStringList expected;
+        for (const QString& refusal : c.refusals)
+            expected << QStringLiteral("refused ") + refusal + QStringLiteral("|saved");
+        EXPECT_TRUE(expected.contains(said)) << said.toStdString();
         EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(),
                          40);
         EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 2);

@@ -8,6 +8,7 @@
 #include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
 #include "support/DbFixture.h"
+#include "support/ModalBoxes.h"
 #include "support/WindowKeys.h"
 
 #include <QApplication>
@@ -21,17 +22,6 @@
 #include <memory>
 
 namespace {
-
-void press(Qt::Key key) {
-    if (QWindow* w = QGuiApplication::focusWindow())
-        QTest::keyClick(w, key);
-}
-// A code as a scanner sends it: its digits and Enter, one key after the other.
-void scanKeys(const char* code) {
-    for (const char* c = code; *c; ++c)
-        press(Qt::Key(QTest::asciiToKey(*c)));
-    press(Qt::Key_Return);
-}
 
 // Runs act once, inside the pick list's own event loop, as soon as the list has the keyboard.
 class OnPickList {
@@ -142,10 +132,10 @@ TEST_F(PickListKeysTest, TheNextScanPicksAndWaitsForTheNextLine) {
         bool closedByEnter = false;
         OnPickList pick([&](masterdata::TBookSelForm& list) {
             rowsHadKeyboard = QApplication::focusWidget() == list.DBGrid1;
-            scanKeys("9787000000002");
+            test::TypeAndEnter("9787000000002");
             closedByEnter = !list.isVisible();
         });
-        scanKeys("9787000000001");
+        test::TypeAndEnter("9787000000001");
         ASSERT_TRUE(pick.opened) << "no pick list";
         EXPECT_TRUE(rowsHadKeyboard);
         EXPECT_TRUE(closedByEnter) << "Enter picked nothing";
@@ -153,7 +143,7 @@ TEST_F(PickListKeysTest, TheNextScanPicksAndWaitsForTheNextLine) {
         EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000002")) << "the scan was lost";
         ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
         r.codeBox->setFocus();
-        press(Qt::Key_Return);
+        test::PressKey(Qt::Key_Return);
         EXPECT_EQ(r.books(), (std::vector<int>{1, 2}));
     }
 }

@@ -805,7 +805,8 @@ void TBookRentForm::printReceipt(const RentalSaveResult& Saved) {
 }
 
 void TBookRentForm::AddBtnClick() {
-    if (!Lines.empty() && !ui::AskYesNo(QStringLiteral("确认操作新单吗？")))
+    if (!Lines.empty() &&
+        !ui::AskYesNoWhileTyping(QStringLiteral("确认操作新单吗？"), QStringLiteral("提示"), CT_ISBN))
         return;
     NewOrder();
 }

@@ -497,7 +497,8 @@ void TBookSaleForm::clearEditMark() {
 }
 
 void TBookSaleForm::AddBtnClick() {
-    if (!TQ_BookSInfo.isEmpty() && !ui::AskYesNo(QStringLiteral("确认操作新单吗？"), QStringLiteral("提示")))
+    if (!TQ_BookSInfo.isEmpty() &&
+        !ui::AskYesNoWhileTyping(QStringLiteral("确认操作新单吗？"), QStringLiteral("提示"), CT_ISBN))
         return;
     NewSale();
 }
@@ -713,7 +714,8 @@ bool TBookSaleForm::CanClose() {
             ui::ShowMessage(QStringLiteral("已有选书记录,必须保存后才能退出!,数量若有错误,可以改为0"));
             return false;
         }
-        if (!ui::AskYesNo(QStringLiteral("确认退出吗？"), QStringLiteral("提示")))
+        // A scanner's Enter must not answer it and drop the lines with the till.
+        if (!ui::AskYesNoWhileTyping(QStringLiteral("确认退出吗？"), QStringLiteral("提示"), CT_ISBN))
             return false;
     }
     return true;

@@ -515,24 +515,31 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
     test::TypeAndEnter("M070");
     test::TypeAndEnter("9787111111113");
     ASSERT_EQ(f.Lines.size(), 1u);
-    {
+    // Closing the counter (Esc) and a new rental (Alt+N) both drop the line.
+    asked.clear();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers{}},
+                                         std::pair{Qt::Key_N, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        f.CT_ISBN->clear();
+        f.CT_ISBN->setFocus();
         test::ModalBoxes boxes({[&](QMessageBox& box) {
             test::PressKeys("9787111111111"); // a scanner's code and Enter
             test::PressKey(Qt::Key_Return);
             openAfterEnter.push_back(box.isVisible());
             test::PressKey(Qt::Key_N);
         }});
-        test::PressKey(Qt::Key_Escape);
-        asked = boxes.texts();
+        test::PressKey(key, modifiers);
+        // Alt+N clicks 新单 once its press is shown: the question comes after.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }));
+        asked << boxes.texts();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(counter.isNull()) << "the scanner's Enter closed the counter";
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Lines.size(), 1u);
+        EXPECT_EQ(f.CT_ISBN->text(), QStringLiteral("9787111111111"));
     }
     ui::setPromptService(std::move(scripted));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("确认退出吗？")});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(counter.isNull()) << "the scanner's Enter closed the counter";
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.Lines.size(), 1u);
-    EXPECT_EQ(f.CT_ISBN->text(), QStringLiteral("9787111111111"));
-    EXPECT_EQ(openAfterEnter, std::vector<bool>(3, true));
+    EXPECT_EQ(asked, QStringList({QStringLiteral("确认退出吗？"), QStringLiteral("确认操作新单吗？")}));
+    EXPECT_EQ(openAfterEnter, std::vector<bool>(4, true));
     delete counter;
 }
 

@@ -1195,6 +1195,47 @@ TEST_F(BookSaleFormTest, TheTillsQuestionsTakeOnlyAClickOrYN) {
     EXPECT_NEAR(WQdb().scalar("select sum(money_m) from jx_payother").toDouble(), 74.8, 0.001);
 }
 
+// A code scanned while the till asks whether to drop its lines (closing it, or a new sale) answers
+// nothing: the question stays until Y or N, the lines stay, and the code waits in 书号.
+TEST_F(BookSaleFormTest, AScanIntoAQuestionThatDropsTheLinesKeepsThem) {
+    addBook(1, "9787000000001", 25.2);
+    addBook(2, "9787000000002", 30);
+    const struct {
+        Qt::Key button;
+        const char* question;
+    } cases[] = {{Qt::Key_O, "确认退出吗？"}, {Qt::Key_N, "确认操作新单吗？"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        auto f = open();
+        showAtCodeBox(*f);
+        scanKeys("9787000000001");
+        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+        f->CT_ISBN->setFocus();
+        auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+        bool openAfterEnter = false;
+        QStringList asked;
+        {
+            test::ModalBoxes boxes({[&](QMessageBox& box) {
+                scanKeys("9787000000002");
+                openAfterEnter = box.isVisible();
+                press(Qt::Key_N);
+            }});
+            // The button's key clicks it once its press is shown: the question comes after.
+            test::PressKey(c.button, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }));
+            asked = boxes.texts();
+        }
+        ui::setPromptService(std::move(scripted));
+        EXPECT_EQ(asked, QStringList{c.question});
+        EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
+        EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
+        prompts->answer(ui::Answer::Yes); // 确认退出吗？
+        f->close();
+    }
+}
+
 // An amount refused in 加减预收款 does not stay there for the next member looked up.
 TEST_F(BookSaleFormTest, ARefusedTopUpIsNotKeptForTheNextMember) {
     core::G().SALEUSEPREMONEY = "1";

@@ -197,8 +197,10 @@ private:
     // Columns a search brought that the child window is too narrow for: the window widens
     // within the work area, unless the clerk has sized it since it opened.
     void widenWindow() {
+        // Only the grid's own child window: a list opened over a window (the pick list over the
+        // till) is a window of its own, and its columns must not widen the one below.
         QMdiSubWindow* sub = nullptr;
-        for (QWidget* p = grid_->parentWidget(); p && !sub; p = p->parentWidget())
+        for (QWidget* p = grid_->parentWidget(); p && !sub; p = p->isWindow() ? nullptr : p->parentWidget())
             sub = qobject_cast<QMdiSubWindow*>(p);
         if (!sub || !sub->mdiArea() || sub->isMaximized() ||
             sub->property(kOpenedSize).toSize() != sub->size())

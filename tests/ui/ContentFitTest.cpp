@@ -4,13 +4,17 @@
 #include "ui/FormWidgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,3 +116,41 @@ TEST(ContentFitTest, ADateColumnIsAsWideAsItsOwnFormatShowsADate) {
 }
 
 } // namespace
+
+// Columns a child window's grid cannot show widen that window; a list opened over it (a dialog
+// of its own, as the pick list over the till) leaves the window below as it was.
+TEST(ContentFitTest, OnlyTheGridsOwnChildWindowWidensForItsColumns) {
+    for (const bool inDialog : {false, true}) {
+        SCOPED_TRACE(inDialog ? "a dialog over the window" : "the window's own grid");
+        QMdiArea area;
+        area.resize(1400, 700);
+        area.show();
+        auto* form = new QWidget;
+        auto* formLayout = new QVBoxLayout(form);
+        QDialog dialog(form);
+        auto* dialogLayout = new QVBoxLayout(&dialog);
+        Grid grid(300, 0);
+        (inDialog ? dialogLayout : formLayout)->addWidget(&grid.view);
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        sub->resize(400, 300);
+        sub->show();
+        if (inDialog)
+            dialog.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        // As the work area opens a window: the size it opened at is the one it may widen from.
+        sub->setProperty(ui::kOpenedSize, sub->size());
+        const QSize before = sub->size();
+        // A search brings rows whose columns the grid cannot show.
+        for (int r = 0; r < 3; ++r)
+            grid.model.appendRow({new QStandardItem(kPublisher), new QStandardItem("9787020002207"),
+                                  new QStandardItem("99,999.99"), new QStandardItem(kLongRemark)});
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        if (inDialog)
+            EXPECT_EQ(sub->size(), before);
+        else
+            EXPECT_GT(sub->width(), before.width());
+        grid.view.setParent(nullptr);
+    }
+}

@@ -344,6 +344,46 @@ const Case kCases[] = {
          f.WQdb().execSql("delete from wq_bookinfo where store_no=:s and id=7", {{"s", f.store_}});
      }},
     // The maintenance routines that work on the own store.
+    // The split into a collecting database that holds the own store's cards already, cards 1 and 2
+    // there older than here: the own store listed its change of card 1, another store one of its
+    // card 2. Only the own store's listed change is taken over.
+    {"SplitTakesTheOwnListedCardChanges", &F::seed,
+     [](F& f) {
+         db::Connection& target = f.connectedSecond();
+         target.execSql("insert into wq_configure (name, myvalue) values ('TRANS_TMPMODE', '1')");
+         admin::BackupOptions o;
+         o.groups = {admin::BackupGroup::BookInfo};
+         for (const QString& store : {f.otherStore(), f.store_}) {
+             o.storeNo = store;
+             admin::BackupData(f.WQdb(), target, o, {});
+         }
+         target.execSql("update wq_bookinfo set name='旧名' where store_no=:s and id in (1, 2)",
+                        {{"s", f.store_}});
+         const QStringList others = test::StoreRows(target, f.otherStore());
+         EXPECT_TRUE(admin::SplitToCollectingDatabase(f.WQdb(), target, f.store_, {}))
+             << "the target is no collecting database";
+         if (!f.window().Btn_ConnectClick())
+             return QStringList{"the target did not open again"};
+         QStringList out = test::StoreRows(f.window().wqback_src, f.store_, false);
+         if (test::StoreRows(f.window().wqback_src, f.otherStore()) != others)
+             out << "the other store's rows in the target changed";
+         f.window_.reset();
+         QFile::remove(f.tempPath("jxlib000.fdb"));
+         return out;
+     },
+     [](F& f) {
+         const auto list = [&f](const QString& store, int book) {
+             f.WQdb().execSql("insert into jx_uptbooklist (store_no, book_id, ctype, trans_flag) "
+                              "values (:s, :b, '0', '0')",
+                              {{"s", store}, {"b", book}});
+         };
+         list(f.store_, 1);
+         // The other store's change only where there is another store (the runs beside one).
+         if (f.WQdb()
+                 .scalar("select count(*) from wq_bookinfo where store_no=:o", {{"o", f.otherStore()}})
+                 .toInt())
+             list(f.otherStore(), 2);
+     }},
     {"ClearSentOrders", &F::seed,
      [](F& f) {
          core::SetConfigValue("CLEARALLTRANSORDER", "1");
@@ -502,11 +542,18 @@ const Case kCases[] = {
      &F::divergeOperators},
     // Routines on every store of the database by design; the own store's header of S1 goes (the
     // other store's stays), its P1 header names another partner.
+    // The own store's lines of S1 and P1 are numbered above the other store's: a header is built
+    // from the first line of its own store's order.
     ROUTINE_EVERY_STORE(
         RebuildMissingHeaders, "重新生成总单", "", "",
-        f.WQdb().execSql("delete from wq_sell where store_no=:s and order_no='S1'", {{"s", f.store_}})),
+        f.WQdb().execSql("delete from wq_sell where store_no=:s and order_no='S1'", {{"s", f.store_}}),
+        f.WQdb().execSql("update wq_sellmemo set seq_no=seq_no+100 where store_no=:s and order_no='S1'",
+                         {{"s", f.store_}})),
     ROUTINE_EVERY_STORE(RebuildPurchaseHeaders, "重新生成总单1", "", "",
-                        f.WQdb().execSql("delete from wq_loading")),
+                        f.WQdb().execSql("delete from wq_loading"),
+                        f.WQdb().execSql("update wq_loadmemo set seq_no=seq_no+100 where store_no=:s and "
+                                         "order_no='P1'",
+                                         {{"s", f.store_}})),
     ROUTINE_EVERY_STORE(
         CopyHeaderValuesToLines, "同步数据", "", "",
         f.WQdb().execSql("delete from wq_sell where store_no=:s and order_no='S1'", {{"s", f.store_}}),

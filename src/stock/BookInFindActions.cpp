@@ -228,8 +228,10 @@ void TBookInFindForm::applyActionButtons() {
 // --- deleting, voiding, restoring ------------------------------------------------------------
 
 bool TBookInFindForm::changedSinceQuery(const QString& orderNo, const QString& action) {
+    // The query's time is taken once its rows were read: a change logged at that very instant
+    // is one the rows do not show.
     db::Query q = core::MainDb().exec(
-        QStringLiteral("select op_name,op_date from wq_log where op_type=:t and order_no=:o and op_date>:d "
+        QStringLiteral("select op_name,op_date from wq_log where op_type=:t and order_no=:o and op_date>=:d "
                        "order by op_date desc"),
         {{QStringLiteral("t"), core::OpLogType::Modify + OrderFindKindOf(Ii_SelOrderType).caption},
          {QStringLiteral("o"), orderNo},

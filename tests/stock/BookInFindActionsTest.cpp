@@ -196,6 +196,33 @@ TEST_F(BookInFindActionsTest, DeletingAsksThenReversesAndRequeries) {
     EXPECT_EQ(scalarInt("select count(*) from wq_pay"), 1);
 }
 
+// The query's time is taken once its rows were read: a change logged at that instant is one the
+// rows do not show and refuses the deletion; one logged a moment before is what they show.
+TEST_F(BookInFindActionsTest, AChangeAtTheQuerysOwnInstantIsOneTheRowsDoNotShow) {
+    setRight("BOOKOUT_DELE", true);
+    auto f = query(5);
+    const struct {
+        const char* order;
+        int msecs; // from the query's time
+        bool refused;
+    } cases[] = {{"S1", 0, true}, {"S2", -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        WQdb().execSql(
+            "insert into wq_log(op_type,order_no,op_name,op_date) values('修改批销单',:o,'李四',:d)",
+            {{"o", QLatin1String(c.order)}, {"d", f->Id_QryTime.addMSecs(c.msecs)}});
+        select(*f, c.order);
+        prompts->answer(ui::Answer::Yes);
+        f->DeleteBtnClick();
+        EXPECT_EQ(prompts->lastText().contains("李四"), c.refused) << prompts->lastText().toStdString();
+        EXPECT_EQ(
+            WQdb()
+                .scalar("select count(*) from wq_sell where order_no=:o", {{"o", QLatin1String(c.order)}})
+                .toInt(),
+            c.refused ? 1 : 0);
+    }
+}
+
 // The row takes back the stamp of its own change: deleting it next is not refused as changed
 // by another workstation.
 TEST_F(BookInFindActionsTest, AFieldChangedFromTheRowDoesNotBlockItsDeletion) {

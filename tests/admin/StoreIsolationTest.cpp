@@ -304,11 +304,19 @@ const Case kCases[] = {
          o.storeNo = f.otherStore();
          admin::BackupData(f.WQdb(), target, o, {});
          const QStringList others = test::StoreRows(target, f.otherStore());
+         // The other store's voucher line written after its own backup waits for its next one.
+         f.WQdb().execSql(
+             "insert into wq_paymemo (store_no, order_no, seq_no, sub_order_no, money_sum, "
+             "money_pay, money_no, ctype, trans_flag, sts) values (:o, 'G9', 1, 'S9', 5, 5, 0, 'G', "
+             "'0', '0')",
+             {{"o", f.otherStore()}});
          o.storeNo = f.store_;
          admin::BackupData(f.WQdb(), target, o, {});
          QStringList copied = test::StoreRows(target, f.store_, false);
-         if (test::StoreRows(target, f.otherStore()) != others)
-             copied << "the other store's rows in the target changed";
+         EXPECT_EQ(test::StoreRows(target, f.otherStore()), others)
+             << "the own store's backup wrote the other store's rows";
+         f.WQdb().execSql("delete from wq_paymemo where store_no=:o and order_no='G9'",
+                          {{"o", f.otherStore()}});
          f.window_.reset();
          QFile::remove(f.tempPath("jxlib000.fdb"));
          return copied;

@@ -409,6 +409,9 @@ const Case kCases[] = {
          f.WQdb().execSql("update wq_sellmemo set resp_no='' where store_no=:s and order_no='D1'",
                           {{"s", f.store_}});
          f.WQdb().execSql("delete from wq_sellmemo where store_no=:s and order_no='S1'", {{"s", f.store_}});
+         // The other store's D1 names a sale the repair would not choose: it stays as it is.
+         f.WQdb().execSql("update wq_sellmemo set resp_no='X9' where store_no<>:s and order_no='D1'",
+                          {{"s", f.store_}});
      }},
     ROUTINE(MakePublisherList, "生成出版社", "", ""),
     ROUTINE(MergeDuplicateBooks, "按ISBN单价出版社合并书目", "", ""),
@@ -444,7 +447,22 @@ const Case kCases[] = {
     ROUTINE_SOLD_OUT(DeleteBooksWithoutStock, "按库存为0删除书目", "", ""),
     ROUTINE_BOTH(RestoreBooks, "检查书目", "1", ""),
     ROUTINE_BOTH(RestoreBooksOfDistribution, "按分发单检查书目", "8", ""),
-    ROUTINE_BOTH(RestoreBooksOfHistory, "按进销史检查书目", "*", ""),
+    // The other store also sold book 8, whose card it lacks: only the own store's lines name the
+    // cards restored for it.
+    Case{.name = "RestoreBooksOfHistory",
+         .seed = &F::seedBoth,
+         .act = [](F& f) { return f.maintain(QStringLiteral("按进销史检查书目"), "*", ""); },
+         .afterMirror =
+             [](F& f) {
+                 f.divergeBoth();
+                 f.WQdb().execSql(
+                     "insert into wq_sellmemo (store_no, order_no, seq_no, book_id, isbn, book_name, price, "
+                     "book_num, ctype, client_id, sts_time) select distinct store_no, 'S8', 1, 8, '978', "
+                     "'书', "
+                     "18, 1, 'S', 8, current_timestamp from wq_sellmemo where store_no<>:s",
+                     {{"s", f.store_}});
+             },
+         .second = [](F& f) -> db::Connection& { return f.other(); }},
     ROUTINE(AddMissingStockRows, "检查库存记录", "", ""),
     ROUTINE_READS_OTHER(CheckPrices, "检查单价", "", ""),
     ROUTINE_READS_OTHER(CheckPricesInStock, "比对有库存单价", "", ""),

@@ -304,7 +304,11 @@ const Case kCases[] = {
          o.storeNo = f.otherStore();
          admin::BackupData(f.WQdb(), target, o, {});
          const QStringList others = test::StoreRows(target, f.otherStore());
-         // The other store's voucher line written after its own backup waits for its next one.
+         // The other store's partner and voucher line written after its own backup wait for its next.
+         f.WQdb().execSql(
+             "insert into wq_client (store_no, id, ctype, name, sts, trans_flag) values (:o, 99, "
+             "'C', '新单位', '0', '0')",
+             {{"o", f.otherStore()}});
          f.WQdb().execSql(
              "insert into wq_paymemo (store_no, order_no, seq_no, sub_order_no, money_sum, "
              "money_pay, money_no, ctype, trans_flag, sts) values (:o, 'G9', 1, 'S9', 5, 5, 0, 'G', "
@@ -317,6 +321,7 @@ const Case kCases[] = {
              << "the own store's backup wrote the other store's rows";
          f.WQdb().execSql("delete from wq_paymemo where store_no=:o and order_no='G9'",
                           {{"o", f.otherStore()}});
+         f.WQdb().execSql("delete from wq_client where store_no=:o and id=99", {{"o", f.otherStore()}});
          f.window_.reset();
          QFile::remove(f.tempPath("jxlib000.fdb"));
          return copied;

@@ -304,24 +304,58 @@ const Case kCases[] = {
          o.storeNo = f.otherStore();
          admin::BackupData(f.WQdb(), target, o, {});
          const QStringList others = test::StoreRows(target, f.otherStore());
-         // The other store's partner and voucher line written after its own backup wait for its next.
-         f.WQdb().execSql(
-             "insert into wq_client (store_no, id, ctype, name, sts, trans_flag) values (:o, 99, "
-             "'C', '新单位', '0', '0')",
-             {{"o", f.otherStore()}});
-         f.WQdb().execSql(
-             "insert into wq_paymemo (store_no, order_no, seq_no, sub_order_no, money_sum, "
-             "money_pay, money_no, ctype, trans_flag, sts) values (:o, 'G9', 1, 'S9', 5, 5, 0, 'G', "
-             "'0', '0')",
-             {{"o", f.otherStore()}});
+         // What the other store writes after its own backup waits for its next one: a row of every
+         // table the backup copies, later than all it holds.
+         const QVariantMap other{{"o", f.otherStore()}};
+         const std::pair<const char*, const char*> late[] = {
+             {"insert into wq_bookinfo (store_no, id, isbn, name, price, sts) values (:o, 99, '9787', "
+              "'新书', 9, '0')",
+              "delete from wq_bookinfo where store_no=:o and id=99"},
+             {"insert into wq_libup (store_no, book_id, lib_no, lib, fst_lib, lib_low, sts, sts_time, "
+              "trans_flag) "
+              "values (:o, 99, 1, 1, 0, 0, '0', dateadd(1 day to current_timestamp), '0')",
+              "delete from wq_libup where store_no=:o and book_id=99"},
+             {"insert into wq_client (store_no, id, ctype, name, sts, trans_flag) values (:o, 99, 'C', "
+              "'新单位', "
+              "'0', '0')",
+              "delete from wq_client where store_no=:o and id=99"},
+             {"insert into wq_loading (store_no, order_no, client_id, order_date, ctype, sts, sts_time) "
+              "values "
+              "(:o, 'P99', 7, dateadd(1 day to current_timestamp), 'I', '0', dateadd(1 day to "
+              "current_timestamp))",
+              "delete from wq_loading where store_no=:o and order_no='P99'"},
+             {"insert into wq_loadmemo (store_no, order_no, seq_no, book_id, book_num, ctype, sts_time) "
+              "values "
+              "(:o, 'P99', 1, 99, 1, 'I', dateadd(1 day to current_timestamp))",
+              "delete from wq_loadmemo where store_no=:o and order_no='P99'"},
+             {"insert into wq_sell (store_no, order_no, client_id, order_date, ctype, sts, sts_time) values "
+              "(:o, 'S99', 8, dateadd(1 day to current_timestamp), 'S', '0', dateadd(1 day to "
+              "current_timestamp))",
+              "delete from wq_sell where store_no=:o and order_no='S99'"},
+             {"insert into wq_sellmemo (store_no, order_no, seq_no, book_id, book_num, ctype, client_id, "
+              "sts_time) "
+              "values (:o, 'S99', 1, 99, 1, 'S', 8, dateadd(1 day to current_timestamp))",
+              "delete from wq_sellmemo where store_no=:o and order_no='S99'"},
+             {"insert into wq_pay (store_no, order_no, client_id, order_date, ctype, money_pay, sts_time) "
+              "values "
+              "(:o, 'G99', 8, current_timestamp, 'G', 5, dateadd(1 day to current_timestamp))",
+              "delete from wq_pay where store_no=:o and order_no='G99'"},
+             {"insert into wq_paymemo (store_no, order_no, seq_no, sub_order_no, money_sum, money_pay, "
+              "money_no, "
+              "ctype, trans_flag, sts) values (:o, 'G99', 1, 'S99', 5, 5, 0, 'G', '0', '0')",
+              "delete from wq_paymemo where store_no=:o and order_no='G99'"},
+             {"insert into jx_payother (store_no, rec_no, client_id, ctype, money_m, log_time, member_no, "
+              "trans_flag) values (:o, 99, 9, 'M', 5, dateadd(1 day to current_timestamp), 'M001', '0')",
+              "delete from jx_payother where store_no=:o and rec_no=99"}};
+         for (const auto& [write, remove] : late)
+             f.WQdb().execSql(write, other);
          o.storeNo = f.store_;
          admin::BackupData(f.WQdb(), target, o, {});
          QStringList copied = test::StoreRows(target, f.store_, false);
          EXPECT_EQ(test::StoreRows(target, f.otherStore()), others)
              << "the own store's backup wrote the other store's rows";
-         f.WQdb().execSql("delete from wq_paymemo where store_no=:o and order_no='G9'",
-                          {{"o", f.otherStore()}});
-         f.WQdb().execSql("delete from wq_client where store_no=:o and id=99", {{"o", f.otherStore()}});
+         for (const auto& [write, remove] : late)
+             f.WQdb().execSql(remove, other);
          f.window_.reset();
          QFile::remove(f.tempPath("jxlib000.fdb"));
          return copied;

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusTipEvent>
@@ -445,6 +446,7 @@ void TBookSaleForm::NewSale() {
     SaveBtn->setEnabled(true);
     PrintBtn->setEnabled(false);
     Et_MemberNo->clear();
+    memberLookedUp_.clear();
     lbl_MemberName->clear();
     Ii_MemberClientID = 0;
     Member = {};
@@ -751,6 +753,19 @@ bool TBookSaleForm::eventFilter(QObject* watched, QEvent* event) {
     // after the member's prepaid share is told and taken off 应收.
     if (watched == Et_Cash && event->type() == QEvent::FocusIn)
         guard([this] { settlePrepaid(); });
+    if (watched == Et_MemberNo && event->type() == QEvent::FocusOut) {
+        // A number typed in the box is looked up on the way out when the clerk moves on in the till
+        // (Alt+Y to 加减预收款 straight away): a member found leaves the cursor where the clerk sent
+        // it, not in 书号 as after Enter, and the top-up then books the member the box names. A
+        // number of no member is told once and keeps the cursor in the box.
+        const QPointer<QWidget> next = QApplication::focusWidget();
+        if (next && next != Et_MemberNo && isAncestorOf(next) &&
+            Et_MemberNo->text().trimmed() != memberLookedUp_) {
+            guard([this] { Et_MemberNoKeyPress(); });
+            if (next && Ii_MemberClientID != 0)
+                next->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -255,6 +255,8 @@ private:
     QString lookupCode_;     // the code it looks up (converted when the lookup converts it)
     bool closingConfirmed_ = false;
     QString prepaidSettledFor_; // prepaidKey() when the share was last told
+    // The member box's text after its last lookup (the member's number when one was found).
+    QString memberLookedUp_;
 };
 
 } // namespace retail

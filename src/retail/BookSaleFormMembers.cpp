@@ -60,6 +60,7 @@ void TBookSaleForm::fillMember(const TillMemberRow& row) {
 
 void TBookSaleForm::Et_MemberNoKeyPress() {
     const QString x = Et_MemberNo->text().trimmed();
+    memberLookedUp_ = x;
     const bool hadMember = Ii_MemberClientID > 0;
     // An amount typed (or refused) for the member before is not booked for the one looked up now.
     Et_AddPreMoney->clear();
@@ -90,6 +91,7 @@ void TBookSaleForm::Et_MemberNoKeyPress() {
         break;
     }
     Et_MemberNo->setText(found.row.member_no);
+    memberLookedUp_ = Et_MemberNo->text().trimmed();
     fillMember(found.row);
     if (found.row.in_date.isValid() && core::GetServerDateTime() > found.row.in_date)
         ui::ShowMessage(QStringLiteral("注意!会员身份已到期!"));

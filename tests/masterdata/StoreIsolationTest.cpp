@@ -4,10 +4,13 @@
 #include "support/StoreIsolation.h"
 #include "core/RunState.h"
 #include "masterdata/BookSave.h"
+#include "masterdata/BookSelForm.h"
 #include "masterdata/BookWindows.h"
 #include "masterdata/BooksForm.h"
 #include "masterdata/DataMerge.h"
 #include "masterdata/Remarks.h"
+
+#include "db/Dataset.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -72,6 +75,24 @@ public:
         exec("insert into wq_remark(store_no,rec_no,client_id,title,content,sts,trans_flag) "
              "values(:s,900,7,'来电','要书','0','1')");
     }
+    // Book 101 held in warehouses 1 (一号仓) and 2 (二号仓) of the own store, two warehouses in use.
+    void seedWarehouses() {
+        seed();
+        core::G().Gi_LibCnt = 2;
+        core::G().Gi_LibNo = 1;
+        for (auto [id, name] : {std::pair{1, "一号仓"}, {2, "二号仓"}})
+            exec("update or insert into wq_lib_info(store_no,id,lib_name,remark) values(:s,:id,:n,'') "
+                 "matching (store_no,id)",
+                 {{"id", id}, {"n", QString::fromUtf8(name)}});
+    }
+};
+
+// The window the pick list hands its books to; nothing is picked here.
+class NoPicks : public core::IBookReceiver {
+public:
+    core::BookReceiverKind BookReceiverKindOf() const override { return core::BookReceiverKind::Till; }
+    QWidget* ReceiverWindow() override { return nullptr; }
+    void AddMemo(const db::Dataset&, const core::BookHandOver&) override { ADD_FAILURE() << "picked"; }
 };
 
 using Case = test::IsolationCase<CatalogueIsolation>;
@@ -144,6 +165,33 @@ const Case kCases[] = {
          const std::optional<MergeBookInfo> book = FindMergeBook(f.own(), "101");
          return QStringList{book ? QString::number(book->price) + book->name : QString(),
                             QString::number(PartnerHasKind(f.own(), 5, "P"))};
+     }},
+    // The pick list's warehouse chosen by its name shows the candidates of the own store's
+    // warehouse of that name. The own warehouses swapped names after the other store copied them.
+    {"PickListWarehouseByName", &F::seedWarehouses,
+     [](F& f) {
+         db::Dataset books;
+         books.setSql("select b.*,w.lib_no,w.lib from wq_bookinfo b join wq_libup w on w.store_no=b.store_no "
+                      "and w.book_id=b.id where b.store_no=:s and b.id=101 order by w.lib_no");
+         books.setParam("s", f.own());
+         books.open();
+         NoPicks receiver;
+         const int chosenBefore = TBookSelForm::Gi_BookSelLibNo;
+         QStringList shown;
+         {
+             TBookSelForm list(receiver, books);
+             list.cbx_Lib->setCurrentIndex(list.cbx_Lib->findText(QStringLiteral("二号仓")));
+             list.cbx_LibChange();
+             for (int row : list.VisibleRows())
+                 shown << books.valueAt(row, books.fieldIndex("lib_no")).toString();
+         }
+         TBookSelForm::Gi_BookSelLibNo = chosenBefore;
+         return shown;
+     },
+     [](F& f) {
+         for (auto [id, name] : {std::pair{1, "临时"}, {2, "一号仓"}, {1, "二号仓"}})
+             f.exec("update wq_lib_info set lib_name=:n where store_no=:s and id=:id",
+                    {{"id", id}, {"n", QString::fromUtf8(name)}});
      }},
 };
 

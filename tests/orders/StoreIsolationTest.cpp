@@ -229,6 +229,64 @@ public:
             {{"s", own()}, {"d", when()}});
     }
 
+    // The sources a conversion settles: the customer orders of seedSalesSide, a distribution D1
+    // to customer 31 (3 of book 101, 1 of book 102) and stock of both books.
+    void seedConversionSources() {
+        seedSalesSide();
+        for (int book : {101, 102})
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
+                           "values(:s,:b,1,100,'A-1')",
+                           {{"s", own()}, {"b", book}});
+        WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sts,order_date,sts_time) "
+                       "values(:s,'D1',31,'D','0',:d,:d)",
+                       {{"s", own()}, {"d", when()}});
+        for (auto [seq, book, num] : {std::tuple{1, 101, 3}, {2, 102, 1}})
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time) values(:s,'D1',:q,"
+                ":b,'9787','书','人民',50,0.7,:n,:n*50,:n*35,1,31,'D','0',:d)",
+                {{"s", own()}, {"q", seq}, {"b", book}, {"n", num}, {"d", when()}});
+    }
+    // Every open order of the kind (收订 or 分发; of customer 31 when `customer`) summarised and
+    // converted whole into a new window of the target, which is saved to partner `partner`.
+    // Returns what the conversion window showed.
+    QStringList convertAndSave(QRadioButton* TFm_OrderConvert::*kind, const char* target, int partner,
+                               bool customer) {
+        QMdiArea area;
+        auto* w = new TFm_OrderConvert;
+        area.addSubWindow(w);
+        w->FromDateCheck->setChecked(false);
+        w->ToDateCheck->setChecked(false);
+        (w->*kind)->setChecked(true);
+        w->RG_OrderSelClick();
+        w->cb_CovList->setCurrentText(QString::fromUtf8(target));
+        w->cb_AddRecType->setCurrentText("新开窗口");
+        if (customer) {
+            w->CT_Client_ID->setText("31");
+            w->CT_Client_IDEnter();
+        }
+        w->Btn_QueryClick();
+        QStringList shown = test::ShownTexts(w);
+        // The warehouse list offers every store's warehouses, as the window always has.
+        shown.removeIf([](const QString& line) { return line.startsWith(u"cbx_Lib="); });
+        w->Btn_ConvertClick();
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        if (w->IFM_BookIn) {
+            w->IFM_BookIn->CT_Client_ID->setText(QString::number(partner));
+            w->IFM_BookIn->CT_Client_IDEnter();
+            w->IFM_BookIn->SaveBtnClick();
+        } else if (w->IFM_BookSell) {
+            w->IFM_BookSell->CT_Client_ID->setText(QString::number(partner));
+            w->IFM_BookSell->CT_Client_IDEnter();
+            prompts->answer(ui::Answer::Ok); // 成功保存记录
+            w->IFM_BookSell->SaveBtnClick();
+        } else {
+            ADD_FAILURE() << "nothing converted";
+        }
+        EXPECT_EQ(prompts->pendingAnswers(), 0u) << prompts->texts().join(" | ").toStdString();
+        return shown;
+    }
+
     // Temporary order lines of a department, by book and partner name, not yet matched.
     void seedClassOrder() {
         seed();
@@ -524,6 +582,18 @@ const Case kCases[] = {
      [](F& f) {
          f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='Y1'", {{"s", f.own()}});
      }},
+    // Conversions that settle their sources: customer orders into a purchase order and
+    // distributions into a sale mark the source lines; customer orders and distributions into a
+    // distribution take the copies off them. Each stamps the source headers. The other store's
+    // orders of the same numbers and books keep their lines and stamps.
+    {"CustomerOrdersMarkedByAPurchaseOrder", &F::seedConversionSources,
+     [](F& f) { return f.convertAndSave(&TFm_OrderConvert::RB_Y, "转报订单", 7, false); }},
+    {"DistributionMarkedByASale", &F::seedConversionSources,
+     [](F& f) { return f.convertAndSave(&TFm_OrderConvert::RB_D, "转销售单", 31, true); }},
+    {"CustomerOrdersLoweredByADistribution", &F::seedConversionSources,
+     [](F& f) { return f.convertAndSave(&TFm_OrderConvert::RB_Y, "转分发单", 31, false); }},
+    {"DistributionLoweredByADistribution", &F::seedConversionSources,
+     [](F& f) { return f.convertAndSave(&TFm_OrderConvert::RB_D, "转分发单", 31, false); }},
     // Reading: the summary and source lines of the open customer orders.
     {"OrderConvertSummary", &F::seedSalesSide,
      [](F&) {

@@ -20,6 +20,7 @@
 #include "support/MembShareServer.h"
 #include "support/ModalBoxes.h"
 #include "support/PseudoTerminal.h"
+#include "support/StoreMirror.h"
 #include "support/WindowKeys.h"
 
 #include <QApplication>
@@ -1262,6 +1263,85 @@ TEST_F(BookSaleFormTest, ARefusedTopUpIsNotKeptForTheNextMember) {
     press(Qt::Key_Return);
     EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother").toInt(), 0);
     EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+// A member number typed and left with Alt+Y (加减预收款) is looked up on the way out: on a fresh till,
+// over a member loaded before and on a new sale for the member of the last one. The amount then
+// typed in the box books the member the number names; a number of no member is told once and
+// books nothing. Another store's member of the same number, written first, keeps its money.
+TEST_F(BookSaleFormTest, AltYAfterAMemberNumberTopsUpThatMember) {
+    core::G().SALEUSEPREMONEY = "1";
+    const QString other = QStringLiteral("80009");
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+                   "values(:s,30,'M','M001','别店会员',1,0,:e)",
+                   {{"s", other}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(800,30,1,'M',:s,100,'M001')",
+                   {{"s", other}});
+    addMember(30, "M001", 1);
+    addMember(31, "M002", 1);
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                   "values(900,30,1,'M',:s,12.5,'M001')",
+                   {{"s", store_}});
+    allowTopUps();
+    auto balance = [&](int id, const char* no) {
+        return WQdb()
+            .scalar("select coalesce(sum(money_m),0) from jx_payother where store_no=:s and client_id=:id "
+                    "and member_no=:no and ctype='M'",
+                    {{"s", store_}, {"id", id}, {"no", QLatin1String(no)}})
+            .toDouble();
+    };
+    const QStringList otherBefore = test::StoreRows(WQdb(), other);
+    auto f = open();
+    showAtCodeBox(*f);
+    auto typeMember = [&](const char* member) {
+        f->Et_MemberNo->setFocus();
+        f->Et_MemberNo->selectAll();
+        test::PressKeys(member);
+        test::PressKey(Qt::Key_Y, Qt::AltModifier);
+    };
+    auto topUp = [&](const char* amount) {
+        ASSERT_EQ(QApplication::focusWidget(), f->Et_AddPreMoney);
+        prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？
+        test::TypeAndEnter(amount);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u) << prompts->texts().join(" | ").toStdString();
+    };
+
+    typeMember("M404");
+    EXPECT_EQ(prompts->lastText(), "没有此编号的会员");
+    EXPECT_EQ(QApplication::focusWidget(), f->Et_MemberNo);
+    prompts->clear();
+    test::PressKey(Qt::Key_Y, Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), f->Et_AddPreMoney);
+    test::TypeAndEnter("50");
+    EXPECT_EQ(prompts->texts(), QStringList{"会员编号不正确"});
+    prompts->clear();
+
+    typeMember("M001");
+    topUp("30");
+    EXPECT_EQ(f->Ii_MemberClientID, 30);
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "42.50");
+    EXPECT_DOUBLE_EQ(balance(30, "M001"), 42.5);
+
+    typeMember("M002");
+    topUp("5");
+    EXPECT_EQ(f->Ii_MemberClientID, 31);
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "5.00");
+
+    // 新单 by its key: the button is clicked once its press is shown.
+    test::PressKey(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Ii_MemberClientID == 0; }));
+    typeMember("M002");
+    topUp("1");
+    EXPECT_EQ(f->Lbl_PreMoney->text(), "6.00");
+
+    EXPECT_DOUBLE_EQ(balance(31, "M002"), 6);
+    EXPECT_DOUBLE_EQ(balance(30, "M001"), 42.5);
+    EXPECT_EQ(WQdb().scalar("select count(*) from jx_payother where store_no=:s", {{"s", store_}}).toInt(),
+              4);
+    EXPECT_EQ(f->CT_ISBN->text(), "") << "no amount typed into the code box";
+    EXPECT_FALSE(prompts->sawText("会员编号不正确"));
+    EXPECT_EQ(test::StoreRows(WQdb(), other), otherBefore);
 }
 
 // A day at the till and the rental counter, keys as the clerk types them: members' sales reached by

@@ -3,6 +3,7 @@
 // windows that read show the same with the mirror present.
 #include "support/StoreIsolation.h"
 #include "core/BookLookup.h"
+#include "core/PackLabelOpener.h"
 #include "core/Period.h"
 #include "core/RunState.h"
 #include "masterdata/ProviderForm.h"
@@ -10,6 +11,7 @@
 #include "stock/AnalysisPopups.h"
 #include "stock/BookAnalysis.h"
 #include "stock/BookHistory.h"
+#include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
 #include "stock/ClassToTForm.h"
 #include "stock/ClassTotals.h"
@@ -761,6 +763,58 @@ const Case kCases[] = {
              }
          EXPECT_FALSE(shown.isEmpty());
          return shown;
+     }},
+    // Reading: the order lookup's package labels of a sale, the warehouses its transfer print
+    // names, its operator lists and whether an order's maker is of the operator's group. The
+    // own maker joins another group once mirrored; the other store's keeps the operator's.
+    {"OrderLookupLabelsAndOperators",
+     [](F& f) {
+         f.seedDocuments();
+         // The transfer is the supplier's delivery moved on: its lines name the partner.
+         for (const char* table : {"wq_loading", "wq_loadmemo"})
+             f.WQdb().execSql(
+                 QStringLiteral("update %1 set client_id=101 where store_no=:s and order_no='L1'")
+                     .arg(QLatin1String(table)),
+                 {{"s", f.store_}});
+         f.WQdb().execSql(
+             "insert into wq_operator(store_no,id,name,rank,sts) values(:s,'0105','制单甲','0','0')",
+             {{"s", f.store_}});
+     },
+     [](F&) {
+         TBookInFindForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         QStringList shown = texts(w, {"cb_Operator", "cbx_man"});
+         shown << QString::number(w.IsSameOperatorGroup(QStringLiteral("制单甲")));
+         core::PackLabelRequest seen;
+         const auto kept = core::detail::openerSlot<core::PackLabelRequest>();
+         core::SetPackLabelOpener([&](QWidget*, const core::PackLabelRequest& r) -> QWidget* {
+             seen = r;
+             return nullptr;
+         });
+         for (int kind : {5, 9}) {
+             w.LB_ItemSel->setCurrentRow(kind);
+             w.FromDateCheck->setChecked(false);
+             w.ToDateCheck->setChecked(false);
+             EXPECT_TRUE(w.BitBtn2Click());
+             db::ResultList& heads = w.Headers();
+             EXPECT_GT(heads.rowCount(), 0) << kind;
+             for (int r = 0; r < heads.rowCount(); ++r) {
+                 w.DBGrid1()->setCurrentIndex(w.DBGrid1()->model()->index(r, 0));
+                 seen = {};
+                 w.Btn_PrnLabelClick();
+                 // The print's own time is the clock's.
+                 QStringList print = w.SingleDocumentItems(r);
+                 print.replaceInStrings(QRegularExpression(QStringLiteral("打印日期:.*$")),
+                                        QStringLiteral("打印日期:"));
+                 shown << test::ResultRows({seen.sql, seen.params}) << print;
+             }
+         }
+         core::SetPackLabelOpener(kept);
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_operator set id='0205' where store_no=:s and id='0105'",
+                          {{"s", f.store_}});
      }},
 };
 

@@ -226,7 +226,32 @@ const Case kCases[] = {
      [](F& f) { return DeleteOrder(f.doc(0, "I1"), removal(true)), none(); }},
     {"VoidPurchaseReturn", &F::seedDocuments,
      [](F& f) { return DeleteOrder(f.doc(1, "B1"), removal(false)), none(); }},
-    {"VoidSale", &F::seedDocuments, [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(false)), none(); }},
+    // The voided sale's remark keeps the own header's words; the other store's header of that
+    // number still has the old ones.
+    {"VoidSale", &F::seedDocuments, [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(false)), none(); },
+     [](F& f) {
+         f.WQdb().execSql("update wq_sell set remark='本店备注' where store_no=:s and order_no='S1'",
+                          {{"s", f.store_}});
+     }},
+    // A member's retail sale deleted with its prepaid rows.
+    {"DeleteMembersRetailSale",
+     [](F& f) {
+         f.seedDocuments();
+         f.order("T1", "S", 1, {{1, 1, 2}, {3, 2, 1}});
+         f.WQdb().execSql("update wq_sell set client_ono='M001' where store_no=:s and order_no='T1'",
+                          {{"s", f.store_}});
+         int rec = 20;
+         for (const char* remark : {"T1", "自动:T1", "T9"})
+             f.WQdb().execSql(
+                 "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,"
+                 "remark,operator,trans_flag) values(:s,:r,201,1,'M',10,:d,:m,'管理员','0')",
+                 {{"s", f.store_}, {"r", ++rec}, {"d", F::when()}, {"m", QString::fromUtf8(remark)}});
+     },
+     [](F& f) {
+         DeleteOptions o = removal(true);
+         o.useMemberPrepay = true;
+         return DeleteOrder(f.doc(8, "T1"), o), none();
+     }},
     {"DeleteSaleKeepingStock", &F::seedDocuments,
      [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(true, true)), none(); }},
     {"DeleteCustomerReturn", &F::seedDocuments,
@@ -814,6 +839,35 @@ const Case kCases[] = {
      },
      [](F& f) {
          f.WQdb().execSql("update wq_operator set id='0205' where store_no=:s and id='0105'",
+                          {{"s", f.store_}});
+     }},
+    // Reading: the customer orders placed through a report order of a maker. The own report
+    // order's maker changes once mirrored; the other store's keeps the old one.
+    {"HistoryOfCustomerOrdersByReportMaker",
+     [](F& f) {
+         f.seedDocuments();
+         f.WQdb().execSql("update wq_sellmemo set resp_no='X1' where store_no=:s and order_no='Y1'",
+                          {{"s", f.store_}});
+     },
+     [](F& f) {
+         QStringList rows;
+         for (const char* maker : {"本店甲", "管理员"}) {
+             HistoryCriteria c;
+             c.kind = kKindCustomerOrder;
+             c.storeNo = f.store_;
+             c.baoMan = QString::fromUtf8(maker);
+             c.from = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+             c.to = core::PeriodEnd(QDate(2024, 3, 31));
+             const HistorySql sql = BuildHistorySql(c);
+             const QStringList lines = test::ResultRows(sql.list);
+             // The own report order is the new maker's; the old one's has no lines here.
+             EXPECT_EQ(lines.isEmpty(), c.baoMan == u"管理员") << maker;
+             rows << c.baoMan << lines << test::ResultRows(sql.totals);
+         }
+         return rows;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_loading set operator='本店甲' where store_no=:s and order_no='X1'",
                           {{"s", f.store_}});
      }},
 };

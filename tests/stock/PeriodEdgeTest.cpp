@@ -2,6 +2,7 @@
 // end of the period: an order stamped on the opening's own instant is in the opening already,
 // one at the period's last moment counts, one on the first instant after it does not.
 #include "core/Period.h"
+#include "stock/AnalysisPopups.h"
 #include "stock/StockFixture.h"
 #include "stock/StockValue.h"
 #include "support/StoreMirror.h"
@@ -44,6 +45,25 @@ TEST_F(StockPeriodEdgeTest, OrdersOnTheOpeningAndAfterThePeriodAreLeftOut) {
         test::StampStoreTimes(WQdb(), store_, at);
         EXPECT_EQ(movements(), none) << at.toString(Qt::ISODateWithMs).toStdString();
     }
+}
+
+// The purchase history pop-up of the sales analysis lists a book's lines from the start of its
+// period on: a line stamped on the start itself is listed, one a moment before it is not.
+TEST_F(StockPeriodEdgeTest, TheHistoryPopupListsLinesFromTheInstantItsPeriodStarts) {
+    addBook(1, "红楼梦");
+    client(101, "P", "新华供应", "");
+    WQdb().execSql(
+        "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,book_num,ctype,client_id,"
+        "sts_time) values(:s,'I1',1,1,'红楼梦',3,'I',101,:t)",
+        {{"s", store_}, {"t", opening_}});
+    stock::TFM_AlyInHist popup(nullptr);
+    auto listed = [&] {
+        popup.ShowBook(1, "I", opening_);
+        return popup.TQ_List.recordCount();
+    };
+    EXPECT_EQ(listed(), 1);
+    test::StampStoreTimes(WQdb(), store_, opening_.addMSecs(-1));
+    EXPECT_EQ(listed(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "stock/StockFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/StoreMirror.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -403,6 +404,88 @@ TEST_F(StockValueTest, AnomalyListsFindDeletedBooksAndPriceDifferencesInThePerio
     EXPECT_EQ(list(Anomaly::PurchaseLinePriceDiffers), "I1/1/I");
     EXPECT_EQ(list(Anomaly::SaleLinePriceDiffers), "");
     EXPECT_EQ(list(Anomaly::PurchaseAndSalePriceDiffer), "I1/S1/1/12/10");
+}
+
+// The check's rows of one kind take the counts and lines stamped from the period's first instant
+// up to its last moment (23:59:59.5 of the last day) and leave those on the first instant after it.
+TEST_F(StockValueTest, CheckRowsTakeTheFirstInstantAndTheLastMomentOfThePeriod) {
+    addBook(1, "甲", 10);
+    const QDateTime from = at("2024-03-01 00:00:00"), to = core::PeriodEnd(QDate(2024, 3, 31));
+    const QDateTime inside = at("2024-03-15 12:00:00");
+    header("wq_loading", "I1", "I", inside, 4, 40, 30, 0);
+    header("wq_sell", "S1", "S", inside, 2, 20, 18, 12);
+    line("wq_loadmemo", "I1", 1, 1, "I", inside, 4, 10);
+    line("wq_sellmemo", "S1", 1, 1, "S", inside, 2, 10);
+    count(1, 1, 7, "1", inside);
+    auto rows = [&] {
+        QStringList out;
+        for (const CheckScope& scope : {CheckScope{store_}, CheckScope{store_, true, false, 1, 1}})
+            for (QChar kind : QStringLiteral("0IS")) {
+                const CheckRow r = KindRow(kind, scope, from, to);
+                out << QStringLiteral("%1:%2:%3").arg(kind).arg(r.quantity).arg(r.value);
+            }
+        return out.join(u' ').toStdString();
+    };
+    const std::string all = rows();
+    test::StampStoreTimes(WQdb(), store_, at("2025-01-01 00:00:00"));
+    const std::string none = rows();
+    ASSERT_NE(all, none);
+    for (const QDateTime& t : {from, to.addMSecs(-500)}) {
+        test::StampStoreTimes(WQdb(), store_, t);
+        EXPECT_EQ(rows(), all) << t.toString(Qt::ISODateWithMs).toStdString();
+    }
+    for (const QDateTime& t : {from.addMSecs(-1), to}) {
+        test::StampStoreTimes(WQdb(), store_, t);
+        EXPECT_EQ(rows(), none) << t.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
+// The anomaly lists read every store's lines, each line against its own store's title and its
+// own store's sales; a line stamped on the start is in the last period, one at the last moment of
+// the last day counts, one on the first instant after it does not.
+TEST_F(StockValueTest, AnomalyListsTakeEachLineWithItsOwnStoresTitleAndSalesUpToTheLastMoment) {
+    const QDateTime from = at("2024-03-01 00:00:00"), to = core::PeriodEnd(QDate(2024, 3, 31));
+    const QDateTime inside = at("2024-03-15 12:00:00");
+    addBook(1, "甲", 10);
+    addBook(1, "甲", 12, {}, QStringLiteral("图书"), QStringLiteral("人民"), kOtherStore);
+    addBook(99, "乙", 10, {}, QStringLiteral("图书"), QStringLiteral("人民"), kOtherStore);
+    line("wq_loadmemo", "I1", 1, 1, "I", inside, 1, 10);  // the own title's price
+    line("wq_loadmemo", "I1", 2, 99, "I", inside, 1, 10); // a title only the other store has
+    line("wq_sellmemo", "S1", 1, 1, "S", inside, 1, 10);  // sold as bought
+    line("wq_sellmemo", "S9", 1, 1, "S", inside, 1, 12, 1, "1", kOtherStore);
+    auto list = [&](Anomaly kind) {
+        const core::SqlCondition s = AnomalySql(kind, from, to);
+        QStringList rows;
+        db::Query q = WQdb().exec(s.text, s.params);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString().trimmed();
+            rows << cells.join('/');
+        }
+        rows.sort();
+        return rows.join(',').toStdString();
+    };
+    auto lists = [&] {
+        std::string out;
+        for (int k = 0; k < AnomalyNames().size(); ++k)
+            out += list(static_cast<Anomaly>(k)) + ';';
+        return out;
+    };
+    // The other store's sale at its own title's price is no anomaly either.
+    EXPECT_EQ(lists(), "I1/99;;;;;");
+    WQdb().execSql("update wq_loadmemo set price=11 where store_no=:s and order_no='I1' and seq_no=1",
+                   {{"s", store_}});
+    EXPECT_EQ(lists(), "I1/99;;I1/1/I;;I1/S1/1/11/10;");
+    const std::string all = lists();
+    for (const QDateTime& t : {from.addMSecs(1), to.addMSecs(-500)}) {
+        test::StampStoreTimes(WQdb(), store_, t);
+        EXPECT_EQ(lists(), all) << t.toString(Qt::ISODateWithMs).toStdString();
+    }
+    for (const QDateTime& t : {from, to}) {
+        test::StampStoreTimes(WQdb(), store_, t);
+        EXPECT_EQ(lists(), ";;;;;") << t.toString(Qt::ISODateWithMs).toStdString();
+    }
 }
 
 } // namespace

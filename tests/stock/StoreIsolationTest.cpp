@@ -2,22 +2,29 @@
 // the own store's rows exactly as it was, and works on the own store as it does alone; the
 // windows that read show the same with the mirror present.
 #include "support/StoreIsolation.h"
+#include "core/BookLookup.h"
+#include "core/PackLabelOpener.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "masterdata/ProviderForm.h"
 #include "orders/BookInForm.h"
 #include "stock/AnalysisPopups.h"
 #include "stock/BookAnalysis.h"
 #include "stock/BookHistory.h"
+#include "stock/BookInFindForm.h"
 #include "stock/CheckForm.h"
 #include "stock/ClassToTForm.h"
 #include "stock/ClassTotals.h"
 #include "stock/FM_BookHistory.h"
+#include "stock/LibAlertForm.h"
 #include "stock/LibQuery.h"
 #include "stock/OrderActions.h"
 #include "stock/OrderFind.h"
 #include "stock/SaleAnalyzingForm.h"
+#include "stock/StockCheck.h"
 #include "stock/StockFixture.h"
 #include "stock/StockTaking.h"
+#include "stock/StockValue.h"
 #include "stock/StockWork.h"
 #include "stock/TwoStoreFixture.h"
 
@@ -36,6 +43,7 @@ namespace {
 
 class StockIsolation : public test::StoreIsolation<test::StockTest> {
 public:
+    using DbTest::prompts;
     using StockTest::scalarInt;
     using StockTest::store_;
     using StockTest::WQdb;
@@ -186,12 +194,64 @@ DeleteOptions removal(bool clear, bool keepStock = false) {
     return o;
 }
 
+// An order window as the history and the analysis hand books to: it keeps each book's row as
+// the lookup read it.
+class BookTaker : public QWidget, public core::IBookReceiver {
+public:
+    core::BookReceiverKind BookReceiverKindOf() const override {
+        return core::BookReceiverKind::PurchaseOrder;
+    }
+    QWidget* ReceiverWindow() override { return this; }
+    void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override {
+        QStringList cells;
+        for (const char* field : {"id", "name", "price", "lib_no", "lib", "lib_position"})
+            cells << Books.value(QLatin1String(field)).toString().trimmed();
+        taken << cells.join(u'|') + u'|' + QString::number(Args.Quantity);
+    }
+    QStringList taken;
+};
+
+// The texts of the window's widgets whose object names are listed.
+QStringList texts(const QWidget& w, const QStringList& names) {
+    QStringList all = test::ShownTexts(&w), out;
+    for (const QString& line : all)
+        for (const QString& name : names)
+            if (line.startsWith(name + u'='))
+                out << line;
+    return out;
+}
+
 const Case kCases[] = {
     {"DeletePurchase", &F::seedDocuments,
      [](F& f) { return DeleteOrder(f.doc(0, "I1"), removal(true)), none(); }},
     {"VoidPurchaseReturn", &F::seedDocuments,
      [](F& f) { return DeleteOrder(f.doc(1, "B1"), removal(false)), none(); }},
-    {"VoidSale", &F::seedDocuments, [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(false)), none(); }},
+    // The voided sale's remark keeps the own header's words; the other store's header of that
+    // number still has the old ones.
+    {"VoidSale", &F::seedDocuments, [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(false)), none(); },
+     [](F& f) {
+         f.WQdb().execSql("update wq_sell set remark='本店备注' where store_no=:s and order_no='S1'",
+                          {{"s", f.store_}});
+     }},
+    // A member's retail sale deleted with its prepaid rows.
+    {"DeleteMembersRetailSale",
+     [](F& f) {
+         f.seedDocuments();
+         f.order("T1", "S", 1, {{1, 1, 2}, {3, 2, 1}});
+         f.WQdb().execSql("update wq_sell set client_ono='M001' where store_no=:s and order_no='T1'",
+                          {{"s", f.store_}});
+         int rec = 20;
+         for (const char* remark : {"T1", "自动:T1", "T9"})
+             f.WQdb().execSql(
+                 "insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,"
+                 "remark,operator,trans_flag) values(:s,:r,201,1,'M',10,:d,:m,'管理员','0')",
+                 {{"s", f.store_}, {"r", ++rec}, {"d", F::when()}, {"m", QString::fromUtf8(remark)}});
+     },
+     [](F& f) {
+         DeleteOptions o = removal(true);
+         o.useMemberPrepay = true;
+         return DeleteOrder(f.doc(8, "T1"), o), none();
+     }},
     {"DeleteSaleKeepingStock", &F::seedDocuments,
      [](F& f) { return DeleteOrder(f.doc(5, "S1"), removal(true, true)), none(); }},
     {"DeleteCustomerReturn", &F::seedDocuments,
@@ -492,6 +552,323 @@ const Case kCases[] = {
          QStringList shown = test::ShownTexts(&w);
          w.cbx_storeClick(); // the store box ticked off again: the own store's operators
          return shown << test::ShownTexts(&w);
+     }},
+    // The history's own-order edits beyond the whole order: one line, every line of its book, and
+    // a report order with the customer orders placed through it.
+    {"HistoryRemarkOfLinesAndReportOrders",
+     [](F& f) {
+         f.seedDocuments();
+         f.order("Y2", "Y", 102, {{1, 1, 5}, {2, 1, 1}});
+         f.WQdb().execSql("update wq_sellmemo set resp_no='X1' where store_no=:s and order_no='Y2'",
+                          {{"s", f.store_}});
+     },
+     [](F& f) {
+         QStringList n;
+         n << QString::number(UpdateHistoryRemark(f.WQdb(), kKindSales, {f.store_, "M1", "S", 2, 1},
+                                                  EditScope::ThisBook, true, QStringLiteral("1"),
+                                                  QString("行")));
+         n << QString::number(UpdateHistoryRemark(f.WQdb(), kKindSales, {f.store_, "M1", "S", 1, 1},
+                                                  EditScope::ThisBook, false, std::nullopt, QString("书")));
+         n << QString::number(UpdateHistoryRemark(f.WQdb(), kKindReport, {f.store_, "X1", "X", 1, 1},
+                                                  EditScope::ReportOrder, false, QStringLiteral("2"),
+                                                  QString("报订")));
+         return n;
+     }},
+    // A rental line taken back: its copy returns to the own store's stock only when the own line
+    // says it is out (the other store's line of the same number is still in).
+    {"DeleteRentalLine",
+     [](F& f) {
+         f.seedDocuments();
+         f.order("R1", "R", 201, {{1, 1, 1}, {3, 2, 1}});
+     },
+     [](F& f) {
+         return QStringList{QString::number(DeleteRentalLine(f.WQdb(), {f.store_, "R1", "R", 1, 1}))};
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_sellmemo set sts='6' where store_no=:s and order_no='R1'",
+                          {{"s", f.store_}});
+     }},
+    // Reading: the history's pick into an order window and the order details beside the line, of
+    // a purchase and of a customer order placed through a report order. The own store's header
+    // texts change once mirrored: only the other store still has the old ones.
+    {"HistoryPickAndOrderInfo",
+     [](F& f) {
+         f.seedDocuments();
+         f.WQdb().execSql("update wq_sellmemo set resp_no='X1' where store_no=:s and order_no='Y1'",
+                          {{"s", f.store_}});
+     },
+     [](F&) {
+         BookTaker order;
+         TFM_BookHistory w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.SetFMInputOrder(&order);
+         w.Btn_DispTotClick();
+         QStringList shown = texts(w, {"cb_Operator", "cbx_man"});
+         for (int kind : {kKindPurchase, kKindCustomerOrder}) {
+             w.LB_ItemSel->setCurrentRow(kind);
+             w.DateTimePicker1->setDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+             w.DateTimePicker2->setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+             EXPECT_TRUE(w.BitBtn2Click());
+             EXPECT_GT(w.TQ_InMemo.rowCount(), 0);
+             w.DBGrid1()->selectRow(0);
+             w.ShowOrderInfo();
+             w.PickRow(0);
+             shown << texts(w, {"Lbl_SentMode", "Lbl_MoneyNo", "Lbl_ToDate", "Lbl_Operator", "Lbl_BaoMan"});
+         }
+         EXPECT_EQ(order.taken.size(), 2);
+         return shown << order.taken;
+     },
+     [](F& f) {
+         for (const char* table : {"wq_loading", "wq_sell"})
+             f.WQdb().execSql(QStringLiteral("update %1 set operator='本店甲',sent_mode='快递',to_date=:d "
+                                             "where store_no=:s")
+                                  .arg(QLatin1String(table)),
+                              {{"s", f.store_}, {"d", QDate(2024, 4, 1)}});
+         f.WQdb().execSql("update wq_libup set lib=lib+7,lib_position='Q-7' where store_no=:s",
+                          {{"s", f.store_}});
+     }},
+    // Reading: the count window's line adds: a book from the lookup (with its earlier counts
+    // asked about), a stock row by book and warehouse, and another warehouse typed on a line.
+    // The own store's stock changes once mirrored.
+    {"CountLineAdds", &F::seedDocuments,
+     [](F& f) {
+         f.prompts->clear();
+         TCheckForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.cbx_QryLibHist->setChecked(true);
+         db::Dataset book;
+         book.setSql("select id,isbn,self_no,name,publish,price,discount,in_discount,in_price,trans_flag "
+                     "from wq_bookinfo where store_no=:s and id=1");
+         book.setParams({{"s", f.store_}});
+         book.open();
+         f.prompts->answer(ui::Answer::Yes);
+         w.AddMemo(book);
+         w.AddMemo1(3, 2, "C-1");
+         w.TQ_Check.setCurrentRow(w.TQ_Check.recordCount() - 1);
+         w.TQ_Check.setValue("LIB_NO", 3);
+         w.TQ_Check.post();
+         QStringList shown = f.prompts->texts();
+         for (int r = 0; r < w.TQ_Check.recordCount(); ++r) {
+             QStringList cells;
+             for (int i = 0; i < w.TQ_Check.fieldCount(); ++i)
+                 cells << w.TQ_Check.valueAt(r, i).toString();
+             shown << cells.join(u'|');
+         }
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_libup set lib=lib+7 where store_no=:s", {{"s", f.store_}});
+     }},
+    // Reading: the stock alert's list holds every store's rows below their limits; the own
+    // store's rows carry their own titles.
+    {"StockAlertList",
+     [](F& f) {
+         f.seedDocuments();
+         f.WQdb().execSql("update wq_libup set lib_low=150 where store_no=:s and lib_no=1",
+                          {{"s", f.store_}});
+     },
+     [](F& f) {
+         TLibAlertForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.PageControl1->setCurrentIndex(1);
+         QStringList own;
+         const db::ResultList& l = w.TQ_LibAlertList;
+         for (int r = 0; r < l.rowCount(); ++r)
+             if (l.asString(r, "store_no").trimmed() == f.store_) {
+                 QStringList cells;
+                 for (int i = 0; i < l.fieldCount(); ++i)
+                     cells << l.value(r, i).toString();
+                 own << cells.join(u'|');
+             }
+         own.sort();
+         EXPECT_EQ(own.size(), 3);
+         return own;
+     }},
+    // Reading: the stock check of the own store, of every book and of one book's warehouse.
+    {"StockCheck",
+     [](F& f) {
+         f.seedDocuments();
+         core::G().MULTIBOOKIDTYPE = QStringLiteral("0");
+     },
+     [](F& f) {
+         QStringList rows;
+         const QDateTime from(QDate(2024, 3, 1), QTime(0, 0));
+         const QDateTime to = core::PeriodEnd(QDate(2024, 3, 31));
+         for (int book : {0, 1}) {
+             CheckScope scope{f.store_, true, true, book, book == 0 ? 0 : 1};
+             for (const CheckRow& r : RunStockCheck({1, 2, 3, 4}, scope, from, to))
+                 rows << QStringLiteral("%1|%2|%3").arg(r.typeName).arg(r.quantity).arg(r.value);
+         }
+         return rows;
+     }},
+    // Reading: the stock value's opening from the stock and from the open counts, and the
+    // period's movements.
+    {"StockValue", &F::seedDocuments,
+     [](F& f) {
+         QStringList rows;
+         for (OpeningSource source : {OpeningSource::Stock, OpeningSource::OpenCounts}) {
+             const StockOpening o = ReadOpening(source, f.store_, 0.5);
+             rows << QStringLiteral("%1|%2|%3")
+                         .arg(o.listValue)
+                         .arg(o.byPurchaseDiscount)
+                         .arg(o.byUniformDiscount);
+         }
+         for (const ValueRow& r : StockMovements(f.store_, QDateTime(QDate(2024, 3, 1), QTime(0, 0)),
+                                                 core::PeriodEnd(QDate(2024, 3, 31))))
+             rows << r.typeName + u'|' + QString::number(r.amount);
+         return rows;
+     }},
+    // Reading: the sales analysis's lookups of the current row (shelf, publication date), the
+    // pick of every row into a new order, 设为不显 on the first row and a member looked up by a
+    // number only the other store knows. The own store's shelves and dates change once
+    // mirrored; 总库存 sums every store on purpose and is left out.
+    {"SaleAnalysisRowLookups", &F::seedDocuments,
+     [](F& f) {
+         f.prompts->clear();
+         TSaleAnalyzingForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.show();
+         w.FromDateCheck->setChecked(false);
+         w.LB_ItemSel->setCurrentRow(AnalysisKinds::Purchase);
+         w.BitBtn1->click();
+         EXPECT_GT(w.TQ_BookLib.rowCount(), 0);
+         w.Btn_DispPubDate->click();
+         QStringList shown;
+         for (int r = 0; r < w.TQ_BookLib.rowCount(); ++r) {
+             w.DBGrid1()->selectRow(r);
+             w.TQ_BookLibAfterScroll();
+             shown << texts(w, {"ST_LibPosition", "ST_PubDate"});
+         }
+         w.DBGrid1()->selectRow(0);
+         f.prompts->answer(ui::Answer::Yes);
+         w.Btn_ShowTypeClick();
+         w.LB_ItemSel->setCurrentRow(AnalysisKinds::Retail);
+         w.CT_Client_ID->setText(test::kMirrorMemberPrefix + "M001");
+         w.CT_Client_IDKeyPress();
+         w.CT_Client_ID->setText("M001");
+         w.CT_Client_IDKeyPress();
+         shown << f.prompts->texts() << texts(w, {"CT_Client_Name"});
+         w.close();
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_libup set lib_position='Q-7' where store_no=:s", {{"s", f.store_}});
+         f.WQdb().execSql("update wq_bookinfo set publish_date=:d where store_no=:s",
+                          {{"s", f.store_}, {"d", QDateTime(QDate(2023, 5, 6), QTime(0, 0))}});
+     }},
+    // Reading: the analysis pop-ups: every store's stock of a book (the own store's rows, named by
+    // it) and the purchase and sale history of a book from a day on.
+    {"AnalysisPopups", &F::seedDocuments,
+     [](F& f) {
+         QStringList shown;
+         const QString own =
+             f.WQdb()
+                 .scalar("select store_name from wq_store where store_no=:s", {{"s", f.store_}})
+                 .toString();
+         TFM_StoreLib stores(nullptr);
+         for (int book : {1, 2}) {
+             stores.ShowBook(book);
+             for (int r = 0; r < stores.TQ_List.recordCount(); ++r)
+                 if (stores.TQ_List.valueAt(r, 0).toString() == own)
+                     shown << QStringLiteral("%1|%2|%3")
+                                  .arg(book)
+                                  .arg(stores.TQ_List.valueAt(r, 1).toString(),
+                                       stores.TQ_List.valueAt(r, 2).toString());
+         }
+         TFM_AlyInHist history(nullptr);
+         for (const char* kind : {"I", "S"})
+             for (const QDateTime& since : {QDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0))}) {
+                 history.ShowBook(1, QLatin1String(kind), since);
+                 for (int r = 0; r < history.TQ_List.recordCount(); ++r) {
+                     QStringList cells;
+                     for (int i = 0; i < history.TQ_List.fieldCount(); ++i)
+                         cells << history.TQ_List.valueAt(r, i).toString();
+                     shown << cells.join(u'|');
+                 }
+             }
+         EXPECT_FALSE(shown.isEmpty());
+         return shown;
+     }},
+    // Reading: the order lookup's package labels of a sale, the warehouses its transfer print
+    // names, its operator lists and whether an order's maker is of the operator's group. The
+    // own maker joins another group once mirrored; the other store's keeps the operator's.
+    {"OrderLookupLabelsAndOperators",
+     [](F& f) {
+         f.seedDocuments();
+         // The transfer is the supplier's delivery moved on: its lines name the partner.
+         for (const char* table : {"wq_loading", "wq_loadmemo"})
+             f.WQdb().execSql(
+                 QStringLiteral("update %1 set client_id=101 where store_no=:s and order_no='L1'")
+                     .arg(QLatin1String(table)),
+                 {{"s", f.store_}});
+         f.WQdb().execSql(
+             "insert into wq_operator(store_no,id,name,rank,sts) values(:s,'0105','制单甲','0','0')",
+             {{"s", f.store_}});
+     },
+     [](F&) {
+         TBookInFindForm w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         QStringList shown = texts(w, {"cb_Operator", "cbx_man"});
+         shown << QString::number(w.IsSameOperatorGroup(QStringLiteral("制单甲")));
+         core::PackLabelRequest seen;
+         const auto kept = core::detail::openerSlot<core::PackLabelRequest>();
+         core::SetPackLabelOpener([&](QWidget*, const core::PackLabelRequest& r) -> QWidget* {
+             seen = r;
+             return nullptr;
+         });
+         for (int kind : {5, 9}) {
+             w.LB_ItemSel->setCurrentRow(kind);
+             w.FromDateCheck->setChecked(false);
+             w.ToDateCheck->setChecked(false);
+             EXPECT_TRUE(w.BitBtn2Click());
+             db::ResultList& heads = w.Headers();
+             EXPECT_GT(heads.rowCount(), 0) << kind;
+             for (int r = 0; r < heads.rowCount(); ++r) {
+                 w.DBGrid1()->setCurrentIndex(w.DBGrid1()->model()->index(r, 0));
+                 seen = {};
+                 w.Btn_PrnLabelClick();
+                 // The print's own time is the clock's.
+                 QStringList print = w.SingleDocumentItems(r);
+                 print.replaceInStrings(QRegularExpression(QStringLiteral("打印日期:.*$")),
+                                        QStringLiteral("打印日期:"));
+                 shown << test::ResultRows({seen.sql, seen.params}) << print;
+             }
+         }
+         core::SetPackLabelOpener(kept);
+         return shown;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_operator set id='0205' where store_no=:s and id='0105'",
+                          {{"s", f.store_}});
+     }},
+    // Reading: the customer orders placed through a report order of a maker. The own report
+    // order's maker changes once mirrored; the other store's keeps the old one.
+    {"HistoryOfCustomerOrdersByReportMaker",
+     [](F& f) {
+         f.seedDocuments();
+         f.WQdb().execSql("update wq_sellmemo set resp_no='X1' where store_no=:s and order_no='Y1'",
+                          {{"s", f.store_}});
+     },
+     [](F& f) {
+         QStringList rows;
+         for (const char* maker : {"本店甲", "管理员"}) {
+             HistoryCriteria c;
+             c.kind = kKindCustomerOrder;
+             c.storeNo = f.store_;
+             c.baoMan = QString::fromUtf8(maker);
+             c.from = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+             c.to = core::PeriodEnd(QDate(2024, 3, 31));
+             const HistorySql sql = BuildHistorySql(c);
+             const QStringList lines = test::ResultRows(sql.list);
+             // The own report order is the new maker's; the old one's has no lines here.
+             EXPECT_EQ(lines.isEmpty(), c.baoMan == u"管理员") << maker;
+             rows << c.baoMan << lines << test::ResultRows(sql.totals);
+         }
+         return rows;
+     },
+     [](F& f) {
+         f.WQdb().execSql("update wq_loading set operator='本店甲' where store_no=:s and order_no='X1'",
+                          {{"s", f.store_}});
      }},
 };
 

@@ -488,17 +488,21 @@ const Case kCases[] = {
     {"AnalysisAndStockQuery", &F::seedDocuments,
      [](F& f) {
          QStringList rows;
+         // By partner, and by the headers' operator (the lines then join their headers).
          for (int kind = 0; kind < kAnalysisKindCount; ++kind)
-             for (bool showClient : {false, true}) {
+             for (const auto& [showClient, byOperator] :
+                  {std::pair{false, false}, {true, false}, {false, true}}) {
                  AnalysisCriteria c;
                  c.kind = kind;
                  c.storeNo = f.store_;
                  c.showClient = showClient;
+                 if (byOperator)
+                     c.operatorName = QStringLiteral("管理员");
                  c.perStoreIds = true;
                  const AnalysisSql sql = BuildAnalysisSql(c);
                  QStringList list = test::ResultRows(sql.list);
                  list.sort();
-                 rows << QStringLiteral("%1/%2").arg(kind).arg(showClient) << list
+                 rows << QStringLiteral("%1/%2/%3").arg(kind).arg(showClient).arg(byOperator) << list
                       << test::ResultRows(sql.totals);
              }
          const QString item = f.store_ + QStringLiteral("-本店");

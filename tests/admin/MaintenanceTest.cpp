@@ -143,6 +143,53 @@ TEST_F(MaintenanceTest, ConversionsTouchOnlyTheCurrentStoresBookAndHonourTheDate
     EXPECT_EQ(isbn(store_, 1), "9787536600010");
     EXPECT_EQ(isbn(store_, 2), "750000009X");
     EXPECT_EQ(isbn("B0002", 2), "9787536600010");
+
+    // The typed moment is 2007-01-01 00:00:00 and only books strictly after it are converted:
+    // the bound itself stays out, half a second after it is in. Each choice filters by its own
+    // column (the other column of the books always passes), and another store's books of the
+    // same ids, written first, stay as they were.
+    struct Case {
+        const char* routine;
+        const char* before;
+        const char* after;
+        const char* choice;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"转换ISBN:13位转10位", "9787536600010", "7536600011", "录入日期", "input_time"},
+        {"转换ISBN:13位转10位", "9787536600010", "7536600011", "出版日期", "publish_date"},
+        {"转换ISBN:10位转13位", "7536600011", "9787536600010", "录入日期", "input_time"},
+        {"转换ISBN:10位转13位", "7536600011", "9787536600010", "出版日期", "publish_date"},
+    };
+    const QDateTime moments[] = {
+        QDateTime(QDate(2006, 12, 31), QTime(23, 59, 59, 500)), // id 1: out
+        QDateTime(QDate(2007, 1, 1), QTime(0, 0)),              // id 2: on the bound, out
+        QDateTime(QDate(2007, 1, 1), QTime(0, 0, 0, 500)),      // id 3: in
+    };
+    const QDateTime later(QDate(2020, 6, 1), QTime(9, 0));
+    for (const Case& c : cases) {
+        WQdb().execSql("delete from wq_bookinfo");
+        for (int id = 1; id <= 3; ++id)
+            addBook("B0002", id, c.before, {{"input_time", later}});
+        for (int id = 1; id <= 3; ++id)
+            addBook(store_, id, c.before, {{"input_time", later}});
+        WQdb().execSql("update wq_bookinfo set publish_date=:later", {{"later", later}});
+        for (int id = 1; id <= 3; ++id)
+            WQdb().execSql(QString("update wq_bookinfo set ") + c.column + "=:t where store_no=:s and id=:id",
+                           {{"t", moments[id - 1]}, {"s", store_}, {"id", id}});
+        run(QString::fromUtf8(c.routine), QString::fromUtf8(c.choice));
+        const QString was = QString::fromUtf8(c.before);
+        const QString now = QString::fromUtf8(c.after);
+        EXPECT_EQ(isbn(store_, 1), was) << c.routine << " " << c.choice;
+        EXPECT_EQ(isbn(store_, 2), was) << c.routine << " " << c.choice;
+        EXPECT_EQ(isbn(store_, 3), now) << c.routine << " " << c.choice;
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_EQ(isbn("B0002", id), was) << c.routine << " " << c.choice << " " << id;
+        // Without a choice every book of the store is converted.
+        run(QString::fromUtf8(c.routine));
+        EXPECT_EQ(isbn(store_, 1), now) << c.routine;
+        EXPECT_EQ(isbn("B0002", 1), was) << c.routine;
+    }
 }
 
 TEST_F(MaintenanceTest, IsbnToSelfNumberAndOrderLines) {

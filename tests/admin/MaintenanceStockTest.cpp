@@ -297,10 +297,13 @@ TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRul
         {"one line billing D1, D2 and D3, 2 more from stock", Sale::WithOwnCopies, 9, 9, 2, 4}};
 
     // Another store's orders under the same numbers, its counts at the start (a larger figure) and
-    // after it, and its stock.
+    // after it, and its stock. Its distribution D1 has a second line of the book, left open: a sale
+    // of that store took copies from it without handing it over, which would make this store's S1
+    // count nothing if it were taken for this store's.
     line(WQdb(), "wq_loadmemo", other_, "P1", "I", 1, 1, 50, day(5));
     line(WQdb(), "wq_loadmemo", other_, "P1", "I", 2, 1, 5, day(3));
     line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 4, day(1), 0, "2", "S1");
+    line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 6, day(1));
     line(WQdb(), "wq_sellmemo", other_, "D1", "D", 2, 1, 1, day(1));
     line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 4, day(6), 0, "0", "D1");
     countLine(other_, 1, 1, 99, 0, start);

@@ -143,6 +143,65 @@ TEST_F(MaintenanceTest, ConversionsTouchOnlyTheCurrentStoresBookAndHonourTheDate
     EXPECT_EQ(isbn(store_, 1), "9787536600010");
     EXPECT_EQ(isbn(store_, 2), "750000009X");
     EXPECT_EQ(isbn("B0002", 2), "9787536600010");
+
+    // The typed moment is 2007-01-01 00:00:00 and only books strictly after it are converted:
+    // the bound itself stays out, half a second after it is in. Each choice filters by its own
+    // column (the other column of the books always passes), and another store's books of the
+    // same ids, written first, stay as they were.
+    struct Case {
+        const char* routine;
+        const char* before;
+        const char* after;
+        const char* choice;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"转换ISBN:13位转10位", "9787536600010", "7536600011", "录入日期", "input_time"},
+        {"转换ISBN:13位转10位", "9787536600010", "7536600011", "出版日期", "publish_date"},
+        {"转换ISBN:10位转13位", "7536600011", "9787536600010", "录入日期", "input_time"},
+        {"转换ISBN:10位转13位", "7536600011", "9787536600010", "出版日期", "publish_date"},
+    };
+    const QDateTime moments[] = {
+        QDateTime(QDate(2006, 12, 31), QTime(23, 59, 59, 500)), // id 1: out
+        QDateTime(QDate(2007, 1, 1), QTime(0, 0)),              // id 2: on the bound, out
+        QDateTime(QDate(2007, 1, 1), QTime(0, 0, 0, 500)),      // id 3: in
+    };
+    const QDateTime later(QDate(2020, 6, 1), QTime(9, 0));
+    for (const Case& c : cases) {
+        WQdb().execSql("delete from wq_bookinfo");
+        for (int id = 1; id <= 3; ++id)
+            addBook("B0002", id, c.before, {{"input_time", later}});
+        for (int id = 1; id <= 3; ++id)
+            addBook(store_, id, c.before, {{"input_time", later}});
+        WQdb().execSql("update wq_bookinfo set publish_date=:later", {{"later", later}});
+        for (int id = 1; id <= 3; ++id)
+            WQdb().execSql(QString("update wq_bookinfo set ") + c.column + "=:t where store_no=:s and id=:id",
+                           {{"t", moments[id - 1]}, {"s", store_}, {"id", id}});
+        run(QString::fromUtf8(c.routine), QString::fromUtf8(c.choice));
+        const QString was = QString::fromUtf8(c.before);
+        const QString now = QString::fromUtf8(c.after);
+        EXPECT_EQ(isbn(store_, 1), was) << c.routine << " " << c.choice;
+        EXPECT_EQ(isbn(store_, 2), was) << c.routine << " " << c.choice;
+        EXPECT_EQ(isbn(store_, 3), now) << c.routine << " " << c.choice;
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_EQ(isbn("B0002", id), was) << c.routine << " " << c.choice << " " << id;
+        // Without a choice every book of the store is converted.
+        run(QString::fromUtf8(c.routine));
+        EXPECT_EQ(isbn(store_, 1), now) << c.routine;
+        EXPECT_EQ(isbn("B0002", 1), was) << c.routine;
+    }
+
+    // The routines completing ISBNs read the current store's cards only: another store's card of
+    // the same id, written first, holds an ISBN they would complete, the own card one they leave.
+    for (const auto& [routine, others] :
+         {std::pair{"生成书目校验位", "753660001"}, {"生成isbn", "75366000112"}}) {
+        WQdb().execSql("delete from wq_bookinfo");
+        addBook("B0002", 1, others);
+        addBook(store_, 1, "750000009X");
+        run(QString::fromUtf8(routine));
+        EXPECT_EQ(isbn(store_, 1), "750000009X") << routine;
+        EXPECT_EQ(isbn("B0002", 1), others) << routine;
+    }
 }
 
 TEST_F(MaintenanceTest, IsbnToSelfNumberAndOrderLines) {
@@ -152,13 +211,20 @@ TEST_F(MaintenanceTest, IsbnToSelfNumberAndOrderLines) {
     EXPECT_EQ(WQdb().scalar("select self_no from wq_bookinfo where id=1").toString(), "9787536600010");
     EXPECT_EQ(WQdb().scalar("select self_no from wq_bookinfo where id=2").toString(), "S1");
 
+    // Every store's lines are converted, each line its own: another store's line of the same order
+    // and line number, written first, keeps an ISBN that is not converted.
+    addOrder("wq_loading", "wq_loadmemo", "B0002", "I1", "I", 3, {1}, QDateTime::currentDateTime());
+    WQdb().execSql("update wq_loadmemo set isbn='9787-53660011'");
     addOrder("wq_loading", "wq_loadmemo", store_, "I1", "I", 3, {1}, QDateTime::currentDateTime());
-    WQdb().execSql("update wq_loadmemo set isbn='9787536600010'");
+    WQdb().execSql("update wq_loadmemo set isbn='9787536600010' where store_no=:s", {{"s", store_}});
     addOrder("wq_sell", "wq_sellmemo", "B0002", "S1", "S", 4, {1, 2}, QDateTime::currentDateTime());
     WQdb().execSql("update wq_sellmemo set isbn='9787500000099' where seq_no=1");
     WQdb().execSql("update wq_sellmemo set isbn='978-7-5000000' where seq_no=2");
     run("单据转换ISBN:13转10");
-    EXPECT_EQ(WQdb().scalar("select isbn from wq_loadmemo").toString(), "7536600011");
+    EXPECT_EQ(WQdb().scalar("select isbn from wq_loadmemo where store_no=:s", {{"s", store_}}).toString(),
+              "7536600011");
+    EXPECT_EQ(WQdb().scalar("select isbn from wq_loadmemo where store_no='B0002'").toString(),
+              "9787-53660011");
     EXPECT_EQ(WQdb().scalar("select isbn from wq_sellmemo where seq_no=1").toString(), "750000009X");
     EXPECT_EQ(WQdb().scalar("select isbn from wq_sellmemo where seq_no=2").toString(), "978-7-5000000");
 }
@@ -216,6 +282,12 @@ TEST_F(MaintenanceTest, MergeKeepsTheHighestIdAndEveryCopyInEveryStore) {
             WQdb().execSql(QString("delete from ") + t);
         core::G().MULTIBOOKIDTYPE = idType;
         const bool shared = QString(idType) == "1";
+        // Another store's twins, written first, are no twins here: the own store's cards of their
+        // ids are other books and both stay.
+        for (int id : {30, 31})
+            addBook("B0002", id, "9787300000306");
+        addBook(store_, 30, "9787300000301");
+        addBook(store_, 31, "9787300000318");
         for (int id : {5, 9, 12})
             addBook(store_, id, "9787536600010");
         addBook(store_, 20, "9787536600010", {{"price", 12.0}}); // another price: not a twin
@@ -235,6 +307,10 @@ TEST_F(MaintenanceTest, MergeKeepsTheHighestIdAndEveryCopyInEveryStore) {
         EXPECT_FALSE(hasBook(store_, 9));
         EXPECT_TRUE(hasBook(store_, 12));
         EXPECT_TRUE(hasBook(store_, 20));
+        for (int id : {30, 31}) {
+            EXPECT_TRUE(hasBook(store_, id)) << idType << " " << id;
+            EXPECT_TRUE(hasBook("B0002", id)) << idType << " " << id;
+        }
         EXPECT_EQ(WQdb().scalar("select name from wq_bookinfo where store_no='B0002' and id=5").toString(),
                   "别店的书");
         EXPECT_EQ(stock(store_, 12, 1), 6) << idType;

@@ -10,6 +10,7 @@
 #include "orders/OrderConvertQuery.h"
 
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
 #include "support/ModalDriver.h"
@@ -247,6 +248,49 @@ public:
                  {"k", qty},
                  {"p", price},
                  {"d", when()}});
+    }
+
+    // A header and lines of an order of the sales side: (book, quantity) to customer 31, open.
+    void sellOrder(const QString& kind, const QString& orderNo, const QList<QPair<int, int>>& lines) {
+        WQdb().execSql(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,sts,salesman,operator,order_date,"
+            "sts_time) values(:s,:o,31,:k,'0','系统管理员','管理员',:d,:d)",
+            {{"s", own()}, {"o", orderNo}, {"k", kind}, {"d", when()}});
+        int seq = 0;
+        for (const auto& [book, num] : lines)
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time,pack_num) "
+                "values(:s,:o,"
+                ":q,:b,'9787','书','人民',50,0.7,:n,:n*50,:n*35,1,31,:k,'0',:d,10)",
+                {{"s", own()},
+                 {"o", orderNo},
+                 {"q", ++seq},
+                 {"b", book},
+                 {"n", num},
+                 {"k", kind},
+                 {"d", when()}});
+    }
+    // The header of the stock-in IN1 the sales side's stock came from.
+    void seedStockInSource() {
+        seedSaleSide();
+        WQdb().execSql(
+            "insert into wq_loading(store_no,order_no,client_id,ctype,sts,remark,order_date,sts_time) "
+            "values(:s,'IN1',7,'I','0','来货',:d,:d)",
+            {{"s", own()}, {"d", when()}});
+    }
+    // An order of the sales side opened as the source of a new sale to customer 31 and converted
+    // whole: what the window showed of it.
+    QStringList convertIntoASale(const QString& sourceKind, const QString& orderNo) {
+        auto s = std::make_unique<TBookSellForm>(QStringLiteral("S"));
+        s->OpenConvertSource(sourceKind, own(), orderNo);
+        s->CT_Client_ID->setText("31");
+        s->CT_Client_IDEnter();
+        QStringList shown = test::ShownTexts(s.get());
+        prompts->answer(ui::Answer::Yes); // 确认转批销单吗？
+        s->Btn_CovOutClick();
+        EXPECT_TRUE(s->Btn_CovOut->isHidden()) << prompts->texts().join(" | ").toStdString();
+        return shown;
     }
 };
 
@@ -532,6 +576,114 @@ const Case kCases[] = {
          for (const core::SqlCondition* q : {&s.summary, &s.sources, &s.publishers, &s.clients})
              rows << test::ResultRows(*q);
          return rows;
+     }},
+    // A supplier picked by name in the purchase window: its purchase discount is the own card's.
+    {"PartnerPickedByName", &F::seed,
+     [](F&) {
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         if (in->CT_Client_Name->findText(QStringLiteral("7-新华书店")) < 0)
+             in->CT_Client_Name->addItem(QStringLiteral("7-新华书店"));
+         in->CT_Client_Name->setCurrentIndex(in->CT_Client_Name->findText(QStringLiteral("7-新华书店")));
+         in->CT_Client_NameSelect();
+         return QStringList{in->CT_Client_ID->text(), in->CT_Discount->text()};
+     }},
+    // A stock-in with the discount write-back on: the own store's cards of its books take the
+    // purchase and sale discounts.
+    {"StockInWritesDiscountsBackToTheBooks",
+     [](F& f) {
+         f.seed();
+         core::SetConfigValue(QStringLiteral("USESAVEINUPTINDISC"), QStringLiteral("1"));
+         core::SetConfigValue(QStringLiteral("INPUTINDISCSELLDISC"), QStringLiteral("1"));
+     },
+     [](F& f) { return f.saveOrder("I"), QStringList{}; }},
+    // A stock-in opened as the source of a sale (shelf positions looked up) and converted.
+    {"StockInOpenedAsASaleSource",
+     [](F& f) {
+         f.seedStockInSource();
+         core::G().LIB_POSITION = QStringLiteral("1");
+     },
+     [](F& f) { return f.convertIntoASale(QStringLiteral("I"), QStringLiteral("IN1")); },
+     // The own shelf and the own stock-in's remark changed after the other store copied them.
+     [](F& f) {
+         f.WQdb().execSql("update wq_libup set lib_position='B-2' where store_no=:s", {{"s", f.own()}});
+         f.WQdb().execSql("update wq_loading set remark='本店来货' where store_no=:s and order_no='IN1'",
+                          {{"s", f.own()}});
+     }},
+    // A customer's return opened as the source of a sale and converted: the own return is marked.
+    {"ReturnOpenedAsASaleSource",
+     [](F& f) {
+         f.seedSaleSide();
+         f.sellOrder(QStringLiteral("C"), QStringLiteral("C1"), {{101, 3}, {102, 1}});
+     },
+     [](F& f) { return f.convertIntoASale(QStringLiteral("C"), QStringLiteral("C1")); }},
+    // A purchase return to a supplier takes the price and discount of the own store's last
+    // stock-in of the book from it.
+    {"PurchaseReturnPricedByTheLastStockIn", &F::seedStockInSource,
+     [](F&) {
+         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+         b->CT_Client_ID->setText("7");
+         b->CT_Client_IDEnter();
+         b->CT_ISBN->setText("9787000000001");
+         b->CT_ISBNKeyPress();
+         QStringList shown = test::ShownTexts(b.get());
+         shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
+         b->TQ_BookInInfo.cancelUpdates();
+         return shown;
+     },
+     // The other store's copy of the stock-in is its latest: the own one is a day older.
+     [](F& f) {
+         f.WQdb().execSql("update wq_loadmemo set sts_time=:t where store_no=:s and order_no='IN1'",
+                          {{"s", f.own()}, {"t", F::when().addDays(-1)}});
+     }},
+    // A customer's return takes the discount of the own store's last sale of the book to the
+    // customer, and more copies than were sold are warned of by the own store's sales and returns.
+    {"CustomerReturnPricedAndCheckedByTheSales", &F::seedSale,
+     [](F& f) {
+         auto c = std::make_unique<TBookSellForm>(QStringLiteral("C"));
+         c->CT_Client_ID->setText("31");
+         c->CT_Client_IDEnter();
+         f.addSaleLine(*c, 101, 5);
+         f.prompts->clear();
+         c->QuantityColumnLeft(QStringLiteral("book_num"));
+         QStringList shown = test::ShownTexts(c.get());
+         shown << f.prompts->texts();
+         c->TQ_BookSInfo.cancelUpdates();
+         return shown;
+     },
+     // The other store's copy of the sale is its latest: the own one is older.
+     [](F& f) {
+         f.WQdb().execSql("update wq_sellmemo set sts_time=:t where store_no=:s and ctype='S'",
+                          {{"s", f.own()}, {"t", F::when()}});
+     }},
+    // The conversion window on the distributions of customer 31 by the salesman: its operator
+    // lists, the row's stock and the copies the customer ordered; the distributions then billed by
+    // a sale, which takes no stock for them and stamps them.
+    {"DistributionsBilledFromTheConversionWindow",
+     [](F& f) {
+         f.seedSaleSide();
+         f.sellOrder(QStringLiteral("D"), QStringLiteral("D1"), {{101, 2}, {102, 1}});
+         f.sellOrder(QStringLiteral("Y"), QStringLiteral("Y1"), {{101, 4}});
+     },
+     [](F& f) {
+         QMdiArea area;
+         auto* w = new TFm_OrderConvert;
+         area.addSubWindow(w);
+         w->FromDateCheck->setChecked(false);
+         w->ToDateCheck->setChecked(false);
+         w->RB_D->setChecked(true);
+         w->RG_OrderSelClick();
+         w->CT_Client_ID->setText("31");
+         w->CT_Client_IDEnter();
+         w->cbx_man->setCurrentIndex(w->cbx_man->findText(QStringLiteral("系统管理员")));
+         w->Btn_QueryClick();
+         w->TQ_CovMemo.locate("book_id", 101);
+         QStringList shown = test::ShownTexts(w);
+         shown.removeIf([](const QString& line) { return line.startsWith(u"cbx_Lib="); });
+         w->Btn_ConvertClick();
+         EXPECT_TRUE(w->IFM_BookSell);
+         if (w->IFM_BookSell)
+             f.saveSale(*w->IFM_BookSell);
+         return shown;
      }},
 };
 

@@ -9,6 +9,7 @@
 #include "orders/Fm_UptOrderDiscount.h"
 #include "orders/OrderConvertQuery.h"
 
+#include "core/BookLookup.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "orders/SellLinesModel.h"
@@ -684,6 +685,75 @@ const Case kCases[] = {
          if (w->IFM_BookSell)
              f.saveSale(*w->IFM_BookSell);
          return shown;
+     }},
+    // A purchase line with 自动取进货对应分发记录 taken into the temporary order window brings the
+    // own store's distribution lines of the book saved after it.
+    {"ClassOrderTakesTheDistributionsOfAPurchase",
+     [](F& f) {
+         f.seedSaleSide();
+         f.sellOrder(QStringLiteral("D"), QStringLiteral("D1"), {{101, 2}, {102, 1}});
+     },
+     [](F&) {
+         TFM_ClassOrder w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         core::HistoryLine line;
+         line.BookId = 101;
+         line.StsTime = F::when().addDays(-1);
+         line.AutoInDist = true;
+         EXPECT_TRUE(w.TakeHistoryLine(line));
+         return test::ShownTexts(&w);
+     },
+     // The own distribution's customer renamed and the distribution renumbered after the other
+     // store copied them: D1 is a number only the other store still has.
+     [](F& f) {
+         f.WQdb().execSql("update wq_client set name='丙单位' where store_no=:s and id=31", {{"s", f.own()}});
+         for (const char* table : {"wq_sell", "wq_sellmemo"})
+             f.WQdb().execSql(
+                 QStringLiteral("update %1 set order_no='D2' where store_no=:s and order_no='D1'")
+                     .arg(QLatin1String(table)),
+                 {{"s", f.own()}});
+     }},
+    // The temporary order lines of a supplier printed: the heading names the supplier's number of
+    // the own purchase order the lines' department names.
+    {"ClassOrderPrintedForASupplier",
+     [](F& f) {
+         f.seedClassOrder();
+         f.WQdb().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,resp_no,order_date,"
+                          "sts_time) values(:s,'院系一',7,'X','0','R1',:d,:d)",
+                          {{"s", f.own()}, {"d", F::when()}});
+     },
+     [](F&) {
+         TFM_ClassOrder w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.RB_Buy->setChecked(true);
+         w.cb_CovType->setCurrentText(QStringLiteral("全部"));
+         w.Btn_QueryClick();
+         QStringList printed;
+         const bool shown = test::DriveModal<printing::TFM_PrintOrder>([&] { w.Btn_PrintClick(); },
+                                                                       [&](printing::TFM_PrintOrder& prn) {
+                                                                           printed = prn.Is_Items;
+                                                                           prn.Btn_quitClick();
+                                                                       });
+         EXPECT_TRUE(shown);
+         printed.replaceInStrings(QRegularExpression(QStringLiteral("打印日期:.*$")), QString());
+         return printed;
+     },
+     // The own purchase order's supplier number changed after the other store copied it.
+     [](F& f) {
+         f.WQdb().execSql("update wq_loading set resp_no='R2' where store_no=:s and order_no='院系一'",
+                          {{"s", f.own()}});
+     }},
+    // A saved stock-in reopened with one of its lines deleted.
+    {"StockInLineDeleted", [](F& f) { f.seedOrder("I"); },
+     [](F& f) {
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         in->OpenSavedOrder(f.lastOrder("I"), "update");
+         EXPECT_TRUE(in->TQ_BookInInfo.locate("book_id", 102));
+         f.prompts->answer(ui::Answer::Yes); // 真的要删除这条书目信息吗
+         in->BTN_MDelClick();
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         in->SaveBtnClick();
+         return QStringList{};
      }},
 };
 

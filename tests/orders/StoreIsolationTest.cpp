@@ -251,6 +251,20 @@ public:
                  {"d", when()}});
     }
 
+    // The sales return C1 opened for conversion into a purchase return to supplier 7 and
+    // converted: what the window showed of it.
+    QStringList salesReturnIntoPurchaseReturn() {
+        auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+        b->OpenSalesReturnForConversion("C1");
+        b->CT_Client_ID->setText("7");
+        b->CT_Client_IDEnter();
+        b->CT_Mode->setCurrentIndex(b->CT_Mode->findText(QStringLiteral("挂帐")));
+        QStringList shown = test::ShownTexts(b.get());
+        shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
+        prompts->answer(ui::Answer::Yes);
+        b->Btn_CovInClick();
+        return shown;
+    }
     // A header and lines of an order of the sales side: (book, quantity) to customer 31, open.
     void sellOrder(const QString& kind, const QString& orderNo, const QList<QPair<int, int>>& lines) {
         WQdb().execSql(
@@ -322,23 +336,18 @@ const Case kCases[] = {
      }},
     // The sales return opened for conversion shows the own store's return, then becomes a
     // purchase return.
-    {"SalesReturnIntoPurchaseReturn", &F::seedSalesSide,
-     [](F& f) {
-         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
-         b->OpenSalesReturnForConversion("C1");
-         b->CT_Client_ID->setText("7");
-         b->CT_Client_IDEnter();
-         b->CT_Mode->setCurrentIndex(b->CT_Mode->findText(QStringLiteral("挂帐")));
-         QStringList shown = test::ShownTexts(b.get());
-         shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
-         f.prompts->answer(ui::Answer::Yes);
-         b->Btn_CovInClick();
-         return shown;
-     },
+    {"SalesReturnIntoPurchaseReturn", &F::seedSalesSide, &F::salesReturnIntoPurchaseReturn,
      // The own store's C1 waits for its conversion; the other store's was converted.
      [](F& f) {
          f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='C1'", {{"s", f.own()}});
      }},
+    // The same with the other store's C1 waiting too: only the own one is marked converted.
+    {"SalesReturnIntoPurchaseReturnBesideAnOpenOne",
+     [](F& f) {
+         f.seedSalesSide();
+         f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='C1'", {{"s", f.own()}});
+     },
+     &F::salesReturnIntoPurchaseReturn},
     // A row of the purchase order taken into an open stock-in window by the conversion window:
     // four of its ten copies arrive and the order's line keeps the other six.
     {"PurchaseOrderRowIntoStockIn", [](F& f) { f.seedOrder("X"); },
@@ -457,8 +466,21 @@ const Case kCases[] = {
          EXPECT_TRUE(m->setData(m->index(s->TQ_BookSInfo.currentRow(), m->columnOfField("book_num")), 5));
          EXPECT_TRUE(s->TQ_BookSInfo.locate("book_id", 102));
          s->TQ_BookSInfo.remove();
-         f.saveSale(*s);
-         return shown;
+         // Printed once saved: the header read back after the save is the own order's.
+         core::G().PRN_ORDERTYPE = 1;
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         f.prompts->answer(ui::Answer::Ok);  // 成功保存记录
+         f.prompts->answer(ui::Answer::Yes); // 打印单据吗？
+         QStringList printed;
+         EXPECT_TRUE(test::DriveModal<printing::TFM_PrintOrder>([&] { s->SaveBtnClick(); },
+                                                                [&](printing::TFM_PrintOrder& prn) {
+                                                                    printed = prn.Is_Items;
+                                                                    prn.Btn_quitClick();
+                                                                }));
+         // The printing time is the clock's.
+         printed.replaceInStrings(QRegularExpression(QStringLiteral(" 打印日期:.*$")), QString());
+         core::G().PRN_ORDERTYPE = 0; // the next run's seed saves its sale unprinted
+         return shown << printed;
      },
      [](F& f) {
          f.WQdb().execSql("update wq_sell set cal_flag='1' where store_no=:s and ctype='S'",
@@ -590,11 +612,13 @@ const Case kCases[] = {
      }},
     // A stock-in with the discount write-back on: the own store's cards of its books take the
     // purchase and sale discounts.
+    // The sale discount written is the line's discount raised by the supplier's own addition.
     {"StockInWritesDiscountsBackToTheBooks",
      [](F& f) {
          f.seed();
+         f.WQdb().execSql("update wq_client set tot_money=0.1 where store_no=:s and id=7", {{"s", f.own()}});
          core::SetConfigValue(QStringLiteral("USESAVEINUPTINDISC"), QStringLiteral("1"));
-         core::SetConfigValue(QStringLiteral("INPUTINDISCSELLDISC"), QStringLiteral("1"));
+         core::SetConfigValue(QStringLiteral("SELLDISCGETINDISCP"), QStringLiteral("1"));
      },
      [](F& f) { return f.saveOrder("I"), QStringList{}; }},
     // A stock-in opened as the source of a sale (shelf positions looked up) and converted.

@@ -9,7 +9,9 @@
 #include "orders/Fm_UptOrderDiscount.h"
 #include "orders/OrderConvertQuery.h"
 
+#include "core/BookLookup.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
 #include "support/ModalDriver.h"
@@ -306,6 +308,63 @@ public:
                  {"p", price},
                  {"d", when()}});
     }
+
+    // The sales return C1 opened for conversion into a purchase return to supplier 7 and
+    // converted: what the window showed of it.
+    QStringList salesReturnIntoPurchaseReturn() {
+        auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+        b->OpenSalesReturnForConversion("C1");
+        b->CT_Client_ID->setText("7");
+        b->CT_Client_IDEnter();
+        b->CT_Mode->setCurrentIndex(b->CT_Mode->findText(QStringLiteral("挂帐")));
+        QStringList shown = test::ShownTexts(b.get());
+        shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
+        prompts->answer(ui::Answer::Yes);
+        b->Btn_CovInClick();
+        return shown;
+    }
+    // A header and lines of an order of the sales side: (book, quantity) to customer 31, open.
+    void sellOrder(const QString& kind, const QString& orderNo, const QList<QPair<int, int>>& lines) {
+        WQdb().execSql(
+            "insert into wq_sell(store_no,order_no,client_id,ctype,sts,salesman,operator,order_date,"
+            "sts_time) values(:s,:o,31,:k,'0','系统管理员','管理员',:d,:d)",
+            {{"s", own()}, {"o", orderNo}, {"k", kind}, {"d", when()}});
+        int seq = 0;
+        for (const auto& [book, num] : lines)
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time,pack_num) "
+                "values(:s,:o,"
+                ":q,:b,'9787','书','人民',50,0.7,:n,:n*50,:n*35,1,31,:k,'0',:d,10)",
+                {{"s", own()},
+                 {"o", orderNo},
+                 {"q", ++seq},
+                 {"b", book},
+                 {"n", num},
+                 {"k", kind},
+                 {"d", when()}});
+    }
+    // The header of the stock-in IN1 the sales side's stock came from.
+    void seedStockInSource() {
+        seedSaleSide();
+        WQdb().execSql(
+            "insert into wq_loading(store_no,order_no,client_id,ctype,sts,remark,order_date,sts_time) "
+            "values(:s,'IN1',7,'I','0','来货',:d,:d)",
+            {{"s", own()}, {"d", when()}});
+    }
+    // An order of the sales side opened as the source of a new sale to customer 31 and converted
+    // whole: what the window showed of it.
+    QStringList convertIntoASale(const QString& sourceKind, const QString& orderNo) {
+        auto s = std::make_unique<TBookSellForm>(QStringLiteral("S"));
+        s->OpenConvertSource(sourceKind, own(), orderNo);
+        s->CT_Client_ID->setText("31");
+        s->CT_Client_IDEnter();
+        QStringList shown = test::ShownTexts(s.get());
+        prompts->answer(ui::Answer::Yes); // 确认转批销单吗？
+        s->Btn_CovOutClick();
+        EXPECT_TRUE(s->Btn_CovOut->isHidden()) << prompts->texts().join(" | ").toStdString();
+        return shown;
+    }
 };
 
 using Case = test::IsolationCase<PurchaseIsolation>;
@@ -335,23 +394,18 @@ const Case kCases[] = {
      }},
     // The sales return opened for conversion shows the own store's return, then becomes a
     // purchase return.
-    {"SalesReturnIntoPurchaseReturn", &F::seedSalesSide,
-     [](F& f) {
-         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
-         b->OpenSalesReturnForConversion("C1");
-         b->CT_Client_ID->setText("7");
-         b->CT_Client_IDEnter();
-         b->CT_Mode->setCurrentIndex(b->CT_Mode->findText(QStringLiteral("挂帐")));
-         QStringList shown = test::ShownTexts(b.get());
-         shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
-         f.prompts->answer(ui::Answer::Yes);
-         b->Btn_CovInClick();
-         return shown;
-     },
+    {"SalesReturnIntoPurchaseReturn", &F::seedSalesSide, &F::salesReturnIntoPurchaseReturn,
      // The own store's C1 waits for its conversion; the other store's was converted.
      [](F& f) {
          f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='C1'", {{"s", f.own()}});
      }},
+    // The same with the other store's C1 waiting too: only the own one is marked converted.
+    {"SalesReturnIntoPurchaseReturnBesideAnOpenOne",
+     [](F& f) {
+         f.seedSalesSide();
+         f.WQdb().execSql("update wq_sell set sts='0' where store_no=:s and order_no='C1'", {{"s", f.own()}});
+     },
+     &F::salesReturnIntoPurchaseReturn},
     // A row of the purchase order taken into an open stock-in window by the conversion window:
     // four of its ten copies arrive and the order's line keeps the other six.
     {"PurchaseOrderRowIntoStockIn", [](F& f) { f.seedOrder("X"); },
@@ -470,8 +524,21 @@ const Case kCases[] = {
          EXPECT_TRUE(m->setData(m->index(s->TQ_BookSInfo.currentRow(), m->columnOfField("book_num")), 5));
          EXPECT_TRUE(s->TQ_BookSInfo.locate("book_id", 102));
          s->TQ_BookSInfo.remove();
-         f.saveSale(*s);
-         return shown;
+         // Printed once saved: the header read back after the save is the own order's.
+         core::G().PRN_ORDERTYPE = 1;
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         f.prompts->answer(ui::Answer::Ok);  // 成功保存记录
+         f.prompts->answer(ui::Answer::Yes); // 打印单据吗？
+         QStringList printed;
+         EXPECT_TRUE(test::DriveModal<printing::TFM_PrintOrder>([&] { s->SaveBtnClick(); },
+                                                                [&](printing::TFM_PrintOrder& prn) {
+                                                                    printed = prn.Is_Items;
+                                                                    prn.Btn_quitClick();
+                                                                }));
+         // The printing time is the clock's.
+         printed.replaceInStrings(QRegularExpression(QStringLiteral(" 打印日期:.*$")), QString());
+         core::G().PRN_ORDERTYPE = 0; // the next run's seed saves its sale unprinted
+         return shown << printed;
      },
      [](F& f) {
          f.WQdb().execSql("update wq_sell set cal_flag='1' where store_no=:s and ctype='S'",
@@ -602,6 +669,185 @@ const Case kCases[] = {
          for (const core::SqlCondition* q : {&s.summary, &s.sources, &s.publishers, &s.clients})
              rows << test::ResultRows(*q);
          return rows;
+     }},
+    // A supplier picked by name in the purchase window: its purchase discount is the own card's.
+    {"PartnerPickedByName", &F::seed,
+     [](F&) {
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         if (in->CT_Client_Name->findText(QStringLiteral("7-新华书店")) < 0)
+             in->CT_Client_Name->addItem(QStringLiteral("7-新华书店"));
+         in->CT_Client_Name->setCurrentIndex(in->CT_Client_Name->findText(QStringLiteral("7-新华书店")));
+         in->CT_Client_NameSelect();
+         return QStringList{in->CT_Client_ID->text(), in->CT_Discount->text()};
+     }},
+    // A stock-in with the discount write-back on: the own store's cards of its books take the
+    // purchase and sale discounts.
+    // The sale discount written is the line's discount raised by the supplier's own addition.
+    {"StockInWritesDiscountsBackToTheBooks",
+     [](F& f) {
+         f.seed();
+         f.WQdb().execSql("update wq_client set tot_money=0.1 where store_no=:s and id=7", {{"s", f.own()}});
+         core::SetConfigValue(QStringLiteral("USESAVEINUPTINDISC"), QStringLiteral("1"));
+         core::SetConfigValue(QStringLiteral("SELLDISCGETINDISCP"), QStringLiteral("1"));
+     },
+     [](F& f) { return f.saveOrder("I"), QStringList{}; }},
+    // A stock-in opened as the source of a sale (shelf positions looked up) and converted.
+    {"StockInOpenedAsASaleSource",
+     [](F& f) {
+         f.seedStockInSource();
+         core::G().LIB_POSITION = QStringLiteral("1");
+     },
+     [](F& f) { return f.convertIntoASale(QStringLiteral("I"), QStringLiteral("IN1")); },
+     // The own shelf and the own stock-in's remark changed after the other store copied them.
+     [](F& f) {
+         f.WQdb().execSql("update wq_libup set lib_position='B-2' where store_no=:s", {{"s", f.own()}});
+         f.WQdb().execSql("update wq_loading set remark='本店来货' where store_no=:s and order_no='IN1'",
+                          {{"s", f.own()}});
+     }},
+    // A customer's return opened as the source of a sale and converted: the own return is marked.
+    {"ReturnOpenedAsASaleSource",
+     [](F& f) {
+         f.seedSaleSide();
+         f.sellOrder(QStringLiteral("C"), QStringLiteral("C1"), {{101, 3}, {102, 1}});
+     },
+     [](F& f) { return f.convertIntoASale(QStringLiteral("C"), QStringLiteral("C1")); }},
+    // A purchase return to a supplier takes the price and discount of the own store's last
+    // stock-in of the book from it.
+    {"PurchaseReturnPricedByTheLastStockIn", &F::seedStockInSource,
+     [](F&) {
+         auto b = std::make_unique<TBookInForm>(QStringLiteral("B"));
+         b->CT_Client_ID->setText("7");
+         b->CT_Client_IDEnter();
+         b->CT_ISBN->setText("9787000000001");
+         b->CT_ISBNKeyPress();
+         QStringList shown = test::ShownTexts(b.get());
+         shown.removeIf([](const QString& line) { return line.startsWith(u"cb_LibList="); });
+         b->TQ_BookInInfo.cancelUpdates();
+         return shown;
+     },
+     // The other store's copy of the stock-in is its latest: the own one is a day older.
+     [](F& f) {
+         f.WQdb().execSql("update wq_loadmemo set sts_time=:t where store_no=:s and order_no='IN1'",
+                          {{"s", f.own()}, {"t", F::when().addDays(-1)}});
+     }},
+    // A customer's return takes the discount of the own store's last sale of the book to the
+    // customer, and more copies than were sold are warned of by the own store's sales and returns.
+    {"CustomerReturnPricedAndCheckedByTheSales", &F::seedSale,
+     [](F& f) {
+         auto c = std::make_unique<TBookSellForm>(QStringLiteral("C"));
+         c->CT_Client_ID->setText("31");
+         c->CT_Client_IDEnter();
+         f.addSaleLine(*c, 101, 5);
+         f.prompts->clear();
+         c->QuantityColumnLeft(QStringLiteral("book_num"));
+         QStringList shown = test::ShownTexts(c.get());
+         shown << f.prompts->texts();
+         c->TQ_BookSInfo.cancelUpdates();
+         return shown;
+     },
+     // The other store's copy of the sale is its latest: the own one is older.
+     [](F& f) {
+         f.WQdb().execSql("update wq_sellmemo set sts_time=:t where store_no=:s and ctype='S'",
+                          {{"s", f.own()}, {"t", F::when()}});
+     }},
+    // The conversion window on the distributions of customer 31 by the salesman: its operator
+    // lists, the row's stock and the copies the customer ordered; the distributions then billed by
+    // a sale, which takes no stock for them and stamps them.
+    {"DistributionsBilledFromTheConversionWindow",
+     [](F& f) {
+         f.seedSaleSide();
+         f.sellOrder(QStringLiteral("D"), QStringLiteral("D1"), {{101, 2}, {102, 1}});
+         f.sellOrder(QStringLiteral("Y"), QStringLiteral("Y1"), {{101, 4}});
+     },
+     [](F& f) {
+         QMdiArea area;
+         auto* w = new TFm_OrderConvert;
+         area.addSubWindow(w);
+         w->FromDateCheck->setChecked(false);
+         w->ToDateCheck->setChecked(false);
+         w->RB_D->setChecked(true);
+         w->RG_OrderSelClick();
+         w->CT_Client_ID->setText("31");
+         w->CT_Client_IDEnter();
+         w->cbx_man->setCurrentIndex(w->cbx_man->findText(QStringLiteral("系统管理员")));
+         w->Btn_QueryClick();
+         w->TQ_CovMemo.locate("book_id", 101);
+         QStringList shown = test::ShownTexts(w);
+         shown.removeIf([](const QString& line) { return line.startsWith(u"cbx_Lib="); });
+         w->Btn_ConvertClick();
+         EXPECT_TRUE(w->IFM_BookSell);
+         if (w->IFM_BookSell)
+             f.saveSale(*w->IFM_BookSell);
+         return shown;
+     }},
+    // A purchase line with 自动取进货对应分发记录 taken into the temporary order window brings the
+    // own store's distribution lines of the book saved after it.
+    {"ClassOrderTakesTheDistributionsOfAPurchase",
+     [](F& f) {
+         f.seedSaleSide();
+         f.sellOrder(QStringLiteral("D"), QStringLiteral("D1"), {{101, 2}, {102, 1}});
+     },
+     [](F&) {
+         TFM_ClassOrder w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         core::HistoryLine line;
+         line.BookId = 101;
+         line.StsTime = F::when().addDays(-1);
+         line.AutoInDist = true;
+         EXPECT_TRUE(w.TakeHistoryLine(line));
+         return test::ShownTexts(&w);
+     },
+     // The own distribution's customer renamed and the distribution renumbered after the other
+     // store copied them: D1 is a number only the other store still has.
+     [](F& f) {
+         f.WQdb().execSql("update wq_client set name='丙单位' where store_no=:s and id=31", {{"s", f.own()}});
+         for (const char* table : {"wq_sell", "wq_sellmemo"})
+             f.WQdb().execSql(
+                 QStringLiteral("update %1 set order_no='D2' where store_no=:s and order_no='D1'")
+                     .arg(QLatin1String(table)),
+                 {{"s", f.own()}});
+     }},
+    // The temporary order lines of a supplier printed: the heading names the supplier's number of
+    // the own purchase order the lines' department names.
+    {"ClassOrderPrintedForASupplier",
+     [](F& f) {
+         f.seedClassOrder();
+         f.WQdb().execSql("insert into wq_loading(store_no,order_no,client_id,ctype,sts,resp_no,order_date,"
+                          "sts_time) values(:s,'院系一',7,'X','0','R1',:d,:d)",
+                          {{"s", f.own()}, {"d", F::when()}});
+     },
+     [](F&) {
+         TFM_ClassOrder w;
+         w.setAttribute(Qt::WA_DeleteOnClose, false);
+         w.RB_Buy->setChecked(true);
+         w.cb_CovType->setCurrentText(QStringLiteral("全部"));
+         w.Btn_QueryClick();
+         QStringList printed;
+         const bool shown = test::DriveModal<printing::TFM_PrintOrder>([&] { w.Btn_PrintClick(); },
+                                                                       [&](printing::TFM_PrintOrder& prn) {
+                                                                           printed = prn.Is_Items;
+                                                                           prn.Btn_quitClick();
+                                                                       });
+         EXPECT_TRUE(shown);
+         printed.replaceInStrings(QRegularExpression(QStringLiteral("打印日期:.*$")), QString());
+         return printed;
+     },
+     // The own purchase order's supplier number changed after the other store copied it.
+     [](F& f) {
+         f.WQdb().execSql("update wq_loading set resp_no='R2' where store_no=:s and order_no='院系一'",
+                          {{"s", f.own()}});
+     }},
+    // A saved stock-in reopened with one of its lines deleted.
+    {"StockInLineDeleted", [](F& f) { f.seedOrder("I"); },
+     [](F& f) {
+         auto in = std::make_unique<TBookInForm>(QStringLiteral("I"));
+         in->OpenSavedOrder(f.lastOrder("I"), "update");
+         EXPECT_TRUE(in->TQ_BookInInfo.locate("book_id", 102));
+         f.prompts->answer(ui::Answer::Yes); // 真的要删除这条书目信息吗
+         in->BTN_MDelClick();
+         f.prompts->answer(ui::Answer::Yes); // 确认保存吗？
+         in->SaveBtnClick();
+         return QStringList{};
      }},
 };
 

@@ -1,6 +1,7 @@
 // The operation-log viewer: the list its boxes ask for, its deletes and its print.
 #include "admin/FM_OpLog.h"
 #include "core/Dialect.h"
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
@@ -183,6 +184,21 @@ TEST_F(FM_OpLogTest, DeleteAllTakesExactlyTheListedRows) {
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(count("order_no='S010'"), 1) << "written after the listing";
     EXPECT_EQ(w.TQ_OpLog.recordCount(), 1);
+}
+
+// The listing's time is taken before its rows are read: a row logged at that very instant was
+// listed and goes; one logged a moment after was not and stays.
+TEST_F(FM_OpLogTest, DeleteAllTakesARowOfTheListingsOwnInstant) {
+    const QDateTime listedAt = QDateTime(QDate::currentDate(), QTime(10, 0));
+    log("新增批销单", "S001", "李四", listedAt);
+    log("新增批销单", "S002", "李四", listedAt.addMSecs(1));
+    admin::OpLogCriteria c;
+    c.begin = core::PeriodStart(listedAt.date());
+    c.end = core::PeriodEnd(listedAt.date());
+    c.opType = QStringLiteral("新增批销单");
+    EXPECT_EQ(admin::DeleteListedOpLog(c, listedAt), 1);
+    EXPECT_EQ(count("order_no='S001'"), 0);
+    EXPECT_EQ(count("order_no='S002'"), 1);
 }
 
 TEST_F(FM_OpLogTest, ThePrintListsTheRows) {

@@ -755,6 +755,16 @@ TEST_F(MaintenanceOrdersTest, DifferingPricesAreMarkedInTheirDatabase) {
         admin::RunMaintenance(in);
         EXPECT_EQ(sts(WQdb(), store_, 4), QString(side) == "*" ? "6" : "0") << side;
     }
+    // Lines later than the typed start: one at its very instant is not compared, one half a
+    // second on is.
+    for (const auto& [at, marked] : {std::pair{QTime(0, 0), "0"}, std::pair{QTime(0, 0, 0, 500), "6"}}) {
+        WQdb().execSql("update wq_sellmemo set sts_time=:t", {{"t", QDateTime(QDate(2024, 1, 1), at)}});
+        WQdb().execSql("update wq_bookinfo set sts='0'");
+        admin::MaintenanceInputs in = inputs("比对进出单据单价", "2024/01/01");
+        in.QryStr2 = "*";
+        admin::RunMaintenance(in);
+        EXPECT_EQ(sts(WQdb(), store_, 4), marked) << at.toString("hh:mm:ss.zzz").toStdString();
+    }
 }
 
 TEST_F(MaintenanceOrdersTest, HeadersAreRebuiltFromTheirLines) {

@@ -28,6 +28,20 @@ QDateTime at(const char* text) {
 
 class StockValueTest : public test::StockTest {
 protected:
+    // The rows of one anomaly list over a period, each as its cells joined by '/', sorted.
+    QString anomalies(Anomaly kind, const QDateTime& from, const QDateTime& to) {
+        const core::SqlCondition s = AnomalySql(kind, from, to);
+        QStringList rows;
+        db::Query q = WQdb().exec(s.text, s.params);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString().trimmed();
+            rows << cells.join('/');
+        }
+        rows.sort();
+        return rows.join(',');
+    }
     void header(const QString& table, const QString& orderNo, const QString& ctype, const QDateTime& date,
                 int bookSum, double moneyM, double moneyS, double moneyPf, const QString& store = {}) {
         WQdb().execSql("insert into " + table +
@@ -386,19 +400,7 @@ TEST_F(StockValueTest, AnomalyListsFindDeletedBooksAndPriceDifferencesInThePerio
     line("wq_loadmemo", "X1", 1, 1, "X", at("2024-03-02 00:00:00"), 1, 15);  // orders out are not checked
     line("wq_sellmemo", "S1", 1, 1, "S", at("2024-03-03 00:00:00"), 1, 10);
 
-    auto list = [&](Anomaly kind) {
-        const core::SqlCondition s = AnomalySql(kind, from, to);
-        QStringList rows;
-        db::Query q = WQdb().exec(s.text, s.params);
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString().trimmed();
-            rows << cells.join('/');
-        }
-        rows.sort();
-        return rows.join(',');
-    };
+    auto list = [&](Anomaly kind) { return anomalies(kind, from, to); };
     EXPECT_EQ(list(Anomaly::PurchaseLinesOfDeletedBooks), "I1/99");
     EXPECT_EQ(list(Anomaly::SaleLinesOfDeletedBooks), "");
     EXPECT_EQ(list(Anomaly::PurchaseLinePriceDiffers), "I1/1/I");
@@ -453,19 +455,7 @@ TEST_F(StockValueTest, AnomalyListsTakeEachLineWithItsOwnStoresTitleAndSalesUpTo
     line("wq_loadmemo", "I1", 2, 99, "I", inside, 1, 10); // a title only the other store has
     line("wq_sellmemo", "S1", 1, 1, "S", inside, 1, 10);  // sold as bought
     line("wq_sellmemo", "S9", 1, 1, "S", inside, 1, 12, 1, "1", kOtherStore);
-    auto list = [&](Anomaly kind) {
-        const core::SqlCondition s = AnomalySql(kind, from, to);
-        QStringList rows;
-        db::Query q = WQdb().exec(s.text, s.params);
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString().trimmed();
-            rows << cells.join('/');
-        }
-        rows.sort();
-        return rows.join(',').toStdString();
-    };
+    auto list = [&](Anomaly kind) { return anomalies(kind, from, to).toStdString(); };
     auto lists = [&] {
         std::string out;
         for (int k = 0; k < AnomalyNames().size(); ++k)

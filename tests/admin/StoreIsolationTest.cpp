@@ -204,6 +204,16 @@ public:
     // The own store's rows of a database, the stamps of the work under test read alike.
     QStringList ownRows(db::Connection& c) { return test::StoreRows(c, store_, false, caseStart_); }
     // Runs a routine of the maintenance window on the own store.
+    // What the collecting database opened again holds of the own store, and whether the other
+    // store's rows there are still `others`; the database is let go after.
+    QStringList collectedRows(const QStringList& others) {
+        QStringList out = test::StoreRows(window().wqback_src, store_, false);
+        if (test::StoreRows(window().wqback_src, otherStore()) != others)
+            out << "the other store's rows in the target changed";
+        window_.reset();
+        QFile::remove(tempPath("jxlib000.fdb"));
+        return out;
+    }
     QStringList maintain(const QString& name, const QString& classType, const QString& second = {}) {
         admin::MaintenanceInputs in;
         in.ProcessData = name;
@@ -377,14 +387,10 @@ const Case kCases[] = {
              << "the target is no collecting database";
          if (!f.window().Btn_ConnectClick())
              return QStringList{"the target did not open again"};
-         QStringList out{
-             f.window().wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toString()};
-         out << test::StoreRows(f.window().wqback_src, f.store_, false);
-         if (test::StoreRows(f.window().wqback_src, f.otherStore()) != others)
-             out << "the other store's rows in the target changed";
-         f.window_.reset();
-         QFile::remove(f.tempPath("jxlib000.fdb"));
-         return out;
+         return QStringList{f.window()
+                                .wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'")
+                                .toString()} +
+                f.collectedRows(others);
      },
      [](F& f) {
          f.diverge();
@@ -411,12 +417,7 @@ const Case kCases[] = {
              << "the target is no collecting database";
          if (!f.window().Btn_ConnectClick())
              return QStringList{"the target did not open again"};
-         QStringList out = test::StoreRows(f.window().wqback_src, f.store_, false);
-         if (test::StoreRows(f.window().wqback_src, f.otherStore()) != others)
-             out << "the other store's rows in the target changed";
-         f.window_.reset();
-         QFile::remove(f.tempPath("jxlib000.fdb"));
-         return out;
+         return f.collectedRows(others);
      },
      [](F& f) {
          const auto list = [&f](const QString& store, int book) {

@@ -387,10 +387,10 @@ const Case kCases[] = {
              << "the target is no collecting database";
          if (!f.window().Btn_ConnectClick())
              return QStringList{"the target did not open again"};
-         return QStringList{f.window()
-                                .wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'")
-                                .toString()} +
-                f.collectedRows(others);
+         // The counter first: the rows after it let the collecting database go.
+         QStringList out{
+             f.window().wqback_src.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toString()};
+         return out << f.collectedRows(others);
      },
      [](F& f) {
          f.diverge();

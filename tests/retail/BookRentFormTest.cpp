@@ -54,6 +54,13 @@ protected:
         core::SetConfigValue(QStringLiteral("BOOKDAYRENT"), QStringLiteral("0.5"));
     }
 
+    // A second reader of this store, M071, with 50 of deposit.
+    void addSecondReader() {
+        WQdb().execSql(
+            "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
+            "in_date,trans_flag) values(:s,71,'M','M071','另一读者','普通',50,1,0,:d,'0')",
+            {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+    }
     // An open loan of book b lent days ago (by the server's date).
     void addLoan(const QString& orderNo, int seq, int b, int daysAgo) {
         WQdb().execSql(
@@ -419,10 +426,7 @@ TEST_F(BookRentFormTest, AReturnShowsTheBooksStock) {
 // book. A top-up for a number no member was found under books nothing and says why.
 TEST_F(BookRentFormTest, AltKAfterAMemberNumberTopsUpThatMember) {
     core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
-    WQdb().execSql(
-        "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
-        "in_date,trans_flag) values(:s,71,'M','M071','另一读者','普通',50,1,0,:d,'0')",
-        {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+    addSecondReader();
     TBookRentForm f;
     f.show();
     f.activateWindow();
@@ -547,10 +551,7 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
 // tops up that member. An amount a member was refused does not stay for the next member.
 TEST_F(BookRentFormTest, ATopUpGoesToTheMemberTypedAndARefusedOneIsNotKept) {
     core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
-    WQdb().execSql(
-        "insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,sub_money,"
-        "in_date,trans_flag) values(:s,71,'M','M071','另一读者','普通',50,1,0,:d,'0')",
-        {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+    addSecondReader();
     TBookRentForm f;
     test::ShowActive(&f);
     ASSERT_TRUE(test::HasKeyboardSoon(&f));

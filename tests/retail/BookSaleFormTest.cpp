@@ -91,6 +91,14 @@ void showAtCodeBox(TBookSaleForm& f) {
     f.CT_ISBN->setFocus();
 }
 
+// A member number typed over what the box holds, and Enter.
+void enterMember(TBookSaleForm& f, const char* member) {
+    f.Et_MemberNo->setFocus();
+    f.Et_MemberNo->selectAll();
+    test::PressKeys(member);
+    press(Qt::Key_Return);
+}
+
 } // namespace
 
 TEST_F(BookSaleFormTest, ScanBuildsLinesWithAmountsAndTotals) {
@@ -1164,9 +1172,7 @@ TEST_F(BookSaleFormTest, TheTillsQuestionsTakeOnlyAClickOrYN) {
     allowTopUps();
     auto f = open();
     showAtCodeBox(*f);
-    f->Et_MemberNo->setFocus();
-    test::PressKeys("M001");
-    press(Qt::Key_Return);
+    enterMember(*f, "M001");
     ASSERT_EQ(f->Ii_MemberClientID, 30);
     auto scripted = ui::setPromptService(nullptr); // the program's own boxes
     std::vector<bool> openAfterEnter;
@@ -1245,18 +1251,13 @@ TEST_F(BookSaleFormTest, ARefusedTopUpIsNotKeptForTheNextMember) {
     allowTopUps();
     auto f = open();
     showAtCodeBox(*f);
-    f->Et_MemberNo->setFocus();
-    test::PressKeys("M001");
-    press(Qt::Key_Return);
+    enterMember(*f, "M001");
     f->Et_AddPreMoney->setFocus();
     prompts->answer(ui::Answer::Yes); // 确认加减预收款吗？
     test::PressKeys("-5");
     press(Qt::Key_Return);
     EXPECT_EQ(prompts->lastText(), "预收款不够,当前余额为:0.00");
-    f->Et_MemberNo->setFocus();
-    f->Et_MemberNo->selectAll();
-    test::PressKeys("M002");
-    press(Qt::Key_Return);
+    enterMember(*f, "M002");
     ASSERT_EQ(f->Ii_MemberClientID, 31);
     EXPECT_EQ(f->Et_AddPreMoney->text(), "");
     f->Et_AddPreMoney->setFocus();

@@ -232,6 +232,11 @@ public:
             late->answerCautiously();
             putBackWindows(left);
             stopTimers(left);
+            // A window the program closed during the case (deleted on close) waits for an event
+            // loop to die; a case that runs none leaves it alive, and on a desktop without a
+            // window manager it stays the active window: the next case's keys and focus would go
+            // to it. Its deletion is due now.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (exitRequestPending()) {
                 left << QStringLiteral(
                     "a pending exit request (QCoreApplication::exit or quit outside a running "

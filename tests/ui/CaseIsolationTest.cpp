@@ -40,7 +40,19 @@ TEST(DISABLED_LeftBehind, StateTheProgramChanges) {
     qputenv("CORVEX_EXIT_AFTER_LOGIN", "1");
     QCoreApplication::setAttribute(Qt::AA_DontShowIconsInMenus, true);
 }
+// A window closed during the case and deleted on close, as the program's own windows are: nothing
+// left behind, but it must be gone before the next case (no event loop ran to delete it).
+TEST(DISABLED_LeftBehind, WindowTheProgramClosed) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("closed during the case"));
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->close();
+}
 TEST(DISABLED_LeftBehind, NothingLeftOver) {
+    // Before any event loop of this case could delete it.
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName().toStdString(), "closed during the case");
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
     EXPECT_EQ(loop.exec(), 7) << "no exit request ends the loop at once";
@@ -99,8 +111,9 @@ TEST(CaseIsolationTest, EachLeftoverFailsItsCaseAndIsPutBack) {
         EXPECT_TRUE(text.contains(QLatin1String(leak.left))) << text.toStdString();
     }
     // What the program changes as it works is put back without a word.
-    EXPECT_TRUE(caseOutput("StateTheProgramChanges").contains(QStringLiteral("[       OK ]")))
-        << caseOutput("StateTheProgramChanges").toStdString();
+    for (const char* name : {"StateTheProgramChanges", "WindowTheProgramClosed"})
+        EXPECT_TRUE(caseOutput(name).contains(QStringLiteral("[       OK ]")))
+            << caseOutput(name).toStdString();
     EXPECT_TRUE(caseOutput("NothingLeftOver").contains(QStringLiteral("[       OK ]")))
         << caseOutput("NothingLeftOver").toStdString();
 }

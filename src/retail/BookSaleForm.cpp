@@ -269,10 +269,6 @@ void TBookSaleForm::connectHandlers() {
         if (!ET_OtherFee->hasFocus())
             guard([this] { ET_OtherFeeExit(); });
     });
-    ui::connectGuarded(Et_MemberNo, &QLineEdit::editingFinished, this, [this] {
-        if (!Et_MemberNo->hasFocus())
-            guard([this] { Et_MemberNoExit(); });
-    });
     ui::connectGuarded(Grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         Ii_PriceColPos = Grid->horizontalHeader()->visualIndex(ColumnOf(QStringLiteral("price")));
         Ii_BookNumColPos = Grid->horizontalHeader()->visualIndex(ColumnOf(QStringLiteral("book_num")));
@@ -450,7 +446,6 @@ void TBookSaleForm::NewSale() {
     lbl_MemberName->clear();
     Ii_MemberClientID = 0;
     Member = {};
-    Is_MemberNo_Last.clear();
     Is_MemberCclass.clear();
     Is_Tel.clear();
     Is_Contact.clear();
@@ -753,16 +748,18 @@ bool TBookSaleForm::eventFilter(QObject* watched, QEvent* event) {
     // after the member's prepaid share is told and taken off 应收.
     if (watched == Et_Cash && event->type() == QEvent::FocusIn)
         guard([this] { settlePrepaid(); });
-    if (watched == Et_MemberNo && event->type() == QEvent::FocusOut) {
-        // A number typed in the box is looked up on the way out when the clerk moves on in the till
-        // (Alt+Y to 加减预收款 straight away): a member found leaves the cursor where the clerk sent
-        // it, not in 书号 as after Enter, and the top-up then books the member the box names. A
-        // number of no member is told once and keeps the cursor in the box.
+    if (watched == Et_MemberNo && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // A number typed over the loaded member's is looked up whenever the box loses the keyboard,
+        // and any number when the clerk moves on in the till (Alt+Y to 加减预收款 straight away): a
+        // member found leaves the cursor where the clerk sent it, not in 书号 as after Enter, and
+        // the top-up then books the member the box names. A number of no member is told once and
+        // keeps the cursor in the box.
         const QPointer<QWidget> next = QApplication::focusWidget();
-        if (next && next != Et_MemberNo && isAncestorOf(next) &&
-            Et_MemberNo->text().trimmed() != memberLookedUp_) {
+        const bool movesOn = next && next != Et_MemberNo && isAncestorOf(next);
+        if (Et_MemberNo->text().trimmed() != memberLookedUp_ && (Ii_MemberClientID > 0 || movesOn)) {
             guard([this] { Et_MemberNoKeyPress(); });
-            if (next && Ii_MemberClientID != 0)
+            if (movesOn && next && Ii_MemberClientID != 0)
                 next->setFocus(Qt::OtherFocusReason);
         }
     }

@@ -111,8 +111,8 @@ public:
     int Ii_PriceColPos = 2, Ii_BookNumColPos = 4, Ii_DiscountColPos = 5;
     QString Is_UptDiscount = QStringLiteral("1");
     QString Is_SelfUptPrice = QStringLiteral("0");
-    QString Is_MemberNo_Last, Is_MemberCclass, Is_PreMoneyType, Is_Tel, Is_Contact, Is_SaleUseAlonePass,
-        Is_AlonePass, Is_SameClassQuery, Is_PreMoneyCclass;
+    QString Is_MemberCclass, Is_PreMoneyType, Is_Tel, Is_Contact, Is_SaleUseAlonePass, Is_AlonePass,
+        Is_SameClassQuery, Is_PreMoneyCclass;
     QString Is_SameShowMsg = QStringLiteral("1"), Is_SameAutoAdd = QStringLiteral("1");
     QString Is_NotUseDele = QStringLiteral("0");
     QString Is_LibWarning = QStringLiteral("0");
@@ -170,7 +170,6 @@ public:
     void Et_CashKeyPress();
     void Et_CashChange();
     void Btn_InputDiscClick();
-    void Et_MemberNoExit();
     void Et_AddPreMoneyKeyPress();
     // Checks the supervisor's number and password and unlocks discount editing; false after
     // saying why.

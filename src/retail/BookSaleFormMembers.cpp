@@ -34,7 +34,6 @@ void TBookSaleForm::clearMember() {
     // The member loaded before goes whole: a save must not take its id, discount or money for
     // whatever the box holds now.
     Member = {};
-    Is_MemberNo_Last.clear();
     Is_MemberCclass.clear();
     Is_AlonePass.clear();
     If_SubMoney = 0;
@@ -51,7 +50,6 @@ void TBookSaleForm::fillMember(const TillMemberRow& row) {
     If_MemDiscount = row.ibdiscount;
     Ii_MemberClientID = row.id;
     If_SubMoney = row.sub_money;
-    Is_MemberNo_Last = row.member_no;
     Is_AlonePass = row.dg_no;
     Is_Contact = row.contact;
     Is_Tel = row.phone;
@@ -143,11 +141,6 @@ void TBookSaleForm::openGroupPurchases() {
     r.selDiscount = true;
     r.run = true;
     core::OpenBookHistory(this, r);
-}
-
-void TBookSaleForm::Et_MemberNoExit() {
-    if (Ii_MemberClientID > 0 && Et_MemberNo->text().trimmed() != Is_MemberNo_Last)
-        Et_MemberNoKeyPress();
 }
 
 bool TBookSaleForm::prepaidShareApplies() const {

@@ -29,6 +29,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -1343,6 +1344,45 @@ TEST_F(BookSaleFormTest, AltYAfterAMemberNumberTopsUpThatMember) {
     EXPECT_EQ(f->CT_ISBN->text(), "") << "no amount typed into the code box";
     EXPECT_FALSE(prompts->sawText("会员编号不正确"));
     EXPECT_EQ(test::StoreRows(WQdb(), other), otherBefore);
+}
+
+// A number typed over the loaded member's is looked up when the keyboard leaves the till for another
+// window, so the till never holds one member's number beside another's discount; a number typed
+// with no member loaded waits for the clerk's return. A popup menu over the box is no leaving.
+TEST_F(BookSaleFormTest, ANumberTypedOverTheMembersIsLookedUpWhenTheKeyboardLeaves) {
+    addMember(30, "M001", 0.9);
+    addMember(31, "M002", 0.8);
+    struct Case {
+        const char* loaded; // entered with Enter first, or none
+        int after;          // the member loaded once the other window has the keyboard
+    };
+    for (const Case& c : {Case{"M001", 31}, Case{nullptr, 0}}) {
+        SCOPED_TRACE(c.loaded ? c.loaded : "no member");
+        prompts->clear();
+        auto f = open();
+        showAtCodeBox(*f);
+        if (c.loaded)
+            enterMember(*f, c.loaded);
+        const int before = f->Ii_MemberClientID;
+        f->Et_MemberNo->setFocus();
+        f->Et_MemberNo->selectAll();
+        test::PressKeys("M002");
+        {
+            QMenu menu;
+            menu.addAction(QStringLiteral("复制"));
+            menu.popup(f->Et_MemberNo->mapToGlobal(QPoint(2, 2)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }));
+            EXPECT_EQ(f->Ii_MemberClientID, before) << "looked up under a popup menu";
+            menu.close();
+        }
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(hasKeyboardSoon(&other));
+        EXPECT_EQ(f->Ii_MemberClientID, c.after);
+        EXPECT_EQ(f->Et_MemberNo->text(), "M002");
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(" | ").toStdString();
+    }
 }
 
 // A day at the till and the rental counter, keys as the clerk types them: members' sales reached by

@@ -38,7 +38,6 @@
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace retail {
 

@@ -38,7 +38,6 @@
 #include <QStatusTipEvent>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace retail {
 
@@ -381,6 +380,8 @@ void TBookRentForm::NewOrder() {
     SaveBtn->setEnabled(true);
     PrintBtn->setEnabled(false);
     Et_MemberNo->clear();
+    // The member of the saved order is gone: typed again, the number is looked up afresh.
+    Is_MemberNo_Last.clear();
     lookedUp_.clear();
     Lbl_Name->clear();
     CT_ISBN->clear();
@@ -691,9 +692,7 @@ void TBookRentForm::Et_CashKeyPress() {
         double paid = 0;
         if (!amountOf(cash, QStringLiteral("现金"), paid))
             return;
-        // What the cash leaves unpaid comes from the prepaid money in use, not from the customer.
-        const double share = RentalPrepaidShare(Is_UsePreMoney == u"1", paid, Totals.due);
-        Et_Change->setText(money(paid + share - Totals.due));
+        Et_Change->setText(RentalChange(Is_UsePreMoney == u"1", paid, Totals.due));
         pole(QStringLiteral("找零"), Et_Change->text().trimmed());
     }
     if (SaveBtn->isEnabled())
@@ -721,6 +720,9 @@ void TBookRentForm::SaveBtnClick() {
     if (!cash.isEmpty())
         in.cash = paid;
     in.totals = Totals;
+    // Whichever way the save is reached (the button, Alt+S, Enter in 现金), 找赎 and the receipt
+    // show this cash's change; what the cash leaves unpaid comes from the prepaid money in use.
+    Et_Change->setText(RentalChange(in.usePreMoney, in.cash, Totals.due));
     const RentalStop stop = CheckRentalSave(in);
     if (stop != RentalStop::None) {
         ui::ShowMessage(RentalStopMessage(stop, If_PreMoney));
@@ -732,11 +734,10 @@ void TBookRentForm::SaveBtnClick() {
     }
     // Cash short of the fees that nothing else pays is named, and Enter (a scanner's) does not
     // confirm it, as at the till.
-    const double unpaid = Totals.due - paid - RentalPrepaidShare(in.usePreMoney, in.cash, Totals.due);
-    const bool shortPaid = !cash.isEmpty() && std::round(unpaid * 100) > 0;
+    const double unpaid = RentalShortfall(in.usePreMoney, in.cash, Totals.due);
     const QString question =
-        shortPaid ? QStringLiteral("实收比应收少 ") + money(unpaid) + QStringLiteral(" 元，确认保存吗？")
-                  : QStringLiteral("确认保存吗？");
+        unpaid > 0 ? QStringLiteral("实收比应收少 ") + money(unpaid) + QStringLiteral(" 元，确认保存吗？")
+                   : QStringLiteral("确认保存吗？");
     if (!ui::AskYesNoWhileTyping(question, QStringLiteral("提示"), CT_ISBN))
         return;
 

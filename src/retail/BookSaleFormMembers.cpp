@@ -41,6 +41,8 @@ void TBookSaleForm::clearMember() {
     If_MemDiscount = 1.0;
     Ii_MemberClientID = 0;
     Lbl_PreMoney->setText(QStringLiteral("0.00"));
+    // Nor does its prepaid share stay taken off 应收: the cash now pays the whole amount due.
+    SetMoneyNoDisp();
 }
 
 void TBookSaleForm::fillMember(const TillMemberRow& row) {

@@ -33,6 +33,11 @@ double toCents(double x) {
     return std::round(x * 100 + (x >= 0 ? 1e-7 : -1e-7)) / 100;
 }
 
+// The counter's money is cash (the pay mode that carries the rental fees in the settlement), and a
+// fee without a partner is the own store's (partner 2).
+constexpr int kRentPayId = 4;
+constexpr int kOwnStoreClient = 2;
+
 const QString kLoanColumns = QStringLiteral(
     "store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,money_m,money_s,book_num,lib_no,"
     "lib_position,remark,sts,sts_time");
@@ -175,12 +180,28 @@ double RentalPrepaidShare(bool UsePreMoney, std::optional<double> Cash, double D
     return *Cash >= Due ? 0 : toCents(Due - *Cash);
 }
 
+QString RentalChange(bool UsePreMoney, std::optional<double> Cash, double Due) {
+    if (!Cash)
+        return {};
+    return QString::number(toCents(*Cash + RentalPrepaidShare(UsePreMoney, Cash, Due) - Due), 'f', 2);
+}
+
+double RentalShortfall(bool UsePreMoney, std::optional<double> Cash, double Due) {
+    if (!Cash)
+        return 0;
+    const double unpaid = toCents(Due - *Cash - RentalPrepaidShare(UsePreMoney, Cash, Due));
+    return unpaid > 0 ? unpaid : 0;
+}
+
 RentalStop CheckRentalSave(const RentalCheckInput& In) {
     if (!In.hasLines)
         return RentalStop::NoLines;
     if (In.memberId == 0)
         return In.typedMemberNo.trimmed().isEmpty() ? RentalStop::NoMember : RentalStop::BadMemberNo;
-    if (In.totals.loans > 0 && In.memberClass != In.exemptClass && In.deposit < In.totals.listValue)
+    // An empty setting names no class: a member without a class is checked like any other.
+    const QString exempt = In.exemptClass.trimmed();
+    const bool exempted = !exempt.isEmpty() && In.memberClass.trimmed() == exempt;
+    if (In.totals.loans > 0 && !exempted && In.deposit < In.totals.listValue)
         return RentalStop::Deposit;
     const double share = RentalPrepaidShare(In.usePreMoney, In.cash, In.totals.due);
     if (share > 0 && In.prepaid < share)
@@ -289,10 +310,19 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
             const double balance = RentalPrepaid(Request.storeNo, Request.member.id);
             if (balance < share)
                 throw PrepaidBalanceError(RentalStopMessage(RentalStop::Prepaid, balance), balance);
-            core::AddPayOther(Request.member.member_no, Request.member.id, QStringLiteral("insert"), 4,
-                              QStringLiteral("M"), Request.storeNo, QString::number(-share, 'f', 2),
-                              Request.operatorName, QString());
+            core::AddPayOther(Request.member.member_no, Request.member.id, QStringLiteral("insert"),
+                              kRentPayId, QStringLiteral("M"), Request.storeNo,
+                              QString::number(-share, 'f', 2), Request.operatorName, QString());
         }
+        // The fee rows keep the whole fee; what the clerk agreed to take less is booked against it
+        // where the settlement counts the store's own fees, as the till books its shortfall.
+        const double shortfall = RentalShortfall(Request.usePreMoney, Request.cash, totals.due);
+        if (shortfall > 0)
+            core::AddPayOther(QString(), kOwnStoreClient, QStringLiteral("insert"), kRentPayId,
+                              QStringLiteral("U"), Request.storeNo, QString::number(-shortfall, 'f', 2),
+                              QStringLiteral("租借少收:") + memberNo +
+                                  (result.orderNo.isEmpty() ? QString() : u' ' + result.orderNo),
+                              QString(), Request.operatorName);
 
         if (totals.loans == 0)
             return;

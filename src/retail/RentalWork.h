@@ -109,6 +109,14 @@ double RentalPrepaid(const QString& StoreNo, int ClientId);
 // is paid once: cash that covers it leaves the prepaid money alone.
 double RentalPrepaidShare(bool UsePreMoney, std::optional<double> Cash, double Due);
 
+// 找赎: the cash typed less what it pays of the fees Due (the fees less the prepaid share), as
+// "0.00"; empty when no cash is typed.
+QString RentalChange(bool UsePreMoney, std::optional<double> Cash, double Due);
+
+// What neither the cash typed nor the prepaid share pays of the fees Due, to the cent: 0 without
+// cash typed (the fees are then paid otherwise) or when the cash covers them.
+double RentalShortfall(bool UsePreMoney, std::optional<double> Cash, double Due);
+
 // Why a save cannot start, checked in this order; None lets it go on.
 enum class RentalStop { None, NoLines, BadMemberNo, NoMember, Deposit, Prepaid };
 
@@ -119,7 +127,7 @@ struct RentalCheckInput {
     QString memberClass;
     double deposit = 0;
     double prepaid = 0;
-    QString exemptClass; // RENTNOTCHKCCLASS
+    QString exemptClass; // RENTNOTCHKCCLASS; empty: no class is exempt
     bool usePreMoney = false;
     RentalTotals totals;
     std::optional<double> cash; // the cash typed, none when the box is empty
@@ -153,7 +161,9 @@ struct RentalSaveResult {
 // Writes the lines in one transaction on WQdb: each return books a loan still out (else
 // RentalLoanGoneError naming the book) and puts the copy back into its warehouse; new loans get
 // one number of kind R, lines 1, 2, … and leave their warehouses; the fees are deducted from
-// the prepaid money when asked; with new loans the member's spending grows by the fees, the
+// the prepaid money when asked; cash confirmed short of the fees (RentalShortfall) is booked as a
+// negative other fee of the own store in cash, so the day's settlement counts the money taken;
+// with new loans the member's spending grows by the fees, the
 // level discount follows, and the loan is logged. Loan and return times come from the server.
 // Any failure leaves nothing written.
 RentalSaveResult SaveRental(const RentalSaveRequest& Request);

@@ -2,6 +2,7 @@
 // questions answered, and the save's effects read back from the database.
 #include "retail/BookRentForm.h"
 
+#include "accounts/Settlement.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
@@ -9,10 +10,12 @@
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
+#include "support/StoreMirror.h"
 #include "support/WindowKeys.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTableView>
 #include <QTest>
 
@@ -337,24 +341,28 @@ TEST_F(BookRentFormTest, AWithdrawalIsAtMostThePrepaidBalance) {
 
 // With the prepaid money in use a fee is paid once, the way the counter shows it: cash typed pays
 // it (找赎 is reckoned from it) and the prepaid money stays, however little it holds; no cash takes
-// it from the prepaid money, which must cover it. Keys as the clerk types them.
+// it from the prepaid money, which must cover it. Cash short of the fee leaves the rest to the
+// prepaid money, which must cover that rest only, and 找赎 counts it as paid: nothing is short.
+// Keys as the clerk types them.
 TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
     core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
     struct Case {
         const char* cash;
         double balance;
-        const char* said; // the last message
-        double after;     // the prepaid money after it
-        const char* sts;  // the loan's state after it
+        const char* said;   // the last message
+        double after;       // the prepaid money after it
+        const char* sts;    // the loan's state after it
+        const char* change; // 找赎 shown, "" when no cash is typed
     } cases[] = {
-        {"5", 10, "确认保存吗？", 10, "7"},
-        {"", 10, "确认保存吗？", 8.5, "7"},
-        {"2", 1, "确认保存吗？", 1, "7"},
-        {"", 1, "预收款不够,请追加预收款!当前余额为:1.00", 1, "6"},
+        {"5", 10, "确认保存吗？", 10, "7", "3.50"},
+        {"", 10, "确认保存吗？", 8.5, "7", ""},
+        {"2", 1, "确认保存吗？", 1, "7", "0.50"},
+        {"", 1, "预收款不够,请追加预收款!当前余额为:1.00", 1, "6", ""},
         // Cash short of the fee: the prepaid money pays the rest, and must cover it.
-        {"1", 10, "确认保存吗？", 9.5, "7"},
-        {"0", 10, "确认保存吗？", 8.5, "7"},
-        {"1", 0.2, "预收款不够,请追加预收款!当前余额为:0.20", 0.2, "6"},
+        {"1", 10, "确认保存吗？", 9.5, "7", "0.00"},
+        {"1", 1, "确认保存吗？", 0.5, "7", "0.00"},
+        {"0", 10, "确认保存吗？", 8.5, "7", "0.00"},
+        {"1", 0.2, "预收款不够,请追加预收款!当前余额为:0.20", 0.2, "6", "0.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("cash ") + c.cash + " balance " + std::to_string(c.balance));
@@ -366,6 +374,12 @@ TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
                        {{"s", store_}, {"m", c.balance}});
         prompts->clear();
         TBookRentForm f;
+        // 找赎 as the clerk reads it when the save asks (the counter starts the next order after).
+        QString changeShown;
+        QObject::connect(f.Et_Change, &QLineEdit::textChanged, &f, [&](const QString& t) {
+            if (!t.isEmpty())
+                changeShown = t;
+        });
         test::ShowActive(&f);
         ASSERT_TRUE(test::HasKeyboardSoon(&f));
         f.Et_MemberNo->setFocus();
@@ -378,9 +392,11 @@ TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
             prompts->answer(ui::Answer::Yes); // 确认保存吗？
         test::TypeAndEnter(c.cash);
         EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.said));
+        EXPECT_EQ(changeShown, QString::fromUtf8(c.change));
         EXPECT_DOUBLE_EQ(RentalPrepaid(store_, 70), c.after);
         EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1'").toString(),
                   QString::fromUtf8(c.sts));
+        EXPECT_EQ(value("select count(*) from jx_payother where ctype='U'").toInt(), 0) << "nothing short";
         EXPECT_EQ(prompts->pendingAnswers(), 0u);
     }
 }
@@ -581,4 +597,195 @@ TEST_F(BookRentFormTest, ATopUpGoesToTheMemberTypedAndARefusedOneIsNotKept) {
     test::PressKey(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(value("select sum(money_m) from jx_payother").toDouble(), 30);
     EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+// The deposit is checked for every member but those of the class RENTNOTCHKCCLASS names; left empty
+// (its default) it names none, so a member without a class is checked too. A book of 60.00 lent on a
+// deposit of 50.00, keys as the clerk types them.
+TEST_F(BookRentFormTest, OnlyTheClassTheSettingNamesSkipsTheDepositCheck) {
+    struct Case {
+        const char* setting; // RENTNOTCHKCCLASS; nullptr: never set
+        const char* cclass;  // the member's 类别; nullptr: none stored
+        bool lent;
+    } cases[] = {
+        {nullptr, nullptr, false}, {"", nullptr, false},    {"", "", false},        {"", "普通", false},
+        {"免检", nullptr, false},  {"免检", "普通", false}, {"免检", "免检", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "setting " << (c.setting ? c.setting : "unset") << ", class "
+                                        << (c.cclass ? c.cclass : "none"));
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("update wq_libup set lib=5");
+        WQdb().execSql("delete from wq_configure where name='RENTNOTCHKCCLASS'");
+        if (c.setting)
+            core::SetConfigValue(QStringLiteral("RENTNOTCHKCCLASS"), QString::fromUtf8(c.setting));
+        WQdb().execSql("update wq_client set cclass=:c where store_no=:s and id=70",
+                       {{"c", c.cclass ? QVariant(QString::fromUtf8(c.cclass))
+                                       : QVariant(QMetaType::fromType<QString>())},
+                        {"s", store_}});
+        prompts->clear();
+        TBookRentForm f;
+        test::ShowActive(&f);
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::TypeAndEnter("M070");
+        test::TypeAndEnter("9787111111113");
+        ASSERT_EQ(f.Lines.size(), 1u);
+        f.Et_Cash->setFocus();
+        if (c.lent) {
+            prompts->answer(ui::Answer::Yes); // 确认保存吗？
+            prompts->answer(ui::Answer::No);  // 打印单据吗？
+        }
+        test::PressKey(Qt::Key_Return);
+        EXPECT_EQ(prompts->sawText(QStringLiteral("押金不够,请追加押金!")), !c.lent);
+        EXPECT_EQ(value("select count(*) from wq_sellmemo where client_id=70 and sts='6'").toInt(),
+                  c.lent ? 1 : 0);
+        EXPECT_EQ(stock(3), c.lent ? 4 : 5);
+        if (!c.lent) {
+            EXPECT_EQ(QApplication::focusWidget(), f.ET_AddForeGift);
+        }
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+}
+
+// 找赎 is this cash's change however the save is reached, on the counter and on its receipt: Enter in
+// 现金, a click on 保存, or Alt+S after the cash is typed. A fee of 1.50 and a loan, 5 in cash.
+TEST_F(BookRentFormTest, TheChangeIsReckonedOnEverySavePath) {
+    core::SetConfigValue(QStringLiteral("PRNSALEAUTO"), QStringLiteral("1")); // printed at once
+    const QString printer = tempPath(QStringLiteral("lpt1"));
+    core::RegValue(QStringLiteral("POS_COMPRINTER"), QStringLiteral("1"), QStringLiteral("1"));
+    core::RegValue(QStringLiteral("POS_PRNPORT"), QStringLiteral("LPT1"), QStringLiteral("1"));
+    core::RegValue(QStringLiteral("POS_DEVICE_LPT1"), printer, QStringLiteral("1"));
+    addLoan("R1", 1, 1, 3);
+    enum class Way { EnterInCash, ClickOnSave, AltS };
+    for (Way way : {Way::EnterInCash, Way::ClickOnSave, Way::AltS}) {
+        SCOPED_TRACE(int(way));
+        WQdb().execSql("delete from wq_sellmemo where order_no<>'R1'");
+        WQdb().execSql("update wq_sellmemo set sts='6',money_s=0 where order_no='R1'");
+        QFile(printer).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        prompts->clear();
+        TBookRentForm f;
+        test::ShowActive(&f);
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::TypeAndEnter("M070");
+        test::TypeAndEnter("9787111111111"); // the return, 1.50
+        test::TypeAndEnter("9787111111112"); // a loan of 40.00 at no rent
+        ASSERT_EQ(f.Lines.size(), 2u);
+        f.Et_Cash->setFocus();
+        test::PressKeys("5");
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        switch (way) {
+        case Way::EnterInCash:
+            test::PressKey(Qt::Key_Return);
+            break;
+        case Way::ClickOnSave:
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                              f.SaveBtn->mapTo(&f, f.SaveBtn->rect().center()));
+            break;
+        case Way::AltS:
+            test::PressKey(Qt::Key_S, Qt::AltModifier);
+            break;
+        }
+        // The button's key clicks it once its press is shown: the save comes after.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lines.empty(); }));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("确认保存吗？")});
+        EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1'").toString(), QStringLiteral("7"));
+        EXPECT_EQ(value("select count(*) from wq_sellmemo where order_no<>'R1' and sts='6'").toInt(), 1);
+        QFile file(printer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString receipt = QStringDecoder("GBK").decode(file.readAll());
+        EXPECT_TRUE(receipt.contains(QStringLiteral("付款:　5　找赎:　3.50"))) << receipt.toStdString();
+    }
+}
+
+// After a saved rental the counter starts afresh: the same member typed again and left with Alt+K is
+// looked up, and the amount then typed tops that member up.
+TEST_F(BookRentFormTest, TheMemberOfTheLastRentalTypedAgainIsLookedUp) {
+    core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
+    TBookRentForm f;
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::TypeAndEnter("M070");
+    test::TypeAndEnter("9787111111111"); // a loan of 20.00
+    f.Et_Cash->setFocus();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    prompts->answer(ui::Answer::No);  // 打印单据吗？
+    test::PressKey(Qt::Key_Return);
+    ASSERT_EQ(value("select count(*) from wq_sellmemo where client_id=70 and sts='6'").toInt(), 1);
+    ASSERT_EQ(f.Ii_MemberClientID, 0);
+    ASSERT_EQ(QApplication::focusWidget(), f.Et_MemberNo);
+    test::PressKeys("M070");
+    test::PressKey(Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(f.Ii_MemberClientID, 70);
+    ASSERT_EQ(QApplication::focusWidget(), f.Et_AddPreMoney);
+    prompts->answer(ui::Answer::Yes); // 确认追加预收款吗？
+    test::TypeAndEnter("30");
+    EXPECT_FALSE(prompts->sawText(QStringLiteral("会员编号不正确")));
+    EXPECT_DOUBLE_EQ(RentalPrepaid(store_, 70), 30);
+    EXPECT_EQ(f.Lbl_PreMoney->text(), QStringLiteral("30.00"));
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+// Cash short of the fees and confirmed with Y is the money the day's settlement counts: the loans
+// keep their whole fees and the shortfall is the store's own negative fee in cash, so 零售's 合计 and
+// 全部's 现金余额 are the cash taken. Another store's shortfall, written first, stays its own and out.
+TEST_F(BookRentFormTest, AShortPaidFeeIsTheCashTakenInTheDaysSettlement) {
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,log_time,remark) "
+                   "values(700,2,4,'U',:o,-5,current_timestamp,'租借少收:M070')",
+                   {{"o", kOtherStore}});
+    const QStringList otherBefore = test::StoreRows(WQdb(), kOtherStore);
+    struct Case {
+        const char* cash;
+        const char* asked;
+        double taken; // the cash the drawer keeps
+    } cases[] = {
+        {"2", "实收比应收少 1.00 元，确认保存吗？", 2},
+        {"0", "实收比应收少 3.00 元，确认保存吗？", 0},
+        {"5", "确认保存吗？", 3},
+        {"", "确认保存吗？", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("cash ") + c.cash);
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from jx_payother where store_no=:s", {{"s", store_}});
+        addLoan("R1", 1, 1, 3); // a fee of 1.50
+        addLoan("R1", 2, 2, 3); // and another
+        prompts->clear();
+        TBookRentForm f;
+        test::ShowActive(&f);
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::TypeAndEnter("M070");
+        test::TypeAndEnter("9787111111111");
+        test::TypeAndEnter("9787111111112");
+        ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("3.00"));
+        f.Et_Cash->setFocus();
+        prompts->answer(ui::Answer::Yes);
+        test::TypeAndEnter(c.cash);
+        EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.asked)});
+        EXPECT_EQ(value("select count(*) from wq_sellmemo where sts='7'").toInt(), 2);
+        EXPECT_DOUBLE_EQ(value("select sum(money_s) from wq_sellmemo").toDouble(), 3);
+
+        accounts::SettlementCriteria day;
+        day.from = QDateTime(QDate::currentDate(), QTime(0, 0));
+        day.to = day.from.addDays(1);
+        day.storeNo = store_;
+        day.rentStoreNo = store_;
+        day.rentMoneyCal = true;
+        auto money = [&](const QString& mode, const char* name) {
+            day.mode = mode;
+            for (const accounts::SettlementRow& r : accounts::Settlement(day).Run())
+                if ((mode == accounts::kModeAll ? r.typeName : r.className) == QString::fromUtf8(name))
+                    return r.moneyS;
+            ADD_FAILURE() << "no row " << name;
+            return 0.0;
+        };
+        EXPECT_NEAR(money(accounts::kModeRetail, "租书租金"), 3, 0.001);
+        EXPECT_NEAR(money(accounts::kModeRetail, "合计"), c.taken, 0.001);
+        EXPECT_NEAR(money(accounts::kModeAll, "现金余额"), c.taken, 0.001);
+        EXPECT_EQ(test::StoreRows(WQdb(), kOtherStore), otherBefore);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
 }

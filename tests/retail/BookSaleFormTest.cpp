@@ -1043,7 +1043,7 @@ namespace {
 // scanned as a scanner sends it, and the clerk reaches the cash the way Way says.
 class PrepaidShareTest : public TillFixture {
 protected:
-    enum class Way { EnterInCodeBox, ClickOnCash, AltS, ClickOnCashThenAltS };
+    enum class Way { EnterInCodeBox, ClickOnCash, TabToCash, AltS, ClickOnCashThenAltS };
 
     void SetUp() override {
         TillFixture::SetUp();
@@ -1065,8 +1065,15 @@ protected:
             .scalar("select coalesce(sum(money_m),0) from jx_payother where member_no=:no", {{"no", member}})
             .toDouble();
     }
+    // 其它费用 clicked, then Tab to 收款 beside it (Tab from the code box stays in the lines' grid).
+    static void tabToCash(TBookSaleForm& f) {
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                          f.ET_OtherFee->mapTo(&f, f.ET_OtherFee->rect().center()));
+        test::PressKey(Qt::Key_Tab);
+    }
     // The member typed in, the title scanned, the cash reached and typed, the sale saved.
-    // The notice of the prepaid share comes first when the member holds money (notice).
+    // The notice of the prepaid share comes first when the member holds money (notice). What 应收
+    // shows and the notices told when the cash is reached, before any is typed, are kept.
     void sell(TBookSaleForm& f, Way way, const char* cash, const char* member = "M001", bool notice = true) {
         f.show();
         f.activateWindow();
@@ -1090,14 +1097,19 @@ protected:
             QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
                               f.Et_Cash->mapTo(&f, f.Et_Cash->rect().center()));
             break;
+        case Way::TabToCash:
+            tabToCash(f);
+            break;
         case Way::AltS:
             break;
         }
         if (way != Way::AltS) {
             ASSERT_TRUE(f.Et_Cash->hasFocus());
+            dueAtCash_ = f.CT_money_ZS->text();
+            noticesAtCash_ = prompts->texts().filter("实际应收:").size();
             test::PressKeys(cash);
         }
-        if (way == Way::EnterInCodeBox || way == Way::ClickOnCash)
+        if (way == Way::EnterInCodeBox || way == Way::ClickOnCash || way == Way::TabToCash)
             test::PressKey(Qt::Key_Return);
         else {
             // The button's key clicks it as a press of the button does, once its press is shown.
@@ -1105,6 +1117,9 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([this] { return prompts->sawText(QStringLiteral("确认保存吗？")); }));
         }
     }
+
+    QString dueAtCash_;
+    qsizetype noticesAtCash_ = 0;
 };
 
 } // namespace
@@ -1124,6 +1139,7 @@ TEST_F(PrepaidShareTest, ASaleIsPaidOnceHoweverTheCashIsReached) {
         {Way::EnterInCodeBox, 59.5, "30", "0.00", "30.00", 25.2},
         {Way::ClickOnCash, 59.5, "30", "0.00", "30.00", 25.2},
         {Way::ClickOnCash, 10, "20", "15.20", "4.80", 10},
+        {Way::TabToCash, 10, "20", "15.20", "4.80", 10},
         {Way::AltS, 10, "", "15.20", "", 10},
         {Way::ClickOnCashThenAltS, 59.5, "30", "0.00", "30.00", 25.2},
     };
@@ -1145,6 +1161,10 @@ TEST_F(PrepaidShareTest, ASaleIsPaidOnceHoweverTheCashIsReached) {
         const QStringList notices = prompts->texts().filter("实际应收:");
         ASSERT_EQ(notices.size(), 1) << prompts->texts().join('|').toStdString();
         EXPECT_TRUE(notices[0].contains(QStringLiteral("实际应收:") + c.rest)) << notices[0].toStdString();
+        if (c.way != Way::AltS) {
+            EXPECT_EQ(noticesAtCash_, 1) << "the share is told before any cash is typed";
+            EXPECT_EQ(dueAtCash_, c.rest) << "应收 before any cash is typed";
+        }
         EXPECT_EQ(prompts->lastText(), "确认保存吗？");
         if (*c.cash) {
             EXPECT_EQ(changeShown, c.change);
@@ -1156,6 +1176,85 @@ TEST_F(PrepaidShareTest, ASaleIsPaidOnceHoweverTheCashIsReached) {
         const double cashKept =
             *c.cash ? QString(c.cash).toDouble() - QString(c.change).toDouble() : QString(c.rest).toDouble();
         EXPECT_NEAR(booked + cashKept, 25.2, 0.001) << "the sale's money taken once";
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+}
+
+// The member removed once the prepaid share was told takes the share along: 应收 is the whole amount
+// due again before any cash, whichever way the member goes (the box emptied and Enter or Tab, a
+// number of no member), no share is told at the cash, and the sale is the cash's alone. Another
+// member looked up instead is told his own share at the cash.
+TEST_F(PrepaidShareTest, TheMembersShareGoesWithTheMember) {
+    topUp(10);
+    topUp(5, 31, "M002");
+    struct Case {
+        const char* typed; // over M001 in the member box
+        Qt::Key key;
+        const char* told;   // 实际应收 told at the cash, "" for none
+        const char* change; // 找赎 for 30 in cash
+        const char* member; // the sale's member, nullptr when not saved
+        double m001, m002;  // the prepaid money left
+    } cases[] = {
+        {"", Qt::Key_Return, "", "4.80", "", 10, 5},
+        {"", Qt::Key_Tab, "", "4.80", "", 10, 5},
+        {"M404", Qt::Key_Return, "", "4.80", nullptr, 10, 5}, // 会员编号不正确 at the save
+        {"M002", Qt::Key_Return, "20.20", "9.80", "M002", 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "typed '" << c.typed << "' key " << c.key);
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_sell");
+        prompts->clear();
+        auto f = open();
+        QString changeShown;
+        QObject::connect(f->Et_Change, &QLineEdit::textChanged, f.get(), [&](const QString& t) {
+            if (!t.isEmpty())
+                changeShown = t;
+        });
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(test::HasKeyboardSoon(f.get()));
+        f->Et_MemberNo->setFocus();
+        test::TypeAndEnter("M001");
+        test::TypeAndEnter("9787000000001");
+        prompts->answer(ui::Answer::Ok); // 有预收款 … 实际应收:15.20
+        test::PressKey(Qt::Key_Return);
+        ASSERT_TRUE(f->Et_Cash->hasFocus());
+        ASSERT_EQ(f->CT_money_ZS->text(), "15.20");
+
+        f->Et_MemberNo->setFocus();
+        f->Et_MemberNo->selectAll();
+        test::PressKey(Qt::Key_Delete);
+        if (*c.told) {
+            prompts->answer(ui::Answer::Cancel); // the lines' discounts stay as they are
+            prompts->answer(ui::Answer::Ok);     // M002's share
+        }
+        test::PressKeys(c.typed);
+        test::PressKey(c.key);
+        EXPECT_EQ(f->CT_money_ZS->text(), "25.20") << "应收 once the member is gone";
+        QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {},
+                          f->Et_Cash->mapTo(f.get(), f->Et_Cash->rect().center()));
+        ASSERT_TRUE(f->Et_Cash->hasFocus());
+        const QStringList notices = prompts->texts().filter("实际应收:");
+        ASSERT_EQ(notices.size(), *c.told ? 2 : 1) << prompts->texts().join('|').toStdString();
+        if (*c.told) {
+            EXPECT_TRUE(notices[1].contains(QStringLiteral("实际应收:") + c.told))
+                << notices[1].toStdString();
+        }
+        EXPECT_EQ(f->CT_money_ZS->text(), *c.told ? c.told : "25.20");
+        if (c.member)
+            prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        test::TypeAndEnter("30");
+        EXPECT_EQ(changeShown, c.change);
+        if (c.member) {
+            EXPECT_EQ(WQdb().scalar("select coalesce(client_ono,'') from wq_sell").toString(), c.member);
+            EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sell").toDouble(), 25.2);
+        } else {
+            EXPECT_EQ(prompts->lastText(), "会员编号不正确");
+            EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
+        }
+        EXPECT_NEAR(balance("M001"), c.m001, 0.001);
+        EXPECT_NEAR(balance("M002"), c.m002, 0.001);
         EXPECT_EQ(prompts->pendingAnswers(), 0u);
     }
 }

@@ -109,6 +109,10 @@ TEST(RentalCheck, StopsInOrder) {
         in.cash = cash;
         return in;
     };
+    auto exempting = [](RentalCheckInput in, const char* cls) {
+        in.exemptClass = QString::fromUtf8(cls);
+        return in;
+    };
     const Case cases[] = {
         {"no lines", input(false, "M1", 5, "", 100, 0, false, loans), RentalStop::NoLines},
         {"typed but not found", input(true, "M9", 0, "", 100, 0, false, loans), RentalStop::BadMemberNo},
@@ -117,6 +121,12 @@ TEST(RentalCheck, StopsInOrder) {
          RentalStop::Deposit},
         {"deposit equal", input(true, "M1", 5, "普通", 60, 0, false, loans), RentalStop::None},
         {"exempt class", input(true, "M1", 5, "免检", 0, 0, false, loans), RentalStop::None},
+        // An empty setting names no class: a member without one is checked too.
+        {"no class, none exempt", exempting(input(true, "M1", 5, "", 0, 0, false, loans), ""),
+         RentalStop::Deposit},
+        {"no class, another exempt", input(true, "M1", 5, "", 0, 0, false, loans), RentalStop::Deposit},
+        {"a class, none exempt", exempting(input(true, "M1", 5, "普通", 0, 0, false, loans), ""),
+         RentalStop::Deposit},
         {"returns only need no deposit", input(true, "M1", 5, "普通", 0, 0, false, returnsOnly),
          RentalStop::None},
         {"prepaid short", input(true, "M1", 5, "免检", 0, 4.99, true, loans), RentalStop::Prepaid},
@@ -137,6 +147,25 @@ TEST(RentalCheck, StopsInOrder) {
     EXPECT_EQ(RentalStopMessage(RentalStop::Deposit), QStringLiteral("押金不够,请追加押金!"));
     EXPECT_EQ(RentalStopMessage(RentalStop::Prepaid, 0.2),
               QStringLiteral("预收款不够,请追加预收款!当前余额为:0.20"));
+}
+
+// 找赎 and what is left short, by the cash typed and the prepaid money in use, for fees of 3.00.
+TEST(RentalMoney, ChangeAndShortfall) {
+    struct Case {
+        bool usePreMoney;
+        std::optional<double> cash;
+        const char* change;
+        double shortfall;
+    } cases[] = {
+        {false, std::nullopt, "", 0}, {false, 5, "2.00", 0},  {false, 3, "0.00", 0},
+        {false, 2, "-1.00", 1},       {false, 0, "-3.00", 3}, {false, 2.99, "-0.01", 0.01},
+        {true, std::nullopt, "", 0},  {true, 1, "0.00", 0},   {true, 5, "2.00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.usePreMoney << " " << c.cash.value_or(-1));
+        EXPECT_EQ(RentalChange(c.usePreMoney, c.cash, 3), QString::fromUtf8(c.change));
+        EXPECT_DOUBLE_EQ(RentalShortfall(c.usePreMoney, c.cash, 3), c.shortfall);
+    }
 }
 
 class RentalDbTest : public test::DbTest {
@@ -531,6 +560,61 @@ TEST_F(RentalDbTest, ReturnsOnlyTakeTheirFeesFromPrepaidMoney) {
     EXPECT_EQ(logRows(), 0);
     EXPECT_DOUBLE_EQ(subMoney(), 100);
     EXPECT_EQ(count("select count(*) from wq_sellmemo where sts='7'"), 2);
+}
+
+// Cash confirmed short of the fees is booked once, as the store's own negative fee in cash, naming
+// the member and the rental number; cash that with the prepaid money in use covers them, or no cash
+// at all, books none. Another store's fee rows, written first, stay as they are.
+TEST_F(RentalDbTest, ACashShortfallIsTheStoresNegativeFeeInCash) {
+    WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,remark) "
+                   "values(700,2,4,'U','99999',-5,'租借少收:M001')");
+    topUp(store(), 10);
+    struct Case {
+        const char* what;
+        bool loan; // a loan at a rent of 1.00 beside the two returns of 1.00
+        bool usePreMoney;
+        std::optional<double> cash;
+        double booked; // the negative fee, 0 for none
+    } cases[] = {
+        {"returns short", false, false, 1.5, -0.5},
+        {"a loan and returns short", true, false, 1, -2},
+        {"covered by the prepaid money", true, true, 1, 0},
+        {"no cash", false, false, std::nullopt, 0},
+        {"cash enough", false, false, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from jx_payother where ctype='U' and store_no=:s", {{"s", store()}});
+        addLoan("R1", 1, 1);
+        addLoan("R1", 2, 2);
+        const std::vector<RentalLine> open = OpenLoans(store(), 50);
+        std::vector<RentalLine> lines{returnOf(open[0], 1), returnOf(open[1], 1)};
+        if (c.loan)
+            lines.push_back(newLoan(3, 1));
+        RentalSaveRequest r = request(lines);
+        r.usePreMoney = c.usePreMoney;
+        r.cash = c.cash;
+        const RentalSaveResult saved = SaveRental(r);
+        db::Query q = WQdb().exec("select client_id,pay_id,money_m,remark,operator,log_time from jx_payother "
+                                  "where ctype='U' and store_no=:s",
+                                  {{"s", store()}});
+        if (c.booked == 0) {
+            EXPECT_FALSE(q.next());
+            continue;
+        }
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 2);
+        EXPECT_EQ(q.value(1).toInt(), 4);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.booked);
+        EXPECT_EQ(q.value(3).toString(),
+                  QStringLiteral("租借少收:M001") + (c.loan ? u' ' + saved.orderNo : QString()));
+        EXPECT_EQ(q.value(4).toString(), QStringLiteral("收银员"));
+        EXPECT_FALSE(q.value(5).isNull());
+        EXPECT_FALSE(q.next());
+    }
+    EXPECT_EQ(count("select count(*) from jx_payother where store_no='99999' and money_m=-5"), 1);
+    EXPECT_DOUBLE_EQ(RentalPrepaid(store(), 50), 8);
 }
 
 // A copy lent from warehouse 2 goes back to warehouse 2; warehouse 1 is not touched.

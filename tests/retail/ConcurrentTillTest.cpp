@@ -149,10 +149,10 @@ const bool kRentalWithdrawal = test::RegisterWorker("rental-withdraw", [](const 
 });
 
 // The third workstation: holds the PAYOTHER counter row in an open transaction until both
-// counters have come to the member's lock (each told by the test's arrival trigger before it waits
-// there), then commits. Prints "holding" once it holds the row, then "released" when both came, or
-// "never met" when they had not after a while (a bound only for a set-up that went wrong, so that
-// the counters still end).
+// counters, started by the file args[1], have come to the member's lock (each told by the test's
+// arrival trigger before it waits there), then commits. Prints "holding" once it holds the row,
+// then "released" when both came, or "never met" when they had not after a while (a bound only for
+// a run gone wrong, so that the counters still end).
 int HoldTheBookingCounter(const QStringList& args) {
     QTextStream out(stdout);
     db::Connection hold(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
@@ -165,6 +165,8 @@ int HoldTheBookingCounter(const QStringList& args) {
         hold.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"));
         out << "holding\n";
         out.flush();
+        while (!QFile::exists(args.value(1)))
+            QThread::msleep(2);
         const bool met = test::WaitForArrivals(arrivals, 2);
         hold.commit();
         out << (met ? "released\n" : "never met\n");
@@ -217,7 +219,7 @@ protected:
             return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
         };
         holder.setStandardErrorFile(tempPath("holder" + tag + ".err"));
-        test::StartWorker(holder, "booking-counter-holder", {databasePath()}, workerEnvironment());
+        test::StartWorker(holder, "booking-counter-holder", {databasePath(), go}, workerEnvironment());
         if (!test::WaitForLine(holder, "holding")) {
             ADD_FAILURE() << "set-up: the holder never held the counter: " << errors("holder" + tag + ".err");
             return {};
@@ -236,25 +238,20 @@ protected:
                 return {};
             }
         QFile(go).open(QIODevice::WriteOnly);
-        // Neither can end while the holder holds the counter: the first to take the member's lock
-        // waits for the counter, the other for that lock (both for the counter, were the lock not
-        // one). One that ends meanwhile leaves the holder waiting for a meeting that never comes:
-        // that ends the run at once.
+        // The holder lets go once both came to the member's lock, or says that they never did; the
+        // two counters then end. Nothing here waits on the case.
         const auto ended = [](QProcess& p) { return p.state() == QProcess::NotRunning; };
-        test::WaitForEvents({&holder, &workers[0], &workers[1]},
-                            [&] { return ended(holder) || ended(workers[0]) || ended(workers[1]); });
-        if (!ended(holder) || holder.exitCode() != 0 ||
-            test::OutputLines(holder) != QStringList{"released"}) {
-            ADD_FAILURE() << "the two did not meet at the member's lock; holder "
-                          << (ended(holder) ? "ended" : "still holding")
-                          << ", workstations said: " << workers[0].readAllStandardOutput().toStdString()
-                          << " / " << workers[1].readAllStandardOutput().toStdString()
-                          << errors("holder" + tag + ".err");
+        EXPECT_TRUE(test::WaitForEvents({&holder, &workers[0], &workers[1]}, [&] {
+            return ended(holder) && ended(workers[0]) && ended(workers[1]);
+        })) << "a workstation hung";
+        const QStringList held = test::OutputLines(holder);
+        if (!ended(holder) || holder.exitCode() != 0 || held != QStringList{"released"}) {
+            ADD_FAILURE() << "the two did not meet at the member's lock; the holder said "
+                          << held.join(u' ').toStdString() << errors("holder" + tag + ".err")
+                          << ", the workstations: " << workers[0].readAllStandardOutput().toStdString()
+                          << " / " << workers[1].readAllStandardOutput().toStdString();
             return {};
         }
-        EXPECT_TRUE(test::WaitForEvents({&workers[0], &workers[1]}, [&] {
-            return ended(workers[0]) && ended(workers[1]);
-        })) << "a workstation hung after the holder let go";
         QStringList said;
         for (QProcess& w : workers) {
             EXPECT_TRUE(ended(w) && w.exitStatus() == QProcess::NormalExit && w.exitCode() == 0)

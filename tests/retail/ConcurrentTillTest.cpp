@@ -247,7 +247,8 @@ protected:
         const QStringList held = test::OutputLines(holder);
         if (!ended(holder) || holder.exitCode() != 0 || held != QStringList{"released"}) {
             ADD_FAILURE() << "the two did not meet at the member's lock; the holder said "
-                          << held.join(u' ').toStdString() << errors("holder" + tag + ".err")
+                          << held.join(u' ').toStdString()
+                          << " (its errors: " << errors("holder" + tag + ".err") << ")"
                           << ", the workstations: " << workers[0].readAllStandardOutput().toStdString()
                           << " / " << workers[1].readAllStandardOutput().toStdString();
             return {};

@@ -1,7 +1,7 @@
 // Two tills or rental counters, each in its own process, spending one member's prepaid money at
 // the same moment: the balance is spent once, never below zero. A third workstation holds the
 // counter row that every prepaid booking takes after reading the balance, and lets go only once
-// both wait, so both have read the balance before either books. Where nothing else of the two
+// both came to the member's lock, so both are under way before either books. Where nothing else of the two
 // touches one row (returns, withdrawals, a till sale beside a return) only the member's lock keeps
 // the second from spending the money too; a till's sale also updates the member's spending row,
 // which orders two tills by itself. Another store with a lower number keeps a copy of the member
@@ -148,41 +148,32 @@ const bool kRentalWithdrawal = test::RegisterWorker("rental-withdraw", [](const 
     return WithdrawAt<TBookRentForm>(args, [] { return std::make_unique<TBookRentForm>(); });
 });
 
-// The third workstation: holds the PAYOTHER counter row in an open transaction and, on a second
-// connection, watches the engine's statements until two others wait to write wq_maxid (the counter
-// or a member's lock row, inserted by the first that takes it), then commits. Prints "holding" once it holds
-// the row, "released" at the end.
+// The third workstation: holds the PAYOTHER counter row in an open transaction until both
+// counters, started by the file args[1], have come to the member's lock (each told by the test's
+// arrival trigger before it waits there), then commits. Prints "holding" once it holds the row,
+// then "released" when both came, or "never met" when they had not after a while (a bound only for
+// a run gone wrong, so that the counters still end).
 int HoldTheBookingCounter(const QStringList& args) {
     QTextStream out(stdout);
-    db::Connection hold(QStringLiteral("holder")), watch(QStringLiteral("watcher"));
+    db::Connection hold(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
     hold.params() = test::EmbeddedParams(args.value(0));
-    watch.params() = test::EmbeddedParams(args.value(0));
+    arrivals.params() = test::EmbeddedParams(args.value(0));
     try {
         hold.open();
-        watch.open();
+        arrivals.open();
         hold.startTransaction();
         hold.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"));
-        const QVariant self = hold.scalar(QStringLiteral("select current_connection from rdb$database"));
         out << "holding\n";
         out.flush();
-        for (int waiting = 0; waiting < 2;) {
-            watch.startTransaction();
-            waiting = watch
-                          .scalar(QStringLiteral("select count(*) from mon$statements where mon$state=1 and "
-                                                 "mon$attachment_id<>current_connection and "
-                                                 "mon$attachment_id<>:hold and (mon$sql_text containing "
-                                                 "'update wq_maxid' or mon$sql_text containing "
-                                                 "'insert into wq_maxid')"),
-                                  {{QStringLiteral("hold"), self}})
-                          .toInt();
-            watch.commit();
-        }
+        while (!QFile::exists(args.value(1)))
+            QThread::msleep(2);
+        const bool met = test::WaitForArrivals(arrivals, 2);
         hold.commit();
+        out << (met ? "released\n" : "never met\n");
     } catch (const db::DbError& e) {
         QTextStream(stderr) << e.text() << '\n';
         return 2;
     }
-    out << "released\n";
     return 0;
 }
 const bool kHolder = test::RegisterWorker("booking-counter-holder", HoldTheBookingCounter);
@@ -217,9 +208,63 @@ protected:
     // The lower-numbered store that keeps a copy of member M001.
     inline static const QString kCopyStore = QStringLiteral("00001");
 
+    // Runs the holder and the two workers on the closed database file, each step decided by what
+    // they print or by their end. What the two workers said after "ready", or nothing when the run
+    // went wrong (the failure added).
+    QStringList meet(QProcess& holder, QProcess (&workers)[2], const char* worker, const QString& tag,
+                     const char* second) {
+        const QString go = tempPath("go" + tag);
+        auto errors = [&](const QString& name) {
+            QFile file(tempPath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        };
+        holder.setStandardErrorFile(tempPath("holder" + tag + ".err"));
+        test::StartWorker(holder, "booking-counter-holder", {databasePath(), go}, workerEnvironment());
+        if (!test::WaitForLine(holder, "holding")) {
+            ADD_FAILURE() << "set-up: the holder never held the counter: " << errors("holder" + tag + ".err");
+            return {};
+        }
+        for (int i = 0; i < 2; ++i) {
+            workers[i].setStandardErrorFile(tempPath(QStringLiteral("%1%2.err").arg(tag).arg(i)));
+            // The rental counters each take back their own book, so that no stock row orders them.
+            test::StartWorker(workers[i], i == 0 || !second ? worker : second,
+                              {databasePath(), dir_.path(), go, QString::number(i + 1)}, workerEnvironment());
+        }
+        // Both up, the member loaded and the book taken, before either saves.
+        for (int i = 0; i < 2; ++i)
+            if (!test::WaitForLine(workers[i], "ready")) {
+                ADD_FAILURE() << "set-up: workstation " << i
+                              << " never got ready: " << errors(QStringLiteral("%1%2.err").arg(tag).arg(i));
+                return {};
+            }
+        QFile(go).open(QIODevice::WriteOnly);
+        // The holder lets go once both came to the member's lock, or says that they never did; the
+        // two counters then end. Nothing here waits on the case.
+        const auto ended = [](QProcess& p) { return p.state() == QProcess::NotRunning; };
+        EXPECT_TRUE(test::WaitForEvents({&holder, &workers[0], &workers[1]}, [&] {
+            return ended(holder) && ended(workers[0]) && ended(workers[1]);
+        })) << "a workstation hung";
+        const QStringList held = test::OutputLines(holder);
+        if (!ended(holder) || holder.exitCode() != 0 || held != QStringList{"released"}) {
+            ADD_FAILURE() << "the two did not meet at the member's lock; the holder said "
+                          << held.join(u' ').toStdString()
+                          << " (its errors: " << errors("holder" + tag + ".err") << ")"
+                          << ", the workstations: " << workers[0].readAllStandardOutput().toStdString()
+                          << " / " << workers[1].readAllStandardOutput().toStdString();
+            return {};
+        }
+        QStringList said;
+        for (QProcess& w : workers) {
+            EXPECT_TRUE(ended(w) && w.exitStatus() == QProcess::NormalExit && w.exitCode() == 0)
+                << "exit " << w.exitCode();
+            said << QString::fromUtf8(w.readAllStandardOutput()).trimmed();
+        }
+        return said;
+    }
+
     // Gives member M001 a balance of 100.00 in this store and runs the two workers named at once,
     // beside the holder (the second of one name when only one is given); returns what each said,
-    // sorted.
+    // sorted, and empty when they did not meet.
     QString spendTwice(const char* worker, const QString& tag, const char* second = nullptr) {
         const QString store = core::G().Gs_StoreNo;
         WQdb().execSql("delete from jx_payother");
@@ -233,39 +278,19 @@ protected:
         WQdb().execSql(
             "update or insert into wq_maxid(ctype,max_id) values('PAYOTHER',1000) matching (ctype)");
 
-        const QString go = tempPath("go" + tag);
+        // A counter arrives at the member's lock row (its update, or the insert that makes it).
+        test::MarkArrivals(WQdb(), "wq_maxid", "insert or update", "new.ctype starting with 'MEMB'");
         WQdb().close(); // the file goes to the workstations meanwhile
         core::CloseCounterConnection();
         QProcess holder;
-        holder.setStandardErrorFile(tempPath("holder" + tag + ".err"));
-        test::StartWorker(holder, "booking-counter-holder", {databasePath()}, workerEnvironment());
-        QByteArray held;
-        while (!held.contains("\n") && holder.waitForReadyRead(60000))
-            held += holder.readAllStandardOutput();
-        EXPECT_EQ(held, "holding\n");
         QProcess workers[2];
-        for (QProcess& w : workers) {
-            w.setStandardErrorFile(tempPath(QStringLiteral("%1%2.err").arg(tag).arg(&w - workers)));
-            // Each takes its own book, so that no stock row orders them.
-            test::StartWorker(w, &w == workers || !second ? worker : second,
-                              {databasePath(), dir_.path(), go, QString::number(&w - workers + 1)},
-                              workerEnvironment());
+        test::Reaper reaper({&holder, &workers[0], &workers[1]});
+        QStringList said = meet(holder, workers, worker, tag, second);
+        if (!reaper.reap()) {
+            ADD_FAILURE() << "a workstation did not end: its database file is left alone";
+            return {};
         }
-        // Both up, the member loaded and the book taken, before either saves.
-        QByteArray early[2];
-        for (int i = 0; i < 2; ++i)
-            while (!early[i].contains("\n") && workers[i].waitForReadyRead(60000))
-                early[i] += workers[i].readAllStandardOutput();
-        QFile(go).open(QIODevice::WriteOnly);
-        QStringList said;
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(early[i].left(6), "ready\n");
-            EXPECT_TRUE(workers[i].waitForFinished(120000));
-            EXPECT_EQ(workers[i].exitCode(), 0);
-            said << QString::fromUtf8(early[i].mid(6) + workers[i].readAllStandardOutput()).trimmed();
-        }
-        EXPECT_TRUE(holder.waitForFinished(60000));
-        EXPECT_EQ(holder.readAllStandardOutput(), "released\n");
+        // Only now, every workstation ended, is the file this process's again.
         WQdb().open();
         said.sort();
         return said.join(u'|');

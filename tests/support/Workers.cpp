@@ -285,6 +285,47 @@ QStringList OutputLines(QProcess& process) {
     return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+bool WaitForEvents(const QList<QProcess*>& processes, const std::function<bool()>& done, int boundMs) {
+    // Once every process has ended nothing more can happen: done is what it is.
+    const auto over = [&] {
+        return done() || std::all_of(processes.begin(), processes.end(),
+                                     [](QProcess* p) { return p->state() == QProcess::NotRunning; });
+    };
+    if (over())
+        return done();
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto look = [&] {
+        if (over())
+            loop.quit();
+    };
+    QList<QMetaObject::Connection> links;
+    for (QProcess* p : processes) {
+        links << QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, look);
+        links << QObject::connect(p, &QProcess::finished, &loop, look);
+        links << QObject::connect(p, &QProcess::errorOccurred, &loop, look);
+    }
+    bound.start(boundMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    for (const QMetaObject::Connection& link : links)
+        QObject::disconnect(link);
+    return done();
+}
+
+bool Reaper::reap() {
+    bool all = true;
+    for (QProcess* p : processes_) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->kill();
+        // Only a bound for a process the kernel does not end.
+        all = p->waitForFinished(60000) && all;
+    }
+    return all;
+}
+
 std::unique_ptr<core::TWQdata> OpenWorkstation(const QString& database, const QString& programFolder) {
     core::SetProgramFolder(programFolder);
     core::SetRegistryFilePath(programFolder + QStringLiteral("/registry.ini"));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace core {
 class TWQdata;
@@ -88,6 +90,28 @@ bool WaitForLine(QProcess& process, const QByteArray& line, int boundMs = 120000
 
 // The lines a process printed on its output (what is left to read).
 QStringList OutputLines(QProcess& process);
+
+// Waits on the processes' own events (output, end, failure to start) until done holds, looked at
+// after each of them, or until every process has ended; false when done does not hold then, or
+// when boundMs passed first (a bound only for a run that hangs).
+bool WaitForEvents(const QList<QProcess*>& processes, const std::function<bool()>& done,
+                   int boundMs = 300000);
+
+// The processes a case started, reaped whatever happens: at the end of the scope (or at reap())
+// each one still running is killed the hard way and waited for, so that no worker outlives the
+// case nor holds the database file when the case opens it again. Declared after the processes.
+class Reaper {
+public:
+    explicit Reaper(QList<QProcess*> processes) : processes_(std::move(processes)) {}
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    ~Reaper() { reap(); }
+    // True when every process has ended.
+    bool reap();
+
+private:
+    QList<QProcess*> processes_;
+};
 
 // Opens the database file in a worker process as a workstation does at start, with the program
 // folder given: fresh run-time state, the store of the database, the administrator logged in.

@@ -1050,6 +1050,9 @@ TEST_F(MaintenanceOrdersTest, IsbnLettersAreUpperCased) {
 }
 
 TEST_F(MaintenanceOrdersTest, ConvertedDistributionsFindTheirSale) {
+    // Another store's converted distribution and the sale naming it, first: that store links its own.
+    line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 3, day(5), 0, "2", "");
+    line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 3, day(6), 0, "0", "D1");
     sell("D1", "D", 1, 1, 3, day(5), "2", "");
     sell("S1", "S", 1, 1, 3, day(6), "0", "D1"); // names the distribution
     sell("D2", "D", 2, 1, 4, day(5), "2", "");
@@ -1058,9 +1061,18 @@ TEST_F(MaintenanceOrdersTest, ConvertedDistributionsFindTheirSale) {
     sell("S3", "S", 3, 1, 4, day(6));
     admin::RunMaintenance(inputs("检查分发销售关联", "2024/01/01"));
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-    EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='D1'").toString(), "S1");
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select resp_no from wq_sellmemo where store_no=:s and order_no='D1'", {{"s", store_}})
+            .toString(),
+        "S1");
     EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='D2'").toString(), "S2");
     EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='D3'").toString(), "04X");
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select resp_no from wq_sellmemo where store_no=:s and order_no='D1'", {{"s", other_}})
+            .toString(),
+        "");
 }
 
 TEST_F(MaintenanceOrdersTest, OtherDatabaseCopies) {

@@ -151,7 +151,7 @@ void addBilledDistributions(BenchData& d) {
 
 // The handed-over distributions count nothing; a sale line naming a distribution only lowered by
 // it, at or before the start, counts nothing; the billed copies at or before the start come back
-// once per sale and book.
+// once per sale, book and warehouse.
 const QString kNotLowered = QStringLiteral(
     "not (m.ctype='S' and exists (select 1 from wq_sellmemo d where d.store_no=m.store_no and "
     "d.order_no=m.resp_no and d.book_id=m.book_id and d.ctype='D' and coalesce(d.resp_no,'')<>m.order_no and "
@@ -168,13 +168,15 @@ const QString kPlainConvertGroups =
         "('S','C','K','R','D') and (m.ctype<>'D' or coalesce(m.sts,'')<>'2') and ") +
     kNotLowered +
     QStringLiteral(" union all select s.book_id, s.lib_no, minvalue(s.qty, b.n) from (select m.order_no, "
-                   "m.book_id, min(m.lib_no) lib_no, sum(m.book_num) qty from wq_sellmemo m where "
+                   "m.book_id, m.lib_no, sum(m.book_num) qty from wq_sellmemo m where "
                    "m.store_no=? and m.sts_time>? and m.ctype='S' and ") +
     kNotLowered +
-    QStringLiteral(" group by m.order_no, m.book_id) s join (select resp_no, book_id, sum(book_num) n from "
-                   "wq_sellmemo where store_no=? and ctype='D' and sts='2' and sts_time<=? group by resp_no, "
-                   "book_id) b on b.resp_no=s.order_no and b.book_id=s.book_id"
-                   ") x group by book_id, lib_no having sum(qty)<>0");
+    QStringLiteral(
+        " group by m.order_no, m.book_id, m.lib_no) s join (select resp_no, book_id, lib_no, "
+        "sum(book_num) n from wq_sellmemo where store_no=? and ctype='D' and sts='2' and sts_time<=? "
+        "group by resp_no, book_id, lib_no) b on b.resp_no=s.order_no and b.book_id=s.book_id and "
+        "b.lib_no=s.lib_no"
+        ") x group by book_id, lib_no having sum(qty)<>0");
 
 Registration recalculationWithConversions{{
     QStringLiteral("重算库存 with 使用分发转批销, 50 000 billed distributions"),

@@ -55,37 +55,45 @@ QString KindList(const QString& kinds) {
 }
 
 // What one routine replays: its kinds on each side, whether transfers leave their source
-// warehouse, an extra condition on sales lines (converted distributions), and its scope: the
-// join and where clause for lines of alias m, given the column holding the warehouse moved.
-// With billedFrom set (the replay's start, an SQL expression over the scope's aliases), the
-// copies of handed-over distributions lying at or before it come back to the sales that billed
-// them: they had left stock before the figure the replay starts from.
+// warehouse, an extra condition on sales lines (converted distributions), and its lines: the join
+// and where clause for lines of alias m, given the column holding the warehouse moved, and the
+// start, an SQL expression over those aliases after which the lines are replayed. With billed set,
+// the copies of handed-over distributions lying at or before the start come back to the sales
+// that billed them: they had left stock before the figure the replay starts from.
 struct ReplayPlan {
     QString loadKinds;
     QString sellKinds;
     bool transferSource = true;
     QString sellCondition;
-    std::function<QString(const QString& warehouseColumn)> scope;
-    QString billedFrom;
+    std::function<QString(const QString& warehouseColumn)> lines;
+    QString start;
+    bool billed = false;
+
+    // The lines of alias m the replay takes: those later than the start.
+    QString scope(const QString& warehouseColumn) const {
+        return lines(warehouseColumn) + QStringLiteral(" and m.sts_time>") + start;
+    }
 };
 
-// The copies a sale's lines of one book in the replay took over from distributions at or before
-// the start, once per sale and book and never more than those lines hold: a sale line billing
-// several distributions names only one of them, and a book may stand on several lines of the
-// sale. A distribution is linked to the sale that billed it through its own resp_no. The
-// handed-over distributions are read once and joined by sale and book, not looked up per sale:
-// a lookup per sale may take the index on the time and walk every line before the start.
+// The copies the sale's lines of one book in the replay took over from distributions at or
+// before the start, per warehouse: the billing line keeps the warehouse its distribution took the
+// copies from, so they come back there, and never more than the sale's lines in that warehouse
+// hold (a line lowered after billing, copies of the book taken from stock elsewhere). Each
+// warehouse's distributions are judged by that warehouse's own start, the one its figure starts
+// from. A sale line billing several distributions names only one of them, so a distribution is
+// linked to the sale that billed it through its own resp_no. The handed-over distributions are
+// read once and joined by sale, book and warehouse, not looked up per sale: a lookup per sale may
+// take the index on the time and walk every line before the start.
 QString BilledCopiesSql(const ReplayPlan& r) {
-    return QStringLiteral("select s.book_id, s.lib_no, %1minvalue(max(s.qty), sum(d.n)) from (select "
-                          "m.order_no, m.book_id, min(m.lib_no) lib_no, sum(m.book_num) qty, "
-                          "max(cast(%2 as timestamp)) t from wq_sellmemo m")
-               .arg(DirectionOf('S') < 0 ? QString() : QStringLiteral("-"), r.billedFrom) +
+    return QStringLiteral("select s.book_id, s.lib_no, %1minvalue(s.qty, d.n) from (select m.order_no, "
+                          "m.book_id, m.lib_no, sum(m.book_num) qty from wq_sellmemo m")
+               .arg(DirectionOf('S') < 0 ? QString() : QStringLiteral("-")) +
            r.scope(QStringLiteral("lib_no")) + QStringLiteral(" and m.ctype='S'") + r.sellCondition +
-           QStringLiteral(
-               " group by m.order_no, m.book_id) s join (select d.resp_no, d.book_id, d.sts_time, "
-               "sum(d.book_num) n from wq_sellmemo d where d.store_no=:store_no and d.ctype='D' and "
-               "d.sts='2' group by d.resp_no, d.book_id, d.sts_time) d on d.resp_no=s.order_no and "
-               "d.book_id=s.book_id and d.sts_time<=s.t group by s.order_no, s.book_id, s.lib_no");
+           QStringLiteral(" group by m.order_no, m.book_id, m.lib_no) s join (select m.resp_no, m.book_id, "
+                          "m.lib_no, sum(m.book_num) n from wq_sellmemo m") +
+           r.lines(QStringLiteral("lib_no")) + QStringLiteral(" and m.sts_time<=") + r.start +
+           QStringLiteral(" and m.ctype='D' and m.sts='2' group by m.resp_no, m.book_id, m.lib_no) d on "
+                          "d.resp_no=s.order_no and d.book_id=s.book_id and d.lib_no=s.lib_no");
 }
 
 // One grouped selection: the net movement per book and warehouse, nothing per line.
@@ -101,7 +109,7 @@ QString ReplaySql(const ReplayPlan& r) {
     parts << QStringLiteral("select m.book_id, m.lib_no, ") + SignedQuantity(r.sellKinds) +
                  QStringLiteral(" from wq_sellmemo m") + r.scope(QStringLiteral("lib_no")) +
                  QStringLiteral(" and m.ctype in (") + KindList(r.sellKinds) + u')' + r.sellCondition;
-    if (!r.billedFrom.isEmpty())
+    if (r.billed)
         parts << BilledCopiesSql(r);
     return QStringLiteral("select book_id, lib_no, sum(qty) from (") +
            parts.join(QStringLiteral(" union all ")) +
@@ -126,28 +134,27 @@ void ApplyReplay(db::Connection& source, db::Connection& target, const ReplayPla
              {});
 }
 
-QString ScopeSince(const QString&) {
-    return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since");
+QString StoreLines(const QString&) {
+    return QStringLiteral(" where m.store_no=:store_no");
 }
 
 // A distribution line handed over to a sale (state "2") counts nothing: the sale holds its copies.
 const QString kNotConverted = QStringLiteral(" and (m.ctype<>'D' or coalesce(m.sts,'')<>'2')");
 
-// The rule of 使用分发转批销 for a replay starting at start (an SQL expression): a handed-over
-// distribution line counts nothing, the sale that billed it holds its copies. A sale line counts
-// its copies less those of the distributions it billed that lie at or before the start, whose
-// copies left stock before the figure the replay starts from (the billed copies, added back by
-// the plan). A sale line taking its copies from a distribution that was only lowered by them,
-// not handed over to this sale, names that distribution in its resp_no and counts nothing when
-// it lies at or before the start.
-void UseOrderConvert(ReplayPlan& plan, const QString& start) {
+// The rule of 使用分发转批销 for the plan's replay: a handed-over distribution line counts nothing,
+// the sale that billed it holds its copies. A sale line counts its copies less those of the
+// distributions it billed that lie at or before the start, whose copies left stock before the
+// figure the replay starts from (the billed copies, added back by the plan). A sale line taking
+// its copies from a distribution that was only lowered by them, not handed over to this sale,
+// names that distribution in its resp_no and counts nothing when it lies at or before the start.
+void UseOrderConvert(ReplayPlan& plan) {
     plan.sellCondition =
         kNotConverted +
         QStringLiteral(" and not (m.ctype='S' and exists (select 1 from wq_sellmemo d where "
                        "d.store_no=m.store_no and d.order_no=m.resp_no and d.book_id=m.book_id and "
                        "d.ctype='D' and coalesce(d.resp_no,'')<>m.order_no and d.sts_time<=%1))")
-            .arg(start);
-    plan.billedFrom = start;
+            .arg(plan.start);
+    plan.billed = true;
 }
 
 QString FigureColumn(const MaintenanceInputs& in) {
@@ -272,9 +279,10 @@ MaintenanceResult RecalculateStock(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
     const QString figure = FigureColumn(in);
-    ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SCKRD"), true, kNotConverted, ScopeSince, {}};
+    ReplayPlan plan{QStringLiteral("IBL"),   QStringLiteral("SCKRD"), true, kNotConverted, StoreLines,
+                    QStringLiteral(":since")};
     if (in.UseOrderConvert)
-        UseOrderConvert(plan, QStringLiteral(":since"));
+        UseOrderConvert(plan);
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] {
         if (in.LibBegIs0)
@@ -294,15 +302,13 @@ MaintenanceResult RecalculateDefaultWarehouse(const MaintenanceInputs& in) {
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since},
                              {QStringLiteral("lib_no"), core::G().Gi_LibNo}};
-    const ReplayPlan plan{QStringLiteral("IBL"),
-                          QStringLiteral("SDC"),
-                          false,
-                          kNotConverted,
-                          [](const QString&) {
-                              return QStringLiteral(
-                                  " where m.store_no=:store_no and m.lib_no=:lib_no and m.sts_time>:since");
-                          },
-                          {}};
+    const ReplayPlan plan{
+        QStringLiteral("IBL"),
+        QStringLiteral("SDC"),
+        false,
+        kNotConverted,
+        [](const QString&) { return QStringLiteral(" where m.store_no=:store_no and m.lib_no=:lib_no"); },
+        QStringLiteral(":since")};
     db::RunInRetriedTransaction(wq, [&] { ApplyReplay(source, wq, plan, params, false); });
     return {};
 }
@@ -318,9 +324,9 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
     QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo}};
     db::Connection& wq = core::MainDb();
     // With the box ticked the family follows the rule of 重算库存; without it every line counts.
-    auto convertFrom = [&](ReplayPlan& plan, const QString& start) {
+    auto convert = [&](ReplayPlan& plan) {
         if (in.UseOrderConvert)
-            UseOrderConvert(plan, start);
+            UseOrderConvert(plan);
     };
     if (books.isEmpty()) {
         // Each book and warehouse counted since the date starts from its latest count and takes
@@ -336,10 +342,10 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
                         [&](const QString& warehouse) {
                             return QStringLiteral(" join (") + latest +
                                    QStringLiteral(") c on c.book_id=m.book_id and c.lib_no=m.") + warehouse +
-                                   QStringLiteral(" where m.store_no=:store_no and m.sts_time>c.t");
+                                   QStringLiteral(" where m.store_no=:store_no");
                         },
-                        {}};
-        convertFrom(plan, QStringLiteral("c.t"));
+                        QStringLiteral("c.t")};
+        convert(plan);
         db::RunInRetriedTransaction(wq, [&] {
             // The latest count of each book and warehouse (the larger figure of two at one moment).
             wq.execSql(
@@ -364,11 +370,9 @@ MaintenanceResult RecalculateBooks(const MaintenanceInputs& in, const QString& b
                     QStringLiteral("SDCK"),
                     true,
                     QString(),
-                    [&](const QString&) {
-                        return QStringLiteral(" where m.store_no=:store_no and m.sts_time>:since") + inList;
-                    },
-                    {}};
-    convertFrom(plan, QStringLiteral(":since"));
+                    [&](const QString&) { return QStringLiteral(" where m.store_no=:store_no") + inList; },
+                    QStringLiteral(":since")};
+    convert(plan);
     std::optional<int> checkLib;
     if (in.LoadCheckNum)
         checkLib = RequireTypedInt(in.CheckLibNo, u8("盘点仓库编号"));
@@ -431,7 +435,8 @@ MaintenanceResult CheckStockIntoOpening(const MaintenanceInputs& in) {
     const QDateTime since = RequireDate(in.ClassType, u8("时间不能为空"), u8("起始日期"));
     const QVariantMap params{{QStringLiteral("store_no"), core::G().Gs_StoreNo},
                              {QStringLiteral("since"), since}};
-    const ReplayPlan plan{QStringLiteral("IBL"), QStringLiteral("SDC"), true, kNotConverted, ScopeSince, {}};
+    const ReplayPlan plan{QStringLiteral("IBL"),   QStringLiteral("SDC"), true, kNotConverted, StoreLines,
+                          QStringLiteral(":since")};
     db::Connection& wq = core::MainDb();
     db::RunInRetriedTransaction(wq, [&] { ApplyReplay(wq, wq, plan, params, true); });
     return {};

@@ -310,6 +310,40 @@ TEST_F(BackupTest, SplitPassesBooksChangesAndDistributionsAndMarksThem) {
     EXPECT_EQ(count("select count(*) from jx_uptbooklist where store_no='80004' and trans_flag='1'"), 1);
 }
 
+// The split passes this store's distributions with their own lines only: another store's orders
+// under the same numbers, written first, neither come along nor lend their header to this store's
+// lines, and stay unmarked.
+TEST_F(BackupTest, SplitPassesOnlyTheOwnStoresDistributionLines) {
+    const QString other = QStringLiteral("00002");
+    const QString collecting = makeSecond();
+    {
+        db::Connection c("split_setup");
+        c.params() = test::EmbeddedParams(tempPath(collecting));
+        c.open();
+        c.execSql("insert into wq_configure (name, myvalue) values ('TRANS_TMPMODE', '1')");
+    }
+    const QDateTime when(QDate(2024, 5, 1), QTime(9, 0));
+    addOrder("wq_sell", "wq_sellmemo", other, "D0001", "D", 26, {1, 2, 3}, when);
+    addOrder("wq_sell", "wq_sellmemo", other, "D0000", "D", 28, {4}, when);
+    addOrder("wq_sell", "wq_sellmemo", store_, "D0001", "D", 26, {1, 2}, when);
+    addOrder("wq_sell", "wq_sellmemo", store_, "D0000", "D", 30, {3}, when); // not a partner passed
+
+    window().Et_SetupPath->setText(collecting);
+    ASSERT_TRUE(window().Btn_TempBackClick());
+    EXPECT_EQ(window().StatusBar1->currentMessage(), "备份完成");
+
+    db::Connection c("split_check");
+    c.params() = test::EmbeddedParams(tempPath(collecting));
+    c.open();
+    EXPECT_EQ(count(c, "select count(*) from wq_sell"), 1);
+    EXPECT_EQ(count(c, "select count(*) from wq_sellmemo"), 2);
+    EXPECT_EQ(
+        count(c, "select count(*) from wq_sellmemo where store_no=:s and order_no='D0001'", {{"s", store_}}),
+        2);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and trans_flag='0'", {{"s", other}}), 2);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and trans_flag='1'", {{"s", store_}}), 1);
+}
+
 TEST_F(BackupTest, SplitRemovesDeletedAndMergedBooksWithTheirStock) {
     const QString collecting = makeSecond();
     {

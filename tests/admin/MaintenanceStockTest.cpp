@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <array>
 
 namespace {
 
@@ -363,6 +364,167 @@ TEST_F(MaintenanceStockTest, EveryRecalculationCountsABilledDistributionByOneRul
                 EXPECT_EQ(figure(other_, 1, 1), 40);
             }
         }
+    }
+}
+
+// With 使用分发转批销 the billed copies come back to the warehouse their distribution took them
+// from, where its billing line stands, and never more than the sale's lines there hold; the sale's
+// copies from stock elsewhere count where they were taken. Received on day 2: 10 in warehouse 1, 20
+// in warehouse 2 and 5 in warehouse 3; the start 00:00 of day 4; the sale S1 on day 6, its lines
+// naming their distributions. Another store's distribution D1 in warehouse 1, handed over to its own
+// S1, and its count and stock, written first, change nothing here.
+TEST_F(MaintenanceStockTest, BilledCopiesComeBackToTheirOwnWarehouse) {
+    const QDateTime start = day(4, 0);
+    const QDateTime before = start.addMSecs(-500);
+    struct Routine {
+        const char* name;
+        const char* key;
+    } const routines[] = {{"重算库存", "2024/01/04"},     {"按盘点记录重算库存", "2024/01/04"},
+                          {"按供应商单号重算库存", "P1"}, {"按客户单号重算库存", "S1"},
+                          {"按供应商编号重算库存", "7"},  {"按客户编号重算库存", "7"}};
+    struct Distribution {
+        const char* order;
+        int lib, num;
+        QDateTime at;
+    };
+    struct SaleLine {
+        int lib, num;
+        const char* resp;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Distribution> distributions;
+        std::vector<SaleLine> sale;
+        std::array<int, 3> expected;
+    } const cases[] = {
+        {"billing line in the distribution's warehouse, 2 more from stock elsewhere",
+         {{"D1", 2, 3, before}},
+         {{2, 3, "D1"}, {1, 2, ""}},
+         {8, 17, 5}},
+        {"three warehouses, a distribution from two of them before the start, 1 more from stock",
+         {{"D1", 2, 3, before}, {"D2", 3, 2, start}},
+         {{2, 3, "D1"}, {3, 2, "D2"}, {1, 1, ""}},
+         {9, 17, 3}},
+        {"three warehouses, a distribution on each side of the start",
+         {{"D1", 2, 3, before}, {"D3", 3, 4, day(5)}},
+         {{2, 3, "D1"}, {3, 4, "D3"}, {1, 1, ""}},
+         {9, 17, 1}},
+        {"billed whole, the sale's line lowered to 2 afterwards",
+         {{"D1", 2, 3, before}},
+         {{2, 2, "D1"}},
+         {10, 17, 5}},
+        {"the billing line lowered to 2, 2 more from stock elsewhere",
+         {{"D1", 2, 3, before}},
+         {{2, 2, "D1"}, {1, 2, ""}},
+         {8, 17, 5}},
+    };
+    const int received[] = {10, 20, 5};
+
+    line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 5, day(1), 0, "2", "S1");
+    line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 5, day(6), 0, "0", "D1");
+    countLine(other_, 1, 1, 99, 0, start);
+    setStock(other_, 1, 1, 40);
+
+    for (const Case& c : cases) {
+        const QVariantMap mine{{"s", store_}};
+        for (const char* table : {"wq_loadmemo", "wq_sellmemo", "wq_libup_history"})
+            WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table) +
+                               QStringLiteral(" where store_no=:s"),
+                           mine);
+        int atStart[] = {received[0], received[1], received[2]};
+        for (int w = 1; w <= 3; ++w)
+            load("P1", "I", 1, w, received[w - 1], day(2));
+        for (const Distribution& d : c.distributions) {
+            sell(d.order, "D", 1, d.lib, d.num, d.at, "2", "S1");
+            if (d.at <= start)
+                atStart[d.lib - 1] -= d.num;
+        }
+        for (int w = 1; w <= 3; ++w)
+            countLine(store_, 1, w, atStart[w - 1], 0, start);
+        for (const SaleLine& s : c.sale)
+            sell("S1", "S", 1, s.lib, s.num, day(6), "0", s.resp);
+        for (const Routine& r : routines) {
+            SCOPED_TRACE(std::string(r.name) + ", " + c.what);
+            // The count path loads the figures from the counts; the others add onto them.
+            const bool byCount = QString::fromUtf8(r.name) == u"按盘点记录重算库存";
+            WQdb().execSql("delete from wq_libup where store_no=:s", mine);
+            for (int w = 1; w <= 3; ++w)
+                setStock(store_, 1, w, byCount ? 99 : atStart[w - 1]);
+            admin::MaintenanceInputs in = inputs(r.name, r.key);
+            in.QryStr2 = "2024/01/04";
+            in.UseOrderConvert = true;
+            admin::RunMaintenance(in);
+            EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+            for (int w = 1; w <= 3; ++w)
+                EXPECT_EQ(figure(store_, 1, w), c.expected[w - 1]) << "warehouse " << w;
+            EXPECT_EQ(figure(other_, 1, 1), 40);
+        }
+    }
+}
+
+// On the count path each warehouse starts from its own latest count, whichever the other
+// warehouses' counts are: a distribution at or before its warehouse's count had left that count,
+// its copies come back there when the sale billing it is replayed; one later never left it. The
+// figures always end at what the lines left: received on day 2, 10 in warehouse 1, 20 in warehouse
+// 2 and 5 in warehouse 3; D1 of 3 from warehouse 2 and D2 of 2 from warehouse 3, both billed by the
+// sale S1 on day 9, which also takes 1 copy from warehouse 1.
+TEST_F(MaintenanceStockTest, TheCountPathJudgesEachWarehousesDistributionsByItsOwnCount) {
+    struct Case {
+        const char* what;
+        std::array<QDateTime, 3> counted;
+        QDateTime d1, d2;
+    } const cases[] = {
+        {"warehouse 2 counted before its distribution, the others after theirs",
+         {day(8), day(4), day(8)},
+         day(6),
+         day(6)},
+        {"warehouse 2 counted after its distribution, the others before theirs",
+         {day(4), day(8), day(4)},
+         day(6),
+         day(6)},
+        {"a distribution at the very moment of its warehouse's count",
+         {day(4), day(6), day(4)},
+         day(6),
+         day(6)},
+        {"a distribution half a second after its warehouse's count",
+         {day(4), day(6), day(4)},
+         day(6).addMSecs(500),
+         day(6)},
+    };
+    countLine(other_, 1, 2, 50, 0, day(8)); // another store's count, first
+    setStock(other_, 1, 2, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariantMap mine{{"s", store_}};
+        for (const char* table : {"wq_libup", "wq_loadmemo", "wq_sellmemo", "wq_libup_history"})
+            WQdb().execSql(QStringLiteral("delete from ") + QLatin1String(table) +
+                               QStringLiteral(" where store_no=:s"),
+                           mine);
+        const int received[] = {10, 20, 5};
+        for (int w = 1; w <= 3; ++w)
+            load("P1", "I", 1, w, received[w - 1], day(2));
+        sell("D1", "D", 1, 2, 3, c.d1, "2", "S1");
+        sell("D2", "D", 1, 3, 2, c.d2, "2", "S1");
+        sell("S1", "S", 1, 2, 3, day(9), "0", "D1");
+        sell("S1", "S", 1, 3, 2, day(9), "0", "D2");
+        sell("S1", "S", 1, 1, 1, day(9));
+        for (int w = 1; w <= 3; ++w) {
+            int counted = received[w - 1];
+            if (w == 2 && c.d1 <= c.counted[1])
+                counted -= 3;
+            if (w == 3 && c.d2 <= c.counted[2])
+                counted -= 2;
+            countLine(store_, 1, w, counted, 0, c.counted[w - 1]);
+            setStock(store_, 1, w, 99);
+        }
+        admin::MaintenanceInputs in = inputs("按盘点记录重算库存", "2024/01/01");
+        in.UseOrderConvert = true;
+        admin::RunMaintenance(in);
+        EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
+        EXPECT_EQ(figure(store_, 1, 1), 9);
+        EXPECT_EQ(figure(store_, 1, 2), 17);
+        EXPECT_EQ(figure(store_, 1, 3), 3);
+        EXPECT_EQ(figure(other_, 1, 2), 40);
     }
 }
 
@@ -888,6 +1050,9 @@ TEST_F(MaintenanceOrdersTest, IsbnLettersAreUpperCased) {
 }
 
 TEST_F(MaintenanceOrdersTest, ConvertedDistributionsFindTheirSale) {
+    // Another store's converted distribution and the sale naming it, first: that store links its own.
+    line(WQdb(), "wq_sellmemo", other_, "D1", "D", 1, 1, 3, day(5), 0, "2", "");
+    line(WQdb(), "wq_sellmemo", other_, "S1", "S", 1, 1, 3, day(6), 0, "0", "D1");
     sell("D1", "D", 1, 1, 3, day(5), "2", "");
     sell("S1", "S", 1, 1, 3, day(6), "0", "D1"); // names the distribution
     sell("D2", "D", 2, 1, 4, day(5), "2", "");
@@ -896,9 +1061,18 @@ TEST_F(MaintenanceOrdersTest, ConvertedDistributionsFindTheirSale) {
     sell("S3", "S", 3, 1, 4, day(6));
     admin::RunMaintenance(inputs("检查分发销售关联", "2024/01/01"));
     EXPECT_EQ(prompts->lastText(), "数据处理完毕!");
-    EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='D1'").toString(), "S1");
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select resp_no from wq_sellmemo where store_no=:s and order_no='D1'", {{"s", store_}})
+            .toString(),
+        "S1");
     EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='D2'").toString(), "S2");
     EXPECT_EQ(WQdb().scalar("select resp_no from wq_sellmemo where order_no='D3'").toString(), "04X");
+    EXPECT_EQ(
+        WQdb()
+            .scalar("select resp_no from wq_sellmemo where store_no=:s and order_no='D1'", {{"s", other_}})
+            .toString(),
+        "");
 }
 
 TEST_F(MaintenanceOrdersTest, OtherDatabaseCopies) {

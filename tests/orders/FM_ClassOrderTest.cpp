@@ -165,6 +165,44 @@ TEST_F(ClassOrderTest, SaveNumbersNewLinesUnderOneTemporaryNumber) {
     EXPECT_FALSE(q.next());
 }
 
+// A purchase taken from the trading history with 自动取进货对应分发记录 brings the own store's
+// distribution lines of its book saved after it: one stamped at the purchase's own instant was
+// there before it and stays out, one half a second later comes; taken twice, each line comes once.
+// Another store's distribution of the book, written first, never comes.
+TEST_F(ClassOrderTest, APurchaseBringsTheDistributionsSavedAfterIt) {
+    const QDateTime bought(QDate(2024, 3, 1), QTime(10, 0));
+    client(other_, 31, QStringLiteral("分店单位"));
+    client(store_, 31, QStringLiteral("甲"));
+    client(store_, 32, QStringLiteral("乙"));
+    auto distribution = [&](const QString& store, const QString& orderNo, int seq, int bookId, int clientId,
+                            const QDateTime& at) {
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,book_num,"
+            "discount,ctype,client_id,sts,sts_time) values(:s,:o,:q,:b,'isbn','书一',20,2,0.7,'D',:c,"
+            "'0',:t)",
+            {{"s", store}, {"o", orderNo}, {"q", seq}, {"b", bookId}, {"c", clientId}, {"t", at}});
+    };
+    distribution(other_, "D9", 1, 11, 31, bought.addDays(1));
+    distribution(store_, "D1", 1, 11, 31, bought.addMSecs(-500));
+    distribution(store_, "D2", 1, 11, 31, bought);
+    distribution(store_, "D3", 1, 11, 32, bought.addMSecs(500));
+    distribution(store_, "D4", 1, 11, 31, bought.addDays(1));
+    distribution(store_, "D4", 2, 12, 31, bought.addDays(1)); // another book
+
+    auto w = window();
+    core::HistoryLine purchase;
+    purchase.BookId = 11;
+    purchase.StsTime = bought;
+    purchase.AutoInDist = true;
+    EXPECT_TRUE(w->TakeHistoryLine(purchase));
+    EXPECT_TRUE(w->TakeHistoryLine(purchase));
+    QStringList listed;
+    for (int r = 0; r < w->TQ_ClassOrder.recordCount(); ++r)
+        listed << w->TQ_ClassOrder.valueAt(r, w->TQ_ClassOrder.fieldIndex("order_no")).toString().trimmed() +
+                      "/" + w->TQ_ClassOrder.valueAt(r, w->TQ_ClassOrder.fieldIndex("class_name")).toString();
+    EXPECT_EQ(listed.join(u',').toStdString(), "D3/乙,D4/甲");
+}
+
 TEST_F(ClassOrderTest, ConvertsOpenLinesIntoOneCustomerOrderPerPartnerOnce) {
     line(store_, "T1", 1, 11, QStringLiteral("书一"), 31, QStringLiteral("甲"), 2, 10, 0.8);
     line(store_, "T1", 2, 12, QStringLiteral("书二"), 32, QStringLiteral("乙"), 1, 30, 1);

@@ -254,6 +254,28 @@ TEST_F(CheckFormTest, AnEndingGoesThroughOnlyOverTheStockTakingTheWindowShowed) 
     }
 }
 
+// One window ends a stock-taking, starts the next, counts, saves and ends it: the lines the first
+// ending closed were there before the window offered the second ending and stop nothing.
+TEST_F(CheckFormTest, TheNextStockTakingInTheSameWindowEnds) {
+    auto f = form();
+    listCount(*f, 1, 6);
+    f->BTN_Inventory->click();
+    endAll(*f, "部分书目盘点");
+    ASSERT_EQ(f->BTN_Start->text(), "&I开始盘点");
+    ASSERT_EQ(stocks().toStdString(), "6 9");
+
+    prompts->answer(ui::Answer::Yes);
+    f->BTN_Start->click();
+    EXPECT_EQ(prompts->lastText(), "确认开始新的盘点?");
+    listCount(*f, 2, 3);
+    f->BTN_Inventory->click();
+    endAll(*f, "部分书目盘点");
+    EXPECT_EQ(prompts->lastText().toStdString(), "注意!你的选择是:部分书目盘点. 继续吗?");
+    EXPECT_EQ(stocks().toStdString(), "6 3");
+    EXPECT_EQ(f->BTN_Start->text().toStdString(), "&I开始盘点");
+    EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where sts='9'"), 0);
+}
+
 TEST_F(CheckFormTest, BatchEditsReachEveryListedBook) {
     auto f = form();
     type(*f, isbnOf(1));

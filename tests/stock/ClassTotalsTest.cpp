@@ -125,8 +125,13 @@ TEST_F(ClassTotalsTest, EveryGroupingTotalsItsLevel) {
 }
 
 TEST_F(ClassTotalsTest, ConditionsNarrowTheLinesAndTheStoreBoxWidensThem) {
+    // Another store's order under the number of this store's S2 (李四's), made by 张三.
+    WQdb().execSql(
+        "insert into wq_sell(store_no,order_no,ctype,order_date,operator,book_sum) values('80002','S2',"
+        "'S',:d,'张三',3)",
+        {{"d", at("2024-03-10 10:00:00")}});
     ClassTotalsCriteria c = criteria("自定义类别");
-    c.operatorName = "张三"; // lines have no operator: theirs is their order's
+    c.operatorName = "张三"; // lines have no operator: theirs is their order's, of their store
     EXPECT_EQ(groups(c), "科技:1,文学:2");
     c = criteria("自定义类别");
     c.from = at("2024-01-01 00:00:00");

@@ -543,6 +543,18 @@ TEST_F(OrderActionsTest, StatusEightIsKeptWithoutTheRightAndStampsTheRow) {
     EXPECT_EQ(head("wq_sell", "H1", "sts").toString(), "1");
 }
 
+// Another store's order under the same number, audited and written first, is not this store's:
+// this store's order changes its status without the right to change audited ones.
+TEST_F(OrderActionsTest, AnotherStoresAuditedOrderOfTheNumberLeavesTheStatusFree) {
+    WQdb().execSql(
+        "insert into wq_sell(store_no,order_no,ctype,client_id,order_date,sts,trans_flag,sts_time) "
+        "values('80002','H1','S',102,current_timestamp,'8','0',current_timestamp)");
+    order("H1", "S", 102, {{1, 1, 1}});
+    SetHeaderStatus("wq_sell", store_, "H1", "1", false);
+    EXPECT_EQ(head("wq_sell", "H1", "sts").toString(), "1");
+    EXPECT_EQ(scalarInt("select count(*) from wq_sell where store_no='80002' and sts='8'"), 1);
+}
+
 TEST_F(OrderActionsTest, RemarkIsReplacedOrPrependedAsData) {
     order("H1", "S", 102, {{1, 1, 1}}, "老'备注");
     EXPECT_EQ(UpdateHeaderField("wq_sell", store_, "H1", "remark", "急'", true).value.toString(),

@@ -653,10 +653,12 @@ namespace {
 // the two sites are two stores' own, and no pass of a click takes one for the other.
 class OwnRowsClickTest : public ChainDayTest {
 protected:
-    static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1) {
-        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
-                  "values(:s,:id,:i,:n,20,'1',current_timestamp)",
-                  {{"s", store}, {"id", id}, {"i", QStringLiteral("97871%1").arg(id)}, {"n", name}});
+    static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1,
+                      const QString& flag = QStringLiteral("1")) {
+        c.execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
+            "values(:s,:id,:i,:n,20,:f,current_timestamp)",
+            {{"s", store}, {"id", id}, {"i", QStringLiteral("97871%1").arg(id)}, {"n", name}, {"f", flag}});
         if (lib1 >= 0)
             c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
                       "values(:s,:id,1,:q,current_timestamp,'1')",
@@ -706,10 +708,10 @@ protected:
             {{"s", store}});
     }
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
-                       const QString& phone) {
+                       const QString& phone, const QString& flag = QStringLiteral("1")) {
         c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
-                  "values(:s,:id,'C',:n,:p,'文二路1号','1',current_timestamp)",
-                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}});
+                  "values(:s,:id,'C',:n,:p,'文二路1号',:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"f", flag}});
     }
     std::string clients(db::Connection& c, const QString& store) {
         return text(c,
@@ -886,4 +888,94 @@ TEST_F(OwnRowsClickTest, TheHeadsSaleOfATitleCorrectedHereComesDown) {
     EXPECT_EQ(orders(head(), kHead), "S40/S/1");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(orders(*site, kOther), "S40/S/0");
+}
+
+// A chain's day of two installations whose counters stood close: both stores make titles and a
+// 新华书店 of the same numbers; the head's first titles come down and clash, those it makes after
+// are corrected, deleted and merged before the branch's next click; the head changes its 新华书店;
+// the branch sells its own 1243 to the head and returns its own 1241 to it; the head's stock comes
+// down after the orders at each click. At the end each store's own titles, partners, orders and
+// stock are its own at both sites, the head's stock of its books untouched by the branch's, and
+// every clash was named. A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, ADayOfTwoStoresMakingRowsOfTheSameNumbers) {
+    morning("head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 1240);
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        for (int id = 1241; id <= 1245; ++id)
+            title(*site, kOther, id, "三店书", 3);
+        client(*site, kOther, 1025, "新华书店", "0100");
+        order(*site, kOther, "wq_sell", "S43", "S", kHeadAsClient, 1243, 2);
+        order(*site, kOther, "wq_loading", "B41", "B", kHeadAsSupplier, 1241, 2);
+    }
+    const auto others = [&](db::Connection& c) {
+        return books(c, kOther, 1241, 1245) + " | " + clients(c, kOther) + " | " + orders(c, kOther);
+    };
+    const std::string othersBefore = others(WQdb());
+
+    // The morning: each store makes its 1241 and 1242 and its 新华书店 1025.
+    title(head(), kHead, 1241, "总店书1241", 100);
+    title(head(), kHead, 1242, "总店书1242", 100);
+    client(head(), kHead, 1025, "新华书店", "021-0");
+    for (int id : {1241, 1242})
+        title(WQdb(), own_, id, QStringLiteral("分店书%1").arg(id), 10, "0");
+    client(WQdb(), own_, 1025, "新华书店", "0571-888", "0");
+    const QString first = click(false);
+
+    // The afternoon: the head makes 1243 to 1245 and, before the branch's next click, corrects
+    // 1243, deletes 1244 and merges 1245 into its 1242; it changes its 新华书店. The branch makes its
+    // own 1243 to 1245, sells one of its 1243 to the head and returns one of its 1241 to it.
+    for (int id = 1243; id <= 1245; ++id)
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 100);
+    head().execSql("update wq_bookinfo set name='总店书1243改' where store_no=:s and id=1243",
+                   {{"s", kHead}});
+    head().execSql("delete from wq_libup where store_no=:s and book_id in (1244,1245)", {{"s", kHead}});
+    head().execSql("delete from wq_bookinfo where store_no=:s and id in (1244,1245)", {{"s", kHead}});
+    head().execSql("update wq_libup set lib=lib+100 where store_no=:s and book_id=1242", {{"s", kHead}});
+    queueFor(head(), own_, 1243, 0, "0", 1);
+    queueFor(head(), own_, 1244, 0, "1", 2);
+    queueFor(head(), own_, 1245, 1242, "4", 3);
+    head().execSql("update wq_client set name='新华书店改',phone='021-1' where store_no=:s and id=1025",
+                   {{"s", kHead}});
+    head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                   "values(:s,1025,9,'5','0',dateadd(4 second to current_timestamp))",
+                   {{"s", own_}});
+    for (int id = 1243; id <= 1245; ++id)
+        title(WQdb(), own_, id, QStringLiteral("分店书%1").arg(id), 10, "0");
+    order(WQdb(), own_, "wq_sell", "S43", "S", kHeadAsClient, 1243, 1);
+    order(WQdb(), own_, "wq_loading", "B41", "B", kHeadAsSupplier, 1241, 1);
+    const QString second = click(false);
+    const QString third = click(false);
+
+    for (const QString& report : {first, second, third}) {
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+    }
+    for (const char* line : {"注意: 书目编号1241本店已有“分店书1241”，总店的“总店书1241”未下取",
+                             "注意: 书目编号1242本店已有“分店书1242”，总店的“总店书1242”未下取",
+                             "注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店”未下取"})
+        EXPECT_EQ(first.count(QString::fromUtf8(line)), 1) << line << "\n" << first.toStdString();
+    for (const char* line : {"注意: 书目编号1243本店已有“分店书1243”，总店的“总店书1243改”未下取",
+                             "注意: 书目编号1244本店已有“分店书1244”，总店删除其同号书目，本店的未删除",
+                             "注意: 书目编号1245本店已有“分店书1245”，总店合并其同号书目，本店的未合并",
+                             "注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取",
+                             "注意: 单号S43的书目编号1243对方是另一书目，未上传",
+                             "注意: 单号B41的书目编号1241对方是另一书目，未上传"})
+        EXPECT_EQ(second.count(QString::fromUtf8(line)), 1) << line << "\n" << second.toStdString();
+    EXPECT_FALSE(third.contains("本店已有")) << third.toStdString();
+    EXPECT_TRUE(third.contains("注意: 单号S43的书目编号1243对方是另一书目，未上传")) << third.toStdString();
+
+    const std::string branchBooks = "1241 分店书1241 1=10, 1242 分店书1242 1=10, 1243 分店书1243 1=10, "
+                                    "1244 分店书1244 1=10, 1245 分店书1245 1=10";
+    EXPECT_EQ(books(WQdb(), own_, 1241, 1245), branchBooks);
+    EXPECT_EQ(books(head(), own_, 1241, 1245),
+              "1241 分店书1241, 1242 分店书1242, 1243 分店书1243, 1244 分店书1244, 1245 分店书1245");
+    EXPECT_EQ(books(head(), kHead, 1241, 1245),
+              "1241 总店书1241 1=100, 1242 总店书1242 1=200, 1243 总店书1243改 1=100");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(clients(*site, own_), "1025 新华书店 0571-888");
+    EXPECT_EQ(clients(head(), kHead), "1025 新华书店改 021-1");
+    EXPECT_EQ(orders(WQdb(), own_), "B41/B/0 S43/S/0");
+    EXPECT_EQ(orders(head(), own_) + orders(head(), kHead), "");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(others(*site), othersBefore);
 }

@@ -545,6 +545,8 @@ TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
         WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values(:s,:b,'书')",
                        {{"s", kOwn}, {"b", book}});
         addStock(peer_->db(), kPeerStore, book, 3, 10, times[book - 1]);
+        // Another store's rows of the numbers there, which the head's going leaves.
+        addStock(peer_->db(), QStringLiteral("00003"), book, 3, 10, times[book - 1]);
     }
     EXPECT_EQ(exchange::StockDownloadStart(download(), "00002-3"), QString()) << "nothing came yet";
     exchange::TransStock(download(), "00002-3", "3");
@@ -560,9 +562,11 @@ TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
          times[1]},
         {"a sale from the copy of 1", [this] { core::UpdateLibOn(WQdb(), kOwn, 1, 9, 1, "-", ""); },
          times[0]},
-        {"the head's row of 1 gone", [this] { peer_->db().execSql("delete from wq_libup where book_id=1"); },
+        {"the head's row of 1 gone",
+         [this] { peer_->db().execSql("delete from wq_libup where store_no='00002' and book_id=1"); },
          times[1]},
-        {"the head's row of 2 gone", [this] { peer_->db().execSql("delete from wq_libup where book_id=2"); },
+        {"the head's row of 2 gone",
+         [this] { peer_->db().execSql("delete from wq_libup where store_no='00002' and book_id=2"); },
          times[2]},
     };
     for (const Step& s : steps) {

@@ -733,10 +733,12 @@ TEST_F(OwnRowsClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBoo
     morning("head.fdb");
     setMark(WQdb(), "BOOKINFO" + kHead, 1250);
     for (db::Connection* site : {&WQdb(), &head()})
-        for (int id : {1250, 1255, 1256, 1257})
+        for (int id : {1250, 1255, 1256, 1257, 1258})
             title(*site, kOther, id, "三店书", 3);
     title(head(), kHead, 1250, "总店书1250", 50);
     title(head(), kHead, 1255, "总店书1255改", 50);
+    // Its 1258, new and corrected too, has no book of the branch's number: it comes down as made.
+    title(head(), kHead, 1258, "总店书1258改", 50);
     title(WQdb(), own_, 1250, "总店书1250", 4);
     title(WQdb(), own_, 1255, "分店书甲", 5);
     title(WQdb(), own_, 1256, "分店书乙", 20);
@@ -747,9 +749,10 @@ TEST_F(OwnRowsClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBoo
     queueFor(head(), own_, 1255, 0, "0", 1);
     queueFor(head(), own_, 1256, 0, "1", 2);
     queueFor(head(), own_, 1257, 1250, "4", 3);
-    queueFor(head(), kOther, 1255, 0, "0", 4);
-    const std::string others = books(WQdb(), kOther, 1250, 1257);
-    ASSERT_EQ(others, "1250 三店书 1=3, 1255 三店书 1=3, 1256 三店书 1=3, 1257 三店书 1=3");
+    queueFor(head(), own_, 1258, 0, "0", 4);
+    queueFor(head(), kOther, 1255, 0, "0", 5);
+    const std::string others = books(WQdb(), kOther, 1250, 1258);
+    ASSERT_EQ(others, "1250 三店书 1=3, 1255 三店书 1=3, 1256 三店书 1=3, 1257 三店书 1=3, 1258 三店书 1=3");
 
     const QString first = click(false);
     EXPECT_FALSE(first.contains("有错")) << first.toStdString();
@@ -758,23 +761,26 @@ TEST_F(OwnRowsClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBoo
                              "注意: 书目编号1257本店已有“分店书丙”，总店合并其同号书目，本店的未合并"})
         EXPECT_EQ(first.count(QString::fromUtf8(line)), 1) << line << "\n" << first.toStdString();
     EXPECT_EQ(first.count("书目编号1255"), 1) << "named once in the click" << first.toStdString();
+    EXPECT_FALSE(first.contains("书目编号1258")) << first.toStdString();
     // The head's stock of its 1250 comes down into the copy warehouse; of its 1255, not.
     const std::string mine =
-        "1250 总店书1250 1=4 9=50, 1255 分店书甲 1=5, 1256 分店书乙 1=20, 1257 分店书丙 1=3";
-    EXPECT_EQ(books(WQdb(), own_, 1250, 1257), mine);
+        "1250 总店书1250 1=4 9=50, 1255 分店书甲 1=5, 1256 分店书乙 1=20, 1257 分店书丙 1=3, "
+        "1258 总店书1258改 1=0 9=50";
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1258), mine);
     EXPECT_EQ(
         text(WQdb(), "select book_id from wq_sellmemo where store_no=:s and order_no='LS57'", {{"s", own_}}),
         "1257");
-    EXPECT_EQ(queue(own_), "01,11,41");
+    EXPECT_EQ(queue(own_), "01,11,41,01");
     EXPECT_EQ(queue(kOther), "00");
     for (db::Connection* site : {&WQdb(), &head()})
-        EXPECT_EQ(books(*site, kOther, 1250, 1257), others);
+        EXPECT_EQ(books(*site, kOther, 1250, 1258), others);
 
     const QString second = click(false);
     EXPECT_TRUE(second.contains("数据传送完毕！")) << second.toStdString();
     EXPECT_FALSE(second.contains("本店已有")) << second.toStdString();
-    EXPECT_EQ(books(WQdb(), own_, 1250, 1257), mine);
-    EXPECT_EQ(books(head(), kHead, 1250, 1257), "1250 总店书1250 1=50, 1255 总店书1255改 1=50");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1258), mine);
+    EXPECT_EQ(books(head(), kHead, 1250, 1258),
+              "1250 总店书1250 1=50, 1255 总店书1255改 1=50, 1258 总店书1258改 1=50");
 }
 
 // The branch sells its own book 35 to the head and returns one to it; the head has a book 35 of

@@ -792,7 +792,7 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
     morning("head.fdb");
     setMark(WQdb(), "BOOKINFO" + kHead, 30);
     for (db::Connection* site : {&WQdb(), &head()}) {
-        for (int id : {30, 35})
+        for (int id : {30, 35, 36})
             title(*site, kOther, id, "三店书", 3);
         order(*site, kOther, "wq_sell", "S35", "S", kHeadAsClient, 35, 2);
         order(*site, kOther, "wq_loading", "B35", "B", kHeadAsSupplier, 35, 2);
@@ -804,7 +804,10 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
     order(WQdb(), own_, "wq_sell", "S35", "S", kHeadAsClient, 35, 1);
     order(WQdb(), own_, "wq_loading", "B35", "B", kHeadAsSupplier, 35, 1);
     order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, 30, 1);
-    const std::string others = books(WQdb(), kOther, 30, 35) + " | " + orders(WQdb(), kOther);
+    // Its own 36, of a number the head has no book of (a third store's 36 is there), goes up.
+    title(WQdb(), own_, 36, "分店书36", 4);
+    order(WQdb(), own_, "wq_sell", "S36", "S", kHeadAsClient, 36, 1);
+    const std::string others = books(WQdb(), kOther, 30, 36) + " | " + orders(WQdb(), kOther);
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
@@ -816,7 +819,8 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
                                        .arg(QString::fromLatin1(no))),
                       1)
                 << report.toStdString();
-        EXPECT_EQ(orders(WQdb(), own_), "B35/B/0 S30/S/1 S35/S/0");
+        EXPECT_EQ(orders(WQdb(), own_), "B35/B/0 S30/S/1 S35/S/0 S36/S/1");
+        EXPECT_FALSE(report.contains("书目编号36")) << report.toStdString();
         // The head's stock of its 35 is untouched; of its 30 one copy came in with the branch's sale.
         EXPECT_EQ(books(head(), kHead, 30, 35), "30 总店书30 1=51, 35 总店书35 1=100");
         EXPECT_EQ(
@@ -827,7 +831,7 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
             "0");
         EXPECT_EQ(books(WQdb(), own_, 30, 35), "30 总店书30 1=6 9=51, 35 分店书35 1=9");
         for (db::Connection* site : {&WQdb(), &head()})
-            EXPECT_EQ(books(*site, kOther, 30, 35) + " | " + orders(*site, kOther), others);
+            EXPECT_EQ(books(*site, kOther, 30, 36) + " | " + orders(*site, kOther), others);
     }
 }
 

@@ -407,9 +407,9 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
     // This store's own books of the head's numbers: the head's change, deletion or merge of its
-    // title (or into it) is not one of this store's book. It is settled unapplied and named, once
-    // in the pass. These passes run before the new titles come: a number first met here is decided
-    // here, with the batch.
+    // title (or into it) is not one of this store's book. It is settled unapplied and named, once a
+    // click. These passes run before the new titles come: a number first met here is decided here,
+    // with the batch.
     Origins origins = TitleOrigins(ctx, store);
     const QString hereName = QStringLiteral("select name from wq_bookinfo where store_no=:own and id=:id");
     int count = 0;

@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 #include "db/TimeBound.h"
 #include "exchange/Fm_NetTrans.h"
+#include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
@@ -174,40 +175,45 @@ void reportClash(const TransContext& ctx, const QVariant& id, const QString& her
 // Inserts a downloaded title here with its zero stock row, in the batch's transaction.
 class TitleInserter {
 public:
-    // What became of a title: written here, here already as the same book, or this store's own
+    // What became of a title: written here, here already as the head's copy, or this store's own
     // book of that number (a clash, named in the report; the head's title is not taken).
     enum class Outcome { Inserted, Here, Clash };
 
     // `store`: the store whose titles come down.
     TitleInserter(const TransContext& ctx, const BookOptions& options, const QString& store)
-        : ctx_(ctx), options_(options), store_(store), insert_(insertSql(*ctx.sides.desc)) {}
+        : ctx_(ctx), options_(options), origins_(TitleOrigins(ctx, store)),
+          insert_(insertSql(*ctx.sides.desc)) {}
     bool exists(const QVariant& id) const {
         return ctx_.sides.desc
                    ->scalar(QStringLiteral("select count(*) from wq_bookinfo where store_no=:s and id=:id"),
                             {{"s", ctx_.ownStore}, {"id", id}})
                    .toInt() > 0;
     }
-    // Nothing when no title of that number is here; else whether it is the same book as v's.
-    std::optional<Outcome> found(const QVariantMap& v) const {
+    // Nothing when no title of that number is here; else whether it is the head's copy. One no pass
+    // has decided is the head's when it is the same book (it came in a run stopped before its
+    // record), else this store's own.
+    std::optional<Outcome> found(const QVariantMap& v) {
         db::Query here = ctx_.sides.desc->exec(
             QStringLiteral("select isbn,name from wq_bookinfo where store_no=:s and id=:id"),
             {{"s", ctx_.ownStore}, {"id", v.value("id")}});
         if (!here.next())
             return std::nullopt;
-        if (SameTitle(here.value(0), here.value(1), v.value("isbn"), v.value("name")))
+        const int id = v.value("id").toInt();
+        std::optional<Origin> origin = origins_.recorded(id);
+        if (!origin) {
+            origin = SameTitle(here.value(0), here.value(1), v.value("isbn"), v.value("name")) ? Origin::Copy
+                                                                                               : Origin::Own;
+            origins_.record(id, *origin);
+        }
+        if (*origin == Origin::Copy)
             return Outcome::Here;
         const QString hereName = here.value(1).toString().trimmed();
         here.finish();
-        if (!named_.contains(v.value("id").toInt())) {
-            // Remembered, so that the store's later changes of its title of this number, made
-            // without this store's book in view, leave this one be.
-            MarkKept(*ctx_.sides.desc, QStringLiteral("BOOK"), store_, v.value("id"));
-            reportClash(ctx_, v.value("id"), hereName, v.value("name").toString().trimmed());
-        }
-        named_.insert(v.value("id").toInt());
+        if (origins_.firstMention(id))
+            reportClash(ctx_, id, hereName, v.value("name").toString().trimmed());
         return Outcome::Clash;
     }
-    Outcome insert(QVariantMap v) const {
+    Outcome insert(QVariantMap v) {
         v["trans_flag"] = QStringLiteral("1");
         v["store_no"] = ctx_.ownStore;
         if (options_.downBookInDisc == u"0")
@@ -224,23 +230,25 @@ public:
                 throw;
             return *here;
         }
+        origins_.record(v.value("id").toInt(), Origin::Copy);
         core::UpdateLibOn(*ctx_.sides.desc, ctx_.ownStore, v.value("id").toInt(), options_.libNo, 0,
                           QStringLiteral("+"), QString());
         return Outcome::Inserted;
     }
+    Origins& origins() { return origins_; }
 
 private:
     const TransContext& ctx_;
     const BookOptions& options_;
-    QString store_;
+    Origins origins_;
     QString insert_;
-    mutable QSet<int> named_; // a clash on several order lines is named once
 };
 
 // With 传送校验 the start moves up to `here`, the highest title of this store in the range, only
-// past the head's titles that are here as the same book: a head title below it that is missing
-// here, or whose number this store uses for its own book, still comes (or is named) in this run.
-int verifiedStart(const TransContext& ctx, const QString& store, int from, int here) {
+// past the head's titles that are here as the same book or as its copy edited here: a head title
+// below it that is missing here, or whose number this store uses for its own book, still comes (or
+// is named) in this run.
+int verifiedStart(const TransContext& ctx, Origins& origins, const QString& store, int from, int here) {
     struct Title {
         QVariant isbn, name;
     };
@@ -263,7 +271,10 @@ int verifiedStart(const TransContext& ctx, const QString& store, int from, int h
     while (head.next()) {
         const int id = head.value(0).toInt();
         const auto it = own.find(id);
-        if (it == own.end() || !SameTitle(it->second.isbn, it->second.name, head.value(1), head.value(2)))
+        if (it == own.end())
+            return id - 1;
+        if (!SameTitle(it->second.isbn, it->second.name, head.value(1), head.value(2)) &&
+            origins.recorded(id) != Origin::Copy)
             return id - 1;
     }
     return here;
@@ -284,6 +295,7 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
     QVariantMap params{{"store", store}};
     std::optional<db::Query> rows;
     const bool orderBooks = ctx.downOrderBook == u"1";
+    TitleInserter inserter(ctx, options, store);
     if (orderBooks) {
         const QVariant client = localMark(ctx, QStringLiteral("CLIENTR") + store);
         if (!client.isNull() && client.toInt() == 0)
@@ -313,7 +325,7 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
                 QStringLiteral("select max(id) from wq_bookinfo where store_no=:own and id>:f and id<=:t"),
                 {{"own", ctx.ownStore}, {"f", from}, {"t", to}});
             if (!here.isNull()) {
-                const int start = verifiedStart(ctx, store, from, here.toInt());
+                const int start = verifiedStart(ctx, inserter.origins(), store, from, here.toInt());
                 if (start > from) {
                     from = start;
                     setLocalMark(ctx, markName, from);
@@ -335,7 +347,6 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
                      params));
     }
 
-    TitleInserter inserter(ctx, options, store);
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int lastDone = from;
     int lastCommitted = from;
@@ -347,9 +358,9 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
     int count = 0;
     while (rows->next()) {
         const QVariantMap v = titleValues(*rows, desc);
+        batches.beforeWrite();
         if (orderBooks && inserter.found(v))
             continue;
-        batches.beforeWrite();
         // A title found here came in a run stopped before its mark moved, or is this store's own
         // book of that number (named): either way the mark moves past it, with or without 传送校验.
         TitleInserter::Outcome outcome = TitleInserter::Outcome::Here;
@@ -395,10 +406,12 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
             "and sts_time=") +
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
-    // This store's own books of numbers whose head title was not taken: the head's change, deletion
-    // or merge of its title (or into it) is not one of this store's book. It is settled unapplied,
-    // and named while the head's title is there.
-    const QSet<int> kept = KeptIds(local, QStringLiteral("BOOK"), store);
+    // This store's own books of the head's numbers: the head's change, deletion or merge of its
+    // title (or into it) is not one of this store's book. It is settled unapplied and named, once a
+    // click. These passes run before the new titles come: a number first met here is decided here,
+    // with the batch.
+    Origins origins = TitleOrigins(ctx, store);
+    const QString hereName = QStringLiteral("select name from wq_bookinfo where store_no=:own and id=:id");
     int count = 0;
     while (rows.next()) {
         const int bookId = rows.value(0).toInt();
@@ -406,20 +419,38 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
         const QString time = rows.value(2).toString().trimmed();
         QVariantMap ids{{"own", ctx.ownStore}, {"x", bookId}, {"y", repl}};
         batches.beforeWrite();
-        const bool ownBook = kept.contains(bookId) || (mode == u"7" && kept.contains(repl));
+        bool ownBook = false;
         try {
+            std::vector<int> touched{bookId};
+            if (mode == u"7")
+                touched.push_back(repl);
+            int named = 0;
+            QString here;
+            for (int id : touched) {
+                const QVariant name = local.scalar(hereName, {{"own", ctx.ownStore}, {"id", id}});
+                if (!name.isNull() && origins.of(id) == Origin::Own) {
+                    named = id;
+                    here = name.toString().trimmed();
+                    ownBook = true;
+                    break;
+                }
+            }
             if (ownBook) {
-                const int named = kept.contains(bookId) ? bookId : repl;
                 const QVariant came =
                     mode == u"4" ? QVariant(titleValues(rows, local, 3).value("name"))
                                  : src.scalar(QStringLiteral("select name from wq_bookinfo where store_no=:s "
                                                              "and id=:id"),
                                               {{"s", store}, {"id", named}});
-                const QVariant here = local.scalar(
-                    QStringLiteral("select name from wq_bookinfo where store_no=:own and id=:id"),
-                    {{"own", ctx.ownStore}, {"id", named}});
-                if (!came.isNull() && !here.isNull())
-                    reportClash(ctx, named, here.toString().trimmed(), came.toString().trimmed());
+                if (origins.firstMention(named)) {
+                    if (!came.isNull())
+                        reportClash(ctx, named, here, came.toString().trimmed());
+                    else if (ctx.report)
+                        ctx.report(QStringLiteral("注意: 书目编号") + QString::number(named) +
+                                   QStringLiteral("本店已有“") + here + QStringLiteral("”，总店") +
+                                   (mode == u"6" ? QStringLiteral("删除") : QStringLiteral("合并")) +
+                                   QStringLiteral("其同号书目，本店的未") +
+                                   (mode == u"6" ? QStringLiteral("删除") : QStringLiteral("合并")));
+                }
             } else if (mode == u"4") {
                 QVariantMap v = titleValues(rows, local, 3);
                 v["trans_flag"] = QStringLiteral("1");
@@ -532,9 +563,9 @@ QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, 
             continue;
         }
         const QVariantMap v = titleValues(rows, *ctx.sides.desc, 1);
+        batches.beforeWrite();
         if (inserter.found(v))
             continue;
-        batches.beforeWrite();
         try {
             inserter.insert(v);
         } catch (const db::DbError& e) {

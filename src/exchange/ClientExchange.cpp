@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/TimeBound.h"
 #include "exchange/Fm_NetTrans.h"
+#include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
@@ -168,9 +169,10 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
                      kinds + QStringLiteral(" order by c.id"),
                  {{"store", store}, {"f", mark.toInt()}, {"t", to.toInt()}});
     const QString insert = ColumnInsertSql(local, QStringLiteral("wq_client"), clientColumns());
-    const QString hereName = QStringLiteral("select name from wq_client where ") + kClientKey;
+    const QString hereRow = QStringLiteral("select name,phone,address from wq_client where ") + kClientKey;
     const QString memberHere =
         QStringLiteral("select count(*) from wq_client where ctype='M' and member_no=:member_no");
+    Origins origins = PartnerOrigins(ctx, store);
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int lastRead = mark.toInt();
     int lastCommitted = lastRead;
@@ -181,6 +183,32 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
             local.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:ctype"),
                           {{"v", lastRead}, {"ctype", markName}});
         lastCommitted = lastRead;
+    };
+    // A partner of the number is here: the head's row come down before, or this store's own
+    // (recorded with the batch, named once).
+    const auto keptHere = [&](const QVariantMap& v) {
+        const bool member = v.value("ctype").toString() == u"M";
+        const int id = v.value("id").toInt();
+        db::Query here = local.exec(hereRow, v);
+        here.next();
+        const QString hereName = here.value(0).toString().trimmed();
+        // A name is not an origin: the head's row came down before only when the name, the
+        // telephone and the address agree; in doubt the row here stays, marked and named.
+        const bool same = here.value(1).toString().trimmed() == v.value("phone").toString().trimmed() &&
+                          here.value(2).toString().trimmed() == v.value("address").toString().trimmed() &&
+                          hereName == v.value("name").toString().trimmed();
+        here.finish();
+        bool clash = hereName != v.value("name").toString().trimmed(); // a member: by its name
+        if (!member) {
+            std::optional<Origin> origin = origins.recorded(id);
+            if (!origin) {
+                origin = same ? Origin::Copy : Origin::Own;
+                origins.record(id, *origin);
+            }
+            clash = *origin == Origin::Own;
+        }
+        if (clash && origins.firstMention(id))
+            reportKept(ctx, v.value("id"), hereName, v.value("name").toString().trimmed());
     };
     int count = 0;
     while (rows.next()) {
@@ -200,6 +228,8 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         bool kept = false;
         try {
             local.execSql(insert, v);
+            if (!member)
+                origins.record(lastRead, Origin::Copy);
         } catch (const db::DbError& e) {
             if (!e.isKeyViolation()) {
                 lastRead = lastCommitted; // the batch rolls back
@@ -208,12 +238,11 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
             kept = true;
         }
         if (kept) {
-            const QString here = local.scalar(hereName, v).toString().trimmed();
-            const QString came = v.value("name").toString().trimmed();
-            if (here != came) {
-                if (!member)
-                    MarkKept(local, QStringLiteral("CLIENT"), store, v.value("id"));
-                reportKept(ctx, v.value("id"), here, came);
+            try {
+                keptHere(v);
+            } catch (const db::DbError& e) {
+                lastRead = lastCommitted; // the batch rolls back
+                failClient(ctx, options, e);
             }
         }
         batches.written({}, {});
@@ -259,9 +288,10 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
             "and sts_time=") +
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
-    // This store's own partners kept when the other store's of their numbers came down: the other
-    // store's changes are to its own partner, never to these.
-    const QSet<int> kept = mode == u"4" ? KeptIds(local, QStringLiteral("CLIENT"), store) : QSet<int>();
+    // This store's own partners of the other store's numbers: the other store's changes are to its
+    // own partner, never to these. A number first met here is decided here, with the batch.
+    Origins origins = PartnerOrigins(ctx, store);
+    const QString hereName = QStringLiteral("select name from wq_client where store_no=:s and id=:id");
     int count = 0;
     while (rows.next()) {
         const int id = rows.value(0).toInt();
@@ -275,12 +305,11 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
                 v["trans_flag"] = QStringLiteral("1");
                 const bool member = v.value("ctype").toString() == u"M";
                 v["key_store"] = member ? v.value("store_no") : QVariant(ctx.ownStore);
-                if (!member && kept.contains(id)) {
+                const QVariant here =
+                    member ? QVariant() : local.scalar(hereName, {{"s", ctx.ownStore}, {"id", id}});
+                if (!here.isNull() && origins.of(id) == Origin::Own) {
                     done = false;
-                    const QVariant here = local.scalar(
-                        QStringLiteral("select name from wq_client where store_no=:s and id=:id"),
-                        {{"s", ctx.ownStore}, {"id", id}});
-                    if (!here.isNull())
+                    if (origins.firstMention(id))
                         reportKept(ctx, id, here.toString().trimmed(), v.value("name").toString().trimmed());
                 } else {
                     local.execSql(update, v);

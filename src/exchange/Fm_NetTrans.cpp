@@ -264,6 +264,7 @@ TransContext TFm_NetTrans::Context() {
     ctx.downOrderBook = Is_DownOrderBook;
     ctx.report = [this](const QString& line) { WriteReport(line); };
     ctx.heldOrders = &heldOrders_;
+    ctx.namedClashes = &namedClashes_;
     return ctx;
 }
 
@@ -306,6 +307,7 @@ void TFm_NetTrans::Btn_TransClick() {
     ui::WaitCursor wait;
     // Each click names its clashes anew.
     heldOrders_.clear();
+    namedClashes_.clear();
     if (Is_Db2Trans == u"1") {
         SiteSettings second{
             cfg("DB2_DATABASETYPE", ""), cfg("DB2_SERVERIP", ""),      {},

@@ -141,6 +141,7 @@ private:
     db::Connection* desc_ = nullptr;
     // The orders of this click named as clashes and left where they are (see TransContext).
     QSet<QString> heldOrders_;
+    QSet<QString> namedClashes_;
 };
 
 // The body of an address request: the client name's GBK bytes, form-encoded.

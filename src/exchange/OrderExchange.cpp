@@ -15,9 +15,11 @@
 #include "db/TimeBound.h"
 #include "exchange/BookExchange.h"
 #include "exchange/Fm_NetTrans.h"
+#include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <algorithm>
@@ -209,8 +211,7 @@ private:
         QString isbn;
     };
     Match matchBook(const QVariantMap& line);
-    QStringList clashingTitles(const QString& store, const QString& orderNo,
-                               const std::vector<QVariantMap>& lines);
+    QStringList clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines);
     [[noreturn]] void fail(const QString& orderNo, const std::exception& e) const;
 
     const TransContext& ctx_;
@@ -232,7 +233,8 @@ private:
     QString selectedFlag_ = QStringLiteral("0"), flagAfter_ = QStringLiteral("1");
     bool firstPass_ = false;
     QStringList headCols_, lineCols_;
-    QDate today_; // the other site's date, for its edit marks
+    QDate today_;                    // the other site's date, for its edit marks
+    std::optional<Origins> origins_; // of the head's titles here, made when first needed
 };
 
 bool OrderCopy::prepare() {
@@ -580,46 +582,46 @@ OrderCopy::Match OrderCopy::matchBook(const QVariantMap& line) {
     return m;
 }
 
-// The titles of a downloaded order's lines whose number this store uses for its own book (the
-// title download named each): a line booked here would move the stock of the wrong book.
-QStringList OrderCopy::clashingTitles(const QString& store, const QString& orderNo,
-                                      const std::vector<QVariantMap>& lines) {
-    struct Title {
-        QVariant isbn, name;
-    };
-    std::map<int, Title> there;
-    db::Query head = src_.exec(QStringLiteral("select distinct b.id,b.isbn,b.name from ") + srcLines_ +
-                                   QStringLiteral(" m join wq_bookinfo b on b.store_no=m.store_no and "
-                                                  "b.id=m.book_id where m.store_no=:s and m.order_no=:o"),
-                               {{"s", store}, {"o", orderNo}});
-    while (head.next())
-        there[head.value(0).toInt()] = {head.value(1), head.value(2)};
-    head.finish();
+// The titles of an order's lines whose number this store uses for its own book while the head
+// store holds its own book of that number: booked at the other site, or here, a line would move
+// the stock of the wrong book. Whatever was edited here since, a title that came down is the
+// head's copy.
+QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines) {
     std::vector<int> ids;
     for (const QVariantMap& l : lines)
-        if (!l.value("book_id").isNull() && there.count(l.value("book_id").toInt()) &&
+        if (!l.value("book_id").isNull() &&
             std::find(ids.begin(), ids.end(), l.value("book_id").toInt()) == ids.end())
             ids.push_back(l.value("book_id").toInt());
+    db::Connection& head = download_ ? src_ : desc_;
+    // The numbers among them found at both sites, in one statement per site and chunk.
+    const auto found = [&ids](db::Connection& c, const QString& store) {
+        QSet<int> out;
+        constexpr std::size_t chunk = 200;
+        for (std::size_t from = 0; from < ids.size(); from += chunk) {
+            QVariantMap params{{"s", store}};
+            QStringList names;
+            for (std::size_t i = from; i < std::min(ids.size(), from + chunk); ++i) {
+                names << QStringLiteral(":b%1").arg(i);
+                params.insert(QStringLiteral("b%1").arg(i), ids[i]);
+            }
+            db::Query q = c.exec(QStringLiteral("select id from wq_bookinfo where store_no=:s and id in (") +
+                                     names.join(u',') + u')',
+                                 params);
+            while (q.next())
+                out.insert(q.value(0).toInt());
+        }
+        return out;
+    };
+    const QSet<int> there = found(head, headStore);
+    if (there.isEmpty())
+        return {};
+    const QSet<int> here = found(local_, ctx_.ownStore);
+    if (!origins_)
+        origins_.emplace(TitleOrigins(ctx_, headStore));
     QStringList out;
-    constexpr std::size_t chunk = 200;
-    for (std::size_t from = 0; from < ids.size(); from += chunk) {
-        QVariantMap params{{"s", ctx_.ownStore}};
-        QStringList names;
-        for (std::size_t i = from; i < std::min(ids.size(), from + chunk); ++i) {
-            names << QStringLiteral(":b%1").arg(i);
-            params.insert(QStringLiteral("b%1").arg(i), ids[i]);
-        }
-        db::Query here =
-            desc_.exec(QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:s and "
-                                      "id in (") +
-                           names.join(u',') + QStringLiteral(") order by id"),
-                       params);
-        while (here.next()) {
-            const Title& t = there[here.value(0).toInt()];
-            if (!SameTitle(here.value(1), here.value(2), t.isbn, t.name))
-                out << here.value(0).toString();
-        }
-    }
+    for (int id : ids)
+        if (there.contains(id) && here.contains(id) && origins_->of(id) == Origin::Own)
+            out << QString::number(id);
     return out;
 }
 
@@ -682,11 +684,24 @@ void OrderCopy::run() {
         // Another store's order naming a title whose number this store uses for its own book stays
         // there unsent, named at every click, until the title is set right.
         if (download_ && o_.useThirdPlatform != u"1" && srcStore != ctx_.ownStore) {
-            const QStringList clashes = clashingTitles(srcStore, srcNo, lines);
+            const QStringList clashes = clashingTitles(srcStore, lines);
             if (!clashes.isEmpty()) {
                 if (ctx_.report)
                     ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
                                 clashes.join(u',') + QStringLiteral("本店是另一书目，未下取"));
+                continue;
+            }
+        }
+        // The other way, this store's own book of a number the head uses for its own goes on no
+        // order of the head's: the order is named and waits here unsent, all the click.
+        if (!download_ && mapped_ && o_.useThirdPlatform != u"1") {
+            const QStringList clashes = clashingTitles(o_.centreNo, lines);
+            if (!clashes.isEmpty()) {
+                if (ctx_.report)
+                    ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
+                                clashes.join(u',') + QStringLiteral("对方是另一书目，未上传"));
+                if (ctx_.heldOrders)
+                    ctx_.heldOrders->insert(heldKey);
                 continue;
             }
         }

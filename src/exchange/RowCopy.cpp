@@ -173,25 +173,4 @@ void Summary(const TransContext& ctx, const QString& label, int count) {
         ctx.report(label + QStringLiteral("记录： ") + QString::number(count) + QStringLiteral(" 条"));
 }
 
-namespace {
-QString keptMarkPrefix(const QString& what, const QString& store) {
-    return QStringLiteral("KEPT") + what + store + u'-';
-}
-} // namespace
-
-void MarkKept(const db::Connection& local, const QString& what, const QString& store, const QVariant& id) {
-    const QVariantMap m{{"c", keptMarkPrefix(what, store) + id.toString()}, {"v", id}};
-    if (local.execSql(QStringLiteral("update wq_maxid set max_id=:v where ctype=:c"), m) == 0)
-        local.execSql(QStringLiteral("insert into wq_maxid(ctype,max_id) values(:c,:v)"), m);
-}
-
-QSet<int> KeptIds(const db::Connection& local, const QString& what, const QString& store) {
-    QSet<int> ids;
-    db::Query q = local.exec(QStringLiteral("select max_id from wq_maxid where ctype like :p"),
-                             {{"p", keptMarkPrefix(what, store) + u'%'}});
-    while (q.next())
-        ids.insert(q.value(0).toInt());
-    return ids;
-}
-
 } // namespace exchange

@@ -101,11 +101,4 @@ bool InsertIfMissing(const db::Connection& c, const QString& table, const QStrin
 // The routine's summary line, only when it copied something.
 void Summary(const TransContext& ctx, const QString& label, int count);
 
-// This store's own row (a partner, a title) kept when another store's row of its number came down:
-// one wq_maxid row per number ("KEPT" + what + store + "-" + id), so that the other store's later
-// changes of its own row of that number leave this store's be. `what` is "CLIENT" or "BOOK".
-void MarkKept(const db::Connection& local, const QString& what, const QString& store, const QVariant& id);
-// The numbers kept from the store's rows of that kind.
-QSet<int> KeptIds(const db::Connection& local, const QString& what, const QString& store);
-
 } // namespace exchange

@@ -3,9 +3,14 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/TimeBound.h"
+#include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
 
 namespace exchange {
 
@@ -107,6 +112,72 @@ void uploadStock(const TransContext& ctx, const QString& store, const QString& m
     Summary(ctx, mode == u"2" ? QStringLiteral("库存表修改") : QStringLiteral("库存表新增"), count);
 }
 
+// Where a copy warehouse's download reads from: see StockDownloadStart.
+QString copyStart(const TransContext& ctx, const QString& store, int sourceLib, const QVariant& target) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& local = *ctx.sides.local;
+    // The mark is in the other site's clock, from the copies alone: each keeps the time it came
+    // with in trans_time as well. A copy changed here since (a sale from the warehouse, a
+    // stock-taking naming it) has this store's own time in sts_time; it moves no mark, and the
+    // mark goes back to the time it came with, so the other site's figure comes down over it
+    // again. A copy that never kept that time is taken again from the start. A changed copy whose
+    // row the other site no longer holds (its title deleted or merged there) would hold the mark
+    // back for good: nothing ever comes over it.
+    QString mark;
+    {
+        db::Query q = local.exec(
+            QStringLiteral("select ") + db::TimeTextSql(local, QStringLiteral("max(trans_time)")) +
+                QStringLiteral(",count(*)-count(trans_time) from wq_libup where store_no=:own and lib_no=:lib"
+                               " and trans_flag='3'"),
+            {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
+        if (q.next() && q.value(1).toInt() == 0) {
+            mark = q.value(0).toString().trimmed();
+            q.finish();
+            struct Changed {
+                int book;
+                QString came;
+            };
+            std::vector<Changed> changed;
+            db::Query rows = local.exec(
+                QStringLiteral("select book_id,") + db::TimeTextSql(local, QStringLiteral("trans_time")) +
+                    QStringLiteral(
+                        " from wq_libup where store_no=:own and lib_no=:lib and trans_flag='3' and "
+                        "(sts_time is null or sts_time<>trans_time) order by trans_time"),
+                {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
+            while (rows.next())
+                changed.push_back({rows.value(0).toInt(), rows.value(1).toString().trimmed()});
+            rows.finish();
+            // The oldest of them the other site still holds, asked in chunks of the oldest first.
+            constexpr std::size_t chunk = 200;
+            for (std::size_t from = 0; from < changed.size(); from += chunk) {
+                const std::size_t to = std::min(changed.size(), from + chunk);
+                QVariantMap params{{QStringLiteral("store"), store}, {QStringLiteral("lib"), sourceLib}};
+                QStringList names;
+                for (std::size_t i = from; i < to; ++i) {
+                    names << QStringLiteral(":b%1").arg(i);
+                    params.insert(QStringLiteral("b%1").arg(i), changed[i].book);
+                }
+                QSet<int> held;
+                db::Query there = src.exec(
+                    QStringLiteral("select book_id from wq_libup where store_no=:store and lib_no=:lib and "
+                                   "book_id in (") +
+                        names.join(u',') + u')',
+                    params);
+                while (there.next())
+                    held.insert(there.value(0).toInt());
+                const auto end = changed.begin() + std::ptrdiff_t(to);
+                const auto first = std::find_if(changed.begin() + std::ptrdiff_t(from), end,
+                                                [&held](const Changed& c) { return held.contains(c.book); });
+                if (first != end) {
+                    mark = first->came;
+                    break;
+                }
+            }
+        }
+    }
+    return mark;
+}
+
 void downloadStock(const TransContext& ctx, const QString& argument) {
     db::Connection& src = *ctx.sides.source;
     db::Connection& desc = *ctx.sides.desc;
@@ -124,27 +195,7 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     if (!ok)
         return;
 
-    // The mark is in the other site's clock, from the copies alone: each keeps the time it came
-    // with in trans_time as well. A copy changed here since (a sale from the warehouse, a
-    // stock-taking naming it) has this store's own time in sts_time; it moves no mark, and the
-    // mark goes back to the time it came with, so the other site's figure comes down over it
-    // again. A copy that never kept that time is taken again from the start.
-    QString mark;
-    {
-        db::Query q = local.exec(
-            QStringLiteral("select ") +
-                db::TimeTextSql(local,
-                                QStringLiteral("min(case when sts_time is null or sts_time<>trans_time "
-                                               "then trans_time end)")) +
-                QStringLiteral(",") + db::TimeTextSql(local, QStringLiteral("max(trans_time)")) +
-                QStringLiteral(",count(*)-count(trans_time) from wq_libup where store_no=:own and lib_no=:lib"
-                               " and trans_flag='3'"),
-            {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}});
-        if (q.next() && q.value(2).toInt() == 0) {
-            const QString changed = q.value(0).toString().trimmed();
-            mark = changed.isEmpty() ? q.value(1).toString().trimmed() : changed;
-        }
-    }
+    QString mark = copyStart(ctx, store, sourceLib, target);
     // From a little before the mark, that instant included: a row stamped before it but committed
     // after the last read would otherwise never come. Rows already here with their time are
     // skipped below.
@@ -175,12 +226,20 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     const QString hasBook =
         QStringLiteral("select count(*) from wq_bookinfo where store_no=:store_no and id=:book_id");
 
+    // This store's own books of the other store's numbers take none of its stock of its own book.
+    Origins origins = TitleOrigins(ctx, store);
     CopyBatches batches(ctx, nullptr, {}, {}, {});
     int count = 0;
     while (rows.next()) {
         QVariantMap v = libKey(ctx.ownStore, rows.value(0), target);
         if (ctx.downOrderBook == u"1" && desc.scalar(hasBook, v).toInt() == 0)
             continue;
+        if (origins.keptOwn(rows.value(0).toInt())) {
+            if (origins.firstMention(rows.value(0).toInt()) && ctx.report)
+                ctx.report(QStringLiteral("注意: 书目编号") + rows.value(0).toString() +
+                           QStringLiteral("本店是另一书目，对方的库存未下取"));
+            continue;
+        }
         v.insert(QStringLiteral("lib"), rows.value(1));
         v.insert(QStringLiteral("lib_position"), rows.value(2));
         v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, rows.value(3).toString()));
@@ -203,6 +262,16 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
 }
 
 } // namespace
+
+QString StockDownloadStart(const TransContext& ctx, const QString& argument) {
+    const QVariant target =
+        ctx.sides.local->scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"),
+                                {{QStringLiteral("c"), QStringLiteral("LIBUP") + argument}});
+    const qsizetype dash = argument.indexOf(u'-');
+    if (target.isNull() || dash < 0)
+        return {};
+    return copyStart(ctx, argument.left(dash), argument.mid(dash + 1, 10).trimmed().toInt(), target);
+}
 
 QString ShiftTimeText(const QString& text, int seconds) {
     const QString t = QString(text).replace(u'/', u'-').trimmed();

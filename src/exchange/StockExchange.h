@@ -14,6 +14,11 @@ void TransBookChangeList(const TransContext& ctx);
 // Publisher mode: the store's sales lines of the publisher's titles into jx_totdata.
 void TransSaleTotals(const TransContext& ctx, const QString& store, const QString& flag);
 
+// The time, in the other site's clock, from which the download of a copy warehouse (argument as
+// for mode "3") reads, before it looks back a little: the oldest time a copy changed here came
+// with, of those the other site still holds; else the newest time a copy came with; empty when
+// there is none, or a copy never kept its time (all is read).
+QString StockDownloadStart(const TransContext& ctx, const QString& argument);
 // Moves a time text by whole seconds, keeping its fraction.
 QString ShiftTimeText(const QString& text, int seconds);
 

@@ -35,6 +35,9 @@ struct TransContext {
     // The orders a pass of this click named as clashes with the other site and left unsent: no
     // later pass of the click sends them another way. Null: none are kept track of.
     QSet<QString>* heldOrders = nullptr;
+    // The titles and partners of this store's own a pass of this click named as clashes with the
+    // other site's of their numbers: each is named once a click. Null: once a pass.
+    QSet<QString>* namedClashes = nullptr;
 };
 
 } // namespace exchange

@@ -311,3 +311,47 @@ TEST_F(BookExchangeTest, OrderBooksNameATitleOfThisStoresOwnNumberOnce) {
                   .toString(),
               "00001本店书,00005丙");
 }
+
+// A title here of a head title's number, met by the new-title download before any pass recorded
+// it, is the head's copy only when ISBN and name agree: two editions of one name are two books.
+// What is decided is recorded, so a later correction at either site changes nothing of it.
+TEST_F(BookExchangeTest, ATitleHereIsTheHeadsOnlyWithItsIsbnAndName) {
+    struct Case {
+        const char* what;
+        const char* isbnHere;
+        const char* nameHere;
+        bool kept;
+    };
+    const Case cases[] = {{"the same book", "9787", "丙", false},
+                          {"another edition of one name", "9788", "丙", true},
+                          {"another name of one ISBN", "9787", "本店书", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WQdb().execSql("delete from wq_bookinfo where id=3");
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
+        peer_->db().execSql("delete from wq_bookinfo where id=3");
+        addTitle(peer_->db(), kCentre, 3, QStringLiteral("丙"), 10, "1");
+        peer_->db().execSql("update wq_bookinfo set isbn='9787' where id=3");
+        addTitle(WQdb(), kOwn, 3, QString::fromUtf8(c.nameHere), 10, "0");
+        WQdb().execSql("update wq_bookinfo set isbn=:i where id=3", {{"i", QString::fromUtf8(c.isbnHere)}});
+        setMark(WQdb(), "BOOKINFO" + kCentre, 2);
+        report_.clear();
+        TransContext ctx = download();
+        exchange::TransBookInfo(ctx, options_, kCentre, "1");
+        EXPECT_EQ(report_, c.kept
+                               ? QStringList{QStringLiteral("注意: 书目编号3本店已有“%1”，总店的“丙”未下取")
+                                                 .arg(QString::fromUtf8(c.nameHere))}
+                               : QStringList{});
+        EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=3").toString(),
+                  QString::fromUtf8(c.nameHere));
+
+        // The head corrects its title: a copy takes the correction, this store's own book does not.
+        peer_->db().execSql("update wq_bookinfo set name='丙改' where id=3");
+        queue(peer_->db(), 3, "0", 0, "2026-12-01 10:00:00.1000");
+        report_.clear();
+        exchange::TransBookInfo(ctx, options_, kCentre, "4");
+        EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=3").toString(),
+                  c.kept ? QString::fromUtf8(c.nameHere) : QStringLiteral("丙改"));
+        peer_->db().execSql("delete from jx_uptbooklist");
+    }
+}

@@ -281,3 +281,42 @@ TEST_F(ClientExchangeTest, CheckLeavesChangedPartnersToGoWithTheirChange) {
               "00001新名,00002他店");
     EXPECT_EQ(text(WQdb(), "select trans_flag from wq_client where id=6"), "1");
 }
+
+// The record that this store's partner is its own commits with the batch that met it: a stop that
+// keeps the record from being written leaves none of that batch here and the mark where it was,
+// and the next run takes the batch whole and names the clash.
+TEST_F(ClientExchangeTest, APartnersRecordThatCannotBeWrittenLeavesNoneOfItsBatch) {
+    addClient(WQdb(), QStringLiteral("00002"), 12, "C", QStringLiteral("他店"), "1");
+    addClient(peer_->db(), QStringLiteral("00002"), 12, "C", QStringLiteral("他店"), "1");
+    addClient(peer_->db(), kCentre, 11, "C", QStringLiteral("总店甲"), "1");
+    addClient(peer_->db(), kCentre, 12, "C", QStringLiteral("总店乙"), "1");
+    addClient(peer_->db(), kCentre, 13, "C", QStringLiteral("总店丙"), "1");
+    addClient(WQdb(), kOwn, 12, "C", QStringLiteral("本店乙"), "1");
+    setMark(WQdb(), "CLIENT" + kCentre, 10);
+    WQdb().execSql("create exception e_stopped 'stopped'");
+    WQdb().execSql("create trigger t_mark for wq_maxid before insert or update as begin "
+                   "if (new.ctype starting with 'KEPTCLIENT' and new.max_id = 12) then exception e_stopped; "
+                   "end");
+    const auto here = [this] {
+        return text(WQdb(),
+                    "select list(id||name) from (select id,name from wq_client where store_no=:s and "
+                    "id between 11 and 13 order by id)",
+                    {{"s", kOwn}});
+    };
+    EXPECT_THROW(exchange::TransClient(download(), options_, kCentre, "1"), exchange::TransAbort);
+    EXPECT_TRUE(report_.contains("下取传送客户/供应商/会员资料有错,注意重传!"))
+        << report_.join(u'\n').toStdString();
+    EXPECT_EQ(here(), "12本店乙");
+    EXPECT_EQ(text(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}), "10");
+
+    WQdb().execSql("drop trigger t_mark");
+    report_.clear();
+    exchange::TransClient(download(), options_, kCentre, "1");
+    EXPECT_EQ(here(), "11总店甲,12本店乙,13总店丙");
+    EXPECT_EQ(report_, QStringList({"注意: 客户/供应商/会员编号12本店已有“本店乙”，总店的“总店乙”未下取",
+                                    "客户/供应商/会员表下传新增记录(00009)记录： 2 条"}));
+    EXPECT_EQ(text(WQdb(),
+                   "select list(store_no||name) from (select store_no,name from wq_client where id=12 "
+                   "order by store_no)"),
+              "00001本店乙,00002他店");
+}

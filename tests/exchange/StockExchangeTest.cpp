@@ -528,3 +528,50 @@ TEST_F(StockExchangeTest, WhatThisStoreWritesOverTheHeadsCopyIsUndoneByTheNextDo
         EXPECT_EQ(rows(kPeerStore), others);
     }
 }
+
+// A copy changed here holds the download's start back to the time it came with, so the head's
+// figure comes over it again; one whose row the head no longer holds (its title deleted or merged
+// there) holds nothing back: nothing ever comes over it, and every later download would read from
+// it for good.
+TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
+    // Another store's changed copy in the warehouse first, older than all.
+    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,trans_time,"
+                   "trans_flag) values('00003',1,9,5,0,'0',timestamp '2026-12-09 10:00:00',"
+                   "timestamp '2026-11-01 10:00:00','3')");
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
+    const char* const times[] = {"2026-12-01 09:00:00.1000", "2026-12-01 10:00:00.2000",
+                                 "2026-12-01 11:00:00.3000"};
+    for (int book = 1; book <= 3; ++book) {
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values(:s,:b,'书')",
+                       {{"s", kOwn}, {"b", book}});
+        addStock(peer_->db(), kPeerStore, book, 3, 10, times[book - 1]);
+        // Another store's rows of the numbers there, which the head's going leaves.
+        addStock(peer_->db(), QStringLiteral("00003"), book, 3, 10, times[book - 1]);
+    }
+    EXPECT_EQ(exchange::StockDownloadStart(download(), "00002-3"), QString()) << "nothing came yet";
+    exchange::TransStock(download(), "00002-3", "3");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* start;
+    };
+    const Step steps[] = {
+        {"as they came", [] {}, times[2]},
+        {"a sale from the copy of 2", [this] { core::UpdateLibOn(WQdb(), kOwn, 2, 9, 1, "-", ""); },
+         times[1]},
+        {"a sale from the copy of 1", [this] { core::UpdateLibOn(WQdb(), kOwn, 1, 9, 1, "-", ""); },
+         times[0]},
+        {"the head's row of 1 gone",
+         [this] { peer_->db().execSql("delete from wq_libup where store_no='00002' and book_id=1"); },
+         times[1]},
+        {"the head's row of 2 gone",
+         [this] { peer_->db().execSql("delete from wq_libup where store_no='00002' and book_id=2"); },
+         times[2]},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(exchange::StockDownloadStart(download(), "00002-3"), QString::fromLatin1(s.start));
+    }
+}

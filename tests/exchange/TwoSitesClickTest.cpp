@@ -624,10 +624,11 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
                        {{"s", store}, {"b", book}, {"r", repl}, {"k", kind}, {"n", ++n}});
     const QString third = click(check);
     EXPECT_FALSE(third.contains("有错")) << third.toStdString();
-    // The change, the merge into it and the deletion, each named with the two stores' own names.
-    EXPECT_EQ(third.count("注意: 书目编号2485本店已有“分店书”，总店的“总店书乙改”未下取"), 3)
+    // The change, the merge into it and the deletion meet one clash: named once in the click, with
+    // the two stores' own names.
+    EXPECT_EQ(third.count("注意: 书目编号2485本店已有“分店书”，总店的“总店书乙改”未下取"), 1)
         << third.toStdString();
-    EXPECT_EQ(third.count("书目编号2485本店已有"), 3) << third.toStdString();
+    EXPECT_EQ(third.count("书目编号2485本店已有"), 1) << third.toStdString();
     EXPECT_FALSE(third.contains("书目信息表下传")) << third.toStdString();
     EXPECT_EQ(titles(WQdb(), own_), "2484 总店书甲 1=0, 2485 分店书 1=7, 2486 总店书丙 1=2");
     // Settled for the branch; the third store's row waits for it.
@@ -645,3 +646,346 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CheckTrans, TitleClashDayTest, ::testing::Bool());
+
+namespace {
+
+// Both stores make titles and partners numbered by their own counters: the rows of one number at
+// the two sites are two stores' own, and no pass of a click takes one for the other.
+class OwnRowsClickTest : public ChainDayTest {
+protected:
+    static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1,
+                      const QString& flag = QStringLiteral("1")) {
+        c.execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
+            "values(:s,:id,:i,:n,20,:f,current_timestamp)",
+            {{"s", store}, {"id", id}, {"i", QStringLiteral("97871%1").arg(id)}, {"n", name}, {"f", flag}});
+        if (lib1 >= 0)
+            c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                      "values(:s,:id,1,:q,current_timestamp,'1')",
+                      {{"s", store}, {"id", id}, {"q", lib1}});
+    }
+    // A store's titles of the given numbers and their stock: "id name lib_no=lib ..." each.
+    std::string books(db::Connection& c, const QString& store, int from, int to) {
+        return text(c,
+                    "select list(b.id||' '||b.name||coalesce((select list(' '||l.lib_no||'='||l.lib, '') "
+                    "from (select lib_no,lib from wq_libup l where l.store_no=b.store_no and l.book_id=b.id "
+                    "order by lib_no) l),''), ', ') from (select store_no,id,name from wq_bookinfo where "
+                    "store_no=:s and id between :f and :t order by id) b",
+                    {{"s", store}, {"f", from}, {"t", to}});
+    }
+    static void queueFor(db::Connection& c, const QString& store, int id, int repl, const QString& kind,
+                         int n) {
+        c.execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                  "values(:s,:b,:r,:k,'0',dateadd(:n second to current_timestamp))",
+                  {{"s", store}, {"b", id}, {"r", repl}, {"k", kind}, {"n", n}});
+    }
+    std::string queue(const QString& store) {
+        return text(head(),
+                    "select list(ctype||trans_flag) from (select ctype,trans_flag from jx_uptbooklist where "
+                    "store_no=:s order by sts_time)",
+                    {{"s", store}});
+    }
+    // An order of one line at a site: head table, number, kind, partner, book, quantity.
+    static void order(db::Connection& c, const QString& store, const QString& table, const QString& no,
+                      const QString& kind, int client, int book, int qty) {
+        const QString memo = table == u"wq_sell" ? "wq_sellmemo" : "wq_loadmemo";
+        c.execSql("insert into " + table +
+                      "(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,trans_flag) "
+                      "values(:s,:o,:c,:k,current_timestamp,20,1,'0','0')",
+                  {{"s", store}, {"o", no}, {"c", client}, {"k", kind}});
+        c.execSql("insert into " + memo +
+                      "(store_no,order_no,seq_no,book_id,book_name,book_num,price,discount,lib_no,ctype,"
+                      "client_id) values(:s,:o,1,:b,'书',:n,20,1,1,:k,:c)",
+                  {{"s", store}, {"o", no}, {"b", book}, {"n", qty}, {"k", kind}, {"c", client}});
+    }
+    // Number, kind and flag of a store's orders at a site, both tables.
+    std::string orders(db::Connection& c, const QString& store) {
+        return text(
+            c,
+            "select list(order_no||'/'||ctype||'/'||trans_flag, ' ') from (select order_no,ctype,"
+            "trans_flag from wq_sell where store_no=:s union all select order_no,ctype,trans_flag from "
+            "wq_loading where store_no=:s order by 1)",
+            {{"s", store}});
+    }
+    static void client(db::Connection& c, const QString& store, int id, const QString& name,
+                       const QString& phone, const QString& flag = QStringLiteral("1")) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
+                  "values(:s,:id,'C',:n,:p,'文二路1号',:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"f", flag}});
+    }
+    std::string clients(db::Connection& c, const QString& store) {
+        return text(c,
+                    "select list(id||' '||name||' '||phone, ', ') from (select id,name,phone from wq_client "
+                    "where store_no=:s and id>=1000 order by id)",
+                    {{"s", store}});
+    }
+};
+
+} // namespace
+
+// The head made its 1255, 1256 and 1257 after the branch's last click and, before the branch's
+// next, corrected 1255, deleted 1256 and merged 1257 into 1250 (its title the branch has a copy
+// of). The click runs those changes before the head's new titles come: the branch's own books of
+// those numbers stay with their stock and their sale, each named once, the copy 1250 takes nothing
+// of the branch's 1257, and the next click names nothing again. A third store's titles of the
+// numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBooksOfTheirNumbers) {
+    morning("head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 1250);
+    for (db::Connection* site : {&WQdb(), &head()})
+        for (int id : {1250, 1255, 1256, 1257, 1258})
+            title(*site, kOther, id, "三店书", 3);
+    title(head(), kHead, 1250, "总店书1250", 50);
+    title(head(), kHead, 1255, "总店书1255改", 50);
+    // Its 1258, new and corrected too, has no book of the branch's number: it comes down as made.
+    title(head(), kHead, 1258, "总店书1258改", 50);
+    title(WQdb(), own_, 1250, "总店书1250", 4);
+    title(WQdb(), own_, 1255, "分店书甲", 5);
+    title(WQdb(), own_, 1256, "分店书乙", 20);
+    title(WQdb(), own_, 1257, "分店书丙", 3);
+    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num) "
+                   "values(:s,'LS57',1,1257,'分店书丙',1)",
+                   {{"s", own_}});
+    queueFor(head(), own_, 1255, 0, "0", 1);
+    queueFor(head(), own_, 1256, 0, "1", 2);
+    queueFor(head(), own_, 1257, 1250, "4", 3);
+    queueFor(head(), own_, 1258, 0, "0", 4);
+    queueFor(head(), kOther, 1255, 0, "0", 5);
+    const std::string others = books(WQdb(), kOther, 1250, 1258);
+    ASSERT_EQ(others, "1250 三店书 1=3, 1255 三店书 1=3, 1256 三店书 1=3, 1257 三店书 1=3, 1258 三店书 1=3");
+
+    const QString first = click(false);
+    EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+    for (const char* line : {"注意: 书目编号1255本店已有“分店书甲”，总店的“总店书1255改”未下取",
+                             "注意: 书目编号1256本店已有“分店书乙”，总店删除其同号书目，本店的未删除",
+                             "注意: 书目编号1257本店已有“分店书丙”，总店合并其同号书目，本店的未合并"})
+        EXPECT_EQ(first.count(QString::fromUtf8(line)), 1) << line << "\n" << first.toStdString();
+    EXPECT_EQ(first.count("书目编号1255"), 1) << "named once in the click" << first.toStdString();
+    EXPECT_FALSE(first.contains("书目编号1258")) << first.toStdString();
+    // The head's stock of its 1250 comes down into the copy warehouse; of its 1255, not.
+    const std::string mine =
+        "1250 总店书1250 1=4 9=50, 1255 分店书甲 1=5, 1256 分店书乙 1=20, 1257 分店书丙 1=3, "
+        "1258 总店书1258改 1=0 9=50";
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1258), mine);
+    EXPECT_EQ(
+        text(WQdb(), "select book_id from wq_sellmemo where store_no=:s and order_no='LS57'", {{"s", own_}}),
+        "1257");
+    EXPECT_EQ(queue(own_), "01,11,41,01");
+    EXPECT_EQ(queue(kOther), "00");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(books(*site, kOther, 1250, 1258), others);
+
+    const QString second = click(false);
+    EXPECT_TRUE(second.contains("数据传送完毕！")) << second.toStdString();
+    EXPECT_FALSE(second.contains("本店已有")) << second.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1258), mine);
+    EXPECT_EQ(books(head(), kHead, 1250, 1258),
+              "1250 总店书1250 1=50, 1255 总店书1255改 1=50, 1258 总店书1258改 1=50");
+}
+
+// The branch sells its own book 35 to the head and returns one to it; the head has a book 35 of
+// its own. Neither order goes on the head's book: each is named and stays unsent, at this click and
+// the next, while the branch's sale of its copy of the head's 30 goes up. The head's stock comes
+// down after into the copy warehouse 9: of its 30, never of its 35 onto the branch's own. A third
+// store's titles, stock and orders of those numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfItsNumber) {
+    morning("head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 30);
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        for (int id : {30, 35, 36})
+            title(*site, kOther, id, "三店书", 3);
+        order(*site, kOther, "wq_sell", "S35", "S", kHeadAsClient, 35, 2);
+        order(*site, kOther, "wq_loading", "B35", "B", kHeadAsSupplier, 35, 2);
+    }
+    title(head(), kHead, 30, "总店书30", 50);
+    title(head(), kHead, 35, "总店书35", 100);
+    title(WQdb(), own_, 30, "总店书30", 6);
+    title(WQdb(), own_, 35, "分店书35", 9);
+    order(WQdb(), own_, "wq_sell", "S35", "S", kHeadAsClient, 35, 1);
+    order(WQdb(), own_, "wq_loading", "B35", "B", kHeadAsSupplier, 35, 1);
+    order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, 30, 1);
+    // Its own 36, of a number the head has no book of (a third store's 36 is there), goes up.
+    title(WQdb(), own_, 36, "分店书36", 4);
+    order(WQdb(), own_, "wq_sell", "S36", "S", kHeadAsClient, 36, 1);
+    const std::string others = books(WQdb(), kOther, 30, 36) + " | " + orders(WQdb(), kOther);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString report = click(false);
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        for (const char* no : {"S35", "B35"})
+            EXPECT_EQ(report.count(QStringLiteral("注意: 单号%1的书目编号35对方是另一书目，未上传")
+                                       .arg(QString::fromLatin1(no))),
+                      1)
+                << report.toStdString();
+        EXPECT_EQ(orders(WQdb(), own_), "B35/B/0 S30/S/1 S35/S/0 S36/S/1");
+        EXPECT_FALSE(report.contains("书目编号36")) << report.toStdString();
+        // The head's stock of its 35 is untouched; of its 30 one copy came in with the branch's sale.
+        EXPECT_EQ(books(head(), kHead, 30, 35), "30 总店书30 1=51, 35 总店书35 1=100");
+        EXPECT_EQ(
+            text(head(), "select count(*) from wq_loadmemo where store_no=:s and book_id=35", {{"s", kHead}}),
+            "0");
+        EXPECT_EQ(
+            text(head(), "select count(*) from wq_sellmemo where store_no=:s and book_id=35", {{"s", kHead}}),
+            "0");
+        EXPECT_EQ(books(WQdb(), own_, 30, 35), "30 总店书30 1=6 9=51, 35 分店书35 1=9");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(books(*site, kOther, 30, 36) + " | " + orders(*site, kOther), others);
+    }
+}
+
+// The head's 新华书店 1025 and the branch's 新华书店 1025 are two partners: one name, two telephones.
+// The branch's is kept and named when the head's comes down, and the head's change of its own 1025
+// later leaves it as the branch made it, named again. The head's 1026, here already with its name,
+// telephone and address from a click stopped before its record, is the head's and takes its change.
+// A third store's partners of the numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, APartnerOfTheSameNameIsTheBranchsOwnWhenItsTelephoneDiffers) {
+    morning("head.fdb");
+    for (db::Connection* site : {&WQdb(), &head()})
+        for (int id : {1025, 1026})
+            client(*site, kOther, id, "新华书店", "0100");
+    client(head(), kHead, 1025, "新华书店", "021-0");
+    client(head(), kHead, 1026, "人民书店", "010-1");
+    client(WQdb(), own_, 1025, "新华书店", "0571-888");
+    client(WQdb(), own_, 1026, "人民书店", "010-1");
+    const std::string others = clients(WQdb(), kOther);
+
+    const QString first = click(false);
+    EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+    EXPECT_EQ(first.count("注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店”未下取"), 1)
+        << first.toStdString();
+    EXPECT_FALSE(first.contains("编号1026")) << first.toStdString();
+
+    for (int id : {1025, 1026}) {
+        head().execSql("update wq_client set name=name||'改',phone='021-1' where store_no=:s and id=:id",
+                       {{"s", kHead}, {"id", id}});
+        head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                       "values(:s,:id,9,'5','0',current_timestamp)",
+                       {{"s", own_}, {"id", id}});
+    }
+    const QString second = click(false);
+    EXPECT_FALSE(second.contains("有错")) << second.toStdString();
+    EXPECT_EQ(second.count("注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取"), 1)
+        << second.toStdString();
+    EXPECT_EQ(clients(WQdb(), own_), "1025 新华书店 0571-888, 1026 人民书店改 021-1");
+    EXPECT_EQ(clients(head(), kHead), "1025 新华书店改 021-1, 1026 人民书店改 021-1");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(clients(*site, kOther), others);
+}
+
+// A title that came down is the head's copy whatever is edited here later: the branch corrects the
+// name and ISBN of its copy of the head's 40, and the head's sale of its 40 to the branch comes
+// down at the next click, as does the sale of a third store's 40 at neither click.
+TEST_F(OwnRowsClickTest, TheHeadsSaleOfATitleCorrectedHereComesDown) {
+    morning("head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 39);
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        title(*site, kOther, 40, "三店书", 3);
+        order(*site, kOther, "wq_sell", "S40", "S", kBranchAtHead, 40, 2);
+    }
+    title(head(), kHead, 40, "总店书40", 50);
+    const QString first = click(false);
+    ASSERT_EQ(books(WQdb(), own_, 40, 40), "40 总店书40 1=0 9=50") << first.toStdString();
+    WQdb().execSql("update wq_bookinfo set name='总店书四十',isbn='9787100' where store_no=:s and id=40",
+                   {{"s", own_}});
+    order(head(), kHead, "wq_sell", "S40", "S", kBranchAtHead, 40, 3);
+
+    const QString second = click(false);
+    EXPECT_FALSE(second.contains("另一书目")) << second.toStdString();
+    EXPECT_EQ(orders(WQdb(), own_), "HS40/I/1");
+    EXPECT_EQ(books(WQdb(), own_, 40, 40), "40 总店书四十 1=3 9=50");
+    EXPECT_EQ(orders(head(), kHead), "S40/S/1");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(orders(*site, kOther), "S40/S/0");
+}
+
+// A chain's day of two installations whose counters stood close: both stores make titles and a
+// 新华书店 of the same numbers; the head's first titles come down and clash, those it makes after
+// are corrected, deleted and merged before the branch's next click; the head changes its 新华书店;
+// the branch sells its own 1243 to the head and returns its own 1241 to it; the head's stock comes
+// down after the orders at each click. At the end each store's own titles, partners, orders and
+// stock are its own at both sites, the head's stock of its books untouched by the branch's, and
+// every clash was named. A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, ADayOfTwoStoresMakingRowsOfTheSameNumbers) {
+    morning("head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 1240);
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        for (int id = 1241; id <= 1245; ++id)
+            title(*site, kOther, id, "三店书", 3);
+        client(*site, kOther, 1025, "新华书店", "0100");
+        order(*site, kOther, "wq_sell", "S43", "S", kHeadAsClient, 1243, 2);
+        order(*site, kOther, "wq_loading", "B41", "B", kHeadAsSupplier, 1241, 2);
+    }
+    const auto others = [&](db::Connection& c) {
+        return books(c, kOther, 1241, 1245) + " | " + clients(c, kOther) + " | " + orders(c, kOther);
+    };
+    const std::string othersBefore = others(WQdb());
+
+    // The morning: each store makes its 1241 and 1242 and its 新华书店 1025.
+    title(head(), kHead, 1241, "总店书1241", 100);
+    title(head(), kHead, 1242, "总店书1242", 100);
+    client(head(), kHead, 1025, "新华书店", "021-0");
+    for (int id : {1241, 1242})
+        title(WQdb(), own_, id, QStringLiteral("分店书%1").arg(id), 10, "0");
+    client(WQdb(), own_, 1025, "新华书店", "0571-888", "0");
+    const QString first = click(false);
+
+    // The afternoon: the head makes 1243 to 1245 and, before the branch's next click, corrects
+    // 1243, deletes 1244 and merges 1245 into its 1242; it changes its 新华书店. The branch makes its
+    // own 1243 to 1245, sells one of its 1243 to the head and returns one of its 1241 to it.
+    for (int id = 1243; id <= 1245; ++id)
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 100);
+    head().execSql("update wq_bookinfo set name='总店书1243改' where store_no=:s and id=1243",
+                   {{"s", kHead}});
+    head().execSql("delete from wq_libup where store_no=:s and book_id in (1244,1245)", {{"s", kHead}});
+    head().execSql("delete from wq_bookinfo where store_no=:s and id in (1244,1245)", {{"s", kHead}});
+    head().execSql("update wq_libup set lib=lib+100 where store_no=:s and book_id=1242", {{"s", kHead}});
+    queueFor(head(), own_, 1243, 0, "0", 1);
+    queueFor(head(), own_, 1244, 0, "1", 2);
+    queueFor(head(), own_, 1245, 1242, "4", 3);
+    head().execSql("update wq_client set name='新华书店改',phone='021-1' where store_no=:s and id=1025",
+                   {{"s", kHead}});
+    head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                   "values(:s,1025,9,'5','0',dateadd(4 second to current_timestamp))",
+                   {{"s", own_}});
+    for (int id = 1243; id <= 1245; ++id)
+        title(WQdb(), own_, id, QStringLiteral("分店书%1").arg(id), 10, "0");
+    order(WQdb(), own_, "wq_sell", "S43", "S", kHeadAsClient, 1243, 1);
+    order(WQdb(), own_, "wq_loading", "B41", "B", kHeadAsSupplier, 1241, 1);
+    const QString second = click(false);
+    const QString third = click(false);
+
+    for (const QString& report : {first, second, third}) {
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+    }
+    for (const char* line : {"注意: 书目编号1241本店已有“分店书1241”，总店的“总店书1241”未下取",
+                             "注意: 书目编号1242本店已有“分店书1242”，总店的“总店书1242”未下取",
+                             "注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店”未下取"})
+        EXPECT_EQ(first.count(QString::fromUtf8(line)), 1) << line << "\n" << first.toStdString();
+    for (const char* line : {"注意: 书目编号1243本店已有“分店书1243”，总店的“总店书1243改”未下取",
+                             "注意: 书目编号1244本店已有“分店书1244”，总店删除其同号书目，本店的未删除",
+                             "注意: 书目编号1245本店已有“分店书1245”，总店合并其同号书目，本店的未合并",
+                             "注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取",
+                             "注意: 单号S43的书目编号1243对方是另一书目，未上传",
+                             "注意: 单号B41的书目编号1241对方是另一书目，未上传"})
+        EXPECT_EQ(second.count(QString::fromUtf8(line)), 1) << line << "\n" << second.toStdString();
+    EXPECT_FALSE(third.contains("本店已有")) << third.toStdString();
+    EXPECT_TRUE(third.contains("注意: 单号S43的书目编号1243对方是另一书目，未上传")) << third.toStdString();
+
+    const std::string branchBooks = "1241 分店书1241 1=10, 1242 分店书1242 1=10, 1243 分店书1243 1=10, "
+                                    "1244 分店书1244 1=10, 1245 分店书1245 1=10";
+    EXPECT_EQ(books(WQdb(), own_, 1241, 1245), branchBooks);
+    EXPECT_EQ(books(head(), own_, 1241, 1245),
+              "1241 分店书1241, 1242 分店书1242, 1243 分店书1243, 1244 分店书1244, 1245 分店书1245");
+    EXPECT_EQ(books(head(), kHead, 1241, 1245),
+              "1241 总店书1241 1=100, 1242 总店书1242 1=200, 1243 总店书1243改 1=100");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(clients(*site, own_), "1025 新华书店 0571-888");
+    EXPECT_EQ(clients(head(), kHead), "1025 新华书店改 021-1");
+    EXPECT_EQ(orders(WQdb(), own_), "B41/B/0 S43/S/0");
+    EXPECT_EQ(orders(head(), own_) + orders(head(), kHead), "");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(others(*site), othersBefore);
+}

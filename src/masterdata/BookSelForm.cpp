@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -44,6 +45,8 @@ const QStringList kTitles{QStringLiteral("书名"),     QStringLiteral("ISBN 号
 TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWidget* parent,
                            QWidget* typingGoesTo)
     : QDialog(parent), IFM_Parent(Parent), TQ_SelBookTemp(Books), typingGoesTo_(typingGoesTo) {
+    if (auto* box = qobject_cast<QLineEdit*>(typingGoesTo))
+        typedBefore_ = box->text();
     setObjectName(QStringLiteral("BookSelForm"));
     setWindowTitle(QStringLiteral("请选择书目"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -169,7 +172,13 @@ void TBookSelForm::cbx_LibChange() {
     showRows();
 }
 
+bool TBookSelForm::codeTypedMeanwhile() const {
+    auto* box = qobject_cast<QLineEdit*>(typingGoesTo_.data());
+    return box && !box->text().trimmed().isEmpty() && box->text() != typedBefore_;
+}
+
 void TBookSelForm::handOverRow(int row) {
+    handedOver_ = true;
     TQ_SelBookTemp.setCurrentRow(row);
     IFM_Parent.AddMemo(TQ_SelBookTemp, core::BookReceiverTraitsOf(IFM_Parent.BookReceiverKindOf()).HandOver);
 }
@@ -231,7 +240,14 @@ bool TBookSelForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == DBGrid1 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            if (DBGrid1DblClick()) {
+            if (codeTypedMeanwhile()) {
+                // The Enter that ends a scanned code: the title the list was opened for takes the
+                // current row (unless a row went over already), and the code is the next line's.
+                if (!handedOver_ && !TQ_SelBookTemp.isEmpty())
+                    handOverRow(TQ_SelBookTemp.currentRow());
+                endedByScan_ = true;
+                accept();
+            } else if (DBGrid1DblClick()) {
                 accept();
             } else {
                 // On to the next visible row.

@@ -55,6 +55,11 @@ public:
     // The rows shown: all candidates, or those of the chosen warehouse while "仓库" is ticked.
     std::vector<int> VisibleRows() const;
 
+    // Whether the list was closed by the Enter of a code typed into typingGoesTo while it was open.
+    // One code is one line: the opener hands that Enter on to the box once the list is gone, so the
+    // code is looked up as the next line.
+    bool EndedByAScan() const { return endedByScan_; }
+
     static int Gi_BookSelLibNo;
 
 protected:
@@ -63,8 +68,14 @@ protected:
 private:
     void handOverRow(int row);
     void showRows();
+    // A code typed into typingGoesTo since the list opened (its text is no longer what it was).
+    bool codeTypedMeanwhile() const;
+
     db::DatasetModel* model_ = nullptr;
     QPointer<QWidget> typingGoesTo_;
+    QString typedBefore_;      // typingGoesTo's text when the list opened
+    bool handedOver_ = false;  // a row went to the receiver
+    bool endedByScan_ = false; // see EndedByAScan
 };
 
 } // namespace masterdata

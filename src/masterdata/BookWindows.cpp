@@ -4,7 +4,10 @@
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BooksForm.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace masterdata {
 
@@ -19,9 +22,13 @@ namespace {
 QWidget* ShowPickList(QWidget*, const core::BookPickListRequest& Request) {
     QWidget* owner = Request.receiver->ReceiverWindow();
     // The box the code was typed in keeps what is typed while the list is open.
-    TBookSelForm BookSelForm(*Request.receiver, *Request.books, owner,
-                             owner ? owner->focusWidget() : nullptr);
+    QPointer<QWidget> box = owner ? owner->focusWidget() : nullptr;
+    TBookSelForm BookSelForm(*Request.receiver, *Request.books, owner, box);
     BookSelForm.exec();
+    // The scanned code's Enter reaches its box once the lookup that opened the list is over, so the
+    // code is looked up as a line of its own, not inside this lookup.
+    if (BookSelForm.EndedByAScan() && box)
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
     // The window the list came from takes the keyboard back, so the clerk's next key lands in it
     // (a desktop without a window manager leaves the keyboard with no window otherwise).
     if (owner && owner->isVisible() && !owner->isActiveWindow())

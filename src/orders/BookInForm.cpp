@@ -197,6 +197,7 @@ void TBookInForm::buildHeader() {
     combo(cb_QueryType, "cb_QueryType", 70);
     cb_QueryType->addItems(OrderBookCodeKinds());
     edit(CT_ISBN, "CT_ISBN", 140);
+    ui::SetScannerBox(this, CT_ISBN);
     cbx_jump = new QCheckBox(QStringLiteral("跳转"), panel);
     cbx_jump->setObjectName(QStringLiteral("cbx_jump"));
     cbx_jump->setChecked(true);

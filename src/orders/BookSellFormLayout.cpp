@@ -4,6 +4,7 @@
 #include "orders/OrderFormParts.h"
 #include "orders/SellLinesModel.h"
 #include "orders/TotalsFigures.h"
+#include "ui/Prompts.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -143,6 +144,7 @@ void TBookSellForm::buildHeader() {
     combo(cb_QueryType, "cb_QueryType", 70);
     cb_QueryType->addItems(OrderBookCodeKinds());
     edit(CT_ISBN, "CT_ISBN", 140);
+    ui::SetScannerBox(this, CT_ISBN);
     combo(cb_LibList, "cb_LibList", 80);
     cb_LibList->setVisible(false);
     ST_LIB = new QLabel(QStringLiteral("0"), panel);

@@ -12,6 +12,7 @@
 #include "orders/ClassOrderWork.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
+#include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
 #include "ui/ContentFit.h"
 #include "ui/FormWidgets.h"
@@ -57,20 +58,21 @@ const QStringList kCaptions{QStringLiteral("单位名称"), QStringLiteral("出�
                             QStringLiteral("是否已转"), QStringLiteral("院系"),   QStringLiteral("课程名称"),
                             QStringLiteral("课别")};
 
-// The grid of the lines: colours by match, and the columns the operator may not type in.
-class ClassOrderModel : public db::DatasetModel {
+// The grid of the lines: colours by match, and the columns the operator may not type in. A line's
+// price follows the order lines' one rule.
+class ClassOrderModel : public SellLinesModel {
 public:
-    using db::DatasetModel::DatasetModel;
+    using SellLinesModel::SellLinesModel;
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::ForegroundRole && index.isValid()) {
             const QColor c = TFM_ClassOrder::LineColor(*dataset(), index.row());
             if (c.isValid())
                 return c;
         }
-        return db::DatasetModel::data(index, role);
+        return SellLinesModel::data(index, role);
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags f = db::DatasetModel::flags(index);
+        Qt::ItemFlags f = SellLinesModel::flags(index);
         const int field = fieldOfColumn(index.column());
         if (field >= 0) {
             static const QStringList fixed{QStringLiteral("STS_TIME"), QStringLiteral("ORDER_NO"),
@@ -169,6 +171,7 @@ void TFM_ClassOrder::buildControls() {
     cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
                             QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
     CT_ISBN = new QLineEdit(this);
+    ui::SetScannerBox(this, CT_ISBN);
     CT_ISBN->setMinimumWidth(160);
     cbx_DelAll = new QCheckBox(QStringLiteral("全删"), this);
     cbx_jump = new QCheckBox(QStringLiteral("跳转模式"), this);

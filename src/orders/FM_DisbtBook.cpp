@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/DatasetModel.h"
 #include "orders/BookInForm.h"
+#include "orders/SellLinesModel.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -55,13 +56,14 @@ const QString kReceiverSelect = QStringLiteral(
     " from wq_sellmemo a,wq_client b where a.store_no=b.store_no and a.client_id=b.id "
     " and a.store_no=:store_no and a.ctype='Y' ");
 
-// Only the columns of a grid's fixed list are editable.
-class EditableColumnsModel : public db::DatasetModel {
+// Only the columns of a grid's fixed list are editable; a price among them follows the order lines'
+// one rule.
+class EditableColumnsModel : public SellLinesModel {
 public:
     EditableColumnsModel(db::Dataset* d, QStringList editable, QObject* parent)
-        : db::DatasetModel(d, parent), editable_(std::move(editable)) {}
+        : SellLinesModel(d, parent), editable_(std::move(editable)) {}
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags f = db::DatasetModel::flags(index);
+        Qt::ItemFlags f = SellLinesModel::flags(index);
         const int field = fieldOfColumn(index.column());
         if (field < 0 || !dataset() || !editable_.contains(dataset()->fieldName(field), Qt::CaseInsensitive))
             f &= ~Qt::ItemIsEditable;
@@ -188,6 +190,7 @@ void TFM_DisbtBook::buildControls() {
     Et_QryIsbn = new QLineEdit(this);
     Et_QryIsbn->setObjectName(QStringLiteral("Et_QryIsbn"));
     Et_QryIsbn->setMaximumWidth(130);
+    ui::SetScannerBox(this, Et_QryIsbn);
     FromDateCheck = new QCheckBox(QStringLiteral("起始日期:"), this);
     FromDateCheck->setObjectName(QStringLiteral("FromDateCheck"));
     DateTimePicker1 = new QDateEdit(this);

@@ -266,6 +266,7 @@ void TBookRentForm::buildUi() {
     cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
                             QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
     ui::AddField(head, QStringLiteral("书号(&I)"), ui::NewEdit(this, CT_ISBN, "CT_ISBN", 100), 3, 2);
+    ui::SetScannerBox(this, CT_ISBN);
     ui::AddField(head, QStringLiteral("库存"), label(ST_LIB, "ST_LIB"), 3, 4);
     // Amounts take digits and "." (top-ups a leading "-" too); a text that still is no number is
     // refused with a message when it is used.

@@ -165,6 +165,7 @@ void TBookSaleForm::buildHeader() {
     cb_QueryType->setEditable(false);
     cb_QueryType->addItems(orders::OrderBookCodeKinds());
     edit(CT_ISBN, "CT_ISBN", 150);
+    ui::SetScannerBox(this, CT_ISBN);
     ST_LIB = label(QStringLiteral("0"), "ST_LIB");
     ST_LIB->setMinimumWidth(70);
     ST_LIB->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));

@@ -89,6 +89,7 @@ void TCheckForm::buildControls() {
     auto* top = new QHBoxLayout;
     top->addWidget(ui::NewCombo(this, cb_QueryType, "cb_QueryType", false));
     top->addWidget(ui::NewEdit(this, CT_ISBN, "CT_ISBN"));
+    ui::SetScannerBox(this, CT_ISBN);
     top->addWidget(ui::NewCheck(this, cbx_QryLibHist, "cbx_QryLibHist", QStringLiteral("检查是否已盘")));
     top->addWidget(ui::NewButton(this, BTN_SelBook, "BTN_SelBook", QStringLiteral("&L选书"), true));
     top->addWidget(ui::NewButton(this, BTN_Hist, "BTN_Hist", QStringLiteral("&H进销史"), true));

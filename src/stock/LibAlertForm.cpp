@@ -67,6 +67,7 @@ TLibAlertForm::TLibAlertForm(QWidget* parent) : QWidget(parent) {
     auto* bar = new QHBoxLayout;
     bar->addWidget(ui::NewCombo(setting, cb_QueryType, "cb_QueryType", false));
     bar->addWidget(ui::NewEdit(setting, CT_ISBN, "CT_ISBN"));
+    ui::SetScannerBox(this, CT_ISBN);
     bar->addWidget(ui::NewButton(setting, Btn_SelBook, "Btn_SelBook", QStringLiteral("&S选书"), true));
     bar->addWidget(new QLabel(QStringLiteral("下限："), setting));
     bar->addWidget(ui::NewEdit(setting, Et_LibLow, "Et_LibLow"));

@@ -225,6 +225,7 @@ QWidget* TLibQueryForm::buildBookPage() {
     ui::AddField(g, QStringLiteral("匹配"), ui::NewCombo(page, cb_QueryType, "cb_QueryType", false), r, 2);
     ui::AddField(g, QStringLiteral("书名简拼"), ui::NewEdit(page, Et_Name_Jp, "Et_Name_Jp"), r, 4);
     ui::AddField(g, QStringLiteral("ISBN号"), ui::NewEdit(page, ISBNFind, "ISBNFind"), r, 6);
+    ui::SetScannerBox(this, ISBNFind);
     ++r;
     ui::AddField(g, QStringLiteral("自编号"), ui::NewEdit(page, Et_SelfNo, "Et_SelfNo"), r, 0);
     ui::AddField(g, QStringLiteral("出版社"), ui::NewCombo(page, PublishFind, "PublishFind", true), r, 2);

@@ -16,6 +16,8 @@ namespace {
 
 // Marks a box whose buttons only a click or their letter presses (see OnlyClickOrLetterAnswers).
 const char* const kOnlyClickOrLetter = "ui_onlyClickOrLetter";
+// Names, on a window a scanner types into, the box its codes go to (see SetScannerBox).
+const char* const kScannerBox = "ui_scannerBox";
 
 // While a question asked during typing is open: Y and N press 是 and 否 (Y the OK of a message),
 // Enter and Space press nothing, and any other character goes to the box the user was typing in.
@@ -196,6 +198,13 @@ std::unique_ptr<PromptService>& current() {
     return service;
 }
 
+// The one place that decides whether a scanner may answer a question: never in its own window.
+Answer askQuestion(const QString& text, const QString& caption, Buttons buttons) {
+    if (QLineEdit* box = ScannerBoxInUse())
+        return prompts().askWhileTyping(text, caption, buttons, Icon::Question, box);
+    return prompts().ask(text, caption, buttons, Icon::Question);
+}
+
 } // namespace
 
 bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
@@ -207,6 +216,25 @@ bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
         return false;
     edit->insert(typed);
     return true;
+}
+
+void SetScannerBox(QWidget* window, QLineEdit* box) {
+    window->setProperty(kScannerBox, QVariant::fromValue(static_cast<QObject*>(box)));
+}
+
+QLineEdit* ScannerBoxInUse() {
+    QWidget* at = QApplication::focusWidget();
+    if (!at)
+        at = QApplication::activeWindow();
+    // Up through the owners too: a question asked over the pick list belongs to the window below it.
+    for (; at; at = at->parentWidget()) {
+        const QVariant box = at->property(kScannerBox);
+        if (box.isValid()) {
+            auto* edit = qobject_cast<QLineEdit*>(box.value<QObject*>());
+            return edit && at->isAncestorOf(edit) ? edit : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 bool OnlyClickOrLetterAnswers(const QWidget* window) {
@@ -243,11 +271,11 @@ void ShowError(const QString& text) {
 }
 
 bool AskYesNo(const QString& text, const QString& caption) {
-    return prompts().ask(text, caption, Buttons::YesNo, Icon::Question) == Answer::Yes;
+    return askQuestion(text, caption, Buttons::YesNo) == Answer::Yes;
 }
 
 Answer AskYesNoCancel(const QString& text, const QString& caption) {
-    return prompts().ask(text, caption, Buttons::YesNoCancel, Icon::Question);
+    return askQuestion(text, caption, Buttons::YesNoCancel);
 }
 
 void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 #include <optional>
 
@@ -46,7 +47,7 @@ QString applicationTitle();
 void ShowMessage(const QString& text);
 void MessageBox(const QString& text, const QString& caption, Icon icon = Icon::Information);
 void ShowError(const QString& text);
-// Yes/No question; true for Yes.
+// Yes/No question; true for Yes. In a scanner's window it is asked while typing (SetScannerBox).
 bool AskYesNo(const QString& text, const QString& caption = QStringLiteral("提示"));
 Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiteral("提示"));
 // A message shown in the middle of scanning: only a click or Y closes it (see askWhileTyping).
@@ -61,6 +62,13 @@ Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption,
 // space) goes on into that box when it is a line edit, so a code scanned meanwhile is kept for the
 // next line. True when the character went there.
 bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo);
+// A window a scanner types into names the box its codes go to, once. Every question asked while the
+// keyboard is in that window, or in a window it owns (its pick list), is then asked as while typing
+// with that box (see askWhileTyping): a scanner's Enter never answers it, and a code scanned meanwhile
+// waits in the box. AskYesNo and AskYesNoCancel decide it through ScannerBoxInUse.
+void SetScannerBox(QWidget* window, QLineEdit* box);
+// The box of the scanner's window that has the keyboard (see SetScannerBox), or null.
+QLineEdit* ScannerBoxInUse();
 // Whether the window is a box asked while typing, whose buttons neither Enter nor Space presses:
 // the application's own Enter-presses-the-button rule must leave them alone too.
 bool OnlyClickOrLetterAnswers(const QWidget* window);

@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BookWindows.h"
+#include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -63,15 +65,15 @@ protected:
         core::G().Gs_Operator = QStringLiteral("管理员");
         const QString store = core::G().Gs_StoreNo;
         WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no) values(2,'二号仓',:s)", {{"s", store}});
-        for (int id : {1, 2})
+        for (int id : {1, 2, 3})
             WQdb().execSql(
                 "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
                 "discount,in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) "
                 "values(:s,:id,"
                 ":isbn,'',:n,'','人民',20,12,1,0.6,1,1,'图书','',0,0)",
                 {{"s", store}, {"id", id}, {"isbn", QStringLiteral("978700000000%1").arg(id)}, {"n", id}});
-        // Book 1 is held in both warehouses, book 2 in the first only.
-        for (auto [book, lib] : {std::pair{1, 1}, {1, 2}, {2, 1}})
+        // Book 1 is held in both warehouses, books 2 and 3 in the first only.
+        for (auto [book, lib] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 1}})
             WQdb().execSql(
                 "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:b,:l,9,'A1')",
                 {{"s", store}, {"b", book}, {"l", lib}});
@@ -82,13 +84,30 @@ protected:
         test::DbTest::TearDown();
     }
 
+    static std::vector<int> booksOf(const db::Dataset& lines) {
+        std::vector<int> ids;
+        for (int r = 0; r < lines.recordCount(); ++r)
+            ids.push_back(lines.valueAt(r, lines.fieldIndex(QStringLiteral("book_id"))).toInt());
+        return ids;
+    }
+    // The order windows, their 跳转 unticked: the code box keeps the keyboard, as when scanning on.
+    static std::vector<std::pair<QString, std::function<Receiver()>>> orderWindows() {
+        return {{QStringLiteral("批销单"),
+                 [] {
+                     auto* f = new orders::TBookSellForm(QStringLiteral("S"));
+                     f->cbx_jump->setChecked(false);
+                     return Receiver{std::unique_ptr<QWidget>(f), f->CT_ISBN,
+                                     [f] { return booksOf(f->TQ_BookSInfo); }};
+                 }},
+                {QStringLiteral("进货单"), [] {
+                     auto* f = new orders::TBookInForm(QStringLiteral("I"));
+                     f->cbx_jump->setChecked(false);
+                     return Receiver{std::unique_ptr<QWidget>(f), f->CT_ISBN,
+                                     [f] { return booksOf(f->TQ_BookInInfo); }};
+                 }}};
+    }
     static std::vector<std::pair<QString, std::function<Receiver()>>> receivers() {
-        auto books = [](const db::Dataset& lines) {
-            std::vector<int> ids;
-            for (int r = 0; r < lines.recordCount(); ++r)
-                ids.push_back(lines.valueAt(r, lines.fieldIndex(QStringLiteral("book_id"))).toInt());
-            return ids;
-        };
+        auto books = [](const db::Dataset& lines) { return booksOf(lines); };
         return {{QStringLiteral("零售单"),
                  [books] {
                      auto* f = new retail::TBookSaleForm(QStringLiteral("S"));
@@ -118,9 +137,8 @@ protected:
 
 } // namespace
 
-// The list opens with the keyboard on its rows; the next code scanned while it is open waits in the
-// code box, and its Enter picks the current row. Enter in the code box then takes the waiting code
-// as the next line.
+// The list opens with the keyboard on its rows; the next code scanned while it is open goes to the
+// code box, and its Enter picks the current row, closes the list and takes the code as the next line.
 TEST_F(PickListKeysTest, TheNextScanPicksAndWaitsForTheNextLine) {
     for (auto& [name, make] : receivers()) {
         SCOPED_TRACE(name.toStdString());
@@ -139,11 +157,63 @@ TEST_F(PickListKeysTest, TheNextScanPicksAndWaitsForTheNextLine) {
         ASSERT_TRUE(pick.opened) << "no pick list";
         EXPECT_TRUE(rowsHadKeyboard);
         EXPECT_TRUE(closedByEnter) << "Enter picked nothing";
-        EXPECT_EQ(r.books(), std::vector<int>{1});
-        EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000002")) << "the scan was lost";
-        ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
-        r.codeBox->setFocus();
-        test::PressKey(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 2; })) << "the scan was lost";
         EXPECT_EQ(r.books(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(r.codeBox->text(), QString());
+    }
+}
+
+// Three titles scanned back to back into an order window, the first held in two warehouses: the list
+// opens for it, and the second code's Enter picks its current row, closes the list and takes that
+// code as the next line; the third is a line of its own. After a pick by the clerk the list stays
+// open, and the scan's Enter then picks nothing more. One code is one line. A title scanned again
+// asks whether to take it again, and the next scan neither answers that nor is lost.
+TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLinesInTheOrderWindows) {
+    // As an installation has it: a pick does not close the list by itself.
+    const QScopedValueRollback<QString> enterBack(core::G().USEENTERDIRECTBACK, QStringLiteral("0"));
+    for (auto& [name, make] : orderWindows()) {
+        for (const bool clerkPicks : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (clerkPicks ? " after the clerk's pick" : " back to back"));
+            Receiver r = make();
+            test::ShowActive(r.window.get());
+            ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
+            r.codeBox->setFocus();
+            bool openAfterPick = false;
+            OnPickList pick([&](masterdata::TBookSelForm& list) {
+                if (clerkPicks) {
+                    test::PressKey(Qt::Key_Return);
+                    openAfterPick = list.isVisible();
+                }
+                test::TypeAndEnter("9787000000002");
+            });
+            test::TypeAndEnter("9787000000001");
+            ASSERT_TRUE(pick.opened) << "no pick list";
+            if (clerkPicks) {
+                EXPECT_TRUE(openAfterPick) << "the list closed after a pick";
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 2; })) << "the second code was lost";
+            test::TypeAndEnter("9787000000003");
+            EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(r.codeBox->text(), QString());
+
+            // Book 3 again: the question takes no scanner's Enter; N keeps the lines, the code waits.
+            bool openAfterEnter = false;
+            QStringList asked;
+            {
+                auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+                test::ModalBoxes boxes({[&](QMessageBox& box) {
+                    test::TypeAndEnter("9787000000002");
+                    openAfterEnter = box.isVisible();
+                    test::PressKey(Qt::Key_N);
+                }});
+                test::TypeAndEnter("9787000000003");
+                asked = boxes.texts();
+                ui::setPromptService(std::move(scripted));
+            }
+            EXPECT_EQ(asked, QStringList{QStringLiteral("已选择了此种书目，再选吗？")});
+            EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
+            EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000002"));
+        }
     }
 }

@@ -10,7 +10,9 @@
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
 #include "support/DbFixture.h"
+#include "support/ModalBoxes.h"
 #include "support/ModalDriver.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -240,6 +243,52 @@ TEST_F(DistributionTest, RefusesAMismatchAndRemovesALineWithItsReduction) {
     prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
     d->btn_QuitClick();
     EXPECT_TRUE(gone(d));
+}
+
+// The distribution window's questions take no scanner's Enter: a code scanned while it asks to leave
+// its allotted lines or to allot the title again answers nothing, and waits in its ISBN box.
+TEST_F(DistributionTest, AScanAnswersNoneOfItsQuestions) {
+    const struct {
+        const char* question;
+        const char* button;
+    } cases[] = {{"注意!有已分记录,确认退出吗？", "btn_Quit"},
+                 {"已分发了此种书目,继续分发吗？", "Btn_Recive"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f);
+        ASSERT_TRUE(d);
+        d->Btn_ReciveClick();
+        ASSERT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+        test::ShowActive(d);
+        ASSERT_TRUE(test::HasKeyboardSoon(d));
+        d->Et_QryIsbn->setFocus();
+        bool openAfterEnter = false;
+        QStringList asked;
+        {
+            auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+            test::ModalBoxes boxes({[&](QMessageBox& box) {
+                test::PressKeys("9787000000001");
+                test::PressKey(Qt::Key_Return);
+                openAfterEnter = box.isVisible();
+                test::PressKey(Qt::Key_N);
+            }});
+            d->findChild<QPushButton*>(QLatin1String(c.button))->click();
+            asked = boxes.texts();
+            ui::setPromptService(std::move(scripted));
+        }
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.question)});
+        EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
+        ASSERT_FALSE(gone(d)) << "the scanner's Enter closed the window";
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+        EXPECT_EQ(d->Et_QryIsbn->text(), QStringLiteral("9787000000001"));
+        EXPECT_EQ(count("select count(*) from wq_sellmemo where ctype='D'"), 0);
+        f.TQ_BookInInfo.cancelUpdates();
+        prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
+        d->btn_QuitClick();
+        EXPECT_TRUE(gone(d));
+    }
 }
 
 // Generation as wholesale orders settled at once: one order per receiver in the order of the

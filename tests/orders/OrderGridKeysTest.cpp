@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
+#include "orders/FM_ClassOrder.h"
 #include "orders/OrderFormParts.h"
 #include "orders/SellLinesModel.h"
 #include "retail/BookSaleForm.h"
@@ -62,11 +63,14 @@ private:
 struct OrderWindow {
     std::unique_ptr<QWidget> window;
     QTableView* grid = nullptr;
-    orders::SellLinesModel* model = nullptr;
+    db::DatasetModel* model = nullptr;
     QLineEdit* codeBox = nullptr;
+    // The order windows' own delegate: Enter keeps a refused cell open and moves on from a taken one.
+    bool orderDelegate = true;
 
     template <class Form> static OrderWindow of(Form* f) {
-        return {std::unique_ptr<QWidget>(f), f->Grid, f->LinesModel(), f->CT_ISBN};
+        return {std::unique_ptr<QWidget>(f), f->Grid, qobject_cast<db::DatasetModel*>(f->Grid->model()),
+                f->CT_ISBN};
     }
     int column(const char* field) const { return model->columnOfField(QLatin1String(field)); }
     QVariant value(const char* field) const { return model->dataset()->value(QLatin1String(field)); }
@@ -116,6 +120,16 @@ protected:
             });
         return all;
     }
+    // Every grid that edits a line's price: the order grids and the temporary orders' lines.
+    static std::vector<std::pair<QString, std::function<OrderWindow()>>> priceGrids() {
+        auto all = windows();
+        all.emplace_back(QStringLiteral("临时单据处理"), [] {
+            OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
+            w.orderDelegate = false;
+            return w;
+        });
+        return all;
+    }
 
     // The window shown with the keyboard, one line scanned in.
     static void showWithALine(OrderWindow& w) {
@@ -161,15 +175,16 @@ TEST_F(OrderGridKeysTest, EnterInACellCommitsAndMovesOnInEveryOrderGrid) {
     }
 }
 
-// A negative price or a code scanned into 单价 is refused in every order window as at the till,
-// once, naming the column; the cursor stays in 单价 with its editor back on the line's price, and
-// the line keeps it. Left with Tab, the refusal is told once too.
+// A negative price or a code scanned into 单价 is refused in every grid that edits a line's price as
+// at the till, once, naming the column, and the line keeps its price; in the order windows the
+// cursor stays in 单价 with its editor back on the line's price. Left with Tab, the refusal is told
+// once too.
 TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
     struct Case {
         const char* typed;
         Qt::Key leftWith;
     } cases[] = {{"-5", Qt::Key_Return}, {"9787000000002", Qt::Key_Return}, {"-5", Qt::Key_Tab}};
-    for (auto& [name, make] : windows()) {
+    for (auto& [name, make] : priceGrids()) {
         SCOPED_TRACE(name.toStdString());
         OrderWindow w = make();
         showWithALine(w);
@@ -189,7 +204,7 @@ TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
             QCoreApplication::processEvents();
             EXPECT_EQ(prompts->texts().count(refusal), before + 1) << "told once";
             EXPECT_DOUBLE_EQ(w.value("price").toDouble(), price);
-            if (c.leftWith == Qt::Key_Return) {
+            if (c.leftWith == Qt::Key_Return && w.orderDelegate) {
                 EXPECT_EQ(w.currentField(), QStringLiteral("price")) << "the cursor moved on";
                 auto* editor = qobject_cast<QDoubleSpinBox*>(QApplication::focusWidget());
                 ASSERT_NE(editor, nullptr) << "the cell's editor closed";
@@ -200,7 +215,9 @@ TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
         // The grid takes the next figure.
         typeIntoCell(w, "price", "18");
         press(Qt::Key_Return);
-        EXPECT_DOUBLE_EQ(w.value("price").toDouble(), 18);
-        EXPECT_EQ(w.currentField(), QStringLiteral("book_num"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.value("price").toDouble() == 18; }));
+        if (w.orderDelegate) {
+            EXPECT_EQ(w.currentField(), QStringLiteral("book_num"));
+        }
     }
 }

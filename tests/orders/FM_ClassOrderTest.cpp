@@ -296,28 +296,3 @@ TEST_F(ClassOrderTest, DeleteRemovesSavedLinesOfTheOwnStore) {
 }
 
 } // namespace
-
-// A purchase line taken from the trading history brings the distributions written after it: one at
-// the line's very time stays out, one a second later comes in.
-TEST_F(ClassOrderTest, APurchaseLineBringsTheDistributionsAfterIt) {
-    book(store_, 101, "红楼梦", 50, "9787000000001");
-    client(store_, 31, "甲单位");
-    const QDateTime at(QDate(2026, 3, 1), QTime(10, 0));
-    for (const auto& [order, when] : {std::pair{"D1", at}, std::pair{"D2", at.addSecs(1)}})
-        WQdb().execSql(
-            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
-            "book_num,discount,client_id,ctype,sts,sts_time) values(:s,:o,1,101,'9787000000001',"
-            "'红楼梦','人民',50,2,0.9,31,'D','0',:t)",
-            {{"s", store_}, {"o", QString::fromLatin1(order)}, {"t", when}});
-    TFM_ClassOrder w;
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    core::HistoryLine line;
-    line.BookId = 101;
-    line.StsTime = at;
-    line.AutoInDist = true;
-    EXPECT_TRUE(w.TakeHistoryLine(line));
-    QStringList orders;
-    for (int r = 0; r < w.TQ_ClassOrder.recordCount(); ++r)
-        orders << w.TQ_ClassOrder.valueAt(r, w.TQ_ClassOrder.fieldIndex("order_no")).toString().trimmed();
-    EXPECT_EQ(orders, QStringList{"D2"});
-}

@@ -119,27 +119,38 @@ TEST_F(ConcurrentVoucherTest, TwoWorkstationsCannotSpendOnePrepaymentTwice) {
 
     const QString go = tempPath("go");
     QProcess holder, first, second;
-    holder.setStandardErrorFile(tempPath("holder.err"));
-    test::StartWorker(holder, "hold-payother", {databasePath(), go}, workerEnvironment());
-    ASSERT_TRUE(holder.waitForReadyRead(60000)) << "the holder never held the counter";
-    int n = 0;
-    for (QProcess* w : {&first, &second}) {
-        w->setStandardErrorFile(tempPath(QStringLiteral("receipt%1.err").arg(++n)));
-        test::StartWorker(*w, "prepaid-receipt",
-                          {databasePath(), dir_.path(), go, n == 1 ? "S1" : "S2", "100"},
-                          workerEnvironment());
-    }
-    // Both workstations started, the receipts on screen.
-    for (QProcess* w : {&first, &second})
-        ASSERT_TRUE(test::WaitForLine(*w, "ready")) << "set-up: a receipt never came on screen";
-    QFile(go).open(QIODevice::WriteOnly);
     QStringList outcomes;
-    for (QProcess* w : {&first, &second}) {
-        EXPECT_TRUE(w->waitForFinished(120000));
-        EXPECT_EQ(w->exitCode(), 0);
-        outcomes << QString::fromUtf8(w->readAllStandardOutput()).trimmed();
+    {
+        // Every workstation is killed and reaped, whatever failed, before the file is opened here.
+        test::Reaper reaper({&holder, &first, &second});
+        holder.setStandardErrorFile(tempPath("holder.err"));
+        test::StartWorker(holder, "hold-payother", {databasePath(), go}, workerEnvironment());
+        ASSERT_TRUE(test::WaitForLine(holder, "held")) << "the holder never held the counter";
+        int n = 0;
+        for (QProcess* w : {&first, &second}) {
+            w->setStandardErrorFile(tempPath(QStringLiteral("receipt%1.err").arg(++n)));
+            test::StartWorker(*w, "prepaid-receipt",
+                              {databasePath(), dir_.path(), go, n == 1 ? "S1" : "S2", "100"},
+                              workerEnvironment());
+        }
+        // Both workstations started, the receipts on screen.
+        for (QProcess* w : {&first, &second})
+            ASSERT_TRUE(test::WaitForLine(*w, "ready")) << "set-up: a receipt never came on screen";
+        QFile(go).open(QIODevice::WriteOnly);
+        // The holder lets go once both saves are under way; then the two end. Nothing here waits
+        // on the case.
+        const auto ended = [](const QProcess& p) { return p.state() == QProcess::NotRunning; };
+        EXPECT_TRUE(test::WaitForEvents({&holder, &first, &second}, [&] {
+            return ended(holder) && ended(first) && ended(second);
+        })) << "a workstation hung";
+        for (QProcess* w : {&first, &second}) {
+            EXPECT_TRUE(ended(*w) && w->exitStatus() == QProcess::NormalExit && w->exitCode() == 0)
+                << "exit " << w->exitCode();
+            outcomes << QString::fromUtf8(w->readAllStandardOutput()).trimmed();
+        }
+        EXPECT_TRUE(ended(holder) && holder.exitCode() == 0) << "the holder failed";
+        ASSERT_TRUE(reaper.reap()) << "a workstation did not end: its database file is left alone";
     }
-    EXPECT_TRUE(holder.waitForFinished(60000));
     WQdb().open();
 
     outcomes.sort();

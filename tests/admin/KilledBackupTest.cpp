@@ -83,6 +83,8 @@ TEST_F(KilledBackupTest, ABackupRunAgainAfterAKillHoldsEveryOrderOnce) {
                 test::StartWorker(backup, "backup-orders", {databasePath(), dir_.path(), target}, env);
             },
             target, env);
+        if (outcome == test::StopOutcome::StillRunning)
+            return; // the file is left to the process that did not end
         WQdb().open();
         EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());
         if (outcome != test::StopOutcome::Killed)
@@ -97,9 +99,12 @@ TEST_F(KilledBackupTest, ABackupRunAgainAfterAKillHoldsEveryOrderOnce) {
     }
     WQdb().close();
     QProcess backup;
+    test::Reaper reaper({&backup});
     backup.setStandardErrorFile(tempPath("backup.err"));
     test::StartWorker(backup, "backup-orders", {databasePath(), dir_.path(), target}, env);
-    ASSERT_TRUE(backup.waitForFinished(300000));
+    EXPECT_TRUE(test::WaitForEvents({&backup}, [&] { return backup.state() == QProcess::NotRunning; }))
+        << "the backup hung";
+    ASSERT_TRUE(reaper.reap()) << "the backup did not end: its files are left alone";
     EXPECT_EQ(QString::fromUtf8(backup.readAllStandardOutput()).trimmed(), "done");
     WQdb().open();
     EXPECT_EQ(targetCount("select count(*) from wq_sell"), kOrders);

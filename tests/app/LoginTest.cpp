@@ -84,6 +84,8 @@ protected:
 
 TEST_F(LoginTest, WindowAsCreated) {
     SetConfigValue("SYS_FSTLOGIN", "0");
+    // The clock shown is read from the window's making on, however long that took.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     TLoginForm w;
     EXPECT_EQ(LoginForm, &w);
     EXPECT_EQ(w.windowTitle(), "登陆窗体");
@@ -96,7 +98,8 @@ TEST_F(LoginTest, WindowAsCreated) {
     EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统");
     const QDateTime clock = QDateTime::fromString(w.ST_SysTime->text(), "yyyy/MM/dd hh:mm:ss");
     ASSERT_TRUE(clock.isValid()) << w.ST_SysTime->text().toStdString();
-    EXPECT_LE(qAbs(clock.secsTo(QDateTime::currentDateTime())), 2);
+    EXPECT_TRUE(clock >= before && clock <= QDateTime::currentDateTime().addSecs(1))
+        << w.ST_SysTime->text().toStdString();
     // The hint waits for the window to be shown.
     EXPECT_TRUE(prompts->texts().isEmpty());
     w.show();

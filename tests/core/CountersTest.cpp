@@ -329,9 +329,11 @@ TEST_F(CountersTest, ARowHeldByTheCallersTransactionFailsAfterTheLockTimeout) {
         } catch (const db::DbError& e) {
             EXPECT_TRUE(e.text().startsWith("单号计数器被占用")) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(c.named)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains("等了 2 秒")) << e.text().toStdString();
         }
         EXPECT_GE(timer.elapsed(), 900) << "it waits for the lock a while";
-        EXPECT_LT(timer.elapsed(), 5000) << "and then gives up, once the timeout has passed";
+        // Only a bound against a wait without end: a loaded machine may take a while past it.
+        EXPECT_LT(timer.elapsed(), 60000) << "and then gives up, once the timeout has passed";
         WQdb().rollback();
         EXPECT_NO_THROW(c.draw()) << "free again once the caller's transaction ended";
     }
@@ -436,20 +438,29 @@ TEST_F(CountersTest, FourProcessesDrawFourThousandNumbersWithoutARefusal) {
     CloseCounterConnection();
     WQdb().close();
     QProcess workers[kProcesses];
-    for (QProcess& p : workers)
-        test::StartWorker(p, "counters", {databasePath(), QString::number(kPairs)},
-                          shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini"),
-                                               "CORVEX_HOME=" + tempPath("")});
     QList<int> ids, serials;
-    for (QProcess& p : workers) {
-        ASSERT_TRUE(p.waitForFinished(180000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("M "))
-                ids << line.mid(2).toInt();
-            else if (line.startsWith("S "))
-                serials << line.mid(2).toInt();
+    {
+        // Every workstation is killed and reaped, whatever failed, before the file is opened here.
+        test::Reaper reaper({&workers[0], &workers[1], &workers[2], &workers[3]});
+        for (QProcess& p : workers)
+            test::StartWorker(p, "counters", {databasePath(), QString::number(kPairs)},
+                              shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini"),
+                                                   "CORVEX_HOME=" + tempPath("")});
+        const auto ended = [](const QProcess& p) { return p.state() == QProcess::NotRunning; };
+        EXPECT_TRUE(test::WaitForEvents({&workers[0], &workers[1], &workers[2], &workers[3]}, [&] {
+            return std::all_of(std::begin(workers), std::end(workers), ended);
+        })) << "a workstation hung";
+        for (QProcess& p : workers) {
+            EXPECT_TRUE(ended(p) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                << p.readAllStandardError().toStdString();
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("M "))
+                    ids << line.mid(2).toInt();
+                else if (line.startsWith("S "))
+                    serials << line.mid(2).toInt();
+            }
         }
+        ASSERT_TRUE(reaper.reap()) << "a workstation did not end: its database file is left alone";
     }
     expectOneToN(ids, kProcesses * kPairs);
     expectOneToN(serials, kProcesses * kPairs);

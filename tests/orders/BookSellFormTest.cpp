@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -508,7 +507,8 @@ TEST_F(BookSellFormTest, OneStorePerWindow) {
 }
 
 // Five hundred books handed over one by one into a shown grid (a stock-query hand-over of a
-// large list): the window keeps up, and the totals are right at the end.
+// large list): the shown grid holds every line and the totals are right at the end. How fast lines
+// are added as the order grows is the benchmark's ("Fill a sales window").
 TEST_F(BookSellFormTest, FiveHundredLinesIntoAShownGrid) {
     WQdb().startTransaction();
     for (int i = 1; i <= 500; ++i)
@@ -523,18 +523,13 @@ TEST_F(BookSellFormTest, FiveHundredLinesIntoAShownGrid) {
     books.open();
     auto f = open("S");
     f->show();
-    QElapsedTimer clock;
-    clock.start();
     for (books.first(); !books.eof(); books.next())
         f->AddMemo(books, 2, 0, {}, {});
     QCoreApplication::processEvents();
-    const qint64 ms = clock.elapsed();
-    RecordProperty("add_500_lines_ms", int(ms));
+    EXPECT_EQ(f->Grid->model()->rowCount(), 500);
     EXPECT_EQ(f->ST_RecNum->text(), "500");
     EXPECT_EQ(f->ST_BookNum->text(), "1000");
     EXPECT_EQ(f->ST_MoneyM->text(), "10000.00");
-    EXPECT_LT(ms, 5000);
-    std::printf("500 lines added in %lld ms\n", ms);
 }
 
 // The edit mark that the order query writes when it opens an order for change goes once the

@@ -2,6 +2,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
+#include "db/Connection.h"
 #include "orders/BookSellForm.h"
 #include "support/DbFixture.h"
 #include "support/Workers.h"
@@ -103,23 +104,39 @@ protected:
         WQdb().close(); // the file goes to the workstations meanwhile
         const QString go = tempPath("go");
         std::vector<std::unique_ptr<QProcess>> workers;
-        for (const QStringList& list : orders) {
+        QList<QProcess*> all;
+        for (size_t i = 0; i < orders.size(); ++i) {
             workers.push_back(std::make_unique<QProcess>());
-            test::StartWorker(*workers.back(), worker, QStringList{databasePath(), dir_.path(), go} + list,
-                              shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
+            all << workers.back().get();
         }
-        for (auto& w : workers)
-            EXPECT_TRUE(test::WaitForLine(*w, "ready")) << "set-up: a workstation never connected";
-        QFile(go).open(QIODevice::WriteOnly);
-        for (auto& w : workers) {
-            EXPECT_TRUE(w->waitForFinished(300000));
-            EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardError().toStdString();
-            for (const QByteArray& line : w->readAllStandardOutput().split('\n')) {
-                const QList<QByteArray> words = line.split(' ');
-                if (words.value(0) == "saved")
-                    outcome.savedMs << words.value(1).toLongLong();
-                else if (!line.trimmed().isEmpty())
-                    outcome.refusals << QString::fromUtf8(line);
+        {
+            // Every workstation is killed and reaped, whatever failed, before the file is opened here.
+            test::Reaper reaper(all);
+            for (size_t i = 0; i < orders.size(); ++i)
+                test::StartWorker(*workers[i], worker,
+                                  QStringList{databasePath(), dir_.path(), go} + orders[i],
+                                  shared + QStringList{"CORVEX_REGISTRY=" + tempPath("registry.ini")});
+            for (auto& w : workers)
+                EXPECT_TRUE(test::WaitForLine(*w, "ready")) << "set-up: a workstation never connected";
+            QFile(go).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(test::WaitForEvents(all, [&] {
+                return std::all_of(all.begin(), all.end(),
+                                   [](QProcess* p) { return p->state() == QProcess::NotRunning; });
+            })) << "a workstation hung";
+            for (auto& w : workers) {
+                EXPECT_TRUE(w->exitStatus() == QProcess::NormalExit && w->exitCode() == 0)
+                    << w->readAllStandardError().toStdString();
+                for (const QByteArray& line : w->readAllStandardOutput().split('\n')) {
+                    const QList<QByteArray> words = line.split(' ');
+                    if (words.value(0) == "saved")
+                        outcome.savedMs << words.value(1).toLongLong();
+                    else if (!line.trimmed().isEmpty())
+                        outcome.refusals << QString::fromUtf8(line);
+                }
+            }
+            if (!reaper.reap()) {
+                ADD_FAILURE() << "a workstation did not end: its database file is left alone";
+                return outcome;
             }
         }
         WQdb().open();
@@ -141,8 +158,14 @@ QString booksText(const QList<int>& books) {
 
 // Two workstations saving the same twelve books at the same moment, one in the opposite line order
 // of the other: the stock rows are taken in one order, so one save waits for the other rather than
-// each holding a row the other needs, and both land within a few seconds.
-TEST_F(ConcurrentSaveTest, OppositeLineOrdersBothLandWithinSeconds) {
+// each holding a row the other needs, and both land. Every save that landed took the stock rows by
+// book, as a trigger of this copy of the database records within the save's own transaction.
+TEST_F(ConcurrentSaveTest, OppositeLineOrdersBothLandTakingTheStockRowsInOneOrder) {
+    WQdb().execSql("create table corvex_test_taken (tx bigint, book integer, n bigint)");
+    WQdb().execSql("create sequence corvex_test_taken_n");
+    WQdb().execSql("create trigger corvex_test_taken for wq_libup active after update position 32767 as "
+                   "begin insert into corvex_test_taken (tx, book, n) "
+                   "values (current_transaction, new.book_id, gen_id(corvex_test_taken_n, 1)); end");
     QList<int> up, down;
     for (int b = 1; b <= 12; ++b) {
         up << b;
@@ -152,11 +175,15 @@ TEST_F(ConcurrentSaveTest, OppositeLineOrdersBothLandWithinSeconds) {
     const Outcome o = runWorkstations({a, b});
     EXPECT_TRUE(o.refusals.isEmpty()) << o.refusals.join("\n").toStdString();
     ASSERT_EQ(o.savedMs.size(), 6);
-    for (qint64 ms : o.savedMs)
-        EXPECT_LT(ms, 5000);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 6);
     for (int book = 1; book <= 12; ++book)
         EXPECT_EQ(stockOf(book), 1000 - 6) << "book " << book;
+    QHash<qint64, QList<int>> taken; // by the transaction of the save that landed
+    for (db::Query q = WQdb().exec("select tx, book from corvex_test_taken order by n"); q.next();)
+        taken[q.value(0).toLongLong()] << q.value(1).toInt();
+    EXPECT_EQ(taken.size(), 6);
+    for (const QList<int>& books : std::as_const(taken))
+        EXPECT_EQ(books, up) << "a save took the stock rows in its lines' order";
 }
 
 // Four workstations, ten orders each of twelve lines drawn from 24 shared books in each one's own

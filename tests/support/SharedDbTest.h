@@ -30,9 +30,10 @@ protected:
     }
 
     // Runs a worker (start starts it) while the test's own connection is closed: with a stop
-    // point on the test's database, kills it there; without, lets it run to its end. Then opens
-    // the database again the way the program starts: connect, then the schema upgrade. False
-    // when it could not be killed at the stop point (a set-up failure, reported as such).
+    // point on the test's database, kills it there; without, lets it run to its end. The worker
+    // is killed and reaped whatever happened before the file is opened again, the way the program
+    // starts: connect, then the schema upgrade. False when it could not be killed at the stop
+    // point (a set-up failure, reported as such) or did not end (the file is then left alone).
     bool runWorkerOnTheFile(QProcess& worker, const std::function<void()>& start,
                             const std::optional<StopPoint>& stop) {
         if (stop)
@@ -41,14 +42,21 @@ protected:
             ClearStopPoint(WQdb());
         WQdb().close();
         core::CloseCounterConnection();
+        Reaper reaper({&worker});
         bool killed = true;
         if (stop) {
             killed =
                 KillAtStopPoint(worker, start, databasePath(), workerEnvironment()) == StopOutcome::Killed;
         } else {
             start();
-            EXPECT_TRUE(worker.waitForFinished(300000));
-            EXPECT_EQ(worker.exitCode(), 0);
+            EXPECT_TRUE(WaitForEvents({&worker}, [&] { return worker.state() == QProcess::NotRunning; }))
+                << "the worker hung";
+            EXPECT_TRUE(worker.exitStatus() == QProcess::NormalExit && worker.exitCode() == 0)
+                << "exit " << worker.exitCode();
+        }
+        if (!reaper.reap()) {
+            ADD_FAILURE() << "the worker did not end: its database file is left alone";
+            return false;
         }
         WQdb().open();
         EXPECT_FALSE(core::UpgradeDatabase(WQdb()).isEmpty());

@@ -76,11 +76,17 @@ protected:
                 out << StoreRows(c.second(f), store, withGenerated, now);
             return out;
         };
+        // What the action read, its readings of the clock (a line stamped as it is taken, the day's
+        // date) the same in both runs whichever minute each ran in.
+        const auto read = [&](const QDateTime& from) {
+            const QStringList texts = c.act(f);
+            return ClockReadingsMarked(texts, from, QDateTime::currentDateTime().addSecs(1));
+        };
         QDateTime start = QDateTime::currentDateTime().addSecs(-1);
         c.seed(f);
         if (c.afterMirror)
             c.afterMirror(f);
-        const QStringList readAlone = c.act(f);
+        const QStringList readAlone = read(start);
         const QStringList ownAlone = rows(own, false, start);
         ASSERT_FALSE(ownAlone.isEmpty()) << "the seed wrote nothing of the own store";
 
@@ -98,7 +104,7 @@ protected:
             if (c.afterMirror)
                 c.afterMirror(f);
             const QStringList otherBefore = rows(otherStore());
-            const QStringList readMirrored = c.act(f);
+            const QStringList readMirrored = read(start);
             const QStringList otherAfter = rows(otherStore());
             const QStringList ownMirrored = rows(own, false, start);
 

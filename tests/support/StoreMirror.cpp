@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <algorithm>
 
@@ -56,6 +57,34 @@ QString cellText(const QVariant& v, const QDateTime& now) {
 }
 
 } // namespace
+
+QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to) {
+    static const QRegularExpression reading(QStringLiteral(
+        "(\\d{4})([-/])(\\d\\d)\\2(\\d\\d)(?:[ T](\\d\\d):(\\d\\d)(?::(\\d\\d)(?:\\.\\d+)?)?)?"));
+    for (QString& text : texts) {
+        QString marked;
+        qsizetype done = 0;
+        for (auto it = reading.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QDate day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            // The span the reading stands for: a day, a minute or a second.
+            QDateTime first(day, QTime(0, 0));
+            QDateTime next = first.addDays(1);
+            if (m.capturedLength(5) > 0) {
+                first = QDateTime(day, QTime(m.captured(5).toInt(), m.captured(6).toInt(),
+                                             m.capturedLength(7) > 0 ? m.captured(7).toInt() : 0));
+                next = first.addSecs(m.capturedLength(7) > 0 ? 1 : 60);
+            }
+            if (!day.isValid() || !first.isValid() || next <= from || first > to)
+                continue;
+            marked += text.mid(done, m.capturedStart() - done) + QStringLiteral("<now>");
+            done = m.capturedEnd();
+        }
+        if (done > 0)
+            text = marked + text.mid(done);
+    }
+    return texts;
+}
 
 std::vector<StoreTable> StoreTables(db::Connection& c) {
     // Field types: 10 float, 27 double; 7, 8, 16 integers that hold a scaled number when the

@@ -54,6 +54,12 @@ inline const QString kMirrorMemberPrefix = QStringLiteral("Y");
 QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated = true,
                       const QDateTime& now = {});
 
+// What a window showed or a statement read, its readings of the clock between from and to marked
+// "<now>": a date and time (to the minute or the second, "-" or "/" between the date's parts) or a
+// date alone whose span meets that time. Two runs of one action compare alike whichever minute or
+// day each ran in; a time of the data the seed wrote stays as it is.
+QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to);
+
 // Sets every timestamp of every row of a store, in every store table, to `at`: a period's sums
 // must take rows on its first instant and at its last moment and leave rows on the first instant
 // after it. One transaction.

@@ -265,11 +265,12 @@ StopOutcome KillAtStopPoint(QProcess& victim, const std::function<void()>& start
                 << QString::fromUtf8(victim.peek(4096)).toStdString();
         }
     }
-    if (victim.state() != QProcess::NotRunning && outcome != StopOutcome::Killed)
-        victim.kill();
-    victim.waitForFinished(60000);
-    watcher.kill();
-    watcher.waitForFinished(60000);
+    // Whatever happened, neither the victim nor the watcher is left holding the file.
+    if (!Reaper({&victim, &watcher}).reap()) {
+        ADD_FAILURE() << "the worker or the stop watcher did not end: " << database.toStdString()
+                      << " is left alone";
+        return StopOutcome::StillRunning;
+    }
     return outcome;
 }
 

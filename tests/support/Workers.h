@@ -73,14 +73,16 @@ bool WaitForArrivals(db::Connection& c, int count, int boundMs = 120000);
 
 // How a run that was to be killed at its stop point went.
 enum class StopOutcome {
-    Killed,     // killed at the stop point
-    EndedFirst, // the victim ended without reaching it: the set-up is wrong, not the data
-    NoWatcher,  // the stop watcher could not take its lock
+    Killed,       // killed at the stop point
+    EndedFirst,   // the victim ended without reaching it: the set-up is wrong, not the data
+    NoWatcher,    // the stop watcher could not take its lock
+    StillRunning, // the victim or the watcher did not end once killed: the file is not to be opened
 };
 // Starts the stop watcher on database (environment as for StartWorker), then the victim (start
 // starts it) once the watcher holds its lock, and kills the victim the hard way, as a power cut
 // would (SIGKILL: nothing of the program's own clean-up runs), as soon as it reached the stop
-// point. Set-up failures are reported to the test as such (ADD_FAILURE naming the set-up).
+// point. Set-up failures are reported to the test as such (ADD_FAILURE naming the set-up). Both
+// processes are killed and reaped before it returns.
 StopOutcome KillAtStopPoint(QProcess& victim, const std::function<void()>& start, const QString& database,
                             const QStringList& environment);
 

@@ -1,0 +1,38 @@
+// The store-isolation sweep compares what an action read in two runs: the clock's readings in it
+// (support/StoreMirror.h) are marked alike whichever minute or day each run fell in, and nothing
+// else is.
+#include "support/StoreMirror.h"
+
+#include <gtest/gtest.h>
+
+TEST(ClockReadingsTest, OnlyReadingsWhoseSpanMeetsTheRunAreMarked) {
+    // A run from 18:52:40 to 18:53:05.
+    const QDateTime from(QDate(2026, 12, 16), QTime(18, 52, 40));
+    const QDateTime to(QDate(2026, 12, 16), QTime(18, 53, 5));
+    struct Case {
+        const char* text;
+        const char* marked;
+    } cases[] = {
+        // The minute the run began in, and the next: both stand for the run.
+        {"=丙单位|2026-12-16 18:52|D2", "=丙单位|<now>|D2"},
+        {"=丙单位|2026-12-16 18:53|D2", "=丙单位|<now>|D2"},
+        {"2026/12/16 18:52:59 and 2026-12-16T18:53:01.250", "<now> and <now>"},
+        {"qt_spinbox_lineedit=2026-12-16", "qt_spinbox_lineedit=<now>"},
+        {"进货日期：2026/12/16", "进货日期：<now>"},
+        // Before or after the run, to the reading's own precision: the data's times.
+        {"2026-12-16 18:51", "2026-12-16 18:51"},
+        {"2026-12-16 18:52:39", "2026-12-16 18:52:39"},
+        {"2026-12-16 18:54", "2026-12-16 18:54"},
+        {"2026/01/05 09:00:00", "2026/01/05 09:00:00"},
+        {"2026-12-15", "2026-12-15"},
+        {"2099-01-01", "2099-01-01"},
+        // Not a date: an order number and mixed separators.
+        {"202612160001", "202612160001"},
+        {"2026-12/16", "2026-12/16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(test::ClockReadingsMarked({QString::fromUtf8(c.text)}, from, to),
+                  QStringList{QString::fromUtf8(c.marked)});
+    }
+}

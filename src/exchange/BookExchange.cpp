@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/TimeBound.h"
-#include "exchange/Fm_NetTrans.h"
+#include "db/Transaction.h"
 #include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
@@ -199,13 +199,8 @@ public:
         if (!here.next())
             return std::nullopt;
         const int id = v.value("id").toInt();
-        std::optional<Origin> origin = origins_.recorded(id);
-        if (!origin) {
-            origin = SameTitle(here.value(0), here.value(1), v.value("isbn"), v.value("name")) ? Origin::Copy
-                                                                                               : Origin::Own;
-            origins_.record(id, *origin);
-        }
-        if (*origin == Origin::Copy)
+        if (origins_.of(id, TitleBeside(here.value(0), here.value(1), v.value("isbn"), v.value("name"))) ==
+            Origin::Copy)
             return Outcome::Here;
         const QString hereName = here.value(1).toString().trimmed();
         here.finish();
@@ -378,6 +373,13 @@ void downloadNew(const TransContext& ctx, const BookOptions& options, const QStr
     Summary(ctx, QStringLiteral("书目信息表下传新增"), count);
 }
 
+// The queue has no key: a row is named by all it holds.
+QString queueKey(const db::Connection& src) {
+    return QStringLiteral("store_no=:store_no and ctype=:ctype and book_id=:book_id and "
+                          "coalesce(repl_book_id,0)=:repl and sts_time=") +
+           db::TimeParamSql(src, QStringLiteral("row_time"));
+}
+
 void downloadChanges(const TransContext& ctx, const BookOptions& options, const QString& store,
                      const QString& mode) {
     db::Connection& src = *ctx.sides.source;
@@ -399,19 +401,13 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                  {{"store", store}, {"own", ctx.ownStore}, {"kind", kind}});
 
     const QString update = updateSql(local, options.downBookInDisc != u"0", options.downBookInPrice != u"0");
-    // The queue has no key: a row is named by all it holds.
-    const QString queueKey =
-        QStringLiteral(
-            "store_no=:store_no and ctype=:ctype and book_id=:book_id and coalesce(repl_book_id,0)=:repl "
-            "and sts_time=") +
-        db::TimeParamSql(src, QStringLiteral("row_time"));
-    CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
+    CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey(src), QStringLiteral("0"));
     // This store's own books of the head's numbers: the head's change, deletion or merge of its
     // title (or into it) is not one of this store's book. It is settled unapplied and named, once a
     // click. These passes run before the new titles come: a number first met here is decided here,
     // with the batch.
     Origins origins = TitleOrigins(ctx, store);
-    const QString hereName = QStringLiteral("select name from wq_bookinfo where store_no=:own and id=:id");
+    const QString titleAt = QStringLiteral("select isbn,name from wq_bookinfo where store_no=:s and id=:id");
     int count = 0;
     while (rows.next()) {
         const int bookId = rows.value(0).toInt();
@@ -426,24 +422,40 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                 touched.push_back(repl);
             int named = 0;
             QString here;
+            QVariant came;
             for (int id : touched) {
-                const QVariant name = local.scalar(hereName, {{"own", ctx.ownStore}, {"id", id}});
-                if (!name.isNull() && origins.of(id) == Origin::Own) {
+                db::Query mine = local.exec(titleAt, {{"s", ctx.ownStore}, {"id", id}});
+                if (!mine.next())
+                    continue;
+                const QVariant isbnHere = mine.value(0), nameHere = mine.value(1);
+                mine.finish();
+                QVariantMap there;
+                if (mode == u"4") {
+                    there = titleValues(rows, local, 3);
+                } else {
+                    db::Query head = src.exec(titleAt, {{"s", store}, {"id", id}});
+                    if (head.next())
+                        there = {{"isbn", head.value(0)}, {"name", head.value(1)}};
+                }
+                // The head's row of the number the change is about is no longer the one this
+                // store's row may have come as: only the same book still tells.
+                HeadRow beside = there.isEmpty() ? HeadRow::Silent
+                                                 : TitleBeside(isbnHere, nameHere, there.value("isbn"),
+                                                               there.value("name"));
+                if (beside == HeadRow::Other && id == bookId)
+                    beside = HeadRow::Silent;
+                if (origins.of(id, beside) == Origin::Own) {
                     named = id;
-                    here = name.toString().trimmed();
+                    here = nameHere.toString().trimmed();
+                    came = there.value("name");
                     ownBook = true;
                     break;
                 }
             }
             if (ownBook) {
-                const QVariant came =
-                    mode == u"4" ? QVariant(titleValues(rows, local, 3).value("name"))
-                                 : src.scalar(QStringLiteral("select name from wq_bookinfo where store_no=:s "
-                                                             "and id=:id"),
-                                              {{"s", store}, {"id", named}});
                 if (origins.firstMention(named)) {
                     if (!came.isNull())
-                        reportClash(ctx, named, here, came.toString().trimmed());
+                        reportClash(ctx, named, here, core::StripQuotes(came.toString()).trimmed());
                     else if (ctx.report)
                         ctx.report(QStringLiteral("注意: 书目编号") + QString::number(named) +
                                    QStringLiteral("本店已有“") + here + QStringLiteral("”，总店") +
@@ -500,12 +512,15 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
         } catch (const db::DbError& e) {
             fail(ctx, options, bookId, e);
         }
-        batches.written({{"store_no", ctx.ownStore},
-                         {"ctype", kind},
-                         {"book_id", bookId},
-                         {"repl", repl},
-                         {"row_time", db::TimeTextFor(src, time)}},
-                        time);
+        QVariantMap key{{"store_no", ctx.ownStore},
+                        {"ctype", kind},
+                        {"book_id", bookId},
+                        {"repl", repl},
+                        {"row_time", db::TimeTextFor(src, time)}};
+        if (ownBook && mode != u"4" && ctx.namedChanges)
+            ctx.namedChanges->push_back({std::move(key), time});
+        else
+            batches.written(std::move(key), time);
         if (!ownBook)
             ++count;
     }
@@ -581,10 +596,15 @@ QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, 
     return last;
 }
 
-bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-               const QVariant& nameThere) {
-    return isbnHere.toString().trimmed() == isbnThere.toString().trimmed() &&
-           nameHere.toString().trimmed() == core::StripQuotes(nameThere.toString()).trimmed();
+void SettleNamedChanges(db::Connection& head, std::vector<NamedChange>& changes) {
+    if (changes.empty())
+        return;
+    const SentRowFlags flags(head, QStringLiteral("jx_uptbooklist"), queueKey(head), QStringLiteral("0"));
+    db::Transaction tx(head);
+    for (const NamedChange& c : changes)
+        flags.flag(c.key, c.time);
+    tx.commit();
+    changes.clear();
 }
 
 void UploadIdCounters(const TransContext& ctx) {

@@ -29,11 +29,8 @@ void TransBookInfo(const TransContext& ctx, const BookOptions& options, const QS
 // this database lacks. Returns the newest of those orders' dates as full-precision time text,
 // empty when there is none.
 QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, const QString& centre);
-// The other site's title of a number and this store's title of it are one book when their ISBN and
-// name agree (the name as a download writes it). Each store numbers its titles from its own
-// counter, so a title here of the head store's number may be this store's own book.
-bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-               const QVariant& nameThere);
+// Settles at the head store's side the queue rows in changes (see TransContext::namedChanges).
+void SettleNamedChanges(db::Connection& head, std::vector<NamedChange>& changes);
 // The BOOKINFO and CLIENT counters of this database go to the other site, never lowering one.
 void UploadIdCounters(const TransContext& ctx);
 

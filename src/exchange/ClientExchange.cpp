@@ -4,7 +4,6 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/TimeBound.h"
-#include "exchange/Fm_NetTrans.h"
 #include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
@@ -137,6 +136,14 @@ QVariant localMark(const TransContext& ctx, const QString& name) {
                                    {{"ctype", name}});
 }
 
+// What tells a partner from another of its number: name, telephone and address.
+QStringList partnerFacts(const db::Query& q) {
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+}
+QStringList partnerFacts(const QVariantMap& v) {
+    return {v.value("name").toString(), v.value("phone").toString(), v.value("address").toString()};
+}
+
 // The clash of a partner kept here with the other store's of its number, as the report names it.
 void reportKept(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came) {
     if (ctx.report)
@@ -194,19 +201,11 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         const QString hereName = here.value(0).toString().trimmed();
         // A name is not an origin: the head's row came down before only when the name, the
         // telephone and the address agree; in doubt the row here stays, marked and named.
-        const bool same = here.value(1).toString().trimmed() == v.value("phone").toString().trimmed() &&
-                          here.value(2).toString().trimmed() == v.value("address").toString().trimmed() &&
-                          hereName == v.value("name").toString().trimmed();
+        const HeadRow beside = PartnerBeside(partnerFacts(here), partnerFacts(v));
         here.finish();
         bool clash = hereName != v.value("name").toString().trimmed(); // a member: by its name
-        if (!member) {
-            std::optional<Origin> origin = origins.recorded(id);
-            if (!origin) {
-                origin = same ? Origin::Copy : Origin::Own;
-                origins.record(id, *origin);
-            }
-            clash = *origin == Origin::Own;
-        }
+        if (!member)
+            clash = origins.of(id, beside) == Origin::Own;
         if (clash && origins.firstMention(id))
             reportKept(ctx, v.value("id"), hereName, v.value("name").toString().trimmed());
     };
@@ -289,9 +288,12 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
     // This store's own partners of the other store's numbers: the other store's changes are to its
-    // own partner, never to these. A number first met here is decided here, with the batch.
+    // own partner, never to these. A number first met here is decided here, with the batch, by the
+    // name, telephone and address of the head's partner as changed: a copy that differs is kept as
+    // this store's own, which loses nothing.
     Origins origins = PartnerOrigins(ctx, store);
-    const QString hereName = QStringLiteral("select name from wq_client where store_no=:s and id=:id");
+    const QString hereRow =
+        QStringLiteral("select name,phone,address from wq_client where store_no=:s and id=:id");
     int count = 0;
     while (rows.next()) {
         const int id = rows.value(0).toInt();
@@ -305,12 +307,16 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
                 v["trans_flag"] = QStringLiteral("1");
                 const bool member = v.value("ctype").toString() == u"M";
                 v["key_store"] = member ? v.value("store_no") : QVariant(ctx.ownStore);
-                const QVariant here =
-                    member ? QVariant() : local.scalar(hereName, {{"s", ctx.ownStore}, {"id", id}});
-                if (!here.isNull() && origins.of(id) == Origin::Own) {
+                std::optional<QStringList> here;
+                if (!member) {
+                    db::Query q = local.exec(hereRow, {{"s", ctx.ownStore}, {"id", id}});
+                    if (q.next())
+                        here = partnerFacts(q);
+                }
+                if (here && origins.of(id, PartnerBeside(*here, partnerFacts(v))) == Origin::Own) {
                     done = false;
                     if (origins.firstMention(id))
-                        reportKept(ctx, id, here.toString().trimmed(), v.value("name").toString().trimmed());
+                        reportKept(ctx, id, here->value(0).trimmed(), v.value("name").toString().trimmed());
                 } else {
                     local.execSql(update, v);
                 }

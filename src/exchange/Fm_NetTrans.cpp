@@ -265,6 +265,7 @@ TransContext TFm_NetTrans::Context() {
     ctx.report = [this](const QString& line) { WriteReport(line); };
     ctx.heldOrders = &heldOrders_;
     ctx.namedClashes = &namedClashes_;
+    ctx.namedChanges = &namedChanges_;
     return ctx;
 }
 
@@ -308,6 +309,7 @@ void TFm_NetTrans::Btn_TransClick() {
     // Each click names its clashes anew.
     heldOrders_.clear();
     namedClashes_.clear();
+    namedChanges_.clear();
     if (Is_Db2Trans == u"1") {
         SiteSettings second{
             cfg("DB2_DATABASETYPE", ""), cfg("DB2_SERVERIP", ""),      {},
@@ -619,6 +621,7 @@ void TFm_NetTrans::RunStandard() {
         Database_Desc.execSql(QStringLiteral("insert into wq_configure(name,myvalue) values(:n,:v)"),
                               {{QStringLiteral("n"), key}, {QStringLiteral("v"), now}});
     core::SetConfigValue(key, now);
+    SettleNamedChanges(Database_Desc, namedChanges_);
     Database_Desc.close();
     WriteReport(QString());
     WriteReport(QStringLiteral("数据传送完毕！"));

@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
-#include <stdexcept>
 
 class QCheckBox;
 class QLabel;
@@ -21,13 +20,6 @@ class QPushButton;
 class QTimer;
 
 namespace exchange {
-
-// Ends a run quietly after a routine has written its own failure lines to the memo; the
-// window writes the exception's text as a last line.
-class TransAbort : public std::runtime_error {
-public:
-    explicit TransAbort(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
 
 // "数据上传": connects the other site's database and runs one exchange between it and this
 // store's database. Which steps run is decided by the run mode (settings) and the ticks.
@@ -142,6 +134,7 @@ private:
     // The orders of this click named as clashes and left where they are (see TransContext).
     QSet<QString> heldOrders_;
     QSet<QString> namedClashes_;
+    std::vector<NamedChange> namedChanges_;
 };
 
 // The body of an address request: the client name's GBK bytes, form-encoded.

@@ -13,12 +13,13 @@
 #include "db/DbError.h"
 #include "db/RetriedTransaction.h"
 #include "db/TimeBound.h"
+#include "db/Transaction.h"
 #include "exchange/BookExchange.h"
-#include "exchange/Fm_NetTrans.h"
 #include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
@@ -211,7 +212,12 @@ private:
         QString isbn;
     };
     Match matchBook(const QVariantMap& line);
-    QStringList clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines);
+    QStringList clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
+                               std::vector<std::pair<int, Origin>>& decided);
+    // Records what clashingTitles decided, on this store's side: in the transaction open there, or
+    // in one of its own where nothing else of the order is written.
+    void recordOrigins(const std::vector<std::pair<int, Origin>>& decided);
+    void recordAlone(const std::vector<std::pair<int, Origin>>& decided);
     [[noreturn]] void fail(const QString& orderNo, const std::exception& e) const;
 
     const TransContext& ctx_;
@@ -582,47 +588,81 @@ OrderCopy::Match OrderCopy::matchBook(const QVariantMap& line) {
     return m;
 }
 
-// The titles of an order's lines whose number this store uses for its own book while the head
-// store holds its own book of that number: booked at the other site, or here, a line would move
-// the stock of the wrong book. Whatever was edited here since, a title that came down is the
-// head's copy.
-QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines) {
+// The titles of an order's lines this store holds under a number whose row here does not stand for
+// the head's: this store's own book where the head holds another book of that number or, on the
+// way up, none at all. Booked at the other site, or here, a line would move the stock of the wrong
+// book. Whatever was edited here since, a title that came down is the head's copy. The decisions
+// made for it are left in `decided`, to be recorded with the order.
+QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
+                                      std::vector<std::pair<int, Origin>>& decided) {
+    decided.clear();
     std::vector<int> ids;
     for (const QVariantMap& l : lines)
         if (!l.value("book_id").isNull() &&
             std::find(ids.begin(), ids.end(), l.value("book_id").toInt()) == ids.end())
             ids.push_back(l.value("book_id").toInt());
     db::Connection& head = download_ ? src_ : desc_;
-    // The numbers among them found at both sites, in one statement per site and chunk.
+    // The titles of those numbers at a site, in one statement per chunk.
     const auto found = [&ids](db::Connection& c, const QString& store) {
-        QSet<int> out;
-        constexpr std::size_t chunk = 200;
-        for (std::size_t from = 0; from < ids.size(); from += chunk) {
+        QHash<int, std::pair<QVariant, QVariant>> out;
+        ForEachIdChunk(ids, [&](const std::vector<int>& chunk) {
             QVariantMap params{{"s", store}};
-            QStringList names;
-            for (std::size_t i = from; i < std::min(ids.size(), from + chunk); ++i) {
-                names << QStringLiteral(":b%1").arg(i);
-                params.insert(QStringLiteral("b%1").arg(i), ids[i]);
-            }
-            db::Query q = c.exec(QStringLiteral("select id from wq_bookinfo where store_no=:s and id in (") +
-                                     names.join(u',') + u')',
-                                 params);
+            db::Query q =
+                c.exec(QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:s and id in (") +
+                           IdParams(chunk, params) + u')',
+                       params);
             while (q.next())
-                out.insert(q.value(0).toInt());
-        }
+                out.insert(q.value(0).toInt(), {q.value(1), q.value(2)});
+        });
         return out;
     };
-    const QSet<int> there = found(head, headStore);
-    if (there.isEmpty())
+    // Down, only a line on a title the head holds can name another book; up, a line on this store's
+    // own book names none unless the head holds the same book.
+    QHash<int, std::pair<QVariant, QVariant>> there;
+    if (download_) {
+        there = found(head, headStore);
+        if (there.isEmpty())
+            return {};
+    }
+    const QHash<int, std::pair<QVariant, QVariant>> here = found(local_, ctx_.ownStore);
+    if (here.isEmpty())
         return {};
-    const QSet<int> here = found(local_, ctx_.ownStore);
+    if (!download_)
+        there = found(head, headStore);
     if (!origins_)
         origins_.emplace(TitleOrigins(ctx_, headStore));
-    QStringList out;
+    std::vector<int> both;
     for (int id : ids)
-        if (there.contains(id) && here.contains(id) && origins_->of(id) == Origin::Own)
+        if (here.contains(id) && (!download_ || there.contains(id)))
+            both.push_back(id);
+    origins_->load(both);
+    QStringList out;
+    for (int id : both) {
+        const auto mine = here.value(id);
+        const auto it = there.constFind(id);
+        const HeadRow beside = it == there.constEnd()
+                                   ? HeadRow::Silent
+                                   : TitleBeside(mine.first, mine.second, it->first, it->second);
+        const Origins::Decision d = origins_->decide(id, beside);
+        if (d.fresh)
+            decided.push_back({id, d.origin});
+        if (d.origin == Origin::Own && beside != HeadRow::Same)
             out << QString::number(id);
+    }
     return out;
+}
+
+void OrderCopy::recordOrigins(const std::vector<std::pair<int, Origin>>& decided) {
+    for (const auto& [id, origin] : decided)
+        origins_->record(id, origin);
+}
+
+void OrderCopy::recordAlone(const std::vector<std::pair<int, Origin>>& decided) {
+    if (decided.empty())
+        return;
+    db::Transaction tx(local_);
+    recordOrigins(decided);
+    tx.commit();
 }
 
 void OrderCopy::fail(const QString& orderNo, const std::exception& e) const {
@@ -681,11 +721,14 @@ void OrderCopy::run() {
         const QVariantMap descKey{{"s", descStore}, {"o", newNo}, {"k", newKind}};
 
         std::vector<QVariantMap> lines = readLines(srcStore, srcNo);
+        // Whose the titles of its lines are, as decided for this order: recorded with it.
+        std::vector<std::pair<int, Origin>> decided;
         // Another store's order naming a title whose number this store uses for its own book stays
         // there unsent, named at every click, until the title is set right.
         if (download_ && o_.useThirdPlatform != u"1" && srcStore != ctx_.ownStore) {
-            const QStringList clashes = clashingTitles(srcStore, lines);
+            const QStringList clashes = clashingTitles(srcStore, lines, decided);
             if (!clashes.isEmpty()) {
+                recordAlone(decided);
                 if (ctx_.report)
                     ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
                                 clashes.join(u',') + QStringLiteral("本店是另一书目，未下取"));
@@ -695,8 +738,9 @@ void OrderCopy::run() {
         // The other way, this store's own book of a number the head uses for its own goes on no
         // order of the head's: the order is named and waits here unsent, all the click.
         if (!download_ && mapped_ && o_.useThirdPlatform != u"1") {
-            const QStringList clashes = clashingTitles(o_.centreNo, lines);
+            const QStringList clashes = clashingTitles(o_.centreNo, lines, decided);
             if (!clashes.isEmpty()) {
+                recordAlone(decided);
                 if (ctx_.report)
                     ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
                                 clashes.join(u',') + QStringLiteral("对方是另一书目，未上传"));
@@ -719,10 +763,12 @@ void OrderCopy::run() {
                 continue; // taken by an earlier run of the first pass
             const Found found = compareThere(descKey, lines);
             if (found == Found::Same) {
+                recordAlone(decided);
                 flagSource(srcStore, srcNo, flagAfter_);
                 continue;
             }
             if (found == Found::Other) {
+                recordAlone(decided);
                 reportOtherLines(ctx_, srcNo, newNo, download_);
                 if (ctx_.heldOrders)
                     ctx_.heldOrders->insert(heldKey);
@@ -755,6 +801,8 @@ void OrderCopy::run() {
         try {
             db::RunInRetriedTransaction(desc_, [&] {
                 written = 0;
+                if (download_)
+                    recordOrigins(decided);
                 if (undo)
                     undoPartial(descStore, newNo);
                 desc_.execSql(headInsert, head);
@@ -814,7 +862,14 @@ void OrderCopy::run() {
         } catch (const std::exception& e) {
             fail(srcNo, e);
         }
-        flagSource(srcStore, srcNo, flagAfter_);
+        {
+            // Up, this store's side is the source: the records go with the order's flag.
+            db::Transaction flag(src_);
+            if (!download_)
+                recordOrigins(decided);
+            flagSource(srcStore, srcNo, flagAfter_);
+            flag.commit();
+        }
         ++headCount;
         lineCount += written;
     }

@@ -1,12 +1,35 @@
 #include "exchange/Origin.h"
 
+#include "core/SqlText.h"
 #include "db/Connection.h"
+#include "exchange/RowCopy.h"
+
+#include <QStringList>
 
 namespace exchange {
 
+bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+               const QVariant& nameThere) {
+    return isbnHere.toString().trimmed() == isbnThere.toString().trimmed() &&
+           nameHere.toString().trimmed() == core::StripQuotes(nameThere.toString()).trimmed();
+}
+
+HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+                    const QVariant& nameThere) {
+    return SameTitle(isbnHere, nameHere, isbnThere, nameThere) ? HeadRow::Same : HeadRow::Other;
+}
+
+HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
+    for (qsizetype i = 0; i < here.size(); ++i)
+        if (core::StripQuotes(here[i]).trimmed() != core::StripQuotes(there.value(i)).trimmed())
+            return HeadRow::Other;
+    return HeadRow::Same;
+}
+
 Origins::Origins(const db::Connection& local, QString what, QString store, const QString& markName,
                  bool byMark, QSet<QString>* namedInClick)
-    : local_(local), what_(std::move(what)), store_(std::move(store)), namedInClick_(namedInClick) {
+    : local_(local), what_(std::move(what)), store_(std::move(store)), byMark_(byMark),
+      namedInClick_(namedInClick) {
     if (byMark) {
         const QVariant mark =
             local_.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", markName}});
@@ -29,6 +52,8 @@ std::optional<Origin> Origins::recorded(int id) {
     const auto it = known_.constFind(id);
     if (it != known_.constEnd())
         return *it;
+    if (unrecorded_.contains(id))
+        return std::nullopt;
     if (local_
             .scalar(QStringLiteral("select count(*) from wq_maxid where ctype=:c"),
                     {{"c", name(QStringLiteral("COPY"), id)}})
@@ -36,15 +61,59 @@ std::optional<Origin> Origins::recorded(int id) {
         known_.insert(id, Origin::Copy);
         return Origin::Copy;
     }
+    unrecorded_.insert(id);
     return std::nullopt;
 }
 
-Origin Origins::of(int id) {
+void Origins::load(const std::vector<int>& ids) {
+    std::vector<int> asked;
+    for (int id : ids)
+        if (!kept_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
+            asked.push_back(id);
+    ForEachIdChunk(asked, [this](const std::vector<int>& chunk) {
+        QVariantMap params;
+        QStringList names;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            names << QStringLiteral(":c%1").arg(i);
+            params.insert(QStringLiteral("c%1").arg(i), name(QStringLiteral("COPY"), chunk[i]));
+        }
+        QSet<int> copies;
+        db::Query q = local_.exec(
+            QStringLiteral("select max_id from wq_maxid where ctype in (") + names.join(u',') + u')', params);
+        while (q.next())
+            copies.insert(q.value(0).toInt());
+        for (int id : chunk) {
+            if (copies.contains(id))
+                known_.insert(id, Origin::Copy);
+            else
+                unrecorded_.insert(id);
+        }
+    });
+}
+
+Origins::Decision Origins::decide(int id, HeadRow head) {
     if (const std::optional<Origin> r = recorded(id))
-        return *r;
-    const Origin decided = mark_ && id > *mark_ ? Origin::Own : Origin::Copy;
-    record(id, decided);
-    return decided;
+        return {*r, false};
+    switch (head) {
+    case HeadRow::Same:
+        return {Origin::Copy, true};
+    case HeadRow::Other:
+        return {Origin::Own, true};
+    case HeadRow::Silent:
+        break;
+    }
+    if (!byMark_)
+        return {Origin::Own, true};
+    if (mark_ && id > *mark_)
+        return {Origin::Own, true};
+    return {Origin::Copy, false};
+}
+
+Origin Origins::of(int id, HeadRow head) {
+    const Decision d = decide(id, head);
+    if (d.fresh)
+        record(id, d.origin);
+    return d.origin;
 }
 
 void Origins::record(int id, Origin origin) {
@@ -60,6 +129,7 @@ void Origins::record(int id, Origin origin) {
         kept_.insert(id);
     else
         kept_.remove(id);
+    unrecorded_.remove(id);
     known_.insert(id, origin);
 }
 

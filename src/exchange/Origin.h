@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -18,13 +19,31 @@ namespace exchange {
 // partners from its own counter, so the row here of a number the head store also uses is either
 // the head's row come down (a copy, which takes the head's changes whatever was edited here since)
 // or this store's own (which no change, deletion or merge of the head's row of that number
-// touches, and which never stands for the head's row in an order or a stock figure).
+// touches, and which never stands for the head's row in an order or a stock figure unless the head
+// holds the same book under that number).
 enum class Origin { Copy, Own };
+
+// What the head's row of a number, as a pass has it at hand, says of this store's row of it.
+enum class HeadRow {
+    Same,   // the same title (ISBN and name) or partner (name, telephone and address)
+    Other,  // another one: this store's row is its own
+    Silent, // none, or one changed since this store's row could have come down: it cannot tell
+};
+
+// The other site's title of a number and this store's title of it are one book when their ISBN and
+// name agree (the name as a download writes it).
+bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+               const QVariant& nameThere);
+HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+                    const QVariant& nameThere);
+// A partner of the other site and this store's partner of its number are one when name, telephone
+// and address agree: a name alone is no origin.
+HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 
 // The one record of that decision, read by every pass of a click: one wq_maxid row per number,
 // "KEPT" + what + store + "-" + id for this store's own rows (as earlier releases marked them) and
 // "COPY" + what + store + "-" + id for copies. A pass writes a decision on `local` in the
-// transaction it has open, so it commits with the rows it guards.
+// transaction of the rows it guards, so it commits with them.
 class Origins {
 public:
     // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down;
@@ -35,14 +54,26 @@ public:
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);
+    // Reads the records of the numbers in one statement per chunk: `recorded` asks no more of them.
+    void load(const std::vector<int>& ids);
+
+    struct Decision {
+        Origin origin;
+        bool fresh; // decided now: to be recorded with the rows it guards
+    };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now and recorded. A row no pass recorded came before the record existed: above the counter of
-    // the head's rows come down it is this store's own (the head's has not come yet); at or below it,
-    // it is a copy, since every clash a download met was marked.
-    Origin of(int id);
+    // now from the head's row of it. Where that row cannot tell, the counter of the head's rows come
+    // down decides: above it the row is this store's own (the head's has not come yet), at or below
+    // it a copy, as before the record existed (the counter only rises, so that needs no record).
+    // Without a counter (only the titles on orders come) the row is kept as this store's own: that
+    // loses nothing. Nothing is written.
+    Decision decide(int id, HeadRow head);
+    // decide, a new decision recorded at once (in the transaction open on the local side).
+    Origin of(int id, HeadRow head);
+    // Whether this store's row of the number stands for the head's row of it in an order line or a
+    // stock figure: a copy does, this store's own only where the head holds the same book.
+    bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || head == HeadRow::Same; }
     void record(int id, Origin origin);
-    // Only the own numbers recorded when this object was made (no query per number).
-    bool keptOwn(int id) const { return kept_.contains(id); }
     // True the first time the number is named as a clash: once a click (once a pass without one).
     bool firstMention(int id);
 
@@ -51,9 +82,11 @@ private:
 
     const db::Connection& local_;
     QString what_, store_;
+    bool byMark_;
     std::optional<int> mark_;
     QSet<int> kept_;
     QHash<int, Origin> known_;
+    QSet<int> unrecorded_; // read and found without a record
     QSet<int> named_;
     QSet<QString>* namedInClick_;
 };

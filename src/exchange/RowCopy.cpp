@@ -173,4 +173,20 @@ void Summary(const TransContext& ctx, const QString& label, int count) {
         ctx.report(label + QStringLiteral("记录： ") + QString::number(count) + QStringLiteral(" 条"));
 }
 
+void ForEachIdChunk(const std::vector<int>& ids, const std::function<void(const std::vector<int>&)>& work) {
+    constexpr std::size_t chunk = 500;
+    for (std::size_t from = 0; from < ids.size(); from += chunk)
+        work(std::vector<int>(ids.begin() + std::ptrdiff_t(from),
+                              ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + chunk))));
+}
+
+QString IdParams(const std::vector<int>& chunk, QVariantMap& params) {
+    QStringList names;
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        names << QStringLiteral(":b%1").arg(i);
+        params.insert(QStringLiteral("b%1").arg(i), chunk[i]);
+    }
+    return names.join(u',');
+}
+
 } // namespace exchange

@@ -98,6 +98,11 @@ bool InsertOrUpdateSent(const db::Connection& desc, const QString& insert, const
 // given as SQL expressions over bound parameters ("cast(:book_id as integer)", ...).
 bool InsertIfMissing(const db::Connection& c, const QString& table, const QString& columns,
                      const QString& values, const QString& keyCondition, const QVariantMap& params);
+// Runs work on the numbers in chunks small enough for one statement's "in (...)" list.
+void ForEachIdChunk(const std::vector<int>& ids, const std::function<void(const std::vector<int>&)>& work);
+// ":b0,:b1,..." for a chunk of numbers, each bound in params.
+QString IdParams(const std::vector<int>& chunk, QVariantMap& params);
+
 // The routine's summary line, only when it copied something.
 void Summary(const TransContext& ctx, const QString& label, int count);
 

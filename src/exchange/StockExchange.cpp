@@ -7,6 +7,7 @@
 #include "exchange/RowCopy.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -201,14 +202,18 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     // skipped below.
     mark = mark.isEmpty() ? db::EarliestTimeText() : ShiftTimeText(mark, -300);
 
-    db::Query rows = src.exec(
-        QStringLiteral("select book_id,lib,lib_position,") +
-            db::TimeTextSql(src, QStringLiteral("sts_time")) +
-            QStringLiteral(" time_str from wq_libup where store_no=:store and lib_no=:lib and sts_time>=") +
-            db::TimeParamSql(src, QStringLiteral("mark")) + QStringLiteral(" order by sts_time"),
-        {{QStringLiteral("store"), store},
-         {QStringLiteral("lib"), sourceLib},
-         {QStringLiteral("mark"), db::TimeTextFor(src, mark)}});
+    // With the head's title of each row's book: where this store holds a title of that number no
+    // pass has decided yet, it tells whose that title is.
+    db::Query rows =
+        src.exec(QStringLiteral("select l.book_id,l.lib,l.lib_position,") +
+                     db::TimeTextSql(src, QStringLiteral("l.sts_time")) +
+                     QStringLiteral(" time_str,b.id,b.isbn,b.name from wq_libup l left join wq_bookinfo b on "
+                                    "b.store_no=l.store_no and b.id=l.book_id where l.store_no=:store and "
+                                    "l.lib_no=:lib and l.sts_time>=") +
+                     db::TimeParamSql(src, QStringLiteral("mark")) + QStringLiteral(" order by l.sts_time"),
+                 {{QStringLiteral("store"), store},
+                  {QStringLiteral("lib"), sourceLib},
+                  {QStringLiteral("mark"), db::TimeTextFor(src, mark)}});
 
     const QString time = db::TimeParamSql(desc, QStringLiteral("sts_time"));
     // Here the row holds the other site's figure: marked as its copy ("3"), it is never sent back.
@@ -223,40 +228,81 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
                        "sts_time,trans_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
                        ":lib_no,'0',") +
         time + QStringLiteral(",") + time + QStringLiteral(",'3')");
-    const QString hasBook =
-        QStringLiteral("select count(*) from wq_bookinfo where store_no=:store_no and id=:book_id");
+    const QString titlesHere =
+        QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:own and id in (");
 
     // This store's own books of the other store's numbers take none of its stock of its own book.
     Origins origins = TitleOrigins(ctx, store);
     CopyBatches batches(ctx, nullptr, {}, {}, {});
+    struct Row {
+        QVariantMap v;
+        int book;
+        QVariant isbnThere, nameThere;
+        bool titleThere;
+    };
+    std::vector<Row> chunk;
     int count = 0;
+    // A chunk of rows at a time: this store's titles of their books in one statement, their records
+    // in another.
+    const auto writeChunk = [&] {
+        std::vector<int> books;
+        for (const Row& r : chunk)
+            books.push_back(r.book);
+        QHash<int, std::pair<QVariant, QVariant>> here;
+        ForEachIdChunk(books, [&](const std::vector<int>& ids) {
+            QVariantMap params{{QStringLiteral("own"), ctx.ownStore}};
+            db::Query q = desc.exec(titlesHere + IdParams(ids, params) + u')', params);
+            while (q.next())
+                here.insert(q.value(0).toInt(), {q.value(1), q.value(2)});
+        });
+        std::vector<int> decided;
+        for (int book : books)
+            if (here.contains(book))
+                decided.push_back(book);
+        origins.load(decided);
+        for (Row& r : chunk) {
+            const auto it = here.constFind(r.book);
+            if (it == here.constEnd()) {
+                if (ctx.downOrderBook == u"1")
+                    continue;
+            } else {
+                batches.beforeWrite();
+                const HeadRow beside = r.titleThere
+                                           ? TitleBeside(it->first, it->second, r.isbnThere, r.nameThere)
+                                           : HeadRow::Silent;
+                if (!origins.standsFor(r.book, beside)) {
+                    if (origins.firstMention(r.book) && ctx.report)
+                        ctx.report(QStringLiteral("注意: 书目编号") + QString::number(r.book) +
+                                   QStringLiteral("本店是另一书目，对方的库存未下取"));
+                    continue;
+                }
+            }
+            batches.beforeWrite();
+            if (desc.execSql(update, r.v) == 0) {
+                try {
+                    desc.execSql(insert, r.v);
+                } catch (const db::DbError& e) {
+                    // The row is here with this very time: taken by an earlier call already.
+                    if (!e.isKeyViolation())
+                        throw;
+                    continue;
+                }
+            }
+            batches.written({}, {});
+            ++count;
+        }
+        chunk.clear();
+    };
     while (rows.next()) {
         QVariantMap v = libKey(ctx.ownStore, rows.value(0), target);
-        if (ctx.downOrderBook == u"1" && desc.scalar(hasBook, v).toInt() == 0)
-            continue;
-        if (origins.keptOwn(rows.value(0).toInt())) {
-            if (origins.firstMention(rows.value(0).toInt()) && ctx.report)
-                ctx.report(QStringLiteral("注意: 书目编号") + rows.value(0).toString() +
-                           QStringLiteral("本店是另一书目，对方的库存未下取"));
-            continue;
-        }
         v.insert(QStringLiteral("lib"), rows.value(1));
         v.insert(QStringLiteral("lib_position"), rows.value(2));
         v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, rows.value(3).toString()));
-        batches.beforeWrite();
-        if (desc.execSql(update, v) == 0) {
-            try {
-                desc.execSql(insert, v);
-            } catch (const db::DbError& e) {
-                // The row is here with this very time: taken by an earlier call already.
-                if (!e.isKeyViolation())
-                    throw;
-                continue;
-            }
-        }
-        batches.written({}, {});
-        ++count;
+        chunk.push_back({v, rows.value(0).toInt(), rows.value(5), rows.value(6), !rows.value(4).isNull()});
+        if (int(chunk.size()) >= std::max(1, ctx.rowsPerCommit))
+            writeChunk();
     }
+    writeChunk();
     batches.flush();
     Summary(ctx, QStringLiteral("库存表下取"), count);
 }

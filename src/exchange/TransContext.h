@@ -2,13 +2,23 @@
 
 #include <QSet>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <stdexcept>
+#include <vector>
 
 namespace db {
 class Connection;
 }
 
 namespace exchange {
+
+// Ends a run quietly after a routine has written its own failure lines to the memo; the
+// window writes the exception's text as a last line.
+class TransAbort : public std::runtime_error {
+public:
+    explicit TransAbort(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
 
 // The connections one copy step works on, as the exchange window has them assigned: the source
 // side (read, then flagged) and the destination side swap between upload and download, the
@@ -18,6 +28,12 @@ struct TransSides {
     db::Connection* desc = nullptr;   // TQ_Desc
     db::Connection* local = nullptr;  // TQ_Local, TQ_Store: this store's database
     db::Connection* remote = nullptr; // TQ_TempDesc: the other site
+};
+
+// A row of the other site's change queue a pass named and left unapplied, by its key and time.
+struct NamedChange {
+    QVariantMap key;
+    QString time;
 };
 
 // What the per-table routines need of the window: the sides, the options and the memo.
@@ -38,6 +54,10 @@ struct TransContext {
     // The titles and partners of this store's own a pass of this click named as clashes with the
     // other site's of their numbers: each is named once a click. Null: once a pass.
     QSet<QString>* namedClashes = nullptr;
+    // The head's deletions and merges of titles this store keeps as its own that a pass of this
+    // click named: settled at the click's end, once its report stands, so that a click that dies
+    // names them again. Null: settled with their batch.
+    std::vector<NamedChange>* namedChanges = nullptr;
 };
 
 } // namespace exchange

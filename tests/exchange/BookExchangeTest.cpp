@@ -355,3 +355,106 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsOnlyWithItsIsbnAndName) {
         peer_->db().execSql("delete from jx_uptbooklist");
     }
 }
+
+// With only the titles on orders coming down there is no counter of the head's titles: a title here
+// of a head number no pass decided is this store's own unless it is the head's book. The head's
+// correction, deletion and merge of its title of the number, met first by the change passes, leave
+// this store's own book and its stock alone, each named; a copy that came down with an order takes
+// the head's correction. A third store's titles of the numbers, written first, stay as they are.
+TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNumber) {
+    struct Case {
+        const char* queueKind;
+        const char* mode;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"0", "4", "注意: 书目编号5本店已有“本店书5”，总店的“总店书5改”未下取"},
+        {"1", "6", "注意: 书目编号5本店已有“本店书5”，总店删除其同号书目，本店的未删除"},
+        {"4", "7", "注意: 书目编号5本店已有“本店书5”，总店合并其同号书目，本店的未合并"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        for (db::Connection* site : {&WQdb(), &peer_->db()}) {
+            site->execSql("delete from wq_bookinfo");
+            site->execSql("delete from wq_libup");
+            site->execSql("delete from jx_uptbooklist");
+            addTitle(*site, QStringLiteral("00005"), 5, QStringLiteral("三店书"), 10, "1");
+        }
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
+        addTitle(WQdb(), kOwn, 5, QStringLiteral("本店书5"), 10, "0");
+        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,5,1,7,'0')",
+                       {{"s", kOwn}});
+        addTitle(WQdb(), kOwn, 6, QStringLiteral("总店书6"), 10, "1");
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values('COPYBOOK00009-6',6)");
+        if (c.mode == std::string("4"))
+            addTitle(peer_->db(), kCentre, 5, QStringLiteral("总店书5改"), 10, "1");
+        addTitle(peer_->db(), kCentre, 6, QStringLiteral("总店书6改"), 12, "1");
+        queue(peer_->db(), 5, c.queueKind, 6, "2026-12-01 10:00:00.1000");
+        queue(peer_->db(), 6, "0", 0, "2026-12-01 10:00:00.2000");
+        report_.clear();
+        TransContext ctx = download();
+        ctx.downOrderBook = QStringLiteral("1");
+        exchange::TransBookInfo(ctx, options_, kCentre, c.mode);
+        if (c.mode != std::string("4"))
+            exchange::TransBookInfo(ctx, options_, kCentre, "4");
+        EXPECT_EQ(report_.count(QString::fromUtf8(c.named)), 1) << report_.join('\n').toStdString();
+        EXPECT_EQ(
+            value(WQdb(),
+                  "select list(b.id||b.name||'='||coalesce(l.lib,0)) from (select id,name from wq_bookinfo "
+                  "where store_no=:s order by id) b left join wq_libup l on l.store_no=:s and "
+                  "l.book_id=b.id and l.lib_no=1",
+                  {{"s", kOwn}})
+                .toString(),
+            "5本店书5=7,6总店书6改=0");
+        EXPECT_EQ(value(WQdb(), "select list(name) from wq_bookinfo where store_no='00005'").toString(),
+                  "三店书");
+    }
+}
+
+// A number this store had kept for its own book whose book went here since: the head's title of it
+// that comes down with an order is the head's copy from then on, and takes the head's correction.
+TEST_F(BookExchangeTest, ANumberKeptForABookThatWentHereTakesTheHeadsTitleForGood) {
+    setMark(WQdb(), "CLIENTR" + kCentre, 8);
+    setMark(WQdb(), "KEPTBOOK" + kCentre + "-3", 3);
+    addTitle(peer_->db(), kCentre, 3, QStringLiteral("丙"), 10, "1");
+    peer_->db().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,trans_flag,order_date) "
+                        "values(:s,'S1',8,'S','0',current_timestamp)",
+                        {{"s", kCentre}});
+    peer_->db().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id) values(:s,'S1',1,3)",
+                        {{"s", kCentre}});
+    TransContext ctx = download();
+    ctx.downOrderBook = QStringLiteral("1");
+    exchange::DownloadOrderBooks(ctx, options_, kCentre);
+    ASSERT_EQ(
+        value(WQdb(), "select name from wq_bookinfo where store_no=:s and id=3", {{"s", kOwn}}).toString(),
+        "丙");
+
+    peer_->db().execSql("update wq_bookinfo set name='丙改' where id=3");
+    queue(peer_->db(), 3, "0", 0, "2026-12-01 10:00:00.1000");
+    report_.clear();
+    exchange::TransBookInfo(ctx, options_, kCentre, "4");
+    EXPECT_EQ(
+        value(WQdb(), "select name from wq_bookinfo where store_no=:s and id=3", {{"s", kOwn}}).toString(),
+        "丙改")
+        << report_.join('\n').toStdString();
+}
+
+// The titles of the head's orders come in one batch: a title failing in it leaves no record of the
+// batch's decisions, as it leaves none of its titles.
+TEST_F(BookExchangeTest, AFailingOrderBookLeavesNoRecordOfItsBatch) {
+    setMark(WQdb(), "CLIENTR" + kCentre, 8);
+    addTitle(WQdb(), kOwn, 3, QStringLiteral("本店书"), 10, "0");
+    for (int id : {3, 4})
+        addTitle(peer_->db(), kCentre, id, QStringLiteral("总店书%1").arg(id), 10, "1");
+    peer_->db().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,trans_flag,order_date) "
+                        "values(:s,'D1',8,'D','0',current_timestamp)",
+                        {{"s", kCentre}});
+    for (int id : {3, 4})
+        peer_->db().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id) values(:s,'D1',:q,:q)",
+                            {{"s", kCentre}, {"q", id}});
+    WQdb().execSql("alter table wq_bookinfo add constraint ck_no_four check (id<>4)");
+    TransContext ctx = download();
+    ctx.downOrderBook = QStringLiteral("1");
+    EXPECT_THROW(exchange::DownloadOrderBooks(ctx, options_, kCentre), exchange::TransAbort);
+    EXPECT_EQ(value(WQdb(), "select count(*) from wq_maxid where ctype like '%BOOK00009-%'").toInt(), 0);
+}

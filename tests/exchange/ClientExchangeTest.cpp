@@ -142,6 +142,7 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     addClient(peer_->db(), kCentre, 30, "C", QStringLiteral("新名"), "1");
     addClient(peer_->db(), kCentre, 31, "C", QStringLiteral("新名"), "1");
     addClient(WQdb(), kOwn, 30, "C", QStringLiteral("旧名"), "1");
+    setMark(WQdb(), "COPYCLIENT" + kCentre + "-30", 30); // the head's 30 came down
     addClient(WQdb(), kOwn, 31, "C", QStringLiteral("本地新"), "0");
     addClient(WQdb(), QStringLiteral("00013"), 40, "M", QStringLiteral("他店会员"), "1", "M8");
     addClient(WQdb(), QStringLiteral("00012"), 40, "M", QStringLiteral("会员"), "1", "M9");
@@ -164,7 +165,8 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     EXPECT_EQ(text(peer_->db(), "select list(store_no||'/'||repl_book_id) from (select store_no,repl_book_id "
                                 "from jx_uptbooklist where trans_flag='0' order by store_no,sts_time)"),
               "00001/12,00002/9,00002/13");
-    EXPECT_EQ(report_, QStringList({"客户/会员表下传修改记录： 2 条", "客户/会员表下传删除记录： 2 条"}));
+    EXPECT_EQ(report_, QStringList({"注意: 客户/供应商/会员编号31本店已有“本地新”，总店的“新名”未下取",
+                                    "客户/会员表下传修改记录： 1 条", "客户/会员表下传删除记录： 2 条"}));
 }
 
 TEST_F(ClientExchangeTest, MemosAndPrepaymentsGoUpOnce) {
@@ -319,4 +321,45 @@ TEST_F(ClientExchangeTest, APartnersRecordThatCannotBeWrittenLeavesNoneOfItsBatc
                    "select list(store_no||name) from (select store_no,name from wq_client where id=12 "
                    "order by store_no)"),
               "00001本店乙,00002他店");
+}
+
+// Partners here of the head's numbers no pass decided, at or below the counter of the head's
+// partners come down (as an earlier release left them, when a partner of the same name counted as
+// the head's): the head's change of its partner is taken only by a partner of its name, telephone
+// and address; another is this store's own, kept and named. A third store's partners of the
+// numbers, at both sites first, stay as they are.
+TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyItsCopy) {
+    for (db::Connection* site : {&WQdb(), &peer_->db()})
+        for (int id : {1025, 1026})
+            addClient(*site, QStringLiteral("00005"), id, "C", QStringLiteral("三店"), "1");
+    setMark(WQdb(), "CLIENT" + kCentre, 1100);
+    addClient(peer_->db(), kCentre, 1025, "C", QStringLiteral("新华书店改"), "1");
+    addClient(peer_->db(), kCentre, 1026, "C", QStringLiteral("人民书店"), "1");
+    peer_->db().execSql("update wq_client set phone='021-1' where store_no=:s and id=1025", {{"s", kCentre}});
+    peer_->db().execSql("update wq_client set phone='010-1',remark='改' where store_no=:s and id=1026",
+                        {{"s", kCentre}});
+    addClient(WQdb(), kOwn, 1025, "C", QStringLiteral("新华书店"), "1");
+    addClient(WQdb(), kOwn, 1026, "C", QStringLiteral("人民书店"), "1");
+    WQdb().execSql("update wq_client set phone='0571-888' where store_no=:s and id=1025", {{"s", kOwn}});
+    WQdb().execSql("update wq_client set phone='010-1' where store_no=:s and id=1026", {{"s", kOwn}});
+    queue(peer_->db(), 1025, "5", 9, "2026-12-01 10:00:00.1000");
+    queue(peer_->db(), 1026, "5", 9, "2026-12-01 10:00:00.2000");
+    const QString third = QStringLiteral(
+        "select list(id||name) from (select id,name from wq_client where store_no='00005' order by id)");
+    const QString others = text(WQdb(), third);
+
+    exchange::TransClient(download(), options_, kCentre, "4");
+    EXPECT_EQ(report_,
+              QStringList({"注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取",
+                           "客户/会员表下传修改记录： 1 条"}));
+    EXPECT_EQ(text(WQdb(),
+                   "select list(id||name||phone||coalesce(remark,'')) from (select id,name,phone,remark "
+                   "from wq_client where store_no=:s and id>1000 order by id)",
+                   {{"s", kOwn}}),
+              "1025新华书店0571-888,1026人民书店010-1改");
+    EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
+                           "'%CLIENT00009-%' order by ctype)"),
+              "COPYCLIENT00009-1026,KEPTCLIENT00009-1025");
+    for (db::Connection* site : {&WQdb(), &peer_->db()})
+        EXPECT_EQ(text(*site, third), others);
 }

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 using exchange::OrderOptions;
@@ -985,4 +986,61 @@ TEST_F(OrderExchangeTest, OrderSavedDuringTheCopyWaitsForTheNextRun) {
     run(false, kOwn, 0);
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sell"), 2);
     EXPECT_EQ(count(peer_->db(), "select count(*) from wq_sellmemo"), 2);
+}
+
+// The branch's returns to the head store, its titles' numbers counted from its own counter past the
+// head's titles come down (10): a line goes up on a title the head holds as the same book (ISBN and
+// name), whether it came down or was met first here, or this store's own filed at the head; a line
+// on this store's own book where the head holds another book of the number, or none, holds its
+// order back, named. Each decision is recorded. A third store's titles of the numbers, at both sites
+// first, stay as they are.
+TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) {
+    const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
+                  {{"s", store}, {"id", id}, {"i", QStringLiteral("9787%1").arg(id)}, {"n", name}});
+    };
+    for (db::Connection* site : {&WQdb(), &peer_->db()})
+        for (int id : {11, 12, 13, 14})
+            title(*site, QStringLiteral("00005"), id, QStringLiteral("三店书"));
+    setCounter(WQdb(), "BOOKINFO" + kCentre, 10);
+    setCounter(WQdb(), "KEPTBOOK" + kCentre + "-14", 14);
+    for (const auto& [id, here, there] :
+         {std::tuple{11, "总店书11", "总店书11"}, std::tuple{12, "本店书12", "总店书12"},
+          std::tuple{13, "本店书13", ""}, std::tuple{14, "本店书14", "本店书14"}}) {
+        title(WQdb(), kOwn, id, QString::fromUtf8(here));
+        if (*there)
+            title(peer_->db(), kCentre, id, QString::fromUtf8(there));
+    }
+    addOrder(WQdb(), false, kOwn, "B1", kProviderL, "B", {{11, 1, 1}, {12, 2, 1}});
+    addOrder(WQdb(), false, kOwn, "B2", kProviderL, "B", {{13, 1, 1}});
+    addOrder(WQdb(), false, kOwn, "B3", kProviderL, "B", {{11, 3, 1}});
+    addOrder(WQdb(), false, kOwn, "B4", kProviderL, "B", {{14, 4, 1}});
+    const QString others = text(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'") +
+                           '|' +
+                           text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'");
+
+    run(false, kCentre, 2);
+    EXPECT_EQ(
+        report_.filter("注意").join('\n').toStdString(),
+        "注意: 单号B1的书目编号12对方是另一书目，未上传\n注意: 单号B2的书目编号13对方是另一书目，未上传");
+    EXPECT_EQ(text(WQdb(),
+                   "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
+                   "where store_no=:s order by 1)",
+                   {{"s", kOwn}}),
+              "B10,B20,B31,B41");
+    EXPECT_EQ(text(peer_->db(),
+                   "select list(book_id||'='||lib) from (select book_id,lib from wq_libup where store_no=:s "
+                   "order by 1)",
+                   {{"s", kCentre}}),
+              "11=3,14=4");
+    EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
+                           "'%BOOK00009-%' order by max_id)"),
+              "COPYBOOK00009-11,KEPTBOOK00009-12,KEPTBOOK00009-13,KEPTBOOK00009-14");
+    EXPECT_EQ(text(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'") + '|' +
+                  text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'"),
+              others);
+
+    report_.clear();
+    run(false, kCentre, 2);
+    EXPECT_EQ(report_.filter("注意").size(), 2) << "the held orders are named at every run";
 }

@@ -246,6 +246,7 @@ TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
 
     report_.clear();
     addStock(peer_->db(), kPeerStore, 5, 3, 2, "2026-12-01 10:01:00.0000");
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,name) values('00002',1,'甲')");
     ctx.downOrderBook = QStringLiteral("1");
     peer_->db().execSql(
         "update wq_libup set lib=99,sts_time=cast('2026-12-01 10:02:00.0000' as timestamp) where book_id=1");
@@ -573,5 +574,67 @@ TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
         SCOPED_TRACE(s.what);
         s.act();
         EXPECT_EQ(exchange::StockDownloadStart(download(), "00002-3"), QString::fromLatin1(s.start));
+    }
+}
+
+// The head's stock of a number this store holds a title of, no pass having decided whose: it comes
+// into the copy warehouse only when the head's title is the same book (ISBN and name), at or below
+// the counter of its titles come down as well as above, with all titles or only those on orders
+// coming down. Another book here is this store's own: named once, its stock untouched; each
+// decision is recorded. A third store's titles and stock of the numbers, written first, stay as they are.
+TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
+    for (const char* orderBooks : {"0", "1"}) {
+        SCOPED_TRACE(orderBooks);
+        for (db::Connection* site : {&WQdb(), &peer_->db()}) {
+            site->execSql("delete from wq_libup");
+            site->execSql("delete from wq_bookinfo");
+            for (int id : {5, 6})
+                site->execSql(
+                    "insert into wq_bookinfo(store_no,id,isbn,name) values('00005',:id,'97805','三店书')",
+                    {{"id", id}});
+            addStock(*site, QStringLiteral("00005"), 5, 3, 1, "2026-12-01 09:00:00.0000");
+        }
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%'");
+        WQdb().execSql(
+            "update or insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9) matching (ctype)");
+        WQdb().execSql(
+            "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
+        peer_->db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
+        peer_->db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,' 97806','总店书6')");
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97805','本店书5')");
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
+        addStock(WQdb(), kOwn, 5, 1, 7, "2026-12-01 09:00:00.0000");
+        for (int id : {5, 6})
+            addStock(peer_->db(), kPeerStore, id, 3, 40, "2026-12-01 10:00:00.0000");
+        const QString others = WQdb()
+                                   .scalar("select list(store_no||book_id||'='||lib) from wq_libup where "
+                                           "store_no='00005'")
+                                   .toString();
+
+        TransContext ctx = download();
+        ctx.downOrderBook = QString::fromLatin1(orderBooks);
+        for (int round = 1; round <= 2; ++round) {
+            report_.clear();
+            exchange::TransStock(ctx, "00002-3", "3");
+            EXPECT_EQ(report_.count("注意: 书目编号5本店是另一书目，对方的库存未下取"), 1) << round;
+        }
+        EXPECT_EQ(
+            WQdb()
+                .scalar("select list(book_id||'/'||lib_no||'='||lib) from (select book_id,lib_no,lib from "
+                        "wq_libup where store_no=:s order by 1,2)",
+                        {{"s", kOwn}})
+                .toString(),
+            "5/1=7,6/9=40");
+        EXPECT_EQ(WQdb()
+                      .scalar("select list(ctype) from (select ctype from wq_maxid where ctype like "
+                              "'%BOOK00002-%' order by ctype)")
+                      .toString(),
+                  "COPYBOOK00002-6,KEPTBOOK00002-5");
+        EXPECT_EQ(WQdb()
+                      .scalar("select list(store_no||book_id||'='||lib) from wq_libup where store_no='00005'")
+                      .toString(),
+                  others);
     }
 }

@@ -783,11 +783,48 @@ TEST_F(OwnRowsClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBoo
               "1250 总店书1250 1=50, 1255 总店书1255改 1=50, 1258 总店书1258改 1=50");
 }
 
+// The head deletes one title and merges another whose numbers the branch keeps for its own books.
+// The click that names them stops before its end, as a power cut would: the next click names them
+// again, and the one after names nothing. The branch's books stay with their stock throughout, and
+// a third store's titles of the numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, AKeptTitlesDeletionOrMergeNamedInAStoppedClickIsNamedAgain) {
+    morning("head.fdb");
+    setMark(WQdb(), "BOOKINFO" + kHead, 1250);
+    for (db::Connection* site : {&WQdb(), &head()})
+        for (int id : {1250, 1256, 1257})
+            title(*site, kOther, id, "三店书", 3);
+    title(head(), kHead, 1250, "总店书1250", 50);
+    title(WQdb(), own_, 1250, "总店书1250", 4);
+    title(WQdb(), own_, 1256, "分店书乙", 20);
+    title(WQdb(), own_, 1257, "分店书丙", 3);
+    queueFor(head(), own_, 1256, 0, "1", 1);
+    queueFor(head(), own_, 1257, 1250, "4", 2);
+    const std::string others = books(WQdb(), kOther, 1250, 1257);
+    const QStringList named{"注意: 书目编号1256本店已有“分店书乙”，总店删除其同号书目，本店的未删除",
+                            "注意: 书目编号1257本店已有“分店书丙”，总店合并其同号书目，本店的未合并"};
+
+    const QString stopped = click(false, true);
+    ASSERT_TRUE(stopped.contains("stopped")) << stopped.toStdString();
+    const QString next = click(false);
+    for (const QString& report : {stopped, next})
+        for (const QString& line : named)
+            EXPECT_EQ(report.count(line), 1) << report.toStdString();
+    EXPECT_EQ(queue(own_), "11,41");
+    const QString last = click(false);
+    EXPECT_TRUE(last.contains("数据传送完毕！")) << last.toStdString();
+    EXPECT_FALSE(last.contains("本店已有")) << last.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1257),
+              "1250 总店书1250 1=4 9=50, 1256 分店书乙 1=20, 1257 分店书丙 1=3");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(books(*site, kOther, 1250, 1257), others);
+}
+
 // The branch sells its own book 35 to the head and returns one to it; the head has a book 35 of
 // its own. Neither order goes on the head's book: each is named and stays unsent, at this click and
-// the next, while the branch's sale of its copy of the head's 30 goes up. The head's stock comes
-// down after into the copy warehouse 9: of its 30, never of its 35 onto the branch's own. A third
-// store's titles, stock and orders of those numbers, at both sites first, stay as they are.
+// the next, while the branch's sale of its copy of the head's 30 goes up. Its sale of its own 36,
+// a number the head has no book of, waits the same way: the head holds no stock of a book it lacks. The
+// head's stock comes down after into the copy warehouse 9: of its 30, never of its 35 onto the branch's own.
+// A third store's titles, stock and orders of those numbers, at both sites first, stay as they are.
 TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfItsNumber) {
     morning("head.fdb");
     setMark(WQdb(), "BOOKINFO" + kHead, 30);
@@ -804,7 +841,7 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
     order(WQdb(), own_, "wq_sell", "S35", "S", kHeadAsClient, 35, 1);
     order(WQdb(), own_, "wq_loading", "B35", "B", kHeadAsSupplier, 35, 1);
     order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, 30, 1);
-    // Its own 36, of a number the head has no book of (a third store's 36 is there), goes up.
+    // Its own 36, of a number the head has no book of (a third store's 36 is there).
     title(WQdb(), own_, 36, "分店书36", 4);
     order(WQdb(), own_, "wq_sell", "S36", "S", kHeadAsClient, 36, 1);
     const std::string others = books(WQdb(), kOther, 30, 36) + " | " + orders(WQdb(), kOther);
@@ -814,13 +851,15 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
         const QString report = click(false);
         EXPECT_FALSE(report.contains("有错")) << report.toStdString();
         EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
-        for (const char* no : {"S35", "B35"})
-            EXPECT_EQ(report.count(QStringLiteral("注意: 单号%1的书目编号35对方是另一书目，未上传")
-                                       .arg(QString::fromLatin1(no))),
+        for (const char* no : {"S35", "B35", "S36"})
+            EXPECT_EQ(report.count(QStringLiteral("注意: 单号%1的书目编号%2对方是另一书目，未上传")
+                                       .arg(QString::fromLatin1(no), QString::fromLatin1(no).mid(1))),
                       1)
                 << report.toStdString();
-        EXPECT_EQ(orders(WQdb(), own_), "B35/B/0 S30/S/1 S35/S/0 S36/S/1");
-        EXPECT_FALSE(report.contains("书目编号36")) << report.toStdString();
+        EXPECT_EQ(orders(WQdb(), own_), "B35/B/0 S30/S/1 S35/S/0 S36/S/0");
+        EXPECT_EQ(
+            text(head(), "select count(*) from wq_libup where book_id=36 and store_no=:s", {{"s", kHead}}),
+            "0");
         // The head's stock of its 35 is untouched; of its 30 one copy came in with the branch's sale.
         EXPECT_EQ(books(head(), kHead, 30, 35), "30 总店书30 1=51, 35 总店书35 1=100");
         EXPECT_EQ(

@@ -353,6 +353,12 @@ TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesI
     WQdb().execSql(
         "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_num) values(:s,'HN2',2,9,1)",
         {{"s", kOwn}});
+    // The head's title 2 is here as its copy, which no pass recorded: that decision goes with the
+    // order that made it.
+    for (const auto& [site, store] : {std::pair{&WQdb(), kOwn}, std::pair{&peer_->db(), kCentre}})
+        site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,2,'97872','乙')",
+                      {{"s", store}});
+    const QString copies = QStringLiteral("select count(*) from wq_maxid where ctype='COPYBOOK00009-2'");
 
     EXPECT_THROW(run(true, kCentre, 3), exchange::TransAbort);
     EXPECT_EQ(report_, (QStringList{"下取单据有错,注意重传!", "单号:N2"}));
@@ -363,6 +369,7 @@ TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesI
     EXPECT_EQ(text(peer_->db(),
                    "select list(trans_flag,'') from (select trans_flag from wq_sell order by order_no)"),
               "100");
+    EXPECT_EQ(count(WQdb(), copies), 0);
 
     WQdb().execSql("delete from wq_loadmemo where order_no='HN2'");
     report_.clear();
@@ -372,6 +379,7 @@ TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesI
     EXPECT_EQ(stock(WQdb(), kOwn, 1, 4), 8);
     EXPECT_EQ(stock(WQdb(), kOwn, 2, 4), 8);
     EXPECT_EQ(report_.value(0), "进货/报订表下取新增记录： 2 条");
+    EXPECT_EQ(count(WQdb(), copies), 1);
 }
 
 // Any order found at the destination, not only the first of a call, whatever its kind and

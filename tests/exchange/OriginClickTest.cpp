@@ -492,9 +492,9 @@ protected:
 // The day once with every click whole, and once with each of its four clicks killed (SIGKILL) at
 // stop points between a batch and its records, the record of whose a title or partner is among
 // them, then clicked again: both sites end with every row and record of the day without kills. A
-// quiet click after the day (and the click that sends the head's customer back up) writes nothing. At the end
-// the branch's own books are its own: the head's correction, sale and stock of its book of their number left
-// them alone.
+// quiet click after the day (and after the click that sends the head's customer back up) writes
+// nothing. At the end the branch's own books are its own: the head's correction, sale and stock of
+// its book of their number left them alone, and its returns of them stayed here.
 TEST_F(KilledChainTest, ADayOfKilledClicksInOrderBookModeEndsLikeTheDayWithout) {
     const QString records =
         QStringLiteral("new.ctype starting with 'COPY' or new.ctype starting with 'KEPT'");

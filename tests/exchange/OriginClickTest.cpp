@@ -1,0 +1,539 @@
+// Whose each title is, through whole clicks of the exchange window between a branch (this
+// database) and its head store (a second installation database), in both ways the head's titles
+// come down: all of them, or only those on the head's orders for the branch (按分发单下取书目).
+// Both stores number titles from their own counters, so a number here is either the head's copy
+// or the branch's own book, and no pass may take one for the other.
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "core/Stock.h"
+#include "core/WQdata.h"
+#include "exchange/Fm_NetTrans.h"
+#include "support/PeerSite.h"
+#include "support/SharedDbTest.h"
+#include "support/StoreMirror.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTextStream>
+#include <optional>
+#include <vector>
+
+using core::G;
+
+namespace {
+
+const QString kHead = QStringLiteral("00009");
+const QString kSecondHead = QStringLiteral("00007"); // a further head store of the same site
+const QString kOther = QStringLiteral("00005");      // a third store whose rows share the numbers
+
+// The branch's partner numbers for the head store and the head store's for the branch.
+constexpr int kHeadAsSupplier = 11, kHeadAsClient = 12, kBranchAtHead = 21, kBranchAsSupplierAtHead = 22;
+
+// The window as the branch has it, connecting the head store's database file.
+class BranchWindow : public exchange::TFm_NetTrans {
+public:
+    explicit BranchWindow(QStringList head) : head_(std::move(head)) {}
+
+protected:
+    void ConnectDesc() override {
+        Database_Desc.params() = head_;
+        Database_Desc.open();
+    }
+
+private:
+    QStringList head_;
+};
+
+// One click of the branch's window, 传送校验 as given; the report it wrote.
+QString Click(const QStringList& head, bool check) {
+    BranchWindow window(head);
+    window.cbx_CheckTrans->setChecked(check);
+    window.Btn_TransClick();
+    return window.Report->toPlainText();
+}
+
+// A click as a process of its own, as a workstation runs it: the branch's database args[0], the
+// head's args[1], the program folder args[2]. Prints the report, then "clicked".
+int ClickAsWorkstation(const QStringList& args) {
+    auto data = test::OpenWorkstation(args.value(0), args.value(2));
+    if (!data)
+        return 2;
+    G().Gi_LibNo = 1;
+    QTextStream out(stdout);
+    out << Click(test::EmbeddedParams(args.value(1)), false) << "\nclicked\n";
+    return 0;
+}
+const bool kClickWorker = test::RegisterWorker("branch-click", ClickAsWorkstation);
+
+// How the head's titles come down.
+struct DownMode {
+    const char* name;
+    const char* orderBooks; // TRANS_DOWNORDERBOOK
+    bool check;             // 传送校验
+};
+void PrintTo(const DownMode& m, std::ostream* os) {
+    *os << m.name;
+}
+
+class OriginSites : public test::SharedDbTest {
+protected:
+    void SetUp() override {
+        test::SharedDbTest::SetUp();
+        G().Gs_OperatorId = QStringLiteral("01");
+        G().Gi_LibNo = 1;
+        own_ = G().Gs_StoreNo;
+        branchPath_ = databasePath();
+    }
+    void TearDown() override {
+        head_.reset();
+        test::SharedDbTest::TearDown();
+    }
+    // A chain in the morning: the branch set up for its head store (a fresh database file), both
+    // sites holding the template's partners; the head's titles come down as `orderBooks` says.
+    void morning(const QString& headFile, const QString& orderBooks) {
+        head_.reset();
+        head_ = test::PeerSite::Firebird(tempPath(headFile), kHead);
+        core::SetConfigValue("SERVERIP", "10.1.1.1");
+        core::SetConfigValue("DATABASETYPE", "Intrbase");
+        core::SetConfigValue("INTERBASEPATH", "/srv/head.fdb");
+        core::SetConfigValue("CENTERNO", kHead);
+        core::SetConfigValue("ORDERHEAD" + kHead, "H");
+        core::SetConfigValue("TRANS_DOWNORDERBOOK", orderBooks);
+        core::SetConfigValue("TRANSSEL_CHECK", "0");
+        WQdb().execSql("update wq_client set trans_flag='1'");
+        for (const auto& [name, value] :
+             std::vector<std::pair<QString, int>>{{"CLIENT" + kHead, 1000},
+                                                  {"BOOKINFO" + kHead, 1249},
+                                                  {"LIBUP" + kHead + "-1", 9},
+                                                  {"PROVIDERL" + kHead, kHeadAsSupplier},
+                                                  {"CLIENTL" + kHead, kHeadAsClient},
+                                                  {"CLIENTR" + kHead, kBranchAtHead},
+                                                  {"PROVIDERR" + kHead, kBranchAsSupplierAtHead}})
+            setMark(WQdb(), name, value);
+    }
+    // This test's branch database from now on: a fresh copy of the template, of the same store.
+    void freshBranch(const QString& file) {
+        WQdb().close();
+        branchPath_ = tempPath(file);
+        ASSERT_TRUE(QFile::copy(test::TemplateDatabasePath(), branchPath_));
+        QFile::setPermissions(branchPath_, QFile::ReadOwner | QFile::WriteOwner);
+        WQdb().params() = test::EmbeddedParams(branchPath_);
+        WQdb().open();
+    }
+    db::Connection& head() { return head_->db(); }
+    QString click(bool check = false) { return Click(head_->params(), check); }
+
+    // A click as a process of its own with both database files closed here; with a stop point on
+    // the branch's database it is killed there (SIGKILL). Whole: its report; killed: nothing.
+    QString clickAsProcess(const std::optional<test::StopPoint>& stop) {
+        if (stop)
+            test::SetStopPoint(WQdb(), *stop);
+        else
+            test::ClearStopPoint(WQdb());
+        head().close();
+        WQdb().close();
+        core::CloseCounterConnection();
+        QProcess worker;
+        worker.setStandardErrorFile(tempPath("click.err"));
+        QString report;
+        {
+            test::Reaper reaper({&worker});
+            const auto start = [&] {
+                test::StartWorker(worker, "branch-click", {branchPath_, head_->path(), dir_.path()},
+                                  workerEnvironment());
+            };
+            if (stop) {
+                EXPECT_EQ(test::KillAtStopPoint(worker, start, branchPath_, workerEnvironment()),
+                          test::StopOutcome::Killed)
+                    << "stop on " << stop->table.toStdString() << " " << stop->when.toStdString();
+            } else {
+                start();
+                EXPECT_TRUE(test::WaitForEvents({&worker}, [&] {
+                    return worker.state() == QProcess::NotRunning;
+                })) << "the click hung";
+                report = QString::fromUtf8(worker.readAllStandardOutput());
+                EXPECT_TRUE(report.trimmed().endsWith(u"clicked")) << report.toStdString();
+            }
+            EXPECT_TRUE(reaper.reap()) << "the click did not end";
+        }
+        WQdb().open();
+        head().open();
+        return report;
+    }
+
+    static void setMark(db::Connection& c, const QString& name, int v) {
+        c.execSql("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)",
+                  {{"c", name}, {"v", v}});
+    }
+    static std::string text(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
+        return c.scalar(sql, p).toString().trimmed().toStdString();
+    }
+    // A title of a store (ISBN by its number) with its stock in warehouse 1 when lib1 is given.
+    static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,20,'1',current_timestamp)",
+                  {{"s", store}, {"id", id}, {"i", QStringLiteral("97871%1").arg(id)}, {"n", name}});
+        if (lib1 >= 0)
+            c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                      "values(:s,:id,1,:q,current_timestamp,'1')",
+                      {{"s", store}, {"id", id}, {"q", lib1}});
+    }
+    // A store's titles of the given numbers with their stock: "id name lib_no=lib ..." each.
+    static std::string books(db::Connection& c, const QString& store, int from, int to) {
+        return text(c,
+                    "select list(b.id||' '||b.name||coalesce((select list(' '||l.lib_no||'='||l.lib, '') "
+                    "from (select lib_no,lib from wq_libup l where l.store_no=b.store_no and l.book_id=b.id "
+                    "order by lib_no) l),''), ', ') from (select store_no,id,name from wq_bookinfo where "
+                    "store_no=:s and id between :f and :t order by id) b",
+                    {{"s", store}, {"f", from}, {"t", to}});
+    }
+    // An order of one line per book at a site: head table, number, kind, partner, (book, quantity)s.
+    static void order(db::Connection& c, const QString& store, const QString& table, const QString& no,
+                      const QString& kind, int client, const std::vector<std::pair<int, int>>& lines) {
+        const QString memo = table == u"wq_sell" ? "wq_sellmemo" : "wq_loadmemo";
+        c.execSql("insert into " + table +
+                      "(store_no,order_no,client_id,ctype,order_date,money_s,rec_num,sts,trans_flag) "
+                      "values(:s,:o,:c,:k,current_timestamp,20,:r,'0','0')",
+                  {{"s", store}, {"o", no}, {"c", client}, {"k", kind}, {"r", int(lines.size())}});
+        int seq = 0;
+        for (const auto& [book, qty] : lines)
+            c.execSql(
+                "insert into " + memo +
+                    "(store_no,order_no,seq_no,book_id,book_name,book_num,price,discount,lib_no,ctype,"
+                    "client_id) values(:s,:o,:q,:b,'书',:n,20,1,1,:k,:c)",
+                {{"s", store}, {"o", no}, {"q", ++seq}, {"b", book}, {"n", qty}, {"k", kind}, {"c", client}});
+    }
+    // Number, kind and flag of a store's orders at a site, both tables.
+    static std::string orders(db::Connection& c, const QString& store) {
+        return text(c,
+                    "select list(order_no||'/'||ctype||'/'||trans_flag, ' ') from (select order_no,ctype,"
+                    "trans_flag from wq_sell where store_no=:s union all select order_no,ctype,trans_flag "
+                    "from wq_loading where store_no=:s order by 1)",
+                    {{"s", store}});
+    }
+    // The head's card queues its change of a title for a store: "0" change, "1" deletion, "4" merge.
+    void queueFor(const QString& store, int id, int repl, const QString& kind) {
+        head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                       "values(:s,:b,:r,:k,'0',dateadd(:n second to current_timestamp))",
+                       {{"s", store}, {"b", id}, {"r", repl}, {"k", kind}, {"n", ++queued_}});
+    }
+    // The head corrects its title, deletes it, or merges it into another (its stock going there),
+    // queuing each for the branch.
+    void headCorrects(int id) {
+        head().execSql("update wq_bookinfo set name=name||'改',sts_time=current_timestamp where store_no=:s "
+                       "and id=:id",
+                       {{"s", kHead}, {"id", id}});
+        queueFor(own_, id, 0, "0");
+    }
+    void headDeletes(int id) {
+        dropAtHead(id);
+        queueFor(own_, id, 0, "1");
+    }
+    void headMerges(int id, int into) {
+        const int lib = head()
+                            .scalar("select lib from wq_libup where store_no=:s and book_id=:id and lib_no=1",
+                                    {{"s", kHead}, {"id", id}})
+                            .toInt();
+        core::UpdateLibOn(head(), kHead, into, 1, lib, "+", {});
+        dropAtHead(id);
+        queueFor(own_, id, into, "4");
+    }
+    void dropAtHead(int id) {
+        for (const char* sql : {"delete from wq_libup where store_no=:s and book_id=:id",
+                                "delete from wq_bookinfo where store_no=:s and id=:id"})
+            head().execSql(sql, {{"s", kHead}, {"id", id}});
+    }
+    // The queue rows of a store at the head still waiting.
+    std::string waiting(const QString& store) {
+        return text(head(), "select count(*) from jx_uptbooklist where store_no=:s and trans_flag='0'",
+                    {{"s", store}});
+    }
+
+    QString own_;
+    QString branchPath_;
+    std::unique_ptr<test::PeerSite> head_;
+    int queued_ = 0;
+};
+
+class OriginClickTest : public OriginSites, public ::testing::WithParamInterface<DownMode> {
+protected:
+    void SetUp() override {
+        OriginSites::SetUp();
+        morning("head.fdb", GetParam().orderBooks);
+    }
+    bool allTitles() const { return GetParam().orderBooks == std::string("0"); }
+    QString click() { return OriginSites::click(GetParam().check); }
+    // A third store's titles of the numbers, their stock and its returns of them to the head, at
+    // both sites first: what each site holds of them, to be found untouched.
+    std::string thirdStore(db::Connection& c) {
+        return books(c, kOther, 1250, 1260) + " | " + orders(c, kOther);
+    }
+    void writeThirdStore() {
+        for (db::Connection* site : {&WQdb(), &head()}) {
+            for (int id = 1250; id <= 1260; ++id)
+                title(*site, kOther, id, "三店书", 3);
+            for (int id : {55, 59, 60})
+                order(*site, kOther, "wq_loading", QStringLiteral("B%1").arg(id), "B", kHeadAsSupplier,
+                      {{1200 + id, 2}});
+        }
+        queueFor(kOther, 1255, 0, "0");
+    }
+};
+
+} // namespace
+
+// The branch holds its own books 1255 to 1257, the head has its copy 1250 here (in order-book mode
+// brought by the head's sale to it). The head then makes its 1255 to 1257 and, before the branch's
+// next click, corrects 1255 and 1250, deletes 1256 and merges 1257 into 1250. The click leaves the
+// branch's own books with their cards and stock, each named once; the copy 1250 takes its
+// correction and the head's stock, and none of the branch's 1257; no head stock lands on an own
+// book at this click or the next. A third store's rows of the numbers, at both sites first, stay.
+TEST_P(OriginClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBooksAlone) {
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    title(head(), kHead, 1250, "总店书1250", 50);
+    order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 3}});
+    title(WQdb(), own_, 1255, "分店书甲", 5);
+    title(WQdb(), own_, 1256, "分店书乙", 20);
+    title(WQdb(), own_, 1257, "分店书丙", 3);
+    const std::string ownBooks = "1255 分店书甲 1=5, 1256 分店书乙 1=20, 1257 分店书丙 1=3";
+    const QString first = click();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=3 9=50") << first.toStdString();
+
+    for (int id = 1255; id <= 1257; ++id)
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+    headCorrects(1255);
+    headCorrects(1250);
+    headDeletes(1256);
+    headMerges(1257, 1250);
+    const QString second = click();
+    EXPECT_FALSE(second.contains("有错")) << second.toStdString();
+    EXPECT_TRUE(second.contains("数据传送完毕！")) << second.toStdString();
+    for (const char* line : {"注意: 书目编号1255本店已有“分店书甲”，总店的“总店书1255改”未下取",
+                             "注意: 书目编号1256本店已有“分店书乙”，总店删除其同号书目，本店的未删除",
+                             "注意: 书目编号1257本店已有“分店书丙”，总店合并其同号书目，本店的未合并"})
+        EXPECT_EQ(second.count(QString::fromUtf8(line)), 1) << line << "\n" << second.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1255, 1257), ownBooks);
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250改 1=3 9=100");
+    EXPECT_EQ(books(head(), kHead, 1250, 1257), "1250 总店书1250改 1=100, 1255 总店书1255改 1=50");
+    EXPECT_EQ(waiting(own_), "0");
+    EXPECT_EQ(waiting(kOther), "1");
+
+    const QString last = click();
+    EXPECT_FALSE(last.contains("有错")) << last.toStdString();
+    EXPECT_FALSE(last.contains("本店已有")) << last.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1255, 1257), ownBooks);
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(thirdStore(*site), others);
+}
+
+// The branch returns to the head in one click its own 1255 (the head's 1255 is another book), its
+// own 1259 (the head has no 1259) and its 1260, the same book as the head's 1260 (number, ISBN,
+// name), met first by this upload. Only the 1260 goes up, as the head's copy, and is named nowhere;
+// the other two are held and named at every click, the head's stock of its 1255 untouched and no
+// stock row of a 1259 made there; the head's own 1259 made later starts with its own copies only.
+// No head stock lands on an own book; the copy 1260 takes the head's. The title download names the
+// head's 1255 when all titles come down (with 传送校验 too: its start stays before that number).
+// A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_P(OriginClickTest, TheBranchsOwnBookGoesUpOnlyWhereTheHeadHoldsTheSameBook) {
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    title(head(), kHead, 1255, "总店书1255", 50);
+    title(head(), kHead, 1260, "总店书1260", 50);
+    title(WQdb(), own_, 1255, "分店书甲", 5);
+    title(WQdb(), own_, 1259, "分店书59", 7);
+    title(WQdb(), own_, 1260, "总店书1260", 4);
+    for (int id : {55, 59, 60})
+        order(WQdb(), own_, "wq_loading", QStringLiteral("B%1").arg(id), "B", kHeadAsSupplier,
+              {{1200 + id, 2}});
+
+    const QString first = click();
+    EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+    EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
+    EXPECT_EQ(first.count("注意: 单号B55的书目编号1255对方是另一书目，未上传"), 1) << first.toStdString();
+    EXPECT_EQ(first.count("注意: 书目编号1255本店已有“分店书甲”，总店的“总店书1255”未下取"),
+              allTitles() ? 1 : 0)
+        << first.toStdString();
+    EXPECT_TRUE(first.contains("单号B59的书目编号1259")) << first.toStdString();
+    for (const char* named : {"1260", "B60"})
+        EXPECT_FALSE(first.contains(named)) << named << "\n" << first.toStdString();
+    EXPECT_EQ(orders(WQdb(), own_), "B55/B/0 B59/B/0 B60/B/1");
+    EXPECT_EQ(books(head(), kHead, 1250, 1260), "1255 总店书1255 1=50, 1260 总店书1260 1=52");
+    EXPECT_EQ(
+        text(head(), "select count(*) from wq_libup where store_no=:s and book_id=1259", {{"s", kHead}}),
+        "0");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1260),
+              "1255 分店书甲 1=5, 1259 分店书59 1=7, 1260 总店书1260 1=4 9=52");
+
+    title(head(), kHead, 1259, "总店书1259");
+    core::UpdateLibOn(head(), kHead, 1259, 1, 100, "+", {});
+    const QString second = click();
+    EXPECT_FALSE(second.contains("有错")) << second.toStdString();
+    for (const char* no : {"B55", "B59"})
+        EXPECT_EQ(second.count(QStringLiteral("注意: 单号%1的书目编号%2对方是另一书目，未上传")
+                                   .arg(QString::fromLatin1(no))
+                                   .arg(1200 + QString::fromLatin1(no).mid(1).toInt())),
+                  1)
+            << second.toStdString();
+    EXPECT_FALSE(second.contains("1260")) << second.toStdString();
+    EXPECT_EQ(orders(WQdb(), own_), "B55/B/0 B59/B/0 B60/B/1");
+    EXPECT_EQ(books(head(), kHead, 1250, 1260),
+              "1255 总店书1255 1=50, 1259 总店书1259 1=100, 1260 总店书1260 1=52");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1260),
+              "1255 分店书甲 1=5, 1259 分店书59 1=7, 1260 总店书1260 1=4 9=52");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(thirdStore(*site), others);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
+                         ::testing::Values(DownMode{"AllTitles", "0", false},
+                                           DownMode{"AllTitlesChecked", "0", true},
+                                           DownMode{"OrderBooks", "1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The site holds the titles of two head stores, each numbering its own: the branch's 1255 came down
+// as the head's copy, and the second head's 1255, another book, is kept out of it and named. Each
+// head's record of the number is its own: the head's stock comes down onto its copy, the second
+// head's stock of its own 1255 does not. A third store's 1255, at both sites first, stays.
+TEST_F(OriginSites, TwoHeadStoresEachRecordWhoseTheirNumberIs) {
+    morning("head.fdb", "0");
+    core::SetConfigValue("CENTERNO2", kSecondHead);
+    setMark(WQdb(), "BOOKINFO" + kSecondHead, 1249);
+    setMark(WQdb(), "LIBUP" + kSecondHead + "-1", 8);
+    setMark(head(), "BOOKINFO", 1255);
+    for (db::Connection* site : {&WQdb(), &head()})
+        title(*site, kOther, 1255, "三店书", 3);
+    title(head(), kHead, 1255, "总店书1255", 50);
+    title(head(), kSecondHead, 1255, "二店书1255", 40);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString report = click();
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        EXPECT_EQ(report.count("注意: 书目编号1255本店已有“总店书1255”，总店的“二店书1255”未下取"),
+                  round == 1 ? 1 : 0)
+            << report.toStdString();
+        EXPECT_EQ(books(WQdb(), own_, 1255, 1255), "1255 总店书1255 1=0 9=50");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(books(*site, kOther, 1255, 1255), "1255 三店书 1=3");
+    }
+}
+
+namespace {
+
+// A chain's day in order-book mode, every click a process of its own: the head sells titles to the
+// branch, corrects, merges and deletes them and opens a customer; the branch returns its own books
+// to the head and sells it a copy; both stores use some numbers for books of their own.
+class KilledChainTest : public OriginSites {
+protected:
+    static void client(db::Connection& c, const QString& store, int id, const QString& name,
+                       const QString& flag = QStringLiteral("1")) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,trans_flag,sts_time) "
+                  "values(:s,:id,'C',:n,:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"f", flag}});
+    }
+    void dayMorning(const QString& headFile) {
+        morning(headFile, "1");
+        setMark(WQdb(), "BOOKINFO" + kHead, 500);
+        for (db::Connection* site : {&WQdb(), &head()}) {
+            for (int id = 501; id <= 506; ++id)
+                title(*site, kOther, id, "三店书", 3);
+            for (int id : {1025, 1030})
+                client(*site, kOther, id, "三店客户");
+            order(*site, kOther, "wq_loading", "B5", "B", kHeadAsSupplier, {{505, 1}});
+            order(*site, kOther, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
+        }
+        for (int id = 501; id <= 505; ++id)
+            title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+        client(head(), kHead, 1025, "总店客户");
+        title(WQdb(), own_, 505, "分店书505", 7);
+        title(WQdb(), own_, 506, "分店书506", 4);
+        client(WQdb(), own_, 1025, "分店客户", "0");
+    }
+    // What happens at both stores before the given click.
+    void before(int click) {
+        if (click == 1) {
+            order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{501, 3}, {502, 2}});
+            order(WQdb(), own_, "wq_loading", "B6", "B", kHeadAsSupplier, {{506, 1}});
+        } else if (click == 2) {
+            headCorrects(505);
+            headCorrects(501);
+            order(head(), kHead, "wq_sell", "S2", "S", kBranchAtHead, {{503, 4}});
+            order(WQdb(), own_, "wq_loading", "B5", "B", kHeadAsSupplier, {{505, 2}});
+        } else if (click == 3) {
+            headMerges(502, 501);
+            order(head(), kHead, "wq_sell", "S3", "S", kBranchAtHead, {{504, 1}});
+            order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
+        } else {
+            headDeletes(503);
+            client(head(), kHead, 1030, "总店新客户");
+            order(head(), kHead, "wq_sell", "S4", "S", kBranchAtHead, {{505, 1}});
+        }
+    }
+    // Every row of the three stores at both sites and every counter and record, the work's own
+    // times (from `from` on) marked.
+    QStringList figures(const QDateTime& from) {
+        QStringList out;
+        for (db::Connection* site : {&WQdb(), &head()}) {
+            for (const QString& store : {own_, kHead, kOther})
+                out << test::StoreRows(*site, store, false, from);
+            out << QString::fromStdString(
+                text(*site, "select list(trim(ctype)||'='||max_id, ' ') from (select ctype,max_id from "
+                            "wq_maxid order by ctype)"));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// The day once with every click whole, and once with each of its four clicks killed (SIGKILL) at
+// stop points between a batch and its records, the record of whose a title or partner is among
+// them, then clicked again: both sites end with every row and record of the day without kills. A
+// quiet click after the day (and after the click that sends the head's customer back up) writes
+// nothing. At the end the branch's own books are its own: the head's correction, sale and stock of
+// its book of their number left them alone, and its returns of them stayed here.
+TEST_F(KilledChainTest, ADayOfKilledClicksInOrderBookModeEndsLikeTheDayWithout) {
+    const QString records =
+        QStringLiteral("new.ctype starting with 'COPY' or new.ctype starting with 'KEPT'");
+    // Per click, in the order the click meets them: a stop the killed run got past and committed
+    // would not come again.
+    const std::vector<std::vector<test::StopPoint>> stops = {
+        {{"wq_maxid", "insert", records, 1},
+         {"wq_bookinfo", "insert", "new.id=502"},
+         {"wq_loadmemo", "insert"}},
+        {{"wq_maxid", "insert", records, 1}, {"wq_loadmemo", "insert"}},
+        {{"wq_libup", "update", "new.book_id=501 and new.lib_no=1"}, {"wq_maxid", "insert", records, 1}},
+        {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
+
+    QStringList whole;
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "whole");
+        const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
+        freshBranch(killed ? "branch-killed.fdb" : "branch-whole.fdb");
+        dayMorning(killed ? "head-killed.fdb" : "head-whole.fdb");
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(n);
+            before(n);
+            if (killed)
+                for (const test::StopPoint& stop : stops[n - 1])
+                    clickAsProcess(stop);
+            const QString report = clickAsProcess(std::nullopt);
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        }
+        // The head's customer, come down at the last click as one of the branch's, goes up.
+        clickAsProcess(std::nullopt);
+        const QStringList day = figures(from);
+        clickAsProcess(std::nullopt);
+        EXPECT_EQ(test::RowsDiff(day, figures(from)).toStdString(), "") << "a quiet click wrote";
+        if (!killed)
+            whole = day;
+        else
+            EXPECT_EQ(test::RowsDiff(whole, day).toStdString(), "");
+        EXPECT_EQ(books(WQdb(), own_, 505, 506), "505 分店书505 1=7, 506 分店书506 1=4");
+        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 S30/S/1");
+    }
+}

@@ -190,8 +190,8 @@ Registration rentalSave{{
             Fail("the rental save wrote too little");
     },
     [](BenchData& d) {
-        // The same rows in one transaction: returns and their stock, loans and their stock,
-        // spending and log.
+        // The same rows in one transaction: returns and their stock, loans and their stock, the
+        // deposit check, spending and log.
         db::Connection& c = *d.connection;
         const QString orderNo = QStringLiteral("RPLAIN%1").arg(++save().plainRound, 8, 10, QLatin1Char('0'));
         DriverTransaction tx(c);
@@ -241,6 +241,16 @@ Registration rentalSave{{
             lib.addBindValue(1);
             exec(lib);
         }
+        // The deposit against every book the member then holds.
+        QSqlQuery held(c.database());
+        prepare(held, QStringLiteral("select c.tot_money,(select sum(m.money_m) from wq_sellmemo m where "
+                                     "m.store_no=c.store_no and m.ctype='R' and m.client_id=c.id and "
+                                     "m.sts='6') from wq_client c where c.store_no=? and c.id=?"));
+        held.addBindValue(d.storeNo);
+        held.addBindValue(kSaveClient);
+        exec(held);
+        if (!held.next() || held.value(0).toDouble() < held.value(1).toDouble())
+            Fail("plain save over the deposit");
         prepare(member,
                 QStringLiteral("update wq_client set sub_money=coalesce(sub_money,0)+?,ibdiscount=? where "
                                "member_no=? and ctype='M'"));

@@ -391,16 +391,13 @@ void TBookRentForm::NewOrder() {
         Et_Change->clear();
     Ii_MemberClientID = 0;
     Member = RentalMember();
-    iI_Book_Sum = 0;
     Btn_Dmemo->setEnabled(true);
     BTN_MADD->setEnabled(true);
     Lines.clear();
     NoBackBooks.clear();
     linesModel_->reset();
     loansModel_->reset();
-    ST_RecNum->setText(QStringLiteral("0"));
     ST_LIB->setText(QStringLiteral("0"));
-    ST_MoneyM->setText(QStringLiteral("0.00"));
     sum_M_Rent = 0;
     If_SubMoney = 0;
     If_MemDiscount = 1.0;
@@ -417,8 +414,13 @@ void TBookRentForm::NewOrder() {
 
 void TBookRentForm::UpdateTotals() {
     Totals = ComputeRentalTotals(Lines);
+    // 品种数 counts the lines on screen; 总码洋 is what the member holds once they are saved (the
+    // books out at the lookup, no lines yet), the value the deposit must cover.
+    iI_Book_Sum = int(Lines.size());
+    ST_RecNum->setText(QString::number(iI_Book_Sum));
     ST_BookNum->setText(QString::number(Totals.loans));
     ST_MoneyS->setText(money(Totals.due));
+    ST_MoneyM->setText(QLocale(QLocale::English).toString(RentalHeldAfter(sum_M_Rent, Totals), 'f', 2));
 }
 
 void TBookRentForm::pole(const QString& Command, const QString& Value) {
@@ -485,7 +487,7 @@ void TBookRentForm::reloadOpenLoans() {
     sum_M_Rent = 0;
     for (const RentalLine& l : NoBackBooks)
         sum_M_Rent += l.money_m;
-    ST_MoneyM->setText(QLocale(QLocale::English).toString(sum_M_Rent, 'f', 2));
+    UpdateTotals();
     loansModel_->reset();
     Lbl_LoanCount->setText(QStringLiteral("共 %1 册").arg(NoBackBooks.size()));
     if (!NoBackBooks.empty())
@@ -602,8 +604,6 @@ void TBookRentForm::addLine(RentalLine Line, double Price) {
         Line.store_no = store;
     Lines.push_back(Line);
     linesModel_->reset();
-    ++iI_Book_Sum;
-    ST_RecNum->setText(QString::number(iI_Book_Sum));
     UpdateTotals();
     DBGrid1View->setCurrentIndex(linesModel_->index(int(Lines.size()) - 1, 0));
     Lb_QueryLib = true;
@@ -721,6 +721,7 @@ void TBookRentForm::SaveBtnClick() {
     if (!cash.isEmpty())
         in.cash = paid;
     in.totals = Totals;
+    in.outValue = sum_M_Rent;
     // Whichever way the save is reached (the button, Alt+S, Enter in 现金), 找赎 and the receipt
     // show this cash's change; what the cash leaves unpaid comes from the prepaid money in use.
     Et_Change->setText(RentalChange(in.usePreMoney, in.cash, Totals.due));
@@ -744,6 +745,7 @@ void TBookRentForm::SaveBtnClick() {
 
     RentalSaveRequest request;
     request.storeNo = core::G().Gs_StoreNo;
+    request.exemptClass = Is_Cclass;
     request.member = Member;
     request.member.ibdiscount = If_MemDiscount;
     request.member.sub_money = If_SubMoney;
@@ -763,6 +765,14 @@ void TBookRentForm::SaveBtnClick() {
         Lbl_PreMoney->setText(money(If_PreMoney));
         ui::ShowMessage(e.text());
         Et_AddPreMoney->setFocus();
+        return;
+    } catch (const RentalDepositError& e) {
+        // Lent to elsewhere, or the deposit changed, since the lookup: the counter shows it as it is.
+        Member.deposit = e.deposit();
+        Lbl_ForeGift->setText(money(Member.deposit));
+        reloadOpenLoans();
+        ui::ShowMessage(e.text());
+        ET_AddForeGift->setFocus();
         return;
     }
     Is_OrderNO = saved.orderNo;

@@ -97,7 +97,7 @@ public:
     void BTN_MADDClick();
     // Returns the open loan at Row of the open-loans list with its fee.
     void ReturnLoan(int Row);
-    // The totals of the current lines, shown in 总数量 and 应收.
+    // The totals of the current lines, shown in 品种数, 总数量, 应收 and 总码洋.
     void UpdateTotals();
 
     // --- core::IBookReceiver ---

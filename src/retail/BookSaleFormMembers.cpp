@@ -34,6 +34,7 @@ void TBookSaleForm::clearMember() {
     // The member loaded before goes whole: a save must not take its id, discount or money for
     // whatever the box holds now.
     Member = {};
+    lbl_MemberName->clear();
     Is_MemberCclass.clear();
     Is_AlonePass.clear();
     If_SubMoney = 0;
@@ -65,7 +66,6 @@ void TBookSaleForm::Et_MemberNoKeyPress() {
     // An amount typed (or refused) for the member before is not booked for the one looked up now.
     Et_AddPreMoney->clear();
     if (x.isEmpty()) {
-        lbl_MemberName->clear();
         CT_Discount->setText(QString::number(com_discount, 'f', 2));
         clearMember();
         return;

@@ -42,6 +42,22 @@ const QString kLoanColumns = QStringLiteral(
     "store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,money_m,money_s,book_num,lib_no,"
     "lib_position,remark,sts,sts_time");
 
+// The deposit read with what the member holds once this save's returns and loans are written (its
+// own rows are in the sum), in one statement; the class is the member's as stored.
+void checkDeposit(db::Connection& Db, const RentalSaveRequest& Request) {
+    db::Query q =
+        Db.exec(QStringLiteral("select c.tot_money,c.cclass,(select sum(m.money_m) from wq_sellmemo m "
+                               "where m.store_no=c.store_no and m.ctype='R' and "
+                               "m.client_id=c.id and m.sts='6') from wq_client c "
+                               "where c.store_no=:store_no and c.id=:id"),
+                {{QStringLiteral("store_no"), Request.storeNo}, {QStringLiteral("id"), Request.member.id}});
+    if (!q.next())
+        return; // the member's row is gone: the spending update below finds nothing either
+    const double deposit = q.value(0).toDouble();
+    if (DepositFallsShort(true, deposit, q.value(2).toDouble(), q.value(1).toString(), Request.exemptClass))
+        throw RentalDepositError(RentalStopMessage(RentalStop::Deposit), deposit);
+}
+
 } // namespace
 
 std::vector<RentBracket> LoadRentBrackets(db::Connection& Db) {
@@ -82,11 +98,25 @@ RentalTotals ComputeRentalTotals(const std::vector<RentalLine>& Lines) {
         if (!l.isReturn()) {
             ++t.loans;
             t.listValue += l.money_m;
+        } else {
+            t.returnValue += l.money_m;
         }
         t.fees += l.money_s;
     }
     t.due = toCents(t.fees);
     return t;
+}
+
+double RentalHeldAfter(double OutValue, const RentalTotals& Totals) {
+    return toCents(OutValue - Totals.returnValue + Totals.listValue);
+}
+
+bool DepositFallsShort(bool Lends, double Deposit, double HeldAfter, const QString& MemberClass,
+                       const QString& ExemptClass) {
+    const QString exempt = ExemptClass.trimmed();
+    if (!Lends || (!exempt.isEmpty() && MemberClass.trimmed() == exempt))
+        return false;
+    return toCents(Deposit) < toCents(HeldAfter);
 }
 
 RentalMemberFind FindRentalMember(const QString& Typed, const QString& StoreNo) {
@@ -198,10 +228,8 @@ RentalStop CheckRentalSave(const RentalCheckInput& In) {
         return RentalStop::NoLines;
     if (In.memberId == 0)
         return In.typedMemberNo.trimmed().isEmpty() ? RentalStop::NoMember : RentalStop::BadMemberNo;
-    // An empty setting names no class: a member without a class is checked like any other.
-    const QString exempt = In.exemptClass.trimmed();
-    const bool exempted = !exempt.isEmpty() && In.memberClass.trimmed() == exempt;
-    if (In.totals.loans > 0 && !exempted && In.deposit < In.totals.listValue)
+    if (DepositFallsShort(In.totals.loans > 0, In.deposit, RentalHeldAfter(In.outValue, In.totals),
+                          In.memberClass, In.exemptClass))
         return RentalStop::Deposit;
     const double share = RentalPrepaidShare(In.usePreMoney, In.cash, In.totals.due);
     if (share > 0 && In.prepaid < share)
@@ -299,6 +327,12 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
                                   QString());
             result.loans.push_back(w);
         }
+        // Two counters lending to one member at once (or a deposit changed meanwhile) are put in
+        // order by the member's row, which a lending save always writes below (its spending): the
+        // one that commits second meets a conflict there, starts over, and this check then counts
+        // the other's loans.
+        if (totals.loans > 0)
+            checkDeposit(db, Request);
 
         // Members who paid cash are not charged a second time: the prepaid money pays only what
         // the cash left, and only when the counter is set to use it.

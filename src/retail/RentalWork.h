@@ -68,14 +68,26 @@ int RentDays(const QDateTime& Loaned, const QDateTime& Returned);
 double RentFee(const RentFeeRules& Rules, double Price, const QDateTime& Loaned, const QDateTime& Returned);
 
 // The totals of the current lines: loans (the number of new-loan lines), listValue (their list
-// value), fees (the rents and fees of all lines) and due (fees to the cent).
+// value), returnValue (the list value of the books taken back), fees (the rents and fees of all
+// lines) and due (fees to the cent).
 struct RentalTotals {
     int loans = 0;
     double listValue = 0;
+    double returnValue = 0;
     double fees = 0;
     double due = 0;
 };
 RentalTotals ComputeRentalTotals(const std::vector<RentalLine>& Lines);
+
+// The list value of the books the member holds once the lines are saved: those out (OutValue),
+// less the ones taken back, plus the new loans.
+double RentalHeldAfter(double OutValue, const RentalTotals& Totals);
+
+// The deposit must cover every book the member holds after a save that lends (HeldAfter); a save
+// that only takes books back is never stopped, nor is a member of the class ExemptClass names (an
+// empty setting names no class). Compared to the cent: a deposit equal to the value is enough.
+bool DepositFallsShort(bool Lends, double Deposit, double HeldAfter, const QString& MemberClass,
+                       const QString& ExemptClass);
 
 // A member as the counter keeps it: the deposit is wq_client.tot_money.
 struct RentalMember {
@@ -131,6 +143,7 @@ struct RentalCheckInput {
     bool usePreMoney = false;
     RentalTotals totals;
     std::optional<double> cash; // the cash typed, none when the box is empty
+    double outValue = 0;        // the list value of the member's books out, as loaded
 };
 
 RentalStop CheckRentalSave(const RentalCheckInput& In);
@@ -143,8 +156,20 @@ public:
     explicit RentalLoanGoneError(const QString& text) : db::DbError(text) {}
 };
 
+// A deposit that does not cover the books the member would hold, as the save reads them: another
+// counter lent to the member, or the deposit changed, since the lookup. Carries the deposit read.
+class RentalDepositError : public db::DbError {
+public:
+    RentalDepositError(const QString& text, double deposit) : db::DbError(text), deposit_(deposit) {}
+    double deposit() const { return deposit_; }
+
+private:
+    double deposit_;
+};
+
 struct RentalSaveRequest {
     QString storeNo;
+    QString exemptClass; // RENTNOTCHKCCLASS
     RentalMember member; // its discount and spending as loaded
     std::vector<RentalLine> lines;
     bool usePreMoney = false;   // RENTUSEPREMONEY "1": the prepaid money pays what the cash leaves
@@ -160,12 +185,12 @@ struct RentalSaveResult {
 
 // Writes the lines in one transaction on WQdb: each return books a loan still out (else
 // RentalLoanGoneError naming the book) and puts the copy back into its warehouse; new loans get
-// one number of kind R, lines 1, 2, … and leave their warehouses; the fees are deducted from
-// the prepaid money when asked; cash confirmed short of the fees (RentalShortfall) is booked as a
-// negative other fee of the own store in cash, so the day's settlement counts the money taken;
-// with new loans the member's spending grows by the fees, the
-// level discount follows, and the loan is logged. Loan and return times come from the server.
-// Any failure leaves nothing written.
+// one number of kind R, lines 1, 2, … and leave their warehouses, only while the deposit covers
+// every book the member then holds, read in the save (else RentalDepositError); the fees are
+// deducted from the prepaid money when asked; cash confirmed short of the fees (RentalShortfall) is booked as
+// a negative other fee of the own store in cash, so the day's settlement counts the money taken; with new
+// loans the member's spending grows by the fees, the level discount follows, and the loan is logged. Loan and
+// return times come from the server. Any failure leaves nothing written.
 RentalSaveResult SaveRental(const RentalSaveRequest& Request);
 
 } // namespace retail

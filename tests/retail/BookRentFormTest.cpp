@@ -789,3 +789,108 @@ TEST_F(BookRentFormTest, AShortPaidFeeIsTheCashTakenInTheDaysSettlement) {
         EXPECT_EQ(prompts->pendingAnswers(), 0u);
     }
 }
+
+// The deposit covers the books the member already has out as well as the new loans, whichever way
+// the save is reached: M070 (deposit 50.00) holds a book of 20.00; a loan of 40.00 is stopped, and
+// saved once the book out is taken back in the same order.
+TEST_F(BookRentFormTest, TheDepositCoversTheBooksAlreadyOutOnEverySavePath) {
+    enum class Way { EnterInCash, ClickOnSave, AltS };
+    for (Way way : {Way::EnterInCash, Way::ClickOnSave, Way::AltS}) {
+        SCOPED_TRACE(int(way));
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("update wq_libup set lib=5");
+        addLoan("R1", 1, 1, 3);
+        prompts->clear();
+        TBookRentForm f;
+        test::ShowActive(&f);
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::TypeAndEnter("M070");
+        test::TypeAndEnter("9787111111112"); // a loan of 40.00
+        ASSERT_EQ(f.Lines.size(), 1u);
+        auto save = [&] {
+            switch (way) {
+            case Way::EnterInCash:
+                f.Et_Cash->setFocus();
+                test::PressKey(Qt::Key_Return);
+                break;
+            case Way::ClickOnSave:
+                QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {},
+                                  f.SaveBtn->mapTo(&f, f.SaveBtn->rect().center()));
+                break;
+            case Way::AltS:
+                test::PressKey(Qt::Key_S, Qt::AltModifier);
+                break;
+            }
+        };
+        save();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return prompts->sawText(QStringLiteral("押金不够,请追加押金!")); }));
+        EXPECT_EQ(QApplication::focusWidget(), f.ET_AddForeGift);
+        EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 1);
+        EXPECT_EQ(stock(2), 5);
+
+        f.CT_ISBN->setFocus();
+        test::TypeAndEnter("9787111111111"); // the book out comes back
+        ASSERT_EQ(f.Lines.size(), 2u);
+        prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        prompts->answer(ui::Answer::No);  // 打印单据吗？
+        save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lines.empty(); }));
+        EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1'").toString(), QStringLiteral("7"));
+        EXPECT_EQ(
+            value("select count(*) from wq_sellmemo where client_id=70 and sts='6' and book_id=2").toInt(),
+            1);
+        EXPECT_EQ(stock(2), 4);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+}
+
+// A loan made at another counter after the lookup counts too: the save reads what the member holds
+// and stops, and the counter then shows that loan and the value the member would hold.
+TEST_F(BookRentFormTest, ALoanMadeElsewhereSinceTheLookupCounts) {
+    TBookRentForm f;
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::TypeAndEnter("M070");
+    addLoan("R9", 1, 1, 0);              // 20.00, at the other counter
+    test::TypeAndEnter("9787111111112"); // 40.00: within the deposit of 50.00 as the lookup saw it
+    f.Et_Cash->setFocus();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    test::PressKey(Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("押金不够,请追加押金!"));
+    EXPECT_EQ(QApplication::focusWidget(), f.ET_AddForeGift);
+    EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 1);
+    EXPECT_EQ(stock(2), 5);
+    EXPECT_EQ(f.Lines.size(), 1u);
+    EXPECT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 1 册"));
+    EXPECT_EQ(f.ST_MoneyM->text(), QStringLiteral("60.00"));
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}
+
+// 品种数 counts the lines on screen and 总码洋 is what the member holds once they are saved, both
+// kept as lines come, go, and are dropped by a lookup.
+TEST_F(BookRentFormTest, TheTotalsFollowTheLines) {
+    addLoan("R1", 1, 1, 3); // 20.00 out
+    TBookRentForm f;
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::TypeAndEnter("M070");
+    auto shown = [&] { return std::make_pair(f.ST_RecNum->text(), f.ST_MoneyM->text()); };
+    using Shown = std::pair<QString, QString>;
+    EXPECT_EQ(shown(), Shown("0", "20.00"));
+    test::TypeAndEnter("9787111111112"); // lent, 40.00
+    EXPECT_EQ(shown(), Shown("1", "60.00"));
+    test::TypeAndEnter("9787111111111"); // taken back
+    EXPECT_EQ(shown(), Shown("2", "40.00"));
+    test::PressKey(Qt::Key_L, Qt::AltModifier); // the return goes again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Lines.size() == 1; }));
+    EXPECT_EQ(shown(), Shown("1", "60.00"));
+    f.Et_MemberNo->setFocus();
+    test::PressKey(Qt::Key_Return); // looked up again: the lines are dropped
+    EXPECT_TRUE(f.Lines.empty());
+    EXPECT_EQ(shown(), Shown("0", "20.00"));
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+}

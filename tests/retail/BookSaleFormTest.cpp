@@ -294,6 +294,38 @@ TEST_F(BookSaleFormTest, MemberLookupRepricesAndWarns) {
     EXPECT_EQ(discounts(*g), (std::vector<double>{0.7, 1.0}));
 }
 
+// The member's name goes with the member whichever way the member is removed: the box emptied and
+// Enter or Tab, a number of no member, a name or a mobile number two members share.
+TEST_F(BookSaleFormTest, TheRemovedMembersNameGoesWithHer) {
+    addMember(30, "M001", 0.9);
+    addMember(31, "M002", 0.9);
+    addMember(32, "M003", 0.9);
+    WQdb().execSql("update wq_client set name='#twin',phone='13900001111' where id in (31,32)");
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+    } cases[] = {
+        {"", Qt::Key_Return},  {"", Qt::Key_Tab},         {"M404", Qt::Key_Return},
+        {"M404", Qt::Key_Tab}, {"#twin", Qt::Key_Return}, {"13900001111", Qt::Key_Return},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.typed << "' key " << c.key);
+        prompts->clear();
+        auto f = open();
+        showAtCodeBox(*f);
+        enterMember(*f, "M001");
+        ASSERT_EQ(f->lbl_MemberName->text(), "会员30");
+        f->Et_MemberNo->setFocus();
+        f->Et_MemberNo->selectAll();
+        press(Qt::Key_Delete);
+        test::PressKeys(c.typed);
+        press(c.key);
+        EXPECT_EQ(f->Ii_MemberClientID, 0);
+        EXPECT_EQ(f->lbl_MemberName->text(), "");
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+}
+
 TEST_F(BookSaleFormTest, DiscountOnDiscountAsksOnce) {
     core::SetConfigValue("SALEDISCONDISC", "1");
     addBook(1, "9787000000001", 10, {}, 0.8);

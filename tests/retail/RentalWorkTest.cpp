@@ -6,6 +6,7 @@
 #include "core/Stock.h"
 #include "retail/TillMembers.h"
 #include "support/DbFixture.h"
+#include "support/StoreMirror.h"
 
 using namespace retail;
 
@@ -73,6 +74,7 @@ TEST(RentalTotals, LoansCountListValueFeesAllLines) {
         {loanLine(30, 0), loanLine(12.5, 1.005), returnLine(99, 0.333), returnLine(40, 2)});
     EXPECT_EQ(t.loans, 2);
     EXPECT_DOUBLE_EQ(t.listValue, 42.5); // returned books are not lent again
+    EXPECT_DOUBLE_EQ(t.returnValue, 139);
     EXPECT_DOUBLE_EQ(t.fees, 3.338);
     EXPECT_DOUBLE_EQ(t.due, 3.34);
     const RentalTotals none = ComputeRentalTotals({});
@@ -147,6 +149,45 @@ TEST(RentalCheck, StopsInOrder) {
     EXPECT_EQ(RentalStopMessage(RentalStop::Deposit), QStringLiteral("押金不够,请追加押金!"));
     EXPECT_EQ(RentalStopMessage(RentalStop::Prepaid, 0.2),
               QStringLiteral("预收款不够,请追加预收款!当前余额为:0.20"));
+}
+
+// The deposit covers every book the member holds once the save is written: the books out, less
+// those taken back in this order, plus its loans. 60.50 out before the save.
+TEST(RentalCheck, TheDepositCoversEveryBookHeldAfterTheSave) {
+    struct Case {
+        const char* what;
+        std::vector<RentalLine> lines;
+        const char* cls;
+        double deposit;
+        double held;
+        RentalStop stop;
+    };
+    const Case cases[] = {
+        {"45.00 more on 60.50 out", {loanLine(45, 0)}, "普通", 100, 105.5, RentalStop::Deposit},
+        {"exactly the deposit", {loanLine(39.5, 0)}, "普通", 100, 100, RentalStop::None},
+        {"a cent over", {loanLine(39.51, 0)}, "普通", 100, 100.01, RentalStop::Deposit},
+        {"a return in the order makes room",
+         {returnLine(20.5, 1), loanLine(60, 0)},
+         "普通",
+         100,
+         100,
+         RentalStop::None},
+        {"returns only, still over the deposit", {returnLine(0.5, 1)}, "普通", 10, 60, RentalStop::None},
+        {"the exempt class", {loanLine(45, 0)}, "免检", 100, 105.5, RentalStop::None},
+    };
+    for (const Case& c : cases) {
+        RentalCheckInput in;
+        in.hasLines = true;
+        in.typedMemberNo = QStringLiteral("M1");
+        in.memberId = 5;
+        in.memberClass = QString::fromUtf8(c.cls);
+        in.exemptClass = QStringLiteral("免检");
+        in.deposit = c.deposit;
+        in.totals = ComputeRentalTotals(c.lines);
+        in.outValue = 60.5;
+        EXPECT_DOUBLE_EQ(RentalHeldAfter(in.outValue, in.totals), c.held) << c.what;
+        EXPECT_EQ(int(CheckRentalSave(in)), int(c.stop)) << c.what;
+    }
 }
 
 // 找赎 and what is left short, by the cash typed and the prepaid money in use, for fees of 3.00.
@@ -444,6 +485,65 @@ TEST_F(RentalDbTest, AReturnLeavesAnotherStoresLoanOfItsNumberOut) {
     SaveRental(request({returnOf(OpenLoans(store(), 50).at(0), 1.0)}));
     EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no='99999' and sts='6' and money_s=0"), 1);
     EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and sts='7'", {{"s", store()}}), 1);
+}
+
+// The save reads the deposit and what the member holds in its own transaction, so loans made
+// elsewhere since the lookup count: member 50 (deposit 100.00) has 60.00 out (books 1-3) and book 4
+// taken back before; another store's loan to a client of the same id and another member's loan here,
+// written first, count for nobody here. A save over the deposit writes nothing.
+TEST_F(RentalDbTest, TheSaveChecksTheDepositAgainstEveryBookOut) {
+    struct Case {
+        const char* what;
+        std::vector<int> returned; // of the open books 1-3
+        double lent;               // the list value of a loan of book 4
+        const char* exempt;        // RENTNOTCHKCCLASS
+        bool saved;
+    } cases[] = {
+        {"over the deposit", {}, 45, "", false},    {"exactly the deposit", {}, 40, "", true},
+        {"a cent over", {}, 40.01, "", false},      {"a return in the order makes room", {1}, 50, "", true},
+        {"the exempt class", {}, 45, "普通", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("delete from wq_log");
+        WQdb().execSql("update wq_libup set lib=5");
+        WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,price,money_m,"
+                       "money_s,book_num,lib_no,sts,sts_time,client_id,ctype) values('99999','R0',1,1,'别店',"
+                       "500,500,0,1,1,'6','2025-01-01',50,'R')");
+        addLoan("R0", 1, 50, 51); // another member's, 500.00
+        for (int b = 1; b <= 4; ++b)
+            addLoan("R1", b, b);
+        WQdb().execSql("update wq_sellmemo set sts='7' where order_no='R1' and seq_no=4");
+        const QStringList other = test::StoreRows(WQdb(), QStringLiteral("99999"));
+        const std::vector<RentalLine> open = OpenLoans(store(), 50);
+        std::vector<RentalLine> lines;
+        for (int b : c.returned)
+            lines.push_back(returnOf(open.at(size_t(b - 1)), 1));
+        RentalLine loan = newLoan(4);
+        loan.price = loan.money_m = c.lent;
+        lines.push_back(loan);
+        RentalSaveRequest r = request(lines);
+        r.exemptClass = QString::fromUtf8(c.exempt);
+        if (c.saved) {
+            EXPECT_NO_THROW(SaveRental(r));
+        } else {
+            try {
+                SaveRental(r);
+                ADD_FAILURE() << "lent over the deposit";
+            } catch (const RentalDepositError& e) {
+                EXPECT_EQ(e.text(), QStringLiteral("押金不够,请追加押金!"));
+                EXPECT_DOUBLE_EQ(e.deposit(), 100);
+            }
+        }
+        const int out = c.saved ? 3 - int(c.returned.size()) + 1 : 3;
+        EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and client_id=50 and sts='6'",
+                        {{"s", store()}}),
+                  out);
+        EXPECT_EQ(stock(4), c.saved ? 4 : 5);
+        EXPECT_EQ(logRows(), c.saved ? 1 : 0);
+        EXPECT_EQ(test::StoreRows(WQdb(), QStringLiteral("99999")), other);
+    }
 }
 
 TEST_F(RentalDbTest, TwoCountersReturningOneLoan) {

@@ -203,6 +203,18 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const int field = fieldOfColumn(index.column());
     if (field < 0)
         return false;
+    const auto range = ranges_.constFind(dataset_->fieldName(field).toUpper());
+    if (range != ranges_.cend() && !value.isNull()) {
+        const QString caption = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+        if (value.typeId() == QMetaType::QString) {
+            ReadTypedNumber(value.toString(), caption, *range);
+        } else {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (ok)
+                CheckNumber(number, caption, *range);
+        }
+    }
     try {
         dataset_->setCurrentRow(index.row());
         dataset_->setValue(field, value);

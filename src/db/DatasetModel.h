@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Dataset.h"
+#include "db/NumberRange.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -63,6 +64,10 @@ public:
     Qt::Alignment alignment(int column) const; // horizontal part only
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
+    // What the clerk may type into the field's cells, beyond what its column holds; a value outside
+    // it is refused with the one typed-number message naming the column's caption, and the record
+    // keeps what it held.
+    void setFieldRange(const QString& field, const NumberRange& range) { ranges_[field.toUpper()] = range; }
 
     int fieldOfColumn(int column) const;           // -1 when there is no such column
     int columnOfField(const QString& field) const; // -1 when the field is not shown
@@ -91,6 +96,7 @@ private:
     QStringList visibleFields_;
     QHash<QString, QString> captions_;         // upper-case field name -> caption
     QHash<QString, Qt::Alignment> alignments_; // upper-case field name -> horizontal alignment
+    QHash<QString, NumberRange> ranges_;       // upper-case field name -> what may be typed
     std::vector<int> columns_;                 // field index of each column
     QStringList columnNames_;                  // field name of each column, kept while closed
     bool readOnly_ = false;

@@ -80,6 +80,10 @@ NumberRange MoneyRange() {
     return {-9999999999.99, 9999999999.99, false};
 }
 
+NumberRange BookCountRange() {
+    return {-999999, 999999, true};
+}
+
 std::optional<double> ReadTypedNumber(const QString& text, const QString& field, const NumberRange& range) {
     QString problem;
     const std::optional<double> value = read(text, field, range, problem);

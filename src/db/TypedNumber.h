@@ -42,6 +42,11 @@ double CheckNumber(double value, const QString& field, const NumberRange& range 
 // (13 digits) typed into a money box is refused rather than booked.
 NumberRange MoneyRange();
 
+// What a box or cell takes that holds a number of copies (a line's quantity, a count of the shelf):
+// no book trade comes near a million copies, so a scanned book code typed there is refused rather
+// than booked. Negative, as far down, for returns and shortfalls.
+NumberRange BookCountRange();
+
 // The refusal text for the text, empty when the text reads as a number of the range (or is blank):
 // for windows that show the message themselves and put the cursor back in the box.
 QString TypedNumberProblem(const QString& text, const QString& field,

@@ -10,6 +10,7 @@
 #include "orders/OrderFormParts.h"
 #include "orders/PurchaseLines.h"
 #include "orders/SellLines.h"
+#include "ui/CodeBox.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -240,7 +241,7 @@ private:
     bool shown_ = false;
     bool closingConfirmed_ = false;
     bool amountsBusy_ = false;
-    CodeBoxLookup codeLookup_; // the code box's lookup while it runs
+    ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
     bool batchRunning_ = false;
     bool totalsHeld_ = false; // the window itself walks the lines: totals once at the end
 };

@@ -207,7 +207,7 @@ void TBookInForm::CT_ISBNKeyPress() {
     if (code.isEmpty())
         return;
     const int before = TQ_BookInInfo.recordCount();
-    const bool taken = LookUpCodeBox(CT_ISBN, codeLookup_, [this, before](const QString& code) {
+    const bool taken = ui::LookUpCodeBox(CT_ISBN, codeLookup_, [this, before](const QString& code) {
         core::FindBookByCode(*this, Is_StoreNO, &TQ_BookInInfo, cb_QueryType->currentText(), code, Is_QryStr);
         return TQ_BookInInfo.recordCount() > before;
     });

@@ -7,6 +7,7 @@
 #include "orders/ConversionSources.h"
 #include "orders/OrderFormParts.h"
 #include "orders/SellLines.h"
+#include "ui/CodeBox.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -263,9 +264,9 @@ private:
     QWidget* shownOnce_ = nullptr;
     bool shown_ = false;
     bool closingConfirmed_ = false;
-    bool amountsBusy_ = false;  // code fills a line: its field events wait
-    CodeBoxLookup codeLookup_;  // the code box's lookup while it runs
-    bool batchRunning_ = false; // a batch edit: no warning per line
+    bool amountsBusy_ = false;     // code fills a line: its field events wait
+    ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
+    bool batchRunning_ = false;    // a batch edit: no warning per line
 };
 
 } // namespace orders

@@ -190,7 +190,7 @@ void TBookSellForm::CT_ISBNKeyPress() {
     const QString code = CT_ISBN->text().trimmed();
     if (code.isEmpty())
         return;
-    const bool found = LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
+    const bool found = ui::LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
         return core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code,
                                     Is_QryStr) > 0;
     });

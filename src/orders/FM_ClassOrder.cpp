@@ -471,15 +471,17 @@ void TFM_ClassOrder::AddMemoInDist(int Pi_BookID) {
 }
 
 void TFM_ClassOrder::CT_ISBNKeyPress() {
-    const QString code = CT_ISBN->text().trimmed();
-    if (code.isEmpty())
+    if (CT_ISBN->text().trimmed().isEmpty())
         return;
-    if (core::FindBookByCode(*this, core::G().Gs_StoreNo, nullptr, cb_QueryType->currentText(), code) > 0) {
-        CT_ISBN->clear();
-        selectFifthColumn();
-        if (cbx_jump->isChecked())
-            Grid->setFocus();
-    }
+    const bool found = ui::LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
+        return core::FindBookByCode(*this, core::G().Gs_StoreNo, nullptr, cb_QueryType->currentText(), code) >
+               0;
+    });
+    if (!found)
+        return;
+    selectFifthColumn();
+    if (cbx_jump->isChecked())
+        Grid->setFocus();
 }
 
 void TFM_ClassOrder::Btn_SelBookClick() {

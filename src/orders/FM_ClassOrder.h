@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "core/GridWindow.h"
 #include "db/Dataset.h"
+#include "ui/CodeBox.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -124,6 +125,7 @@ private:
     bool listsLine(const QString& orderNo, int seqNo) const;
 
     db::DatasetModel* model_ = nullptr;
+    ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
 };
 
 } // namespace orders

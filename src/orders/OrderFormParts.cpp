@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -107,23 +106,6 @@ bool OrderLinesDelegate::eventFilter(QObject* object, QEvent* event) {
         }
     }
     return db::DatasetDelegate::eventFilter(object, event);
-}
-
-bool LookUpCodeBox(QLineEdit* box, CodeBoxLookup& lookup, const std::function<bool(const QString&)>& find) {
-    lookup.code = box->text().trimmed();
-    box->clear();
-    bool taken = false;
-    try {
-        const QScopedValueRollback running(lookup.running, true);
-        taken = find(lookup.code);
-    } catch (...) {
-        if (box->text().isEmpty())
-            box->setText(lookup.code);
-        throw;
-    }
-    if (!taken && box->text().isEmpty())
-        box->setText(lookup.code);
-    return taken;
 }
 
 QTableView* MakeOrderLinesGrid(QWidget* form, QGroupBox*& GB_Lines, std::function<void()> enter) {

@@ -67,16 +67,6 @@ private:
     std::function<void()> enter_;
 };
 
-// The code box's lookup as the order windows run it. The box is emptied first, so a code scanned
-// while the lookup's pick list is open waits there for the next line; when `lookup` takes no book
-// (returns false) or fails, the code comes back into the empty box for correcting. While it runs,
-// a code the lookup converts (SetLookupCode) belongs in `code`, not in the box.
-struct CodeBoxLookup {
-    bool running = false;
-    QString code;
-};
-bool LookUpCodeBox(QLineEdit* box, CodeBoxLookup& lookup, const std::function<bool(const QString&)>& find);
-
 // The lines group with its grid (object name DBGrid1), cells edited on typing or double click.
 QTableView* MakeOrderLinesGrid(QWidget* form, QGroupBox*& GB_Lines, std::function<void()> enter);
 

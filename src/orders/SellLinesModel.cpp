@@ -10,6 +10,9 @@ namespace orders {
 
 SellLinesModel::SellLinesModel(db::Dataset* dataset, QObject* parent) : db::DatasetModel(dataset, parent) {
     setFieldRange(QStringLiteral("price"), {0.0, db::MoneyRange().high, false});
+    // Absent fields are harmless: each kind of lines names its copies its own way.
+    for (const char* copies : {"book_num", "tempnumber", "originnumber", "number_c", "order_num"})
+        setFieldRange(QLatin1String(copies), db::BookCountRange());
 }
 
 void SellLinesModel::setFieldReadOnly(const QString& field, bool readOnly) {
@@ -57,26 +60,6 @@ Qt::ItemFlags SellLinesModel::flags(const QModelIndex& index) const {
             f &= ~Qt::ItemIsEditable;
     }
     return f;
-}
-
-bool SellLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role == Qt::EditRole && index.isValid() && dataset() && dataset()->isOpen() && !value.isNull()) {
-        const int field = fieldOfColumn(index.column());
-        const auto range =
-            field >= 0 ? ranges_.constFind(dataset()->fieldName(field).toUpper()) : ranges_.cend();
-        if (range != ranges_.cend()) {
-            const QString caption = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
-            if (value.typeId() == QMetaType::QString) {
-                db::ReadTypedNumber(value.toString(), caption, *range);
-            } else {
-                bool ok = false;
-                const double number = value.toDouble(&ok);
-                if (ok)
-                    db::CheckNumber(number, caption, *range);
-            }
-        }
-    }
-    return db::DatasetModel::setData(index, value, role);
 }
 
 } // namespace orders

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "db/DatasetModel.h"
-#include "db/NumberRange.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -14,21 +12,14 @@ namespace orders {
 class SellLinesModel : public db::DatasetModel {
     Q_OBJECT
 public:
-    // The price of every order line is money, never negative: a code scanned into its cell or
-    // "-5" is refused as in a money box, naming the column.
+    // The price of every order line is money, never negative, and every number of copies (数量,
+    // 实到数量, 订数, 差错数 …) a count of books: a code scanned into such a cell, or "-5" into
+    // 单价, is refused as in a money box, naming the column.
     explicit SellLinesModel(db::Dataset* dataset, QObject* parent = nullptr);
 
     void setFieldReadOnly(const QString& field, bool readOnly);
     bool isFieldReadOnly(const QString& field) const { return readOnlyFields_.contains(field.toUpper()); }
     void setRedField(const QString& field) { redField_ = field.toUpper(); }
-    // What the clerk may type into the field's cells, beyond what its column holds; a value outside
-    // it is refused with the one typed-number message naming the column's caption.
-    void setFieldRange(const QString& field, const db::NumberRange& range) {
-        ranges_[field.toUpper()] = range;
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -36,9 +27,8 @@ public:
 private:
     bool isRed(int column) const;
 
-    QSet<QString> readOnlyFields_;           // upper case
-    QString redField_;                       // upper case
-    QHash<QString, db::NumberRange> ranges_; // by upper-case field name
+    QSet<QString> readOnlyFields_; // upper case
+    QString redField_;             // upper case
 };
 
 } // namespace orders

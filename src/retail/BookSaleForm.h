@@ -9,6 +9,7 @@
 #include "retail/ReceiptChannels.h"
 #include "retail/TillMembers.h"
 #include "retail/TillPricing.h"
+#include "ui/CodeBox.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -250,8 +251,7 @@ private:
     orders::SellLinesModel* model_ = nullptr;
     core::PosPortNotices notices_;
     bool amountsBusy_ = false;
-    bool lookingUp_ = false; // a book lookup of the code box is running
-    QString lookupCode_;     // the code it looks up (converted when the lookup converts it)
+    ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
     bool closingConfirmed_ = false;
     QString prepaidSettledFor_; // prepaidKey() when the share was last told
     // The member box's text after its last lookup (the member's number when one was found).

@@ -57,34 +57,21 @@ bool TBookSaleForm::PriceEditing() const {
 // --- book entry -----------------------------------------------------------------------------
 
 void TBookSaleForm::SetLookupCode(const QString& Code) {
-    if (lookingUp_)
-        lookupCode_ = Code; // shown again only when nothing is found
+    if (codeLookup_.running)
+        codeLookup_.code = Code; // shown again only when nothing is found
     else
         CT_ISBN->setText(Code);
 }
 
 void TBookSaleForm::CT_ISBNKeyPress() {
-    const QString code = CT_ISBN->text().trimmed();
-    if (code.isEmpty()) {
+    if (CT_ISBN->text().trimmed().isEmpty()) {
         CloseEntry();
         return;
     }
-    // The box is emptied before the lookup: the next code scanned while one of its questions is
-    // open is kept there.
-    CT_ISBN->clear();
-    lookupCode_ = code;
-    int found = 0;
-    try {
-        QScopedValueRollback<bool> looking(lookingUp_, true);
-        found = core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code);
-    } catch (...) {
-        if (CT_ISBN->text().isEmpty())
-            CT_ISBN->setText(lookupCode_);
-        throw;
-    }
-    if (found <= 0) {
-        if (CT_ISBN->text().isEmpty())
-            CT_ISBN->setText(lookupCode_);
+    const bool found = ui::LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
+        return core::FindBookByCode(*this, Is_StoreNo, &TQ_BookSInfo, cb_QueryType->currentText(), code) > 0;
+    });
+    if (!found) {
         CT_ISBN->selectAll();
         return;
     }

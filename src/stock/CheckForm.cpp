@@ -7,6 +7,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
+#include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
 #include "stock/LibQueryForm.h"
 #include "stock/StockTaking.h"
@@ -171,6 +172,7 @@ void TCheckForm::FormCreate() {
     TQ_Check.setDisplayFormatter(QStringLiteral("PRICE"), [](const QVariant& v) {
         return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
     });
+    model_->setFieldRange(QStringLiteral("LIB_LOW"), db::BookCountRange());
     model_->bindView(Grid);
     const bool oneLib = g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0;
     model->setEditableFields(oneLib ? QStringList{"LIB_LOW", "LIB_POSITION"}
@@ -324,15 +326,16 @@ void TCheckForm::fieldChanged(int field) {
 }
 
 void TCheckForm::CT_ISBNKeyPress() {
-    const QString code = CT_ISBN->text().trimmed();
-    if (code.isEmpty())
+    if (CT_ISBN->text().trimmed().isEmpty())
         return;
     const int before = TQ_Check.recordCount();
-    core::FindBookByCode(*this, Is_StoreNo, nullptr, cb_QueryType->currentText(), code);
-    if (TQ_Check.recordCount() <= before && Is_QryStr != u"不选")
+    Is_QryStr.clear();
+    const bool found = ui::LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
+        return core::FindBookByCode(*this, Is_StoreNo, nullptr, cb_QueryType->currentText(), code) > 0;
+    });
+    if (!found)
         return;
-    CT_ISBN->clear();
-    if (Is_QryStr == u"不选") {
+    if (Is_QryStr == u"不选" || TQ_Check.recordCount() <= before) {
         CT_ISBN->setFocus();
         return;
     }

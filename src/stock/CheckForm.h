@@ -4,6 +4,7 @@
 #include "core/GridWindow.h"
 #include "core/Rights.h"
 #include "db/Dataset.h"
+#include "ui/CodeBox.h"
 
 #include <QWidget>
 
@@ -107,6 +108,7 @@ private:
     std::vector<int> listedBookIds() const;
 
     db::DatasetModel* model_ = nullptr;
+    ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
     // The stock-taking as this window offered its ending, with the lines it saved itself since:
     // the ending goes through only over exactly these.
     std::vector<int> shownLines_;

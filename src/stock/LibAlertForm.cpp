@@ -3,6 +3,7 @@
 
 #include "core/RunState.h"
 #include "core/WQdata.h"
+#include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
 #include "stock/LibQueryForm.h"
 #include "stock/StockWork.h"
@@ -103,6 +104,7 @@ TLibAlertForm::TLibAlertForm(QWidget* parent) : QWidget(parent) {
     auto* model = new FieldEditModel(&TQ_LibAlertSet, this);
     model->setVisibleFields({"NAME", "PUBLISH", "PRICE", "LIB_NO", "LIB", "LIB_LOW"});
     model->setEditableFields({"LIB_NO", "LIB_LOW"});
+    model->setFieldRange(QStringLiteral("LIB_LOW"), db::BookCountRange());
     const QList<QPair<QString, QString>> captions{{"NAME", "书名"},    {"PUBLISH", "出版社"},
                                                   {"PRICE", "定价"},   {"LIB_NO", "仓号"},
                                                   {"LIB", "现有库存"}, {"LIB_LOW", "库存下限"}};
@@ -159,8 +161,10 @@ void TLibAlertForm::AddMemo(const db::Dataset& Qry_Temp) {
 void TLibAlertForm::CT_ISBNKeyPress() {
     // Unlike stock-taking, an empty code is looked up too.
     const int before = TQ_LibAlertSet.recordCount();
-    core::FindBookByCode(*this, core::G().Gs_StoreNo, nullptr, cb_QueryType->currentText(),
-                         CT_ISBN->text().trimmed());
+    ui::LookUpCodeBox(CT_ISBN, codeLookup_, [this](const QString& code) {
+        return core::FindBookByCode(*this, core::G().Gs_StoreNo, nullptr, cb_QueryType->currentText(), code) >
+               0;
+    });
     if (TQ_LibAlertSet.recordCount() > before) {
         const int column = model_->columnOfField(QStringLiteral("LIB"));
         DBGrid1->setCurrentIndex(model_->index(TQ_LibAlertSet.currentRow(), column));

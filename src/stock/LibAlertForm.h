@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "db/Dataset.h"
 #include "db/ResultList.h"
+#include "ui/CodeBox.h"
 
 #include <QWidget>
 
@@ -56,6 +57,7 @@ protected:
 private:
     void openEmptyList();
     db::DatasetModel* model_ = nullptr;
+    ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
 };
 
 } // namespace stock

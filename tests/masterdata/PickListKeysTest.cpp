@@ -6,8 +6,11 @@
 #include "masterdata/BookWindows.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
+#include "orders/FM_ClassOrder.h"
 #include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
+#include "stock/CheckForm.h"
+#include "stock/LibAlertForm.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
 #include "support/WindowKeys.h"
@@ -131,6 +134,29 @@ protected:
                  }}};
     }
 
+    // The stock windows and the temporary orders: each takes a line per code and keeps the keyboard in
+    // its code box (跳转 unticked).
+    static std::vector<std::pair<QString, std::function<Receiver()>>> otherCodeBoxes() {
+        return {{QStringLiteral("盘点"),
+                 [] {
+                     auto* f = new stock::TCheckForm;
+                     return Receiver{std::unique_ptr<QWidget>(f), f->findChild<QLineEdit*>("CT_ISBN"),
+                                     [f] { return booksOf(f->TQ_Check); }};
+                 }},
+                {QStringLiteral("库存报警"),
+                 [] {
+                     auto* f = new stock::TLibAlertForm;
+                     return Receiver{std::unique_ptr<QWidget>(f), f->CT_ISBN,
+                                     [f] { return booksOf(f->TQ_LibAlertSet); }};
+                 }},
+                {QStringLiteral("临时单据处理"), [] {
+                     auto* f = new orders::TFM_ClassOrder;
+                     f->cbx_jump->setChecked(false);
+                     return Receiver{std::unique_ptr<QWidget>(f), f->CT_ISBN,
+                                     [f] { return booksOf(f->TQ_ClassOrder); }};
+                 }}};
+    }
+
     QScopedValueRollback<int> libCount_{core::G().Gi_LibCnt, 2};
     QScopedValueRollback<int> libNo_{core::G().Gi_LibNo, 1};
 };
@@ -215,5 +241,49 @@ TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLinesInTheOrderWindows) {
             EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
             EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000002"));
         }
+    }
+}
+
+// The same three codes back to back in the other windows with a code box: the second, scanned while
+// the list is open for the first, is looked up once the list has closed instead of being glued to
+// the first code and lost; the third is a lookup of its own. One code, one line, the box empty after.
+// 盘点 hands the keyboard to the new line's 盘点数: a code scanned there is refused as a count and
+// the line keeps its count; the clerk is then back in the code box.
+TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLookupsInTheOtherCodeBoxes) {
+    for (auto& [name, make] : otherCodeBoxes()) {
+        SCOPED_TRACE(name.toStdString());
+        Receiver r = make();
+        ASSERT_NE(r.codeBox, nullptr);
+        test::ShowActive(r.window.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
+        r.codeBox->setFocus();
+        OnPickList pick([&](masterdata::TBookSelForm&) { test::TypeAndEnter("9787000000002"); });
+        test::TypeAndEnter("9787000000001");
+        ASSERT_TRUE(pick.opened) << "no pick list";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 2; })) << "the second code was lost";
+        EXPECT_EQ(r.books(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(r.codeBox->text(), QString());
+        if (auto* check = qobject_cast<stock::TCheckForm*>(r.window.get())) {
+            auto* grid = check->findChild<QTableView*>("Grid");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }))
+                << "the count did not take the keys";
+            const qsizetype told = prompts->texts().size();
+            test::TypeAndEnter("9787000000003");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->texts().size() > told; })) << "no refusal";
+            EXPECT_TRUE(prompts->texts().last().startsWith(QStringLiteral("“盘点数”的值“978700000")) &&
+                        prompts->texts().last().endsWith(QStringLiteral("超出范围（-999999 至 999999）")))
+                << prompts->texts().last().toStdString();
+            const db::Dataset& counts = check->TQ_Check;
+            EXPECT_EQ(counts.value(QStringLiteral("LIB_LOW")).toInt(), 9) << "the count took the code";
+            EXPECT_EQ(counts.value(QStringLiteral("MINUS")).toInt(), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus() || r.codeBox->hasFocus(); }))
+                << "the refused count's editor stayed open";
+            if (grid->hasFocus())
+                test::PressKey(Qt::Key_Return); // the clerk's way back from the count
+            ASSERT_TRUE(r.codeBox->hasFocus());
+        }
+        test::TypeAndEnter("9787000000003");
+        EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(r.codeBox->text(), QString());
     }
 }

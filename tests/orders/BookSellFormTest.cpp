@@ -685,7 +685,8 @@ TEST_F(BookSellFormTest, StockFigureFollowsTheSave) {
 // refused by the save in the clerk's words, with nothing written.
 TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
     addBook(1, "9787000000001", QStringLiteral("红楼梦"), 30);
-    addStock(1, 1, -98);
+    // A stock so far below zero that the largest quantity a line takes leaves what the column holds.
+    addStock(1, 1, -2147000000);
     addClient(1001, QStringLiteral("新华书店"), 0.75);
     auto f = open("S");
     choosePartner(*f, 1001);
@@ -702,7 +703,8 @@ TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
         {"discount", "折扣", {"nan", "NaN", "inf", "-inf", "abc", "1,5"}},
         {"book_num",
          "数量",
-         {"nan", "inf", "9787000000001", "99999999999", "2147483648", "1e20", "abc", "1,5", "2.5"}},
+         {"nan", "inf", "9787000000001", "99999999999", "2147483648", "1000000", "-1000000", "1e20", "abc",
+          "1,5", "2.5"}},
     };
     for (const auto& c : columns) {
         const QVariant before = f->TQ_BookSInfo.value(c.field);
@@ -721,8 +723,8 @@ TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
     }
     EXPECT_DOUBLE_EQ(f->TQ_BookSInfo.asFloat("money_s"), 45.0) << "3 at 30, discount 0.5";
 
-    // The largest quantity the column holds is taken, but the stock of -98 cannot lose it.
-    ASSERT_TRUE(setCell(*f, "book_num", "2147483647"));
+    // The largest quantity a line takes is taken, but the stock cannot lose it.
+    ASSERT_TRUE(setCell(*f, "book_num", "999999"));
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
     QString refusal;
     try {
@@ -736,14 +738,14 @@ TEST_F(BookSellFormTest, HostileNumbersInLinesNeverReachAStoredRow) {
     EXPECT_TRUE(refusal.contains("红楼梦")) << refusal.toStdString();
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sell").toInt(), 0);
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo").toInt(), 0);
-    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -98);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -2147000000);
 
     // Put right, the same window saves.
     ASSERT_TRUE(setCell(*f, "book_num", 3));
     prompts->answer(ui::Answer::Yes);
     prompts->answer(ui::Answer::Ok); // 成功保存记录
     f->SaveBtnClick();
-    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -101);
+    EXPECT_EQ(WQdb().scalar("select lib from wq_libup where book_id=1").toInt(), -2147000003);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo").toDouble(), 45.0);
 }
 

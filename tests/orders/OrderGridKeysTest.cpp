@@ -13,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -219,5 +220,57 @@ TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
         if (w.orderDelegate) {
             EXPECT_EQ(w.currentField(), QStringLiteral("book_num"));
         }
+    }
+}
+
+// A code scanned into a cell that takes a number of copies is refused in every grid that has one,
+// as 单价 is, naming the column, and the line and the order's totals keep what they held. In the
+// 批销单, whose 跳转 is ticked, the scan after a line lands in 数量 by itself, as at the counter.
+TEST_F(OrderGridKeysTest, ACodeScannedIntoACountIsRefusedInEveryOrderGrid) {
+    auto totals = [](const OrderWindow& w) {
+        QStringList shown;
+        for (const char* name : {"ST_BookNum", "ST_MoneyM", "ST_MoneyS"})
+            if (auto* figure = w.window->findChild<QLabel*>(QLatin1String(name)))
+                shown << figure->text();
+        return shown;
+    };
+    for (auto& [name, make] : priceGrids()) {
+        SCOPED_TRACE(name.toStdString());
+        OrderWindow w = make();
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        const bool scannedIn = name == QStringLiteral("sales S");
+        if (scannedIn) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.grid->hasFocus(); })) << "跳转 left the keyboard";
+            ASSERT_EQ(w.currentField(), QStringLiteral("book_num"));
+        } else {
+            typeIntoCell(w, "book_num", "3");
+            press(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.value("book_num").toInt() == 3; }));
+        }
+        if (w.orderDelegate) {
+            EXPECT_EQ(totals(w).size(), 3) << "the window's totals are not where they were";
+        }
+        const int copies = w.value("book_num").toInt();
+        const QStringList before = totals(w);
+        const double moneyM = w.value("money_m").toDouble();
+        const qsizetype refused = prompts->texts().size();
+        if (scannedIn)
+            typeKeys("9787000000001");
+        else
+            typeIntoCell(w, "book_num", "9787000000001");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->texts().size() > refused; })) << "no refusal";
+        QCoreApplication::processEvents();
+        const QStringList told = prompts->texts().mid(refused);
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("“数量”的值“978700000")) &&
+                    told[0].endsWith(QStringLiteral("”超出范围（-999999 至 999999）")))
+            << told[0].toStdString();
+        EXPECT_EQ(w.model->dataset()->recordCount(), 1);
+        EXPECT_EQ(w.value("book_num").toInt(), copies);
+        EXPECT_DOUBLE_EQ(w.value("money_m").toDouble(), moneyM);
+        EXPECT_EQ(totals(w), before);
     }
 }

@@ -1,5 +1,7 @@
 #include "stock/CheckForm.h"
 
+#include "db/DatasetModel.h"
+#include "db/TypedNumber.h"
 #include "stock/LibAlertForm.h"
 #include "stock/StockFixture.h"
 
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <functional>
 
 using namespace stock;
@@ -312,6 +315,23 @@ TEST_F(CheckFormTest, StockAlertSetsLimitsAndListsRowsBelowThem) {
         f.CT_ISBNKeyPress();
     }
     ASSERT_EQ(f.TQ_LibAlertSet.recordCount(), 2);
+    // A code typed into 库存下限 is no limit: refused naming the column, the row keeps its limit.
+    auto* limits = qobject_cast<db::DatasetModel*>(f.DBGrid1->model());
+    ASSERT_NE(limits, nullptr);
+    const QVariant limit = f.TQ_LibAlertSet.valueAt(0, f.TQ_LibAlertSet.fieldIndex("LIB_LOW"));
+    for (const char* typed : {"9787000000001", "1000000"}) {
+        SCOPED_TRACE(typed);
+        QString refusal;
+        try {
+            limits->setData(limits->index(0, limits->columnOfField("LIB_LOW")), QString::fromLatin1(typed));
+        } catch (const db::TypedNumberError& e) {
+            refusal = e.text();
+        }
+        EXPECT_TRUE(
+            refusal.startsWith(QStringLiteral("“库存下限”的值“%1”超出范围").arg(QLatin1String(typed))))
+            << refusal.toStdString();
+        EXPECT_EQ(f.TQ_LibAlertSet.valueAt(0, f.TQ_LibAlertSet.fieldIndex("LIB_LOW")), limit);
+    }
     f.Et_LibLow->setText("x");
     prompts->answer(ui::Answer::Yes);
     f.Btn_SetLowClick();

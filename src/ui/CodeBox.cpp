@@ -1,0 +1,25 @@
+#include "ui/CodeBox.h"
+
+#include <QLineEdit>
+#include <QScopedValueRollback>
+
+namespace ui {
+
+bool LookUpCodeBox(QLineEdit* box, CodeBoxLookup& lookup, const std::function<bool(const QString&)>& find) {
+    lookup.code = box->text().trimmed();
+    box->clear();
+    bool taken = false;
+    try {
+        const QScopedValueRollback running(lookup.running, true);
+        taken = find(lookup.code);
+    } catch (...) {
+        if (box->text().isEmpty())
+            box->setText(lookup.code);
+        throw;
+    }
+    if (!taken && box->text().isEmpty())
+        box->setText(lookup.code);
+    return taken;
+}
+
+} // namespace ui

@@ -14,6 +14,7 @@
 #include "support/ModalDriver.h"
 #include "support/WindowKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 
 using namespace orders;
 
@@ -314,14 +316,26 @@ TEST_F(DistributionTest, AScanAnswersNoQuestionOfTheStockInSave) {
         };
     };
     QStringList asked;
+    bool printWindowOpened = false;
     {
         auto scripted = ui::setPromptService(nullptr); // the program's own boxes
         test::ModalBoxes boxes({[](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); },
                                 scanThen(Qt::Key_Y), scanThen(Qt::Key_N)});
+        // A scan that answered 打印分发列表吗？ opens the print window: closed here, so the case fails
+        // instead of waiting on it.
+        QTimer printWindow;
+        QObject::connect(&printWindow, &QTimer::timeout, [&printWindowOpened] {
+            if (auto* prn = qobject_cast<printing::TFM_PrintOrder*>(QApplication::activeModalWidget())) {
+                printWindowOpened = true;
+                prn->reject();
+            }
+        });
+        printWindow.start(0);
         f.findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
         asked = boxes.texts();
         ui::setPromptService(std::move(scripted));
     }
+    EXPECT_FALSE(printWindowOpened) << "a scan answered 打印分发列表吗？";
     EXPECT_EQ(asked, (QStringList{"确认保存吗？", "确认修改收报订/生成分发单据吗？", "打印分发列表吗？",
                                   "成功保存记录"}))
         << asked.join(QLatin1Char('|')).toStdString();

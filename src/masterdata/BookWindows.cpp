@@ -3,6 +3,7 @@
 #include "core/BookLookup.h"
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BooksForm.h"
+#include "ui/Prompts.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -29,10 +30,9 @@ QWidget* ShowPickList(QWidget*, const core::BookPickListRequest& Request) {
     // code is looked up as a line of its own, not inside this lookup.
     if (BookSelForm.EndedByAScan() && box)
         QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-    // The window the list came from takes the keyboard back, so the clerk's next key lands in it
-    // (a desktop without a window manager leaves the keyboard with no window otherwise).
-    if (owner && owner->isVisible() && !owner->isActiveWindow())
-        owner->activateWindow();
+    // The window the list came from takes the keyboard back, so the clerk's next key lands in it and
+    // the lookup of the code that ended the list asks its questions as that window's.
+    ui::GiveKeyboardBack(owner);
     return nullptr;
 }
 

@@ -14,6 +14,45 @@ namespace ui {
 
 namespace {
 
+// The window whose work the keyboard serves while no window has it. A box or the pick list hands the
+// keyboard back to its owner when it closes, but under a window manager activateWindow() is only a
+// request: for a moment no window has the keyboard, and a question asked then (the second of a chain,
+// one asked by the lookup after the pick list) still belongs to the owner. So the last real window
+// that had the keyboard, or the one it was last given back to, is kept; hidden, it counts no more.
+class KeyboardHolder {
+public:
+    static KeyboardHolder& instance() {
+        static KeyboardHolder holder;
+        return holder;
+    }
+    void set(QWidget* window) { window_ = window; }
+    QWidget* shownWindow() const { return window_ && window_->isVisible() ? window_.data() : nullptr; }
+
+private:
+    KeyboardHolder() {
+        // Every window that takes the keyboard is its holder from then on (one without a focusable
+        // widget is the active window with no focus). A moment with neither leaves the holder as it is.
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget*, QWidget* now) {
+            if (QWidget* at = now ? now->window() : QApplication::activeWindow())
+                window_ = at;
+        });
+    }
+    QPointer<QWidget> window_;
+};
+
+// The widget the keyboard works for: the focus of the instant or its active window, or, in the moment
+// no window has the keyboard, the holder's focus widget (where its keys will land again).
+QWidget* keyboardsWork() {
+    if (QWidget* at = QApplication::focusWidget())
+        return at;
+    if (QWidget* at = QApplication::activeWindow())
+        return at;
+    QWidget* held = KeyboardHolder::instance().shownWindow();
+    if (held && held->focusWidget())
+        return held->focusWidget();
+    return held;
+}
+
 // Marks a box whose buttons only a click or their letter presses (see OnlyClickOrLetterAnswers).
 const char* const kOnlyClickOrLetter = "ui_onlyClickOrLetter";
 // Names, on a window a scanner types into, the box its codes go to (see SetScannerBox).
@@ -82,7 +121,7 @@ public:
 
     std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
                                  bool masked) override {
-        QInputDialog dialog(QApplication::activeWindow());
+        QInputDialog dialog(workWindow());
         dialog.setWindowTitle(caption);
         dialog.setLabelText(prompt);
         dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
@@ -90,7 +129,7 @@ public:
         dialog.setOkButtonText(QStringLiteral("确定"));
         dialog.setCancelButtonText(QStringLiteral("取消"));
         const int result = dialog.exec();
-        giveBackKeyboard(dialog.parentWidget());
+        GiveKeyboardBack(dialog.parentWidget());
         if (result != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();
@@ -100,7 +139,7 @@ private:
     Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon, bool whileTyping,
                 QWidget* typingGoesTo) {
         QMessageBox box(toQtIcon(icon), caption.isEmpty() ? applicationTitle() : caption, text,
-                        QMessageBox::NoButton, QApplication::activeWindow());
+                        QMessageBox::NoButton, workWindow());
         switch (buttons) {
         case Buttons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -139,7 +178,7 @@ private:
         }
         const int result = box.exec();
         keys.reset();
-        giveBackKeyboard(box.parentWidget());
+        GiveKeyboardBack(box.parentWidget());
         switch (result) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -168,12 +207,10 @@ private:
     // The room a window manager's title bar takes beside the title: icon and three buttons.
     static constexpr int kTitleFrame = 160;
 
-    // The window the box came from takes the keyboard back, so the next key lands where it did
-    // before the box. Without this, a desktop without a window manager leaves the keyboard with
-    // no window once the box is gone, and the clerk's next Enter does nothing.
-    static void giveBackKeyboard(QWidget* owner) {
-        if (owner && owner->isVisible() && !owner->isActiveWindow())
-            owner->activateWindow();
+    // A box belongs to the window whose work asks it, also in the moment no window has the keyboard.
+    static QWidget* workWindow() {
+        QWidget* at = keyboardsWork();
+        return at ? at->window() : nullptr;
     }
 
     static QMessageBox::Icon toQtIcon(Icon icon) {
@@ -220,12 +257,21 @@ bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
 
 void SetScannerBox(QWidget* window, QLineEdit* box) {
     window->setProperty(kScannerBox, QVariant::fromValue(static_cast<QObject*>(box)));
+    KeyboardHolder::instance(); // from now on the keyboard's holder is followed
+}
+
+void GiveKeyboardBack(QWidget* owner) {
+    if (!owner)
+        return;
+    KeyboardHolder::instance().set(owner->window());
+    // Without this, a desktop without a window manager leaves the keyboard with no window once the box
+    // is gone, and the clerk's next Enter does nothing.
+    if (owner->isVisible() && !owner->isActiveWindow())
+        owner->activateWindow();
 }
 
 QLineEdit* ScannerBoxInUse() {
-    QWidget* at = QApplication::focusWidget();
-    if (!at)
-        at = QApplication::activeWindow();
+    QWidget* at = keyboardsWork();
     // Up through the owners too: a question asked over the pick list belongs to the window below it.
     for (; at; at = at->parentWidget()) {
         const QVariant box = at->property(kScannerBox);

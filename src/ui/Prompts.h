@@ -63,12 +63,18 @@ Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption,
 // next line. True when the character went there.
 bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo);
 // A window a scanner types into names the box its codes go to, once. Every question asked while the
-// keyboard is in that window, or in a window it owns (its pick list), is then asked as while typing
-// with that box (see askWhileTyping): a scanner's Enter never answers it, and a code scanned meanwhile
-// waits in the box. AskYesNo and AskYesNoCancel decide it through ScannerBoxInUse.
+// keyboard works for that window, or for a window it owns (its pick list), is then asked as while
+// typing with that box (see askWhileTyping): a scanner's Enter never answers it, and a code scanned
+// meanwhile waits in the box. AskYesNo and AskYesNoCancel decide it through ScannerBoxInUse.
 void SetScannerBox(QWidget* window, QLineEdit* box);
-// The box of the scanner's window that has the keyboard (see SetScannerBox), or null.
+// The box of the scanner's window the keyboard works for (see SetScannerBox), or null: the window that
+// has the keyboard, or while none has it (a window manager gives it back a moment after a box or the
+// pick list closed), the last window that had it or was given it back, while that is still shown.
 QLineEdit* ScannerBoxInUse();
+// A window that held the keyboard for its owner (a box, the pick list) gives it back when it closes:
+// the owner takes the keyboard, and what runs before the window manager hands it over still works
+// for the owner (see ScannerBoxInUse).
+void GiveKeyboardBack(QWidget* owner);
 // Whether the window is a box asked while typing, whose buttons neither Enter nor Space presses:
 // the application's own Enter-presses-the-button rule must leave them alone too.
 bool OnlyClickOrLetterAnswers(const QWidget* window);

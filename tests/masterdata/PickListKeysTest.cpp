@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BookWindows.h"
+#include "masterdata/BooksForm.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/FM_ClassOrder.h"
@@ -13,6 +14,7 @@
 #include "stock/LibAlertForm.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
+#include "support/ModalDriver.h"
 #include "support/WindowKeys.h"
 
 #include <QApplication>
@@ -285,5 +287,49 @@ TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLookupsInTheOtherCodeBoxes)
         test::TypeAndEnter("9787000000003");
         EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(r.codeBox->text(), QString());
+    }
+}
+
+// The code that ends the list is looked up once the list has closed, before the window manager gave
+// the keyboard back to the window (no window has it then): the lookup's questions, a title already
+// among the lines or a code the library lacks, are still the window's. The next scan answers neither
+// and waits in the code box; no line is added, no book card opened.
+TEST_F(PickListKeysTest, TheLookupAfterTheListAsksAsItsWindow) {
+    const struct {
+        const char* code;
+        const char* question;
+    } cases[] = {{"9787000000002", "已选择了此种书目，再选吗？"},
+                 {"9787999999999", "此书资料库里没有，增加资料吗？"}};
+    for (auto& [name, make] : orderWindows()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name.toStdString() + " " + c.question);
+            Receiver r = make();
+            test::ShowActive(r.window.get());
+            ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
+            r.codeBox->setFocus();
+            test::TypeAndEnter("9787000000002");
+            ASSERT_EQ(r.books(), std::vector<int>{2});
+            bool openAfterEnter = false;
+            QStringList asked;
+            {
+                auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+                test::ModalBoxes boxes({[&](QMessageBox& box) {
+                    test::TypeAndEnter("9787000000003");
+                    openAfterEnter = box.isVisible();
+                    test::PressKey(Qt::Key_N);
+                }});
+                OnPickList pick([&](masterdata::TBookSelForm&) { test::TypeAndEnter(c.code); });
+                test::TypeAndEnter("9787000000001");
+                EXPECT_TRUE(pick.opened) << "no pick list";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.actsLeft() == 0; }));
+                asked = boxes.texts();
+                ui::setPromptService(std::move(scripted));
+            }
+            EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.question)});
+            EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
+            EXPECT_EQ(r.books(), (std::vector<int>{2, 1}));
+            EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000003")) << "the scan was lost";
+            EXPECT_EQ(test::TheOpenWindow<masterdata::TBooksForm>(), nullptr) << "a book card opened";
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include "support/ModalDriver.h"
 #include "support/WindowKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 
 using namespace orders;
 
@@ -289,6 +291,58 @@ TEST_F(DistributionTest, AScanAnswersNoneOfItsQuestions) {
         d->btn_QuitClick();
         EXPECT_TRUE(gone(d));
     }
+}
+
+// Saving the stock-in with a distribution pending asks the distribution's questions the moment
+// 确认保存吗？ has closed, before the window manager gave the keyboard back (no window has it then):
+// they are the stock-in window's questions, and a scan answers neither 确认修改收报订/生成分发单据吗？
+// nor 打印分发列表吗？; the order and its distribution are saved once.
+TEST_F(DistributionTest, AScanAnswersNoQuestionOfTheStockInSave) {
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
+    ASSERT_TRUE(d);
+    d->Btn_ReciveClick();
+    f.CT_Mode->setCurrentIndex(f.CT_Mode->findText("挂帐"));
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.CT_ISBN->setFocus();
+    std::vector<bool> openAfterEnter;
+    const auto scanThen = [&openAfterEnter](Qt::Key answer) {
+        return [&openAfterEnter, answer](QMessageBox& box) {
+            test::PressKeys("9787000000001");
+            test::PressKey(Qt::Key_Return);
+            openAfterEnter.push_back(box.isVisible());
+            test::PressKey(answer);
+        };
+    };
+    QStringList asked;
+    bool printWindowOpened = false;
+    {
+        auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+        test::ModalBoxes boxes({[](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); },
+                                scanThen(Qt::Key_Y), scanThen(Qt::Key_N)});
+        // A scan that answered 打印分发列表吗？ opens the print window: closed here, so the case fails
+        // instead of waiting on it.
+        QTimer printWindow;
+        QObject::connect(&printWindow, &QTimer::timeout, [&printWindowOpened] {
+            if (auto* prn = qobject_cast<printing::TFM_PrintOrder*>(QApplication::activeModalWidget())) {
+                printWindowOpened = true;
+                prn->reject();
+            }
+        });
+        printWindow.start(0);
+        f.findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
+        asked = boxes.texts();
+        ui::setPromptService(std::move(scripted));
+    }
+    EXPECT_FALSE(printWindowOpened) << "a scan answered 打印分发列表吗？";
+    EXPECT_EQ(asked, (QStringList{"确认保存吗？", "确认修改收报订/生成分发单据吗？", "打印分发列表吗？",
+                                  "成功保存记录"}))
+        << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(openAfterEnter, (std::vector<bool>{true, true})) << "the scanner's Enter answered a question";
+    EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and ctype='I'", {{"s", store_}}), 1);
+    EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 2);
+    EXPECT_TRUE(gone(d));
 }
 
 // Generation as wholesale orders settled at once: one order per receiver in the order of the

@@ -14,12 +14,14 @@
 #include "support/ModalBoxes.h"
 #include "support/WindowKeys.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -120,6 +122,20 @@ public:
         showAndScan(f, f->CT_ISBN);
         s.lines = [f] { return f->TQ_Check.recordCount(); };
         s.written = [this] { return count("wq_libup_history"); };
+        return s;
+    }
+    // Stock-taking begun (开始盘点), one line counted.
+    Scene stockTakingBegun() {
+        auto* f = new stock::TCheckForm;
+        prompts->answer(ui::Answer::Yes); // 确认开始新的盘点?
+        f->BTN_StartClick();
+        Scene s;
+        s.window.reset(f);
+        s.codeBox = f->CT_ISBN;
+        f->cb_QueryType->setCurrentText(QStringLiteral("ISBN"));
+        showAndScan(f, f->CT_ISBN);
+        s.lines = [f] { return f->TQ_Check.recordCount(); };
+        s.written = [f] { return f->BTN_Start->text(); };
         return s;
     }
     Scene stockAlert() {
@@ -230,5 +246,94 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAScannersWindow) {
         EXPECT_TRUE(s.window->isVisible());
         EXPECT_EQ(s.lines(), 1);
         EXPECT_EQ(s.codeBox->text(), QStringLiteral("9787000000002")) << "the scan was lost";
+    }
+}
+
+// A question asked the moment the box before it closed, before the window manager gave the keyboard
+// back to the window (no window has it then): it is still the window's question, and a scan answers
+// it no more than the first. Each question before the last is clicked Yes (OK); a code scanned into
+// every later one leaves it open, the last is closed with Esc, and what its Yes would do is not done.
+TEST_F(ScanIntoQuestionsTest, AScanAnswersNoLaterQuestionOfAChain) {
+    using F = ScanIntoQuestionsTest;
+    const auto payCash = [](Scene& s) {
+        auto* cash = s.window->findChild<QLineEdit*>(QStringLiteral("Et_Cash"));
+        cash->setText(QStringLiteral("100"));
+        cash->setFocus();
+        test::PressKey(Qt::Key_Return);
+    };
+    struct Case {
+        QStringList questions;
+        Scene (F::*make)();
+        std::function<void(Scene&)> ask;     // the clerk's key or click
+        std::function<QString(Scene&)> done; // what the last question's Yes would change
+    } cases[] = {
+        {{"进货方式没有选为现金或支票，改为现金吗？", "确认保存吗？"},
+         &F::purchase,
+         payCash,
+         [](Scene& s) { return s.written(); }},
+        {{"出货方式没有选为现金或支票，改为现金吗？", "确认保存吗？"},
+         &F::sales,
+         payCash,
+         [](Scene& s) { return s.written(); }},
+        {{"结束盘点吗?", "保存现在盘点记录吗?", "注意!你的选择是:部分书目盘点. 继续吗?"},
+         &F::stockTakingBegun,
+         [](Scene& s) { s.window->findChild<QPushButton*>(QStringLiteral("BTN_Start"))->click(); },
+         [](Scene& s) { return s.written(); }},
+        {{"注意!会员身份已到期!",
+          "折扣全部改成一样请选:[是]，按设置修改各条折扣请选:[否]，不做改变请选:[取消]"},
+         &F::till,
+         [](Scene& s) {
+             s.window->findChild<QLineEdit*>(QStringLiteral("Et_MemberNo"))->setFocus();
+             test::PressKeys("M002");
+             test::PressKey(Qt::Key_Return);
+         },
+         [](Scene& s) {
+             auto* f = static_cast<retail::TBookSaleForm*>(s.window.get());
+             return f->TQ_BookSInfo.asString(QStringLiteral("discount"));
+         }},
+    };
+    const QScopedValueRollback<QString> mayPayAndCount(core::G().Gs_OperatorId, QStringLiteral("01"));
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+                   "values(:s,31,'M','M002','会员31',0.85,0,:e)",
+                   {{"s", store_}, {"e", QDateTime::currentDateTime().addDays(-1)}});
+    for (const Case& c : cases) {
+        Scene s = (this->*c.make)();
+        SCOPED_TRACE(s.window->windowTitle().toStdString() + " " + c.questions.last().toStdString());
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(s.lines(), 1);
+        const QString before = c.done(s);
+        std::vector<bool> openAfterEnter;
+        QStringList asked;
+        {
+            ProgramBoxes boxes;
+            std::deque<test::ModalBoxes::Act> acts;
+            for (qsizetype i = 0; i < c.questions.size(); ++i) {
+                const bool last = i + 1 == c.questions.size();
+                acts.push_back([&, first = i == 0, last](QMessageBox& box) {
+                    if (!first) {
+                        test::PressKeys("9787000000002");
+                        test::PressKey(Qt::Key_Return);
+                        openAfterEnter.push_back(box.isVisible());
+                    }
+                    if (last)
+                        test::PressKey(Qt::Key_Escape);
+                    else if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+                        yes->click();
+                    else
+                        box.button(QMessageBox::Ok)->click();
+                });
+            }
+            test::ModalBoxes answer(std::move(acts));
+            c.ask(s);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answer.actsLeft() == 0; }));
+            asked = answer.texts();
+        }
+        EXPECT_EQ(asked, c.questions) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(openAfterEnter, std::vector<bool>(c.questions.size() - 1, true))
+            << "the scanner's Enter answered a question";
+        EXPECT_EQ(c.done(s), before);
+        EXPECT_TRUE(s.window->isVisible());
+        EXPECT_TRUE(s.codeBox->text().endsWith(QStringLiteral("9787000000002"))) << "the scan was lost";
     }
 }

@@ -1,7 +1,10 @@
 #include "ui/Prompts.h"
+#include "support/ModalBoxes.h"
+#include "support/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -153,5 +157,118 @@ TEST_F(PromptsTest, AQuestionAskedWhileTypingTakesOnlyAClickOrYN) {
         EXPECT_TRUE(openAfterEnter);
         EXPECT_EQ(answer, ui::Answer::No);
         EXPECT_EQ(box.text(), withBox ? "9787" : "");
+    }
+}
+
+// Whose question it is: the window whose work asks it. It is asked as while typing (a scan's Enter
+// leaves it open, its digits go to the code box) when that window names a scanner box: the window
+// with the keyboard, its pick list, or, in the moment no window has the keyboard (a window manager
+// gives it back a moment after a box or the pick list closed), the window it was given back to or
+// last had it, while that window is shown. Elsewhere it is plain, and Enter answers it.
+TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerBox) {
+    struct Windows {
+        QWidget scanner;
+        QLineEdit* codeBox = new QLineEdit(&scanner);
+        QLineEdit* quantity = new QLineEdit(&scanner);
+        QDialog pickList{&scanner};
+        QWidget plain;
+        QLineEdit* plainBox = new QLineEdit(&plain);
+        Windows() {
+            ui::SetScannerBox(&scanner, codeBox);
+            new QLineEdit(&pickList);
+        }
+        // The scanner's window with the keyboard in its quantity box.
+        void scannerHasKeyboard() {
+            test::ShowActive(&scanner);
+            ASSERT_TRUE(test::HasKeyboardSoon(&scanner));
+            quantity->setFocus();
+        }
+        // A box of the scanner's window clicked away.
+        void boxClosed() {
+            test::ModalBoxes ok({[](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }});
+            ui::ShowMessage(QStringLiteral("注意!此书库存不够"));
+        }
+        // The moment no window has the keyboard.
+        static void noKeyboard() {
+            QApplication::setActiveWindow(nullptr);
+            ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        }
+    };
+    const struct {
+        const char* where;
+        std::function<void(Windows&)> arrange;
+        bool guarded;
+    } cases[] = {
+        {"the scanner's window has the keyboard", [](Windows& w) { w.scannerHasKeyboard(); }, true},
+        {"its pick list has the keyboard",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             test::ShowActive(&w.pickList);
+             ASSERT_TRUE(test::HasKeyboardSoon(&w.pickList));
+         },
+         true},
+        {"none has it after a box of the scanner's window",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             w.boxClosed();
+             Windows::noKeyboard();
+         },
+         true},
+        {"none has it after the pick list gave it back",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             test::ShowActive(&w.pickList);
+             ASSERT_TRUE(test::HasKeyboardSoon(&w.pickList));
+             w.pickList.hide();
+             ui::GiveKeyboardBack(&w.scanner);
+             Windows::noKeyboard();
+         },
+         true},
+        {"a plain window has the keyboard",
+         [](Windows& w) {
+             test::ShowActive(&w.plain);
+             ASSERT_TRUE(test::HasKeyboardSoon(&w.plain));
+             w.plainBox->setFocus();
+         },
+         false},
+        {"none has it after the keyboard went from the scanner's window to a plain one",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             w.boxClosed();
+             test::ShowActive(&w.plain);
+             ASSERT_TRUE(test::HasKeyboardSoon(&w.plain));
+             Windows::noKeyboard();
+         },
+         false},
+        {"none has it after the scanner's window was closed",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             w.boxClosed();
+             w.scanner.hide();
+             Windows::noKeyboard();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Windows w;
+        c.arrange(w);
+        if (HasFatalFailure())
+            return;
+        bool openAfterEnter = false;
+        bool yes = true;
+        {
+            test::ModalBoxes answer({[&](QMessageBox& box) {
+                test::PressKeys("12");
+                test::PressKey(Qt::Key_Return);
+                openAfterEnter = box.isVisible();
+                test::PressKey(Qt::Key_N);
+            }});
+            yes = ui::AskYesNo(QStringLiteral("确认保存吗？"));
+            EXPECT_EQ(answer.texts(), QStringList{QStringLiteral("确认保存吗？")});
+        }
+        EXPECT_EQ(openAfterEnter, c.guarded);
+        EXPECT_EQ(yes, !c.guarded) << "Enter answers a plain question with its default 是";
+        EXPECT_EQ(w.codeBox->text(), c.guarded ? QStringLiteral("12") : QString());
     }
 }

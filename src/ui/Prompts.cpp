@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
@@ -18,15 +19,25 @@ namespace {
 // keyboard back to its owner when it closes, but under a window manager activateWindow() is only a
 // request: for a moment no window has the keyboard, and a question asked then (the second of a chain,
 // one asked by the lookup after the pick list) still belongs to the owner. So the last real window
-// that had the keyboard, or the one it was last given back to, is kept; hidden, it counts no more.
+// that had the keyboard, or the one it was last given back to, is kept with the windows that own it:
+// once it is hidden or gone (any dialog closed, not only a box), the nearest owner still shown holds.
 class KeyboardHolder {
 public:
     static KeyboardHolder& instance() {
         static KeyboardHolder holder;
         return holder;
     }
-    void set(QWidget* window) { window_ = window; }
-    QWidget* shownWindow() const { return window_ && window_->isVisible() ? window_.data() : nullptr; }
+    void set(QWidget* window) {
+        chain_.clear();
+        for (QWidget* at = window; at; at = at->parentWidget() ? at->parentWidget()->window() : nullptr)
+            chain_.append(at);
+    }
+    QWidget* shownWindow() const {
+        for (const QPointer<QWidget>& at : chain_)
+            if (at && at->isVisible())
+                return at.data();
+        return nullptr;
+    }
 
 private:
     KeyboardHolder() {
@@ -34,10 +45,10 @@ private:
         // widget is the active window with no focus). A moment with neither leaves the holder as it is.
         QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget*, QWidget* now) {
             if (QWidget* at = now ? now->window() : QApplication::activeWindow())
-                window_ = at;
+                set(at);
         });
     }
-    QPointer<QWidget> window_;
+    QList<QPointer<QWidget>> chain_;
 };
 
 // The widget the keyboard works for: the focus of the instant or its active window, or, in the moment

@@ -224,6 +224,17 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
              Windows::noKeyboard();
          },
          true},
+        {"none has it after a dialog of the scanner's window closed and went",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             auto* card = new QDialog(&w.scanner);
+             new QLineEdit(card);
+             test::ShowActive(card);
+             ASSERT_TRUE(test::HasKeyboardSoon(card));
+             delete card;
+             Windows::noKeyboard();
+         },
+         true},
         {"a plain window has the keyboard",
          [](Windows& w) {
              test::ShowActive(&w.plain);

@@ -71,15 +71,14 @@ void Origins::load(const std::vector<int>& ids) {
         if (!kept_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
             asked.push_back(id);
     ForEachIdChunk(asked, [this](const std::vector<int>& chunk) {
+        QVariantList names;
+        for (int id : chunk)
+            names << name(QStringLiteral("COPY"), id);
         QVariantMap params;
-        QStringList names;
-        for (std::size_t i = 0; i < chunk.size(); ++i) {
-            names << QStringLiteral(":c%1").arg(i);
-            params.insert(QStringLiteral("c%1").arg(i), name(QStringLiteral("COPY"), chunk[i]));
-        }
         QSet<int> copies;
-        db::Query q = local_.exec(
-            QStringLiteral("select max_id from wq_maxid where ctype in (") + names.join(u',') + u')', params);
+        db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype in (") +
+                                      ListParams(names, params) + u')',
+                                  params);
         while (q.next())
             copies.insert(q.value(0).toInt());
         for (int id : chunk) {

@@ -180,13 +180,21 @@ void ForEachIdChunk(const std::vector<int>& ids, const std::function<void(const 
                               ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + chunk))));
 }
 
-QString IdParams(const std::vector<int>& chunk, QVariantMap& params) {
+QString ListParams(const QVariantList& values, QVariantMap& params) {
     QStringList names;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
         names << QStringLiteral(":b%1").arg(i);
-        params.insert(QStringLiteral("b%1").arg(i), chunk[i]);
+        params.insert(QStringLiteral("b%1").arg(i), values[i]);
     }
     return names.join(u',');
+}
+
+QString IdParams(const std::vector<int>& chunk, QVariantMap& params) {
+    QVariantList values;
+    values.reserve(qsizetype(chunk.size()));
+    for (int id : chunk)
+        values << id;
+    return ListParams(values, params);
 }
 
 } // namespace exchange

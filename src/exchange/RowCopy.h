@@ -100,7 +100,9 @@ bool InsertIfMissing(const db::Connection& c, const QString& table, const QStrin
                      const QString& values, const QString& keyCondition, const QVariantMap& params);
 // Runs work on the numbers in chunks small enough for one statement's "in (...)" list.
 void ForEachIdChunk(const std::vector<int>& ids, const std::function<void(const std::vector<int>&)>& work);
-// ":b0,:b1,..." for a chunk of numbers, each bound in params.
+// ":b0,:b1,..." for values of one statement's "in (...)" list, each bound in params.
+QString ListParams(const QVariantList& values, QVariantMap& params);
+// The same for a chunk of numbers.
 QString IdParams(const std::vector<int>& chunk, QVariantMap& params);
 
 // The routine's summary line, only when it copied something.

@@ -82,10 +82,7 @@ void TBookInForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& Ar
 }
 
 void TBookInForm::SetLookupCode(const QString& Code) {
-    if (codeLookup_.running)
-        codeLookup_.code = Code; // shown again only when nothing is taken
-    else
-        CT_ISBN->setText(Code);
+    ui::ShowLookupCode(CT_ISBN, codeLookup_, Code);
 }
 
 void TBookInForm::BookSaved(const core::SavedBook& Book) {

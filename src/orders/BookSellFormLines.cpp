@@ -64,10 +64,7 @@ void TBookSellForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& 
 }
 
 void TBookSellForm::SetLookupCode(const QString& Code) {
-    if (codeLookup_.running)
-        codeLookup_.code = Code; // shown again only when nothing is found
-    else
-        CT_ISBN->setText(Code);
+    ui::ShowLookupCode(CT_ISBN, codeLookup_, Code);
 }
 
 void TBookSellForm::BookSaved(const core::SavedBook& Book) {

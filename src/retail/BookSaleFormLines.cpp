@@ -57,10 +57,7 @@ bool TBookSaleForm::PriceEditing() const {
 // --- book entry -----------------------------------------------------------------------------
 
 void TBookSaleForm::SetLookupCode(const QString& Code) {
-    if (codeLookup_.running)
-        codeLookup_.code = Code; // shown again only when nothing is found
-    else
-        CT_ISBN->setText(Code);
+    ui::ShowLookupCode(CT_ISBN, codeLookup_, Code);
 }
 
 void TBookSaleForm::CT_ISBNKeyPress() {

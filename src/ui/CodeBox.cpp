@@ -22,4 +22,11 @@ bool LookUpCodeBox(QLineEdit* box, CodeBoxLookup& lookup, const std::function<bo
     return taken;
 }
 
+void ShowLookupCode(QLineEdit* box, CodeBoxLookup& lookup, const QString& code) {
+    if (lookup.running)
+        lookup.code = code;
+    else
+        box->setText(code);
+}
+
 } // namespace ui

@@ -18,5 +18,8 @@ struct CodeBoxLookup {
     QString code;
 };
 bool LookUpCodeBox(QLineEdit* box, CodeBoxLookup& lookup, const std::function<bool(const QString&)>& find);
+// The code a lookup converted (IBookReceiver::SetLookupCode): kept for the box while the lookup runs,
+// shown there at once otherwise.
+void ShowLookupCode(QLineEdit* box, CodeBoxLookup& lookup, const QString& code);
 
 } // namespace ui

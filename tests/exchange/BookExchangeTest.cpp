@@ -411,6 +411,100 @@ TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNum
     }
 }
 
+// With all titles coming down, the counter of the head's titles come down tells whose a title here
+// is where the head's row cannot (corrected since, or gone): the head's correction, deletion or
+// merge of a number no pass recorded at the counter is of its copy and is made here; of one above
+// the counter it is of this store's own book, which keeps its card and stock and is named. A third
+// store's titles of the numbers, written first, stay as they are.
+TEST_F(BookExchangeTest, WithAllTitlesTheCounterTellsWhoseATitleIsWhereTheHeadsRowCannot) {
+    struct Case {
+        const char* queueKind;
+        const char* mode;
+        const char* here; // this store's titles with their stock in warehouse 1 after the pass
+        const char* named;
+    };
+    const Case cases[] = {
+        {"0", "4", "5总店书5改=7,6本店书6=7,7总店书7=0",
+         "注意: 书目编号6本店已有“本店书6”，总店的“总店书6改”未下取"},
+        {"1", "6", "6本店书6=7,7总店书7=0",
+         "注意: 书目编号6本店已有“本店书6”，总店删除其同号书目，本店的未删除"},
+        {"4", "7", "6本店书6=7,7总店书7=7",
+         "注意: 书目编号6本店已有“本店书6”，总店合并其同号书目，本店的未合并"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        for (db::Connection* site : {&WQdb(), &peer_->db()}) {
+            site->execSql("delete from wq_bookinfo");
+            site->execSql("delete from wq_libup");
+            site->execSql("delete from jx_uptbooklist");
+            for (int id : {5, 6})
+                addTitle(*site, QStringLiteral("00005"), id, QStringLiteral("三店书"), 10, "1");
+        }
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
+        setMark(WQdb(), "BOOKINFO" + kCentre, 5);
+        // The head's 5 as it came down, this store's own 6 and the head's 7, the first two with stock.
+        addTitle(WQdb(), kOwn, 5, QStringLiteral("总店书5"), 10, "1");
+        addTitle(WQdb(), kOwn, 6, QStringLiteral("本店书6"), 10, "0");
+        addTitle(WQdb(), kOwn, 7, QStringLiteral("总店书7"), 10, "1");
+        for (int id : {5, 6})
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,:id,1,7,'0')",
+                           {{"s", kOwn}, {"id", id}});
+        addTitle(peer_->db(), kCentre, 7, QStringLiteral("总店书7"), 10, "1");
+        if (c.mode == std::string("4"))
+            for (int id : {5, 6})
+                addTitle(peer_->db(), kCentre, id, QStringLiteral("总店书%1改").arg(id), 10, "1");
+        queue(peer_->db(), 5, c.queueKind, 7, "2026-12-01 10:00:00.1000");
+        queue(peer_->db(), 6, c.queueKind, 7, "2026-12-01 10:00:00.2000");
+        const QString others =
+            value(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'").toString();
+        report_.clear();
+        exchange::TransBookInfo(download(), options_, kCentre, c.mode);
+        EXPECT_EQ(report_.count(QString::fromUtf8(c.named)), 1) << report_.join('\n').toStdString();
+        EXPECT_FALSE(report_.join('\n').contains("书目编号5")) << report_.join('\n').toStdString();
+        EXPECT_EQ(
+            value(WQdb(),
+                  "select list(b.id||b.name||'='||coalesce(l.lib,0)) from (select id,name from wq_bookinfo "
+                  "where store_no=:s order by id) b left join wq_libup l on l.store_no=:s and "
+                  "l.book_id=b.id and l.lib_no=1",
+                  {{"s", kOwn}})
+                .toString()
+                .toStdString(),
+            c.here);
+        EXPECT_EQ(value(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'").toString(),
+                  others);
+    }
+}
+
+// With 传送校验 the download of new titles starts above the titles here that the head holds as
+// the same books, and reads only what is new: another store's titles of those numbers at the
+// head (other books, written first) hold the start no lower.
+TEST_F(BookExchangeTest, TheCheckedStartPassesTheHeadsTitlesHereWhateverAnotherStoreHoldsThere) {
+    for (int id = 1; id <= 3; ++id)
+        addTitle(peer_->db(), QStringLiteral("00005"), id, QStringLiteral("三店书"), 10, "1");
+    for (int id = 1; id <= 4; ++id)
+        addTitle(peer_->db(), kCentre, id, QStringLiteral("总店书%1").arg(id), 10, "1");
+    for (int id = 1; id <= 3; ++id)
+        addTitle(WQdb(), kOwn, id, QStringLiteral("总店书%1").arg(id), 10, "1");
+    setMark(WQdb(), "BOOKINFO" + kCentre, 0);
+    options_.checkTrans = true;
+    TransContext ctx = download();
+    int taken = 0;
+    ctx.rowWritten = [&taken] { ++taken; };
+    exchange::TransBookInfo(ctx, options_, kCentre, "1");
+    EXPECT_EQ(report_, QStringList{"书目信息表下传新增记录： 1 条"});
+    EXPECT_EQ(taken, 1) << "titles here were read again";
+    EXPECT_EQ(
+        value(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "BOOKINFO" + kCentre}}).toInt(),
+        4);
+    EXPECT_EQ(value(WQdb(),
+                    "select list(id||name) from (select id,name from wq_bookinfo where store_no=:s "
+                    "order by id)",
+                    {{"s", kOwn}})
+                  .toString()
+                  .toStdString(),
+              "1总店书1,2总店书2,3总店书3,4总店书4");
+}
+
 // A number this store had kept for its own book whose book went here since: the head's title of it
 // that comes down with an order is the head's copy from then on, and takes the head's correction.
 TEST_F(BookExchangeTest, ANumberKeptForABookThatWentHereTakesTheHeadsTitleForGood) {

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <map>
 #include <tuple>
+#include <vector>
 
 using core::G;
 
@@ -320,25 +321,39 @@ TEST_F(Fm_NetTransTest, ServicePrefixChangesTheStoreOnlyWithTheRightToAKnownStor
     }
 }
 
+// Each unsent count is of this store's new and changed rows (its own company not among the
+// partners); another store's unsent rows, written first, count for nothing.
 TEST_F(Fm_NetTransTest, UnsentCountsAndLastExchangeTimes) {
-    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,1,1,1,'0')",
-                   {{"s", own_}});
-    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,2,1,1,'2')",
-                   {{"s", own_}});
-    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,3,1,1,'1')",
-                   {{"s", own_}});
-    WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values('00077',3,1,1,'0')");
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,trans_flag) values(:s,1,'甲','3')",
-                   {{"s", own_}});
+    WQdb().execSql("update wq_client set trans_flag='1'");
+    for (const QString& store : {QStringLiteral("00077"), own_}) {
+        const auto rows = [&](const char* sql, const std::vector<std::pair<int, const char*>>& flags) {
+            for (const auto& [n, flag] : flags)
+                WQdb().execSql(QString::fromLatin1(sql),
+                               {{"s", store}, {"n", n}, {"o", QStringLiteral("X%1").arg(n)}, {"f", flag}});
+        };
+        rows("insert into wq_bookinfo(store_no,id,name,trans_flag) values(:s,:n,'甲',:f)",
+             {{1, "0"}, {2, "2"}, {3, "3"}, {4, "1"}});
+        rows("insert into wq_sell(store_no,order_no,trans_flag) values(:s,:o,:f)", {{1, "0"}, {2, "1"}});
+        rows("insert into wq_loading(store_no,order_no,trans_flag) values(:s,:o,:f)",
+             {{1, "0"}, {2, "0"}, {3, "1"}});
+        rows("insert into wq_client(store_no,id,ctype,name,trans_flag) values(:s,:n+9000,iif(:n=3,'U','C'),"
+             "'客户',:f)",
+             {{1, "0"}, {2, "2"}, {3, "0"}, {4, "1"}});
+        rows("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:n,1,1,:f)",
+             {{1, "0"}, {2, "2"}, {3, "1"}});
+        rows("insert into wq_pay(store_no,order_no,trans_flag) values(:s,:o,:f)",
+             {{1, "0"}, {2, "0"}, {3, "0"}, {4, "1"}});
+    }
     WQdb().execSql("insert into wq_store(store_no,store_name) values('00012','十二店')");
     core::SetConfigValue("LASTTRANSTIME00012", "2026/12/01 10:00:00");
     core::SetConfigValue("LASTTRANSTIME00099", "2026/12/02 10:00:00");
     RecordingNetTrans& w = open();
     w.Btn_NoTransClick();
     const QStringList lines = reportLines();
-    EXPECT_TRUE(lines.contains("书目未传记录：1"));
-    EXPECT_TRUE(lines.contains("库存未传记录：2"));
-    EXPECT_TRUE(lines.contains("销售/收订未传记录：0"));
+    EXPECT_EQ(
+        lines.mid(lines.size() - 6).join(u'|').toStdString(),
+        "书目未传记录：3|销售/收订未传记录：1|进货/报订未传记录：2|客户/供应商未传记录：2|库存未传记录：2|"
+        "收款/付款未传记录：3");
     w.Button1Click();
     EXPECT_EQ(reportLines().last(), "00012-十二店最近传送时间: 2026/12/01 10:00:00");
     EXPECT_FALSE(w.Report->toPlainText().contains("00099"));
@@ -447,6 +462,29 @@ TEST_F(Fm_NetTransTest, AddressLookupOnLoopback) {
     RecordingNetTrans& unset = open();
     unset.Btn_GetIPClick();
     EXPECT_TRUE(prompts->lastText().contains("TRANSSEL_JXNETURL"));
+}
+
+// Without a name of its own for the address service, the request names the current store's company
+// (its partner of kind U): in a database of two stores, not the first store's, written first.
+TEST_F(Fm_NetTransTest, TheAddressRequestNamesThisStoresCompany) {
+    AddressService service;
+    core::SetConfigValue("TRANSSEL_JXNETURL", QStringLiteral("127.0.0.1:%1").arg(service.server.port()));
+    service.answers["/bookip/readcip.php"] = {200, "text/plain", "10.7.7.7", 0};
+    WQdb().execSql("update wq_client set name='一店公司' where store_no=:s and ctype='U'", {{"s", own_}});
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,name) values('00078',2,'U','八店公司')");
+    const struct StoreBack {
+        QString store;
+        ~StoreBack() { G().Gs_StoreNo = store; }
+    } back{own_};
+    G().Gs_StoreNo = QStringLiteral("00078");
+    RecordingNetTrans& w = open();
+    w.Btn_GetIPClick();
+    ASSERT_TRUE(waitFor([&] { return w.Et_ServerIP->text() == "10.7.7.7"; }));
+    ASSERT_EQ(service.server.requests().size(), 1);
+    const QByteArray body = service.server.requests().at(0).body;
+    ASSERT_TRUE(body.startsWith("client_name="));
+    QStringDecoder gbk("GBK");
+    EXPECT_EQ(QString(gbk.decode(QByteArray::fromPercentEncoding(body.mid(12)))).toStdString(), "八店公司");
 }
 
 TEST_F(Fm_NetTransTest, MenuOpensBothWindowsByClassName) {

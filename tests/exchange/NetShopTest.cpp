@@ -761,13 +761,16 @@ TEST_F(NetOrderWindowTest, AFailedConnectionWritesNothingAndHidesThePassword) {
     EXPECT_EQ(flagOf("wq_bookinfo", "id=1"), "0");
 }
 
+// Another store's unsent titles and stock, written first, count for nothing.
 TEST_F(NetOrderWindowTest, UnsentCountsTakeNewChangedAndPricedRowsOfThisStore) {
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,trans_flag) values('00077',9,'外','0')");
+    for (const QString& store : {QStringLiteral("00077"), kOwn})
+        for (const char* flag : {"0", "2", "1"})
+            WQdb().execSql(
+                "insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:b,1,1,:f)",
+                {{"s", store}, {"b", flag[0] - '0' + 1}, {"f", QString::fromLatin1(flag)}});
     for (int id = 1; id <= 5; ++id)
         addTitle(id, "甲", QString::number(id - 1)); // flags 0 to 4
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,name,trans_flag) values('00077',9,'外','0')");
-    for (const char* flag : {"0", "2", "1"})
-        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:b,1,1,:f)",
-                       {{"s", kOwn}, {"b", flag[0] - '0' + 1}, {"f", QString::fromLatin1(flag)}});
     auto w = open();
     w->btn_notrans->click();
     const QStringList out = lines(*w);

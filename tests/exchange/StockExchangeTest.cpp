@@ -581,7 +581,9 @@ TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
 // into the copy warehouse only when the head's title is the same book (ISBN and name), at or below
 // the counter of its titles come down as well as above, with all titles or only those on orders
 // coming down. Another book here is this store's own: named once, its stock untouched; each
-// decision is recorded. A third store's titles and stock of the numbers, written first, stay as they are.
+// decision is recorded. A title recorded as this store's own takes the head's stock when the head
+// holds the same book under its number. A third store's titles and stock of the numbers, written
+// first, stay as they are.
 TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
     for (const char* orderBooks : {"0", "1"}) {
         SCOPED_TRACE(orderBooks);
@@ -605,8 +607,12 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
             "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,' 97806','总店书6')");
         WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97805','本店书5')");
         WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
+        for (db::Connection* site : {&WQdb(), &peer_->db()})
+            site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,'97807','书7')",
+                          {{"s", site == &WQdb() ? kOwn : kPeerStore}});
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values('KEPTBOOK00002-7',7)");
         addStock(WQdb(), kOwn, 5, 1, 7, "2026-12-01 09:00:00.0000");
-        for (int id : {5, 6})
+        for (int id : {5, 6, 7})
             addStock(peer_->db(), kPeerStore, id, 3, 40, "2026-12-01 10:00:00.0000");
         const QString others = WQdb()
                                    .scalar("select list(store_no||book_id||'='||lib) from wq_libup where "
@@ -626,15 +632,50 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
                         "wq_libup where store_no=:s order by 1,2)",
                         {{"s", kOwn}})
                 .toString(),
-            "5/1=7,6/9=40");
+            "5/1=7,6/9=40,7/9=40");
         EXPECT_EQ(WQdb()
                       .scalar("select list(ctype) from (select ctype from wq_maxid where ctype like "
                               "'%BOOK00002-%' order by ctype)")
                       .toString(),
-                  "COPYBOOK00002-6,KEPTBOOK00002-5");
+                  "COPYBOOK00002-6,KEPTBOOK00002-5,KEPTBOOK00002-7");
         EXPECT_EQ(WQdb()
                       .scalar("select list(store_no||book_id||'='||lib) from wq_libup where store_no='00005'")
                       .toString(),
                   others);
     }
+}
+
+// The head's stock comes down in batches that commit with the records of whose each title here is:
+// a batch that fails leaves neither its stock nor a record of its decisions, and the next run
+// decides and records them with its rows.
+TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
+    WQdb().execSql("update or insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9) matching (ctype)");
+    WQdb().execSql(
+        "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97805','本店书5')");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
+    addStock(peer_->db(), kPeerStore, 5, 3, 40, "2026-12-01 10:00:00.0000");
+    addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:01.0000");
+    addStock(peer_->db(), kPeerStore, 8, 3, 40, "2026-12-01 10:00:02.0000");
+    // The batch's last row cannot be written here.
+    WQdb().execSql("alter table wq_libup add constraint ck_no_eight check (book_id<>8)");
+    const QString records = QStringLiteral("select list(ctype) from (select ctype from wq_maxid where ctype "
+                                           "like '%BOOK00002-%' order by ctype)");
+    const QString copies =
+        QStringLiteral("select list(book_id||'='||lib) from (select book_id,lib from wq_libup where "
+                       "store_no='00001' and lib_no=9 order by book_id)");
+
+    EXPECT_ANY_THROW(exchange::TransStock(download(), "00002-3", "3"));
+    EXPECT_EQ(WQdb().scalar(records).toString().toStdString(), "");
+    EXPECT_EQ(WQdb().scalar(copies).toString().toStdString(), "");
+
+    WQdb().execSql("alter table wq_libup drop constraint ck_no_eight");
+    report_.clear();
+    exchange::TransStock(download(), "00002-3", "3");
+    EXPECT_EQ(report_.count("注意: 书目编号5本店是另一书目，对方的库存未下取"), 1)
+        << report_.join('\n').toStdString();
+    EXPECT_EQ(WQdb().scalar(records).toString().toStdString(), "COPYBOOK00002-6,KEPTBOOK00002-5");
+    EXPECT_EQ(WQdb().scalar(copies).toString().toStdString(), "6=40,8=40");
 }

@@ -308,3 +308,29 @@ TEST_F(OrderGridKeysTest, ThreeCodesScannedBackToBackWithJumpAreThreeLines) {
         EXPECT_EQ(prompts->texts(), QStringList());
     }
 }
+
+// 临时单据处理: a line that holds a book keeps that book's ISBN whatever is typed over it; a line the
+// library has no book for (red) takes the ISBN typed.
+TEST_F(OrderGridKeysTest, ALineThatHoldsABookKeepsItsIsbnInTheTemporaryOrders) {
+    OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
+    showWithALine(w);
+    if (HasFatalFailure())
+        return;
+    db::Dataset& lines = *w.model->dataset();
+    lines.append();
+    lines.setValue(QStringLiteral("book_id"), 0);
+    lines.setValue(QStringLiteral("book_name"), QStringLiteral("未建资料的书"));
+    lines.post();
+    for (int row : {0, 1}) {
+        w.grid->setFocus();
+        w.grid->setCurrentIndex(w.model->index(row, w.column("isbn")));
+        typeKeys("abc");
+        press(Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    const auto isbn = [&](int row) {
+        return lines.valueAt(row, lines.fieldIndex(QStringLiteral("isbn"))).toString();
+    };
+    EXPECT_EQ(isbn(0).trimmed(), QStringLiteral("9787000000001"));
+    EXPECT_EQ(isbn(1).trimmed(), QStringLiteral("abc"));
+}

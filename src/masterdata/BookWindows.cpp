@@ -4,9 +4,8 @@
 #include "masterdata/BookSelForm.h"
 #include "masterdata/BooksForm.h"
 #include "ui/Prompts.h"
+#include "ui/ScannerKeys.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -22,17 +21,22 @@ namespace {
 
 QWidget* ShowPickList(QWidget*, const core::BookPickListRequest& Request) {
     QWidget* owner = Request.receiver->ReceiverWindow();
-    // The box the code was typed in keeps what is typed while the list is open.
-    QPointer<QWidget> box = owner ? owner->focusWidget() : nullptr;
+    // The box the codes are scanned into keeps what is typed while the list is open (the code that
+    // opened the list may have come from the grid or from a question), else the box it was typed in.
+    QLineEdit* scannerBox = owner ? ui::NamedScannerBox(owner) : nullptr;
+    QPointer<QWidget> box = scannerBox ? scannerBox : owner ? owner->focusWidget() : nullptr;
     TBookSelForm BookSelForm(*Request.receiver, *Request.books, owner, box);
     BookSelForm.exec();
-    // The scanned code's Enter reaches its box once the lookup that opened the list is over, so the
-    // code is looked up as a line of its own, not inside this lookup.
-    if (BookSelForm.EndedByAScan() && box)
-        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
     // The window the list came from takes the keyboard back, so the clerk's next key lands in it and
     // the lookup of the code that ended the list asks its questions as that window's.
     ui::GiveKeyboardBack(owner);
+    // The scanned code is looked up once the lookup that opened the list is over, as a line of its
+    // own, not inside this lookup.
+    if (auto* edit = qobject_cast<QLineEdit*>(box.data()); edit && BookSelForm.EndedByAScan()) {
+        const QString code = edit->text().trimmed();
+        edit->clear();
+        ui::LookUpWhenFree(edit, code);
+    }
     return nullptr;
 }
 

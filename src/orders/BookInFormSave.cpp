@@ -234,7 +234,7 @@ void TBookInForm::afterSave() {
     setWindowTitle(PurchaseLookOf(Is_Ctype).name + QStringLiteral(" 单号：") + Is_OrderNO);
     if (!isNew && core::G().USEORDERINUPTSTS == u"1")
         IB_DelUptLog = true;
-    ui::ShowMessage(QStringLiteral("成功保存记录"));
+    ui::ShowDoneMessage(QStringLiteral("成功保存记录"));
     Lb_QueryLib = true;
     // The save has moved the stock: the stock figure shows the current line's stock now.
     LineScrolled();
@@ -475,7 +475,8 @@ void TBookInForm::Btn_CovInClick() {
     if (!res.excessBooks.isEmpty())
         ui::ShowMessage(QStringLiteral("以下书目实到数量超过报订未到数量，已按实到数量入库：\r\n") +
                         res.excessBooks.join(QStringLiteral("\r\n")));
-    ui::ShowMessage(toIn ? QStringLiteral("已经成功转为进货单") : QStringLiteral("已经成功转为进货退货单"));
+    ui::ShowDoneMessage(toIn ? QStringLiteral("已经成功转为进货单")
+                             : QStringLiteral("已经成功转为进货退货单"));
     Lb_QueryLib = true;
 }
 

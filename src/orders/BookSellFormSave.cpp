@@ -238,7 +238,7 @@ void TBookSellForm::SaveBtnClick() {
     setWindowTitle(result.logText + QStringLiteral(" 单号：") + Is_OrderNO);
     if (!isNew && g.USEORDERINUPTSTS.trimmed() == u"1")
         IB_DelUptLog = true; // cleared with the save
-    ui::ShowMessage(QStringLiteral("成功保存记录"));
+    ui::ShowDoneMessage(QStringLiteral("成功保存记录"));
     SaveBtn->setEnabled(false);
     BTN_MDel->setEnabled(false);
     BTN_MADD->setEnabled(false);

@@ -59,7 +59,7 @@ const QStringList kCaptions{QStringLiteral("单位名称"), QStringLiteral("出�
                             QStringLiteral("课别")};
 
 // The grid of the lines: colours by match, and the columns the operator may not type in. A line's
-// price follows the order lines' one rule.
+// price follows the order lines' one rule; a line that holds a book keeps that book's ISBN.
 class ClassOrderModel : public SellLinesModel {
 public:
     using SellLinesModel::SellLinesModel;
@@ -78,7 +78,10 @@ public:
             static const QStringList fixed{QStringLiteral("STS_TIME"), QStringLiteral("ORDER_NO"),
                                            QStringLiteral("SEQ_NO"), QStringLiteral("MONEY_M"),
                                            QStringLiteral("MONEY_S")};
-            if (fixed.contains(dataset()->fieldName(field).toUpper()))
+            const QString name = dataset()->fieldName(field).toUpper();
+            const int book = dataset()->fieldIndex(QStringLiteral("book_id"));
+            const bool holdsBook = book >= 0 && dataset()->valueAt(index.row(), book).toInt() != 0;
+            if (fixed.contains(name) || (name == u"ISBN" && holdsBook))
                 f &= ~Qt::ItemIsEditable;
         }
         return f;
@@ -585,7 +588,7 @@ void TFM_ClassOrder::Btn_SaveClick() {
         ui::WaitCursor wait;
         SaveClassOrder(TQ_ClassOrder);
     }
-    ui::ShowMessage(QStringLiteral("保存完毕!"));
+    ui::ShowDoneMessage(QStringLiteral("保存完毕!"));
 }
 
 void TFM_ClassOrder::Btn_DelClick() {
@@ -624,7 +627,7 @@ void TFM_ClassOrder::Btn_ConvertClick() {
         ui::ShowMessage(e.text());
         return;
     }
-    ui::ShowMessage(QStringLiteral("转单完毕!"));
+    ui::ShowDoneMessage(QStringLiteral("转单完毕!"));
 }
 
 // --- printing -----------------------------------------------------------------------------

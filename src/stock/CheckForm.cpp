@@ -555,7 +555,7 @@ void TCheckForm::BTN_MPriceClick() {
                         core::GetConfigValue(QStringLiteral("MUSTUPTBOOKREC"), QStringLiteral("0")) == u"2";
     edit.BookIds = listedBookIds();
     BatchUpdateBooks(core::MainDb(), edit, item, value);
-    ui::ShowMessage(QStringLiteral("修改完毕,可以检索书目查验!"));
+    ui::ShowDoneMessage(QStringLiteral("修改完毕,可以检索书目查验!"));
 }
 
 void TCheckForm::Btn_SetStsClick() {

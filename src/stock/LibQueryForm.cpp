@@ -784,7 +784,7 @@ void TLibQueryForm::Btn_DelCheckRecClick() {
     if (lastQuery_.StoreItem)
         storeNo = lastQuery_.StoreItem->section(u'-', 0, 0).trimmed();
     DeleteCountLines(core::MainDb(), storeNo, ids, RecTypeStatus(recType));
-    ui::ShowMessage(QStringLiteral("删除完毕!,请重新检索"));
+    ui::ShowDoneMessage(QStringLiteral("删除完毕!,请重新检索"));
 }
 
 // --- keys ------------------------------------------------------------------------------------

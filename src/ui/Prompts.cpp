@@ -1,5 +1,7 @@
 #include "ui/Prompts.h"
 
+#include "ui/ScannerKeys.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
@@ -66,11 +68,11 @@ QWidget* keyboardsWork() {
 
 // Marks a box whose buttons only a click or their letter presses (see OnlyClickOrLetterAnswers).
 const char* const kOnlyClickOrLetter = "ui_onlyClickOrLetter";
-// Names, on a window a scanner types into, the box its codes go to (see SetScannerBox).
-const char* const kScannerBox = "ui_scannerBox";
 
 // While a question asked during typing is open: Y and N press 是 and 否 (Y the OK of a message),
-// Enter and Space press nothing, and any other character goes to the box the user was typing in.
+// Enter and Space press nothing, and any other character is kept for the box the user was typing in.
+// A code ended by Enter is looked up there once the question is answered (and any question after it);
+// what was typed after the last Enter waits in the box.
 class TypingKeys final : public QObject {
 public:
     TypingKeys(QMessageBox& box, QWidget* typingGoesTo) : box_(box), target_(typingGoesTo) {
@@ -80,6 +82,15 @@ public:
     ~TypingKeys() override {
         qApp->removeEventFilter(this);
         box_.setProperty(kOnlyClickOrLetter, QVariant());
+    }
+    // Called once the box has closed, from the work that asked it.
+    void handOverTyping() {
+        auto* edit = qobject_cast<QLineEdit*>(target_.data());
+        if (!edit)
+            return;
+        for (const QString& code : std::as_const(codes_))
+            LookUpWhenFree(edit, code);
+        edit->insert(typed_);
     }
 
 protected:
@@ -110,13 +121,22 @@ protected:
                 b->click();
             return true;
         }
-        PassTypingOn(*key, target_.data());
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!typed_.isEmpty())
+                codes_.append(std::exchange(typed_, QString()));
+            return true;
+        }
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
+            typed_ += text;
         return true;
     }
 
 private:
     QMessageBox& box_;
     QPointer<QWidget> target_;
+    QStringList codes_; // ended by Enter, in the order typed
+    QString typed_;     // since the last Enter
 };
 
 class QtPromptService final : public PromptService {
@@ -188,8 +208,10 @@ private:
             keys = std::make_unique<TypingKeys>(box, typingGoesTo);
         }
         const int result = box.exec();
-        keys.reset();
         GiveKeyboardBack(box.parentWidget());
+        if (keys)
+            keys->handOverTyping();
+        keys.reset();
         switch (result) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -267,8 +289,9 @@ bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
 }
 
 void SetScannerBox(QWidget* window, QLineEdit* box) {
-    window->setProperty(kScannerBox, QVariant::fromValue(static_cast<QObject*>(box)));
+    NameScannerBox(window, box);
     KeyboardHolder::instance(); // from now on the keyboard's holder is followed
+    WatchScannerGrids();
 }
 
 void GiveKeyboardBack(QWidget* owner) {
@@ -282,15 +305,10 @@ void GiveKeyboardBack(QWidget* owner) {
 }
 
 QLineEdit* ScannerBoxInUse() {
-    QWidget* at = keyboardsWork();
     // Up through the owners too: a question asked over the pick list belongs to the window below it.
-    for (; at; at = at->parentWidget()) {
-        const QVariant box = at->property(kScannerBox);
-        if (box.isValid()) {
-            auto* edit = qobject_cast<QLineEdit*>(box.value<QObject*>());
-            return edit && at->isAncestorOf(edit) ? edit : nullptr;
-        }
-    }
+    for (QWidget* at = keyboardsWork(); at; at = at->window()->parentWidget())
+        if (QLineEdit* box = NamedScannerBox(at))
+            return box;
     return nullptr;
 }
 
@@ -333,6 +351,13 @@ bool AskYesNo(const QString& text, const QString& caption) {
 
 Answer AskYesNoCancel(const QString& text, const QString& caption) {
     return askQuestion(text, caption, Buttons::YesNoCancel);
+}
+
+void ShowDoneMessage(const QString& text) {
+    if (QLineEdit* box = ScannerBoxInUse())
+        prompts().askWhileTyping(text, applicationTitle(), Buttons::Ok, Icon::None, box);
+    else
+        ShowMessage(text);
 }
 
 void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo) {

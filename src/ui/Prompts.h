@@ -23,9 +23,10 @@ public:
 
     virtual Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
     // A question asked while the user may be typing or scanning on: only a click or Y / N (是 / 否;
-    // Y the OK of a message) answers it, never Enter or Space, and other characters typed while it is open
-    // are put into typingGoesTo (when given) instead of being lost. A service without keys asks as ask()
-    // does.
+    // Y the OK of a message) answers it, never Enter or Space. What is typed while it is open is kept for
+    // the line edit typingGoesTo (when given) instead of being lost: each code ended by Enter is looked up
+    // there once the question, and any asked right after it, is answered (ui::LookUpWhenFree), and what
+    // follows the last Enter waits in the box. A service without keys asks as ask() does.
     virtual Answer askWhileTyping(const QString& text, const QString& caption, Buttons buttons, Icon icon,
                                   QWidget* typingGoesTo) {
         Q_UNUSED(typingGoesTo);
@@ -52,20 +53,25 @@ bool AskYesNo(const QString& text, const QString& caption = QStringLiteral("提�
 Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiteral("提示"));
 // A message shown in the middle of scanning: only a click or Y closes it (see askWhileTyping).
 void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo = nullptr);
+// The message that a work of the window is done (a save): in a scanner's window it is shown while
+// typing with its box (as AskYesNo asks there), so the next code scanned neither closes it nor is lost;
+// elsewhere it is a plain message.
+void ShowDoneMessage(const QString& text);
 // The same questions asked while the user may be typing on (see askWhileTyping): a barcode scanned
 // meanwhile neither answers them nor is lost, its characters going to typingGoesTo.
 bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo = nullptr);
 Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption,
                                  QWidget* typingGoesTo = nullptr);
 // A key typed in a window that takes no text, open over the box the user was typing or scanning in
-// (a question asked while typing, a pick list): a printable character (no Ctrl, Alt or Meta, no
+// (the pick list): a printable character (no Ctrl, Alt or Meta, no
 // space) goes on into that box when it is a line edit, so a code scanned meanwhile is kept for the
 // next line. True when the character went there.
 bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo);
 // A window a scanner types into names the box its codes go to, once. Every question asked while the
 // keyboard works for that window, or for a window it owns (its pick list), is then asked as while
 // typing with that box (see askWhileTyping): a scanner's Enter never answers it, and a code scanned
-// meanwhile waits in the box. AskYesNo and AskYesNoCancel decide it through ScannerBoxInUse.
+// meanwhile is looked up once it is answered. AskYesNo and AskYesNoCancel decide it through
+// ScannerBoxInUse. A code typed into a grid of the window is no cell's value either (WatchScannerGrids).
 void SetScannerBox(QWidget* window, QLineEdit* box);
 // The box of the scanner's window the keyboard works for (see SetScannerBox), or null: the window that
 // has the keyboard, or while none has it (a window manager gives it back a moment after a box or the

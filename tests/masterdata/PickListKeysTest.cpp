@@ -70,15 +70,21 @@ protected:
         core::G().Gs_Operator = QStringLiteral("管理员");
         const QString store = core::G().Gs_StoreNo;
         WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no) values(2,'二号仓',:s)", {{"s", store}});
-        for (int id : {1, 2, 3})
+        for (int id : {1, 2, 3, 4})
             WQdb().execSql(
                 "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
                 "discount,in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) "
                 "values(:s,:id,"
                 ":isbn,'',:n,'','人民',20,12,1,0.6,1,1,'图书','',0,0)",
                 {{"s", store}, {"id", id}, {"isbn", QStringLiteral("978700000000%1").arg(id)}, {"n", id}});
-        // Book 1 is held in both warehouses, books 2 and 3 in the first only.
-        for (auto [book, lib] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 1}})
+        // A periodical, found by its ISSN under the barcode on its cover (977…).
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) values(:s,5,'03178471','',"
+            "'期刊','','人民',20,12,1,0.6,1,1,'图书','',0,0)",
+            {{"s", store}});
+        // Books 1 and 5 are held in both warehouses, books 2 to 4 in the first only.
+        for (auto [book, lib] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 2}})
             WQdb().execSql(
                 "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:b,:l,9,'A1')",
                 {{"s", store}, {"b", book}, {"l", lib}});
@@ -167,28 +173,35 @@ protected:
 
 // The list opens with the keyboard on its rows; the next code scanned while it is open goes to the
 // code box, and its Enter picks the current row, closes the list and takes the code as the next line.
+// A periodical's barcode the lookup turned into its ISSN is not left in the box for the next code.
 TEST_F(PickListKeysTest, TheNextScanPicksAndWaitsForTheNextLine) {
-    for (auto& [name, make] : receivers()) {
-        SCOPED_TRACE(name.toStdString());
-        Receiver r = make();
-        test::ShowActive(r.window.get());
-        ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
-        r.codeBox->setFocus();
-        bool rowsHadKeyboard = false;
-        bool closedByEnter = false;
-        OnPickList pick([&](masterdata::TBookSelForm& list) {
-            rowsHadKeyboard = QApplication::focusWidget() == list.DBGrid1;
-            test::TypeAndEnter("9787000000002");
-            closedByEnter = !list.isVisible();
-        });
-        test::TypeAndEnter("9787000000001");
-        ASSERT_TRUE(pick.opened) << "no pick list";
-        EXPECT_TRUE(rowsHadKeyboard);
-        EXPECT_TRUE(closedByEnter) << "Enter picked nothing";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 2; })) << "the scan was lost";
-        EXPECT_EQ(r.books(), (std::vector<int>{1, 2}));
-        EXPECT_EQ(r.codeBox->text(), QString());
-    }
+    const struct {
+        const char* code;
+        int book;
+    } firsts[] = {{"9787000000001", 1}, {"9770317847001", 5}};
+    for (auto& [name, make] : receivers())
+        for (const auto& first : firsts) {
+            SCOPED_TRACE(name.toStdString() + " " + first.code);
+            const QScopedValueRollback<QString> issn(core::G().USE13ISSNCOV8, QStringLiteral("1"));
+            Receiver r = make();
+            test::ShowActive(r.window.get());
+            ASSERT_TRUE(test::HasKeyboardSoon(r.window.get()));
+            r.codeBox->setFocus();
+            bool rowsHadKeyboard = false;
+            bool closedByEnter = false;
+            OnPickList pick([&](masterdata::TBookSelForm& list) {
+                rowsHadKeyboard = QApplication::focusWidget() == list.DBGrid1;
+                test::TypeAndEnter("9787000000002");
+                closedByEnter = !list.isVisible();
+            });
+            test::TypeAndEnter(first.code);
+            ASSERT_TRUE(pick.opened) << "no pick list";
+            EXPECT_TRUE(rowsHadKeyboard);
+            EXPECT_TRUE(closedByEnter) << "Enter picked nothing";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 2; })) << "the scan was lost";
+            EXPECT_EQ(r.books(), (std::vector<int>{first.book, 2}));
+            EXPECT_EQ(r.codeBox->text(), QString());
+        }
 }
 
 // Three titles scanned back to back into an order window, the first held in two warehouses: the list
@@ -224,24 +237,26 @@ TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLinesInTheOrderWindows) {
             EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
             EXPECT_EQ(r.codeBox->text(), QString());
 
-            // Book 3 again: the question takes no scanner's Enter; N keeps the lines, the code waits.
+            // Book 3 again: the question takes no scanner's Enter; N keeps the lines, and the code
+            // scanned into it is the next line.
             bool openAfterEnter = false;
             QStringList asked;
             {
                 auto scripted = ui::setPromptService(nullptr); // the program's own boxes
                 test::ModalBoxes boxes({[&](QMessageBox& box) {
-                    test::TypeAndEnter("9787000000002");
+                    test::TypeAndEnter("9787000000004");
                     openAfterEnter = box.isVisible();
                     test::PressKey(Qt::Key_N);
                 }});
                 test::TypeAndEnter("9787000000003");
+                EXPECT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 4; })) << "the scan was lost";
                 asked = boxes.texts();
                 ui::setPromptService(std::move(scripted));
             }
             EXPECT_EQ(asked, QStringList{QStringLiteral("已选择了此种书目，再选吗？")});
             EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
-            EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
-            EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000002"));
+            EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3, 4}));
+            EXPECT_FALSE(r.codeBox->text().contains(QStringLiteral("9787000000004"))) << "the code stayed";
         }
     }
 }
@@ -249,8 +264,8 @@ TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLinesInTheOrderWindows) {
 // The same three codes back to back in the other windows with a code box: the second, scanned while
 // the list is open for the first, is looked up once the list has closed instead of being glued to
 // the first code and lost; the third is a lookup of its own. One code, one line, the box empty after.
-// 盘点 hands the keyboard to the new line's 盘点数: a code scanned there is refused as a count and
-// the line keeps its count; the clerk is then back in the code box.
+// 盘点 hands the keyboard to the new line's 盘点数: a code scanned there is no count but the next
+// line, and the line keeps its count.
 TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLookupsInTheOtherCodeBoxes) {
     for (auto& [name, make] : otherCodeBoxes()) {
         SCOPED_TRACE(name.toStdString());
@@ -269,31 +284,26 @@ TEST_F(PickListKeysTest, ThreeScansBackToBackAreThreeLookupsInTheOtherCodeBoxes)
             auto* grid = check->findChild<QTableView*>("Grid");
             ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }))
                 << "the count did not take the keys";
-            const qsizetype told = prompts->texts().size();
-            test::TypeAndEnter("9787000000003");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->texts().size() > told; })) << "no refusal";
-            EXPECT_TRUE(prompts->texts().last().startsWith(QStringLiteral("“盘点数”的值“978700000")) &&
-                        prompts->texts().last().endsWith(QStringLiteral("超出范围（-999999 至 999999）")))
-                << prompts->texts().last().toStdString();
-            const db::Dataset& counts = check->TQ_Check;
-            EXPECT_EQ(counts.value(QStringLiteral("LIB_LOW")).toInt(), 9) << "the count took the code";
-            EXPECT_EQ(counts.value(QStringLiteral("MINUS")).toInt(), 0);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus() || r.codeBox->hasFocus(); }))
-                << "the refused count's editor stayed open";
-            if (grid->hasFocus())
-                test::PressKey(Qt::Key_Return); // the clerk's way back from the count
-            ASSERT_TRUE(r.codeBox->hasFocus());
+            ASSERT_EQ(check->TQ_Check.currentRow(), 1);
         }
+        const qsizetype told = prompts->texts().size();
         test::TypeAndEnter("9787000000003");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 3; })) << "the third code was lost";
         EXPECT_EQ(r.books(), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(r.codeBox->text(), QString());
+        EXPECT_EQ(prompts->texts().mid(told), QStringList());
+        if (auto* check = qobject_cast<stock::TCheckForm*>(r.window.get())) {
+            const db::Dataset& counts = check->TQ_Check;
+            EXPECT_EQ(counts.valueAt(1, counts.fieldIndex(QStringLiteral("LIB_LOW"))).toInt(), 9)
+                << "the count took the code";
+        }
     }
 }
 
 // The code that ends the list is looked up once the list has closed, before the window manager gave
 // the keyboard back to the window (no window has it then): the lookup's questions, a title already
 // among the lines or a code the library lacks, are still the window's. The next scan answers neither
-// and waits in the code box; no line is added, no book card opened.
+// and is the next line once it is answered No; no other line is added, no book card opened.
 TEST_F(PickListKeysTest, TheLookupAfterTheListAsksAsItsWindow) {
     const struct {
         const char* code;
@@ -327,8 +337,9 @@ TEST_F(PickListKeysTest, TheLookupAfterTheListAsksAsItsWindow) {
             }
             EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.question)});
             EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
-            EXPECT_EQ(r.books(), (std::vector<int>{2, 1}));
-            EXPECT_EQ(r.codeBox->text(), QStringLiteral("9787000000003")) << "the scan was lost";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return r.books().size() == 3; })) << "the scan was lost";
+            EXPECT_EQ(r.books(), (std::vector<int>{2, 1, 3}));
+            EXPECT_FALSE(r.codeBox->text().contains(QStringLiteral("9787000000003"))) << "the code stayed";
             EXPECT_EQ(test::TheOpenWindow<masterdata::TBooksForm>(), nullptr) << "a book card opened";
         }
     }

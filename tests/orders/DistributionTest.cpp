@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 using namespace orders;
@@ -284,7 +285,8 @@ TEST_F(DistributionTest, AScanAnswersNoneOfItsQuestions) {
         ASSERT_FALSE(gone(d)) << "the scanner's Enter closed the window";
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 2);
-        EXPECT_EQ(d->Et_QryIsbn->text(), QStringLiteral("9787000000001"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->Et_QryIsbn->text() == QStringLiteral("9787000000001"); }))
+            << "the scan was lost";
         EXPECT_EQ(count("select count(*) from wq_sellmemo where ctype='D'"), 0);
         f.TQ_BookInInfo.cancelUpdates();
         prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
@@ -296,8 +298,18 @@ TEST_F(DistributionTest, AScanAnswersNoneOfItsQuestions) {
 // Saving the stock-in with a distribution pending asks the distribution's questions the moment
 // 确认保存吗？ has closed, before the window manager gave the keyboard back (no window has it then):
 // they are the stock-in window's questions, and a scan answers neither 确认修改收报订/生成分发单据吗？
-// nor 打印分发列表吗？; the order and its distribution are saved once.
+// nor 打印分发列表吗？, nor closes the save's message; the order and its distribution are saved once.
+// The three codes stay apart: once the save is over each is a line of the stock-in, in their order.
 TEST_F(DistributionTest, AScanAnswersNoQuestionOfTheStockInSave) {
+    for (int id : {102, 103, 104})
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
+            "discount,in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,'',:n,'','人民',"
+            "50,30,1,0.6,'图书','',10,0)",
+            {{"s", store_},
+             {"id", id},
+             {"isbn", QStringLiteral("9787000000%1").arg(id - 100, 3, 10, QLatin1Char('0'))},
+             {"n", id}});
     TBookInForm f(QStringLiteral("I"));
     QPointer<TFM_DisbtBook> d = openDistribution(f, 5);
     ASSERT_TRUE(d);
@@ -307,9 +319,9 @@ TEST_F(DistributionTest, AScanAnswersNoQuestionOfTheStockInSave) {
     ASSERT_TRUE(test::HasKeyboardSoon(&f));
     f.CT_ISBN->setFocus();
     std::vector<bool> openAfterEnter;
-    const auto scanThen = [&openAfterEnter](Qt::Key answer) {
-        return [&openAfterEnter, answer](QMessageBox& box) {
-            test::PressKeys("9787000000001");
+    const auto scanThen = [&openAfterEnter](const char* code, Qt::Key answer) {
+        return [&openAfterEnter, code, answer](QMessageBox& box) {
+            test::PressKeys(code);
             test::PressKey(Qt::Key_Return);
             openAfterEnter.push_back(box.isVisible());
             test::PressKey(answer);
@@ -320,7 +332,8 @@ TEST_F(DistributionTest, AScanAnswersNoQuestionOfTheStockInSave) {
     {
         auto scripted = ui::setPromptService(nullptr); // the program's own boxes
         test::ModalBoxes boxes({[](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); },
-                                scanThen(Qt::Key_Y), scanThen(Qt::Key_N)});
+                                scanThen("9787000000002", Qt::Key_Y), scanThen("9787000000003", Qt::Key_N),
+                                scanThen("9787000000004", Qt::Key_Y)});
         // A scan that answered 打印分发列表吗？ opens the print window: closed here, so the case fails
         // instead of waiting on it.
         QTimer printWindow;
@@ -339,10 +352,19 @@ TEST_F(DistributionTest, AScanAnswersNoQuestionOfTheStockInSave) {
     EXPECT_EQ(asked, (QStringList{"确认保存吗？", "确认修改收报订/生成分发单据吗？", "打印分发列表吗？",
                                   "成功保存记录"}))
         << asked.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(openAfterEnter, (std::vector<bool>{true, true})) << "the scanner's Enter answered a question";
+    EXPECT_EQ(openAfterEnter, (std::vector<bool>{true, true, true})) << "the scanner's Enter answered a box";
     EXPECT_EQ(count("select count(*) from wq_loading where store_no=:s and ctype='I'", {{"s", store_}}), 1);
     EXPECT_EQ(count("select count(*) from wq_sell where store_no=:s and ctype='D'", {{"s", store_}}), 2);
     EXPECT_TRUE(gone(d));
+    const auto books = [&f] {
+        QList<int> ids;
+        for (int r = 0; r < f.TQ_BookInInfo.recordCount(); ++r)
+            ids << f.TQ_BookInInfo.valueAt(r, f.TQ_BookInInfo.fieldIndex("book_id")).toInt();
+        return ids;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return books().size() == 3; })) << "a scan was lost";
+    EXPECT_EQ(books(), (QList<int>{102, 103, 104})) << "the new order's lines";
+    EXPECT_EQ(f.CT_ISBN->text(), QString());
 }
 
 // Generation as wholesale orders settled at once: one order per receiver in the order of the

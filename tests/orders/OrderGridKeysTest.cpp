@@ -12,8 +12,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -66,12 +66,22 @@ struct OrderWindow {
     QTableView* grid = nullptr;
     db::DatasetModel* model = nullptr;
     QLineEdit* codeBox = nullptr;
+    QCheckBox* jump = nullptr;
     // The order windows' own delegate: Enter keeps a refused cell open and moves on from a taken one.
     bool orderDelegate = true;
 
     template <class Form> static OrderWindow of(Form* f) {
         return {std::unique_ptr<QWidget>(f), f->Grid, qobject_cast<db::DatasetModel*>(f->Grid->model()),
-                f->CT_ISBN};
+                f->CT_ISBN, f->cbx_jump};
+    }
+    // The book and the ISBN of each line, in order.
+    QStringList lines() const {
+        const db::Dataset& d = *model->dataset();
+        QStringList all;
+        for (int r = 0; r < d.recordCount(); ++r)
+            all << d.valueAt(r, d.fieldIndex(QStringLiteral("book_id"))).toString() + u':' +
+                       d.valueAt(r, d.fieldIndex(QStringLiteral("isbn"))).toString().trimmed();
+        return all;
     }
     int column(const char* field) const { return model->columnOfField(QLatin1String(field)); }
     QVariant value(const char* field) const { return model->dataset()->value(QLatin1String(field)); }
@@ -92,9 +102,17 @@ protected:
             "in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) values(:s,1,"
             "'9787000000001','','红楼梦','','人民',20,12,1,0.6,1,1,'图书','',0,0)",
             {{"s", store}});
-        WQdb().execSql(
-            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,1,50,'A1')",
-            {{"s", store}});
+        for (int id : {2, 3, 4})
+            WQdb().execSql(
+                "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
+                "discount,in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) "
+                "values(:s,:id,"
+                ":isbn,'',:n,'','人民',20,12,1,0.6,1,1,'图书','',0,0)",
+                {{"s", store}, {"id", id}, {"isbn", QStringLiteral("978700000000%1").arg(id)}, {"n", id}});
+        for (int id : {1, 2, 3, 4})
+            WQdb().execSql(
+                "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:id,1,50,'A1')",
+                {{"s", store}, {"id", id}});
         core::RunState& g = core::G();
         for (auto [setting, value] :
              {std::pair{&g.Gs_OutUpdatePrice, "1"}, {&g.Gs_InUpdatePrice, "1"}, {&g.BUSI_TYPE, "图书"}})
@@ -176,15 +194,15 @@ TEST_F(OrderGridKeysTest, EnterInACellCommitsAndMovesOnInEveryOrderGrid) {
     }
 }
 
-// A negative price or a code scanned into 单价 is refused in every grid that edits a line's price as
-// at the till, once, naming the column, and the line keeps its price; in the order windows the
-// cursor stays in 单价 with its editor back on the line's price. Left with Tab, the refusal is told
-// once too.
+// A negative price or a figure past any sum of money typed into 单价 is refused in every grid that
+// edits a line's price as at the till, once, naming the column, and the line keeps its price; in the
+// order windows the cursor stays in 单价 with its editor back on the line's price. Left with Tab, the
+// refusal is told once too.
 TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
     struct Case {
         const char* typed;
         Qt::Key leftWith;
-    } cases[] = {{"-5", Qt::Key_Return}, {"9787000000002", Qt::Key_Return}, {"-5", Qt::Key_Tab}};
+    } cases[] = {{"-5", Qt::Key_Return}, {"99999999999", Qt::Key_Return}, {"-5", Qt::Key_Tab}};
     for (auto& [name, make] : priceGrids()) {
         SCOPED_TRACE(name.toStdString());
         OrderWindow w = make();
@@ -223,17 +241,11 @@ TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
     }
 }
 
-// A code scanned into a cell that takes a number of copies is refused in every grid that has one,
-// as 单价 is, naming the column, and the line and the order's totals keep what they held. In the
-// 批销单, whose 跳转 is ticked, the scan after a line lands in 数量 by itself, as at the counter.
-TEST_F(OrderGridKeysTest, ACodeScannedIntoACountIsRefusedInEveryOrderGrid) {
-    auto totals = [](const OrderWindow& w) {
-        QStringList shown;
-        for (const char* name : {"ST_BookNum", "ST_MoneyM", "ST_MoneyS"})
-            if (auto* figure = w.window->findChild<QLabel*>(QLatin1String(name)))
-                shown << figure->text();
-        return shown;
-    };
+// A code scanned into a cell of a line, whichever the cell (数量, 单价, ISBN), is no value of that
+// cell in any order grid: the line keeps its copies, price and book's ISBN, nothing is refused, and
+// the code is the next line. In the 批销单, whose 跳转 is
+// ticked, the scan after a line lands in 数量 by itself, as at the counter.
+TEST_F(OrderGridKeysTest, ACodeScannedIntoACellIsTheNextLineInEveryOrderGrid) {
     for (auto& [name, make] : priceGrids()) {
         SCOPED_TRACE(name.toStdString());
         OrderWindow w = make();
@@ -244,33 +256,81 @@ TEST_F(OrderGridKeysTest, ACodeScannedIntoACountIsRefusedInEveryOrderGrid) {
         if (scannedIn) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.grid->hasFocus(); })) << "跳转 left the keyboard";
             ASSERT_EQ(w.currentField(), QStringLiteral("book_num"));
-        } else {
-            typeIntoCell(w, "book_num", "3");
+        }
+        const db::Dataset& lines = *w.model->dataset();
+        const auto first = [&](const char* field) { return lines.valueAt(0, lines.fieldIndex(field)); };
+        const QVariant copies = first("book_num");
+        const QVariant price = first("price");
+        const qsizetype told = prompts->texts().size();
+        QStringList expected = w.lines();
+        int book = 1;
+        for (const char* cell : {"book_num", "price", "isbn"}) {
+            if (w.column(cell) < 0)
+                continue;
+            SCOPED_TRACE(cell);
+            ++book;
+            const QByteArray code = QStringLiteral("978700000000%1").arg(book).toLatin1();
+            if (scannedIn && book == 2)
+                typeKeys(code.constData());
+            else
+                typeIntoCell(w, cell, code.constData());
             press(Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.value("book_num").toInt() == 3; }));
+            expected << QStringLiteral("%1:%2").arg(book).arg(QLatin1String(code));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.lines().size() == expected.size(); }))
+                << "the code was lost";
+            EXPECT_EQ(w.lines(), expected);
+            EXPECT_EQ(first("book_num"), copies);
+            EXPECT_EQ(first("price"), price);
+            EXPECT_EQ(w.codeBox->text(), QString());
         }
-        if (w.orderDelegate) {
-            EXPECT_EQ(totals(w).size(), 3) << "the window's totals are not where they were";
-        }
-        const int copies = w.value("book_num").toInt();
-        const QStringList before = totals(w);
-        const double moneyM = w.value("money_m").toDouble();
-        const qsizetype refused = prompts->texts().size();
-        if (scannedIn)
-            typeKeys("9787000000001");
-        else
-            typeIntoCell(w, "book_num", "9787000000001");
-        press(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->texts().size() > refused; })) << "no refusal";
-        QCoreApplication::processEvents();
-        const QStringList told = prompts->texts().mid(refused);
-        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
-        EXPECT_TRUE(told[0].startsWith(QStringLiteral("“数量”的值“978700000")) &&
-                    told[0].endsWith(QStringLiteral("”超出范围（-999999 至 999999）")))
-            << told[0].toStdString();
-        EXPECT_EQ(w.model->dataset()->recordCount(), 1);
-        EXPECT_EQ(w.value("book_num").toInt(), copies);
-        EXPECT_DOUBLE_EQ(w.value("money_m").toDouble(), moneyM);
-        EXPECT_EQ(totals(w), before);
+        EXPECT_EQ(prompts->texts().mid(told), QStringList());
     }
+}
+
+// Three codes scanned back to back with 跳转 ticked: after each found title the grid takes the
+// keyboard on the line, and the next code, typed wherever the keyboard is, is a line of its own with
+// its own book's ISBN, in every window a scanner types into whose lines grid takes typing.
+TEST_F(OrderGridKeysTest, ThreeCodesScannedBackToBackWithJumpAreThreeLines) {
+    for (auto& [name, make] : priceGrids()) {
+        SCOPED_TRACE(name.toStdString());
+        OrderWindow w = make();
+        w.jump->setChecked(true);
+        test::ShowActive(w.window.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(w.window.get()));
+        w.codeBox->setFocus();
+        for (const char* code : {"9787000000001", "9787000000002", "9787000000003"})
+            test::TypeAndEnter(code);
+        const QStringList expected{"1:9787000000001", "2:9787000000002", "3:9787000000003"};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.lines().size() == expected.size(); }))
+            << "a code was lost";
+        EXPECT_EQ(w.lines(), expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.grid->hasFocus(); })) << "跳转 left the keyboard";
+        EXPECT_EQ(prompts->texts(), QStringList());
+    }
+}
+
+// 临时单据处理: a line that holds a book keeps that book's ISBN whatever is typed over it; a line the
+// library has no book for (red) takes the ISBN typed.
+TEST_F(OrderGridKeysTest, ALineThatHoldsABookKeepsItsIsbnInTheTemporaryOrders) {
+    OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
+    showWithALine(w);
+    if (HasFatalFailure())
+        return;
+    db::Dataset& lines = *w.model->dataset();
+    lines.append();
+    lines.setValue(QStringLiteral("book_id"), 0);
+    lines.setValue(QStringLiteral("book_name"), QStringLiteral("未建资料的书"));
+    lines.post();
+    for (int row : {0, 1}) {
+        w.grid->setFocus();
+        w.grid->setCurrentIndex(w.model->index(row, w.column("isbn")));
+        typeKeys("abc");
+        press(Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    const auto isbn = [&](int row) {
+        return lines.valueAt(row, lines.fieldIndex(QStringLiteral("isbn"))).toString();
+    };
+    EXPECT_EQ(isbn(0).trimmed(), QStringLiteral("9787000000001"));
+    EXPECT_EQ(isbn(1).trimmed(), QStringLiteral("abc"));
 }

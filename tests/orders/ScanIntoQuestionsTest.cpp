@@ -31,9 +31,17 @@ namespace {
 struct Scene {
     std::unique_ptr<QWidget> window;
     QLineEdit* codeBox = nullptr;
-    std::function<void()> ask;        // the clerk's key or click that raises the question
-    std::function<int()> lines;       // the lines the window holds
-    std::function<QString()> written; // what a Yes would change: read from the database, or the lines
+    std::function<void()> ask;         // the clerk's key or click that raises the question
+    const db::Dataset* data = nullptr; // the lines the window holds
+    std::function<QString()> written;  // what a Yes would change: read from the database, or the lines
+    int lines() const { return data->recordCount(); }
+    // The book of each line, in order.
+    std::vector<int> books() const {
+        std::vector<int> ids;
+        for (int r = 0; r < data->recordCount(); ++r)
+            ids.push_back(data->valueAt(r, data->fieldIndex(QStringLiteral("book_id"))).toInt());
+        return ids;
+    }
 };
 
 // The program's own boxes while it lives; the scripted ones again after.
@@ -52,7 +60,7 @@ protected:
         test::DbTest::SetUp();
         core::G().Gs_Operator = QStringLiteral("管理员");
         store_ = core::G().Gs_StoreNo;
-        for (int id : {1, 2}) {
+        for (int id : {1, 2, 3}) {
             WQdb().execSql(
                 "insert into "
                 "wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
@@ -96,7 +104,7 @@ public:
         f->CT_Client_IDEnter();
         f->CT_Mode->setCurrentIndex(f->CT_Mode->findText(QStringLiteral("挂帐")));
         showAndScan(f, f->CT_ISBN);
-        s.lines = [f] { return f->LinesModel()->dataset()->recordCount(); };
+        s.data = f->LinesModel()->dataset();
         s.written = [this, header] { return count(header); };
         return s;
     }
@@ -109,7 +117,7 @@ public:
         s.codeBox = f->CT_ISBN;
         f->cbx_jump->setChecked(false);
         showAndScan(f, f->CT_ISBN);
-        s.lines = [f] { return f->TQ_ClassOrder.recordCount(); };
+        s.data = &f->TQ_ClassOrder;
         s.written = [this] { return count("jx_classorder"); };
         return s;
     }
@@ -120,7 +128,7 @@ public:
         s.codeBox = f->CT_ISBN;
         f->cb_QueryType->setCurrentText(QStringLiteral("ISBN"));
         showAndScan(f, f->CT_ISBN);
-        s.lines = [f] { return f->TQ_Check.recordCount(); };
+        s.data = &f->TQ_Check;
         s.written = [this] { return count("wq_libup_history"); };
         return s;
     }
@@ -134,7 +142,7 @@ public:
         s.codeBox = f->CT_ISBN;
         f->cb_QueryType->setCurrentText(QStringLiteral("ISBN"));
         showAndScan(f, f->CT_ISBN);
-        s.lines = [f] { return f->TQ_Check.recordCount(); };
+        s.data = &f->TQ_Check;
         s.written = [f] { return f->BTN_Start->text(); };
         return s;
     }
@@ -146,7 +154,7 @@ public:
         f->PageControl1->setCurrentIndex(0);
         showAndScan(f, f->CT_ISBN);
         f->CT_ISBN->clear(); // the box keeps its last code
-        s.lines = [f] { return f->TQ_LibAlertSet.recordCount(); };
+        s.data = &f->TQ_LibAlertSet;
         if (s.lines() > 0) {
             f->TQ_LibAlertSet.setValue(QStringLiteral("LIB_LOW"), 5);
             f->TQ_LibAlertSet.post();
@@ -165,7 +173,7 @@ public:
         s.codeBox = f->CT_ISBN;
         f->cbx_jump->setChecked(false);
         showAndScan(f, f->CT_ISBN);
-        s.lines = [f] { return f->TQ_BookSInfo.recordCount(); };
+        s.data = &f->TQ_BookSInfo;
         s.written = [f] { return QString::number(f->TQ_BookSInfo.asInteger(QStringLiteral("book_num"))); };
         return s;
     }
@@ -177,7 +185,7 @@ protected:
 } // namespace
 
 // Every question of these windows that drops the lines, saves or changes them: a scanner's 13
-// digits and Enter into it answer nothing, and the code waits in the code box for the next line.
+// digits and Enter into it answer nothing, and once it is answered the code is the next line.
 TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAScannersWindow) {
     using F = ScanIntoQuestionsTest;
     struct Case {
@@ -244,8 +252,9 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAScannersWindow) {
         EXPECT_EQ(writtenWhileOpen, before);
         EXPECT_EQ(s.written(), before);
         EXPECT_TRUE(s.window->isVisible());
-        EXPECT_EQ(s.lines(), 1);
-        EXPECT_EQ(s.codeBox->text(), QStringLiteral("9787000000002")) << "the scan was lost";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == 2; })) << "the scan was lost";
+        EXPECT_EQ(s.books(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(s.codeBox->text(), QString());
     }
 }
 
@@ -253,6 +262,7 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAScannersWindow) {
 // back to the window (no window has it then): it is still the window's question, and a scan answers
 // it no more than the first. Each question before the last is clicked Yes (OK); a code scanned into
 // every later one leaves it open, the last is closed with Esc, and what its Yes would do is not done.
+// Once the chain is over, each code is a line of its own.
 TEST_F(ScanIntoQuestionsTest, AScanAnswersNoLaterQuestionOfAChain) {
     using F = ScanIntoQuestionsTest;
     const auto payCash = [](Scene& s) {
@@ -288,8 +298,8 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoLaterQuestionOfAChain) {
              test::PressKey(Qt::Key_Return);
          },
          [](Scene& s) {
-             auto* f = static_cast<retail::TBookSaleForm*>(s.window.get());
-             return f->TQ_BookSInfo.asString(QStringLiteral("discount"));
+             const db::Dataset& lines = static_cast<retail::TBookSaleForm*>(s.window.get())->TQ_BookSInfo;
+             return lines.valueAt(0, lines.fieldIndex(QStringLiteral("discount"))).toString();
          }},
     };
     const QScopedValueRollback<QString> mayPayAndCount(core::G().Gs_OperatorId, QStringLiteral("01"));
@@ -310,9 +320,9 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoLaterQuestionOfAChain) {
             std::deque<test::ModalBoxes::Act> acts;
             for (qsizetype i = 0; i < c.questions.size(); ++i) {
                 const bool last = i + 1 == c.questions.size();
-                acts.push_back([&, first = i == 0, last](QMessageBox& box) {
+                acts.push_back([&, first = i == 0, last, book = i + 1](QMessageBox& box) {
                     if (!first) {
-                        test::PressKeys("9787000000002");
+                        test::PressKeys(QStringLiteral("978700000000%1").arg(book).toLatin1().constData());
                         test::PressKey(Qt::Key_Return);
                         openAfterEnter.push_back(box.isVisible());
                     }
@@ -326,14 +336,102 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoLaterQuestionOfAChain) {
             }
             test::ModalBoxes answer(std::move(acts));
             c.ask(s);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return answer.actsLeft() == 0; }));
             asked = answer.texts();
         }
         EXPECT_EQ(asked, c.questions) << asked.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(openAfterEnter, std::vector<bool>(c.questions.size() - 1, true))
             << "the scanner's Enter answered a question";
-        EXPECT_EQ(c.done(s), before);
         EXPECT_TRUE(s.window->isVisible());
-        EXPECT_TRUE(s.codeBox->text().endsWith(QStringLiteral("9787000000002"))) << "the scan was lost";
+        // The codes are the last lines, each its own, in the order scanned.
+        std::vector<int> scanned;
+        for (int book = 2; book <= c.questions.size(); ++book)
+            scanned.push_back(book);
+        const auto last = [&] {
+            const std::vector<int> books = s.books();
+            return books.size() < scanned.size()
+                       ? books
+                       : std::vector<int>(books.end() - scanned.size(), books.end());
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return last() == scanned; })) << "a scan was lost";
+        EXPECT_EQ(c.done(s), before);
+        EXPECT_EQ(s.codeBox->text(), QString());
+    }
+}
+
+// Two codes scanned into two questions the clerk raises in a row, 确认退出吗？ and then 确认操作新单吗？ of
+// a 进货单, both answered 否: two lookups once the questions are over, not one code glued of both.
+TEST_F(ScanIntoQuestionsTest, TwoCodesScannedIntoTwoQuestionsInARowAreTwoLines) {
+    Scene s = purchase();
+    if (HasFatalFailure())
+        return;
+    auto* f = static_cast<orders::TBookInForm*>(s.window.get());
+    const auto scanThenNo = [](const char* code) {
+        return [code](QMessageBox&) {
+            test::PressKeys(code);
+            test::PressKey(Qt::Key_Return);
+            test::PressKey(Qt::Key_N);
+        };
+    };
+    QStringList asked;
+    {
+        ProgramBoxes boxes;
+        test::ModalBoxes answer({scanThenNo("9787000000002"), scanThenNo("9787000000003")});
+        test::PressKey(Qt::Key_Escape);
+        f->findChild<QPushButton*>(QStringLiteral("AddBtn"))->click();
+        asked = answer.texts();
+    }
+    EXPECT_EQ(asked, (QStringList{"确认退出吗？", "确认操作新单吗？"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == 3; })) << "a scan was lost";
+    const db::Dataset& lines = f->TQ_BookInInfo;
+    QStringList codes;
+    for (int r = 0; r < lines.recordCount(); ++r)
+        codes << lines.valueAt(r, lines.fieldIndex(QStringLiteral("isbn"))).toString().trimmed();
+    EXPECT_EQ(codes, (QStringList{"9787000000001", "9787000000002", "9787000000003"}));
+    EXPECT_EQ(s.codeBox->text(), QString());
+}
+
+// A code scanned right after a save, into its message, neither closes the message nor is lost: once
+// the message is clicked away the code is the next line.
+TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoTheSaveMessageIsTheNextLine) {
+    using F = ScanIntoQuestionsTest;
+    const struct {
+        const char* message;
+        Scene (F::*make)();
+        const char* saveButton;
+    } cases[] = {{"成功保存记录", &F::sales, "SaveBtn"},
+                 {"成功保存记录", &F::purchase, "SaveBtn"},
+                 {"保存完毕!", &F::temporaryOrders, "Btn_Save"}};
+    for (const auto& c : cases) {
+        Scene s = (this->*c.make)();
+        SCOPED_TRACE(s.window->windowTitle().toStdString() + " " + c.message);
+        if (HasFatalFailure())
+            return;
+        const QString saved = s.written();
+        bool openAfterEnter = false;
+        int linesAfterSave = 0;
+        QStringList asked;
+        {
+            ProgramBoxes boxes;
+            const test::ModalBoxes::Act act = [&](QMessageBox& box) {
+                if (box.text() != QString::fromUtf8(c.message)) {
+                    box.button(QMessageBox::Yes)->click();
+                    return;
+                }
+                test::PressKeys("9787000000002");
+                test::PressKey(Qt::Key_Return);
+                openAfterEnter = box.isVisible();
+                test::PressKey(Qt::Key_Y);
+            };
+            test::ModalBoxes answer({act, act});
+            s.window->findChild<QPushButton*>(QLatin1String(c.saveButton))->click();
+            linesAfterSave = s.lines();
+            asked = answer.texts();
+        }
+        EXPECT_EQ(asked.value(asked.size() - 1), QString::fromUtf8(c.message))
+            << asked.join(u'|').toStdString();
+        EXPECT_TRUE(openAfterEnter) << "the scanner's Enter closed the message";
+        EXPECT_NE(s.written(), saved) << "nothing was saved";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == linesAfterSave + 1; })) << "the scan was lost";
+        EXPECT_EQ(s.codeBox->text(), QString());
     }
 }

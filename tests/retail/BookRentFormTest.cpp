@@ -535,14 +535,20 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
     test::TypeAndEnter("M070");
     test::TypeAndEnter("9787111111113");
     ASSERT_EQ(f.Lines.size(), 1u);
-    // Closing the counter (Esc) and a new rental (Alt+N) both drop the line.
+    // Closing the counter (Esc) and a new rental (Alt+N) both drop the line. The code scanned into
+    // either is the next line once it is answered.
     asked.clear();
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers{}},
-                                         std::pair{Qt::Key_N, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* code;
+    } asks[] = {{Qt::Key_Escape, {}, "9787111111111"}, {Qt::Key_N, Qt::AltModifier, "9787111111112"}};
+    size_t lines = f.Lines.size();
+    for (const auto& [key, modifiers, code] : asks) {
         f.CT_ISBN->clear();
         f.CT_ISBN->setFocus();
         test::ModalBoxes boxes({[&](QMessageBox& box) {
-            test::PressKeys("9787111111111"); // a scanner's code and Enter
+            test::PressKeys(code); // a scanner's code and Enter
             test::PressKey(Qt::Key_Return);
             openAfterEnter.push_back(box.isVisible());
             test::PressKey(Qt::Key_N);
@@ -554,8 +560,10 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(counter.isNull()) << "the scanner's Enter closed the counter";
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(f.Lines.size(), 1u);
-        EXPECT_EQ(f.CT_ISBN->text(), QStringLiteral("9787111111111"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.Lines.size() == lines + 1; })) << "the scan was lost";
+        lines = f.Lines.size();
+        EXPECT_EQ(f.Lines.back().book_id, code[12] - '0');
+        EXPECT_EQ(f.CT_ISBN->text(), QString());
     }
     ui::setPromptService(std::move(scripted));
     EXPECT_EQ(asked, QStringList({QStringLiteral("确认退出吗？"), QStringLiteral("确认操作新单吗？")}));

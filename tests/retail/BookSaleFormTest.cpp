@@ -744,8 +744,7 @@ TEST_F(BookSaleFormTest, KeyboardDrivesTheEntry) {
 
 // A box shown in the middle of scanning (the repeat scan's question, the stock warning) is open
 // when the next code comes in at scanner speed, its keys going to the focused window as a scanner
-// sends them: the digits wait in the code box, Enter and Space answer nothing, Y does; then Enter
-// sells the next code's book.
+// sends them: Enter and Space answer nothing, Y does; then the next code's book is sold.
 TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
     addBook(1, "9787000000001", 10);
     addBook(2, "9787000000002", 20);
@@ -783,12 +782,9 @@ TEST_F(BookSaleFormTest, ACodeScannedWhileABoxIsOpenIsKept) {
         ui::setPromptService(std::move(scripted));
         EXPECT_EQ(shown, c.box);
         EXPECT_TRUE(openAfterEnter) << "Enter or Space answered the box";
-        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 1);
         EXPECT_EQ(at(*f, 0, "book_num").toInt(), c.scansBefore + 1);
-        EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
-        ASSERT_TRUE(hasKeyboardSoon(f.get()));
-        press(Qt::Key_Return);
-        ASSERT_EQ(f->TQ_BookSInfo.recordCount(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->TQ_BookSInfo.recordCount() == 2; }))
+            << "the code was lost";
         EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
         EXPECT_EQ(f->CT_ISBN->text(), "");
     }
@@ -1335,7 +1331,7 @@ TEST_F(BookSaleFormTest, TheTillsQuestionsTakeOnlyAClickOrYN) {
 }
 
 // A code scanned while the till asks whether to drop its lines (closing it, or a new sale) answers
-// nothing: the question stays until Y or N, the lines stay, and the code waits in 书号.
+// nothing: the question stays until Y or N, the lines stay, and the code is the next line.
 TEST_F(BookSaleFormTest, AScanIntoAQuestionThatDropsTheLinesKeepsThem) {
     addBook(1, "9787000000001", 25.2);
     addBook(2, "9787000000002", 30);
@@ -1368,8 +1364,10 @@ TEST_F(BookSaleFormTest, AScanIntoAQuestionThatDropsTheLinesKeepsThem) {
         EXPECT_EQ(asked, QStringList{c.question});
         EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
         EXPECT_TRUE(f->isVisible());
-        EXPECT_EQ(f->TQ_BookSInfo.recordCount(), 1);
-        EXPECT_EQ(f->CT_ISBN->text(), "9787000000002");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->TQ_BookSInfo.recordCount() == 2; }))
+            << "the code was lost";
+        EXPECT_EQ(at(*f, 1, "book_id").toInt(), 2);
+        EXPECT_EQ(f->CT_ISBN->text(), "");
         prompts->answer(ui::Answer::Yes); // 确认退出吗？
         f->close();
     }

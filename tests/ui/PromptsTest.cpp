@@ -8,6 +8,8 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -133,13 +135,29 @@ TEST_F(PromptsTest, TheBoxIsWideEnoughForItsTitle) {
     }
 }
 
-// A question asked while the user types on: Enter and Space leave it open, N answers 否, and the
-// characters typed meanwhile reach the box named (or nowhere, when none is named).
+// A box whose Enter looks its text up and empties it, as a window's code box does; the codes it
+// looked up, in order.
+struct CodeBox {
+    QLineEdit edit;
+    QStringList lookedUp;
+    explicit CodeBox(QWidget* parent = nullptr) : edit(parent) {
+        QObject::connect(&edit, &QLineEdit::returnPressed, [this] {
+            lookedUp << edit.text();
+            edit.clear();
+        });
+    }
+};
+
+// A question asked while the user types on: Enter and Space leave it open, N answers 否. A code typed
+// meanwhile is looked up in the box named once the question is answered, as typed there with its
+// Enter; what follows the last Enter waits in the box. With no box named the keys go nowhere.
 TEST_F(PromptsTest, AQuestionAskedWhileTypingTakesOnlyAClickOrYN) {
     for (const bool withBox : {true, false}) {
         SCOPED_TRACE(withBox);
-        QLineEdit box;
+        CodeBox box;
+        box.edit.show(); // a box no longer shown takes no code
         bool openAfterEnter = false;
+        QStringList lookedUpWhileOpen;
         QTimer::singleShot(0, [&] {
             auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!question)
@@ -147,35 +165,92 @@ TEST_F(PromptsTest, AQuestionAskedWhileTypingTakesOnlyAClickOrYN) {
             QTest::keyClicks(question, "9787");
             QTest::keyClick(question, Qt::Key_Return);
             QTest::keyClick(question, Qt::Key_Space);
+            QTest::keyClicks(question, "12");
             openAfterEnter = question->isVisible();
+            lookedUpWhileOpen = box.lookedUp;
             QTest::keyClick(question, Qt::Key_N);
             if (question->isVisible())
                 question->reject();
         });
         const ui::Answer answer = ui::AskYesNoCancelWhileTyping("实收比应收少 5.50 元，确认保存吗？", "提示",
-                                                                withBox ? &box : nullptr);
+                                                                withBox ? &box.edit : nullptr);
         EXPECT_TRUE(openAfterEnter);
         EXPECT_EQ(answer, ui::Answer::No);
-        EXPECT_EQ(box.text(), withBox ? "9787" : "");
+        EXPECT_EQ(lookedUpWhileOpen, QStringList());
+        if (withBox) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !box.lookedUp.isEmpty(); })) << "the code was lost";
+        } else {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(box.lookedUp, withBox ? QStringList{"9787"} : QStringList());
+        EXPECT_EQ(box.edit.text(), withBox ? "12" : "");
     }
 }
 
-// Whose question it is: the window whose work asks it. It is asked as while typing (a scan's Enter
-// leaves it open, its digits go to the code box) when that window names a scanner box: the window
-// with the keyboard, its pick list, or, in the moment no window has the keyboard (a window manager
-// gives it back a moment after a box or the pick list closed), the window it was given back to or
-// last had it, while that window is shown. Elsewhere it is plain, and Enter answers it.
+// Codes scanned into questions asked one after the other (the second asked the moment the first is
+// answered, as a save asks its next question) and into the message after them stay apart: none is
+// looked up while the chain runs, and each is looked up once it is over, in the order scanned.
+TEST_F(PromptsTest, CodesScannedIntoAChainOfQuestionsAreLookedUpApartInTheirOrder) {
+    QWidget window;
+    CodeBox code(&window);
+    CodeBox* box = &code;
+    ui::SetScannerBox(&window, &box->edit);
+    test::ShowActive(&window);
+    ASSERT_TRUE(test::HasKeyboardSoon(&window));
+    box->edit.setFocus();
+    QStringList lookedUpDuringChain;
+    const auto scanThen = [&](const char* code, Qt::Key answer) {
+        return [&, code, answer](QMessageBox&) {
+            test::PressKeys(code);
+            test::PressKey(Qt::Key_Return);
+            lookedUpDuringChain << box->lookedUp;
+            test::PressKey(answer);
+        };
+    };
+    {
+        test::ModalBoxes answers({scanThen("9787000000001", Qt::Key_Y), scanThen("9787000000002", Qt::Key_N),
+                                  scanThen("9787000000003", Qt::Key_Y)});
+        if (ui::AskYesNo(QStringLiteral("确认修改收报订/生成分发单据吗？")))
+            ui::AskYesNo(QStringLiteral("打印分发列表吗？"));
+        lookedUpDuringChain << box->lookedUp;
+        ui::ShowDoneMessage(QStringLiteral("成功保存记录"));
+        lookedUpDuringChain << box->lookedUp;
+        EXPECT_EQ(answers.texts(),
+                  (QStringList{"确认修改收报订/生成分发单据吗？", "打印分发列表吗？", "成功保存记录"}));
+    }
+    EXPECT_EQ(lookedUpDuringChain, QStringList());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->lookedUp.size() == 3; }));
+    EXPECT_EQ(box->lookedUp, (QStringList{"9787000000001", "9787000000002", "9787000000003"}));
+    EXPECT_EQ(box->edit.text(), QString());
+}
+
+// Whose question it is: the window whose work asks it, which also owns its box. It is asked as while
+// typing (a scan's Enter leaves it open, the code is looked up in the code box once it is answered)
+// when that window names a scanner box: the window with the keyboard, its pick list, or, in the moment
+// no window has the keyboard (a window manager gives it back a moment after a box or the pick list
+// closed), the window it was given back to or last had it, while that window is shown; in the program
+// that window is a sub-window of the main window's work area. Elsewhere it is plain, and Enter answers
+// it.
 TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerBox) {
     struct Windows {
         QWidget scanner;
-        QLineEdit* codeBox = new QLineEdit(&scanner);
+        CodeBox code{&scanner};
         QLineEdit* quantity = new QLineEdit(&scanner);
         QDialog pickList{&scanner};
         QWidget plain;
         QLineEdit* plainBox = new QLineEdit(&plain);
+        // The program's set-up: the scanner's window in the main window's work area.
+        QMainWindow main;
+        QWidget* form = new QWidget;
+        CodeBox formCode{form};
+        QLineEdit* formQuantity = new QLineEdit(form);
         Windows() {
-            ui::SetScannerBox(&scanner, codeBox);
+            ui::SetScannerBox(&scanner, &code.edit);
             new QLineEdit(&pickList);
+            ui::SetScannerBox(form, &formCode.edit);
+            auto* area = new QMdiArea(&main);
+            main.setCentralWidget(area);
+            area->addSubWindow(form);
         }
         // The scanner's window with the keyboard in its quantity box.
         void scannerHasKeyboard() {
@@ -183,8 +258,8 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
             ASSERT_TRUE(test::HasKeyboardSoon(&scanner));
             quantity->setFocus();
         }
-        // A box of the scanner's window clicked away.
-        void boxClosed() {
+        // A box of the window with the keyboard clicked away.
+        static void boxClosed() {
             test::ModalBoxes ok({[](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }});
             ui::ShowMessage(QStringLiteral("注意!此书库存不够"));
         }
@@ -197,23 +272,25 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
     const struct {
         const char* where;
         std::function<void(Windows&)> arrange;
-        bool guarded;
+        std::function<CodeBox*(Windows&)> guardedBy; // null: a plain question
+        std::function<QWidget*(Windows&)> owner;     // the box's parent
     } cases[] = {
-        {"the scanner's window has the keyboard", [](Windows& w) { w.scannerHasKeyboard(); }, true},
+        {"the scanner's window has the keyboard", [](Windows& w) { w.scannerHasKeyboard(); },
+         [](Windows& w) { return &w.code; }, [](Windows& w) { return &w.scanner; }},
         {"its pick list has the keyboard",
          [](Windows& w) {
              w.scannerHasKeyboard();
              test::ShowActive(&w.pickList);
              ASSERT_TRUE(test::HasKeyboardSoon(&w.pickList));
          },
-         true},
+         [](Windows& w) { return &w.code; }, [](Windows& w) { return &w.pickList; }},
         {"none has it after a box of the scanner's window",
          [](Windows& w) {
              w.scannerHasKeyboard();
-             w.boxClosed();
+             Windows::boxClosed();
              Windows::noKeyboard();
          },
-         true},
+         [](Windows& w) { return &w.code; }, [](Windows& w) { return &w.scanner; }},
         {"none has it after the pick list gave it back",
          [](Windows& w) {
              w.scannerHasKeyboard();
@@ -223,7 +300,16 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
              ui::GiveKeyboardBack(&w.scanner);
              Windows::noKeyboard();
          },
-         true},
+         [](Windows& w) { return &w.code; }, [](Windows& w) { return &w.scanner; }},
+        {"none has it after another window gave it back to the scanner's window",
+         [](Windows& w) {
+             w.scannerHasKeyboard();
+             test::ShowActive(&w.plain);
+             ASSERT_TRUE(test::HasKeyboardSoon(&w.plain));
+             ui::GiveKeyboardBack(&w.scanner);
+             Windows::noKeyboard();
+         },
+         [](Windows& w) { return &w.code; }, [](Windows& w) { return &w.scanner; }},
         {"none has it after a dialog of the scanner's window closed and went",
          [](Windows& w) {
              w.scannerHasKeyboard();
@@ -234,31 +320,41 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
              delete card;
              Windows::noKeyboard();
          },
-         true},
+         [](Windows& w) { return &w.code; }, [](Windows& w) { return &w.scanner; }},
+        {"none has it after a box of the scanner's window in the main window's work area",
+         [](Windows& w) {
+             test::ShowActive(&w.main);
+             ASSERT_TRUE(test::HasKeyboardSoon(&w.main));
+             w.formQuantity->setFocus();
+             ASSERT_TRUE(w.formQuantity->hasFocus());
+             Windows::boxClosed();
+             Windows::noKeyboard();
+         },
+         [](Windows& w) { return &w.formCode; }, [](Windows& w) { return &w.main; }},
         {"a plain window has the keyboard",
          [](Windows& w) {
              test::ShowActive(&w.plain);
              ASSERT_TRUE(test::HasKeyboardSoon(&w.plain));
              w.plainBox->setFocus();
          },
-         false},
+         [](Windows&) { return nullptr; }, [](Windows& w) { return &w.plain; }},
         {"none has it after the keyboard went from the scanner's window to a plain one",
          [](Windows& w) {
              w.scannerHasKeyboard();
-             w.boxClosed();
+             Windows::boxClosed();
              test::ShowActive(&w.plain);
              ASSERT_TRUE(test::HasKeyboardSoon(&w.plain));
              Windows::noKeyboard();
          },
-         false},
+         [](Windows&) { return nullptr; }, [](Windows& w) { return &w.plain; }},
         {"none has it after the scanner's window was closed",
          [](Windows& w) {
              w.scannerHasKeyboard();
-             w.boxClosed();
+             Windows::boxClosed();
              w.scanner.hide();
              Windows::noKeyboard();
          },
-         false},
+         [](Windows&) { return nullptr; }, [](Windows&) { return nullptr; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -266,10 +362,13 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
         c.arrange(w);
         if (HasFatalFailure())
             return;
+        CodeBox* guardedBy = c.guardedBy(w);
         bool openAfterEnter = false;
         bool yes = true;
+        QWidget* owner = nullptr;
         {
             test::ModalBoxes answer({[&](QMessageBox& box) {
+                owner = box.parentWidget();
                 test::PressKeys("12");
                 test::PressKey(Qt::Key_Return);
                 openAfterEnter = box.isVisible();
@@ -278,8 +377,16 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
             yes = ui::AskYesNo(QStringLiteral("确认保存吗？"));
             EXPECT_EQ(answer.texts(), QStringList{QStringLiteral("确认保存吗？")});
         }
-        EXPECT_EQ(openAfterEnter, c.guarded);
-        EXPECT_EQ(yes, !c.guarded) << "Enter answers a plain question with its default 是";
-        EXPECT_EQ(w.codeBox->text(), c.guarded ? QStringLiteral("12") : QString());
+        EXPECT_EQ(owner, c.owner(w));
+        EXPECT_EQ(openAfterEnter, guardedBy != nullptr);
+        EXPECT_EQ(yes, guardedBy == nullptr) << "Enter answers a plain question with its default 是";
+        if (guardedBy) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !guardedBy->lookedUp.isEmpty(); }))
+                << "the code was lost";
+        } else {
+            QCoreApplication::processEvents();
+        }
+        for (CodeBox* box : {&w.code, &w.formCode})
+            EXPECT_EQ(box->lookedUp, box == guardedBy ? QStringList{"12"} : QStringList());
     }
 }

@@ -90,9 +90,10 @@ TEST_F(OrderLinesTest, BatchEditSyntax) {
         {"value", "+2", {3, 7, 17}},
         {"value", "-1", {0, 4, 14}},
         {"value", "8", {8, 8, 8}},
-        {"quantity", "50", {0, 2, 8}},   // 0.5 and 2.5 and 7.5 go to the even number
-        {"quantity", "+10", {1, 6, 16}}, // 1.1, 5.5, 16.5
-        {"quantity", "-50", {0, 2, 8}},  // 0.5, 2.5, 7.5
+        {"value", "999999", {999999, 999999, 999999}}, // the most copies a line takes
+        {"quantity", "50", {0, 2, 8}},                 // 0.5 and 2.5 and 7.5 go to the even number
+        {"quantity", "+10", {1, 6, 16}},               // 1.1, 5.5, 16.5
+        {"quantity", "-50", {0, 2, 8}},                // 0.5, 2.5, 7.5
         {"discount", "+0.1", {1, 0.7, 0.9}},
         {"discount", "-0.7", {0.25, 0, 0.1}},
         {"discount", "%0.9", {0.855, 0.54, 0.72}},
@@ -147,6 +148,56 @@ TEST_F(OrderLinesTest, QuantityAboveStockIsAskedForAgain) {
     EXPECT_EQ(prompts->shown()[0].caption, "统一数量");
     EXPECT_EQ(prompts->shown()[0].text, "书102 需:7 现有库存:4 请输入数量");
     EXPECT_EQ(prompts->shown()[1].text, "书103 需:4 现有库存:0 请输入数量");
+}
+
+// 统一数量 takes a number of copies: a scanned code (an EAN-8, an ISBN's first digits), a sum or a
+// percentage that takes a line past the range, or such a figure answered to the stock question, is
+// refused naming the range and what was typed, and no line changes, not even those before it.
+TEST_F(OrderLinesTest, ABatchBeyondTheCopiesALineTakesChangesNoLine) {
+    addLine("wq_sellmemo", "S1", 1, 101, 1, "S");
+    addLine("wq_sellmemo", "S1", 2, 102, 5, "S");
+    addLine("wq_sellmemo", "S1", 3, 103, 1000, "S");
+    for (auto [book, lib] : {std::pair{101, 100}, {102, 100}, {103, 4}})
+        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,1,:l)",
+                       {{"s", store_}, {"b", book}, {"l", lib}});
+    const char* range = "超出范围（-999999 至 999999）";
+    struct Case {
+        const char* routine; // "value" or "quantity"
+        const char* text;    // as the routine gets it (without the "%")
+        const char* stockCheck;
+        const char* answer; // to the stock question, when it is asked
+        QString refusal;
+    } cases[] = {
+        {"value", "12345678", "0", nullptr, QString("“统一数量”的值“12345678”") + range},
+        {"value", "978702003", "0", nullptr, QString("“统一数量”的值“978702003”") + range},
+        {"value", "-9787020033430", "0", nullptr, QString("“统一数量”的值“-9787020033430”") + range},
+        {"value", "+999999", "0", nullptr, QString("“统一数量”的值“+999999”") + range},
+        {"quantity", "200000", "0", nullptr, QString("“统一数量”的值“200000%”") + range},
+        {"quantity", "-200000", "0", nullptr, QString("“统一数量”的值“-200000%”") + range},
+        {"value", "+2", "1", "978702003", QString("“数量”的值“978702003”") + range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.routine) + " " + c.text);
+        db::Dataset lines;
+        openLines(lines, "wq_sellmemo", "S1");
+        if (c.answer)
+            prompts->answerInput(QString::fromUtf8(c.answer));
+        QString refusal;
+        try {
+            if (QString(c.routine) == "value")
+                BatchSetFieldValue(lines, "book_num", c.text, "0", c.stockCheck, "S", "insert");
+            else
+                BatchSetQuantity(lines, "book_num", c.text, "0", c.stockCheck, "S", "insert");
+        } catch (const db::TypedNumberError& e) {
+            refusal = e.text();
+        }
+        EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+        std::vector<int> held;
+        for (const QVariant& v : column(lines, "book_num"))
+            held.push_back(v.toInt());
+        EXPECT_EQ(held, (std::vector<int>{1, 5, 1000}));
+        EXPECT_FALSE(lines.updatesPending());
+    }
 }
 
 TEST_F(OrderLinesTest, ChangedDistributionOrderKeepsConvertedQuantities) {

@@ -54,22 +54,23 @@ protected:
             values.push_back(lines.valueAt(row, lines.fieldIndex(field)));
         return values;
     }
-    QString sellSts(const QString& orderNo, int seqNo) {
+    QString sellSts(const QString& orderNo, int seqNo, const QString& store = {}) {
         return WQdb()
-            .scalar("select sts from wq_sellmemo where order_no=:o and seq_no=:q",
-                    {{"o", orderNo}, {"q", seqNo}})
+            .scalar("select sts from wq_sellmemo where order_no=:o and seq_no=:q and store_no=:s",
+                    {{"o", orderNo}, {"q", seqNo}, {"s", store.isEmpty() ? store_ : store}})
             .toString()
             .trimmed();
     }
     QString sellResp(const QString& orderNo, int seqNo) {
         return WQdb()
-            .scalar("select resp_no from wq_sellmemo where order_no=:o and seq_no=:q",
-                    {{"o", orderNo}, {"q", seqNo}})
+            .scalar("select resp_no from wq_sellmemo where order_no=:o and seq_no=:q and store_no=:s",
+                    {{"o", orderNo}, {"q", seqNo}, {"s", store_}})
             .toString();
     }
-    QString headerSts(const QString& table, const QString& orderNo) {
+    QString headerSts(const QString& table, const QString& orderNo, const QString& store = {}) {
         return WQdb()
-            .scalar("select sts from " + table + " where order_no=:o", {{"o", orderNo}})
+            .scalar("select sts from " + table + " where order_no=:o and store_no=:s",
+                    {{"o", orderNo}, {"s", store.isEmpty() ? store_ : store}})
             .toString()
             .trimmed();
     }
@@ -299,6 +300,15 @@ TEST_F(OrderLinesTest, CopyStockRowsForReturnAndOrder) {
 }
 
 TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
+    // Another store's customer and purchase orders of the same numbers, written first, with lines
+    // still open.
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,discount,price,"
+        "ctype,sts,lib_no) values('99999','Y1',1,101,'书101',2,1,25,'Y','0',1)");
+    WQdb().execSql("insert into wq_loading(store_no,order_no,ctype,sts) values('99999','X9','X','0')");
+    WQdb().execSql(
+        "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,book_num,discount,price,"
+        "ctype,sts,lib_no) values('99999','X9',1,101,'书101',5,1,25,'X','0',1)");
     addHeader("wq_sell", "Y1", "Y");
     addHeader("wq_sell", "Y'2", "Y");
     addLine("wq_sellmemo", "Y1", 1, 101, 2, "Y");
@@ -330,6 +340,7 @@ TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
 
     MarkConvertedLines(lines, sources, "X9", "X");
     EXPECT_EQ(sellSts("Y1", 1), "1");
+    EXPECT_EQ(sellSts("Y1", 1, "99999"), "0") << "the other store's line was marked";
     EXPECT_EQ(sellResp("Y1", 1), "X9");
     EXPECT_EQ(sellSts("Y1", 2), "1");
     EXPECT_EQ(sellSts("Y'2", 1), "1");
@@ -351,13 +362,14 @@ TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
     EXPECT_EQ(headerSts("wq_sell", "Y1"), "2");
     EXPECT_EQ(headerSts("wq_sell", "Y'2"), "2");
 
-    // Purchase orders close the same way.
+    // Purchase orders close the same way, by their own store's lines only.
     addHeader("wq_loading", "X9", "X");
     CloseOrderIfDone(store_, "X9", "P");
     EXPECT_EQ(headerSts("wq_loading", "X9"), "0");
-    WQdb().execSql("update wq_loadmemo set sts='1' where order_no='X9'");
+    WQdb().execSql("update wq_loadmemo set sts='1' where order_no='X9' and store_no=:s", {{"s", store_}});
     CloseOrderIfDone(store_, "X9", "P");
     EXPECT_EQ(headerSts("wq_loading", "X9"), "2");
+    EXPECT_EQ(headerSts("wq_loading", "X9", "99999"), "0") << "the other store's order was closed";
 
     lines.first();
     lines.setValue("tempnumber", 2); // a conversion whose sources were not handed over

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace core {
 
@@ -122,10 +124,12 @@ double requiredNumber(const QString& text, const QString& field) {
     throw db::TypedNumberError(field, text, QStringLiteral("“%1”的值不能为空").arg(field));
 }
 
-qint64 requiredInteger(const QString& text, const QString& field) {
-    if (const std::optional<qint64> n = db::ReadTypedInteger(text, field))
+// A number of copies typed: text is the number, typed the whole box (a sign and all), which the
+// refusal names.
+qint64 requiredCount(const QString& text, const QString& field, const QString& typed) {
+    if (const std::optional<qint64> n = db::ReadBookCount(text, field, typed))
         return *n;
-    throw db::TypedNumberError(field, text, QStringLiteral("“%1”的值不能为空").arg(field));
+    throw db::TypedNumberError(field, typed, QStringLiteral("“%1”的值不能为空").arg(field));
 }
 
 // Stock of the lines' books in the order's store, by (book, warehouse), read in one statement
@@ -162,9 +166,12 @@ QHash<QPair<int, int>, int> stockOfLines(const db::Dataset& lines, const QString
     return stock;
 }
 
+// Sets every line's quantity to newValue of what it holds. Every new quantity is a number of copies,
+// checked, answered and refused (naming the typed text) before the first line changes, so a refused
+// batch leaves every line as it was.
 void setQuantities(db::Dataset& lines, const QString& fieldName, const QString& stockCheck,
                    const QString& orderKind, const QString& opType, const QString& storeNo,
-                   const std::function<qint64(int)>& newValue) {
+                   const QString& typed, const std::function<double(int)>& newValue) {
     if (!lines.isOpen() || lines.isEmpty())
         return;
     // A changed distribution order keeps the quantities of the lines it has already converted.
@@ -173,26 +180,36 @@ void setQuantities(db::Dataset& lines, const QString& fieldName, const QString& 
     const bool check = stockCheck.trimmed() == u"1";
     const QHash<QPair<int, int>, int> stock =
         check ? stockOfLines(lines, storeNo) : QHash<QPair<int, int>, int>();
-    const int keep = lines.currentRow();
+    const int field = lines.fieldIndex(fieldName);
+    std::vector<std::pair<int, qint64>> changes; // row, new quantity
     for (int row = 0; row < lines.recordCount(); ++row) {
-        lines.setCurrentRow(row);
-        if (keepConverted && lines.asString(QStringLiteral("sts")).trimmed() != u"0")
+        if (keepConverted &&
+            lines.valueAt(row, lines.fieldIndex(QStringLiteral("sts"))).toString().trimmed() != u"0")
             continue;
-        // Worked out wide, so a sum past the column's range is refused by the line rather than
-        // wrapped around into another quantity.
-        qint64 value = newValue(lines.value(fieldName).toInt());
+        // Worked out wide, so a sum past the range is refused rather than wrapped around into
+        // another quantity.
+        qint64 value = db::CheckBookCount(newValue(lines.valueAt(row, field).toInt()),
+                                          QStringLiteral("统一数量"), typed);
         if (check) {
-            const int have = stock.value(
-                {lines.asInteger(QStringLiteral("book_id")), lines.asInteger(QStringLiteral("lib_no"))}, 0);
-            if (have < value)
-                value = requiredInteger(
-                    ui::InputBox(QStringLiteral("统一数量"),
-                                 lines.asString(QStringLiteral("book_name")) + QStringLiteral(" 需:") +
-                                     QString::number(value) + QStringLiteral(" 现有库存:") +
-                                     QString::number(have) + QStringLiteral(" 请输入数量"),
-                                 QString::number(have)),
-                    QStringLiteral("数量"));
+            const int have =
+                stock.value({lines.valueAt(row, lines.fieldIndex(QStringLiteral("book_id"))).toInt(),
+                             lines.valueAt(row, lines.fieldIndex(QStringLiteral("lib_no"))).toInt()},
+                            0);
+            if (have < value) {
+                const QString answer = ui::InputBox(
+                    QStringLiteral("统一数量"),
+                    lines.valueAt(row, lines.fieldIndex(QStringLiteral("book_name"))).toString() +
+                        QStringLiteral(" 需:") + QString::number(value) + QStringLiteral(" 现有库存:") +
+                        QString::number(have) + QStringLiteral(" 请输入数量"),
+                    QString::number(have));
+                value = requiredCount(answer, QStringLiteral("数量"), answer);
+            }
         }
+        changes.emplace_back(row, value);
+    }
+    const int keep = lines.currentRow();
+    for (const auto& [row, value] : changes) {
+        lines.setCurrentRow(row);
         lines.setValue(fieldName, value);
         lines.post();
     }
@@ -230,14 +247,16 @@ void BatchSetFieldValue(db::Dataset& Lines, const QString& FieldName, const QStr
                         const QString& OpType, const QString& StoreNo) {
     Q_UNUSED(NumberMode);
     const SignedText text = splitSign(Value, QStringLiteral("+-"));
-    const qint64 n = requiredInteger(text.number, QStringLiteral("统一数量"));
-    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) -> qint64 {
-        if (text.op == u'+')
-            return current + n;
-        if (text.op == u'-')
-            return current - n;
-        return n;
-    });
+    const QString typed = Value.trimmed();
+    const qint64 n = requiredCount(text.number, QStringLiteral("统一数量"), typed);
+    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, typed,
+                  [&](int current) -> double {
+                      if (text.op == u'+')
+                          return double(current) + double(n);
+                      if (text.op == u'-')
+                          return double(current) - double(n);
+                      return double(n);
+                  });
 }
 
 void BatchSetQuantity(db::Dataset& Lines, const QString& FieldName, const QString& Value,
@@ -246,16 +265,18 @@ void BatchSetQuantity(db::Dataset& Lines, const QString& FieldName, const QStrin
     Q_UNUSED(NumberMode);
     const SignedText text = splitSign(Value, QStringLiteral("+-"));
     const double percent = requiredNumber(text.number, QStringLiteral("统一数量"));
-    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, [&](int current) -> qint64 {
-        const double part = current * percent / 100.0;
-        double result = part;
-        if (text.op == u'+')
-            result = current + part;
-        else if (text.op == u'-')
-            result = current - part;
-        // Beyond any quantity column: refused as such by the line.
-        return qint64(std::clamp(std::nearbyint(result), -9.0e18, 9.0e18));
-    });
+    // The percentage is no number of copies; what it makes of each line is.
+    const QString typed = Value.trimmed() + u'%';
+    setQuantities(Lines, FieldName, StockCheck, OrderKind, OpType, StoreNo, typed,
+                  [&](int current) -> double {
+                      const double part = current * percent / 100.0;
+                      double result = part;
+                      if (text.op == u'+')
+                          result = current + part;
+                      else if (text.op == u'-')
+                          result = current - part;
+                      return std::nearbyint(result);
+                  });
 }
 
 void BatchSetDiscount(db::Dataset& Lines, const QString& FieldName, const QVariant& Value) {

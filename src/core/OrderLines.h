@@ -32,12 +32,15 @@ void CopyBooksToOrder(db::Dataset& Source, db::Dataset& Lines, const QString& Mo
 // changed distribution order (OrderKind "D", OpType "update") the quantity of lines already
 // converted (sts not "0") stays. NumberMode is not used (whole numbers).
 // StoreNo is the order's store whose stock is checked; empty means the current store.
+// The typed number and every line's new quantity are numbers of copies (db::ReadBookCount): one
+// outside their range refuses the batch naming the typed text, and no line changes.
 void BatchSetFieldValue(db::Dataset& Lines, const QString& FieldName, const QString& Value,
                         const QString& NumberMode, const QString& StockCheck, const QString& OrderKind,
                         const QString& OpType, const QString& StoreNo = {});
 
 // The same as a percentage (the text without its "%"): "+n" adds n% of the value, "-n"
-// subtracts it, a plain n sets n% of it; rounded to whole numbers, halves to the even one.
+// subtracts it, a plain n sets n% of it; rounded to whole numbers, halves to the even one. A line
+// that would leave the range of a number of copies refuses the batch as above.
 void BatchSetQuantity(db::Dataset& Lines, const QString& FieldName, const QString& Value,
                       const QString& NumberMode, const QString& StockCheck, const QString& OrderKind,
                       const QString& OpType, const QString& StoreNo = {});

@@ -233,8 +233,38 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     return true;
 }
 
+std::optional<NumberRange> DatasetModel::columnRange(int column) const {
+    const int field = fieldOfColumn(column);
+    if (field < 0 || !dataset_)
+        return std::nullopt;
+    const auto range = ranges_.constFind(dataset_->fieldName(field).toUpper());
+    return range == ranges_.cend() ? std::nullopt : std::optional<NumberRange>(*range);
+}
+
+namespace {
+// Marks the text editor of a whole-number field with a range.
+constexpr char kWholeText[] = "wholeText";
+} // namespace
+
+QWidget* DatasetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+    const auto* model = qobject_cast<const DatasetModel*>(index.model());
+    const std::optional<NumberRange> range = model ? model->columnRange(index.column()) : std::nullopt;
+    if (!range || !range->integer)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setAlignment(model->alignment(index.column()) | Qt::AlignVCenter);
+    edit->setProperty(kWholeText, true);
+    return edit;
+}
+
 void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
+    // An emptied count keeps what the line holds, as the spin box it stands for did.
+    if (auto* edit = qobject_cast<QLineEdit*>(editor);
+        edit && edit->property(kWholeText).toBool() && edit->text().trimmed().isEmpty())
+        return;
     try {
         writeModelData(editor, model, index);
     } catch (...) {

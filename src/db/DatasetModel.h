@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <exception>
+#include <optional>
 #include <vector>
 
 class QTableView;
@@ -25,6 +26,11 @@ class DatasetDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A whole-number field with a range (DatasetModel::setFieldRange) is typed into a text editor:
+    // Qt's spin box would keep only the digits a 32-bit value holds (nine of a scanned code), and the
+    // refusal must name all that was typed. Other fields get Qt's editors.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     // Writes through writeModelData; a refusal is handled as said above.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
 
@@ -68,6 +74,8 @@ public:
     // it is refused with the one typed-number message naming the column's caption, and the record
     // keeps what it held.
     void setFieldRange(const QString& field, const NumberRange& range) { ranges_[field.toUpper()] = range; }
+    // The range set for the field shown in the column; none when it has none.
+    std::optional<NumberRange> columnRange(int column) const;
 
     int fieldOfColumn(int column) const;           // -1 when there is no such column
     int columnOfField(const QString& field) const; // -1 when the field is not shown

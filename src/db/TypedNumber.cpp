@@ -36,10 +36,12 @@ QString problemOf(double value, const QString& typed, const QString& field, cons
     return {};
 }
 
-// Reads the text; empty problem when it is a number of the range.
+// Reads the text; empty problem when it is a number of the range. A refusal names display, the text
+// when display is empty.
 std::optional<double> read(const QString& text, const QString& field, const NumberRange& range,
-                           QString& problem) {
+                           QString& problem, const QString& display = {}) {
     const QString t = text.trimmed();
+    const QString named = display.isEmpty() ? t : display.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -52,7 +54,7 @@ std::optional<double> read(const QString& text, const QString& field, const Numb
     } else {
         value = t.toDouble(&ok); // C locale: "1,5" fails; "nan", "inf" succeed and are refused below
     }
-    problem = ok ? problemOf(value, t, field, range) : notANumber(field, t, range.integer);
+    problem = ok ? problemOf(value, named, field, range) : notANumber(field, named, range.integer);
     return value;
 }
 
@@ -82,6 +84,21 @@ NumberRange MoneyRange() {
 
 NumberRange BookCountRange() {
     return {-999999, 999999, true};
+}
+
+std::optional<qint64> ReadBookCount(const QString& text, const QString& field, const QString& typed) {
+    QString problem;
+    const std::optional<double> value = read(text, field, BookCountRange(), problem, typed);
+    if (!problem.isEmpty())
+        throw TypedNumberError(field, typed.isEmpty() ? text.trimmed() : typed.trimmed(), problem);
+    return value ? std::optional<qint64>(qint64(*value)) : std::nullopt;
+}
+
+qint64 CheckBookCount(double value, const QString& field, const QString& typed) {
+    const QString problem = problemOf(value, typed.trimmed(), field, BookCountRange());
+    if (!problem.isEmpty())
+        throw TypedNumberError(field, typed.trimmed(), problem);
+    return qint64(value);
 }
 
 std::optional<double> ReadTypedNumber(const QString& text, const QString& field, const NumberRange& range) {

@@ -47,6 +47,16 @@ NumberRange MoneyRange();
 // than booked. Negative, as far down, for returns and shortfalls.
 NumberRange BookCountRange();
 
+// The one reading of a number of copies or a limit, wherever it enters (a grid cell, a batch box,
+// an imported row): a whole number of BookCountRange(), refused naming the field and the whole text
+// typed. typed is that text when text is only a part of it (the number after a sign); empty, text
+// itself. Blank text gives no value.
+std::optional<qint64> ReadBookCount(const QString& text, const QString& field, const QString& typed = {});
+
+// A number of copies worked out from what was typed (a batch's sum, a percentage of a line): outside
+// BookCountRange() it is refused as the typed text would be, naming the field and that text.
+qint64 CheckBookCount(double value, const QString& field, const QString& typed);
+
 // The refusal text for the text, empty when the text reads as a number of the range (or is blank):
 // for windows that show the message themselves and put the cursor back in the box.
 QString TypedNumberProblem(const QString& text, const QString& field,

@@ -811,22 +811,21 @@ bool TBooksForm::recordFromControls() {
     struct Num {
         QLineEdit* edit;
         const char* label;
-        bool integer;
+        db::NumberRange range;
     };
-    const Num numbers[] = {{ct_price, "售价", false},
-                           {ct_Inprice, "进货价音像", false},
-                           {CT_InDiscount, "进货折扣", false},
-                           {CT_discount, "批销折扣", false},
-                           {DBT_SaleDiscount, "零售折扣", false},
-                           {DBT_FstPrice, "零售会员折扣", false},
-                           {CT_pack, "册数/包", true},
-                           {CT_PRINT_TIME, "印次", true},
-                           {ct_fstLib, "期初库存", true}};
+    // The opening stock is a number of copies, as an imported title's stock is.
+    const Num numbers[] = {{ct_price, "售价", db::AnyFiniteNumber()},
+                           {ct_Inprice, "进货价音像", db::AnyFiniteNumber()},
+                           {CT_InDiscount, "进货折扣", db::AnyFiniteNumber()},
+                           {CT_discount, "批销折扣", db::AnyFiniteNumber()},
+                           {DBT_SaleDiscount, "零售折扣", db::AnyFiniteNumber()},
+                           {DBT_FstPrice, "零售会员折扣", db::AnyFiniteNumber()},
+                           {CT_pack, "册数/包", db::IntegerRange(32)},
+                           {CT_PRINT_TIME, "印次", db::IntegerRange(32)},
+                           {ct_fstLib, "期初库存", db::BookCountRange()}};
     for (const Num& n : numbers) {
         // "nan", "inf" and numbers beyond the column are refused here with the rest.
-        const QString problem =
-            db::TypedNumberProblem(n.edit->text(), QString::fromUtf8(n.label),
-                                   n.integer ? db::IntegerRange(32) : db::AnyFiniteNumber());
+        const QString problem = db::TypedNumberProblem(n.edit->text(), QString::fromUtf8(n.label), n.range);
         if (!problem.isEmpty()) {
             ui::ShowMessage(problem.contains(QStringLiteral("超出范围"))
                                 ? problem

@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/DatasetModel.h"
 #include "orders/BookInForm.h"
+#include "orders/OrderFormParts.h"
 #include "orders/SellLinesModel.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
@@ -271,6 +272,9 @@ void TFM_DisbtBook::buildControls() {
                                          {QStringLiteral("book_num"), QStringLiteral("discount"),
                                           QStringLiteral("remark"), QStringLiteral("add_mesg")},
                                          this);
+    // Enter in a receiver's cell first writes what was typed; a figure the cell refuses stays
+    // being typed and is no allotment.
+    DBGrid1->setItemDelegate(new OrderLinesDelegate(DBGrid1, [this] { ReceiverEnter(); }));
     libModel_->bindView(DBGrid1);
     allotModel_ = new EditableColumnsModel(&TQ_BookSInfo,
                                            {QStringLiteral("book_num"), QStringLiteral("discount"),
@@ -703,6 +707,20 @@ void TFM_DisbtBook::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// Enter in the receivers: on to the next receiver's 数量; after the last one, S选->.
+void TFM_DisbtBook::ReceiverEnter() {
+    CalcTotals();
+    if (TQ_Lib.isEmpty())
+        return;
+    if (TQ_Lib.currentRow() + 1 < TQ_Lib.recordCount()) {
+        TQ_Lib.next();
+        const int col = libModel_->columnOfField(QStringLiteral("book_num"));
+        DBGrid1->setCurrentIndex(libModel_->index(TQ_Lib.currentRow(), col < 0 ? 0 : col));
+    } else {
+        Btn_ReciveClick();
+    }
+}
+
 bool TFM_DisbtBook::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
@@ -713,16 +731,7 @@ bool TFM_DisbtBook::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            CalcTotals();
-            if (TQ_Lib.isEmpty())
-                return true;
-            if (TQ_Lib.currentRow() + 1 < TQ_Lib.recordCount()) {
-                TQ_Lib.next();
-                const int col = libModel_->columnOfField(QStringLiteral("book_num"));
-                DBGrid1->setCurrentIndex(libModel_->index(TQ_Lib.currentRow(), col < 0 ? 0 : col));
-            } else {
-                Btn_ReciveClick();
-            }
+            ReceiverEnter();
             return true;
         }
     } else if (watched == DBGrid2) {

@@ -167,6 +167,7 @@ private:
     void setReceiverColumns();
     void loadOrderList();
     void CalcTotals();
+    void ReceiverEnter();
     void addReductionForCurrent(int distId);
     void printList(const QString& title);
     QString distType() const;

@@ -9,6 +9,7 @@
 #include "core/SqlText.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
+#include "db/TypedNumber.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/HandlerGuard.h"
@@ -344,6 +345,7 @@ void TFm_OrderConvert::buildControls() {
     model_->setVisibleFields(kColumns);
     for (qsizetype i = 0; i < kColumns.size(); ++i)
         model_->setCaption(kColumns[i], kCaptions[i]);
+    model_->setFieldRange(QStringLiteral("BOOK_NUM"), db::BookCountRange());
     model_->bindView(DBGrid2);
     DBGrid2->verticalHeader()->setDefaultSectionSize(22);
     DBGrid2->horizontalHeader()->setSectionsMovable(true);

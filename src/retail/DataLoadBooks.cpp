@@ -335,7 +335,7 @@ LoadResult DataLoadWork::LoadBooks(int first, int last, std::vector<UnmatchedRow
         put(QStringLiteral("1"));
         if (!col[FstPrice])
             put(1.0);
-        const int qty = sheet.integer(col[Lib]);
+        const int qty = sheet.count(col[Lib]);
         if (o_.QueryBookLib) {
             QString where = QStringLiteral("select first 1 id from wq_bookinfo where store_no=:s");
             QVariantMap q{{QStringLiteral("s"), store}};

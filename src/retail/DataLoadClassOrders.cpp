@@ -95,6 +95,9 @@ LoadResult DataLoadWork::LoadClassOrders(int first, int last) {
                         sheet.refuse(t, v, QStringLiteral("不是日期"));
                 }
                 bound = d;
+            } else if (t.field_name.compare(QStringLiteral("book_num"), Qt::CaseInsensitive) == 0) {
+                // A number of copies whatever type the template gives it.
+                bound = v.isEmpty() ? 0 : sheet.countOf(t, v);
             } else if (t.item_type == u"F" || t.item_type == u"N") {
                 const bool factor =
                     t.field_name.compare(QStringLiteral("discount"), Qt::CaseInsensitive) == 0 ||

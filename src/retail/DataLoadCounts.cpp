@@ -145,7 +145,7 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         const QString qtyText = text(col[Lib]);
         if (qtyText.isEmpty())
             return false;
-        const int qty = sheet.integerOf(*col[Lib], qtyText);
+        const int qty = sheet.countOf(*col[Lib], qtyText);
         int libNo = o_.LibNo;
         if (col[LibNo]) {
             const QString s = text(col[LibNo]);
@@ -161,7 +161,7 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         int lowValue = qty;
         if (col[LibLow]) {
             const QString s = text(col[LibLow]);
-            lowValue = s.isEmpty() ? 0 : sheet.integerOf(*col[LibLow], s);
+            lowValue = s.isEmpty() ? 0 : sheet.countOf(*col[LibLow], s);
         } else {
             // At a title's first count the difference is the count less the stock; without a
             // stock row it is the count either way, so one statement reads both.
@@ -218,7 +218,8 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
         // Whole numbers as read: an empty cell is refused like any other that is not one.
         auto integer = [&](const TemplateItem* t) { return sheet.integerOf(*t, sheet.raw(*t)); };
         const QString orderNo = sheet.raw(*orderCol);
-        const int seqNo = integer(seqCol), qty = integer(numCol), libNo = integer(libCol);
+        const int seqNo = integer(seqCol), qty = sheet.countOf(*numCol, sheet.raw(*numCol)),
+                  libNo = integer(libCol);
         sheet.checkWarehouse(warehouses, libNo);
         const QString where = orderNo + QStringLiteral(":") + QString::number(seqNo);
         db::Query line = c.lookup(

@@ -186,7 +186,7 @@ LoadResult DataLoadWork::LoadOrder(int first, int last, const OrderImport& order
         if (l.isbn.isEmpty())
             l.isbn = hit.value(4).toString();
         hit.finish();
-        l.num = integer(col[BookNum]);
+        l.num = sheet.count(col[BookNum]);
         if (l.num == 0)
             return false;
         if (col[Discount]) {

@@ -186,6 +186,26 @@ int SheetRow::integerOf(const TemplateItem& t, const QString& s) const {
     return static_cast<int>(*db::ReadTypedInteger(s, t.item_name));
 }
 
+int SheetRow::count(const TemplateItem* t) const {
+    const QString s = text(t);
+    return s.isEmpty() ? 0 : countOf(*t, s);
+}
+
+int SheetRow::countOf(const TemplateItem& t, const QString& s) const {
+    try {
+        if (const std::optional<qint64> n = db::ReadBookCount(s, t.item_name))
+            return static_cast<int>(*n);
+    } catch (const db::TypedNumberError&) {
+        // A whole number, but more copies than any line holds, reads apart from what is none.
+        bool ok = false;
+        const double v = s.trimmed().toDouble(&ok);
+        const db::NumberRange range = db::BookCountRange();
+        if (ok && std::isfinite(v) && v == std::trunc(v))
+            refuse(t, s, QStringLiteral("超出范围(%1至%2)").arg(qint64(range.low)).arg(qint64(range.high)));
+    }
+    refuse(t, s, QStringLiteral("不是整数"));
+}
+
 std::optional<double> SheetRow::decimal(const TemplateItem& t, const QString& s,
                                         const db::NumberRange& range) const {
     if (db::TypedNumberProblem(s, t.item_name, range).isEmpty())

@@ -57,6 +57,12 @@ public:
     // A whole number within 32 bits; an empty cell (or a column the template lacks) is 0.
     int integer(const TemplateItem* t) const;
     int integerOf(const TemplateItem& t, const QString& s) const;
+    // A number of copies or a limit, read by db::ReadBookCount's rule: refused naming the row, the
+    // column and the cell as no whole number or as outside the range (a scanned code in the
+    // quantity column). count: an empty cell (or a column the template lacks) is 0; countOf
+    // refuses an empty text as no whole number.
+    int count(const TemplateItem* t) const;
+    int countOf(const TemplateItem& t, const QString& s) const;
     // A number of the range; "nan", "inf", a figure outside the range and text are refused
     // naming the row, the column and the cell. Blank text gives no value.
     std::optional<double> decimal(const TemplateItem& t, const QString& s,

@@ -178,11 +178,14 @@ void TLibAlertForm::Btn_SelBookClick() {
 void TLibAlertForm::Btn_SetLowClick() {
     if (!ui::AskYesNo(QStringLiteral("确认统一下限")))
         return;
-    const QString text = Et_LibLow->text().trimmed();
-    bool ok = true;
-    const int low = text.isEmpty() ? 0 : text.toInt(&ok);
-    if (!ok) {
-        ui::ShowMessage(QStringLiteral("下限必须是整数"));
+    // A limit is a number of copies: the rule of the grid's 库存下限, told naming the box and the range.
+    int low = 0;
+    try {
+        low = int(db::ReadBookCount(Et_LibLow->text(), QStringLiteral("下限")).value_or(0));
+    } catch (const db::TypedNumberError& e) {
+        ui::ShowMessage(e.text());
+        Et_LibLow->setFocus();
+        Et_LibLow->selectAll();
         return;
     }
     const int keep = TQ_LibAlertSet.currentRow();

@@ -54,22 +54,23 @@ protected:
             values.push_back(lines.valueAt(row, lines.fieldIndex(field)));
         return values;
     }
-    QString sellSts(const QString& orderNo, int seqNo) {
+    QString sellSts(const QString& orderNo, int seqNo, const QString& store = {}) {
         return WQdb()
-            .scalar("select sts from wq_sellmemo where order_no=:o and seq_no=:q",
-                    {{"o", orderNo}, {"q", seqNo}})
+            .scalar("select sts from wq_sellmemo where order_no=:o and seq_no=:q and store_no=:s",
+                    {{"o", orderNo}, {"q", seqNo}, {"s", store.isEmpty() ? store_ : store}})
             .toString()
             .trimmed();
     }
     QString sellResp(const QString& orderNo, int seqNo) {
         return WQdb()
-            .scalar("select resp_no from wq_sellmemo where order_no=:o and seq_no=:q",
-                    {{"o", orderNo}, {"q", seqNo}})
+            .scalar("select resp_no from wq_sellmemo where order_no=:o and seq_no=:q and store_no=:s",
+                    {{"o", orderNo}, {"q", seqNo}, {"s", store_}})
             .toString();
     }
-    QString headerSts(const QString& table, const QString& orderNo) {
+    QString headerSts(const QString& table, const QString& orderNo, const QString& store = {}) {
         return WQdb()
-            .scalar("select sts from " + table + " where order_no=:o", {{"o", orderNo}})
+            .scalar("select sts from " + table + " where order_no=:o and store_no=:s",
+                    {{"o", orderNo}, {"s", store.isEmpty() ? store_ : store}})
             .toString()
             .trimmed();
     }
@@ -90,9 +91,10 @@ TEST_F(OrderLinesTest, BatchEditSyntax) {
         {"value", "+2", {3, 7, 17}},
         {"value", "-1", {0, 4, 14}},
         {"value", "8", {8, 8, 8}},
-        {"quantity", "50", {0, 2, 8}},   // 0.5 and 2.5 and 7.5 go to the even number
-        {"quantity", "+10", {1, 6, 16}}, // 1.1, 5.5, 16.5
-        {"quantity", "-50", {0, 2, 8}},  // 0.5, 2.5, 7.5
+        {"value", "999999", {999999, 999999, 999999}}, // the most copies a line takes
+        {"quantity", "50", {0, 2, 8}},                 // 0.5 and 2.5 and 7.5 go to the even number
+        {"quantity", "+10", {1, 6, 16}},               // 1.1, 5.5, 16.5
+        {"quantity", "-50", {0, 2, 8}},                // 0.5, 2.5, 7.5
         {"discount", "+0.1", {1, 0.7, 0.9}},
         {"discount", "-0.7", {0.25, 0, 0.1}},
         {"discount", "%0.9", {0.855, 0.54, 0.72}},
@@ -147,6 +149,56 @@ TEST_F(OrderLinesTest, QuantityAboveStockIsAskedForAgain) {
     EXPECT_EQ(prompts->shown()[0].caption, "统一数量");
     EXPECT_EQ(prompts->shown()[0].text, "书102 需:7 现有库存:4 请输入数量");
     EXPECT_EQ(prompts->shown()[1].text, "书103 需:4 现有库存:0 请输入数量");
+}
+
+// 统一数量 takes a number of copies: a scanned code (an EAN-8, an ISBN's first digits), a sum or a
+// percentage that takes a line past the range, or such a figure answered to the stock question, is
+// refused naming the range and what was typed, and no line changes, not even those before it.
+TEST_F(OrderLinesTest, ABatchBeyondTheCopiesALineTakesChangesNoLine) {
+    addLine("wq_sellmemo", "S1", 1, 101, 1, "S");
+    addLine("wq_sellmemo", "S1", 2, 102, 5, "S");
+    addLine("wq_sellmemo", "S1", 3, 103, 1000, "S");
+    for (auto [book, lib] : {std::pair{101, 100}, {102, 100}, {103, 4}})
+        WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,1,:l)",
+                       {{"s", store_}, {"b", book}, {"l", lib}});
+    const char* range = "超出范围（-999999 至 999999）";
+    struct Case {
+        const char* routine; // "value" or "quantity"
+        const char* text;    // as the routine gets it (without the "%")
+        const char* stockCheck;
+        const char* answer; // to the stock question, when it is asked
+        QString refusal;
+    } cases[] = {
+        {"value", "12345678", "0", nullptr, QString("“统一数量”的值“12345678”") + range},
+        {"value", "978702003", "0", nullptr, QString("“统一数量”的值“978702003”") + range},
+        {"value", "-9787020033430", "0", nullptr, QString("“统一数量”的值“-9787020033430”") + range},
+        {"value", "+999999", "0", nullptr, QString("“统一数量”的值“+999999”") + range},
+        {"quantity", "200000", "0", nullptr, QString("“统一数量”的值“200000%”") + range},
+        {"quantity", "-200000", "0", nullptr, QString("“统一数量”的值“-200000%”") + range},
+        {"value", "+2", "1", "978702003", QString("“数量”的值“978702003”") + range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.routine) + " " + c.text);
+        db::Dataset lines;
+        openLines(lines, "wq_sellmemo", "S1");
+        if (c.answer)
+            prompts->answerInput(QString::fromUtf8(c.answer));
+        QString refusal;
+        try {
+            if (QString(c.routine) == "value")
+                BatchSetFieldValue(lines, "book_num", c.text, "0", c.stockCheck, "S", "insert");
+            else
+                BatchSetQuantity(lines, "book_num", c.text, "0", c.stockCheck, "S", "insert");
+        } catch (const db::TypedNumberError& e) {
+            refusal = e.text();
+        }
+        EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
+        std::vector<int> held;
+        for (const QVariant& v : column(lines, "book_num"))
+            held.push_back(v.toInt());
+        EXPECT_EQ(held, (std::vector<int>{1, 5, 1000}));
+        EXPECT_FALSE(lines.updatesPending());
+    }
 }
 
 TEST_F(OrderLinesTest, ChangedDistributionOrderKeepsConvertedQuantities) {
@@ -248,6 +300,15 @@ TEST_F(OrderLinesTest, CopyStockRowsForReturnAndOrder) {
 }
 
 TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
+    // Another store's customer and purchase orders of the same numbers, written first, with lines
+    // still open.
+    WQdb().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,book_num,discount,price,"
+        "ctype,sts,lib_no) values('99999','Y1',1,101,'书101',2,1,25,'Y','0',1)");
+    WQdb().execSql("insert into wq_loading(store_no,order_no,ctype,sts) values('99999','X9','X','0')");
+    WQdb().execSql(
+        "insert into wq_loadmemo(store_no,order_no,seq_no,book_id,book_name,book_num,discount,price,"
+        "ctype,sts,lib_no) values('99999','X9',1,101,'书101',5,1,25,'X','0',1)");
     addHeader("wq_sell", "Y1", "Y");
     addHeader("wq_sell", "Y'2", "Y");
     addLine("wq_sellmemo", "Y1", 1, 101, 2, "Y");
@@ -279,6 +340,7 @@ TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
 
     MarkConvertedLines(lines, sources, "X9", "X");
     EXPECT_EQ(sellSts("Y1", 1), "1");
+    EXPECT_EQ(sellSts("Y1", 1, "99999"), "0") << "the other store's line was marked";
     EXPECT_EQ(sellResp("Y1", 1), "X9");
     EXPECT_EQ(sellSts("Y1", 2), "1");
     EXPECT_EQ(sellSts("Y'2", 1), "1");
@@ -300,13 +362,14 @@ TEST_F(OrderLinesTest, MarkingCustomerOrderLinesAndClosingTheirOrders) {
     EXPECT_EQ(headerSts("wq_sell", "Y1"), "2");
     EXPECT_EQ(headerSts("wq_sell", "Y'2"), "2");
 
-    // Purchase orders close the same way.
+    // Purchase orders close the same way, by their own store's lines only.
     addHeader("wq_loading", "X9", "X");
     CloseOrderIfDone(store_, "X9", "P");
     EXPECT_EQ(headerSts("wq_loading", "X9"), "0");
-    WQdb().execSql("update wq_loadmemo set sts='1' where order_no='X9'");
+    WQdb().execSql("update wq_loadmemo set sts='1' where order_no='X9' and store_no=:s", {{"s", store_}});
     CloseOrderIfDone(store_, "X9", "P");
     EXPECT_EQ(headerSts("wq_loading", "X9"), "2");
+    EXPECT_EQ(headerSts("wq_loading", "X9", "99999"), "0") << "the other store's order was closed";
 
     lines.first();
     lines.setValue("tempnumber", 2); // a conversion whose sources were not handed over

@@ -16,31 +16,37 @@ struct TypedCase {
     std::optional<double> asInteger; // a quantity box (32-bit column)
     std::optional<double> asSmall;   // a warehouse or serial box (16-bit column)
     std::optional<double> asScaled;  // a numeric(9,2) column
+    std::optional<double> asCount;   // a number of copies or a limit
 };
 
 const std::vector<TypedCase>& typedCases() {
     static const std::vector<TypedCase> cases{
-        {"nan", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"NaN", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"inf", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"-inf", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"infinity", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"1e20", 1e20, std::nullopt, std::nullopt, std::nullopt},
-        {"1e400", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"9787000000001", 9787000000001.0, std::nullopt, std::nullopt, std::nullopt},
-        {"99999999999", 99999999999.0, std::nullopt, std::nullopt, std::nullopt},
-        {"2147483647", 2147483647.0, 2147483647.0, std::nullopt, std::nullopt},
-        {"-2147483648", -2147483648.0, -2147483648.0, std::nullopt, std::nullopt},
-        {"2147483648", 2147483648.0, std::nullopt, std::nullopt, std::nullopt},
-        {"21474836.47", 21474836.47, std::nullopt, std::nullopt, 21474836.47},
-        {"32767", 32767.0, 32767.0, 32767.0, 32767.0},
-        {"32768", 32768.0, 32768.0, std::nullopt, 32768.0},
-        {"abc", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"1,5", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"12.5", 12.5, std::nullopt, std::nullopt, 12.5},
-        {" 7 ", 7.0, 7.0, 7.0, 7.0},
-        {"-3", -3.0, -3.0, -3.0, -3.0},
-        {"0x10", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"NaN", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"-inf", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"infinity", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"1e20", 1e20, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"1e400", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"9787000000001", 9787000000001.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"99999999999", 99999999999.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"2147483647", 2147483647.0, 2147483647.0, std::nullopt, std::nullopt, std::nullopt},
+        {"-2147483648", -2147483648.0, -2147483648.0, std::nullopt, std::nullopt, std::nullopt},
+        {"2147483648", 2147483648.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"21474836.47", 21474836.47, std::nullopt, std::nullopt, 21474836.47, std::nullopt},
+        {"32767", 32767.0, 32767.0, 32767.0, 32767.0, 32767.0},
+        {"32768", 32768.0, 32768.0, std::nullopt, 32768.0, 32768.0},
+        {"abc", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"1,5", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"12.5", 12.5, std::nullopt, std::nullopt, 12.5, std::nullopt},
+        {" 7 ", 7.0, 7.0, 7.0, 7.0, 7.0},
+        {"-3", -3.0, -3.0, -3.0, -3.0, -3.0},
+        {"0x10", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"999999", 999999.0, 999999.0, std::nullopt, 999999.0, 999999.0},
+        {"-999999", -999999.0, -999999.0, std::nullopt, -999999.0, -999999.0},
+        {"1000000", 1000000.0, 1000000.0, std::nullopt, 1000000.0, std::nullopt},
+        {"12345678", 12345678.0, 12345678.0, std::nullopt, 12345678.0, std::nullopt}, // an EAN-8
+        {"978702003", 978702003.0, 978702003.0, std::nullopt, std::nullopt, std::nullopt},
     };
     return cases;
 }
@@ -56,7 +62,8 @@ TEST(TypedNumberTest, ReadsOnlyFiniteNumbersOfTheRangeAndNamesTheField) {
         } kinds[] = {{c.asNumber, db::AnyFiniteNumber()},
                      {c.asInteger, db::IntegerRange(32)},
                      {c.asSmall, db::IntegerRange(16)},
-                     {c.asScaled, db::ScaledRange(32, 2)}};
+                     {c.asScaled, db::ScaledRange(32, 2)},
+                     {c.asCount, db::BookCountRange()}};
         for (const auto& k : kinds) {
             const QString problem = db::TypedNumberProblem(c.text, "单价", k.range);
             if (k.expected) {

@@ -6,6 +6,7 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/TypedNumber.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
@@ -504,6 +505,9 @@ TEST_F(BookInFormTest, PurchaseOrderConvertsArrivalsPartlyThenFully) {
     c->TQ_BookInInfo.first();
     ASSERT_TRUE(setCell(*c, "tempnumber", 6)); // partial
     EXPECT_EQ(c->TQ_BookInInfo.asInteger("number_c"), -4);
+    // 实到数量 is a number of copies: a code's first digits typed there are refused, the arrival kept.
+    EXPECT_THROW(setCell(*c, "tempnumber", QStringLiteral("978702003")), db::TypedNumberError);
+    EXPECT_EQ(c->TQ_BookInInfo.asInteger("tempnumber"), 6);
     c->TQ_BookInInfo.next();
     ASSERT_TRUE(setCell(*c, "tempnumber", 5)); // one above the outstanding 4
     prompts->answer(ui::Answer::Yes);

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
+#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "orders/BookInForm.h"
 #include "orders/DistGenerate.h"
@@ -25,6 +26,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -216,6 +218,37 @@ TEST_F(DistributionTest, AllotsAmongTheReceiversOfEachType) {
         }
         f.TQ_BookInInfo.cancelUpdates();
     }
+}
+
+// Enter in a receiver's 数量 writes the figure first: one the cell refuses (a code scanned there) is
+// told and allots nothing, though Enter on the last receiver allots; the corrected figure does.
+TEST_F(DistributionTest, ARefusedReceiverQuantityAllotsNothing) {
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f);
+    ASSERT_TRUE(d);
+    chooseType(*d, "收订客户");
+    test::ShowActive(d);
+    ASSERT_TRUE(test::HasKeyboardSoon(d));
+    const int last = d->TQ_Lib.recordCount() - 1;
+    const int kept = d->TQ_Lib.valueAt(last, d->TQ_Lib.fieldIndex("book_num")).toInt();
+    auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
+    ASSERT_NE(receivers, nullptr);
+    d->DBGrid1->setFocus();
+    d->DBGrid1->setCurrentIndex(receivers->index(last, receivers->columnOfField("book_num")));
+    const QString refusal = QStringLiteral("“数量”的值“978702003”超出范围（-999999 至 999999）");
+    test::TypeAndEnter("978702003");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompts->sawText(refusal); }))
+        << prompts->texts().join(u'|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 0) << "the refused Enter allotted the figure kept";
+    EXPECT_FALSE(prompts->sawText("分发数量与待分数不符!"));
+    EXPECT_EQ(d->TQ_Lib.valueAt(last, d->TQ_Lib.fieldIndex("book_num")).toInt(), kept);
+    test::TypeAndEnter(QByteArray::number(kept).constData());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->TQ_BookSInfo.recordCount() == 2; }));
+    f.TQ_BookInInfo.cancelUpdates();
+    prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
+    d->btn_QuitClick();
+    EXPECT_TRUE(gone(d));
 }
 
 // Quantities that do not add up to the number to distribute are refused; lowering the number

@@ -2,6 +2,8 @@
 #include "core/Period.h"
 #include "core/RunState.h"
 #include "db/Dataset.h"
+#include "db/DatasetModel.h"
+#include "db/TypedNumber.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/OrderConvertQuery.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 
 using namespace orders;
@@ -251,6 +254,20 @@ TEST_F(OrderConvertTest, CustomerOrdersIntoANewPurchaseOrderAreMarkedOnceBySave)
     auto* w = openWindow();
     w->Btn_QueryClick();
     ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
+    // The summary's 数量 is a number of copies: a code's first digits typed there are refused, the
+    // row keeps its copies.
+    auto* summary = qobject_cast<db::DatasetModel*>(w->DBGrid2->model());
+    ASSERT_NE(summary, nullptr);
+    const int copies = w->TQ_CovMemo.asInteger("book_num");
+    QString refusal;
+    try {
+        summary->setData(summary->index(w->TQ_CovMemo.currentRow(), summary->columnOfField("book_num")),
+                         QStringLiteral("978702003"));
+    } catch (const db::TypedNumberError& e) {
+        refusal = e.text();
+    }
+    EXPECT_EQ(refusal.toStdString(), "“数量”的值“978702003”超出范围（-999999 至 999999）");
+    EXPECT_EQ(w->TQ_CovMemo.asInteger("book_num"), copies);
     w->cb_AddRecType->setCurrentText("新开窗口");
     w->Btn_ConvertClick();
     ASSERT_TRUE(w->IFM_BookIn);

@@ -334,3 +334,92 @@ TEST_F(OrderGridKeysTest, ALineThatHoldsABookKeepsItsIsbnInTheTemporaryOrders) {
     EXPECT_EQ(isbn(0).trimmed(), QStringLiteral("9787000000001"));
     EXPECT_EQ(isbn(1).trimmed(), QStringLiteral("abc"));
 }
+
+// A figure past the copies a line takes, and no code, typed into 数量 is refused in every grid that
+// has one, as 单价 is, naming the column and all the digits typed (not the nine a 32-bit editor
+// keeps), and the line and the order's totals keep what they held. In the 批销单, whose 跳转 is
+// ticked, the keyboard is in 数量 after a line by itself.
+TEST_F(OrderGridKeysTest, ACountPastTheRangeIsRefusedWholeInEveryOrderGrid) {
+    auto totals = [](const OrderWindow& w) {
+        QStringList shown;
+        for (const char* name : {"ST_BookNum", "ST_MoneyM", "ST_MoneyS"})
+            if (auto* figure = w.window->findChild<QLabel*>(QLatin1String(name)))
+                shown << figure->text();
+        return shown;
+    };
+    for (auto& [name, make] : priceGrids()) {
+        SCOPED_TRACE(name.toStdString());
+        OrderWindow w = make();
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        const bool scannedIn = name == QStringLiteral("sales S");
+        if (scannedIn) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.grid->hasFocus(); })) << "跳转 left the keyboard";
+            ASSERT_EQ(w.currentField(), QStringLiteral("book_num"));
+        } else {
+            typeIntoCell(w, "book_num", "3");
+            press(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.value("book_num").toInt() == 3; }));
+        }
+        if (w.orderDelegate) {
+            EXPECT_EQ(totals(w).size(), 3) << "the window's totals are not where they were";
+        }
+        const int copies = w.value("book_num").toInt();
+        const QStringList before = totals(w);
+        const double moneyM = w.value("money_m").toDouble();
+        const qsizetype refused = prompts->texts().size();
+        if (scannedIn)
+            typeKeys("99999999999");
+        else
+            typeIntoCell(w, "book_num", "99999999999");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->texts().size() > refused; })) << "no refusal";
+        QCoreApplication::processEvents();
+        const QStringList told = prompts->texts().mid(refused);
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told[0].toStdString(), "“数量”的值“99999999999”超出范围（-999999 至 999999）");
+        EXPECT_EQ(w.model->dataset()->recordCount(), 1);
+        EXPECT_EQ(w.value("book_num").toInt(), copies);
+        EXPECT_DOUBLE_EQ(w.value("money_m").toDouble(), moneyM);
+        EXPECT_EQ(totals(w), before);
+    }
+}
+
+// 统一数量 takes a number of copies in the till and in both order windows: a scanned code (an EAN-8
+// here) or a percentage that takes a line past the range is refused after the question, naming the
+// range and all that was typed, and the line and the totals keep what they held.
+TEST_F(OrderGridKeysTest, AUniformQuantityBeyondTheRangeChangesNoLine) {
+    const QString range = QStringLiteral("超出范围（-999999 至 999999）");
+    for (auto& [name, make] : windows()) {
+        if (name != u"零售单" && name != u"sales S" && name != u"purchase I")
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        OrderWindow w = make();
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        typeIntoCell(w, "book_num", "1000");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.value("book_num").toInt() == 1000; }));
+        const double moneyM = w.value("money_m").toDouble();
+        auto* box = w.window->findChild<QLineEdit*>(QStringLiteral("Et_BookNum"));
+        ASSERT_NE(box, nullptr);
+        for (const char* typed : {"12345678", "200000%"}) {
+            SCOPED_TRACE(typed);
+            box->setFocus();
+            box->clear();
+            typeKeys(typed);
+            ASSERT_EQ(box->text(), QLatin1String(typed));
+            const qsizetype before = prompts->texts().size();
+            prompts->answer(ui::Answer::Yes); // 统一修改数量？
+            press(Qt::Key_Return);
+            const QString refusal = QStringLiteral("“统一数量”的值“%1”").arg(QLatin1String(typed)) + range;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return prompts->texts().contains(refusal); }))
+                << prompts->texts().mid(before).join(u'|').toStdString();
+            EXPECT_EQ(prompts->texts().value(before), QStringLiteral("统一修改数量？"));
+            EXPECT_EQ(w.value("book_num").toInt(), 1000);
+            EXPECT_DOUBLE_EQ(w.value("money_m").toDouble(), moneyM);
+        }
+    }
+}

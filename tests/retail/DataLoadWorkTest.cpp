@@ -683,7 +683,7 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
         {"count",
          {{"编号"}, {1, 4}, {1, 1e20}},
          Tpl({{"book_id", 1}, {"lib", 2}}),
-         "第3行lib(lib)的内容\"100000000000000000000\"不是整数",
+         "第3行lib(lib)的内容\"100000000000000000000\"超出范围(-999999至999999)",
          3,
          1},
         {"dist",
@@ -696,6 +696,34 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
          {{"班级"}, {"一班", "数据库", 10}, {"一班", "数据库", "inf"}},
          Tpl({{"class_name", 1}, {"book_name", 2}, {"price", 3}}),
          "第3行price(price)的内容\"inf\"不是数字，本次没有导入任何数据",
+         0,
+         0},
+        // A number of copies or a limit beyond what a line takes (an EAN-8, an ISBN's first digits)
+        // would move stock or fill a list by it.
+        {"book", With({{"111", "甲", 1, 1}, {"222", "坏", 1, 978702003}}), book,
+         "第3行lib(lib)的内容\"978702003\"超出范围(-999999至999999)", 3, 1},
+        {"count",
+         {{"编号"}, {1, 4}, {1, 12345678}},
+         Tpl({{"book_id", 1}, {"lib", 2}}),
+         "第3行lib(lib)的内容\"12345678\"超出范围(-999999至999999)",
+         3,
+         1},
+        {"count",
+         {{"编号"}, {1, 4, 2}, {1, 4, 978702003}},
+         Tpl({{"book_id", 1}, {"lib", 2}, {"lib_low", 3}}),
+         "第3行lib_low(lib_low)的内容\"978702003\"超出范围(-999999至999999)",
+         3,
+         1},
+        {"dist",
+         {{"单号"}, {"D1", 1, 2, 1}, {"D1", 1, 12345678, 1}},
+         Tpl({{"order_no", 1}, {"seq_no", 2}, {"book_num", 3}, {"lib_no", 4}}),
+         "第3行book_num(book_num)的内容\"12345678\"超出范围(-999999至999999)",
+         3,
+         1},
+        {"class",
+         {{"班级"}, {"一班", "数据库", 2}, {"一班", "数据库", "978702003"}},
+         Tpl({{"class_name", 1}, {"book_name", 2}, {"book_num", 3}}),
+         "第3行book_num(book_num)的内容\"978702003\"超出范围(-999999至999999)，本次没有导入任何数据",
          0,
          0},
     };
@@ -722,7 +750,8 @@ TEST_F(DataLoadWorkTest, BadNumbersFormulasAndLongTextsAreRefusedNamingRowAndCol
     EXPECT_EQ(Count("select count(*) from jx_payother"), 4); // the good row of each prepaid case
     EXPECT_EQ(Count("select count(*) from jx_payother where money_m=9999999999.99"), 1);
     EXPECT_EQ(Count("select count(*) from jx_classorder"), 0);
-    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 2);
+    EXPECT_EQ(Count("select count(*) from wq_libup_history"), 4); // the good row of each count case
+    EXPECT_EQ(Count("select count(*) from wq_libup where abs(lib) > 999999"), 0);
 }
 
 // A sheet that breaks off inside a row past a committed batch: the reader refuses the row where

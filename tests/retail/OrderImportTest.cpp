@@ -285,11 +285,16 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
     EXPECT_EQ(r.FailedRow, 0);
     // Discounts and prices read as typed numbers: "nan", infinities, a figure of more than 10
     // digits or a negative discount, or a text longer than the line's column, stop the import
-    // naming row and column.
+    // naming row and column; so does a quantity beyond the copies a line takes (an EAN-8, an
+    // ISBN's first digits), which would move the stock by it.
     struct Bad {
         XCell price, discount, remark;
         const char* says;
+        XCell num = 1;
     } bad[] = {
+        {20, 75, "", "第3行book_num(book_num)的内容\"12345678\"超出范围(-999999至999999)", 12345678},
+        {20, 75, "", "第3行book_num(book_num)的内容\"978702003\"超出范围(-999999至999999)", "978702003"},
+        {20, 75, "", "第3行book_num(book_num)的内容\"-1000000\"超出范围(-999999至999999)", -1000000},
         {20, "nan", "", "第3行discount(discount)的内容\"nan\"不是折扣"},
         {20, "-inf", "", "第3行discount(discount)的内容\"-inf\"不是折扣"},
         {20, 1e20, "", "第3行discount(discount)的内容\"100000000000000000000\"不是折扣"},
@@ -302,8 +307,9 @@ TEST_F(OrderImportTest, RefusalsAndFailuresWriteNothing) {
     };
     const auto priced = Tpl({{"isbn", 1}, {"book_num", 2}, {"price", 3}, {"discount", 4}, {"remark", 5}});
     for (const Bad& b : bad) {
-        r = Run({{"ISBN"}, {"9787111213147", 2, 20, 75}, {"9787111213147", 1, b.price, b.discount, b.remark}},
-                priced, order);
+        r = Run(
+            {{"ISBN"}, {"9787111213147", 2, 20, 75}, {"9787111213147", b.num, b.price, b.discount, b.remark}},
+            priced, order);
         EXPECT_TRUE(r.Stopped);
         EXPECT_TRUE(r.Message.startsWith(QString::fromUtf8(b.says))) << r.Message.toStdString();
     }

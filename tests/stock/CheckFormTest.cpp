@@ -77,6 +77,17 @@ TEST_F(CheckFormTest, CountsAreListedSavedAndEnded) {
     EXPECT_TRUE(f->CT_ISBN->text().isEmpty());
     setCount(*f, 0, 6);
     EXPECT_EQ(f->TQ_Check.asInteger("MINUS"), 2);
+    // A count is a number of copies: more than a line takes is refused naming the column, the count kept.
+    auto* counts = qobject_cast<db::DatasetModel*>(f->findChild<QTableView*>("Grid")->model());
+    ASSERT_NE(counts, nullptr);
+    QString refusal;
+    try {
+        counts->setData(counts->index(0, counts->columnOfField("LIB_LOW")), QStringLiteral("1000000"));
+    } catch (const db::TypedNumberError& e) {
+        refusal = e.text();
+    }
+    EXPECT_EQ(refusal.toStdString(), "“盘点数”的值“1000000”超出范围（-999999 至 999999）");
+    EXPECT_EQ(f->TQ_Check.asInteger("LIB_LOW"), 6);
     // Another warehouse: its stock (none) is what the count is compared with.
     f->TQ_Check.setValue("LIB_NO", 2);
     f->TQ_Check.post();
@@ -332,10 +343,21 @@ TEST_F(CheckFormTest, StockAlertSetsLimitsAndListsRowsBelowThem) {
             << refusal.toStdString();
         EXPECT_EQ(f.TQ_LibAlertSet.valueAt(0, f.TQ_LibAlertSet.fieldIndex("LIB_LOW")), limit);
     }
-    f.Et_LibLow->setText("x");
-    prompts->answer(ui::Answer::Yes);
-    f.Btn_SetLowClick();
-    EXPECT_EQ(prompts->lastText(), "下限必须是整数");
+    // 统一下限 takes a number of copies too: refused naming the box, all that was typed and, past
+    // the range, the range; no row's limit changes.
+    const std::pair<const char*, const char*> badLimits[] = {
+        {"x", "“下限”的值“x”不是有效的整数"},
+        {"12345678", "“下限”的值“12345678”超出范围（-999999 至 999999）"},
+        {"978702003", "“下限”的值“978702003”超出范围（-999999 至 999999）"}};
+    for (const auto& [typed, refusal] : badLimits) {
+        SCOPED_TRACE(typed);
+        f.Et_LibLow->setText(QString::fromLatin1(typed));
+        prompts->answer(ui::Answer::Yes);
+        f.Btn_SetLowClick();
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(refusal));
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(f.TQ_LibAlertSet.valueAt(r, f.TQ_LibAlertSet.fieldIndex("LIB_LOW")), limit);
+    }
     f.Et_LibLow->setText("5");
     prompts->answer(ui::Answer::Yes);
     f.Btn_SetLowClick();

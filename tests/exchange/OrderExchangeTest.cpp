@@ -52,6 +52,16 @@ protected:
         core::SetConfigValue("ORDERHEAD" + kCentre, "H");
         core::SetConfigValue("TRANS_UPDESCLIBNO", "3");
     }
+    // The head store's titles of the books the orders name: no line goes up onto a number it has
+    // no title of.
+    void headHoldsTheTitles() {
+        for (int id = 1; id <= 7; ++id)
+            peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
+                                {{"s", kCentre},
+                                 {"id", id},
+                                 {"i", QStringLiteral("978750%1").arg(id)},
+                                 {"n", QStringLiteral("红楼梦%1").arg(id)}});
+    }
     void TearDown() override {
         peer_.reset();
         test::DbTest::TearDown();
@@ -258,6 +268,7 @@ const std::vector<OrderCase>& orderCases() {
 } // namespace
 
 TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
+    headHoldsTheTitles();
     const OrderOptions base = options_;
     for (const OrderCase& c : orderCases()) {
         SCOPED_TRACE(c.name);
@@ -330,6 +341,7 @@ TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
 }
 
 TEST_F(OrderExchangeTest, HeadStoreHeadForTheBranchIsKeptOnceFixed) {
+    headHoldsTheTitles();
     peer_->db().execSql("insert into wq_configure(name,myvalue) values('STORE_ORDERHEAD_00001','Q')");
     addOrder(WQdb(), false, kOwn, "N1", kProviderL, "X", {{1, 1, 1}});
     run(false, kCentre, 2);
@@ -399,6 +411,7 @@ struct ResumeCase {
 };
 
 TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
+    headHoldsTheTitles();
     setCounter(WQdb(), kCentre, 31); // the partner of a downloaded kind 2
     const auto mode4 = [](OrderOptions& o) { o.transMode = "4"; };
     const std::vector<ResumeCase> cases = {
@@ -603,6 +616,7 @@ TEST_F(OrderExchangeTest, OnlyAuthorisedOrdersAndWalkInSalesGoUp) {
 // Another store's order of the number, and of the partner an exchange of partners takes, saved
 // first and dated earlier, is another order: it waits for its own store's run.
 TEST_F(OrderExchangeTest, AnOrderNumberOfAnotherStoreIsAnotherOrder) {
+    headHoldsTheTitles();
     struct Case {
         const char* name;
         bool download;
@@ -961,6 +975,7 @@ TEST_F(OrderExchangeTest, MultiClientCallTakesItsOwnPartnerAndMapping) {
 }
 
 TEST_F(OrderExchangeTest, ShelfPositionComesFromTheHeadStoresStockRow) {
+    headHoldsTheTitles();
     options_.transGetLibPosition = "1";
     // Another store's rows of those books and warehouse, written first, are not the head store's.
     for (int book : {1, 2})
@@ -1030,7 +1045,7 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
     run(false, kCentre, 2);
     EXPECT_EQ(
         report_.filter("注意").join('\n').toStdString(),
-        "注意: 单号B1的书目编号12对方是另一书目，未上传\n注意: 单号B2的书目编号13对方是另一书目，未上传");
+        "注意: 单号B1的书目编号12对方是另一书目，未上传\n注意: 单号B2的书目编号13对方没有此书目，未上传");
     EXPECT_EQ(text(WQdb(),
                    "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
                    "where store_no=:s order by 1)",

@@ -742,9 +742,9 @@ void OrderCopy::run() {
             }
         }
         // The other way, this store's own book of a number the head uses for its own, or a number
-        // the head holds no title of, goes on no order of the head's: the order is named and waits
-        // here unsent, all the click.
-        if (!download_ && mapped_ && o_.useThirdPlatform != u"1") {
+        // the head holds no title of, goes on no order of the head's, nor on one of this store's
+        // that moves the head's stock: the order is named and waits here unsent, all the click.
+        if (!download_ && (mapped_ || o_.libModeSel == u"1") && o_.useThirdPlatform != u"1") {
             const Clashes clashes = clashingTitles(o_.centreNo, lines, decided);
             if (!clashes.empty()) {
                 recordAlone(decided);

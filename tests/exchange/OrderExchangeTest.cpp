@@ -1067,3 +1067,48 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
     run(false, kCentre, 2);
     EXPECT_EQ(report_.filter("注意").size(), 2) << "the held orders are named at every run";
 }
+
+// This store's own returns, uploaded as its own, move the head's stock only with TRANS_LIBMODESEL:
+// then a line on a number the head holds another book of, or no title of, holds its order back,
+// named, as on the head's orders; without it every order goes up and the head's stock stays.
+TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHeadLacks) {
+    const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
+                  {{"s", store}, {"id", id}, {"i", QStringLiteral("9787%1").arg(id)}, {"n", name}});
+    };
+    setCounter(WQdb(), "BOOKINFO" + kCentre, 20);
+    for (const auto& [id, here, there] :
+         {std::tuple{11, "总店书11", "总店书11"}, std::tuple{12, "本店书12", "总店书12"},
+          std::tuple{13, "本店书13", ""}}) {
+        title(WQdb(), kOwn, id, QString::fromUtf8(here));
+        if (*there)
+            title(peer_->db(), kCentre, id, QString::fromUtf8(there));
+    }
+    for (const auto& [libModeSel, notes, flags, headStock] :
+         {std::tuple{"0", "", "B11,B21,B31", ""},
+          std::tuple{"1",
+                     "注意: 单号B2的书目编号12对方是另一书目，未上传\n"
+                     "注意: 单号B3的书目编号13对方没有此书目，未上传",
+                     "B11,B20,B30", "11=-1"}}) {
+        SCOPED_TRACE(libModeSel);
+        clearOrdersAtBothSites();
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
+        options_.libModeSel = QString::fromLatin1(libModeSel);
+        addOrder(WQdb(), false, kOwn, "B1", 5, "B", {{11, 1, 1}});
+        addOrder(WQdb(), false, kOwn, "B2", 5, "B", {{11, 1, 1}, {12, 1, 1}});
+        addOrder(WQdb(), false, kOwn, "B3", 5, "B", {{13, 1, 1}});
+        report_.clear();
+        run(false, kOwn, 1);
+        EXPECT_EQ(report_.filter("注意").join('\n').toStdString(), notes);
+        EXPECT_EQ(text(WQdb(),
+                       "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
+                       "where store_no=:s order by 1)",
+                       {{"s", kOwn}}),
+                  flags);
+        EXPECT_EQ(text(peer_->db(),
+                       "select coalesce(list(book_id||'='||lib),'') from (select book_id,lib from wq_libup "
+                       "where store_no=:s order by 1)",
+                       {{"s", kCentre}}),
+                  headStock);
+    }
+}

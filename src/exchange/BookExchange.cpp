@@ -437,8 +437,8 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                     if (head.next())
                         there = {{"isbn", head.value(0)}, {"name", head.value(1)}};
                 }
-                // The head's row of the number a correction is about is its row as changed: the
-                // record decides that as every pass does, by the head's change list.
+                // The head's row of a number whose correction waits for this store is its row as
+                // corrected: the decision knows that by the head's change list, as in every pass.
                 const HeadRow beside = there.isEmpty() ? HeadRow::Silent
                                                        : TitleBeside(isbnHere, nameHere, there.value("isbn"),
                                                                      there.value("name"));

@@ -168,8 +168,9 @@ bool Origins::firstMention(int id) {
 }
 
 // The head's change list names a changed title ("0") or partner ("5") by its number. A partner's
-// row also names its store, which no decision needs: only the change pass of the head's partners
-// meets one of them with the head's row as changed.
+// row also names its store, which no decision needs: a partner met above the counter of the head's
+// partners come down is this store's own whatever the head's row says, and at or below it only the
+// change pass of the head's partners meets one, the changed one.
 Origins TitleOrigins(const TransContext& ctx, const QString& store) {
     Origins origins(*ctx.sides.local, QStringLiteral("BOOK"), store, QStringLiteral("BOOKINFO") + store,
                     ctx.downOrderBook != u"1", ctx.namedClashes);

@@ -437,13 +437,11 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                     if (head.next())
                         there = {{"isbn", head.value(0)}, {"name", head.value(1)}};
                 }
-                // The head's row of the number the change is about is no longer the one this
-                // store's row may have come as: only the same book still tells.
-                HeadRow beside = there.isEmpty() ? HeadRow::Silent
-                                                 : TitleBeside(isbnHere, nameHere, there.value("isbn"),
-                                                               there.value("name"));
-                if (beside == HeadRow::Other && id == bookId)
-                    beside = HeadRow::Silent;
+                // The head's row of a number whose correction waits for this store is its row as
+                // corrected: the decision knows that by the head's change list, as in every pass.
+                const HeadRow beside = there.isEmpty() ? HeadRow::Silent
+                                                       : TitleBeside(isbnHere, nameHere, there.value("isbn"),
+                                                                     there.value("name"));
                 if (origins.of(id, beside) == Origin::Own) {
                     named = id;
                     here = nameHere.toString().trimmed();
@@ -517,7 +515,7 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                         {"book_id", bookId},
                         {"repl", repl},
                         {"row_time", db::TimeTextFor(src, time)}};
-        if (ownBook && mode != u"4" && ctx.namedChanges)
+        if (ownBook && ctx.namedChanges)
             ctx.namedChanges->push_back({std::move(key), time});
         else
             batches.written(std::move(key), time);

@@ -288,9 +288,8 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
         db::TimeParamSql(src, QStringLiteral("row_time"));
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey, QStringLiteral("0"));
     // This store's own partners of the other store's numbers: the other store's changes are to its
-    // own partner, never to these. A number first met here is decided here, with the batch, by the
-    // name, telephone and address of the head's partner as changed: a copy that differs is kept as
-    // this store's own, which loses nothing.
+    // own partner, never to these. A number first met here is decided here, with the batch, as the
+    // changed title is: the head's partner as changed tells only where it is the same partner.
     Origins origins = PartnerOrigins(ctx, store);
     const QString hereRow =
         QStringLiteral("select name,phone,address from wq_client where store_no=:s and id=:id");

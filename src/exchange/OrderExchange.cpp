@@ -212,8 +212,14 @@ private:
         QString isbn;
     };
     Match matchBook(const QVariantMap& line);
-    QStringList clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
-                               std::vector<std::pair<int, Origin>>& decided);
+    // The numbers of an order's lines that keep it from going: of this store's own book where the
+    // head holds another, and (on the way up) of no title the head holds.
+    struct Clashes {
+        QStringList other, missing;
+        bool empty() const { return other.isEmpty() && missing.isEmpty(); }
+    };
+    Clashes clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
+                           std::vector<std::pair<int, Origin>>& decided);
     // Records what clashingTitles decided, on this store's side: in the transaction open there, or
     // in one of its own where nothing else of the order is written.
     void recordOrigins(const std::vector<std::pair<int, Origin>>& decided);
@@ -589,12 +595,13 @@ OrderCopy::Match OrderCopy::matchBook(const QVariantMap& line) {
 }
 
 // The titles of an order's lines this store holds under a number whose row here does not stand for
-// the head's: this store's own book where the head holds another book of that number or, on the
-// way up, none at all. Booked at the other site, or here, a line would move the stock of the wrong
-// book. Whatever was edited here since, a title that came down is the head's copy. The decisions
-// made for it are left in `decided`, to be recorded with the order.
-QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
-                                      std::vector<std::pair<int, Origin>>& decided) {
+// the head's: this store's own book where the head holds another book of that number. Booked at the
+// other site, or here, a line would move the stock of the wrong book. Whatever was edited here since,
+// a title that came down is the head's copy. On the way up a line on a number the head holds no
+// title of goes neither, whatever the record says: the head would hold stock of no title. The
+// decisions made for them are left in `decided`, to be recorded with the order.
+OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
+                                             std::vector<std::pair<int, Origin>>& decided) {
     decided.clear();
     std::vector<int> ids;
     for (const QVariantMap& l : lines)
@@ -616,19 +623,19 @@ QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vecto
         });
         return out;
     };
-    // Down, only a line on a title the head holds can name another book; up, a line on this store's
-    // own book names none unless the head holds the same book.
-    QHash<int, std::pair<QVariant, QVariant>> there;
-    if (download_) {
-        there = found(head, headStore);
-        if (there.isEmpty())
-            return {};
+    // Down, only a line on a title the head holds can name another book.
+    Clashes out;
+    const QHash<int, std::pair<QVariant, QVariant>> there = found(head, headStore);
+    if (!download_) {
+        for (int id : ids)
+            if (!there.contains(id))
+                out.missing << QString::number(id);
+    } else if (there.isEmpty()) {
+        return out;
     }
     const QHash<int, std::pair<QVariant, QVariant>> here = found(local_, ctx_.ownStore);
     if (here.isEmpty())
-        return {};
-    if (!download_)
-        there = found(head, headStore);
+        return out;
     if (!origins_)
         origins_.emplace(TitleOrigins(ctx_, headStore));
     std::vector<int> both;
@@ -636,7 +643,6 @@ QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vecto
         if (here.contains(id) && (!download_ || there.contains(id)))
             both.push_back(id);
     origins_->load(both);
-    QStringList out;
     for (int id : both) {
         const auto mine = here.value(id);
         const auto it = there.constFind(id);
@@ -646,8 +652,8 @@ QStringList OrderCopy::clashingTitles(const QString& headStore, const std::vecto
         const Origins::Decision d = origins_->decide(id, beside);
         if (d.fresh)
             decided.push_back({id, d.origin});
-        if (d.origin == Origin::Own && beside != HeadRow::Same)
-            out << QString::number(id);
+        if (d.origin == Origin::Own && beside == HeadRow::Other)
+            out.other << QString::number(id);
     }
     return out;
 }
@@ -726,24 +732,27 @@ void OrderCopy::run() {
         // Another store's order naming a title whose number this store uses for its own book stays
         // there unsent, named at every click, until the title is set right.
         if (download_ && o_.useThirdPlatform != u"1" && srcStore != ctx_.ownStore) {
-            const QStringList clashes = clashingTitles(srcStore, lines, decided);
-            if (!clashes.isEmpty()) {
+            const Clashes clashes = clashingTitles(srcStore, lines, decided);
+            if (!clashes.empty()) {
                 recordAlone(decided);
                 if (ctx_.report)
                     ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
-                                clashes.join(u',') + QStringLiteral("本店是另一书目，未下取"));
+                                clashes.other.join(u',') + QStringLiteral("本店是另一书目，未下取"));
                 continue;
             }
         }
-        // The other way, this store's own book of a number the head uses for its own goes on no
-        // order of the head's: the order is named and waits here unsent, all the click.
-        if (!download_ && mapped_ && o_.useThirdPlatform != u"1") {
-            const QStringList clashes = clashingTitles(o_.centreNo, lines, decided);
-            if (!clashes.isEmpty()) {
+        // The other way, this store's own book of a number the head uses for its own, or a number
+        // the head holds no title of, goes on no order of the head's, nor on one of this store's
+        // that moves the head's stock: the order is named and waits here unsent, all the click.
+        if (!download_ && (mapped_ || o_.libModeSel == u"1") && o_.useThirdPlatform != u"1") {
+            const Clashes clashes = clashingTitles(o_.centreNo, lines, decided);
+            if (!clashes.empty()) {
                 recordAlone(decided);
-                if (ctx_.report)
-                    ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
-                                clashes.join(u',') + QStringLiteral("对方是另一书目，未上传"));
+                for (const auto& [ids, what] : {std::pair{clashes.other, QStringLiteral("对方是另一书目")},
+                                                std::pair{clashes.missing, QStringLiteral("对方没有此书目")}})
+                    if (!ids.isEmpty() && ctx_.report)
+                        ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
+                                    ids.join(u',') + what + QStringLiteral("，未上传"));
                 if (ctx_.heldOrders)
                     ctx_.heldOrders->insert(heldKey);
                 continue;

@@ -62,7 +62,9 @@ public:
         bool fresh; // decided now: to be recorded with the rows it guards
     };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now from the head's row of it. Where that row cannot tell, the counter of the head's rows come
+    // now from the head's row of it. A head row the head changed since (its change still waiting in
+    // its list for this store) is not the one this store's row may have come as: only the same row
+    // still tells, another cannot. Where the head's row cannot tell, the counter of the head's rows come
     // down decides: above it the row is this store's own (the head's has not come yet), at or below
     // it a copy, as before the record existed (the counter only rises, so that needs no record).
     // Without a counter (only the titles on orders come) the row is kept as this store's own: that
@@ -74,11 +76,15 @@ public:
     // stock figure: a copy does, this store's own only where the head holds the same book.
     bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || head == HeadRow::Same; }
     void record(int id, Origin origin);
+    // The head's list of changes waiting for this store, whose rows of kind `kind` name the numbers
+    // whose head rows changed since: read once, when a decision first needs it.
+    void watchHeadChanges(const db::Connection& head, const QString& ownStore, const QString& kind);
     // True the first time the number is named as a clash: once a click (once a pass without one).
     bool firstMention(int id);
 
 private:
     QString name(const QString& kind, int id) const;
+    bool changedAtHead(int id);
 
     const db::Connection& local_;
     QString what_, store_;
@@ -89,6 +95,11 @@ private:
     QSet<int> unrecorded_; // read and found without a record
     QSet<int> named_;
     QSet<QString>* namedInClick_;
+    struct HeadChanges {
+        const db::Connection* head = nullptr;
+        QString ownStore, kind;
+    } headChanges_;
+    std::optional<QSet<int>> changed_; // read when first needed
 };
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every

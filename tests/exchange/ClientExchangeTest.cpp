@@ -142,7 +142,8 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     addClient(peer_->db(), kCentre, 30, "C", QStringLiteral("新名"), "1");
     addClient(peer_->db(), kCentre, 31, "C", QStringLiteral("新名"), "1");
     addClient(WQdb(), kOwn, 30, "C", QStringLiteral("旧名"), "1");
-    setMark(WQdb(), "COPYCLIENT" + kCentre + "-30", 30); // the head's 30 came down
+    setMark(WQdb(), "CLIENT" + kCentre, 30);             // the head's partners came down to 30
+    setMark(WQdb(), "COPYCLIENT" + kCentre + "-30", 30); // its 30 among them
     addClient(WQdb(), kOwn, 31, "C", QStringLiteral("本地新"), "0");
     addClient(WQdb(), QStringLiteral("00013"), 40, "M", QStringLiteral("他店会员"), "1", "M8");
     addClient(WQdb(), QStringLiteral("00012"), 40, "M", QStringLiteral("会员"), "1", "M9");
@@ -323,43 +324,48 @@ TEST_F(ClientExchangeTest, APartnersRecordThatCannotBeWrittenLeavesNoneOfItsBatc
               "00001本店乙,00002他店");
 }
 
-// Partners here of the head's numbers no pass decided, at or below the counter of the head's
-// partners come down (as an earlier release left them, when a partner of the same name counted as
-// the head's): the head's change of its partner is taken only by a partner of its name, telephone
-// and address; another is this store's own, kept and named. A third store's partners of the
-// numbers, at both sites first, stay as they are.
+// Partners here of the head's numbers no pass decided (as an earlier release left them): the head's
+// row as changed tells only where it is the same partner. At or below the counter of the head's
+// partners come down, a partner of another name or telephone came down before the change and takes
+// it, unrecorded; above it, the head's has not come yet: this store's own, kept and named. A third
+// store's partners of the numbers, at both sites first, stay as they are.
 TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyItsCopy) {
     for (db::Connection* site : {&WQdb(), &peer_->db()})
-        for (int id : {1025, 1026})
+        for (int id : {1025, 1026, 1125})
             addClient(*site, QStringLiteral("00005"), id, "C", QStringLiteral("三店"), "1");
     setMark(WQdb(), "CLIENT" + kCentre, 1100);
     addClient(peer_->db(), kCentre, 1025, "C", QStringLiteral("新华书店改"), "1");
     addClient(peer_->db(), kCentre, 1026, "C", QStringLiteral("人民书店"), "1");
-    peer_->db().execSql("update wq_client set phone='021-1' where store_no=:s and id=1025", {{"s", kCentre}});
+    addClient(peer_->db(), kCentre, 1125, "C", QStringLiteral("新华书店改"), "1");
+    peer_->db().execSql("update wq_client set phone='021-1' where store_no=:s and id in (1025,1125)",
+                        {{"s", kCentre}});
     peer_->db().execSql("update wq_client set phone='010-1',remark='改' where store_no=:s and id=1026",
                         {{"s", kCentre}});
     addClient(WQdb(), kOwn, 1025, "C", QStringLiteral("新华书店"), "1");
     addClient(WQdb(), kOwn, 1026, "C", QStringLiteral("人民书店"), "1");
-    WQdb().execSql("update wq_client set phone='0571-888' where store_no=:s and id=1025", {{"s", kOwn}});
+    addClient(WQdb(), kOwn, 1125, "C", QStringLiteral("新华书店"), "1");
+    WQdb().execSql("update wq_client set phone='0571-888' where store_no=:s and id in (1025,1125)",
+                   {{"s", kOwn}});
     WQdb().execSql("update wq_client set phone='010-1' where store_no=:s and id=1026", {{"s", kOwn}});
     queue(peer_->db(), 1025, "5", 9, "2026-12-01 10:00:00.1000");
     queue(peer_->db(), 1026, "5", 9, "2026-12-01 10:00:00.2000");
+    queue(peer_->db(), 1125, "5", 9, "2026-12-01 10:00:00.3000");
     const QString third = QStringLiteral(
         "select list(id||name) from (select id,name from wq_client where store_no='00005' order by id)");
     const QString others = text(WQdb(), third);
 
     exchange::TransClient(download(), options_, kCentre, "4");
     EXPECT_EQ(report_,
-              QStringList({"注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取",
-                           "客户/会员表下传修改记录： 1 条"}));
+              QStringList({"注意: 客户/供应商/会员编号1125本店已有“新华书店”，总店的“新华书店改”未下取",
+                           "客户/会员表下传修改记录： 2 条"}));
     EXPECT_EQ(text(WQdb(),
                    "select list(id||name||phone||coalesce(remark,'')) from (select id,name,phone,remark "
                    "from wq_client where store_no=:s and id>1000 order by id)",
                    {{"s", kOwn}}),
-              "1025新华书店0571-888,1026人民书店010-1改");
+              "1025新华书店改021-1,1026人民书店010-1改,1125新华书店0571-888");
     EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
                            "'%CLIENT00009-%' order by ctype)"),
-              "COPYCLIENT00009-1026,KEPTCLIENT00009-1025");
+              "COPYCLIENT00009-1026,KEPTCLIENT00009-1125");
     for (db::Connection* site : {&WQdb(), &peer_->db()})
         EXPECT_EQ(text(*site, third), others);
 }

@@ -52,6 +52,16 @@ protected:
         core::SetConfigValue("ORDERHEAD" + kCentre, "H");
         core::SetConfigValue("TRANS_UPDESCLIBNO", "3");
     }
+    // The head store's titles of the books the orders name: no line goes up onto a number it has
+    // no title of.
+    void headHoldsTheTitles() {
+        for (int id = 1; id <= 7; ++id)
+            peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
+                                {{"s", kCentre},
+                                 {"id", id},
+                                 {"i", QStringLiteral("978750%1").arg(id)},
+                                 {"n", QStringLiteral("红楼梦%1").arg(id)}});
+    }
     void TearDown() override {
         peer_.reset();
         test::DbTest::TearDown();
@@ -258,6 +268,7 @@ const std::vector<OrderCase>& orderCases() {
 } // namespace
 
 TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
+    headHoldsTheTitles();
     const OrderOptions base = options_;
     for (const OrderCase& c : orderCases()) {
         SCOPED_TRACE(c.name);
@@ -330,6 +341,7 @@ TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
 }
 
 TEST_F(OrderExchangeTest, HeadStoreHeadForTheBranchIsKeptOnceFixed) {
+    headHoldsTheTitles();
     peer_->db().execSql("insert into wq_configure(name,myvalue) values('STORE_ORDERHEAD_00001','Q')");
     addOrder(WQdb(), false, kOwn, "N1", kProviderL, "X", {{1, 1, 1}});
     run(false, kCentre, 2);
@@ -399,6 +411,7 @@ struct ResumeCase {
 };
 
 TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
+    headHoldsTheTitles();
     setCounter(WQdb(), kCentre, 31); // the partner of a downloaded kind 2
     const auto mode4 = [](OrderOptions& o) { o.transMode = "4"; };
     const std::vector<ResumeCase> cases = {
@@ -603,6 +616,7 @@ TEST_F(OrderExchangeTest, OnlyAuthorisedOrdersAndWalkInSalesGoUp) {
 // Another store's order of the number, and of the partner an exchange of partners takes, saved
 // first and dated earlier, is another order: it waits for its own store's run.
 TEST_F(OrderExchangeTest, AnOrderNumberOfAnotherStoreIsAnotherOrder) {
+    headHoldsTheTitles();
     struct Case {
         const char* name;
         bool download;
@@ -961,6 +975,7 @@ TEST_F(OrderExchangeTest, MultiClientCallTakesItsOwnPartnerAndMapping) {
 }
 
 TEST_F(OrderExchangeTest, ShelfPositionComesFromTheHeadStoresStockRow) {
+    headHoldsTheTitles();
     options_.transGetLibPosition = "1";
     // Another store's rows of those books and warehouse, written first, are not the head store's.
     for (int book : {1, 2})
@@ -1030,7 +1045,7 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
     run(false, kCentre, 2);
     EXPECT_EQ(
         report_.filter("注意").join('\n').toStdString(),
-        "注意: 单号B1的书目编号12对方是另一书目，未上传\n注意: 单号B2的书目编号13对方是另一书目，未上传");
+        "注意: 单号B1的书目编号12对方是另一书目，未上传\n注意: 单号B2的书目编号13对方没有此书目，未上传");
     EXPECT_EQ(text(WQdb(),
                    "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
                    "where store_no=:s order by 1)",
@@ -1051,4 +1066,49 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
     report_.clear();
     run(false, kCentre, 2);
     EXPECT_EQ(report_.filter("注意").size(), 2) << "the held orders are named at every run";
+}
+
+// This store's own returns, uploaded as its own, move the head's stock only with TRANS_LIBMODESEL:
+// then a line on a number the head holds another book of, or no title of, holds its order back,
+// named, as on the head's orders; without it every order goes up and the head's stock stays.
+TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHeadLacks) {
+    const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
+                  {{"s", store}, {"id", id}, {"i", QStringLiteral("9787%1").arg(id)}, {"n", name}});
+    };
+    setCounter(WQdb(), "BOOKINFO" + kCentre, 20);
+    for (const auto& [id, here, there] :
+         {std::tuple{11, "总店书11", "总店书11"}, std::tuple{12, "本店书12", "总店书12"},
+          std::tuple{13, "本店书13", ""}}) {
+        title(WQdb(), kOwn, id, QString::fromUtf8(here));
+        if (*there)
+            title(peer_->db(), kCentre, id, QString::fromUtf8(there));
+    }
+    for (const auto& [libModeSel, notes, flags, headStock] :
+         {std::tuple{"0", "", "B11,B21,B31", ""},
+          std::tuple{"1",
+                     "注意: 单号B2的书目编号12对方是另一书目，未上传\n"
+                     "注意: 单号B3的书目编号13对方没有此书目，未上传",
+                     "B11,B20,B30", "11=-1"}}) {
+        SCOPED_TRACE(libModeSel);
+        clearOrdersAtBothSites();
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
+        options_.libModeSel = QString::fromLatin1(libModeSel);
+        addOrder(WQdb(), false, kOwn, "B1", 5, "B", {{11, 1, 1}});
+        addOrder(WQdb(), false, kOwn, "B2", 5, "B", {{11, 1, 1}, {12, 1, 1}});
+        addOrder(WQdb(), false, kOwn, "B3", 5, "B", {{13, 1, 1}});
+        report_.clear();
+        run(false, kOwn, 1);
+        EXPECT_EQ(report_.filter("注意").join('\n').toStdString(), notes);
+        EXPECT_EQ(text(WQdb(),
+                       "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
+                       "where store_no=:s order by 1)",
+                       {{"s", kOwn}}),
+                  flags);
+        EXPECT_EQ(text(peer_->db(),
+                       "select coalesce(list(book_id||'='||lib),'') from (select book_id,lib from wq_libup "
+                       "where store_no=:s order by 1)",
+                       {{"s", kCentre}}),
+                  headStock);
+    }
 }

@@ -392,6 +392,173 @@ INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
                                            DownMode{"OrderBooks", "1", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// All titles come down, into a database that holds no record of whose a number is: an installation
+// upgraded from a release without them, with titles and partners that came down before.
+class UnrecordedClickTest : public OriginSites {
+protected:
+    void SetUp() override {
+        OriginSites::SetUp();
+        morning("head.fdb", "0");
+    }
+    void forgetRecords() {
+        WQdb().execSql("delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT'");
+    }
+    std::string records(const QString& kind) {
+        return text(WQdb(),
+                    "select coalesce(list(ctype, ','),'') from (select ctype from wq_maxid where ctype "
+                    "starting with :k order by ctype)",
+                    {{"k", kind}});
+    }
+    static void partner(db::Connection& c, const QString& store, int id, const QString& name,
+                        const QString& phone, const QString& address) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
+                  "values(:s,:id,'C',:n,:p,:a,'1',current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"a", address}});
+    }
+    static std::string partners(db::Connection& c, const QString& store, int id) {
+        return text(c, "select name||' '||phone||' '||address from wq_client where store_no=:s and id=:id",
+                    {{"s", store}, {"id", id}});
+    }
+};
+
+} // namespace
+
+// The head's title 1250 came down before the records; the head corrects it, and the branch returns
+// two copies of it in the next click, whose upload meets the number first. The head's row as
+// corrected tells nothing of whose the branch's 1250 is: the return goes up onto the head's 1250,
+// the correction and the head's stock come down, nothing is named and no number is kept. The
+// branch's own books 1245 to 1247, whose head rows are other books, are held and kept whatever the
+// head's change list holds of other stores, of settled changes or of its partners of those numbers.
+// A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadComesDownAndTheReturnGoesUp) {
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        for (int id = 1245; id <= 1250; ++id)
+            title(*site, kOther, id, "三店书", 3);
+        order(*site, kOther, "wq_loading", "B50", "B", kHeadAsSupplier, {{1250, 2}});
+    }
+    queueFor(kOther, 1245, 0, "0");
+    title(head(), kHead, 1250, "总店书1250", 50);
+    for (int id = 1245; id <= 1247; ++id) {
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+        title(WQdb(), own_, id, QStringLiteral("分店书%1").arg(id), 5);
+    }
+    const std::string others = books(WQdb(), kOther, 1245, 1250) + " | " + orders(WQdb(), kOther);
+    const QString first = click();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=50") << first.toStdString();
+    forgetRecords();
+
+    headCorrects(1250);
+    queueFor(own_, 1246, 0, "0");
+    head().execSql("update jx_uptbooklist set trans_flag='1' where store_no=:s and book_id=1246",
+                   {{"s", own_}});
+    queueFor(own_, 1247, 9, "5"); // the head's partner 1247
+    order(WQdb(), own_, "wq_loading", "B50", "B", kHeadAsSupplier, {{1250, 2}});
+    for (int id = 1245; id <= 1247; ++id)
+        order(WQdb(), own_, "wq_loading", QStringLiteral("B%1").arg(id - 1200), "B", kHeadAsSupplier,
+              {{id, 1}});
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const QString report = click();
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        EXPECT_FALSE(report.contains("1250")) << report.toStdString();
+        for (int id = 1245; id <= 1247; ++id)
+            EXPECT_EQ(
+                report.count(
+                    QStringLiteral("注意: 单号B%1的书目编号%2对方是另一书目，未上传").arg(id - 1200).arg(id)),
+                1)
+                << report.toStdString();
+        EXPECT_EQ(orders(WQdb(), own_), "B45/B/0 B46/B/0 B47/B/0 B50/B/1");
+        EXPECT_EQ(books(head(), kHead, 1250, 1250), "1250 总店书1250改 1=52");
+        EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250改 1=0 9=52");
+        EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1245,KEPTBOOK00009-1246,KEPTBOOK00009-1247");
+        EXPECT_EQ(books(head(), kHead, 1245, 1247),
+                  "1245 总店书1245 1=50, 1246 总店书1246 1=50, 1247 总店书1247 1=50");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(books(*site, kOther, 1245, 1250) + " | " + orders(*site, kOther), others);
+    }
+}
+
+// The head's partner 1011 came down before the records; the head then moves it (a new name,
+// telephone and address). Its change comes down onto the branch's copy, nothing is named and no
+// number is kept; a third store's 1011, at both sites first, stays as it is.
+TEST_F(UnrecordedClickTest, TheHeadsChangeOfAPartnerThatCameDownBeforeTheRecordsComesDown) {
+    for (db::Connection* site : {&WQdb(), &head()})
+        partner(*site, kOther, 1011, "三店客户", "0100", "三店路");
+    partner(head(), kHead, 1011, "总店客户", "021-0", "文二路1号");
+    const QString first = click();
+    ASSERT_EQ(partners(WQdb(), own_, 1011), "总店客户 021-0 文二路1号") << first.toStdString();
+    forgetRecords();
+
+    head().execSql("update wq_client set name='总店客户改',phone='021-1',address='延安路2号',"
+                   "sts_time=current_timestamp where store_no=:s and id=1011",
+                   {{"s", kHead}});
+    queueFor(own_, 1011, kHead.toInt(), "5");
+    const QString report = click();
+    EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+    EXPECT_FALSE(report.contains("1011")) << report.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户改 021-1 延安路2号");
+    EXPECT_EQ(records("KEPT"), "");
+    EXPECT_EQ(waiting(own_), "0");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(partners(*site, kOther, 1011), "三店客户 0100 三店路");
+}
+
+// No line goes up on a number the head holds no title of: the branch's own 1240 of a number the
+// head deleted, its copy 1251 of a title the head deletes and its copy 1252 of one the head merges
+// into 1250, all in the click that sends them. Each order waits and is named at every click; the
+// head gets no stock row of those numbers. The merge here moves the return of 1252 onto the copy
+// 1250, which goes up at the next click. A third store's rows of the numbers, at both sites first,
+// stay as they are.
+TEST_F(UnrecordedClickTest, ALineOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed) {
+    for (db::Connection* site : {&WQdb(), &head()}) {
+        for (int id : {1240, 1250, 1251, 1252})
+            title(*site, kOther, id, "三店书", 3);
+        order(*site, kOther, "wq_loading", "B40", "B", kHeadAsSupplier, {{1240, 1}});
+    }
+    for (int id = 1250; id <= 1252; ++id)
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+    title(WQdb(), own_, 1240, "分店书1240", 5);
+    const std::string others = books(WQdb(), kOther, 1240, 1252) + " | " + orders(WQdb(), kOther);
+    const QString first = click();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1252), "1250 总店书1250 1=0 9=50, 1251 总店书1251 1=0 9=50, "
+                                               "1252 总店书1252 1=0 9=50")
+        << first.toStdString();
+    forgetRecords();
+
+    headDeletes(1251);
+    headMerges(1252, 1250);
+    order(WQdb(), own_, "wq_loading", "B40", "B", kHeadAsSupplier, {{1240, 1}});
+    order(WQdb(), own_, "wq_sell", "S51", "S", kHeadAsClient, {{1251, 1}});
+    order(WQdb(), own_, "wq_loading", "B52", "B", kHeadAsSupplier, {{1252, 2}});
+    const QString noTitle = QStringLiteral("注意: 单号%1的书目编号%2对方没有此书目，未上传");
+    const auto heldAt = [&](const QString& report, const std::vector<std::pair<QString, int>>& held) {
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        for (const auto& [no, id] : held)
+            EXPECT_EQ(report.count(noTitle.arg(no).arg(id)), 1) << report.toStdString();
+        EXPECT_EQ(text(head(),
+                       "select count(*) from wq_libup where store_no=:s and book_id in (1240,1251,1252)",
+                       {{"s", kHead}}),
+                  "0");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(books(*site, kOther, 1240, 1252) + " | " + orders(*site, kOther), others);
+    };
+
+    heldAt(click(), {{"B40", 1240}, {"S51", 1251}, {"B52", 1252}});
+    EXPECT_EQ(orders(WQdb(), own_), "B40/B/0 B52/B/0 S51/S/0");
+    EXPECT_EQ(books(WQdb(), own_, 1240, 1252), "1240 分店书1240 1=5, 1250 总店书1250 1=0 9=100");
+
+    const QString second = click();
+    heldAt(second, {{"B40", 1240}, {"S51", 1251}});
+    EXPECT_FALSE(second.contains("B52")) << second.toStdString();
+    EXPECT_EQ(orders(WQdb(), own_), "B40/B/0 B52/B/1 S51/S/0");
+    EXPECT_EQ(books(head(), kHead, 1240, 1252), "1250 总店书1250 1=102");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=102");
+}
+
 // The site holds the titles of two head stores, each numbering its own: the branch's 1255 came down
 // as the head's copy, and the second head's 1255, another book, is kept out of it and named. Each
 // head's record of the number is its own: the head's stock comes down onto its copy, the second

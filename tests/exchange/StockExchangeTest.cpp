@@ -679,3 +679,45 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
     EXPECT_EQ(WQdb().scalar(records).toString().toStdString(), "COPYBOOK00002-6,KEPTBOOK00002-5");
     EXPECT_EQ(WQdb().scalar(copies).toString().toStdString(), "6=40,8=40");
 }
+
+// The head's title 7 here, no pass having decided whose, and the head's correction of it still
+// waiting for this store: the head's row as corrected tells nothing. Its stock comes into the copy
+// warehouse as the change pass decides the number: with all titles, at or below the counter of the
+// head's titles come down, as its copy (nothing named or recorded); with only the titles on orders,
+// kept as this store's own and named.
+TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsDecided) {
+    peer_->db().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',7,'97807','总店书7改')");
+    peer_->db().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag) "
+                        "values(:s,7,0,'0','0')",
+                        {{"s", kOwn}});
+    addStock(peer_->db(), kPeerStore, 7, 3, 40, "2026-12-01 10:00:00.0000");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',7,'97807','总店书7')");
+    WQdb().execSql("update or insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9) matching (ctype)");
+    WQdb().execSql(
+        "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
+    for (const auto& [orderBooks, stock, named, records] :
+         {std::tuple{"0", "7/9=40", "", ""},
+          std::tuple{"1", "", "注意: 书目编号7本店是另一书目，对方的库存未下取", "KEPTBOOK00002-7"}}) {
+        SCOPED_TRACE(orderBooks);
+        WQdb().execSql("delete from wq_libup");
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%'");
+        TransContext ctx = download();
+        ctx.downOrderBook = QString::fromLatin1(orderBooks);
+        report_.clear();
+        exchange::TransStock(ctx, "00002-3", "3");
+        EXPECT_EQ(report_.filter("注意").join('\n').toStdString(), named);
+        EXPECT_EQ(WQdb()
+                      .scalar("select coalesce(list(book_id||'/'||lib_no||'='||lib),'') from wq_libup where "
+                              "store_no=:s",
+                              {{"s", kOwn}})
+                      .toString()
+                      .toStdString(),
+                  stock);
+        EXPECT_EQ(WQdb()
+                      .scalar("select coalesce(list(ctype),'') from wq_maxid where ctype like '%BOOK00002-%'")
+                      .toString()
+                      .toStdString(),
+                  records);
+    }
+}

@@ -223,6 +223,10 @@ TEST_F(TwoSitesClickTest, AnOrderNamedAsChangedAtTheHeadStaysUnsentAndNamedAgain
     };
     const Doc docs[] = {{"wq_loading", "X6", "X", 11, "wq_sell", "Y"},
                         {"wq_sell", "LT12", "S", 12, "wq_loading", "I"}};
+    // The head's title 7, and the branch's copy of it.
+    for (const auto& [site, store] : {std::pair{&WQdb(), own_}, std::pair{&head(), kHead}})
+        site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,'97877','书')",
+                      {{"s", store}});
     for (const Doc& d : docs) {
         for (db::Connection* site : {&WQdb(), &head()}) {
             order(*site, kOther, d.table, d.no, d.kind, d.partner, 9);
@@ -783,24 +787,28 @@ TEST_F(OwnRowsClickTest, TheHeadsCorrectionDeletionAndMergeLeaveTheBranchsOwnBoo
               "1250 总店书1250 1=50, 1255 总店书1255改 1=50, 1258 总店书1258改 1=50");
 }
 
-// The head deletes one title and merges another whose numbers the branch keeps for its own books.
-// The click that names them stops before its end, as a power cut would: the next click names them
-// again, and the one after names nothing. The branch's books stay with their stock throughout, and
-// a third store's titles of the numbers, at both sites first, stay as they are.
+// The head corrects one title, deletes another and merges a third whose numbers the branch keeps
+// for its own books. The click that names them stops before its end, as a power cut would: the next
+// click names them again, and the one after names nothing. The branch's books stay with their stock
+// throughout, and a third store's titles of the numbers, at both sites first, stay as they are.
 TEST_F(OwnRowsClickTest, AKeptTitlesDeletionOrMergeNamedInAStoppedClickIsNamedAgain) {
     morning("head.fdb");
     setMark(WQdb(), "BOOKINFO" + kHead, 1250);
     for (db::Connection* site : {&WQdb(), &head()})
-        for (int id : {1250, 1256, 1257})
+        for (int id : {1250, 1255, 1256, 1257})
             title(*site, kOther, id, "三店书", 3);
     title(head(), kHead, 1250, "总店书1250", 50);
+    title(head(), kHead, 1255, "总店书1255改", 50);
     title(WQdb(), own_, 1250, "总店书1250", 4);
+    title(WQdb(), own_, 1255, "分店书甲", 5);
     title(WQdb(), own_, 1256, "分店书乙", 20);
     title(WQdb(), own_, 1257, "分店书丙", 3);
     queueFor(head(), own_, 1256, 0, "1", 1);
     queueFor(head(), own_, 1257, 1250, "4", 2);
+    queueFor(head(), own_, 1255, 0, "0", 3);
     const std::string others = books(WQdb(), kOther, 1250, 1257);
-    const QStringList named{"注意: 书目编号1256本店已有“分店书乙”，总店删除其同号书目，本店的未删除",
+    const QStringList named{"注意: 书目编号1255本店已有“分店书甲”，总店的“总店书1255改”未下取",
+                            "注意: 书目编号1256本店已有“分店书乙”，总店删除其同号书目，本店的未删除",
                             "注意: 书目编号1257本店已有“分店书丙”，总店合并其同号书目，本店的未合并"};
 
     const QString stopped = click(false, true);
@@ -809,12 +817,12 @@ TEST_F(OwnRowsClickTest, AKeptTitlesDeletionOrMergeNamedInAStoppedClickIsNamedAg
     for (const QString& report : {stopped, next})
         for (const QString& line : named)
             EXPECT_EQ(report.count(line), 1) << report.toStdString();
-    EXPECT_EQ(queue(own_), "11,41");
+    EXPECT_EQ(queue(own_), "11,41,01");
     const QString last = click(false);
     EXPECT_TRUE(last.contains("数据传送完毕！")) << last.toStdString();
     EXPECT_FALSE(last.contains("本店已有")) << last.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1250, 1257),
-              "1250 总店书1250 1=4 9=50, 1256 分店书乙 1=20, 1257 分店书丙 1=3");
+              "1250 总店书1250 1=4 9=50, 1255 分店书甲 1=5, 1256 分店书乙 1=20, 1257 分店书丙 1=3");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(books(*site, kOther, 1250, 1257), others);
 }
@@ -851,9 +859,11 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
         const QString report = click(false);
         EXPECT_FALSE(report.contains("有错")) << report.toStdString();
         EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
-        for (const char* no : {"S35", "B35", "S36"})
-            EXPECT_EQ(report.count(QStringLiteral("注意: 单号%1的书目编号%2对方是另一书目，未上传")
-                                       .arg(QString::fromLatin1(no), QString::fromLatin1(no).mid(1))),
+        for (const auto& [no, what] : {std::pair{"S35", "对方是另一书目"}, std::pair{"B35", "对方是另一书目"},
+                                       std::pair{"S36", "对方没有此书目"}})
+            EXPECT_EQ(report.count(QStringLiteral("注意: 单号%1的书目编号%2%3，未上传")
+                                       .arg(QString::fromLatin1(no), QString::fromLatin1(no).mid(1),
+                                            QString::fromUtf8(what))),
                       1)
                 << report.toStdString();
         EXPECT_EQ(orders(WQdb(), own_), "B35/B/0 S30/S/1 S35/S/0 S36/S/0");

@@ -404,8 +404,10 @@ void TBookSaleForm::Et_BookNumKeyPress() {
             number.remove(0, 1);
         if (number.endsWith(u'%'))
             number.chop(1);
+        // Only what is no whole number at all is refused here: a figure past the copies a line takes
+        // (a code scanned into the box) is refused by the batch, naming the range.
         bool ok = false;
-        number.toInt(&ok);
+        number.toLongLong(&ok);
         if (!ok) {
             ui::ShowMessage(QStringLiteral("统一数量里的“") + text + QStringLiteral("”不是有效的数字"));
             Et_BookNum->selectAll();

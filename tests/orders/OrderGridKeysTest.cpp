@@ -386,8 +386,8 @@ TEST_F(OrderGridKeysTest, ACountPastTheRangeIsRefusedWholeInEveryOrderGrid) {
     }
 }
 
-// 统一数量 takes a number of copies in the till and in both order windows: a scanned code (an EAN-8
-// here) or a percentage that takes a line past the range is refused after the question, naming the
+// 统一数量 takes a number of copies in the till and in both order windows: a scanned code (an EAN-8,
+// an EAN-13) or a percentage that takes a line past the range is refused after the question, naming the
 // range and all that was typed, and the line and the totals keep what they held.
 TEST_F(OrderGridKeysTest, AUniformQuantityBeyondTheRangeChangesNoLine) {
     const QString range = QStringLiteral("超出范围（-999999 至 999999）");
@@ -405,7 +405,7 @@ TEST_F(OrderGridKeysTest, AUniformQuantityBeyondTheRangeChangesNoLine) {
         const double moneyM = w.value("money_m").toDouble();
         auto* box = w.window->findChild<QLineEdit*>(QStringLiteral("Et_BookNum"));
         ASSERT_NE(box, nullptr);
-        for (const char* typed : {"12345678", "200000%"}) {
+        for (const char* typed : {"12345678", "9787020033430", "200000%"}) {
             SCOPED_TRACE(typed);
             box->setFocus();
             box->clear();

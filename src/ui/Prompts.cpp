@@ -68,6 +68,16 @@ QWidget* keyboardsWork() {
 const char* const kOnlyClickOrLetter = "ui_onlyClickOrLetter";
 // Names, on a window a scanner types into, the box its codes go to (see SetScannerBox).
 const char* const kScannerBox = "ui_scannerBox";
+// Names, on a window shown apart from the window it belongs to, that owner (see SetOwnerWindow).
+const char* const kOwnerWindow = "ui_ownerWindow";
+
+// The next widget up in whose work the keyboard is: the owner a window names while it is there, else
+// the parent.
+QWidget* workedFor(const QWidget* at) {
+    if (const auto owner = at->property(kOwnerWindow).value<QPointer<QWidget>>())
+        return owner.data();
+    return at->parentWidget();
+}
 
 // While a question asked during typing is open: Y and N press 是 and 否 (Y the OK of a message),
 // Enter and Space press nothing, and any other character goes to the box the user was typing in.
@@ -271,6 +281,10 @@ void SetScannerBox(QWidget* window, QLineEdit* box) {
     KeyboardHolder::instance(); // from now on the keyboard's holder is followed
 }
 
+void SetOwnerWindow(QWidget* window, QWidget* owner) {
+    window->setProperty(kOwnerWindow, QVariant::fromValue(QPointer<QWidget>(owner)));
+}
+
 void GiveKeyboardBack(QWidget* owner) {
     if (!owner)
         return;
@@ -283,8 +297,9 @@ void GiveKeyboardBack(QWidget* owner) {
 
 QLineEdit* ScannerBoxInUse() {
     QWidget* at = keyboardsWork();
-    // Up through the owners too: a question asked over the pick list belongs to the window below it.
-    for (; at; at = at->parentWidget()) {
+    // Up through the owners too: a question asked over the pick list belongs to the window below it,
+    // one asked in the trading history to the window that opened it.
+    for (; at; at = workedFor(at)) {
         const QVariant box = at->property(kScannerBox);
         if (box.isValid()) {
             auto* edit = qobject_cast<QLineEdit*>(box.value<QObject*>());

@@ -58,6 +58,15 @@ void checkDeposit(db::Connection& Db, const RentalSaveRequest& Request) {
         throw RentalDepositError(RentalStopMessage(RentalStop::Deposit), deposit);
 }
 
+// What the member's lock is taken by (see LockMemberRow): the member number, which the till's
+// prepaid bookings take too; a member found by name without one by its id, in a form a number
+// typed at the counter hardly takes (and if one did, two members' saves would only wait for each
+// other).
+QString memberLockKey(const RentalMember& Member) {
+    const QString number = Member.member_no.trimmed();
+    return number.isEmpty() ? QStringLiteral("#%1").arg(Member.id) : number;
+}
+
 } // namespace
 
 std::vector<RentBracket> LoadRentBrackets(db::Connection& Db) {
@@ -328,19 +337,20 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
             result.loans.push_back(w);
         }
         // Two counters lending to one member at once (or a deposit changed meanwhile) are put in
-        // order by the member's row, which a lending save always writes below (its spending): the
-        // one that commits second meets a conflict there, starts over, and this check then counts
-        // the other's loans.
+        // order by the member's lock, taken before the deposit is read whatever the save writes
+        // besides: the one that commits second meets a conflict there, starts over, and this check
+        // then counts the other's loans.
+        const double share = RentalPrepaidShare(Request.usePreMoney, Request.cash, totals.due);
+        if (totals.loans > 0 || share != 0)
+            LockMemberRow(db, Request.storeNo, memberLockKey(Request.member));
         if (totals.loans > 0)
             checkDeposit(db, Request);
 
         // Members who paid cash are not charged a second time: the prepaid money pays only what
         // the cash left, and only when the counter is set to use it.
-        const double share = RentalPrepaidShare(Request.usePreMoney, Request.cash, totals.due);
         if (share != 0) {
             // Read again under the member's lock: another counter or till may have spent the money
             // shown since the member was looked up.
-            LockMemberRow(db, Request.storeNo, memberNo);
             const double balance = RentalPrepaid(Request.storeNo, Request.member.id);
             if (balance < share)
                 throw PrepaidBalanceError(RentalStopMessage(RentalStop::Prepaid, balance), balance);

@@ -1323,7 +1323,12 @@ QWidget* OpenBookHistoryWindow(QWidget* Owner, const core::BookHistoryRequest& R
             window->deleteLater();
             return nullptr;
         }
-        (void)Owner;
+        // The history belongs to the window that opened it: a book handed over from it is that
+        // window's work, and so are the questions it raises there; it goes when that window goes.
+        if (Owner) {
+            ui::SetOwnerWindow(window, Owner);
+            ui::connectGuarded(Owner, &QObject::destroyed, window, &QWidget::close, Qt::QueuedConnection);
+        }
         core::showChildWindow(window);
     }
     window->Apply(Request);

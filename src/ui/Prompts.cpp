@@ -68,6 +68,16 @@ QWidget* keyboardsWork() {
 
 // Marks a box whose buttons only a click or their letter presses (see OnlyClickOrLetterAnswers).
 const char* const kOnlyClickOrLetter = "ui_onlyClickOrLetter";
+// Names, on a window shown apart from the window it belongs to, that owner (see SetOwnerWindow).
+const char* const kOwnerWindow = "ui_ownerWindow";
+
+// The next widget up in whose work the keyboard is: the owner a window names while it is there, else
+// the parent.
+QWidget* workedFor(const QWidget* at) {
+    if (const auto owner = at->property(kOwnerWindow).value<QPointer<QWidget>>())
+        return owner.data();
+    return at->parentWidget();
+}
 
 // While a question asked during typing is open: Y and N press 是 and 否 (Y the OK of a message),
 // Enter and Space press nothing, and any other character is kept for the box the user was typing in.
@@ -294,6 +304,10 @@ void SetScannerBox(QWidget* window, QLineEdit* box) {
     WatchScannerGrids();
 }
 
+void SetOwnerWindow(QWidget* window, QWidget* owner) {
+    window->setProperty(kOwnerWindow, QVariant::fromValue(QPointer<QWidget>(owner)));
+}
+
 void GiveKeyboardBack(QWidget* owner) {
     if (!owner)
         return;
@@ -305,9 +319,10 @@ void GiveKeyboardBack(QWidget* owner) {
 }
 
 QLineEdit* ScannerBoxInUse() {
-    // Up through the owners too: a question asked over the pick list belongs to the window below it.
-    for (QWidget* at = keyboardsWork(); at; at = at->window()->parentWidget())
-        if (QLineEdit* box = NamedScannerBox(at))
+    // Up through the owners too: a question asked over the pick list belongs to the window below it,
+    // one asked in the trading history to the window that opened it.
+    for (QWidget* at = keyboardsWork(); at; at = workedFor(at))
+        if (QLineEdit* box = ScannerBoxNamedBy(at))
             return box;
     return nullptr;
 }

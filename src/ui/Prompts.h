@@ -77,6 +77,11 @@ void SetScannerBox(QWidget* window, QLineEdit* box);
 // has the keyboard, or while none has it (a window manager gives it back a moment after a box or the
 // pick list closed), the last window that had it or was given it back, while that is still shown.
 QLineEdit* ScannerBoxInUse();
+// A window shown apart from the window it belongs to (a working window of the work area that another
+// opened for its own work, such as the trading history of an order window) names its owner, once:
+// what the keyboard does in it works for the owner, so a question its work raises there is the
+// owner's, asked as while typing with the owner's scanner box (see SetScannerBox, ScannerBoxInUse).
+void SetOwnerWindow(QWidget* window, QWidget* owner);
 // A window that held the keyboard for its owner (a box, the pick list) gives it back when it closes:
 // the owner takes the keyboard, and what runs before the window manager hands it over still works
 // for the owner (see ScannerBoxInUse).

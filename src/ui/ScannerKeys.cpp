@@ -178,13 +178,15 @@ bool IsScannedCode(const QString& text) {
     return true;
 }
 
+QLineEdit* ScannerBoxNamedBy(const QWidget* at) {
+    auto* edit = qobject_cast<QLineEdit*>(at->property(kScannerBox).value<QObject*>());
+    return edit && at->isAncestorOf(edit) ? edit : nullptr;
+}
+
 QLineEdit* NamedScannerBox(const QWidget* at) {
     for (; at; at = at->parentWidget()) {
-        const QVariant box = at->property(kScannerBox);
-        if (box.isValid()) {
-            auto* edit = qobject_cast<QLineEdit*>(box.value<QObject*>());
-            return edit && at->isAncestorOf(edit) ? edit : nullptr;
-        }
+        if (at->property(kScannerBox).isValid())
+            return ScannerBoxNamedBy(at);
         if (at->isWindow())
             break;
     }

@@ -15,6 +15,8 @@ bool IsScannedCode(const QString& text);
 // The box named for the scanner's codes (SetScannerBox) by the nearest widget from `at` up to its
 // window, or null. A dialog the window owns is a window of its own and names none.
 QLineEdit* NamedScannerBox(const QWidget* at);
+// The box the widget itself names (SetScannerBox), or null.
+QLineEdit* ScannerBoxNamedBy(const QWidget* at);
 void NameScannerBox(QWidget* window, QLineEdit* box);
 
 // A code that arrived where its box could not take it (a question or message asked while typing, the

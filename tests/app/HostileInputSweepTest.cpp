@@ -119,7 +119,9 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-class HostileInputSweepTest : public WindowSweep {
+// One case per way the menu opens a window (its place in openings()), so that the sweep spreads over
+// the shards of the test program.
+class HostileInputSweepTest : public WindowSweep, public testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
         WindowSweep::SetUp();
@@ -238,15 +240,39 @@ protected:
 // only shrinks.
 const QStringList kOpenHostileFindings{};
 
-TEST_F(HostileInputSweepTest, EveryWindowWithstandsHostileText) {
+TEST_P(HostileInputSweepTest, EveryWindowWithstandsHostileText) {
     const std::vector<Opening> all = openings();
-    for (const Hostile& h : hostileTexts())
-        for (const Opening& o : all) {
-            SCOPED_TRACE((o.label + " with " + h.name).toStdString());
-            sweep(o, [&](const QString& label, QWidget* window, QWidget*) { attack(label, window, h); });
-            judgeMessages(o.label, h);
-            ASSERT_TRUE(form_->isVisible()) << "the main window is still up";
-        }
-    EXPECT_GT(all.size(), 40u) << "the whole menu is swept";
-    expectOnlyOpenFindings(kOpenHostileFindings);
+    ASSERT_LT(GetParam(), all.size()) << "the menu changed while the program ran";
+    const Opening& o = all[GetParam()];
+    for (const Hostile& h : hostileTexts()) {
+        SCOPED_TRACE((o.label + " with " + h.name).toStdString());
+        sweep(o, [&](const QString& label, QWidget* window, QWidget*) { attack(label, window, h); });
+        judgeMessages(o.label, h);
+        ASSERT_TRUE(form_->isVisible()) << "the main window is still up";
+    }
+    // This window's open findings: each names the window first.
+    QStringList open;
+    for (const QString& f : kOpenHostileFindings)
+        if (f.startsWith(o.label + " with "))
+            open << f;
+    expectOnlyOpenFindings(open);
+}
+
+// A case per window, named by its place and class (the labels are Chinese; a case's name is not).
+INSTANTIATE_TEST_SUITE_P(
+    EveryWindow, HostileInputSweepTest, testing::Range<size_t>(0, WindowSweep::openings().size()),
+    [](const testing::TestParamInfo<size_t>& info) {
+        QString cls = WindowSweep::openings().at(info.param).windowClass;
+        cls.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+        return QStringLiteral("%1_%2").arg(info.param, 3, 10, QLatin1Char('0')).arg(cls).toStdString();
+    });
+
+// The whole menu is swept, and every open finding names a window of it (each case checks its own).
+TEST(HostileInputSweep, TheWholeMenuIsSwept) {
+    const std::vector<Opening> all = WindowSweep::openings();
+    EXPECT_GT(all.size(), 40u);
+    for (const QString& f : kOpenHostileFindings)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Opening& o) {
+            return f.startsWith(o.label);
+        })) << f.toStdString();
 }

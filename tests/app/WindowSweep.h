@@ -85,8 +85,9 @@ protected:
         DbTest::TearDown();
     }
 
+public:
     // Every entry that opens a window, then every registered window no entry opens.
-    std::vector<Opening> openings() const {
+    static std::vector<Opening> openings() {
         std::vector<Opening> out;
         QSet<QString> reached;
         for (const app::MenuEntry& e : app::MenuEntries()) {
@@ -102,6 +103,7 @@ protected:
         return out;
     }
 
+protected:
     // Esc on the window's focus widget, as a clerk leaves it; a window that asks whether to
     // leave is told yes. True when the window is gone.
     bool escapeCloses(QWidget* window, QWidget* frame) {

@@ -9,6 +9,7 @@
 #include "orders/SellLinesModel.h"
 #include "retail/BookSaleForm.h"
 #include "stock/CheckForm.h"
+#include "stock/FM_BookHistory.h"
 #include "stock/LibAlertForm.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QTableView>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -433,5 +435,88 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoTheSaveMessageIsTheNextLine) {
         EXPECT_NE(s.written(), saved) << "nothing was saved";
         EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == linesAfterSave + 1; })) << "the scan was lost";
         EXPECT_EQ(s.codeBox->text(), QString());
+    }
+}
+
+// A book handed over from the trading history that a window opened is that window's work: the
+// question it raises there (the book is listed already) is guarded by the window's code box while the
+// keyboard is in the history, so a scan neither answers it nor lists the book twice, and the code
+// waits in the window's code box. The history goes with the window that opened it.
+TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAHandOverFromTheTradingHistory) {
+    using F = ScanIntoQuestionsTest;
+    const QScopedValueRollback<QString> mayQuery(core::G().Gs_OperatorId, QStringLiteral("01"));
+    // Book 1 bought from 人民社 and sold to 新华书店: the history of each window lists it.
+    const struct {
+        const char *head, *lines, *orderNo, *kind;
+        int partner;
+    } orders[] = {{"wq_loading", "wq_loadmemo", "I001", "I", 7},
+                  {"wq_sell", "wq_sellmemo", "S001", "S", 1001}};
+    for (const auto& o : orders) {
+        const QVariantMap p{{"s", store_}, {"o", o.orderNo}, {"c", o.partner}, {"t", o.kind}};
+        WQdb().execSql(
+            QStringLiteral("insert into %1(store_no,order_no,client_id,ctype,operator,order_date,"
+                           "sts_time) values(:s,:o,:c,:t,'管理员',current_timestamp,current_timestamp)")
+                .arg(QLatin1String(o.head)),
+            p);
+        WQdb().execSql(
+            QStringLiteral("insert into %1(store_no,order_no,seq_no,book_id,isbn,book_name,price,"
+                           "discount,book_num,money_m,money_s,lib_no,client_id,ctype,sts,sts_time) "
+                           "values(:s,:o,1,1,'9787000000001','1',20,0.6,3,60,36,1,:c,:t,'0',"
+                           "current_timestamp)")
+                .arg(QLatin1String(o.lines)),
+            p);
+    }
+    const struct {
+        const char* window;
+        Scene (F::*make)();
+    } cases[] = {{"临时单据处理", &F::temporaryOrders}, {"进货单", &F::purchase}, {"批销单", &F::sales}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        Scene s = (this->*c.make)();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(s.lines(), 1);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        s.window->findChild<QPushButton*>(QStringLiteral("Btn_History"))->click();
+        QPointer<stock::TFM_BookHistory> history;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* h = qobject_cast<stock::TFM_BookHistory*>(w); h && !before.contains(w))
+                history = h;
+        ASSERT_TRUE(history);
+        history->BitBtn2->click(); // 查询
+        int row = -1;
+        for (int r = 0; r < history->TQ_InMemo.rowCount(); ++r)
+            if (history->TQ_InMemo.asInteger(r, QStringLiteral("book_id")) == 1)
+                row = r;
+        ASSERT_GE(row, 0) << "the history lists the book";
+        test::ShowActive(history);
+        ASSERT_TRUE(test::HasKeyboardSoon(history));
+        history->DBGrid1()->setFocus();
+        history->DBGrid1()->selectRow(row);
+
+        bool openAfterEnter = false;
+        QStringList asked;
+        {
+            ProgramBoxes boxes;
+            test::ModalBoxes answer({[&](QMessageBox& box) {
+                test::PressKeys("9787000000002");
+                test::PressKey(Qt::Key_Return);
+                openAfterEnter = box.isVisible();
+                test::PressKey(Qt::Key_N);
+            }});
+            test::PressKey(Qt::Key_Return); // Enter in the history's grid hands the line over
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.texts().isEmpty(); }));
+            asked = answer.texts();
+        }
+        EXPECT_EQ(asked, QStringList{QStringLiteral("已选择了此种书目，再选吗？")});
+        EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
+        EXPECT_EQ(s.lines(), 1) << "the book is listed twice";
+        EXPECT_EQ(s.codeBox->text(), QStringLiteral("9787000000002")) << "the scan was lost";
+
+        // The window goes with the history open: the history goes with it.
+        s.window.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return history.isNull(); })) << "the history outlived its window";
+        if (history)
+            delete history.data();
     }
 }

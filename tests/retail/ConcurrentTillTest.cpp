@@ -6,7 +6,8 @@
 // the second from spending the money too; a till's sale also updates the member's spending row,
 // which orders two tills by itself. Another store with a lower number keeps a copy of the member
 // (same id and number, written first), the copy the till's lookup loads: the counters still take
-// one lock.
+// one lock. Two rental counters lending to one member at once stay within the member's deposit the
+// same way, met by a holder of the lent books' stock rows.
 #include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -106,6 +107,39 @@ int ReturnPaidFromPrepaid(const QStringList& args) {
 }
 const bool kPrepaidRental = test::RegisterWorker("rental-prepaid", ReturnPaidFromPrepaid);
 
+// A rental counter that lends book args[3] (list value 60.00, no fee) to member args[4] (its id; no
+// member number when args[5] is empty) once the file args[2] appears. Prints "ready", then "saved" or
+// "refused " and the message.
+int LendWithoutAFee(const QStringList& args) {
+    auto data = test::OpenWorkstation(args.value(0), args.value(1));
+    if (!data)
+        return 2;
+    QTextStream out(stdout);
+    RentalSaveRequest r;
+    r.storeNo = core::G().Gs_StoreNo;
+    r.member.id = args.value(4).toInt();
+    r.member.member_no = args.value(5);
+    RentalLine loan;
+    loan.book_id = args.value(3).toInt();
+    loan.price = loan.money_m = 60;
+    loan.lib_no = 1;
+    loan.sts = kRentSts;
+    r.lines = {loan};
+    r.operatorName = QStringLiteral("收银员");
+    out << "ready\n";
+    out.flush();
+    while (!QFile::exists(args.value(2)))
+        QThread::msleep(2);
+    try {
+        SaveRental(r);
+        out << "saved\n";
+    } catch (const RentalDepositError& e) {
+        out << "refused " << e.text() << '\n';
+    }
+    return 0;
+}
+const bool kLending = test::RegisterWorker("rental-lend", LendWithoutAFee);
+
 // A till or a rental counter (made by open, once the workstation runs) that loads member M001
 // and, once the file args[2] appears, withdraws 60.00 of the prepaid money through the top-up
 // box. Prints "ready", then "saved" or "refused " and the message the cashier saw.
@@ -178,6 +212,36 @@ int HoldTheBookingCounter(const QStringList& args) {
 }
 const bool kHolder = test::RegisterWorker("booking-counter-holder", HoldTheBookingCounter);
 
+// The third workstation beside two lendings: holds the stock rows of books 1 and 2, which each
+// lending writes right after its loan line, until both counters, started by the file args[1], have
+// written their loan (each told by the arrival trigger), then rolls back, so that neither meets a
+// change of its own there. Both are then past the start of their transactions before either reads
+// the deposit. Prints "holding", then "released" or "never met".
+int HoldTheLentBooksStock(const QStringList& args) {
+    QTextStream out(stdout);
+    db::Connection hold(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
+    hold.params() = test::EmbeddedParams(args.value(0));
+    arrivals.params() = test::EmbeddedParams(args.value(0));
+    try {
+        hold.open();
+        arrivals.open();
+        hold.startTransaction();
+        hold.execSql(QStringLiteral("update wq_libup set lib=lib where book_id in (1,2)"));
+        out << "holding\n";
+        out.flush();
+        while (!QFile::exists(args.value(1)))
+            QThread::msleep(2);
+        const bool met = test::WaitForArrivals(arrivals, 2);
+        hold.rollback();
+        out << (met ? "released\n" : "never met\n");
+    } catch (const db::DbError& e) {
+        QTextStream(stderr) << e.text() << '\n';
+        return 2;
+    }
+    return 0;
+}
+const bool kStockHolder = test::RegisterWorker("lent-stock-holder", HoldTheLentBooksStock);
+
 class ConcurrentTillTest : public test::SharedDbTest {
 protected:
     void SetUp() override {
@@ -212,14 +276,15 @@ protected:
     // they print or by their end. What the two workers said after "ready", or nothing when the run
     // went wrong (the failure added).
     QStringList meet(QProcess& holder, QProcess (&workers)[2], const char* worker, const QString& tag,
-                     const char* second) {
+                     const char* second, const char* holderWorker = "booking-counter-holder",
+                     const QStringList& workerArgs = {}) {
         const QString go = tempPath("go" + tag);
         auto errors = [&](const QString& name) {
             QFile file(tempPath(name));
             return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
         };
         holder.setStandardErrorFile(tempPath("holder" + tag + ".err"));
-        test::StartWorker(holder, "booking-counter-holder", {databasePath(), go}, workerEnvironment());
+        test::StartWorker(holder, holderWorker, {databasePath(), go}, workerEnvironment());
         if (!test::WaitForLine(holder, "holding")) {
             ADD_FAILURE() << "set-up: the holder never held the counter: " << errors("holder" + tag + ".err");
             return {};
@@ -228,7 +293,9 @@ protected:
             workers[i].setStandardErrorFile(tempPath(QStringLiteral("%1%2.err").arg(tag).arg(i)));
             // The rental counters each take back their own book, so that no stock row orders them.
             test::StartWorker(workers[i], i == 0 || !second ? worker : second,
-                              {databasePath(), dir_.path(), go, QString::number(i + 1)}, workerEnvironment());
+                              QStringList{databasePath(), dir_.path(), go, QString::number(i + 1)} +
+                                  workerArgs,
+                              workerEnvironment());
         }
         // Both up, the member loaded and the book taken, before either saves.
         for (int i = 0; i < 2; ++i)
@@ -246,8 +313,7 @@ protected:
         })) << "a workstation hung";
         const QStringList held = test::OutputLines(holder);
         if (!ended(holder) || holder.exitCode() != 0 || held != QStringList{"released"}) {
-            ADD_FAILURE() << "the two did not meet at the member's lock; the holder said "
-                          << held.join(u' ').toStdString()
+            ADD_FAILURE() << "the two did not meet; the holder said " << held.join(u' ').toStdString()
                           << " (its errors: " << errors("holder" + tag + ".err") << ")"
                           << ", the workstations: " << workers[0].readAllStandardOutput().toStdString()
                           << " / " << workers[1].readAllStandardOutput().toStdString();
@@ -280,12 +346,34 @@ protected:
 
         // A counter arrives at the member's lock row (its update, or the insert that makes it).
         test::MarkArrivals(WQdb(), "wq_maxid", "insert or update", "new.ctype starting with 'MEMB'");
+        return runTwice(worker, tag, second);
+    }
+
+    // Gives the member of id memberId (member number memberNo, may be empty) a deposit of 100.00
+    // and no loan, and lends book 1 at one counter and book 2 at the other at once, 60.00 each and no
+    // fee, beside the holder of their stock rows; returns what each said, sorted.
+    QString lendTwice(int memberId, const QString& memberNo, const QString& tag) {
+        WQdb().execSql("delete from wq_sellmemo");
+        WQdb().execSql("update wq_libup set lib=100");
+        WQdb().execSql("update wq_client set tot_money=100 where store_no=:s and id=:id",
+                       {{"s", core::G().Gs_StoreNo}, {"id", memberId}});
+        // A counter arrives once it has written its loan, before it moves the book's stock.
+        test::MarkArrivals(WQdb(), "wq_sellmemo", "insert", "new.ctype='R'");
+        return runTwice("rental-lend", tag, nullptr, "lent-stock-holder",
+                        {QString::number(memberId), memberNo});
+    }
+
+    // Runs the holder and the two workers on the closed database file; what each worker said,
+    // sorted and joined, and empty when they did not meet.
+    QString runTwice(const char* worker, const QString& tag, const char* second,
+                     const char* holderWorker = "booking-counter-holder",
+                     const QStringList& workerArgs = {}) {
         WQdb().close(); // the file goes to the workstations meanwhile
         core::CloseCounterConnection();
         QProcess holder;
         QProcess workers[2];
         test::Reaper reaper({&holder, &workers[0], &workers[1]});
-        QStringList said = meet(holder, workers, worker, tag, second);
+        QStringList said = meet(holder, workers, worker, tag, second, holderWorker, workerArgs);
         if (!reaper.reap()) {
             ADD_FAILURE() << "a workstation did not end: its database file is left alone";
             return {};
@@ -331,6 +419,26 @@ TEST_F(ConcurrentTillTest, TwoRentalCountersSpendOneMembersPrepaidMoneyOnce) {
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo where ctype='R' and sts='7'").toInt(), 1);
     EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where client_id=30").toDouble(), 40);
     EXPECT_EQ(WQdb().scalar("select sum(lib) from wq_libup").toInt(), 201);
+}
+
+// Two counters each lend the member a book of 60.00 without a fee against a deposit of 100.00: the
+// second save reads the deposit the first left and is refused, whether the member has a number or
+// was found by name without one; nothing else of the two touches one row.
+TEST_F(ConcurrentTillTest, TwoRentalCountersLendingToOneMemberStayWithinTheDeposit) {
+    WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,ibdiscount,sub_money,in_date) "
+                   "values(:s,32,'M','','无号会员',1,0,:e)",
+                   {{"s", core::G().Gs_StoreNo}, {"e", QDateTime(QDate(2099, 1, 1), {})}});
+    const struct {
+        int memberId;
+        const char* memberNo;
+    } cases[] = {{30, "M001"}, {32, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memberId);
+        EXPECT_EQ(lendTwice(c.memberId, QString::fromUtf8(c.memberNo), QStringLiteral("L%1").arg(c.memberId)),
+                  "refused 押金不够,请追加押金!|saved");
+        EXPECT_EQ(WQdb().scalar("select count(*) from wq_sellmemo where ctype='R' and sts='6'").toInt(), 1);
+        EXPECT_EQ(WQdb().scalar("select sum(lib) from wq_libup").toInt(), 199);
+    }
 }
 
 // Two withdrawals of 60.00 from 100.00 through the top-up boxes, and a till's prepaid sale beside

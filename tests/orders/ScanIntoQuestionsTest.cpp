@@ -441,7 +441,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoTheSaveMessageIsTheNextLine) {
 // A book handed over from the trading history that a window opened is that window's work: the
 // question it raises there (the book is listed already) is guarded by the window's code box while the
 // keyboard is in the history, so a scan neither answers it nor lists the book twice, and the code
-// waits in the window's code box. The history goes with the window that opened it.
+// is the window's next lookup once it is answered. The history goes with the window that opened it.
 TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAHandOverFromTheTradingHistory) {
     using F = ScanIntoQuestionsTest;
     const QScopedValueRollback<QString> mayQuery(core::G().Gs_OperatorId, QStringLiteral("01"));
@@ -510,8 +510,10 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAHandOverFromTheTradingHis
         }
         EXPECT_EQ(asked, QStringList{QStringLiteral("已选择了此种书目，再选吗？")});
         EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
-        EXPECT_EQ(s.lines(), 1) << "the book is listed twice";
-        EXPECT_EQ(s.codeBox->text(), QStringLiteral("9787000000002")) << "the scan was lost";
+        // The scanned code is the next line once the question is answered; book 1 is listed once.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == 2; })) << "the scan was lost";
+        EXPECT_EQ(s.books(), (std::vector<int>{1, 2})) << "the book is listed twice";
+        EXPECT_EQ(s.codeBox->text(), QString());
 
         // The window goes with the history open: the history goes with it.
         s.window.reset();

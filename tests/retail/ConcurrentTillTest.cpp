@@ -182,27 +182,30 @@ const bool kRentalWithdrawal = test::RegisterWorker("rental-withdraw", [](const 
     return WithdrawAt<TBookRentForm>(args, [] { return std::make_unique<TBookRentForm>(); });
 });
 
-// The third workstation: holds the PAYOTHER counter row in an open transaction until both
-// counters, started by the file args[1], have come to the member's lock (each told by the test's
-// arrival trigger before it waits there), then commits. Prints "holding" once it holds the row,
-// then "released" when both came, or "never met" when they had not after a while (a bound only for
-// a run gone wrong, so that the counters still end).
-int HoldTheBookingCounter(const QStringList& args) {
+// A third workstation: runs `hold` in an open transaction, prints "holding", and once both counters,
+// started by the file args[1], have come to where the test's arrival trigger tells (each before it
+// waits on the held rows), ends the transaction (commit or rollback) and prints "released", or "never
+// met" when they had not after a while (a bound only for a run gone wrong, so that the counters still
+// end).
+int HoldRowsUntilBothArrive(const QStringList& args, const QString& hold, bool commit) {
     QTextStream out(stdout);
-    db::Connection hold(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
-    hold.params() = test::EmbeddedParams(args.value(0));
+    db::Connection holder(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
+    holder.params() = test::EmbeddedParams(args.value(0));
     arrivals.params() = test::EmbeddedParams(args.value(0));
     try {
-        hold.open();
+        holder.open();
         arrivals.open();
-        hold.startTransaction();
-        hold.execSql(QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"));
+        holder.startTransaction();
+        holder.execSql(hold);
         out << "holding\n";
         out.flush();
         while (!QFile::exists(args.value(1)))
             QThread::msleep(2);
         const bool met = test::WaitForArrivals(arrivals, 2);
-        hold.commit();
+        if (commit)
+            holder.commit();
+        else
+            holder.rollback();
         out << (met ? "released\n" : "never met\n");
     } catch (const db::DbError& e) {
         QTextStream(stderr) << e.text() << '\n';
@@ -210,37 +213,21 @@ int HoldTheBookingCounter(const QStringList& args) {
     }
     return 0;
 }
-const bool kHolder = test::RegisterWorker("booking-counter-holder", HoldTheBookingCounter);
 
-// The third workstation beside two lendings: holds the stock rows of books 1 and 2, which each
-// lending writes right after its loan line, until both counters, started by the file args[1], have
-// written their loan (each told by the arrival trigger), then rolls back, so that neither meets a
+// Holds the PAYOTHER counter row until both counters have come to the member's lock, then commits.
+const bool kHolder = test::RegisterWorker("booking-counter-holder", [](const QStringList& args) {
+    return HoldRowsUntilBothArrive(
+        args, QStringLiteral("update wq_maxid set max_id=max_id where ctype='PAYOTHER'"), true);
+});
+
+// Beside two lendings: holds the stock rows of books 1 and 2, which each lending writes right after its
+// loan line, until both counters have written their loan, then rolls back, so that neither meets a
 // change of its own there. Both are then past the start of their transactions before either reads
-// the deposit. Prints "holding", then "released" or "never met".
-int HoldTheLentBooksStock(const QStringList& args) {
-    QTextStream out(stdout);
-    db::Connection hold(QStringLiteral("holder")), arrivals(QStringLiteral("arrivals"));
-    hold.params() = test::EmbeddedParams(args.value(0));
-    arrivals.params() = test::EmbeddedParams(args.value(0));
-    try {
-        hold.open();
-        arrivals.open();
-        hold.startTransaction();
-        hold.execSql(QStringLiteral("update wq_libup set lib=lib where book_id in (1,2)"));
-        out << "holding\n";
-        out.flush();
-        while (!QFile::exists(args.value(1)))
-            QThread::msleep(2);
-        const bool met = test::WaitForArrivals(arrivals, 2);
-        hold.rollback();
-        out << (met ? "released\n" : "never met\n");
-    } catch (const db::DbError& e) {
-        QTextStream(stderr) << e.text() << '\n';
-        return 2;
-    }
-    return 0;
-}
-const bool kStockHolder = test::RegisterWorker("lent-stock-holder", HoldTheLentBooksStock);
+// the deposit.
+const bool kStockHolder = test::RegisterWorker("lent-stock-holder", [](const QStringList& args) {
+    return HoldRowsUntilBothArrive(args, QStringLiteral("update wq_libup set lib=lib where book_id in (1,2)"),
+                                   false);
+});
 
 class ConcurrentTillTest : public test::SharedDbTest {
 protected:

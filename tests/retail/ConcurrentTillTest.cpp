@@ -71,6 +71,23 @@ int SellFromPrepaid(const QStringList& args) {
 }
 const bool kPrepaidTill = test::RegisterWorker("till-prepaid", SellFromPrepaid);
 
+// Prints "ready", saves the rental once the file goFile appears, then prints "saved", or "refused " and
+// the message of the refusal Refusal.
+template <typename Refusal> int SaveOnceReleased(const RentalSaveRequest& r, const QString& goFile) {
+    QTextStream out(stdout);
+    out << "ready\n";
+    out.flush();
+    while (!QFile::exists(goFile))
+        QThread::msleep(2);
+    try {
+        SaveRental(r);
+        out << "saved\n";
+    } catch (const Refusal& e) {
+        out << "refused " << e.text() << '\n';
+    }
+    return 0;
+}
+
 // A rental counter that takes back member 30's (M001) loan args[3] of book args[3], its fee of
 // 60.00 paid from the prepaid money, once the file args[2] appears. Prints "ready", then "saved" or
 // "refused " and the message.
@@ -78,7 +95,6 @@ int ReturnPaidFromPrepaid(const QStringList& args) {
     auto data = test::OpenWorkstation(args.value(0), args.value(1));
     if (!data)
         return 2;
-    QTextStream out(stdout);
     RentalSaveRequest r;
     r.storeNo = core::G().Gs_StoreNo;
     r.member.id = 30;
@@ -93,17 +109,7 @@ int ReturnPaidFromPrepaid(const QStringList& args) {
     r.lines = {back};
     r.usePreMoney = true;
     r.operatorName = QStringLiteral("收银员");
-    out << "ready\n";
-    out.flush();
-    while (!QFile::exists(args.value(2)))
-        QThread::msleep(2);
-    try {
-        SaveRental(r);
-        out << "saved\n";
-    } catch (const PrepaidBalanceError& e) {
-        out << "refused " << e.text() << '\n';
-    }
-    return 0;
+    return SaveOnceReleased<PrepaidBalanceError>(r, args.value(2));
 }
 const bool kPrepaidRental = test::RegisterWorker("rental-prepaid", ReturnPaidFromPrepaid);
 
@@ -114,7 +120,6 @@ int LendWithoutAFee(const QStringList& args) {
     auto data = test::OpenWorkstation(args.value(0), args.value(1));
     if (!data)
         return 2;
-    QTextStream out(stdout);
     RentalSaveRequest r;
     r.storeNo = core::G().Gs_StoreNo;
     r.member.id = args.value(4).toInt();
@@ -126,17 +131,7 @@ int LendWithoutAFee(const QStringList& args) {
     loan.sts = kRentSts;
     r.lines = {loan};
     r.operatorName = QStringLiteral("收银员");
-    out << "ready\n";
-    out.flush();
-    while (!QFile::exists(args.value(2)))
-        QThread::msleep(2);
-    try {
-        SaveRental(r);
-        out << "saved\n";
-    } catch (const RentalDepositError& e) {
-        out << "refused " << e.text() << '\n';
-    }
-    return 0;
+    return SaveOnceReleased<RentalDepositError>(r, args.value(2));
 }
 const bool kLending = test::RegisterWorker("rental-lend", LendWithoutAFee);
 

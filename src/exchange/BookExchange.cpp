@@ -437,9 +437,9 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                     if (head.next())
                         there = {{"isbn", head.value(0)}, {"name", head.value(1)}};
                 }
-                // The head's row of a number whose correction waits for this store is its row as
-                // corrected: the decision knows that by the head's change list, as in every pass.
-                const HeadRow beside = there.isEmpty() ? HeadRow::Silent
+                // The head's row as corrected, or none where it deleted or merged it: a number no
+                // pass recorded is the head's copy only where that row is still this store's book.
+                const HeadRow beside = there.isEmpty() ? HeadRow::None
                                                        : TitleBeside(isbnHere, nameHere, there.value("isbn"),
                                                                      there.value("name"));
                 if (origins.of(id, beside) == Origin::Own) {

@@ -213,7 +213,7 @@ private:
     };
     Match matchBook(const QVariantMap& line);
     // The numbers of an order's lines that keep it from going: of this store's own book where the
-    // head holds another, and (on the way up) of no title the head holds.
+    // head holds another, and of no title the head holds.
     struct Clashes {
         QStringList other, missing;
         bool empty() const { return other.isEmpty() && missing.isEmpty(); }
@@ -224,6 +224,8 @@ private:
     // in one of its own where nothing else of the order is written.
     void recordOrigins(const std::vector<std::pair<int, Origin>>& decided);
     void recordAlone(const std::vector<std::pair<int, Origin>>& decided);
+    // Names an order held for its clashes, a line for each kind of them.
+    void reportClashes(const QString& orderNo, const Clashes& clashes) const;
     [[noreturn]] void fail(const QString& orderNo, const std::exception& e) const;
 
     const TransContext& ctx_;
@@ -597,9 +599,11 @@ OrderCopy::Match OrderCopy::matchBook(const QVariantMap& line) {
 // The titles of an order's lines this store holds under a number whose row here does not stand for
 // the head's: this store's own book where the head holds another book of that number. Booked at the
 // other site, or here, a line would move the stock of the wrong book. Whatever was edited here since,
-// a title that came down is the head's copy. On the way up a line on a number the head holds no
-// title of goes neither, whatever the record says: the head would hold stock of no title. The
-// decisions made for them are left in `decided`, to be recorded with the order.
+// a title recorded as come down is the head's copy. A line on a number the head holds no title of
+// goes neither way, whatever the record says: the head deleted or merged its title since, so up the
+// head would hold stock of no title, and down the stock would go onto this store's own book of that
+// number or onto no title at all. The decisions made for them are left in `decided`, to be recorded
+// with the order.
 OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
                                              std::vector<std::pair<int, Origin>>& decided) {
     decided.clear();
@@ -623,16 +627,14 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
         });
         return out;
     };
-    // Down, only a line on a title the head holds can name another book.
     Clashes out;
     const QHash<int, std::pair<QVariant, QVariant>> there = found(head, headStore);
-    if (!download_) {
-        for (int id : ids)
-            if (!there.contains(id))
-                out.missing << QString::number(id);
-    } else if (there.isEmpty()) {
+    for (int id : ids)
+        if (!there.contains(id))
+            out.missing << QString::number(id);
+    // Down, only a line on a title the head holds can name another book.
+    if (download_ && there.isEmpty())
         return out;
-    }
     const QHash<int, std::pair<QVariant, QVariant>> here = found(local_, ctx_.ownStore);
     if (here.isEmpty())
         return out;
@@ -647,7 +649,7 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
         const auto mine = here.value(id);
         const auto it = there.constFind(id);
         const HeadRow beside = it == there.constEnd()
-                                   ? HeadRow::Silent
+                                   ? HeadRow::None
                                    : TitleBeside(mine.first, mine.second, it->first, it->second);
         const Origins::Decision d = origins_->decide(id, beside);
         if (d.fresh)
@@ -656,6 +658,18 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
             out.other << QString::number(id);
     }
     return out;
+}
+
+void OrderCopy::reportClashes(const QString& orderNo, const Clashes& clashes) const {
+    if (!ctx_.report)
+        return;
+    const QString other = download_ ? QStringLiteral("本店是另一书目") : QStringLiteral("对方是另一书目");
+    for (const auto& [ids, what] :
+         {std::pair{clashes.other, other}, std::pair{clashes.missing, QStringLiteral("对方没有此书目")}})
+        if (!ids.isEmpty())
+            ctx_.report(QStringLiteral("注意: 单号") + orderNo + QStringLiteral("的书目编号") +
+                        ids.join(u',') + what +
+                        (download_ ? QStringLiteral("，未下取") : QStringLiteral("，未上传")));
 }
 
 void OrderCopy::recordOrigins(const std::vector<std::pair<int, Origin>>& decided) {
@@ -729,15 +743,14 @@ void OrderCopy::run() {
         std::vector<QVariantMap> lines = readLines(srcStore, srcNo);
         // Whose the titles of its lines are, as decided for this order: recorded with it.
         std::vector<std::pair<int, Origin>> decided;
-        // Another store's order naming a title whose number this store uses for its own book stays
-        // there unsent, named at every click, until the title is set right.
+        // Another store's order naming a title whose number this store uses for its own book, or a
+        // number that store holds no title of, stays there unsent, named at every click, until the
+        // title is set right.
         if (download_ && o_.useThirdPlatform != u"1" && srcStore != ctx_.ownStore) {
             const Clashes clashes = clashingTitles(srcStore, lines, decided);
             if (!clashes.empty()) {
                 recordAlone(decided);
-                if (ctx_.report)
-                    ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
-                                clashes.other.join(u',') + QStringLiteral("本店是另一书目，未下取"));
+                reportClashes(srcNo, clashes);
                 continue;
             }
         }
@@ -748,11 +761,7 @@ void OrderCopy::run() {
             const Clashes clashes = clashingTitles(o_.centreNo, lines, decided);
             if (!clashes.empty()) {
                 recordAlone(decided);
-                for (const auto& [ids, what] : {std::pair{clashes.other, QStringLiteral("对方是另一书目")},
-                                                std::pair{clashes.missing, QStringLiteral("对方没有此书目")}})
-                    if (!ids.isEmpty() && ctx_.report)
-                        ctx_.report(QStringLiteral("注意: 单号") + srcNo + QStringLiteral("的书目编号") +
-                                    ids.join(u',') + what + QStringLiteral("，未上传"));
+                reportClashes(srcNo, clashes);
                 if (ctx_.heldOrders)
                     ctx_.heldOrders->insert(heldKey);
                 continue;

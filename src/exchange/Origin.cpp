@@ -26,16 +26,8 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
     return HeadRow::Same;
 }
 
-Origins::Origins(const db::Connection& local, QString what, QString store, const QString& markName,
-                 bool byMark, QSet<QString>* namedInClick)
-    : local_(local), what_(std::move(what)), store_(std::move(store)), byMark_(byMark),
-      namedInClick_(namedInClick) {
-    if (byMark) {
-        const QVariant mark =
-            local_.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", markName}});
-        if (!mark.isNull())
-            mark_ = mark.toInt();
-    }
+Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick)
+    : local_(local), what_(std::move(what)), store_(std::move(store)), namedInClick_(namedInClick) {
     db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
                               {{"p", name(QStringLiteral("KEPT"), -1)}});
     while (q.next())
@@ -93,21 +85,7 @@ void Origins::load(const std::vector<int>& ids) {
 Origins::Decision Origins::decide(int id, HeadRow head) {
     if (const std::optional<Origin> r = recorded(id))
         return {*r, false};
-    if (head == HeadRow::Other && changedAtHead(id))
-        head = HeadRow::Silent;
-    switch (head) {
-    case HeadRow::Same:
-        return {Origin::Copy, true};
-    case HeadRow::Other:
-        return {Origin::Own, true};
-    case HeadRow::Silent:
-        break;
-    }
-    if (!byMark_)
-        return {Origin::Own, true};
-    if (mark_ && id > *mark_)
-        return {Origin::Own, true};
-    return {Origin::Copy, false};
+    return {head == HeadRow::Same ? Origin::Copy : Origin::Own, true};
 }
 
 Origin Origins::of(int id, HeadRow head) {
@@ -134,26 +112,6 @@ void Origins::record(int id, Origin origin) {
     known_.insert(id, origin);
 }
 
-void Origins::watchHeadChanges(const db::Connection& head, const QString& ownStore, const QString& kind) {
-    headChanges_ = {&head, ownStore, kind};
-    changed_.reset();
-}
-
-bool Origins::changedAtHead(int id) {
-    if (!changed_) {
-        changed_.emplace();
-        if (headChanges_.head) {
-            db::Query q = headChanges_.head->exec(
-                QStringLiteral("select book_id from jx_uptbooklist where store_no=:s and trans_flag='0' "
-                               "and ctype=:k"),
-                {{"s", headChanges_.ownStore}, {"k", headChanges_.kind}});
-            while (q.next())
-                changed_->insert(q.value(0).toInt());
-        }
-    }
-    return changed_->contains(id);
-}
-
 bool Origins::firstMention(int id) {
     if (named_.contains(id))
         return false;
@@ -167,24 +125,12 @@ bool Origins::firstMention(int id) {
     return true;
 }
 
-// The head's change list names a changed title ("0") or partner ("5") by its number. A partner's
-// row also names its store, which no decision needs: a partner met above the counter of the head's
-// partners come down is this store's own whatever the head's row says, and at or below it only the
-// change pass of the head's partners meets one, the changed one.
 Origins TitleOrigins(const TransContext& ctx, const QString& store) {
-    Origins origins(*ctx.sides.local, QStringLiteral("BOOK"), store, QStringLiteral("BOOKINFO") + store,
-                    ctx.downOrderBook != u"1", ctx.namedClashes);
-    if (ctx.sides.remote)
-        origins.watchHeadChanges(*ctx.sides.remote, ctx.ownStore, QStringLiteral("0"));
-    return origins;
+    return Origins(*ctx.sides.local, QStringLiteral("BOOK"), store, ctx.namedClashes);
 }
 
 Origins PartnerOrigins(const TransContext& ctx, const QString& store) {
-    Origins origins(*ctx.sides.local, QStringLiteral("CLIENT"), store, QStringLiteral("CLIENT") + store, true,
-                    ctx.namedClashes);
-    if (ctx.sides.remote)
-        origins.watchHeadChanges(*ctx.sides.remote, ctx.ownStore, QStringLiteral("5"));
-    return origins;
+    return Origins(*ctx.sides.local, QStringLiteral("CLIENT"), store, ctx.namedClashes);
 }
 
 } // namespace exchange

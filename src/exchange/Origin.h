@@ -25,9 +25,9 @@ enum class Origin { Copy, Own };
 
 // What the head's row of a number, as a pass has it at hand, says of this store's row of it.
 enum class HeadRow {
-    Same,   // the same title (ISBN and name) or partner (name, telephone and address)
-    Other,  // another one: this store's row is its own
-    Silent, // none, or one changed since this store's row could have come down: it cannot tell
+    Same,  // the same title (ISBN and name) or partner (name, telephone and address)
+    Other, // another one
+    None,  // the head holds no row of the number (any more)
 };
 
 // The other site's title of a number and this store's title of it are one book when their ISBN and
@@ -46,11 +46,8 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 // transaction of the rows it guards, so it commits with them.
 class Origins {
 public:
-    // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down;
-    // markName: the counter of its rows come down here ("BOOKINFO"/"CLIENT" + store); byMark:
-    // whether that counter says how far they all came (not when only the titles on orders come).
-    Origins(const db::Connection& local, QString what, QString store, const QString& markName,
-            bool byMark = true, QSet<QString>* namedInClick = nullptr);
+    // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down.
+    Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr);
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);
@@ -62,13 +59,12 @@ public:
         bool fresh; // decided now: to be recorded with the rows it guards
     };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now from the head's row of it. A head row the head changed since (its change still waiting in
-    // its list for this store) is not the one this store's row may have come as: only the same row
-    // still tells, another cannot. Where the head's row cannot tell, the counter of the head's rows come
-    // down decides: above it the row is this store's own (the head's has not come yet), at or below
-    // it a copy, as before the record existed (the counter only rises, so that needs no record).
-    // Without a counter (only the titles on orders come) the row is kept as this store's own: that
-    // loses nothing. Nothing is written.
+    // now from the head's row of it. Only the same row makes it the head's copy. A row that differs
+    // from the head's, or whose number the head no longer holds, may be a copy edited here while the
+    // head changed, deleted or merged its own, or this store's own row: nothing tells them apart, so
+    // it is kept as this store's own, which loses nothing (the head's change is named, not made).
+    // Whether the head's change of the number waits for this store says nothing either: the change
+    // list holds every number the head's change passes apply. Nothing is written.
     Decision decide(int id, HeadRow head);
     // decide, a new decision recorded at once (in the transaction open on the local side).
     Origin of(int id, HeadRow head);
@@ -76,30 +72,19 @@ public:
     // stock figure: a copy does, this store's own only where the head holds the same book.
     bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || head == HeadRow::Same; }
     void record(int id, Origin origin);
-    // The head's list of changes waiting for this store, whose rows of kind `kind` name the numbers
-    // whose head rows changed since: read once, when a decision first needs it.
-    void watchHeadChanges(const db::Connection& head, const QString& ownStore, const QString& kind);
     // True the first time the number is named as a clash: once a click (once a pass without one).
     bool firstMention(int id);
 
 private:
     QString name(const QString& kind, int id) const;
-    bool changedAtHead(int id);
 
     const db::Connection& local_;
     QString what_, store_;
-    bool byMark_;
-    std::optional<int> mark_;
     QSet<int> kept_;
     QHash<int, Origin> known_;
     QSet<int> unrecorded_; // read and found without a record
     QSet<int> named_;
     QSet<QString>* namedInClick_;
-    struct HeadChanges {
-        const db::Connection* head = nullptr;
-        QString ownStore, kind;
-    } headChanges_;
-    std::optional<QSet<int>> changed_; // read when first needed
 };
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every

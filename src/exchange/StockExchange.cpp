@@ -269,7 +269,7 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
                 batches.beforeWrite();
                 const HeadRow beside = r.titleThere
                                            ? TitleBeside(it->first, it->second, r.isbnThere, r.nameThere)
-                                           : HeadRow::Silent;
+                                           : HeadRow::None;
                 if (!origins.standsFor(r.book, beside)) {
                     if (origins.firstMention(r.book) && ctx.report)
                         ctx.report(QStringLiteral("注意: 书目编号") + QString::number(r.book) +

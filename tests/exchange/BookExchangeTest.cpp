@@ -215,6 +215,9 @@ TEST_F(BookExchangeTest, QueuedChangesDeletionsAndMergesApplyHere) {
         "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name) values(:s,'S1',1,3,'x')",
         {{"s", kOwn}});
     addTitle(peer_->db(), kCentre, 1, QStringLiteral("新'名"), 12, "1");
+    // This store's titles of those numbers came down as the head's copies, recorded so.
+    for (int id = 1; id <= 6; ++id)
+        setMark(WQdb(), QStringLiteral("COPYBOOK%1-%2").arg(kCentre).arg(id), id);
     // The head store's deletion of title 4 for another branch, queued first, is not for this one.
     peer_->db().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
                         "values('00002',4,0,'1','0',cast('2026-12-01 09:00:00' as timestamp))");
@@ -411,24 +414,28 @@ TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNum
     }
 }
 
-// With all titles coming down, the counter of the head's titles come down tells whose a title here
-// is where the head's row cannot (corrected since, or gone): the head's correction, deletion or
-// merge of a number no pass recorded at the counter is of its copy and is made here; of one above
-// the counter it is of this store's own book, which keeps its card and stock and is named. A third
-// store's titles of the numbers, written first, stay as they are.
-TEST_F(BookExchangeTest, WithAllTitlesTheCounterTellsWhoseATitleIsWhereTheHeadsRowCannot) {
+// With all titles coming down, a number no pass recorded whose head row is corrected since, or
+// gone, cannot be told from this store's own: the counter of the head's titles come down tells
+// nothing of it. The head's correction, deletion or merge of it, at the counter (the head's copy
+// as it came down) or above it (this store's own book), leaves this store's title and stock alone
+// and is named. A third store's titles of the numbers, written first, stay as they are.
+TEST_F(BookExchangeTest, WithAllTitlesTheHeadsChangeOfANumberNoPassRecordedIsNamedNotMade) {
     struct Case {
         const char* queueKind;
         const char* mode;
         const char* here; // this store's titles with their stock in warehouse 1 after the pass
+        const char* named5;
         const char* named;
     };
     const Case cases[] = {
-        {"0", "4", "5总店书5改=7,6本店书6=7,7总店书7=0",
+        {"0", "4", "5总店书5=7,6本店书6=7,7总店书7=0",
+         "注意: 书目编号5本店已有“总店书5”，总店的“总店书5改”未下取",
          "注意: 书目编号6本店已有“本店书6”，总店的“总店书6改”未下取"},
-        {"1", "6", "6本店书6=7,7总店书7=0",
+        {"1", "6", "5总店书5=7,6本店书6=7,7总店书7=0",
+         "注意: 书目编号5本店已有“总店书5”，总店删除其同号书目，本店的未删除",
          "注意: 书目编号6本店已有“本店书6”，总店删除其同号书目，本店的未删除"},
-        {"4", "7", "6本店书6=7,7总店书7=7",
+        {"4", "7", "5总店书5=7,6本店书6=7,7总店书7=0",
+         "注意: 书目编号5本店已有“总店书5”，总店合并其同号书目，本店的未合并",
          "注意: 书目编号6本店已有“本店书6”，总店合并其同号书目，本店的未合并"},
     };
     for (const Case& c : cases) {
@@ -460,7 +467,7 @@ TEST_F(BookExchangeTest, WithAllTitlesTheCounterTellsWhoseATitleIsWhereTheHeadsR
         report_.clear();
         exchange::TransBookInfo(download(), options_, kCentre, c.mode);
         EXPECT_EQ(report_.count(QString::fromUtf8(c.named)), 1) << report_.join('\n').toStdString();
-        EXPECT_FALSE(report_.join('\n').contains("书目编号5")) << report_.join('\n').toStdString();
+        EXPECT_EQ(report_.count(QString::fromUtf8(c.named5)), 1) << report_.join('\n').toStdString();
         EXPECT_EQ(
             value(WQdb(),
                   "select list(b.id||b.name||'='||coalesce(l.lib,0)) from (select id,name from wq_bookinfo "

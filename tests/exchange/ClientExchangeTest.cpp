@@ -325,11 +325,11 @@ TEST_F(ClientExchangeTest, APartnersRecordThatCannotBeWrittenLeavesNoneOfItsBatc
 }
 
 // Partners here of the head's numbers no pass decided (as an earlier release left them): the head's
-// row as changed tells only where it is the same partner. At or below the counter of the head's
-// partners come down, a partner of another name or telephone came down before the change and takes
-// it, unrecorded; above it, the head's has not come yet: this store's own, kept and named. A third
-// store's partners of the numbers, at both sites first, stay as they are.
-TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyItsCopy) {
+// row as changed tells only where it is the same partner, which takes the change as the head's copy.
+// One of another name or telephone, at or below the counter of the head's partners come down or
+// above it, cannot be told from this store's own: kept, recorded and named. A third store's partners
+// of the numbers, at both sites first, stay as they are.
+TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyTheSamePartner) {
     for (db::Connection* site : {&WQdb(), &peer_->db()})
         for (int id : {1025, 1026, 1125})
             addClient(*site, QStringLiteral("00005"), id, "C", QStringLiteral("三店"), "1");
@@ -356,16 +356,17 @@ TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyItsCopy
 
     exchange::TransClient(download(), options_, kCentre, "4");
     EXPECT_EQ(report_,
-              QStringList({"注意: 客户/供应商/会员编号1125本店已有“新华书店”，总店的“新华书店改”未下取",
-                           "客户/会员表下传修改记录： 2 条"}));
+              QStringList({"注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取",
+                           "注意: 客户/供应商/会员编号1125本店已有“新华书店”，总店的“新华书店改”未下取",
+                           "客户/会员表下传修改记录： 1 条"}));
     EXPECT_EQ(text(WQdb(),
                    "select list(id||name||phone||coalesce(remark,'')) from (select id,name,phone,remark "
                    "from wq_client where store_no=:s and id>1000 order by id)",
                    {{"s", kOwn}}),
-              "1025新华书店改021-1,1026人民书店010-1改,1125新华书店0571-888");
+              "1025新华书店0571-888,1026人民书店010-1改,1125新华书店0571-888");
     EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
                            "'%CLIENT00009-%' order by ctype)"),
-              "COPYCLIENT00009-1026,KEPTCLIENT00009-1125");
+              "COPYCLIENT00009-1026,KEPTCLIENT00009-1025,KEPTCLIENT00009-1125");
     for (db::Connection* site : {&WQdb(), &peer_->db()})
         EXPECT_EQ(text(*site, third), others);
 }

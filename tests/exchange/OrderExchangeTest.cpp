@@ -52,8 +52,8 @@ protected:
         core::SetConfigValue("ORDERHEAD" + kCentre, "H");
         core::SetConfigValue("TRANS_UPDESCLIBNO", "3");
     }
-    // The head store's titles of the books the orders name: no line goes up onto a number it has
-    // no title of.
+    // The head store's titles of the books the orders name: no line goes either way on a number it
+    // has no title of.
     void headHoldsTheTitles() {
         for (int id = 1; id <= 7; ++id)
             peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
@@ -357,6 +357,8 @@ TEST_F(OrderExchangeTest, MissingCountersCopyNothing) {
 }
 
 TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesItOnce) {
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,1,'97871','甲')",
+                        {{"s", kCentre}});
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 3, 2}}, "0", "2026-12-01 10:00:00");
     addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 5, 2}, {2, 1, 2}}, "0",
              "2026-12-02 10:00:00");
@@ -509,6 +511,7 @@ TEST_F(OrderExchangeTest, EveryOrderFoundThereIsFlaggedWholeAndRedonePartly) {
 // changed since, there (a clerk corrected the order taken in) or here (corrected and sent again):
 // it is named, and both sites keep what they have, stock included, until somebody decides.
 TEST_F(OrderExchangeTest, AnOrderChangedSinceAtEitherSiteIsNamedAndLeftAlone) {
+    headHoldsTheTitles();
     struct Case {
         const char* name;
         std::vector<Line> source; // the order's lines here now
@@ -569,6 +572,7 @@ TEST_F(OrderExchangeTest, AnOrderChangedSinceAtEitherSiteIsNamedAndLeftAlone) {
 }
 
 TEST_F(OrderExchangeTest, EditMarkOfTodayHoldsAnOrderBackAndYesterdaysDoesNot) {
+    headHoldsTheTitles();
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
     addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}});
     peer_->db().execSql(
@@ -590,6 +594,7 @@ TEST_F(OrderExchangeTest, EditMarkOfTodayHoldsAnOrderBackAndYesterdaysDoesNot) {
 }
 
 TEST_F(OrderExchangeTest, FirstPassOfTwoSitesTakesAnOrderOnce) {
+    headHoldsTheTitles();
     options_.db2Trans = "1";
     options_.db2LibSel = "1";
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 2, 1}}, "2");
@@ -687,6 +692,8 @@ TEST_F(OrderExchangeTest, PurchaseDiscountFollowsADownloadedStockIn) {
     for (const QString& store : {QStringLiteral("00002"), kOwn})
         WQdb().execSql("insert into wq_bookinfo(store_no,id,name,in_discount) values(:s,1,'甲',0.5)",
                        {{"s", store}});
+    // This store's 1 is the head's title of that number, come down before.
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,name) values(:s,1,'甲')", {{"s", kCentre}});
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
     run(true, kCentre, 3);
     const auto discount = [this](const QString& store) {
@@ -953,6 +960,7 @@ TEST_F(OrderExchangeTest, FailingVoucherStaysUnflagged) {
 }
 
 TEST_F(OrderExchangeTest, DistributionOrdersComeOnlyUpToTheLastDownloadedBooks) {
+    headHoldsTheTitles();
     options_.downOrderBook = "1";
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}}, "0", "2026-12-01 10:00:00");
     addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}}, "0", "2026-12-02 10:00:00");
@@ -965,6 +973,7 @@ TEST_F(OrderExchangeTest, DistributionOrdersComeOnlyUpToTheLastDownloadedBooks) 
 }
 
 TEST_F(OrderExchangeTest, MultiClientCallTakesItsOwnPartnerAndMapping) {
+    headHoldsTheTitles();
     setCounter(WQdb(), "DMTICLI50", 60);
     addOrder(peer_->db(), true, kCentre, "N1", 50, "S", {{1, 1, 1}});
     addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 1, 1}});

@@ -244,6 +244,16 @@ protected:
                                 "delete from wq_bookinfo where store_no=:s and id=:id"})
             head().execSql(sql, {{"s", kHead}, {"id", id}});
     }
+    // As an installation upgraded from a release that kept no record of whose a number is.
+    void forgetRecords() {
+        WQdb().execSql("delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT'");
+    }
+    std::string records(const QString& kind) {
+        return text(WQdb(),
+                    "select coalesce(list(ctype, ','),'') from (select ctype from wq_maxid where ctype "
+                    "starting with :k order by ctype)",
+                    {{"k", kind}});
+    }
     // The queue rows of a store at the head still waiting.
     std::string waiting(const QString& store) {
         return text(head(), "select count(*) from jx_uptbooklist where store_no=:s and trans_flag='0'",
@@ -386,6 +396,109 @@ TEST_P(OriginClickTest, TheBranchsOwnBookGoesUpOnlyWhereTheHeadHoldsTheSameBook)
         EXPECT_EQ(thirdStore(*site), others);
 }
 
+// An installation upgraded from a release that kept no records: the branch's own books 1255 to 1258
+// and the head's titles of those numbers (other books) are both there, the counter of the head's
+// titles come down past them, and no pass has met them. The head corrects its 1255 and 1258,
+// deletes 1256 and merges 1257 into 1250 (its copy here); the branch returns its own 1258 to the
+// head and sells its own 1257. The click leaves the branch's own books, their cards, stock and order
+// lines alone, names each change and keeps the numbers as its own; the return waits, named at every
+// click; none of the head's stock lands on an own book, while the copy 1250 takes the head's. A
+// third store's rows of the numbers, at both sites first, stay as they are.
+TEST_P(OriginClickTest, WithoutRecordsTheHeadsChangesLeaveTheBranchsOwnBooksAlone) {
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    setMark(WQdb(), "BOOKINFO" + kHead, 1260);
+    title(head(), kHead, 1250, "总店书1250", 50);
+    title(WQdb(), own_, 1250, "总店书1250", 0);
+    for (int id = 1255; id <= 1258; ++id)
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+    title(WQdb(), own_, 1255, "分店书甲", 5);
+    title(WQdb(), own_, 1256, "分店书乙", 20);
+    title(WQdb(), own_, 1257, "分店书丙", 3);
+    title(WQdb(), own_, 1258, "分店书丁", 8);
+    const std::string ownBooks =
+        "1255 分店书甲 1=5, 1256 分店书乙 1=20, 1257 分店书丙 1=3, 1258 分店书丁 1=8";
+    headCorrects(1255);
+    headCorrects(1258);
+    headDeletes(1256);
+    headMerges(1257, 1250);
+    order(WQdb(), own_, "wq_loading", "R58", "B", kHeadAsSupplier, {{1258, 2}});
+    order(WQdb(), own_, "wq_sell", "S57", "S", 1, {{1257, 1}});
+    const QString held = QStringLiteral("注意: 单号R58的书目编号1258对方是另一书目，未上传");
+
+    const QString first = click();
+    EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+    EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
+    for (const char* line : {"注意: 书目编号1255本店已有“分店书甲”，总店的“总店书1255改”未下取",
+                             "注意: 书目编号1256本店已有“分店书乙”，总店删除其同号书目，本店的未删除",
+                             "注意: 书目编号1257本店已有“分店书丙”，总店合并其同号书目，本店的未合并",
+                             "注意: 书目编号1258本店已有“分店书丁”，总店的“总店书1258改”未下取"})
+        EXPECT_EQ(first.count(QString::fromUtf8(line)), 1) << line << "\n" << first.toStdString();
+    EXPECT_EQ(first.count(held), 1) << first.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1251, 1258), ownBooks);
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=100");
+    EXPECT_EQ(text(WQdb(), "select list(book_id) from wq_sellmemo where store_no=:s and order_no='S57'",
+                   {{"s", own_}}),
+              "1257");
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1255,KEPTBOOK00009-1256,KEPTBOOK00009-1257,KEPTBOOK00009-1258");
+    EXPECT_EQ(waiting(own_), "0");
+
+    const QString second = click();
+    EXPECT_FALSE(second.contains("有错")) << second.toStdString();
+    EXPECT_FALSE(second.contains("本店已有")) << second.toStdString();
+    EXPECT_EQ(second.count(held), 1) << second.toStdString();
+    EXPECT_EQ(
+        text(WQdb(), "select trans_flag from wq_loading where store_no=:s and order_no='R58'", {{"s", own_}}),
+        "0");
+    EXPECT_EQ(books(head(), kHead, 1255, 1258), "1255 总店书1255改 1=50, 1258 总店书1258改 1=50");
+    EXPECT_EQ(books(WQdb(), own_, 1251, 1258), ownBooks);
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(thirdStore(*site), others);
+}
+
+// Records kept. The head sells the branch its 1250 and 1251 (copies here from then on) and two of
+// its 1255, whose number the branch uses for its own book: that order waits, named. The head then
+// deletes its 1255 and its 1251 and sells the branch three of its 1251. Neither order books anything
+// here: each is named at every click as naming a number the head holds no title of; the branch's
+// own 1255 keeps its card and stock, and the copy 1251 goes with the head's deletion, leaving no
+// stock row. A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_P(OriginClickTest, AHeadOrderOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed) {
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    for (int id : {1250, 1251, 1255})
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+    title(WQdb(), own_, 1255, "分店书甲", 19);
+    order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 1}, {1251, 1}});
+    order(head(), kHead, "wq_sell", "S55", "S", kBranchAtHead, {{1255, 2}});
+    const QString first = click();
+    EXPECT_EQ(first.count("注意: 单号S55的书目编号1255本店是另一书目，未下取"), 1) << first.toStdString();
+    ASSERT_EQ(orders(WQdb(), own_), "HS50/I/1") << first.toStdString();
+
+    headDeletes(1255);
+    headDeletes(1251);
+    order(head(), kHead, "wq_sell", "S51", "S", kBranchAtHead, {{1251, 3}});
+    for (int n = 2; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const QString report = click();
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        for (const char* line : {"注意: 单号S55的书目编号1255对方没有此书目，未下取",
+                                 "注意: 单号S51的书目编号1251对方没有此书目，未下取"})
+            EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n" << report.toStdString();
+        EXPECT_EQ(report.count("注意: 书目编号1255本店已有“分店书甲”，总店删除其同号书目，本店的未删除"),
+                  n == 2 ? 1 : 0)
+            << report.toStdString();
+        EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1");
+        EXPECT_EQ(orders(head(), kHead), "S50/S/1 S51/S/0 S55/S/0");
+        EXPECT_EQ(books(WQdb(), own_, 1251, 1255), "1255 分店书甲 1=19");
+        EXPECT_EQ(
+            text(WQdb(), "select count(*) from wq_libup where store_no=:s and book_id=1251", {{"s", own_}}),
+            "0");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(thirdStore(*site), others);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
                          ::testing::Values(DownMode{"AllTitles", "0", false},
                                            DownMode{"AllTitlesChecked", "0", true},
@@ -401,15 +514,6 @@ protected:
     void SetUp() override {
         OriginSites::SetUp();
         morning("head.fdb", "0");
-    }
-    void forgetRecords() {
-        WQdb().execSql("delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT'");
-    }
-    std::string records(const QString& kind) {
-        return text(WQdb(),
-                    "select coalesce(list(ctype, ','),'') from (select ctype from wq_maxid where ctype "
-                    "starting with :k order by ctype)",
-                    {{"k", kind}});
     }
     static void partner(db::Connection& c, const QString& store, int id, const QString& name,
                         const QString& phone, const QString& address) {
@@ -427,12 +531,13 @@ protected:
 
 // The head's title 1250 came down before the records; the head corrects it, and the branch returns
 // two copies of it in the next click, whose upload meets the number first. The head's row as
-// corrected tells nothing of whose the branch's 1250 is: the return goes up onto the head's 1250,
-// the correction and the head's stock come down, nothing is named and no number is kept. The
-// branch's own books 1245 to 1247, whose head rows are other books, are held and kept whatever the
-// head's change list holds of other stores, of settled changes or of its partners of those numbers.
-// A third store's rows of the numbers, at both sites first, stay as they are.
-TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadComesDownAndTheReturnGoesUp) {
+// corrected cannot tell the branch's copy from a book of its own: the branch's 1250 is kept as its
+// own, the return waits, named at every click, and the correction is named, not made, nor does the
+// head's stock come onto it. The branch's own books 1245 to 1247, whose head rows are other books,
+// are held and kept whatever the head's change list holds of other stores, of settled changes or of
+// its partners of those numbers. A third store's rows of the numbers, at both sites first, stay as
+// they are.
+TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadIsKeptAndNamed) {
     for (db::Connection* site : {&WQdb(), &head()}) {
         for (int id = 1245; id <= 1250; ++id)
             title(*site, kOther, id, "三店书", 3);
@@ -463,17 +568,20 @@ TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadComesDow
         const QString report = click();
         EXPECT_FALSE(report.contains("有错")) << report.toStdString();
         EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
-        EXPECT_FALSE(report.contains("1250")) << report.toStdString();
-        for (int id = 1245; id <= 1247; ++id)
+        EXPECT_EQ(report.count("注意: 书目编号1250本店已有“总店书1250”，总店的“总店书1250改”未下取"),
+                  n == 1 ? 1 : 0)
+            << report.toStdString();
+        for (int id : {1245, 1246, 1247, 1250})
             EXPECT_EQ(
                 report.count(
                     QStringLiteral("注意: 单号B%1的书目编号%2对方是另一书目，未上传").arg(id - 1200).arg(id)),
                 1)
                 << report.toStdString();
-        EXPECT_EQ(orders(WQdb(), own_), "B45/B/0 B46/B/0 B47/B/0 B50/B/1");
-        EXPECT_EQ(books(head(), kHead, 1250, 1250), "1250 总店书1250改 1=52");
-        EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250改 1=0 9=52");
-        EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1245,KEPTBOOK00009-1246,KEPTBOOK00009-1247");
+        EXPECT_EQ(orders(WQdb(), own_), "B45/B/0 B46/B/0 B47/B/0 B50/B/0");
+        EXPECT_EQ(books(head(), kHead, 1250, 1250), "1250 总店书1250改 1=50");
+        EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=50");
+        EXPECT_EQ(records("KEPT"),
+                  "KEPTBOOK00009-1245,KEPTBOOK00009-1246,KEPTBOOK00009-1247,KEPTBOOK00009-1250");
         EXPECT_EQ(books(head(), kHead, 1245, 1247),
                   "1245 总店书1245 1=50, 1246 总店书1246 1=50, 1247 总店书1247 1=50");
         for (db::Connection* site : {&WQdb(), &head()})
@@ -482,9 +590,10 @@ TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadComesDow
 }
 
 // The head's partner 1011 came down before the records; the head then moves it (a new name,
-// telephone and address). Its change comes down onto the branch's copy, nothing is named and no
-// number is kept; a third store's 1011, at both sites first, stays as it is.
-TEST_F(UnrecordedClickTest, TheHeadsChangeOfAPartnerThatCameDownBeforeTheRecordsComesDown) {
+// telephone and address). Its change cannot tell the branch's copy from a partner of its own: the
+// branch's 1011 is kept as it is, recorded and named; a third store's 1011, at both sites first,
+// stays as it is.
+TEST_F(UnrecordedClickTest, TheHeadsChangeOfAPartnerThatCameDownBeforeTheRecordsIsKeptAndNamed) {
     for (db::Connection* site : {&WQdb(), &head()})
         partner(*site, kOther, 1011, "三店客户", "0100", "三店路");
     partner(head(), kHead, 1011, "总店客户", "021-0", "文二路1号");
@@ -498,9 +607,10 @@ TEST_F(UnrecordedClickTest, TheHeadsChangeOfAPartnerThatCameDownBeforeTheRecords
     queueFor(own_, 1011, kHead.toInt(), "5");
     const QString report = click();
     EXPECT_FALSE(report.contains("有错")) << report.toStdString();
-    EXPECT_FALSE(report.contains("1011")) << report.toStdString();
-    EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户改 021-1 延安路2号");
-    EXPECT_EQ(records("KEPT"), "");
+    EXPECT_EQ(report.count("注意: 客户/供应商/会员编号1011本店已有“总店客户”，总店的“总店客户改”未下取"), 1)
+        << report.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户 021-0 文二路1号");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011");
     EXPECT_EQ(waiting(own_), "0");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(partners(*site, kOther, 1011), "三店客户 0100 三店路");
@@ -509,9 +619,9 @@ TEST_F(UnrecordedClickTest, TheHeadsChangeOfAPartnerThatCameDownBeforeTheRecords
 // No line goes up on a number the head holds no title of: the branch's own 1240 of a number the
 // head deleted, its copy 1251 of a title the head deletes and its copy 1252 of one the head merges
 // into 1250, all in the click that sends them. Each order waits and is named at every click; the
-// head gets no stock row of those numbers. The merge here moves the return of 1252 onto the copy
-// 1250, which goes up at the next click. A third store's rows of the numbers, at both sites first,
-// stay as they are.
+// head gets no stock row of those numbers. Unrecorded, the copies cannot be told from books of the
+// branch's own: the head's deletion and merge are named, not made, and the return of 1252 stays on
+// it. A third store's rows of the numbers, at both sites first, stay as they are.
 TEST_F(UnrecordedClickTest, ALineOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed) {
     for (db::Connection* site : {&WQdb(), &head()}) {
         for (int id : {1240, 1250, 1251, 1252})
@@ -547,16 +657,21 @@ TEST_F(UnrecordedClickTest, ALineOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed) 
             EXPECT_EQ(books(*site, kOther, 1240, 1252) + " | " + orders(*site, kOther), others);
     };
 
-    heldAt(click(), {{"B40", 1240}, {"S51", 1251}, {"B52", 1252}});
+    const std::string kept = "1240 分店书1240 1=5, 1250 总店书1250 1=0 9=100, 1251 总店书1251 1=0 9=50, "
+                             "1252 总店书1252 1=0 9=50";
+    const QString first2 = click();
+    heldAt(first2, {{"B40", 1240}, {"S51", 1251}, {"B52", 1252}});
+    for (const char* line : {"注意: 书目编号1251本店已有“总店书1251”，总店删除其同号书目，本店的未删除",
+                             "注意: 书目编号1252本店已有“总店书1252”，总店合并其同号书目，本店的未合并"})
+        EXPECT_EQ(first2.count(QString::fromUtf8(line)), 1) << line << "\n" << first2.toStdString();
     EXPECT_EQ(orders(WQdb(), own_), "B40/B/0 B52/B/0 S51/S/0");
-    EXPECT_EQ(books(WQdb(), own_, 1240, 1252), "1240 分店书1240 1=5, 1250 总店书1250 1=0 9=100");
+    EXPECT_EQ(books(WQdb(), own_, 1240, 1252), kept);
 
     const QString second = click();
-    heldAt(second, {{"B40", 1240}, {"S51", 1251}});
-    EXPECT_FALSE(second.contains("B52")) << second.toStdString();
-    EXPECT_EQ(orders(WQdb(), own_), "B40/B/0 B52/B/1 S51/S/0");
-    EXPECT_EQ(books(head(), kHead, 1240, 1252), "1250 总店书1250 1=102");
-    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=102");
+    heldAt(second, {{"B40", 1240}, {"S51", 1251}, {"B52", 1252}});
+    EXPECT_EQ(orders(WQdb(), own_), "B40/B/0 B52/B/0 S51/S/0");
+    EXPECT_EQ(books(head(), kHead, 1240, 1252), "1250 总店书1250 1=100");
+    EXPECT_EQ(books(WQdb(), own_, 1240, 1252), kept);
 }
 
 // The site holds the titles of two head stores, each numbering its own: the branch's 1255 came down

@@ -7,6 +7,7 @@
 #include "support/PeerSite.h"
 
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 
@@ -57,6 +58,13 @@ protected:
             .toString();
     }
     static int count(db::Connection& c, const QString& sql) { return c.scalar(sql).toInt(); }
+    // This store's titles of those numbers came down as the head's: recorded as its copies, as the
+    // download that brings a title records it.
+    void recordCopies(std::initializer_list<int> books) {
+        for (int book : books)
+            WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:b)",
+                           {{"c", QStringLiteral("COPYBOOK%1-%2").arg(kPeerStore).arg(book)}, {"b", book}});
+    }
 
     std::unique_ptr<test::PeerSite> peer_;
     QStringList report_;
@@ -213,6 +221,7 @@ TEST_F(StockExchangeTest, DownloadTakesOneWarehouseOnceAndSkipsUnknownBooks) {
     WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',2)");
     WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002',2)");
     WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values('00001',1,'甲')");
+    recordCopies({1});
     addStock(peer_->db(), kPeerStore, 1, 3, 8, "2026-12-01 10:00:00.1200");
     addStock(peer_->db(), kPeerStore, 2, 3, 9, "2026-12-01 10:00:00.1234", "0", "P'1");
     addStock(peer_->db(), kPeerStore, 3, 4, 9, "2026-12-01 10:00:00.1234"); // another warehouse
@@ -379,6 +388,7 @@ TEST_F(StockExchangeTest, AWholeStoreOrClassStockTakingLeavesTheHeadsCopyAlone) 
     for (int book : {1, 2})
         WQdb().execSql("insert into wq_bookinfo(store_no,id,name,publish) values(:s,:b,'书','社甲')",
                        {{"s", kOwn}, {"b", book}});
+    recordCopies({1, 2});
     addStock(peer_->db(), kPeerStore, 1, 3, 8, "2026-12-01 10:00:00.1000");
     addStock(peer_->db(), kPeerStore, 2, 3, 6, "2026-12-01 10:00:00.2000");
     exchange::TransStock(download(), "00002-3", "3");
@@ -456,6 +466,7 @@ TEST_F(StockExchangeTest, WhatThisStoreWritesOverTheHeadsCopyIsUndoneByTheNextDo
                        {{"s", kOwn}, {"b", book}});
         addStock(peer_->db(), kPeerStore, book, 3, 10 + book, times[book - 1]);
     }
+    recordCopies({1, 2, 3, 4, 5});
     const auto rows = [this](const QString& store) {
         return WQdb()
             .scalar("select list(book_id||'='||lib||'@'||cast(sts_time as varchar(24)),' ') from (select "
@@ -549,6 +560,7 @@ TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
         // Another store's rows of the numbers there, which the head's going leaves.
         addStock(peer_->db(), QStringLiteral("00003"), book, 3, 10, times[book - 1]);
     }
+    recordCopies({1, 2, 3});
     EXPECT_EQ(exchange::StockDownloadStart(download(), "00002-3"), QString()) << "nothing came yet";
     exchange::TransStock(download(), "00002-3", "3");
 
@@ -681,10 +693,9 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
 }
 
 // The head's title 7 here, no pass having decided whose, and the head's correction of it still
-// waiting for this store: the head's row as corrected tells nothing. Its stock comes into the copy
-// warehouse as the change pass decides the number: with all titles, at or below the counter of the
-// head's titles come down, as its copy (nothing named or recorded); with only the titles on orders,
-// kept as this store's own and named.
+// waiting for this store: the head's row as corrected is another book, so the number is decided as
+// the change pass decides it, in both download modes and whatever the counter of the head's titles
+// come down: kept as this store's own and named, and its stock does not come.
 TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsDecided) {
     peer_->db().execSql(
         "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',7,'97807','总店书7改')");
@@ -697,7 +708,7 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsD
     WQdb().execSql(
         "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
     for (const auto& [orderBooks, stock, named, records] :
-         {std::tuple{"0", "7/9=40", "", ""},
+         {std::tuple{"0", "", "注意: 书目编号7本店是另一书目，对方的库存未下取", "KEPTBOOK00002-7"},
           std::tuple{"1", "", "注意: 书目编号7本店是另一书目，对方的库存未下取", "KEPTBOOK00002-7"}}) {
         SCOPED_TRACE(orderBooks);
         WQdb().execSql("delete from wq_libup");

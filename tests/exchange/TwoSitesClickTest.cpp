@@ -192,54 +192,62 @@ TEST_F(TwoSitesClickTest, TheHeadsChangeOfItsPartnerLeavesTheBranchsOfItsNumber)
 // With default settings only the head's customers and members come down as new partners, so no
 // pass meets the head's supplier 1039 until the head changes it, while the change download takes
 // every kind. The branch's own supplier 1039 is no copy of it: the head's changes, whether the
-// counter of the head's partners come down is below the number or (once the head's customers came
-// down) above it, leave its name, telephone, address and money fields as they were, and each is
-// named. A third store's 1039, at both sites first, stays as it is.
+// counter of the head's partners come down is below the number or (the head's customers come down
+// before the change in the same click) past it, leave its name, telephone, address and money fields
+// as they were, and each is named. A third store's 1039, at both sites first, stays as it is.
 TEST_F(TwoSitesClickTest, TheHeadsChangeOfItsSupplierLeavesTheBranchsOwnSupplierWhateverTheCounter) {
-    newHead("head.fdb");
-    WQdb().execSql("delete from wq_client where id>=1000");
-    setMark(WQdb(), "CLIENT" + kHead, 1000);
     const QString supplier =
         "insert into wq_client(store_no,id,ctype,name,phone,address,money,sub_money,tot_money,trans_flag,"
         "sts_time) values(:s,1039,'P',:n,:p,:a,:m,:m,:m,'1',current_timestamp)";
-    for (db::Connection* site : {&WQdb(), &head()})
-        site->execSql(supplier,
-                      {{"s", kOther}, {"n", "三店供应商"}, {"p", "0100"}, {"a", "三店路"}, {"m", 5}});
-    head().execSql(supplier, {{"s", kHead}, {"n", "总店供应商"}, {"p", "021-0"}, {"a", "总店路"}, {"m", 70}});
-    WQdb().execSql(supplier, {{"s", own_}, {"n", "分店供应商"}, {"p", "0571-1"}, {"a", "分店路"}, {"m", 10}});
     const QString card = "select name||' '||phone||' '||address||' '||money||' '||sub_money||' '||tot_money "
                          "from wq_client where store_no=:s and id=1039";
-    const std::string others = text(WQdb(), card, {{"s", kOther}});
-    const std::string ownCard = text(WQdb(), card, {{"s", own_}});
-
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        // Before the second round the head's customers come down past the number.
-        if (round == 2)
+    for (bool past : {false, true}) {
+        SCOPED_TRACE(past ? "counter past the number" : "counter below the number");
+        newHead(past ? "head-past.fdb" : "head.fdb");
+        WQdb().execSql("delete from wq_client where id>=1000");
+        WQdb().execSql("delete from wq_maxid where ctype starting with 'KEPT' or ctype starting with 'COPY'");
+        setMark(WQdb(), "CLIENT" + kHead, 1000);
+        for (db::Connection* site : {&WQdb(), &head()})
+            site->execSql(supplier,
+                          {{"s", kOther}, {"n", "三店供应商"}, {"p", "0100"}, {"a", "三店路"}, {"m", 5}});
+        head().execSql(supplier,
+                       {{"s", kHead}, {"n", "总店供应商"}, {"p", "021-0"}, {"a", "总店路"}, {"m", 70}});
+        WQdb().execSql(supplier,
+                       {{"s", own_}, {"n", "分店供应商"}, {"p", "0571-1"}, {"a", "分店路"}, {"m", 10}});
+        if (past)
             for (int id : {1040, 1041})
                 partner(head(), kHead, id, "总店客户", "1");
-        const QString name = QStringLiteral("总店供应商改%1").arg(round);
-        head().execSql("update wq_client set name=:n,phone='021-9',address='延安路',money=99,sub_money=98,"
-                       "tot_money=97,sts_time=current_timestamp where store_no=:s and id=1039",
-                       {{"s", kHead}, {"n", name}});
-        head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
-                       "values(:s,1039,9,'5','0',current_timestamp)",
-                       {{"s", own_}});
-        const QString report = click(false);
-        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
-        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
-        EXPECT_EQ(
-            report.count("注意: 客户/供应商/会员编号1039本店已有“分店供应商”，总店的“" + name + "”未下取"), 1)
-            << report.toStdString();
-        EXPECT_EQ(text(WQdb(), card, {{"s", own_}}), ownCard);
-        EXPECT_EQ(text(WQdb(), "select count(*) from wq_maxid where ctype=:c",
-                       {{"c", "KEPTCLIENT" + kHead + "-1039"}}),
-                  "1");
-        EXPECT_EQ(text(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kHead}}),
-                  round == 1 ? "1000" : "1041");
-        EXPECT_EQ(text(head(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
-        for (db::Connection* site : {&WQdb(), &head()})
-            EXPECT_EQ(text(*site, card, {{"s", kOther}}), others);
+        const std::string others = text(WQdb(), card, {{"s", kOther}});
+        const std::string ownCard = text(WQdb(), card, {{"s", own_}});
+
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            const QString name = QStringLiteral("总店供应商改%1").arg(round);
+            head().execSql(
+                "update wq_client set name=:n,phone='021-9',address='延安路',money=99,"
+                "sub_money=98,tot_money=97,sts_time=current_timestamp where store_no=:s and id=1039",
+                {{"s", kHead}, {"n", name}});
+            head().execSql(
+                "insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
+                "values(:s,1039,9,'5','0',current_timestamp)",
+                {{"s", own_}});
+            const QString report = click(false);
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            EXPECT_EQ(report.count("注意: 客户/供应商/会员编号1039本店已有“分店供应商”，总店的“" + name +
+                                   "”未下取"),
+                      1)
+                << report.toStdString();
+            EXPECT_EQ(text(WQdb(), card, {{"s", own_}}), ownCard);
+            EXPECT_EQ(text(WQdb(), "select count(*) from wq_maxid where ctype=:c",
+                           {{"c", "KEPTCLIENT" + kHead + "-1039"}}),
+                      "1");
+            EXPECT_EQ(text(WQdb(), "select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kHead}}),
+                      past ? "1041" : "1000");
+            EXPECT_EQ(text(head(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
+            for (db::Connection* site : {&WQdb(), &head()})
+                EXPECT_EQ(text(*site, card, {{"s", kOther}}), others);
+        }
     }
 }
 

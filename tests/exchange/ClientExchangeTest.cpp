@@ -370,3 +370,36 @@ TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyTheSame
     for (db::Connection* site : {&WQdb(), &peer_->db()})
         EXPECT_EQ(text(*site, third), others);
 }
+
+// A change pass whose flags at the head were lost (a click stopped after this store's batch had
+// committed) meets its partners again: it writes no record and changes no partner that the one
+// pass did not. A third store's partner of the number, at both sites first, stays as it is.
+TEST_F(ClientExchangeTest, AChangePassMetAgainAfterItsFlagsWereLostWritesWhatOnePassWrites) {
+    for (db::Connection* site : {&WQdb(), &peer_->db()})
+        addClient(*site, QStringLiteral("00005"), 1025, "C", QStringLiteral("三店"), "1");
+    setMark(WQdb(), "CLIENT" + kCentre, 1100);
+    // The head renames its 1025 and notes something on its 1026, both as they came down here.
+    addClient(peer_->db(), kCentre, 1025, "C", QStringLiteral("新华书店改"), "1");
+    addClient(peer_->db(), kCentre, 1026, "C", QStringLiteral("人民书店"), "1");
+    peer_->db().execSql("update wq_client set remark='改' where store_no=:s and id=1026", {{"s", kCentre}});
+    addClient(WQdb(), kOwn, 1025, "C", QStringLiteral("新华书店"), "1");
+    addClient(WQdb(), kOwn, 1026, "C", QStringLiteral("人民书店"), "1");
+    queue(peer_->db(), 1025, "5", 9, "2026-12-01 10:00:00.1000");
+    queue(peer_->db(), 1026, "5", 9, "2026-12-01 10:00:00.2000");
+    const auto state = [this] {
+        return text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
+                            "'%CLIENT00009-%' order by ctype)") +
+               u'|' +
+               text(WQdb(), "select list(store_no||id||name||coalesce(remark,'')) from (select "
+                            "store_no,id,name,remark from wq_client where id in (1025,1026) order by 1,2)");
+    };
+
+    exchange::TransClient(download(), options_, kCentre, "4");
+    const QString once = state();
+    ASSERT_EQ(text(peer_->db(), "select count(*) from jx_uptbooklist where trans_flag='0'"), "0");
+    peer_->db().execSql("update jx_uptbooklist set trans_flag='0'");
+    exchange::TransClient(download(), options_, kCentre, "4");
+    EXPECT_EQ(state(), once);
+    EXPECT_EQ(once, "COPYCLIENT00009-1026,KEPTCLIENT00009-1025|000011025新华书店,000011026人民书店改,"
+                    "000051025三店");
+}

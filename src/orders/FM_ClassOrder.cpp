@@ -19,6 +19,7 @@
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
+#include "ui/ScannerKeys.h"
 #include "ui/WaitCursor.h"
 
 #include <QButtonGroup>
@@ -59,7 +60,9 @@ const QStringList kCaptions{QStringLiteral("单位名称"), QStringLiteral("出�
                             QStringLiteral("课别")};
 
 // The grid of the lines: colours by match, and the columns the operator may not type in. A line's
-// price follows the order lines' one rule; a line that holds a book keeps that book's ISBN.
+// price follows the order lines' one rule; a line that holds a book keeps that book's ISBN, and the
+// ISBN cell of a line without one (red) takes the code typed into it as that line's ISBN, for the
+// data processing to match later.
 class ClassOrderModel : public SellLinesModel {
 public:
     using SellLinesModel::SellLinesModel;
@@ -69,22 +72,29 @@ public:
             if (c.isValid())
                 return c;
         }
+        if (role == ui::CellTakesCodeRole)
+            return fieldNameAt(index) == u"ISBN" && !holdsBook(index.row());
         return SellLinesModel::data(index, role);
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = SellLinesModel::flags(index);
-        const int field = fieldOfColumn(index.column());
-        if (field >= 0) {
-            static const QStringList fixed{QStringLiteral("STS_TIME"), QStringLiteral("ORDER_NO"),
-                                           QStringLiteral("SEQ_NO"), QStringLiteral("MONEY_M"),
-                                           QStringLiteral("MONEY_S")};
-            const QString name = dataset()->fieldName(field).toUpper();
-            const int book = dataset()->fieldIndex(QStringLiteral("book_id"));
-            const bool holdsBook = book >= 0 && dataset()->valueAt(index.row(), book).toInt() != 0;
-            if (fixed.contains(name) || (name == u"ISBN" && holdsBook))
-                f &= ~Qt::ItemIsEditable;
-        }
+        static const QStringList fixed{QStringLiteral("STS_TIME"), QStringLiteral("ORDER_NO"),
+                                       QStringLiteral("SEQ_NO"), QStringLiteral("MONEY_M"),
+                                       QStringLiteral("MONEY_S")};
+        const QString name = fieldNameAt(index);
+        if (fixed.contains(name) || (name == u"ISBN" && holdsBook(index.row())))
+            f &= ~Qt::ItemIsEditable;
         return f;
+    }
+
+private:
+    QString fieldNameAt(const QModelIndex& index) const {
+        const int field = index.isValid() ? fieldOfColumn(index.column()) : -1;
+        return field >= 0 ? dataset()->fieldName(field).toUpper() : QString();
+    }
+    bool holdsBook(int row) const {
+        const int book = dataset()->fieldIndex(QStringLiteral("book_id"));
+        return book >= 0 && dataset()->valueAt(row, book).toInt() != 0;
     }
 };
 

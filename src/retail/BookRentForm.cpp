@@ -305,6 +305,9 @@ void TBookRentForm::buildUi() {
     Lbl_LoanCount = new QLabel(QStringLiteral("共 0 册"), gbLoans);
     Lbl_LoanCount->setObjectName(QStringLiteral("Lbl_LoanCount"));
     ll->addWidget(Lbl_LoanCount);
+    // The count reads the list it counts, whoever fills or empties it (a lookup, a save, a new order).
+    connect(loansModel_, &QAbstractItemModel::modelReset, Lbl_LoanCount,
+            [this] { Lbl_LoanCount->setText(QStringLiteral("共 %1 册").arg(loansModel_->rowCount())); });
     grids->addWidget(gbLoans, 2);
     root->addLayout(grids, 1);
 
@@ -489,7 +492,6 @@ void TBookRentForm::reloadOpenLoans() {
         sum_M_Rent += l.money_m;
     UpdateTotals();
     loansModel_->reset();
-    Lbl_LoanCount->setText(QStringLiteral("共 %1 册").arg(NoBackBooks.size()));
     if (!NoBackBooks.empty())
         DBGrid2View->selectRow(0);
 }

@@ -20,6 +20,7 @@
 #include "ui/GridLayouts.h"
 #include "ui/ListParts.h"
 #include "ui/Prompts.h"
+#include "ui/ScannerKeys.h"
 #include "ui/TotalsDisplay.h"
 
 #include <QApplication>
@@ -226,6 +227,13 @@ QWidget* TLibQueryForm::buildBookPage() {
     ui::AddField(g, QStringLiteral("书名简拼"), ui::NewEdit(page, Et_Name_Jp, "Et_Name_Jp"), r, 4);
     ui::AddField(g, QStringLiteral("ISBN号"), ui::NewEdit(page, ISBNFind, "ISBNFind"), r, 6);
     ui::SetScannerBox(this, ISBNFind);
+    // Enter in ISBN号 only moves on: a code scanned into the list (or into a question) is searched for
+    // as though typed there and 查询 pressed, and the keyboard stays where it was.
+    ui::LookUpCodesWith(ISBNFind, [this](const QString& code) {
+        ISBNFind->setText(code);
+        core::ConvertIssnSearchBox(ISBNFind);
+        BitBtn2->click();
+    });
     ++r;
     ui::AddField(g, QStringLiteral("自编号"), ui::NewEdit(page, Et_SelfNo, "Et_SelfNo"), r, 0);
     ui::AddField(g, QStringLiteral("出版社"), ui::NewCombo(page, PublishFind, "PublishFind", true), r, 2);

@@ -1,4 +1,5 @@
 #include "ui/CodeBox.h"
+#include "ui/ScannerKeys.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -14,11 +15,11 @@ bool LookUpCodeBox(QLineEdit* box, CodeBoxLookup& lookup, const std::function<bo
         taken = find(lookup.code);
     } catch (...) {
         if (box->text().isEmpty())
-            box->setText(lookup.code);
+            GiveCodeBack(box, lookup.code);
         throw;
     }
     if (!taken && box->text().isEmpty())
-        box->setText(lookup.code);
+        GiveCodeBack(box, lookup.code);
     return taken;
 }
 

@@ -10,9 +10,9 @@ namespace ui {
 // The lookup of a code box (the box a scanner types into), the one way every window runs it. The
 // box is emptied first, so a code scanned while the lookup's pick list or one of its questions is
 // open waits there for a lookup of its own instead of being glued to this one; when `find` takes no
-// book (returns false) or fails, the code comes back into the still empty box for correcting. While
-// it runs, a code the lookup converts (a periodical's barcode shown as its ISSN) belongs in `code`,
-// not in the box.
+// book (returns false) or fails, the code comes back into the still empty box for correcting
+// (GiveCodeBack). While it runs, a code the lookup converts (a periodical's barcode shown as its ISSN)
+// belongs in `code`, not in the box.
 struct CodeBoxLookup {
     bool running = false;
     QString code;

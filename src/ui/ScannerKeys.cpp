@@ -17,6 +17,22 @@ namespace {
 
 // Names, on a window a scanner types into, the box its codes go to.
 const char* const kScannerBox = "ui_scannerBox";
+// On a code box: the code a lookup gave back into it (GiveCodeBack).
+const char* const kGivenBack = "ui_givenBack";
+
+// How a box whose Enter looks nothing up has its waiting codes looked up (LookUpCodesWith).
+class CodeLookup : public QObject {
+public:
+    CodeLookup(QLineEdit* box, std::function<void(const QString&)> lookUp)
+        : QObject(box), lookUp(std::move(lookUp)) {}
+    static CodeLookup* of(const QLineEdit* box) {
+        for (QObject* child : box->children())
+            if (auto* lookup = dynamic_cast<CodeLookup*>(child))
+                return lookup;
+        return nullptr;
+    }
+    const std::function<void(const QString&)> lookUp;
+};
 
 int loopLevel() {
     return QThread::currentThread()->loopLevel();
@@ -72,13 +88,19 @@ private:
         } andThen{*this};
         const QScopedValueRollback busy(lookingUp_, true);
         QLineEdit* box = next.box.data();
-        // What the clerk had begun to type there comes back once the code is taken.
-        const QString begun = box->text();
+        if (const CodeLookup* own = CodeLookup::of(box)) {
+            own->lookUp(next.code);
+            return;
+        }
+        // What the clerk had begun to type there comes back once the code is taken; a code a lookup
+        // gave back there does not: the code taken now replaced it.
+        const QString held = box->text();
+        const bool begun = held != box->property(kGivenBack).toString();
         box->setText(next.code);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(box, &enter);
-        if (next.box && next.box->text().isEmpty())
-            next.box->setText(begun);
+        if (begun && next.box && next.box->text().isEmpty())
+            next.box->setText(held);
     }
 
     static constexpr int kRetryMs = 20;
@@ -133,10 +155,10 @@ protected:
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const QString code = std::exchange(typed_, QString());
-            if (!plain || !IsScannedCode(code))
+            const QModelIndex at = view->currentIndex();
+            if (!plain || !IsScannedCode(code) || at.data(CellTakesCodeRole).toBool())
                 return false;
             // The cell keeps what it held: its editor closes without writing.
-            const QModelIndex at = view->currentIndex();
             if (QWidget* editor = at.isValid() ? view->indexWidget(at) : nullptr)
                 emit view->itemDelegateForIndex(at)->closeEditor(editor, QAbstractItemDelegate::NoHint);
             LookUpWhenFree(box, code);
@@ -200,6 +222,16 @@ void NameScannerBox(QWidget* window, QLineEdit* box) {
 void LookUpWhenFree(QLineEdit* box, const QString& code) {
     if (box && !code.isEmpty())
         WaitingCodes::instance().add(box, code);
+}
+
+void GiveCodeBack(QLineEdit* box, const QString& code) {
+    box->setText(code);
+    box->setProperty(kGivenBack, code);
+}
+
+void LookUpCodesWith(QLineEdit* box, std::function<void(const QString&)> lookUp) {
+    delete CodeLookup::of(box);
+    new CodeLookup(box, std::move(lookUp));
 }
 
 void WatchScannerGrids() {

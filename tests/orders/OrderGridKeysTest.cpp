@@ -335,6 +335,49 @@ TEST_F(OrderGridKeysTest, ALineThatHoldsABookKeepsItsIsbnInTheTemporaryOrders) {
     EXPECT_EQ(isbn(1).trimmed(), QStringLiteral("abc"));
 }
 
+// 临时单据处理: a code typed into the ISBN cell of a line without a book (red) and ended by Enter is that
+// line's ISBN, its copies kept, no line added and nothing said, whether the library has the book or
+// not; typed into another cell of the red line, it is the next line and the red line keeps its ISBN.
+TEST_F(OrderGridKeysTest, ACodeTypedIntoARedLinesIsbnIsThatLinesIsbn) {
+    const struct {
+        const char* cell;
+        const char* typed;
+        const char* isbn; // the red line's ISBN after
+        const char* next; // the line the code added, if any
+    } cases[] = {{"isbn", "9787000000002", "9787000000002", nullptr},
+                 {"isbn", "9787999999999", "9787999999999", nullptr},
+                 {"isbn", "754420559X", "754420559X", nullptr},
+                 {"book_num", "9787000000003", "", "3:9787000000003"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " " + c.typed);
+        OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        db::Dataset& lines = *w.model->dataset();
+        lines.append();
+        lines.setValue(QStringLiteral("book_id"), 0);
+        lines.setValue(QStringLiteral("book_name"), QStringLiteral("未建资料的书"));
+        lines.setValue(QStringLiteral("book_num"), 5);
+        lines.post();
+        QStringList expected{"1:9787000000001", QStringLiteral("0:") + QLatin1String(c.isbn)};
+        if (c.next)
+            expected << QLatin1String(c.next);
+        w.grid->setFocus();
+        w.grid->setCurrentIndex(w.model->index(1, w.column(c.cell)));
+        test::TypeAndEnter(c.typed);
+        if (c.next) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.lines().size() == 3; })) << "the code was lost";
+        } else {
+            QCoreApplication::processEvents(); // a lookup the Enter queued would come now
+        }
+        EXPECT_EQ(w.lines(), expected);
+        EXPECT_EQ(lines.valueAt(1, lines.fieldIndex(QStringLiteral("book_num"))).toInt(), 5);
+        EXPECT_EQ(w.codeBox->text(), QString());
+        EXPECT_EQ(prompts->texts(), QStringList());
+    }
+}
+
 // A figure past the copies a line takes, and no code, typed into 数量 is refused in every grid that
 // has one, as 单价 is, naming the column and all the digits typed (not the nine a 32-bit editor
 // keeps), and the line and the order's totals keep what they held. In the 批销单, whose 跳转 is

@@ -112,6 +112,9 @@ public:
     }
     Scene sales() { return orderWindow(new orders::TBookSellForm(QStringLiteral("S")), "1001", "wq_sell"); }
     Scene purchase() { return orderWindow(new orders::TBookInForm(QStringLiteral("I")), "7", "wq_loading"); }
+    Scene supplierOrder() {
+        return orderWindow(new orders::TBookInForm(QStringLiteral("X")), "7", "wq_loading");
+    }
     Scene temporaryOrders() {
         auto* f = new orders::TFM_ClassOrder;
         Scene s;
@@ -520,5 +523,61 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAHandOverFromTheTradingHis
         EXPECT_TRUE(QTest::qWaitFor([&] { return history.isNull(); })) << "the history outlived its window";
         if (history)
             delete history.data();
+    }
+}
+
+// A title already among the lines, scanned again and declined at 已选择了此种书目，再选吗？, while the
+// codes scanned into that question wait: each waiting code is looked up in turn, a declined one too,
+// and once a later code is a line the box is empty for the next scan, in every window that asks it.
+// Declined with nothing scanned after it, the code is left in the box as the window leaves it (the
+// purchase side gives it back for correcting).
+TEST_F(ScanIntoQuestionsTest, ACodeDeclinedAtTheSameTitleQuestionStaysOutOfTheBoxOnceTheNextIsALine) {
+    using F = ScanIntoQuestionsTest;
+    const struct {
+        Scene (F::*make)();
+        bool givesBack; // a declined code comes back into the box
+    } cases[] = {{&F::purchase, true},
+                 {&F::supplierOrder, true},
+                 {&F::sales, false},
+                 {&F::temporaryOrders, false},
+                 {&F::till, false}};
+    const QString again = QStringLiteral("已选择了此种书目，再选吗？");
+    for (const auto& c : cases) {
+        Scene s = (this->*c.make)();
+        SCOPED_TRACE(s.window->windowTitle().toStdString());
+        if (HasFatalFailure())
+            return;
+        test::TypeAndEnter("9787000000002");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.lines() == 2; }));
+        QStringList asked;
+        {
+            ProgramBoxes boxes;
+            test::ModalBoxes answer({[](QMessageBox&) {
+                                         test::PressKeys("9787000000002");
+                                         test::PressKey(Qt::Key_Return);
+                                         test::PressKeys("9787000000003");
+                                         test::PressKey(Qt::Key_Return);
+                                         test::PressKey(Qt::Key_N);
+                                     },
+                                     [](QMessageBox&) { test::PressKey(Qt::Key_N); }});
+            s.codeBox->setFocus();
+            test::TypeAndEnter("9787000000001");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == 3; })) << "the scan was lost";
+            asked = answer.texts();
+        }
+        EXPECT_EQ(asked, (QStringList{again, again}));
+        EXPECT_EQ(s.books(), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(s.codeBox->text(), QString()) << "a declined code came back";
+
+        {
+            ProgramBoxes boxes;
+            test::ModalBoxes answer({[](QMessageBox&) { test::PressKey(Qt::Key_N); }});
+            s.codeBox->setFocus();
+            test::TypeAndEnter("9787000000001");
+            asked = answer.texts();
+        }
+        EXPECT_EQ(asked, QStringList{again});
+        EXPECT_EQ(s.lines(), 3);
+        EXPECT_EQ(s.codeBox->text(), c.givesBack ? QStringLiteral("9787000000001") : QString());
     }
 }

@@ -707,6 +707,34 @@ TEST_F(BookRentFormTest, TheChangeIsReckonedOnEverySavePath) {
     }
 }
 
+// A save empties the counter, and what it reads is the emptied state: no loans listed for the member
+// who is gone and their count 共 0 册, no lines and no totals.
+TEST_F(BookRentFormTest, ASavedRentalLeavesTheCounterReadingEmpty) {
+    addLoan("R1", 1, 1, 3);
+    addLoan("R1", 2, 3, 3);
+    TBookRentForm f;
+    test::ShowActive(&f);
+    ASSERT_TRUE(test::HasKeyboardSoon(&f));
+    f.Et_MemberNo->setFocus();
+    test::TypeAndEnter("M070");
+    ASSERT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 2 册"));
+    test::TypeAndEnter("9787111111111"); // one loan back, 1.50
+    ASSERT_EQ(f.Lines.size(), 1u);
+    f.Et_Cash->setFocus();
+    test::PressKeys("5");
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    test::PressKey(Qt::Key_Return);
+    ASSERT_EQ(value("select sts from wq_sellmemo where order_no='R1' and seq_no=1").toString(),
+              QStringLiteral("7"));
+    EXPECT_EQ(f.DBGrid2View->model()->rowCount(), 0);
+    EXPECT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 0 册"));
+    EXPECT_EQ(f.DBGrid1View->model()->rowCount(), 0);
+    EXPECT_EQ(f.ST_RecNum->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.ST_BookNum->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.ST_MoneyS->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(f.ST_MoneyM->text(), QStringLiteral("0.00"));
+}
+
 // After a saved rental the counter starts afresh: the same member typed again and left with Alt+K is
 // looked up, and the amount then typed tops that member up.
 TEST_F(BookRentFormTest, TheMemberOfTheLastRentalTypedAgainIsLookedUp) {

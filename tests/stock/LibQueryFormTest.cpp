@@ -4,6 +4,7 @@
 #include "orders/BookInForm.h"
 #include "stock/StockFixture.h"
 #include "support/TotalsWait.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,6 +161,32 @@ TEST_F(LibQueryFormTest, PickedRowsReachTheOpenerWithItsHandOver) {
     f->AddToParent();
     f->Btn_SelAllClick();
     EXPECT_TRUE(prompts->shown().empty());
+}
+
+// A code scanned into the list is searched for at once, as though typed into ISBN号 and 查询 pressed,
+// in the stock query and in it opened as 选书: the list shows that book, the next scan the next one,
+// the keyboard stays in the list, and the scanner's Enter hands nothing over.
+TEST_F(LibQueryFormTest, ACodeScannedIntoTheListIsSearchedFor) {
+    for (const bool picker : {false, true}) {
+        SCOPED_TRACE(picker ? "选书" : "库存查询");
+        RecordingReceiver receiver(core::BookReceiverKind::PurchaseOrder);
+        auto f = form();
+        if (picker)
+            f->SetParentReceiver(&receiver);
+        test::ShowActive(f.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(f.get()));
+        f->DBGrid1()->setFocus();
+        for (const auto& [code, rows] :
+             {std::pair{"9787000000001", "1/1"}, std::pair{"9787000000002", "2/1"}}) {
+            test::TypeAndEnter(code);
+            EXPECT_TRUE(QTest::qWaitFor([&, rows = rows] { return ids(*f) == QLatin1String(rows); }))
+                << "listed: " << ids(*f).toStdString();
+            EXPECT_EQ(f->ISBNFind->text(), QLatin1String(code));
+            EXPECT_TRUE(f->DBGrid1()->hasFocus()) << "the keyboard left the list";
+        }
+        EXPECT_TRUE(receiver.ids.empty());
+        EXPECT_TRUE(prompts->shown().empty());
+    }
 }
 
 TEST_F(LibQueryFormTest, SelectAllReadsTheWholeListAndAsksAbove300) {

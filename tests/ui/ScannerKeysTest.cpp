@@ -134,3 +134,66 @@ TEST(ScannerGrid, ACodeTypedIntoTheGridIsTheNextLookupNeverACellsValue) {
     EXPECT_TRUE(enterReachedTheList);
     EXPECT_EQ(w.lookedUp, QStringList());
 }
+
+// A cell whose model says it takes codes (CellTakesCodeRole) keeps a code typed into it as its value,
+// and nothing is looked up; in the line below, whose cell says nothing, the code is the next lookup.
+TEST(ScannerGrid, ACellThatTakesCodesKeepsTheCodeTypedIntoIt) {
+    Window w(true);
+    w.model.item(0, 0)->setData(true, ui::CellTakesCodeRole);
+    test::ShowActive(&w.window);
+    ASSERT_TRUE(test::HasKeyboardSoon(&w.window));
+    w.grid->setFocus();
+    w.grid->setCurrentIndex(w.model.index(0, 0));
+    test::TypeAndEnter("9787000000002");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.cell(0), QStringLiteral("9787000000002"));
+    EXPECT_EQ(w.lookedUp, QStringList());
+    w.grid->setCurrentIndex(w.model.index(1, 0));
+    test::TypeAndEnter("9787000000003");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.lookedUp.isEmpty(); })) << "the code was lost";
+    EXPECT_EQ(w.lookedUp, QStringList{QStringLiteral("9787000000003")});
+    EXPECT_EQ(w.model.item(1, 0)->text(), QStringLiteral("2"));
+}
+
+// A code waiting for the box is looked up there once it is free; once it is taken, what the clerk had
+// begun to type in the box comes back, a code a lookup gave back there (declined, not found) does not.
+TEST(ScannerGrid, AWaitingCodeTakenLeavesWhatWasBegunNotWhatWasGivenBack) {
+    const struct {
+        const char* held;
+        bool givenBack;
+        const char* after;
+    } cases[] = {
+        {"97870", false, "97870"}, {"9787000000001", true, ""}, {"9787000000001", false, "9787000000001"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + (c.givenBack ? " given back" : " typed"));
+        Window w(true);
+        test::ShowActive(&w.window);
+        ASSERT_TRUE(test::HasKeyboardSoon(&w.window));
+        if (c.givenBack)
+            ui::GiveCodeBack(w.codeBox, QLatin1String(c.held));
+        else
+            w.codeBox->setText(QLatin1String(c.held));
+        ui::LookUpWhenFree(w.codeBox, QStringLiteral("9787000000002"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.lookedUp.isEmpty(); })) << "the code was lost";
+        EXPECT_EQ(w.lookedUp, QStringList{QStringLiteral("9787000000002")});
+        EXPECT_EQ(w.codeBox->text(), QLatin1String(c.after));
+    }
+}
+
+// A box whose Enter looks nothing up names its own lookup: a code typed into the grid is handed to it
+// as scanned, the box's Enter is not pressed, and the keyboard stays in the grid.
+TEST(ScannerGrid, ABoxWithItsOwnLookupIsHandedTheCode) {
+    Window w(true);
+    QStringList handed;
+    ui::LookUpCodesWith(w.codeBox, [&](const QString& code) { handed << code; });
+    test::ShowActive(&w.window);
+    ASSERT_TRUE(test::HasKeyboardSoon(&w.window));
+    w.grid->setFocus();
+    w.grid->setCurrentIndex(w.model.index(0, 0));
+    test::TypeAndEnter("9787000000002");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); })) << "the code was lost";
+    EXPECT_EQ(handed, QStringList{QStringLiteral("9787000000002")});
+    EXPECT_EQ(w.lookedUp, QStringList());
+    EXPECT_EQ(w.cell(0), QStringLiteral("3"));
+    EXPECT_TRUE(w.grid->hasFocus());
+}

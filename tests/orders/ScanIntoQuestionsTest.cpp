@@ -511,6 +511,51 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineWarningIsTheNextLine) {
     }
 }
 
+// A line refused as it is stored (a discount above 1) is no line to add the next one to: a code
+// scanned into the refusal neither closes it nor is lost, and once it is clicked away the code is
+// looked up, refused with the line again, and waits in 书号 for the line to be mended.
+TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalWaitsInTheCodeBox) {
+    using F = ScanIntoQuestionsTest;
+    const struct {
+        Scene (F::*make)();
+        const char* refusal;
+    } cases[] = {{&F::sales, "折扣必须在0到1之间"}, {&F::purchase, "折扣不能大于1"}};
+    for (const auto& c : cases) {
+        Scene s = (this->*c.make)();
+        SCOPED_TRACE(s.window->windowTitle().toStdString());
+        if (HasFatalFailure())
+            return;
+        auto* model = qobject_cast<db::DatasetModel*>(s.grid->model());
+        ASSERT_NE(model, nullptr);
+        s.grid->setFocus();
+        s.grid->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("discount"))));
+        test::PressKeys("1.5");
+        bool openAfterEnter = false;
+        QStringList asked;
+        {
+            ProgramBoxes boxes;
+            test::ModalBoxes answer({[&](QMessageBox& box) {
+                                         test::PressKeys("9787000000002");
+                                         test::PressKey(Qt::Key_Return);
+                                         openAfterEnter = box.isVisible();
+                                         test::PressKey(Qt::Key_Y);
+                                     },
+                                     [](QMessageBox&) { test::PressKey(Qt::Key_Y); },
+                                     [](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
+            test::PressKey(Qt::Key_Return); // the figure's Enter
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.codeBox->text() == u"9787000000002"; }))
+                << "the scan was lost";
+            asked = answer.texts();
+        }
+        // Told at the figure's Enter and again at the lookup (as an Enter in 书号 would be).
+        EXPECT_GE(asked.size(), 2);
+        EXPECT_EQ(asked, QStringList(asked.size(), QString::fromUtf8(c.refusal)))
+            << asked.join(u'|').toStdString();
+        EXPECT_TRUE(openAfterEnter) << "the scanner's Enter closed it";
+        EXPECT_EQ(s.books(), std::vector<int>{1});
+    }
+}
+
 // A book handed over from the trading history that a window opened is that window's work: the
 // question it raises there (the book is listed already) is guarded by the window's code box while the
 // keyboard is in the history, so a scan neither answers it nor lists the book twice, and the code

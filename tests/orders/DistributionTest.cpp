@@ -778,6 +778,11 @@ TEST_F(DistributionTest, ACustomerOrderLineIsLoweredByNoMoreThanItOwes) {
 // Generation never serves a line or lowers a purchase-order line of another title than the allotted
 // line's, whatever the lines handed to it say (as read before, or owing nothing): it is refused whole.
 TEST_F(DistributionTest, GenerationServesNoOrderLineOfAnotherTitle) {
+    // The branch store's customer-order line of the same number, of 红楼梦, written first.
+    db().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,book_num,"
+        "discount,client_id,ctype,sts,sts_time) values('B1','Y3',1,101,'9787000000001','红楼梦','人民',"
+        "50,2,0.9,12,'Y','0',current_timestamp)");
     addOtherBook();
     DistLine line;
     line.clientId = 12;
@@ -831,6 +836,7 @@ TEST_F(DistributionTest, GenerationServesNoOrderLineOfAnotherTitle) {
         }
         EXPECT_EQ(yOutstanding("Y3"), 2);
         EXPECT_EQ(yOutstanding("Y2"), 2);
+        EXPECT_EQ(count("select book_num from wq_sellmemo where store_no='B1' and order_no='Y3'"), 2);
         EXPECT_EQ(value("select book_num from wq_loadmemo where store_no=:s and order_no='X2'").toInt(), 10);
         EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='D'", {{"s", store_}}),
                   0);

@@ -253,14 +253,14 @@ void TBookInForm::beforeLinePost() {
         const QVariant v = TQ_BookInInfo.value(QLatin1String(f));
         if (!v.isNull() && v.toDouble() > 1.0) {
             Ib_PostError = true;
-            ui::ShowMessage(QStringLiteral("折扣不能大于1"));
+            ui::ShowLineMessage(QStringLiteral("折扣不能大于1"));
             throw db::Abort();
         }
     }
     const QString error = CheckPurchaseLine(TQ_BookInInfo);
     if (!error.isEmpty()) {
         Ib_PostError = true;
-        ui::ShowMessage(error);
+        ui::ShowLineMessage(error);
         throw db::Abort();
     }
 }
@@ -283,7 +283,7 @@ void TBookInForm::QuantityColumnLeft(const QString& field) {
     if (qty <= 0)
         return;
     if (Is_OpType == u"insert" && WarehouseFigure(ST_LIB->text()) < qty)
-        ui::ShowMessage(QStringLiteral("注意!此书库存不够"));
+        ui::ShowLineMessage(QStringLiteral("注意!此书库存不够"));
     if (Ii_ClientID <= 0)
         return;
     db::Query q = core::MainDb().exec(
@@ -297,7 +297,7 @@ void TBookInForm::QuantityColumnLeft(const QString& field) {
     while (q.next())
         (q.value(0).toString().trimmed() == u"I" ? in : back) = q.value(1).toInt();
     if (in - back < qty)
-        ui::ShowMessage(
+        ui::ShowLineMessage(
             QStringLiteral("注意！退货数量不准确。进：%1  退：%2  余：%3").arg(in).arg(back).arg(in - back));
 }
 
@@ -312,8 +312,7 @@ void TBookInForm::GridEnter() {
     const core::RunState& g = core::G();
     auto toCode = [this] { CT_ISBN->setFocus(); };
     if (field == u"book_num" || field == u"tempnumber") {
-        QuantityColumnLeft(field);
-        SelectColumn(QStringLiteral("discount"));
+        SelectColumn(QStringLiteral("discount")); // leaving the column warns (QuantityColumnLeft), once
     } else if (field == u"price") {
         SelectColumn(Converting() ? QStringLiteral("tempnumber") : QStringLiteral("book_num"));
     } else if (field == u"discount") {

@@ -220,7 +220,7 @@ void TBookSellForm::lineFieldChanged(int field) {
     } else if (name == u"price" || name == u"discount") {
         if (name == u"discount" && !batchRunning_ && Settings.SellQryInDisc != u"0" && !l.isNull(name) &&
             l.asFloat(QStringLiteral("discount")) <= l.asFloat(QStringLiteral("in_discount")))
-            ui::ShowMessage(QStringLiteral("注意!批销折扣小于等于进货折扣"));
+            ui::ShowLineMessage(QStringLiteral("注意!批销折扣小于等于进货折扣"));
         SetLineAmounts(l, workingQty);
         l.setValue(QStringLiteral("discount_price"),
                    l.asFloat(QStringLiteral("price")) * l.asFloat(QStringLiteral("discount")));
@@ -242,7 +242,7 @@ void TBookSellForm::beforeLinePost() {
     db::Dataset& l = TQ_BookSInfo;
     auto refuse = [this](const QString& text) {
         Ib_PostError = true;
-        ui::ShowMessage(text);
+        ui::ShowLineMessage(text);
         throw db::Abort();
     };
     if (l.isNull(QStringLiteral("book_num")))
@@ -297,15 +297,15 @@ void TBookSellForm::QuantityColumnLeft(const QString& field) {
         if ((field == u"tempnumber" && converting && stock < value) ||
             (field == u"book_num" && Is_OpType == u"insert" &&
              l.asInteger(QStringLiteral("tempnumber")) == 0 && stock < value))
-            ui::ShowMessage(QStringLiteral("注意!此书库存不够"));
+            ui::ShowLineMessage(QStringLiteral("注意!此书库存不够"));
     } else if (Is_Ctype == u"C" && Ii_ClientID > 0 && field == u"book_num") {
         const SoldReturned sr = FindSoldReturned(Is_StoreNo, l.asInteger(QStringLiteral("book_id")),
                                                  Ii_ClientID, Settings.QryBackLastNum != u"0");
         if (sr.sold - sr.returned < value)
-            ui::ShowMessage(QStringLiteral("注意！退货数量不准确。售：%1  退：%2  余：%3")
-                                .arg(sr.sold)
-                                .arg(sr.returned)
-                                .arg(sr.sold - sr.returned));
+            ui::ShowLineMessage(QStringLiteral("注意！退货数量不准确。售：%1  退：%2  余：%3")
+                                    .arg(sr.sold)
+                                    .arg(sr.returned)
+                                    .arg(sr.sold - sr.returned));
     }
 }
 

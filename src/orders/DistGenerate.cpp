@@ -116,37 +116,54 @@ void DistGenerate::effects(db::Connection& c) {
     const QString& store = in_.storeNo;
     const bool wholesale = in_.kind == u"S";
 
-    // Customer-order lines served: what each line gets in all, never more than it still owes.
-    QMap<LineKey, std::pair<int, int>> served; // -> (distributed, outstanding as read)
-    QMap<LineKey, QString> servedName;
+    // Customer-order lines served: what each line gets in all, never more than it still owes, and
+    // only of the book it orders.
+    struct Served {
+        int distributed = 0;
+        int outstanding = 0; // as read
+        QString bookName;
+    };
+    QMap<std::tuple<QString, QString, int, int>, Served> served; // (store, order, seq, book) ->
     for (const DistLine& l : in_.lines) {
         if (l.bookId == 0 || l.sourceOrderNo.isEmpty())
             continue;
-        const LineKey k{l.sourceStoreNo, l.sourceOrderNo, l.sourceSeqNo};
-        auto& s = served[k];
-        s.first += l.bookNum;
-        s.second = l.sourceOutstanding;
-        servedName.insert(k, l.bookName);
+        Served& s = served[{l.sourceStoreNo, l.sourceOrderNo, l.sourceSeqNo, l.bookId}];
+        s.distributed += l.bookNum;
+        s.outstanding = l.sourceOutstanding;
+        s.bookName = l.bookName;
     }
     if (!served.isEmpty()) {
         core::PreparedSql lower(
             c, QStringLiteral("update wq_sellmemo set book_num=book_num-:qty,trans_time=") +
                    core::sql::ServerClock() +
                    QStringLiteral(" where store_no=:store_no and order_no=:order_no and seq_no=:seq_no and "
-                                  "ctype='Y' and book_num>=:qty"));
+                                  "ctype='Y' and book_id=:book_id and book_num>=:qty"));
+        core::PreparedSql bookOf(
+            c, QStringLiteral("select book_id from wq_sellmemo where store_no=:store_no and "
+                              "order_no=:order_no and seq_no=:seq_no and ctype='Y'"));
         core::PreparedSql stamp(c, QStringLiteral("update wq_sell set sts_time=") + core::sql::ServerClock() +
                                        QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
         QList<std::pair<QString, QString>> orders;
         for (auto it = served.cbegin(); it != served.cend(); ++it) {
-            const auto& [s, o, seq] = it.key();
-            const int taken = std::min(it.value().first, it.value().second);
-            if (taken > 0 && lower.execRows({{QStringLiteral("qty"), taken},
-                                             {QStringLiteral("store_no"), s},
-                                             {QStringLiteral("order_no"), o},
-                                             {QStringLiteral("seq_no"), seq}}) != 1)
-                throw db::DbError(
-                    QStringLiteral("收订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
-                        .arg(o, servedName.value(it.key())));
+            const auto& [s, o, seq, book] = it.key();
+            const QVariantMap line{{QStringLiteral("store_no"), s},
+                                   {QStringLiteral("order_no"), o},
+                                   {QStringLiteral("seq_no"), seq}};
+            const int taken = std::min(it->distributed, it->outstanding);
+            QVariantMap lowering = line;
+            lowering.insert(QStringLiteral("qty"), taken);
+            lowering.insert(QStringLiteral("book_id"), book);
+            if (taken <= 0 || lower.execRows(lowering) != 1) {
+                if (db::Query q = bookOf.exec(line); q.next() && q.value(0).toInt() != book)
+                    throw db::DbError(QStringLiteral("收订单 %1 第 %2 条不是《%3》的收订，不能分给它。")
+                                          .arg(o)
+                                          .arg(seq)
+                                          .arg(it->bookName));
+                if (taken > 0)
+                    throw db::DbError(
+                        QStringLiteral("收订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
+                            .arg(o, it->bookName));
+            }
             if (!orders.contains(std::pair{s, o}))
                 orders << std::pair{s, o};
         }
@@ -188,7 +205,7 @@ void DistGenerate::effects(db::Connection& c) {
         core::PreparedSql lower(
             c, QStringLiteral("update wq_loadmemo set book_num=book_num-:qty,book_name=:book_name,isbn=:isbn,"
                               "price=:price,publish=:publish where store_no=:store_no and order_no=:order_no "
-                              "and seq_no=:seq_no and book_num>=:qty"));
+                              "and seq_no=:seq_no and book_id=:book_id and book_num>=:qty"));
         core::PreparedSql stamp(c, QStringLiteral("update wq_loading set sts_time=") +
                                        core::sql::ServerClock() +
                                        QStringLiteral(" where store_no=:store_no and order_no=:order_no"));
@@ -204,7 +221,8 @@ void DistGenerate::effects(db::Connection& c) {
                                 {QStringLiteral("publish"), r.publish},
                                 {QStringLiteral("store_no"), r.storeNo},
                                 {QStringLiteral("order_no"), r.orderNo},
-                                {QStringLiteral("seq_no"), r.seqNo}}) != 1)
+                                {QStringLiteral("seq_no"), r.seqNo},
+                                {QStringLiteral("book_id"), r.bookId}}) != 1)
                 throw db::DbError(
                     QStringLiteral("报订单 %1 的《%2》已被其他窗口或工作站改过，请重新检索后再分发。")
                         .arg(r.orderNo, r.bookName));

@@ -421,6 +421,7 @@ void TFM_DisbtBook::OpenFromPurchase() {
     if (TQ_BookInfo && TQ_BookInfo->state() != db::Dataset::State::Browse)
         TQ_BookInfo->post();
     SetStoreNo(owner_->Is_StoreNO);
+    forgetBookQuery();
     SetEditValue();
     cbx_DirectBack->setChecked(owner_->cbx_DirectDist->isChecked());
     cb_DistTypeClick();
@@ -451,6 +452,30 @@ void TFM_DisbtBook::SetEditValue() {
     Et_Isbn->setText(q.value(2).toString().trimmed());
     Et_Publish->setText(q.value(3).toString().trimmed());
     Et_Price->setText(QString::number(q.value(4).toDouble(), 'f', 2));
+}
+
+bool TFM_DisbtBook::IsBookCode(const QString& code) const {
+    const QString c = code.trimmed();
+    return !c.isEmpty() && Et_Isbn->text().contains(c, Qt::CaseInsensitive);
+}
+
+QString TFM_DisbtBook::ForeignReceiver(int row) const {
+    if (shownType_ != u"收订客户" || row < 0 || row >= TQ_Lib.recordCount())
+        return {};
+    const auto at = [&](const char* f) { return TQ_Lib.valueAt(row, TQ_Lib.fieldIndex(QLatin1String(f))); };
+    if (at("book_id").toInt() == i_BookID)
+        return {};
+    return QStringLiteral("收订单 %1 第 %2 条是《%3》，不是正在分发的《%4》，不能分给它。")
+        .arg(at("order_no").toString().trimmed())
+        .arg(at("seq_no").toInt())
+        .arg(at("book_name").toString().trimmed(), Et_BookName->text().trimmed());
+}
+
+void TFM_DisbtBook::forgetBookQuery() {
+    Et_QryIsbn->clear();
+    const QString q = Et_QryBookName->text();
+    if (!q.startsWith(QStringLiteral("1*")) && !q.startsWith(QStringLiteral("2*")))
+        Et_QryBookName->clear();
 }
 
 QString TFM_DisbtBook::distType() const {
@@ -740,6 +765,16 @@ bool TFM_DisbtBook::eventFilter(QObject* watched, QEvent* event) {
             TQ_BookSInfo.currentRow() + 1 >= TQ_BookSInfo.recordCount())
             return true; // no empty line below the last
     } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // A code scanned into the grid or into a question of this window comes here from the program,
+        // not the keyboard: it was meant for a book's window, and one of another book is no query
+        // here, whose list would no longer be the book's receivers.
+        if (watched == Et_QryIsbn && !key->spontaneous() && !IsBookCode(Et_QryIsbn->text())) {
+            const QString code = Et_QryIsbn->text().trimmed();
+            Et_QryIsbn->clear();
+            ui::ShowLineMessage(QStringLiteral("扫描的书号 %1 不是正在分发的《%2》，没有检索。")
+                                    .arg(code, Et_BookName->text().trimmed()));
+            return true;
+        }
         if (watched == Et_QryBookName || watched == Et_QryIsbn) {
             Btn_QueryClick();
             return true;

@@ -147,6 +147,12 @@ public:
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void BookSaved(const core::SavedBook& Book) override;
 
+    // Whether a code names the window's book (its ISBN holds it, as the ISBN query matches).
+    bool IsBookCode(const QString& code) const;
+    // Why the receiver row may get none of the window's copies (a customer-order line of another
+    // book, which a query may list), or empty.
+    QString ForeignReceiver(int row) const;
+
     // Whether a stored sort text may be used: a comma list of known receiver columns.
     static bool IsKnownOrderBy(const QString& orderBy);
 
@@ -163,6 +169,8 @@ private:
     void FormCreate();
     void openAllotted();
     void openReductions();
+    // The query texts that name a book go with the book the window leaves.
+    void forgetBookQuery();
     void buildReceivers(bool fromQuery);
     void setReceiverColumns();
     void loadOrderList();

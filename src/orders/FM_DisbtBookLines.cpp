@@ -30,6 +30,20 @@ namespace orders {
 void TFM_DisbtBook::Btn_ReciveClick() {
     if (!TQ_Lib.isOpen() || TQ_Lib.isEmpty())
         return;
+    if (TQ_Lib.state() != db::Dataset::State::Browse)
+        TQ_Lib.post();
+    // The copies are the window's book: a customer-order line of another book a query listed gets none.
+    const int quantity = TQ_Lib.fieldIndex(QStringLiteral("book_num"));
+    const int client = TQ_Lib.fieldIndex(QStringLiteral("client_id"));
+    for (int r = 0; r < TQ_Lib.recordCount(); ++r) {
+        if (TQ_Lib.valueAt(r, quantity).toInt() == 0 || TQ_Lib.valueAt(r, client).toInt() == 2)
+            continue;
+        if (const QString refusal = ForeignReceiver(r); !refusal.isEmpty()) {
+            TQ_Lib.setCurrentRow(r);
+            ui::ShowLineMessage(refusal);
+            return;
+        }
+    }
     if (TQ_BookSInfo.locate(QStringLiteral("book_id"), i_BookID) &&
         !ui::AskYesNo(QStringLiteral("已分发了此种书目,继续分发吗？")))
         return;
@@ -38,7 +52,7 @@ void TFM_DisbtBook::Btn_ReciveClick() {
         Et_Number->setText(QStringLiteral("0"));
     const int number = Et_Number->text().trimmed().toInt();
     if (number != BookSum()) {
-        ui::ShowMessage(QStringLiteral("分发数量与待分数不符!"));
+        ui::ShowLineMessage(QStringLiteral("分发数量与待分数不符!"));
         return;
     }
     const bool fromOrders = shownType_ == u"收订客户";
@@ -157,6 +171,11 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
     }
     if (TQ_Lib.state() != db::Dataset::State::Browse)
         TQ_Lib.post();
+    // The purchase-order lines listed are those of the receiver's book.
+    if (const QString refusal = ForeignReceiver(TQ_Lib.currentRow()); !refusal.isEmpty()) {
+        ui::ShowLineMessage(refusal);
+        return;
+    }
     if (TQ_OrderList.state() != db::Dataset::State::Browse)
         TQ_OrderList.post();
     addReductionForCurrent(0);
@@ -177,7 +196,7 @@ void TFM_DisbtBook::allottedBeforePost() {
     };
     for (const Required& r : required)
         if (TQ_BookSInfo.isNull(QLatin1String(r.field))) {
-            ui::ShowMessage(QString::fromUtf8(r.message));
+            ui::ShowLineMessage(QString::fromUtf8(r.message));
             throw db::Abort();
         }
 }
@@ -243,9 +262,7 @@ void TFM_DisbtBook::Button2Click() {
 void TFM_DisbtBook::Btn_NextRecClick() {
     if (!TQ_BookInfo || TQ_BookInfo->isEmpty())
         return;
-    const QString q = Et_QryBookName->text();
-    if (!q.startsWith(QStringLiteral("1*")) && !q.startsWith(QStringLiteral("2*")))
-        Et_QryBookName->clear();
+    forgetBookQuery();
     if (TQ_BookInfo->currentRow() + 1 >= TQ_BookInfo->recordCount()) {
         ui::ShowMessage(QStringLiteral("已到最后一条待分记录"));
         return;
@@ -258,9 +275,7 @@ void TFM_DisbtBook::Btn_NextRecClick() {
 void TFM_DisbtBook::Btn_beforeRecClick() {
     if (!TQ_BookInfo || TQ_BookInfo->isEmpty())
         return;
-    const QString q = Et_QryBookName->text();
-    if (!q.startsWith(QStringLiteral("1*")) && !q.startsWith(QStringLiteral("2*")))
-        Et_QryBookName->clear();
+    forgetBookQuery();
     if (TQ_BookInfo->currentRow() <= 0) {
         ui::ShowMessage(QStringLiteral("已到第一条待分记录"));
         return;

@@ -285,6 +285,14 @@ Answer askQuestion(const QString& text, const QString& caption, Buttons buttons)
     return prompts().ask(text, caption, buttons, Icon::Question);
 }
 
+// A plain message, but in a scanner's window one that takes no scanner's Enter and keeps its code.
+void showWhileScanning(const QString& text) {
+    if (QLineEdit* box = ScannerBoxInUse())
+        prompts().askWhileTyping(text, applicationTitle(), Buttons::Ok, Icon::None, box);
+    else
+        prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::None);
+}
+
 } // namespace
 
 bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
@@ -369,10 +377,11 @@ Answer AskYesNoCancel(const QString& text, const QString& caption) {
 }
 
 void ShowDoneMessage(const QString& text) {
-    if (QLineEdit* box = ScannerBoxInUse())
-        prompts().askWhileTyping(text, applicationTitle(), Buttons::Ok, Icon::None, box);
-    else
-        ShowMessage(text);
+    showWhileScanning(text);
+}
+
+void ShowLineMessage(const QString& text) {
+    showWhileScanning(text);
 }
 
 void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo) {

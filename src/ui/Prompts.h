@@ -57,6 +57,9 @@ void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo = nullptr
 // typing with its box (as AskYesNo asks there), so the next code scanned neither closes it nor is lost;
 // elsewhere it is a plain message.
 void ShowDoneMessage(const QString& text);
+// A warning or refusal about the line being entered (a quantity beyond the stock, a line that cannot
+// be posted), shown as ShowDoneMessage shows its message: the clerk scans on while it is open.
+void ShowLineMessage(const QString& text);
 // The same questions asked while the user may be typing on (see askWhileTyping): a barcode scanned
 // meanwhile neither answers them nor is lost, its characters going to typingGoesTo.
 bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo = nullptr);

@@ -80,16 +80,38 @@ protected:
             "cclass) values(:s,:id,:c,:n,'',1,0,'0',:m,:cc)",
             {{"s", store_}, {"id", id}, {"c", ctype}, {"n", name}, {"m", memberNo}, {"cc", cclass}});
     }
-    void addCustomerOrder(const char* orderNo, int client, int qty, const char* salesman) {
+    void addCustomerOrder(const char* orderNo, int client, int qty, const char* salesman, int book = 101) {
         db().execSql(
             "insert into wq_sell(store_no,order_no,client_id,ctype,sts,salesman,order_date,sts_time) "
             "values(:s,:o,:c,'Y','0',:m,current_timestamp,current_timestamp)",
             {{"s", store_}, {"o", orderNo}, {"c", client}, {"m", salesman}});
         db().execSql(
             "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
-            "book_num,discount,client_id,ctype,sts,sts_time,remark) values(:s,:o,1,101,'9787000000001',"
-            "'红楼梦','人民',50,:q,0.9,:c,'Y','0',current_timestamp,'急')",
-            {{"s", store_}, {"o", orderNo}, {"q", qty}, {"c", client}});
+            "book_num,discount,client_id,ctype,sts,sts_time,remark) select :s,:o,1,id,isbn,name,'人民',50,"
+            ":q,0.9,:c,'Y','0',current_timestamp,'急' from wq_bookinfo where store_no=:s and id=:b",
+            {{"s", store_}, {"o", orderNo}, {"q", qty}, {"c", client}, {"b", book}});
+    }
+    // Another title with its customer order of 2 copies for 乙学校 (Y3) and its purchase-order line
+    // (X2), both listed by no receiver list of 红楼梦.
+    void addOtherBook() {
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,busi_class,self_class,pack,cover) values(:s,102,'9787000000002','S102','红岩','',"
+            "'人民',50,30,1,0.6,'图书','',10,0)",
+            {{"s", store_}});
+        addCustomerOrder("Y3", 12, 2, "李四", 102);
+        db().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                     "book_num,discount,client_id,ctype,sts,sts_time) values(:s,'X2',1,102,'9787000000002',"
+                     "'红岩','人民',50,10,0.6,7,'X','0',current_timestamp)",
+                     {{"s", store_}});
+    }
+    // The customer-order lines the receiver list shows, by order number.
+    static QStringList receiverOrders(TFM_DisbtBook& d) {
+        QStringList out;
+        for (int r = 0; r < d.TQ_Lib.recordCount(); ++r)
+            out << d.TQ_Lib.valueAt(r, d.TQ_Lib.fieldIndex("order_no")).toString().trimmed();
+        out.sort();
+        return out;
     }
     int yOutstanding(const char* orderNo) {
         return count("select book_num from wq_sellmemo where store_no=:s and order_no=:o and seq_no=1",
@@ -249,6 +271,138 @@ TEST_F(DistributionTest, ARefusedReceiverQuantityAllotsNothing) {
     prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
     d->btn_QuitClick();
     EXPECT_TRUE(gone(d));
+}
+
+// A code of another title scanned into the receiver grid (the grid has the keyboard once the window
+// opens) runs no query: the window says so and keeps its title's receivers, and the clerk's Enter
+// after it allots nothing against the other title's customer order.
+TEST_F(DistributionTest, AScanOfAnotherTitleIntoTheReceiversAllotsNothingAgainstItsOrder) {
+    addOtherBook();
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 2); // as many as 红岩's order holds
+    ASSERT_TRUE(d);
+    chooseType(*d, "收订客户");
+    test::ShowActive(d);
+    ASSERT_TRUE(test::HasKeyboardSoon(d));
+    auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
+    ASSERT_NE(receivers, nullptr);
+    d->DBGrid1->setFocus();
+    d->DBGrid1->setCurrentIndex(
+        receivers->index(d->TQ_Lib.recordCount() - 1, receivers->columnOfField("book_num")));
+    test::TypeAndEnter("9787000000002");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return prompts->sawText("扫描的书号 9787000000002 不是正在分发的《红楼梦》，没有检索。");
+    })) << prompts->texts().join(u'|').toStdString();
+    test::PressKey(Qt::Key_Return); // the clerk's Enter on the last receiver: &S选->
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2"}));
+    EXPECT_EQ(d->Et_QryIsbn->text(), QString());
+    EXPECT_FALSE(allotted(*d).join(u'|').contains("Y3")) << allotted(*d).join(u'|').toStdString();
+    EXPECT_TRUE(prompts->sawText("分发数量与待分数不符!"));
+    f.TQ_BookInInfo.cancelUpdates();
+    d->btn_QuitClick();
+    EXPECT_TRUE(gone(d));
+}
+
+// The clerk's own queries may list customer-order lines of other titles (an ISBN typed into the
+// query box, a title's word matching several): none of them gets the window's copies, by &S选->,
+// by Enter on the last receiver or by &D选择报订. The refusal names the line and stops on it; with
+// its quantity taken to 0 the window's own title is allotted.
+TEST_F(DistributionTest, ACustomerOrderLineOfAnotherTitleIsNeverAllotted) {
+    addOtherBook();
+    const QString refusal =
+        QStringLiteral("收订单 Y3 第 1 条是《红岩》，不是正在分发的《红楼梦》，不能分给它。");
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f, 2);
+    ASSERT_TRUE(d);
+    chooseType(*d, "收订客户");
+    test::ShowActive(d);
+    ASSERT_TRUE(test::HasKeyboardSoon(d));
+    d->Et_QryIsbn->setFocus();
+    test::TypeAndEnter("9787000000002"); // typed (or scanned) into the query box itself: the query
+    ASSERT_EQ(receiverOrders(*d), QStringList{"Y3"});
+    ASSERT_GT(d->TQ_OrderList.recordCount(), 0) << "红岩's purchase-order line";
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"&S选->", [&] { d->Btn_Recive->click(); }},
+        {"Enter",
+         [&] {
+             auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
+             d->DBGrid1->setFocus();
+             d->DBGrid1->setCurrentIndex(receivers->index(0, receivers->columnOfField("book_num")));
+             test::PressKey(Qt::Key_Return);
+         }},
+        {"&D选择报订", [&] { d->Btn_SelBao->click(); }}};
+    for (const auto& [way, allot] : ways) {
+        SCOPED_TRACE(way);
+        prompts->clear();
+        allot();
+        EXPECT_EQ(prompts->texts(), QStringList{refusal});
+        EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 0);
+        EXPECT_EQ(d->TQ_BaoList.recordCount(), 0);
+    }
+
+    // 红 matches both titles: 5 copies against 3 + 2 of 红楼梦 and 2 of 红岩.
+    d->Et_Number->setText("5");
+    d->Et_QryIsbn->clear();
+    d->cbQryType->setCurrentText("书名");
+    d->Et_QryBookName->setText("红");
+    d->Btn_QueryClick();
+    ASSERT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2", "Y3"}));
+    prompts->clear();
+    d->Btn_ReciveClick();
+    EXPECT_EQ(prompts->texts(), QStringList{refusal});
+    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 0);
+    ASSERT_EQ(d->TQ_Lib.asString("order_no").trimmed(), "Y3") << "the refusal stops on the line";
+    d->TQ_Lib.setValue("book_num", 0);
+    d->TQ_Lib.post();
+    d->Btn_ReciveClick();
+    QStringList lines = allotted(*d);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"11:3 d0.9 lib1 Y1", "12:2 d0.9 lib1 Y2"}));
+    f.TQ_BookInInfo.cancelUpdates();
+    prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
+    d->btn_QuitClick();
+    EXPECT_TRUE(gone(d));
+}
+
+// The query box's text goes with the title it was typed for: the window taken on to the next
+// purchase line (N下条) or opened again on it (&D分发) lists that line's title's customer orders.
+TEST_F(DistributionTest, AQueryOfOneTitleIsNotTheReceiversOfTheNext) {
+    addOtherBook();
+    db().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+        "in_discount,busi_class,self_class,pack,cover) values(:s,103,'9787000000003','S103','骆驼祥子','',"
+        "'人民',50,30,1,0.6,'图书','',10,0)",
+        {{"s", store_}});
+    addCustomerOrder("Y4", 11, 2, "张三", 103);
+    const std::pair<const char*, std::function<void(TBookInForm&, TFM_DisbtBook&)>> ways[] = {
+        {"N下条", [](TBookInForm&, TFM_DisbtBook& d) { d.Btn_NextRec->click(); }},
+        {"&D分发", [](TBookInForm& f, TFM_DisbtBook&) {
+             f.TQ_BookInInfo.next();
+             f.Btn_DistClick();
+         }}};
+    for (const auto& [way, toNext] : ways) {
+        SCOPED_TRACE(way);
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f); // the line of 红楼梦
+        ASSERT_TRUE(d);
+        f.CT_ISBN->setText("9787000000003");
+        f.CT_ISBNKeyPress();
+        f.TQ_BookInInfo.first();
+        f.Btn_DistClick();
+        ASSERT_EQ(d->Et_BookName->text(), "红楼梦");
+        chooseType(*d, "收订客户");
+        d->Et_QryIsbn->setText("9787000000002");
+        d->Btn_QueryClick();
+        ASSERT_EQ(receiverOrders(*d), QStringList{"Y3"});
+        toNext(f, *d);
+        EXPECT_EQ(d->Et_BookName->text(), "骆驼祥子");
+        EXPECT_EQ(receiverOrders(*d), QStringList{"Y4"});
+        EXPECT_EQ(d->Et_QryIsbn->text(), QString());
+        f.TQ_BookInInfo.cancelUpdates();
+        d->btn_QuitClick();
+        EXPECT_TRUE(gone(d));
+    }
 }
 
 // Quantities that do not add up to the number to distribute are refused; lowering the number
@@ -619,6 +773,75 @@ TEST_F(DistributionTest, ACustomerOrderLineIsLoweredByNoMoreThanItOwes) {
                     {{"s", store_}}),
               2);
     EXPECT_EQ(stock(), before - 4);
+}
+
+// Generation never serves a line or lowers a purchase-order line of another title than the allotted
+// line's, whatever the lines handed to it say (as read before, or owing nothing): it is refused whole.
+TEST_F(DistributionTest, GenerationServesNoOrderLineOfAnotherTitle) {
+    // The branch store's customer-order line of the same number, of 红楼梦, written first.
+    db().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,book_num,"
+        "discount,client_id,ctype,sts,sts_time) values('B1','Y3',1,101,'9787000000001','红楼梦','人民',"
+        "50,2,0.9,12,'Y','0',current_timestamp)");
+    addOtherBook();
+    DistLine line;
+    line.clientId = 12;
+    line.clientName = QStringLiteral("乙学校");
+    line.bookId = 101;
+    line.isbn = QStringLiteral("9787000000001");
+    line.bookName = QStringLiteral("红楼梦");
+    line.price = 50;
+    line.discount = 0.9;
+    line.bookNum = 2;
+    line.moneyM = 100;
+    line.moneyS = 90;
+    DistReduction reduction;
+    reduction.storeNo = store_;
+    reduction.orderNo = QStringLiteral("X2");
+    reduction.seqNo = 1;
+    reduction.bookId = 101;
+    reduction.bookNum = 2;
+    reduction.outstanding = 10;
+    reduction.bookName = QStringLiteral("红楼梦");
+    const struct {
+        const char* name;
+        const char* order;
+        int outstanding;
+        bool reduce;
+        const char* refusal;
+    } cases[] = {
+        {"owing", "Y3", 2, false, "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
+        {"owing nothing as read", "Y3", 0, false, "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
+        {"purchase-order line", "Y2", 2, true,
+         "报订单 X2 的《红楼梦》已被其他窗口或工作站改过，请重新检索后再分发。"},
+    };
+    const int before = stock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DistInput in;
+        in.storeNo = store_;
+        DistLine l = line;
+        l.sourceStoreNo = store_;
+        l.sourceOrderNo = QLatin1String(c.order);
+        l.sourceSeqNo = 1;
+        l.sourceOutstanding = c.outstanding;
+        in.lines << l;
+        if (c.reduce)
+            in.reductions << reduction;
+        try {
+            DistGenerate(in).run();
+            ADD_FAILURE() << "generated";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.refusal));
+        }
+        EXPECT_EQ(yOutstanding("Y3"), 2);
+        EXPECT_EQ(yOutstanding("Y2"), 2);
+        EXPECT_EQ(count("select book_num from wq_sellmemo where store_no='B1' and order_no='Y3'"), 2);
+        EXPECT_EQ(value("select book_num from wq_loadmemo where store_no=:s and order_no='X2'").toInt(), 10);
+        EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='D'", {{"s", store_}}),
+                  0);
+        EXPECT_EQ(stock(), before);
+    }
 }
 
 // The allotted lines print through the print window with their title and date line.

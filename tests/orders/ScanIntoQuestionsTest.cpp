@@ -3,6 +3,8 @@
 // to the focused window as a scanner sends them; the question stays open until N, nothing is
 // written meanwhile, the window keeps its lines and the code waits in the window's code box.
 #include "core/RunState.h"
+#include "core/Settings.h"
+#include "db/DatasetModel.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/FM_ClassOrder.h"
@@ -33,6 +35,7 @@ namespace {
 struct Scene {
     std::unique_ptr<QWidget> window;
     QLineEdit* codeBox = nullptr;
+    QTableView* grid = nullptr;        // the lines grid of an order window
     std::function<void()> ask;         // the clerk's key or click that raises the question
     const db::Dataset* data = nullptr; // the lines the window holds
     std::function<QString()> written;  // what a Yes would change: read from the database, or the lines
@@ -101,6 +104,7 @@ public:
         Scene s;
         s.window.reset(f);
         s.codeBox = f->CT_ISBN;
+        s.grid = f->Grid;
         f->cbx_jump->setChecked(false); // the code box keeps the keyboard, as when scanning on
         f->CT_Client_ID->setText(QLatin1String(partner));
         f->CT_Client_IDEnter();
@@ -114,6 +118,12 @@ public:
     Scene purchase() { return orderWindow(new orders::TBookInForm(QStringLiteral("I")), "7", "wq_loading"); }
     Scene supplierOrder() {
         return orderWindow(new orders::TBookInForm(QStringLiteral("X")), "7", "wq_loading");
+    }
+    Scene salesReturn() {
+        return orderWindow(new orders::TBookSellForm(QStringLiteral("C")), "1001", "wq_sell");
+    }
+    Scene purchaseReturn() {
+        return orderWindow(new orders::TBookInForm(QStringLiteral("B")), "7", "wq_loading");
     }
     Scene temporaryOrders() {
         auto* f = new orders::TFM_ClassOrder;
@@ -438,6 +448,114 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoTheSaveMessageIsTheNextLine) {
         EXPECT_NE(s.written(), saved) << "nothing was saved";
         EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == linesAfterSave + 1; })) << "the scan was lost";
         EXPECT_EQ(s.codeBox->text(), QString());
+    }
+}
+
+// The warnings an order window gives as a line's figure is typed (more copies than the shelf holds,
+// more returned than bought or sold, a sale's discount at or below the purchase's) stay warnings, but
+// a code scanned while one is open neither closes it nor is lost: once each is clicked away, each
+// code is a line of its own, in the order scanned, and the line warned about keeps its figure.
+TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineWarningIsTheNextLine) {
+    using F = ScanIntoQuestionsTest;
+    core::SetConfigValue(QStringLiteral("SELLQRYINDISCOUNT"), QStringLiteral("1"));
+    const struct {
+        Scene (F::*make)();
+        const char* field;
+        const char* typed;
+        QStringList warnings;
+    } cases[] = {
+        {&F::sales, "book_num", "60", {"注意!此书库存不够"}},
+        {&F::sales, "discount", "0.5", {"注意!批销折扣小于等于进货折扣"}},
+        {&F::salesReturn, "book_num", "1", {"注意！退货数量不准确。售：0  退：0  余：0"}},
+        {&F::purchaseReturn,
+         "book_num",
+         "60",
+         {"注意!此书库存不够", "注意！退货数量不准确。进：0  退：0  余：0"}},
+    };
+    for (const auto& c : cases) {
+        Scene s = (this->*c.make)();
+        SCOPED_TRACE(s.window->windowTitle().toStdString() + " " + c.warnings.first().toStdString());
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(s.lines(), 1);
+        auto* model = qobject_cast<db::DatasetModel*>(s.grid->model());
+        ASSERT_NE(model, nullptr);
+        s.grid->setFocus();
+        s.grid->setCurrentIndex(model->index(0, model->columnOfField(QLatin1String(c.field))));
+        test::PressKeys(c.typed);
+        std::vector<bool> openAfterEnter;
+        QStringList warned;
+        {
+            ProgramBoxes boxes;
+            std::deque<test::ModalBoxes::Act> acts;
+            for (qsizetype i = 0; i < c.warnings.size(); ++i)
+                acts.push_back([&, book = i + 2](QMessageBox& box) {
+                    test::PressKeys(QStringLiteral("978700000000%1").arg(book).toLatin1().constData());
+                    test::PressKey(Qt::Key_Return);
+                    openAfterEnter.push_back(box.isVisible());
+                    test::PressKey(Qt::Key_Y);
+                });
+            test::ModalBoxes answer(std::move(acts));
+            test::PressKey(Qt::Key_Return); // the figure's Enter
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answer.texts().size() >= c.warnings.size(); }));
+            warned = answer.texts();
+        }
+        EXPECT_EQ(warned, c.warnings) << warned.join(u'|').toStdString();
+        EXPECT_EQ(openAfterEnter, std::vector<bool>(c.warnings.size(), true))
+            << "the scanner's Enter closed it";
+        std::vector<int> books{1};
+        for (int book = 2; book <= c.warnings.size() + 1; ++book)
+            books.push_back(book);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.books() == books; })) << "a scan was lost";
+        EXPECT_EQ(s.books(), books);
+        EXPECT_EQ(s.data->valueAt(0, s.data->fieldIndex(QLatin1String(c.field))).toDouble(),
+                  QString::fromLatin1(c.typed).toDouble());
+        EXPECT_EQ(s.codeBox->text(), QString());
+    }
+}
+
+// A line refused as it is stored (a discount above 1) is no line to add the next one to: a code
+// scanned into the refusal neither closes it nor is lost, and once it is clicked away the code is
+// looked up, refused with the line again, and waits in 书号 for the line to be mended.
+TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalWaitsInTheCodeBox) {
+    using F = ScanIntoQuestionsTest;
+    const struct {
+        Scene (F::*make)();
+        const char* refusal;
+    } cases[] = {{&F::sales, "折扣必须在0到1之间"}, {&F::purchase, "折扣不能大于1"}};
+    for (const auto& c : cases) {
+        Scene s = (this->*c.make)();
+        SCOPED_TRACE(s.window->windowTitle().toStdString());
+        if (HasFatalFailure())
+            return;
+        auto* model = qobject_cast<db::DatasetModel*>(s.grid->model());
+        ASSERT_NE(model, nullptr);
+        s.grid->setFocus();
+        s.grid->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("discount"))));
+        test::PressKeys("1.5");
+        bool openAfterEnter = false;
+        QStringList asked;
+        {
+            ProgramBoxes boxes;
+            test::ModalBoxes answer({[&](QMessageBox& box) {
+                                         test::PressKeys("9787000000002");
+                                         test::PressKey(Qt::Key_Return);
+                                         openAfterEnter = box.isVisible();
+                                         test::PressKey(Qt::Key_Y);
+                                     },
+                                     [](QMessageBox&) { test::PressKey(Qt::Key_Y); },
+                                     [](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
+            test::PressKey(Qt::Key_Return); // the figure's Enter
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.codeBox->text() == u"9787000000002"; }))
+                << "the scan was lost";
+            asked = answer.texts();
+        }
+        // Told at the figure's Enter and again at the lookup (as an Enter in 书号 would be).
+        EXPECT_GE(asked.size(), 2);
+        EXPECT_EQ(asked, QStringList(asked.size(), QString::fromUtf8(c.refusal)))
+            << asked.join(u'|').toStdString();
+        EXPECT_TRUE(openAfterEnter) << "the scanner's Enter closed it";
+        EXPECT_EQ(s.books(), std::vector<int>{1});
     }
 }
 

@@ -159,6 +159,18 @@ protected:
         press(Qt::Key_Return);
         ASSERT_EQ(w.model->dataset()->recordCount(), 1);
     }
+    // The window shown with a line of book 1 and, below it, a red line (no book) of 5 copies.
+    static void showWithARedLine(OrderWindow& w) {
+        showWithALine(w);
+        if (HasFatalFailure())
+            return;
+        db::Dataset& lines = *w.model->dataset();
+        lines.append();
+        lines.setValue(QStringLiteral("book_id"), 0);
+        lines.setValue(QStringLiteral("book_name"), QStringLiteral("未建资料的书"));
+        lines.setValue(QStringLiteral("book_num"), 5);
+        lines.post();
+    }
     static void typeIntoCell(OrderWindow& w, const char* field, const char* text) {
         w.grid->setFocus();
         w.grid->setCurrentIndex(w.model->index(0, w.column(field)));
@@ -313,14 +325,10 @@ TEST_F(OrderGridKeysTest, ThreeCodesScannedBackToBackWithJumpAreThreeLines) {
 // library has no book for (red) takes the ISBN typed.
 TEST_F(OrderGridKeysTest, ALineThatHoldsABookKeepsItsIsbnInTheTemporaryOrders) {
     OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
-    showWithALine(w);
+    showWithARedLine(w);
     if (HasFatalFailure())
         return;
     db::Dataset& lines = *w.model->dataset();
-    lines.append();
-    lines.setValue(QStringLiteral("book_id"), 0);
-    lines.setValue(QStringLiteral("book_name"), QStringLiteral("未建资料的书"));
-    lines.post();
     for (int row : {0, 1}) {
         w.grid->setFocus();
         w.grid->setCurrentIndex(w.model->index(row, w.column("isbn")));
@@ -351,15 +359,10 @@ TEST_F(OrderGridKeysTest, ACodeTypedIntoARedLinesIsbnIsThatLinesIsbn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " " + c.typed);
         OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
-        showWithALine(w);
+        showWithARedLine(w);
         if (HasFatalFailure())
             return;
-        db::Dataset& lines = *w.model->dataset();
-        lines.append();
-        lines.setValue(QStringLiteral("book_id"), 0);
-        lines.setValue(QStringLiteral("book_name"), QStringLiteral("未建资料的书"));
-        lines.setValue(QStringLiteral("book_num"), 5);
-        lines.post();
+        const db::Dataset& lines = *w.model->dataset();
         QStringList expected{"1:9787000000001", QStringLiteral("0:") + QLatin1String(c.isbn)};
         if (c.next)
             expected << QLatin1String(c.next);

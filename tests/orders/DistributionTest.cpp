@@ -141,6 +141,14 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return d.isNull();
     }
+    // The stock-in dropped and the window closed, its allotted lines left.
+    void leave(TBookInForm& f, const QPointer<TFM_DisbtBook>& d) {
+        f.TQ_BookInInfo.cancelUpdates();
+        if (d->HasPending())
+            prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
+        d->btn_QuitClick();
+        EXPECT_TRUE(gone(d));
+    }
     static void chooseType(TFM_DisbtBook& d, const QString& type) {
         d.cb_DistType->setCurrentIndex(d.cb_DistType->findText(type));
         d.cb_DistTypeClick();
@@ -299,9 +307,7 @@ TEST_F(DistributionTest, AScanOfAnotherTitleIntoTheReceiversAllotsNothingAgainst
     EXPECT_EQ(d->Et_QryIsbn->text(), QString());
     EXPECT_FALSE(allotted(*d).join(u'|').contains("Y3")) << allotted(*d).join(u'|').toStdString();
     EXPECT_TRUE(prompts->sawText("分发数量与待分数不符!"));
-    f.TQ_BookInInfo.cancelUpdates();
-    d->btn_QuitClick();
-    EXPECT_TRUE(gone(d));
+    leave(f, d);
 }
 
 // The clerk's own queries may list customer-order lines of other titles (an ISBN typed into the
@@ -359,10 +365,7 @@ TEST_F(DistributionTest, ACustomerOrderLineOfAnotherTitleIsNeverAllotted) {
     QStringList lines = allotted(*d);
     lines.sort();
     EXPECT_EQ(lines, (QStringList{"11:3 d0.9 lib1 Y1", "12:2 d0.9 lib1 Y2"}));
-    f.TQ_BookInInfo.cancelUpdates();
-    prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
-    d->btn_QuitClick();
-    EXPECT_TRUE(gone(d));
+    leave(f, d);
 }
 
 // The query box's text goes with the title it was typed for: the window taken on to the next
@@ -399,9 +402,7 @@ TEST_F(DistributionTest, AQueryOfOneTitleIsNotTheReceiversOfTheNext) {
         EXPECT_EQ(d->Et_BookName->text(), "骆驼祥子");
         EXPECT_EQ(receiverOrders(*d), QStringList{"Y4"});
         EXPECT_EQ(d->Et_QryIsbn->text(), QString());
-        f.TQ_BookInInfo.cancelUpdates();
-        d->btn_QuitClick();
-        EXPECT_TRUE(gone(d));
+        leave(f, d);
     }
 }
 

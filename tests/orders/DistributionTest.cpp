@@ -91,14 +91,17 @@ protected:
             ":q,0.9,:c,'Y','0',current_timestamp,'急' from wq_bookinfo where store_no=:s and id=:b",
             {{"s", store_}, {"o", orderNo}, {"q", qty}, {"c", client}, {"b", book}});
     }
+    void addBook(int id, const char* isbn, const char* name) {
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,'',:n,'','人民',50,30,1,0.6,"
+            "'图书','',10,0)",
+            {{"s", store_}, {"id", id}, {"isbn", isbn}, {"n", name}});
+    }
     // Another title with its customer order of 2 copies for 乙学校 (Y3) and its purchase-order line
     // (X2), both listed by no receiver list of 红楼梦.
     void addOtherBook() {
-        db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-            "in_discount,busi_class,self_class,pack,cover) values(:s,102,'9787000000002','S102','红岩','',"
-            "'人民',50,30,1,0.6,'图书','',10,0)",
-            {{"s", store_}});
+        addBook(102, "9787000000002", "红岩");
         addCustomerOrder("Y3", 12, 2, "李四", 102);
         db().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
                      "book_num,discount,client_id,ctype,sts,sts_time) values(:s,'X2',1,102,'9787000000002',"
@@ -372,11 +375,7 @@ TEST_F(DistributionTest, ACustomerOrderLineOfAnotherTitleIsNeverAllotted) {
 // purchase line (N下条) or opened again on it (&D分发) lists that line's title's customer orders.
 TEST_F(DistributionTest, AQueryOfOneTitleIsNotTheReceiversOfTheNext) {
     addOtherBook();
-    db().execSql(
-        "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-        "in_discount,busi_class,self_class,pack,cover) values(:s,103,'9787000000003','S103','骆驼祥子','',"
-        "'人民',50,30,1,0.6,'图书','',10,0)",
-        {{"s", store_}});
+    addBook(103, "9787000000003", "骆驼祥子");
     addCustomerOrder("Y4", 11, 2, "张三", 103);
     const std::pair<const char*, std::function<void(TBookInForm&, TFM_DisbtBook&)>> ways[] = {
         {"N下条", [](TBookInForm&, TFM_DisbtBook& d) { d.Btn_NextRec->click(); }},

@@ -1,3 +1,4 @@
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -403,6 +405,29 @@ TEST_F(DistributionTest, AQueryOfOneTitleIsNotTheReceiversOfTheNext) {
         EXPECT_EQ(d->Et_QryIsbn->text(), QString());
         leave(f, d);
     }
+}
+
+// With the start date ticked the customer orders taken from that day's first instant on are
+// listed; one taken the instant before is not.
+TEST_F(DistributionTest, TheStartDateListsTheOrdersFromItsFirstInstant) {
+    const QDate from = QDate::currentDate().addDays(-90);
+    const struct {
+        const char* order;
+        QDateTime taken;
+    } orders[] = {{"Y5", core::PeriodStart(from)}, {"Y6", core::PeriodStart(from).addSecs(-1)}};
+    for (const auto& o : orders) {
+        addCustomerOrder(o.order, 11, 1, "张三");
+        db().execSql("update wq_sellmemo set sts_time=:t where store_no=:s and order_no=:o",
+                     {{"t", o.taken}, {"s", store_}, {"o", o.order}});
+    }
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f);
+    ASSERT_TRUE(d);
+    d->FromDateCheck->setChecked(true);
+    d->DateTimePicker1->setDate(from);
+    chooseType(*d, "收订客户");
+    EXPECT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2", "Y5"}));
+    leave(f, d);
 }
 
 // Quantities that do not add up to the number to distribute are refused; lowering the number

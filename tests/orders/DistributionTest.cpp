@@ -1,3 +1,4 @@
+#include "core/Period.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,14 +93,17 @@ protected:
             ":q,0.9,:c,'Y','0',current_timestamp,'急' from wq_bookinfo where store_no=:s and id=:b",
             {{"s", store_}, {"o", orderNo}, {"q", qty}, {"c", client}, {"b", book}});
     }
+    void addBook(int id, const char* isbn, const char* name) {
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,busi_class,self_class,pack,cover) values(:s,:id,:isbn,'',:n,'','人民',50,30,1,0.6,"
+            "'图书','',10,0)",
+            {{"s", store_}, {"id", id}, {"isbn", isbn}, {"n", name}});
+    }
     // Another title with its customer order of 2 copies for 乙学校 (Y3) and its purchase-order line
     // (X2), both listed by no receiver list of 红楼梦.
     void addOtherBook() {
-        db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-            "in_discount,busi_class,self_class,pack,cover) values(:s,102,'9787000000002','S102','红岩','',"
-            "'人民',50,30,1,0.6,'图书','',10,0)",
-            {{"s", store_}});
+        addBook(102, "9787000000002", "红岩");
         addCustomerOrder("Y3", 12, 2, "李四", 102);
         db().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
                      "book_num,discount,client_id,ctype,sts,sts_time) values(:s,'X2',1,102,'9787000000002',"
@@ -140,6 +145,14 @@ protected:
     static bool gone(const QPointer<TFM_DisbtBook>& d) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return d.isNull();
+    }
+    // The stock-in dropped and the window closed, its allotted lines left.
+    void leave(TBookInForm& f, const QPointer<TFM_DisbtBook>& d) {
+        f.TQ_BookInInfo.cancelUpdates();
+        if (d->HasPending())
+            prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
+        d->btn_QuitClick();
+        EXPECT_TRUE(gone(d));
     }
     static void chooseType(TFM_DisbtBook& d, const QString& type) {
         d.cb_DistType->setCurrentIndex(d.cb_DistType->findText(type));
@@ -299,9 +312,7 @@ TEST_F(DistributionTest, AScanOfAnotherTitleIntoTheReceiversAllotsNothingAgainst
     EXPECT_EQ(d->Et_QryIsbn->text(), QString());
     EXPECT_FALSE(allotted(*d).join(u'|').contains("Y3")) << allotted(*d).join(u'|').toStdString();
     EXPECT_TRUE(prompts->sawText("分发数量与待分数不符!"));
-    f.TQ_BookInInfo.cancelUpdates();
-    d->btn_QuitClick();
-    EXPECT_TRUE(gone(d));
+    leave(f, d);
 }
 
 // The clerk's own queries may list customer-order lines of other titles (an ISBN typed into the
@@ -359,21 +370,14 @@ TEST_F(DistributionTest, ACustomerOrderLineOfAnotherTitleIsNeverAllotted) {
     QStringList lines = allotted(*d);
     lines.sort();
     EXPECT_EQ(lines, (QStringList{"11:3 d0.9 lib1 Y1", "12:2 d0.9 lib1 Y2"}));
-    f.TQ_BookInInfo.cancelUpdates();
-    prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
-    d->btn_QuitClick();
-    EXPECT_TRUE(gone(d));
+    leave(f, d);
 }
 
 // The query box's text goes with the title it was typed for: the window taken on to the next
 // purchase line (N下条) or opened again on it (&D分发) lists that line's title's customer orders.
 TEST_F(DistributionTest, AQueryOfOneTitleIsNotTheReceiversOfTheNext) {
     addOtherBook();
-    db().execSql(
-        "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-        "in_discount,busi_class,self_class,pack,cover) values(:s,103,'9787000000003','S103','骆驼祥子','',"
-        "'人民',50,30,1,0.6,'图书','',10,0)",
-        {{"s", store_}});
+    addBook(103, "9787000000003", "骆驼祥子");
     addCustomerOrder("Y4", 11, 2, "张三", 103);
     const std::pair<const char*, std::function<void(TBookInForm&, TFM_DisbtBook&)>> ways[] = {
         {"N下条", [](TBookInForm&, TFM_DisbtBook& d) { d.Btn_NextRec->click(); }},
@@ -399,10 +403,31 @@ TEST_F(DistributionTest, AQueryOfOneTitleIsNotTheReceiversOfTheNext) {
         EXPECT_EQ(d->Et_BookName->text(), "骆驼祥子");
         EXPECT_EQ(receiverOrders(*d), QStringList{"Y4"});
         EXPECT_EQ(d->Et_QryIsbn->text(), QString());
-        f.TQ_BookInInfo.cancelUpdates();
-        d->btn_QuitClick();
-        EXPECT_TRUE(gone(d));
+        leave(f, d);
     }
+}
+
+// With the start date ticked the customer orders taken from that day's first instant on are
+// listed; one taken the instant before is not.
+TEST_F(DistributionTest, TheStartDateListsTheOrdersFromItsFirstInstant) {
+    const QDate from = QDate::currentDate().addDays(-90);
+    const struct {
+        const char* order;
+        QDateTime taken;
+    } orders[] = {{"Y5", core::PeriodStart(from)}, {"Y6", core::PeriodStart(from).addSecs(-1)}};
+    for (const auto& o : orders) {
+        addCustomerOrder(o.order, 11, 1, "张三");
+        db().execSql("update wq_sellmemo set sts_time=:t where store_no=:s and order_no=:o",
+                     {{"t", o.taken}, {"s", store_}, {"o", o.order}});
+    }
+    TBookInForm f(QStringLiteral("I"));
+    QPointer<TFM_DisbtBook> d = openDistribution(f);
+    ASSERT_TRUE(d);
+    d->FromDateCheck->setChecked(true);
+    d->DateTimePicker1->setDate(from);
+    chooseType(*d, "收订客户");
+    EXPECT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2", "Y5"}));
+    leave(f, d);
 }
 
 // Quantities that do not add up to the number to distribute are refused; lowering the number

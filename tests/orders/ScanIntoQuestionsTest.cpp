@@ -49,6 +49,17 @@ struct Scene {
     }
 };
 
+// A box's act: a code scanned into it (its digits and Enter), whether the box is still open then,
+// and the key that answers it.
+test::ModalBoxes::Act ScanThen(const char* code, Qt::Key answer, bool& openAfterEnter) {
+    return [code, answer, &openAfterEnter](QMessageBox& box) {
+        test::PressKeys(code);
+        test::PressKey(Qt::Key_Return);
+        openAfterEnter = box.isVisible();
+        test::PressKey(answer);
+    };
+}
+
 // The program's own boxes while it lives; the scripted ones again after.
 class ProgramBoxes {
 public:
@@ -537,12 +548,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalWaitsInTheCodeBox) {
         QStringList asked;
         {
             ProgramBoxes boxes;
-            test::ModalBoxes answer({[&](QMessageBox& box) {
-                                         test::PressKeys("9787000000002");
-                                         test::PressKey(Qt::Key_Return);
-                                         openAfterEnter = box.isVisible();
-                                         test::PressKey(Qt::Key_Y);
-                                     },
+            test::ModalBoxes answer({ScanThen("9787000000002", Qt::Key_Y, openAfterEnter),
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); },
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
             test::PressKey(Qt::Key_Return); // the figure's Enter
@@ -619,12 +625,7 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAHandOverFromTheTradingHis
         QStringList asked;
         {
             ProgramBoxes boxes;
-            test::ModalBoxes answer({[&](QMessageBox& box) {
-                test::PressKeys("9787000000002");
-                test::PressKey(Qt::Key_Return);
-                openAfterEnter = box.isVisible();
-                test::PressKey(Qt::Key_N);
-            }});
+            test::ModalBoxes answer({ScanThen("9787000000002", Qt::Key_N, openAfterEnter)});
             test::PressKey(Qt::Key_Return); // Enter in the history's grid hands the line over
             EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.texts().isEmpty(); }));
             asked = answer.texts();

@@ -236,6 +236,8 @@ TEST_F(CheckFormTest, TheLineHoldingTheStockHandsItOnWhenDeletedOrMoved) {
     auto f = form();
     type(*f, isbnOf(1));
     type(*f, isbnOf(1));
+    // Another store's stock of the book in warehouse 2, stored first, is not the own store's.
+    addStock(1, 2, 70, 0, QStringLiteral("80002"));
     addStock(1, 2, 7);
     setCount(*f, 1, 1);
     ASSERT_EQ(shown(*f).toStdString(), "4 4 0|0 1 1");
@@ -256,6 +258,7 @@ TEST_F(CheckFormTest, TheLineHoldingTheStockHandsItOnWhenDeletedOrMoved) {
     EXPECT_EQ(stock(1, 2).toInt(), 1);
     EXPECT_EQ(stock(1, 1).toInt(), 4);
     EXPECT_EQ(scalarInt("select sum(lib_low) from wq_libup_history where book_id=1"), -6);
+    EXPECT_EQ(scalarInt("select lib from wq_libup where store_no='80002'"), 70);
 }
 
 // Another store's counts and stock rows of the same books, written first, are not this store's:

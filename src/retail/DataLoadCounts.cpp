@@ -194,6 +194,12 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
              {QStringLiteral("op"), core::G().Gs_Operator}});
         return true;
     });
+    // The count lines before the refused row stay open and the next ending applies them: the clerk
+    // is told how many, not only where the run stopped.
+    if (!check && r.Stopped && r.FailedRow > 0)
+        r.Message += (r.Message.contains(u'\n') ? QStringLiteral("\n") : QStringLiteral("，")) +
+                     (r.Written > 0 ? QStringLiteral("本次已导入此行之前的%1行").arg(r.Written)
+                                    : QStringLiteral("本次没有导入任何数据"));
     return r;
 }
 

@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTableView>
@@ -63,6 +65,8 @@ QSqlRecord countListShape() {
     add("DISCOUNT", QMetaType::Double);
     add("IN_DISCOUNT", QMetaType::Double);
     add("IN_PRICE", QMetaType::Double);
+    // 1 on the row whose 库存 is its book and warehouse's stock, 0 on a further row of them.
+    add("HOLDS_STOCK", QMetaType::Int);
     return r;
 }
 
@@ -200,6 +204,11 @@ void TCheckForm::openEmptyList() {
     TQ_Check.OnFieldChange = nullptr;
     TQ_Check.openRows(countListShape(), {});
     TQ_Check.OnFieldChange = [this](db::Dataset&, int field) { fieldChanged(field); };
+    TQ_Check.AfterPost = [this](db::Dataset&) {
+        if (restatePending_ && !holdBackRestate_)
+            restateStock();
+    };
+    TQ_Check.AfterDelete = [this](db::Dataset&) { restateStock(); };
 }
 
 void TCheckForm::showStartCaption() {
@@ -296,7 +305,33 @@ void TCheckForm::AddMemo1(int Pi_BookID, int Pi_LibNo, const QString& Ps_LibPosi
                {"TRANS_FLAG", q.value(10).toString().trimmed()}});
 }
 
-void TCheckForm::appendRow(const QVariantMap& values) {
+bool TCheckForm::hasOpenLine(int bookId, int libNo) const {
+    return !core::MainDb()
+                .scalar(
+                    QStringLiteral("select first 1 1 from wq_libup_history where store_no=:s and book_id=:b"
+                                   " and lib_no=:l and sts='9'"),
+                    {{QStringLiteral("s"), Is_StoreNo},
+                     {QStringLiteral("b"), bookId},
+                     {QStringLiteral("l"), libNo}})
+                .isNull();
+}
+
+void TCheckForm::appendRow(QVariantMap values) {
+    // A book and warehouse already listed above, or with a count saved in this stock-taking, has
+    // its stock in that line: the ending sets the stock to the sum of the counts, so this line is
+    // compared with nothing and its count starts at nothing, or the stock would be counted twice.
+    const int bookId = values.value(QStringLiteral("BOOK_ID")).toInt();
+    const int libNo = values.value(QStringLiteral("LIB_NO")).toInt();
+    bool listed = false;
+    for (int r = 0; r < TQ_Check.recordCount() && !listed; ++r)
+        listed = TQ_Check.valueAt(r, TQ_Check.fieldIndex(QStringLiteral("BOOK_ID"))).toInt() == bookId &&
+                 TQ_Check.valueAt(r, TQ_Check.fieldIndex(QStringLiteral("LIB_NO"))).toInt() == libNo;
+    const bool holds = !listed && !hasOpenLine(bookId, libNo);
+    values.insert(QStringLiteral("HOLDS_STOCK"), holds ? 1 : 0);
+    if (!holds) {
+        values.insert(QStringLiteral("LIB"), 0);
+        values.insert(QStringLiteral("LIB_LOW"), 0);
+    }
     TQ_Check.append();
     Is_AppendFlag = QStringLiteral("1");
     for (auto it = values.begin(); it != values.end(); ++it)
@@ -312,17 +347,53 @@ void TCheckForm::appendRow(const QVariantMap& values) {
 void TCheckForm::fieldChanged(int field) {
     const QString name = TQ_Check.fieldName(field).toUpper();
     if (name == u"LIB_NO" && Is_AppendFlag == u"0") {
-        // Another warehouse: its stock is what the count is compared with.
-        const QVariant lib = core::MainDb().scalar(
-            QStringLiteral("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
-            {{QStringLiteral("s"), core::G().Gs_StoreNo},
-             {QStringLiteral("b"), TQ_Check.value(QStringLiteral("BOOK_ID"))},
-             {QStringLiteral("l"), TQ_Check.value(QStringLiteral("LIB_NO"))}});
-        TQ_Check.setValue(QStringLiteral("LIB"), lib.isNull() ? 0 : lib.toInt());
+        // Another warehouse: its stock is what the count is compared with, unless a line above
+        // holds it; the line that held the old warehouse's may leave it to a line below. Read
+        // once the row is posted, over the whole list.
+        TQ_Check.setValue(QStringLiteral("HOLDS_STOCK"), QVariant());
+        restatePending_ = true;
     }
     if (name == u"LIB" || name == u"LIB_LOW")
         TQ_Check.setValue(QStringLiteral("MINUS"), TQ_Check.asInteger(QStringLiteral("LIB_LOW")) -
                                                        TQ_Check.asInteger(QStringLiteral("LIB")));
+}
+
+void TCheckForm::restateStock() {
+    restatePending_ = false;
+    if (restating_ || TQ_Check.state() != db::Dataset::State::Browse)
+        return;
+    const QScopedValueRollback guard(restating_, true);
+    const int bookField = TQ_Check.fieldIndex(QStringLiteral("BOOK_ID"));
+    const int libField = TQ_Check.fieldIndex(QStringLiteral("LIB_NO"));
+    const int holdsField = TQ_Check.fieldIndex(QStringLiteral("HOLDS_STOCK"));
+    const int keep = TQ_Check.currentRow();
+    QSet<std::pair<int, int>> seen;
+    for (int r = 0; r < TQ_Check.recordCount(); ++r) {
+        const std::pair<int, int> key{TQ_Check.valueAt(r, bookField).toInt(),
+                                      TQ_Check.valueAt(r, libField).toInt()};
+        const bool holds = !seen.contains(key) && !hasOpenLine(key.first, key.second);
+        seen.insert(key);
+        const QVariant held = TQ_Check.valueAt(r, holdsField);
+        if (!held.isNull() && (held.toInt() == 1) == holds)
+            continue;
+        // The row's count stays what it was: only what it is compared with changes.
+        QVariant lib = 0;
+        if (holds) {
+            lib = core::MainDb().scalar(
+                QStringLiteral("select lib from wq_libup where store_no=:s and book_id=:b and lib_no=:l"),
+                {{QStringLiteral("s"), Is_StoreNo},
+                 {QStringLiteral("b"), key.first},
+                 {QStringLiteral("l"), key.second}});
+            if (lib.isNull())
+                lib = 0;
+        }
+        TQ_Check.setCurrentRow(r);
+        TQ_Check.setValue(QStringLiteral("HOLDS_STOCK"), holds ? 1 : 0);
+        TQ_Check.setValue(QStringLiteral("LIB"), lib.toInt());
+        TQ_Check.post();
+    }
+    if (keep >= 0 && keep < TQ_Check.recordCount())
+        TQ_Check.setCurrentRow(keep);
 }
 
 void TCheckForm::CT_ISBNKeyPress() {
@@ -376,7 +447,12 @@ void TCheckForm::Btn_ReSetLibClick() {
         ui::ShowMessage(QStringLiteral("仓号不对,请重选"));
         return;
     }
-    core::BatchSetDiscount(TQ_Check, QStringLiteral("lib_no"), lib);
+    {
+        // One reading of the stock once every row has its warehouse.
+        const QScopedValueRollback hold(holdBackRestate_, true);
+        core::BatchSetDiscount(TQ_Check, QStringLiteral("lib_no"), lib);
+    }
+    restateStock();
 }
 
 void TCheckForm::Btn_UnitPosiClick() {

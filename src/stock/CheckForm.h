@@ -101,7 +101,12 @@ private:
     void buildControls();
     void FormCreate();
     void openEmptyList();
-    void appendRow(const QVariantMap& values);
+    void appendRow(QVariantMap values);
+    // Whether the store has an open count line of the book in the warehouse.
+    bool hasOpenLine(int bookId, int libNo) const;
+    // Gives the first row of each book and warehouse without an open count line its stock as 库存
+    // and every other row 0, where a row's warehouse or the rows above it changed.
+    void restateStock();
     void fieldChanged(int field);
     // Reads the store's stock-taking as this window now offers it and sets the caption to match.
     void showStartCaption();
@@ -113,6 +118,9 @@ private:
     // the ending goes through only over exactly these.
     std::vector<int> shownLines_;
     int lastLineShown_ = 0;
+    bool restatePending_ = false; // a row's warehouse changed: 库存 is read again once it is posted
+    bool restating_ = false;
+    bool holdBackRestate_ = false; // every row's warehouse is being set: read once at the end
 };
 
 } // namespace stock

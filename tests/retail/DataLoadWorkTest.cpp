@@ -571,13 +571,13 @@ TEST_F(DataLoadWorkTest, ABadCellStopsEachKindAtItsRowNamingTheColumn) {
         {"count",
          {{"编号"}, {1, 4}, {1, "x"}},
          Tpl({{"book_id", 1}, {"lib", 2}}),
-         "第3行lib(lib)的内容\"x\"不是整数",
+         "第3行lib(lib)的内容\"x\"不是整数，本次已导入此行之前的1行",
          3,
          1},
         {"count",
          {{"编号"}, {1, 4}, {1, 4, 7}},
          Tpl({{"book_id", 1}, {"lib", 2}, {"lib_no", 3}}),
-         "第3行的仓号7不是本店的仓库",
+         "第3行的仓号7不是本店的仓库，本次已导入此行之前的1行",
          3,
          1},
         {"dist",
@@ -853,6 +853,53 @@ TEST_F(DataLoadWorkTest, AStatementFailingMidBatchKeepsTheRowsBeforeIt) {
     EXPECT_EQ(Count("select count(*) from (select name from wq_bookinfo group by name having count(*)>1)"),
               0);
     EXPECT_EQ(Count("select sum(lib) from wq_libup"), kRows);
+}
+
+// A count run stopped at a row keeps the count lines before it open, and the next ending applies
+// them: the message says how many this run wrote, beside the row it names. Rows passed over (no
+// count) are not among them; the stock check's message is left as it was.
+TEST_F(DataLoadWorkTest, AStoppedCountRunSaysHowManyLinesBeforeTheRowItWrote) {
+    AddBook(1, "1", "甲");
+    WQdb().execSql("create exception e_refused 'count refused'");
+    WQdb().execSql("create trigger t_refused for wq_libup_history before insert as begin "
+                   "if (new.lib = 9) then exception e_refused; end");
+    const auto tpl = Tpl({{"book_id", 1}, {"lib", 2}});
+    const struct Case {
+        const char* kind;
+        test::XRows rows;
+        const char* message; // the start of the message
+        const char* clause;  // how it ends
+        int written;
+    } cases[] = {
+        {"count",
+         {{"编号"}, {1, 4}, {1, "x"}},
+         "第3行lib(lib)的内容\"x\"不是整数",
+         "，本次已导入此行之前的1行",
+         1},
+        {"count",
+         {{"编号"}, {1, "x"}, {1, 4}},
+         "第2行lib(lib)的内容\"x\"不是整数",
+         "，本次没有导入任何数据",
+         0},
+        {"count",
+         {{"编号"}, {1, 4}, {1, XCell()}, {1, 5}, {1, 9}, {1, 6}},
+         "出错:行数:5 书目编号:1 盘点数:9\n",
+         "\n本次已导入此行之前的2行",
+         2},
+        {"check", {{"编号"}, {1, 4}, {1, "x"}}, "第3行lib(lib)的内容\"x\"不是整数", "不是整数", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const int before = Count("select count(*) from wq_libup_history");
+        const LoadResult r = Run(c.kind, c.rows, tpl);
+        ASSERT_TRUE(r.Stopped);
+        EXPECT_TRUE(r.Message.startsWith(QString::fromUtf8(c.message))) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.endsWith(QString::fromUtf8(c.clause))) << r.Message.toStdString();
+        EXPECT_EQ(r.Written, c.written);
+        if (QLatin1String(c.kind) == u"count") {
+            EXPECT_EQ(Count("select count(*) from wq_libup_history") - before, c.written);
+        }
+    }
 }
 
 // A count batch undone at a bad row and run again row by row writes each unmatched row's line

@@ -4,6 +4,7 @@
 #include "db/TypedNumber.h"
 #include "stock/LibAlertForm.h"
 #include "stock/StockFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +49,11 @@ protected:
         f.TQ_Check.setValue("LIB_LOW", counted);
         f.TQ_Check.post();
     }
+    void setLib(TCheckForm& f, int row, int lib) {
+        f.TQ_Check.setCurrentRow(row);
+        f.TQ_Check.setValue("LIB_NO", lib);
+        f.TQ_Check.post();
+    }
     // The book listed by its code and counted.
     void listCount(TCheckForm& f, int book, int counted) {
         type(f, isbnOf(book));
@@ -65,6 +71,24 @@ protected:
     }
     // The stock of books 1 and 2 in warehouse 1.
     QString stocks() { return QStringLiteral("%1 %2").arg(stock(1).toInt()).arg(stock(2).toInt()); }
+    // The list as the grid shows it: 库存, 盘点数 and 盈亏 of each row.
+    static QString shown(const TCheckForm& f) {
+        QStringList rows;
+        for (int r = 0; r < f.TQ_Check.recordCount(); ++r) {
+            auto v = [&](const char* field) {
+                return f.TQ_Check.valueAt(r, f.TQ_Check.fieldIndex(field)).toString();
+            };
+            rows << v("LIB") + u' ' + v("LIB_LOW") + u' ' + v("MINUS");
+        }
+        return rows.join(u'|');
+    }
+    // The 盈亏 of every row of the list.
+    static int shownDifference(const TCheckForm& f) {
+        int sum = 0;
+        for (int r = 0; r < f.TQ_Check.recordCount(); ++r)
+            sum += f.TQ_Check.valueAt(r, f.TQ_Check.fieldIndex("MINUS")).toInt();
+        return sum;
+    }
 };
 
 TEST_F(CheckFormTest, CountsAreListedSavedAndEnded) {
@@ -120,6 +144,121 @@ TEST_F(CheckFormTest, CountsAreListedSavedAndEnded) {
     EXPECT_EQ(stock(1, 1).toInt(), 4);
     EXPECT_EQ(stock(2, 1).toInt(), 3);
     EXPECT_EQ(scalarInt("select count(*) from wq_libup_history where sts='9'"), 0);
+}
+
+// A book and warehouse listed again, or counted already in this stock-taking (saved from the list or
+// imported), has its stock in that first line: a further line is compared with nothing and starts
+// at nothing, so scanning copy by copy never counts the stock twice. The ending leaves the counts'
+// sum and moves the stock by the 盈亏 the lines showed; counts typed into several lines add up.
+// Scanned and typed as the keyboard sends them. Another store's stock row and open count of the
+// book, stored before the own store's, play no part and stay as they were.
+TEST_F(CheckFormTest, ABookAndWarehouseListedAgainCountsItsStockOnce) {
+    const QString other = QStringLiteral("80002");
+    WQdb().execSql("delete from wq_libup where store_no=:s and book_id=1", {{"s", store_}});
+    addStock(1, 1, 50, 0, other);
+    WQdb().execSql(
+        "insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,lib_position,"
+        "operator,trans_flag) values(:s,1,1,30,-20,'9',current_timestamp,'','管理员','0')",
+        {{"s", other}});
+    addStock(1, 1, 4);
+    const QString otherRows = "50 30 -20 9";
+    auto otherNow = [&] {
+        return WQdb()
+            .scalar(
+                "select u.lib||' '||h.lib||' '||h.lib_low||' '||h.sts from wq_libup u join wq_libup_history h"
+                " on h.store_no=u.store_no where u.store_no=:s",
+                {{"s", other}})
+            .toString();
+    };
+    struct Case {
+        const char* name;
+        int imported; // an open count line of the book written by 导入盘点数据 first, with this count
+        QStringList steps; // "scan": the book's code scanned; a number: typed into the row's 盘点数; "save"
+        const char* listed; // the list at the last save: 库存 盘点数 盈亏 per row
+        int after;          // the book's stock once the stock-taking is ended
+    };
+    const Case cases[] = {
+        {"scanned twice, nothing typed", -1, {"scan", "scan", "save"}, "4 4 0|0 0 0", 4},
+        {"a count typed after each scan", -1, {"scan", "3", "scan", "2", "save"}, "4 3 -1|0 2 2", 5},
+        {"saved, then scanned again", -1, {"scan", "3", "save", "scan", "2", "save"}, "0 2 2", 5},
+        {"imported, then scanned", 6, {"scan", "save"}, "0 0 0", 6},
+        {"imported, then scanned and counted", 6, {"scan", "1", "save"}, "0 1 1", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WQdb().execSql("update wq_libup set lib=4 where store_no=:s and book_id=1", {{"s", store_}});
+        int shownSum = 0;
+        if (c.imported >= 0) {
+            WQdb().execSql(
+                "insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,lib_position,"
+                "operator,trans_flag) values(:s,1,1,:c,:d,'9',current_timestamp,'','管理员','0')",
+                {{"s", store_}, {"c", c.imported}, {"d", c.imported - 4}});
+            shownSum += c.imported - 4;
+        }
+        auto f = form();
+        f->cb_QueryType->setCurrentText("ISBN");
+        test::ShowActive(f.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(f.get()));
+        f->CT_ISBN->setFocus();
+        QString listed;
+        for (const QString& step : c.steps) {
+            if (step == u"scan") {
+                const int rows = f->TQ_Check.recordCount();
+                test::TypeAndEnter(isbnOf(1).toLatin1().constData());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->TQ_Check.recordCount() == rows + 1; }))
+                    << "the scan was no line";
+            } else if (step == u"save") {
+                listed = shown(*f);
+                shownSum += shownDifference(*f);
+                f->BTN_Inventory->click();
+            } else {
+                // The grid has the keyboard on the new row's 盘点数.
+                ASSERT_TRUE(f->Grid->hasFocus());
+                test::TypeAndEnter(step.toLatin1().constData());
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return f->TQ_Check.asInteger("LIB_LOW") == step.toInt(); }));
+                f->CT_ISBN->setFocus();
+            }
+        }
+        EXPECT_EQ(listed.toStdString(), c.listed);
+        endAll(*f, "部分书目盘点");
+        EXPECT_EQ(stock(1).toInt(), c.after);
+        EXPECT_EQ(c.after - 4, shownSum) << "the stock moved by other than the 盈亏 shown";
+        EXPECT_EQ(otherNow().toStdString(), otherRows.toStdString());
+        f->close();
+    }
+}
+
+// The line that holds a book and warehouse's stock hands it to the next line of them when it is
+// deleted or moved to another warehouse, and takes it back when moved back above it; 统一仓号 gives
+// the first line of the new warehouse its stock. Counts stay as typed, 盈亏 follows.
+TEST_F(CheckFormTest, TheLineHoldingTheStockHandsItOnWhenDeletedOrMoved) {
+    auto f = form();
+    type(*f, isbnOf(1));
+    type(*f, isbnOf(1));
+    // Another store's stock of the book in warehouse 2, stored first, is not the own store's.
+    addStock(1, 2, 70, 0, QStringLiteral("80002"));
+    addStock(1, 2, 7);
+    setCount(*f, 1, 1);
+    ASSERT_EQ(shown(*f).toStdString(), "4 4 0|0 1 1");
+    setLib(*f, 0, 2);
+    EXPECT_EQ(shown(*f).toStdString(), "7 4 -3|4 1 -3");
+    setLib(*f, 0, 1);
+    EXPECT_EQ(shown(*f).toStdString(), "4 4 0|0 1 1");
+    f->TQ_Check.setCurrentRow(0);
+    f->BTN_DelClick();
+    EXPECT_EQ(shown(*f).toStdString(), "4 1 -3");
+    f->TakeHistoryLine({.BookId = 1, .LibNo = 1, .LibPosition = "A-1", .StsTime = {}});
+    EXPECT_EQ(shown(*f).toStdString(), "4 1 -3|0 0 0");
+    f->cb_LibList->setCurrentText("二号仓");
+    f->Btn_ReSetLibClick();
+    EXPECT_EQ(shown(*f).toStdString(), "7 1 -6|0 0 0");
+    f->BTN_Inventory->click();
+    endAll(*f, "部分书目盘点");
+    EXPECT_EQ(stock(1, 2).toInt(), 1);
+    EXPECT_EQ(stock(1, 1).toInt(), 4);
+    EXPECT_EQ(scalarInt("select sum(lib_low) from wq_libup_history where book_id=1"), -6);
+    EXPECT_EQ(scalarInt("select lib from wq_libup where store_no='80002'"), 70);
 }
 
 // Another store's counts and stock rows of the same books, written first, are not this store's:

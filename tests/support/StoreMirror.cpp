@@ -4,16 +4,21 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/RetriedTransaction.h"
+#include "support/DbFixture.h"
 
 #include <QAbstractItemView>
 #include <QByteArray>
 #include <QComboBox>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <stdexcept>
 
 namespace test {
 
@@ -36,6 +41,36 @@ QString whereStore(const StoreTable& t) {
     return QStringLiteral(" where ") + terms.join(QStringLiteral(" or "));
 }
 
+// Every stamp of the store tables of the template database, read once from a copy of it (another
+// process may hold the template itself). A row the template was made with carries the moment it
+// was made, which may fall a moment before a case begins.
+const QSet<QDateTime>& TemplateStamps() {
+    static const QSet<QDateTime> stamps = [] {
+        QSet<QDateTime> out;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("template.fdb"));
+        if (!dir.isValid() || !QFile::copy(TemplateDatabasePath(), path))
+            throw std::runtime_error("cannot copy the template database");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        db::Connection c(QStringLiteral("TemplateStamps"));
+        c.params() = EmbeddedParams(path);
+        c.open();
+        for (const StoreTable& t : StoreTables(c)) {
+            if (t.times.isEmpty())
+                continue;
+            db::Query q =
+                c.exec(QStringLiteral("select ") + t.times.join(u',') + QStringLiteral(" from ") + t.name);
+            while (q.next())
+                for (int i = 0; i < t.times.size(); ++i)
+                    if (!q.value(i).isNull())
+                        out.insert(q.value(i).toDateTime());
+        }
+        c.close();
+        return out;
+    }();
+    return stamps;
+}
+
 QString cellText(const QVariant& v, const QDateTime& now) {
     if (v.isNull())
         return QStringLiteral("<null>");
@@ -45,7 +80,9 @@ QString cellText(const QVariant& v, const QDateTime& now) {
         return QString::number(v.toDouble(), 'g', 12);
     case QMetaType::QDateTime: {
         const QDateTime t = v.toDateTime();
-        if (now.isValid() && t >= now)
+        // The template's own stamps read as they are whenever the case began: they are the same
+        // in every copy of it.
+        if (now.isValid() && t >= now && !TemplateStamps().contains(t))
             return QStringLiteral("<now>");
         return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     }

@@ -50,7 +50,8 @@ inline const QString kMirrorMemberPrefix = QStringLiteral("Y");
 // Every row of a store in every store table, one line per row ("table|column=value|..."),
 // sorted within its table; the keys the database fills are left out when withGenerated is false
 // (they differ between two databases filled alike). Timestamps from `now` on read "<now>": the
-// server clock's stamps of the work under test, which differ between two runs of it.
+// server clock's stamps of the work under test, which differ between two runs of it. A stamp the
+// template database holds reads as it is, however shortly before `now` the template was made.
 QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated = true,
                       const QDateTime& now = {});
 

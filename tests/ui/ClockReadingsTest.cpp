@@ -1,6 +1,8 @@
 // The store-isolation sweep compares what an action read in two runs: the clock's readings in it
 // (support/StoreMirror.h) are marked alike whichever minute or day each run fell in, and nothing
 // else is.
+#include "core/RunState.h"
+#include "support/DbFixture.h"
 #include "support/StoreMirror.h"
 
 #include <gtest/gtest.h>
@@ -36,3 +38,34 @@ TEST(ClockReadingsTest, OnlyReadingsWhoseSpanMeetsTheRunAreMarked) {
                   QStringList{QString::fromUtf8(c.marked)});
     }
 }
+
+namespace {
+
+class StoreRowsStampsTest : public test::DbTest {};
+
+// A case may begin within a second of the template's making (right after make_template_db): the
+// rows the template was made with keep their stamps in the dump however shortly before the case's
+// start they were written, as in any later run; a stamp the case wrote reads "<now>".
+TEST_F(StoreRowsStampsTest, TheTemplatesStampsReadAsTheyAreHoweverLateTheCaseBegins) {
+    db::Connection& c = WQdb();
+    const QString store = core::G().Gs_StoreNo;
+    const QDateTime made =
+        c.scalar("select sts_time from wq_operator where store_no=:s and id='01'", {{"s", store}})
+            .toDateTime();
+    ASSERT_TRUE(made.isValid());
+    c.execSql(
+        "insert into wq_libup (store_no,book_id,lib_no,lib,sts_time) values (:s,1,1,3,current_timestamp)",
+        {{"s", store}});
+    const QString stamp = made.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QStringList rows = test::StoreRows(c, store, false, made.addSecs(-1));
+    EXPECT_EQ(rows.filter(QStringLiteral("WQ_OPERATOR|"))
+                  .filter(QStringLiteral("|id=01|"))
+                  .filter(QStringLiteral("sts_time=") + stamp)
+                  .size(),
+              1)
+        << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral("WQ_LIBUP|")).filter(QStringLiteral("sts_time=<now>")).size(), 1)
+        << rows.join(u'\n').toStdString();
+}
+
+} // namespace

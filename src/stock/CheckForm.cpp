@@ -371,9 +371,13 @@ void TCheckForm::restateStock() {
     for (int r = 0; r < TQ_Check.recordCount(); ++r) {
         const std::pair<int, int> key{TQ_Check.valueAt(r, bookField).toInt(),
                                       TQ_Check.valueAt(r, libField).toInt()};
-        const bool holds = !seen.contains(key) && !hasOpenLine(key.first, key.second);
-        seen.insert(key);
         const QVariant held = TQ_Check.valueAt(r, holdsField);
+        // A first row that held the stock already keeps it unread: a moved row's mark was cleared,
+        // so only rows that may newly take the stock ask the database, not every row on each edit.
+        const bool first = !seen.contains(key);
+        const bool holds =
+            first && ((!held.isNull() && held.toInt() == 1) || !hasOpenLine(key.first, key.second));
+        seen.insert(key);
         if (!held.isNull() && (held.toInt() == 1) == holds)
             continue;
         // The row's count stays what it was: only what it is compared with changes.

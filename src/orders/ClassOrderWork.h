@@ -14,7 +14,7 @@ namespace orders {
 // and partners, saving under a temporary number, deleting, and turning the lines into customer
 // orders. No widgets here; everything stays in the current store.
 
-// A conversion or deletion the lines do not allow; nothing was written. The text is for the
+// A conversion, deletion or line figure the lines do not allow; nothing was written. The text is for the
 // operator.
 class ClassOrderRefused : public db::DbError {
 public:

@@ -253,6 +253,44 @@ TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
     }
 }
 
+// 临时单据处理: a discount past 1 or below 0 typed into 折扣 and ended by Enter or Tab is refused
+// once with the window's message; the line keeps its discount (no refused figure left waiting for
+// the next post), the view is handed no editor it no longer holds, and the grid takes the next figure.
+TEST_F(OrderGridKeysTest, ADiscountPastOneIsRefusedOnceInTheTemporaryOrders) {
+    OrderWindow w = OrderWindow::of(new orders::TFM_ClassOrder);
+    showWithALine(w);
+    if (HasFatalFailure())
+        return;
+    const db::Dataset& lines = *w.model->dataset();
+    const double discount = w.value("discount").toDouble();
+    const QString refusal = QStringLiteral("折扣不能大于1");
+    const struct {
+        const char* typed;
+        Qt::Key leftWith;
+    } cases[] = {{"1.5", Qt::Key_Return}, {"-0.5", Qt::Key_Return}, {"1.5", Qt::Key_Tab}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QtLog log;
+        const qsizetype before = prompts->texts().count(refusal);
+        typeIntoCell(w, "discount", c.typed);
+        press(c.leftWith);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return prompts->texts().count(refusal) > before; }))
+            << prompts->texts().join(u'|').toStdString();
+        QCoreApplication::processEvents(); // a commit the view queued would come now
+        EXPECT_EQ(prompts->texts().count(refusal), before + 1) << "told once";
+        EXPECT_DOUBLE_EQ(w.value("discount").toDouble(), discount);
+        EXPECT_EQ(lines.state(), db::Dataset::State::Browse) << "the refused figure waits in the line";
+        EXPECT_FALSE(log.saw(QStringLiteral("does not belong to this view")));
+    }
+    const double next = discount == 0.75 ? 0.8 : 0.75;
+    typeIntoCell(w, "discount", next == 0.75 ? "0.75" : "0.8");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.value("discount").toDouble() == next; }));
+    EXPECT_EQ(lines.state(), db::Dataset::State::Browse);
+    EXPECT_EQ(prompts->texts().count(refusal), qsizetype(std::size(cases)))
+        << prompts->texts().join(u'|').toStdString();
+}
+
 // A code scanned into a cell of a line, whichever the cell (数量, 单价, ISBN), is no value of that
 // cell in any order grid: the line keeps its copies, price and book's ISBN, nothing is refused, and
 // the code is the next line. In the 批销单, whose 跳转 is

@@ -290,7 +290,7 @@ void showWhileScanning(const QString& text) {
     if (QLineEdit* box = ScannerBoxInUse())
         prompts().askWhileTyping(text, applicationTitle(), Buttons::Ok, Icon::None, box);
     else
-        prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::None);
+        ShowMessage(text);
 }
 
 } // namespace

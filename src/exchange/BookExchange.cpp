@@ -165,11 +165,13 @@ void setLocalMark(const TransContext& ctx, const QString& name, int value) {
     setMark(*ctx.sides.local, name, value);
 }
 
-// A head title not taken because this store's own book has its number, as the report names it.
-void reportClash(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came) {
+// A head title not taken because this store's own book has its number, as the report names it, with
+// what differs (TitleDifference).
+void reportClash(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came,
+                 const QString& difference) {
     if (ctx.report)
         ctx.report(QStringLiteral("注意: 书目编号") + id.toString() + QStringLiteral("本店已有“") + here +
-                   QStringLiteral("”，总店的“") + came + QStringLiteral("”未下取"));
+                   QStringLiteral("”，总店的“") + came + QStringLiteral("”未下取") + difference);
 }
 
 // Inserts a downloaded title here with its zero stock row, in the batch's transaction.
@@ -203,9 +205,11 @@ public:
             Origin::Copy)
             return Outcome::Here;
         const QString hereName = here.value(1).toString().trimmed();
+        const QString difference =
+            TitleDifference(here.value(0), here.value(1), v.value("isbn"), v.value("name"));
         here.finish();
         if (origins_.firstMention(id))
-            reportClash(ctx_, id, hereName, v.value("name").toString().trimmed());
+            reportClash(ctx_, id, hereName, v.value("name").toString().trimmed(), difference);
         return Outcome::Clash;
     }
     Outcome insert(QVariantMap v) {
@@ -268,7 +272,7 @@ int verifiedStart(const TransContext& ctx, Origins& origins, const QString& stor
         const auto it = own.find(id);
         if (it == own.end())
             return id - 1;
-        if (!SameTitle(it->second.isbn, it->second.name, head.value(1), head.value(2)) &&
+        if (TitleBeside(it->second.isbn, it->second.name, head.value(1), head.value(2)) != HeadRow::Same &&
             origins.recorded(id) != Origin::Copy)
             return id - 1;
     }
@@ -421,7 +425,7 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
             if (mode == u"7")
                 touched.push_back(repl);
             int named = 0;
-            QString here;
+            QString here, difference;
             QVariant came;
             for (int id : touched) {
                 db::Query mine = local.exec(titleAt, {{"s", ctx.ownStore}, {"id", id}});
@@ -446,6 +450,8 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                     named = id;
                     here = nameHere.toString().trimmed();
                     came = there.value("name");
+                    if (!there.isEmpty())
+                        difference = TitleDifference(isbnHere, nameHere, there.value("isbn"), came);
                     ownBook = true;
                     break;
                 }
@@ -453,7 +459,8 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
             if (ownBook) {
                 if (origins.firstMention(named)) {
                     if (!came.isNull())
-                        reportClash(ctx, named, here, core::StripQuotes(came.toString()).trimmed());
+                        reportClash(ctx, named, here, core::StripQuotes(came.toString()).trimmed(),
+                                    difference);
                     else if (ctx.report)
                         ctx.report(QStringLiteral("注意: 书目编号") + QString::number(named) +
                                    QStringLiteral("本店已有“") + here + QStringLiteral("”，总店") +

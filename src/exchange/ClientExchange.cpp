@@ -144,12 +144,14 @@ QStringList partnerFacts(const QVariantMap& v) {
     return {v.value("name").toString(), v.value("phone").toString(), v.value("address").toString()};
 }
 
-// The clash of a partner kept here with the other store's of its number, as the report names it.
-void reportKept(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came) {
+// The clash of a partner kept here with the other store's of its number, as the report names it,
+// with what differs (PartnerDifference).
+void reportKept(const TransContext& ctx, const QVariant& id, const QString& here, const QString& came,
+                const QString& difference) {
     if (ctx.report)
         ctx.report(QStringLiteral("注意: 客户/供应商/会员编号") + id.toString() +
                    QStringLiteral("本店已有“") + here + QStringLiteral("”，总店的“") + came +
-                   QStringLiteral("”未下取"));
+                   QStringLiteral("”未下取") + difference);
 }
 
 void downloadNewClients(const TransContext& ctx, const ClientOptions& options, const QString& store) {
@@ -201,13 +203,15 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         const QString hereName = here.value(0).toString().trimmed();
         // A name is not an origin: the head's row came down before only when the name, the
         // telephone and the address agree; in doubt the row here stays, marked and named.
-        const HeadRow beside = PartnerBeside(partnerFacts(here), partnerFacts(v));
+        const QStringList facts = partnerFacts(here);
         here.finish();
+        const HeadRow beside = PartnerBeside(facts, partnerFacts(v));
         bool clash = hereName != v.value("name").toString().trimmed(); // a member: by its name
         if (!member)
             clash = origins.of(id, beside) == Origin::Own;
         if (clash && origins.firstMention(id))
-            reportKept(ctx, v.value("id"), hereName, v.value("name").toString().trimmed());
+            reportKept(ctx, v.value("id"), hereName, v.value("name").toString().trimmed(),
+                       PartnerDifference(facts, partnerFacts(v)));
     };
     int count = 0;
     while (rows.next()) {
@@ -315,7 +319,8 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
                 if (here && origins.of(id, PartnerBeside(*here, partnerFacts(v))) == Origin::Own) {
                     done = false;
                     if (origins.firstMention(id))
-                        reportKept(ctx, id, here->value(0).trimmed(), v.value("name").toString().trimmed());
+                        reportKept(ctx, id, here->value(0).trimmed(), v.value("name").toString().trimmed(),
+                                   PartnerDifference(*here, partnerFacts(v)));
                 } else {
                     local.execSql(update, v);
                 }
@@ -328,13 +333,17 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
         } catch (const db::DbError& e) {
             failClient(ctx, options, e);
         }
-        // A change not taken is settled all the same: it was named, and the next one is named again.
-        batches.written({{"store_no", ctx.ownStore},
-                         {"ctype", kind},
-                         {"book_id", id},
-                         {"repl", repl},
-                         {"row_time", db::TimeTextFor(src, time)}},
-                        time);
+        // A change not taken is settled all the same, as a kept title's is: at the click's end, once
+        // its report stands, so that a click that dies names it again (with its batch without one).
+        QVariantMap key{{"store_no", ctx.ownStore},
+                        {"ctype", kind},
+                        {"book_id", id},
+                        {"repl", repl},
+                        {"row_time", db::TimeTextFor(src, time)}};
+        if (!done && ctx.namedChanges)
+            ctx.namedChanges->push_back({std::move(key), time});
+        else
+            batches.written(std::move(key), time);
         if (done)
             ++count;
     }

@@ -216,6 +216,7 @@ private:
     // head holds another, and of no title the head holds.
     struct Clashes {
         QStringList other, missing;
+        QStringList otherDifference; // beside `other`: what differs (TitleDifference)
         bool empty() const { return other.isEmpty() && missing.isEmpty(); }
     };
     Clashes clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
@@ -654,8 +655,10 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
         const Origins::Decision d = origins_->decide(id, beside);
         if (d.fresh)
             decided.push_back({id, d.origin});
-        if (d.origin == Origin::Own && beside == HeadRow::Other)
+        if (d.origin == Origin::Own && beside == HeadRow::Other) {
             out.other << QString::number(id);
+            out.otherDifference << TitleDifference(mine.first, mine.second, it->first, it->second);
+        }
     }
     return out;
 }
@@ -664,12 +667,13 @@ void OrderCopy::reportClashes(const QString& orderNo, const Clashes& clashes) co
     if (!ctx_.report)
         return;
     const QString other = download_ ? QStringLiteral("本店是另一书目") : QStringLiteral("对方是另一书目");
-    for (const auto& [ids, what] :
-         {std::pair{clashes.other, other}, std::pair{clashes.missing, QStringLiteral("对方没有此书目")}})
-        if (!ids.isEmpty())
-            ctx_.report(QStringLiteral("注意: 单号") + orderNo + QStringLiteral("的书目编号") +
-                        ids.join(u',') + what +
-                        (download_ ? QStringLiteral("，未下取") : QStringLiteral("，未上传")));
+    const QString notCopied = download_ ? QStringLiteral("，未下取") : QStringLiteral("，未上传");
+    const QString head = QStringLiteral("注意: 单号") + orderNo + QStringLiteral("的书目编号");
+    // A line each for another book, so that each says what differs.
+    for (qsizetype i = 0; i < clashes.other.size(); ++i)
+        ctx_.report(head + clashes.other[i] + other + notCopied + clashes.otherDifference.value(i));
+    if (!clashes.missing.isEmpty())
+        ctx_.report(head + clashes.missing.join(u',') + QStringLiteral("对方没有此书目") + notCopied);
 }
 
 void OrderCopy::recordOrigins(const std::vector<std::pair<int, Origin>>& decided) {

@@ -8,22 +8,68 @@
 
 namespace exchange {
 
-bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-               const QVariant& nameThere) {
-    return isbnHere.toString().trimmed() == isbnThere.toString().trimmed() &&
-           nameHere.toString().trimmed() == core::StripQuotes(nameThere.toString()).trimmed();
+namespace {
+
+// One field of a card as the two sites have it, each as a download writes it.
+struct Field {
+    QString label, here, there;
+    Field(QString l, const QString& h, const QString& t)
+        : label(std::move(l)), here(core::StripQuotes(h).trimmed()), there(core::StripQuotes(t).trimmed()) {}
+    // An empty field names nothing: it agrees with no other.
+    bool agrees() const { return !here.isEmpty() && here.compare(there, Qt::CaseInsensitive) == 0; }
+};
+
+std::vector<Field> titleFields(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+                               const QVariant& nameThere) {
+    return {{QStringLiteral("ISBN"), isbnHere.toString(), isbnThere.toString()},
+            {QStringLiteral("书名"), nameHere.toString(), nameThere.toString()}};
 }
+
+std::vector<Field> partnerFields(const QStringList& here, const QStringList& there) {
+    const QStringList labels{QStringLiteral("名称"), QStringLiteral("电话"), QStringLiteral("地址")};
+    std::vector<Field> out;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        out.emplace_back(labels[i], here.value(i), there.value(i));
+    return out;
+}
+
+QString difference(const std::vector<Field>& fields) {
+    QStringList parts;
+    for (const Field& f : fields) {
+        if (f.agrees())
+            continue;
+        if (f.here.isEmpty() && f.there.isEmpty())
+            parts << f.label + QStringLiteral("：两边都空");
+        else
+            parts << f.label + QStringLiteral("：本店“") + f.here + QStringLiteral("”，总店“") + f.there +
+                         QStringLiteral("”");
+    }
+    parts << QStringLiteral("两边一致后按总店的为准");
+    return QStringLiteral("（") + parts.join(QStringLiteral("；")) + QStringLiteral("）");
+}
+
+} // namespace
 
 HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
                     const QVariant& nameThere) {
-    return SameTitle(isbnHere, nameHere, isbnThere, nameThere) ? HeadRow::Same : HeadRow::Other;
+    return titleFields(isbnHere, nameHere, isbnThere, nameThere).front().agrees() ? HeadRow::Same
+                                                                                  : HeadRow::Other;
 }
 
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
-    for (qsizetype i = 0; i < here.size(); ++i)
-        if (core::StripQuotes(here[i]).trimmed() != core::StripQuotes(there.value(i)).trimmed())
-            return HeadRow::Other;
-    return HeadRow::Same;
+    int agreeing = 0;
+    for (const Field& f : partnerFields(here, there))
+        agreeing += f.agrees() ? 1 : 0;
+    return agreeing >= 2 ? HeadRow::Same : HeadRow::Other;
+}
+
+QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+                        const QVariant& nameThere) {
+    return difference(titleFields(isbnHere, nameHere, isbnThere, nameThere));
+}
+
+QString PartnerDifference(const QStringList& here, const QStringList& there) {
+    return difference(partnerFields(here, there));
 }
 
 Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick)
@@ -83,8 +129,11 @@ void Origins::load(const std::vector<int>& ids) {
 }
 
 Origins::Decision Origins::decide(int id, HeadRow head) {
-    if (const std::optional<Origin> r = recorded(id))
+    if (const std::optional<Origin> r = recorded(id)) {
+        if (*r == Origin::Own && head == HeadRow::Same)
+            return {Origin::Copy, true};
         return {*r, false};
+    }
     return {head == HeadRow::Same ? Origin::Copy : Origin::Own, true};
 }
 

@@ -25,20 +25,27 @@ enum class Origin { Copy, Own };
 
 // What the head's row of a number, as a pass has it at hand, says of this store's row of it.
 enum class HeadRow {
-    Same,  // the same title (ISBN and name) or partner (name, telephone and address)
+    Same,  // the same title or partner: what names it is the head's (see TitleBeside, PartnerBeside)
     Other, // another one
     None,  // the head holds no row of the number (any more)
 };
 
-// The other site's title of a number and this store's title of it are one book when their ISBN and
-// name agree (the name as a download writes it).
-bool SameTitle(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-               const QVariant& nameThere);
+// The other site's title of a number and this store's title of it are one book when their ISBN
+// agrees: an ISBN names an edition, whatever either site corrected in its name since. An empty ISBN
+// names nothing, so it agrees with none.
 HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
                     const QVariant& nameThere);
-// A partner of the other site and this store's partner of its number are one when name, telephone
-// and address agree: a name alone is no origin.
+// A partner of the other site and this store's partner of its number are one when at least two of
+// name, telephone and address agree: a correction changes one of them, a name alone is no origin.
+// An empty field agrees with none.
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
+
+// What the report adds to every message of a number this store keeps as its own beside the head's
+// row of it: the fields that do not agree with both values, and that the number is taken as the
+// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）".
+QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+                        const QVariant& nameThere);
+QString PartnerDifference(const QStringList& here, const QStringList& there);
 
 // The one record of that decision, read by every pass of a click: one wq_maxid row per number,
 // "KEPT" + what + store + "-" + id for this store's own rows (as earlier releases marked them) and
@@ -59,12 +66,15 @@ public:
         bool fresh; // decided now: to be recorded with the rows it guards
     };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now from the head's row of it. Only the same row makes it the head's copy. A row that differs
+    // now from the head's row of it. The same title or partner (what a correction leaves: the ISBN;
+    // two of name, telephone and address) makes it the head's copy. A row that differs beyond that
     // from the head's, or whose number the head no longer holds, may be a copy edited here while the
     // head changed, deleted or merged its own, or this store's own row: nothing tells them apart, so
     // it is kept as this store's own, which loses nothing (the head's change is named, not made).
-    // Whether the head's change of the number waits for this store says nothing either: the change
-    // list holds every number the head's change passes apply. Nothing is written.
+    // A number kept as this store's own whose row agrees with the head's again is the head's copy
+    // again (decided now): the clerk made them one. Whether the head's change of the number waits
+    // for this store says nothing either: the change list holds every number the head's change
+    // passes apply. Nothing is written.
     Decision decide(int id, HeadRow head);
     // decide, a new decision recorded at once (in the transaction open on the local side).
     Origin of(int id, HeadRow head);

@@ -273,7 +273,10 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
                 if (!origins.standsFor(r.book, beside)) {
                     if (origins.firstMention(r.book) && ctx.report)
                         ctx.report(QStringLiteral("注意: 书目编号") + QString::number(r.book) +
-                                   QStringLiteral("本店是另一书目，对方的库存未下取"));
+                                   QStringLiteral("本店是另一书目，对方的库存未下取") +
+                                   (r.titleThere
+                                        ? TitleDifference(it->first, it->second, r.isbnThere, r.nameThere)
+                                        : QString()));
                     continue;
                 }
             }

@@ -54,9 +54,9 @@ struct TransContext {
     // The titles and partners of this store's own a pass of this click named as clashes with the
     // other site's of their numbers: each is named once a click. Null: once a pass.
     QSet<QString>* namedClashes = nullptr;
-    // The head's corrections, deletions and merges of titles this store keeps as its own that a pass
-    // of this click named: settled at the click's end, once its report stands, so that a click that dies
-    // names them again. Null: settled with their batch.
+    // The head's corrections, deletions and merges of titles, and its changes of partners, this store
+    // keeps as its own that a pass of this click named: settled at the click's end, once its report stands,
+    // so that a click that dies names them again. Null: settled with their batch.
     std::vector<NamedChange>* namedChanges = nullptr;
 };
 

@@ -39,6 +39,8 @@ protected:
         options_.download = true;
         return ctx;
     }
+    // A title, its ISBN by its number: this store's own books (named 本店…) are other editions than
+    // the head's of their number.
     static void addTitle(db::Connection& c, const QString& store, int id, const QString& name, double price,
                          const QString& flag,
                          const QString& time = QStringLiteral("2026-12-01 10:00:00.1234")) {
@@ -48,7 +50,7 @@ protected:
                            "0.6,:f,cast(cast(:t as varchar(24)) as timestamp))"),
             {{"s", store},
              {"id", id},
-             {"isbn", QStringLiteral("978%1").arg(id)},
+             {"isbn", (name.startsWith(u"本店") ? QStringLiteral("977%1") : QStringLiteral("978%1")).arg(id)},
              {"n", name},
              {"a", QStringLiteral("作者\\一")},
              {"p", QStringLiteral("人民'社")},
@@ -307,7 +309,9 @@ TEST_F(BookExchangeTest, OrderBooksNameATitleOfThisStoresOwnNumberOnce) {
                             {{"s", kCentre}, {"o", QString::fromLatin1(no)}, {"q", ++seq}});
     }
     exchange::DownloadOrderBooks(download(), options_, kCentre);
-    EXPECT_EQ(report_, QStringList{"注意: 书目编号3本店已有“本店书”，总店的“丙”未下取"});
+    EXPECT_EQ(report_,
+              QStringList{"注意: 书目编号3本店已有“本店书”，总店的“丙”未下取（ISBN：本店“9773”，总店“9783”；"
+                          "书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"});
     EXPECT_EQ(value(WQdb(),
                     "select list(store_no||name) from (select store_no,name from wq_bookinfo order by "
                     "store_no)")
@@ -316,35 +320,44 @@ TEST_F(BookExchangeTest, OrderBooksNameATitleOfThisStoresOwnNumberOnce) {
 }
 
 // A title here of a head title's number, met by the new-title download before any pass recorded
-// it, is the head's copy only when ISBN and name agree: two editions of one name are two books.
-// What is decided is recorded, so a later correction at either site changes nothing of it.
-TEST_F(BookExchangeTest, ATitleHereIsTheHeadsOnlyWithItsIsbnAndName) {
+// it, is the head's copy when its ISBN is the head's: an ISBN names an edition, whatever either site
+// did to its name. Two editions of one name are two books, and an empty ISBN names none. What is
+// decided is recorded, so the head's later correction comes down to a copy only.
+TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
     struct Case {
         const char* what;
         const char* isbnHere;
         const char* nameHere;
-        bool kept;
+        const char* isbnThere;
+        const char* named; // what the clash adds to its message; empty: the head's copy
     };
-    const Case cases[] = {{"the same book", "9787", "丙", false},
-                          {"another edition of one name", "9788", "丙", true},
-                          {"another name of one ISBN", "9787", "本店书", true}};
+    const Case cases[] = {
+        {"the same book", "9787", "丙", "9787", ""},
+        {"another name of one ISBN", "9787", "本店书", " 9787", ""},
+        {"another edition of one name", "9788", "丙", "9787",
+         "（ISBN：本店“9788”，总店“9787”；两边一致后按总店的为准）"},
+        {"no ISBN at either site", "", "丙", "", "（ISBN：两边都空；两边一致后按总店的为准）"},
+        {"no ISBN here", "", "丙", "9787", "（ISBN：本店“”，总店“9787”；两边一致后按总店的为准）"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool kept = *c.named != 0;
         WQdb().execSql("delete from wq_bookinfo where id=3");
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
         peer_->db().execSql("delete from wq_bookinfo where id=3");
         addTitle(peer_->db(), kCentre, 3, QStringLiteral("丙"), 10, "1");
-        peer_->db().execSql("update wq_bookinfo set isbn='9787' where id=3");
+        peer_->db().execSql("update wq_bookinfo set isbn=:i where id=3",
+                            {{"i", QString::fromUtf8(c.isbnThere)}});
         addTitle(WQdb(), kOwn, 3, QString::fromUtf8(c.nameHere), 10, "0");
         WQdb().execSql("update wq_bookinfo set isbn=:i where id=3", {{"i", QString::fromUtf8(c.isbnHere)}});
         setMark(WQdb(), "BOOKINFO" + kCentre, 2);
         report_.clear();
         TransContext ctx = download();
         exchange::TransBookInfo(ctx, options_, kCentre, "1");
-        EXPECT_EQ(report_, c.kept
-                               ? QStringList{QStringLiteral("注意: 书目编号3本店已有“%1”，总店的“丙”未下取")
-                                                 .arg(QString::fromUtf8(c.nameHere))}
-                               : QStringList{});
+        EXPECT_EQ(report_,
+                  kept ? QStringList{QStringLiteral("注意: 书目编号3本店已有“%1”，总店的“丙”未下取%2")
+                                         .arg(QString::fromUtf8(c.nameHere), QString::fromUtf8(c.named))}
+                       : QStringList{});
         EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=3").toString(),
                   QString::fromUtf8(c.nameHere));
 
@@ -354,7 +367,7 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsOnlyWithItsIsbnAndName) {
         report_.clear();
         exchange::TransBookInfo(ctx, options_, kCentre, "4");
         EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=3").toString(),
-                  c.kept ? QString::fromUtf8(c.nameHere) : QStringLiteral("丙改"));
+                  kept ? QString::fromUtf8(c.nameHere) : QStringLiteral("丙改"));
         peer_->db().execSql("delete from jx_uptbooklist");
     }
 }
@@ -371,7 +384,11 @@ TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNum
         const char* named;
     };
     const Case cases[] = {
-        {"0", "4", "注意: 书目编号5本店已有“本店书5”，总店的“总店书5改”未下取"},
+        {"0", "4",
+         "注意: "
+         "书目编号5本店已有“本店书5”，总店的“总店书5改”未下取（ISBN：本店“9775”，总店“9785”；书名：本店“本店"
+         "书5”，"
+         "总店“总店书5改”；两边一致后按总店的为准）"},
         {"1", "6", "注意: 书目编号5本店已有“本店书5”，总店删除其同号书目，本店的未删除"},
         {"4", "7", "注意: 书目编号5本店已有“本店书5”，总店合并其同号书目，本店的未合并"},
     };
@@ -414,11 +431,12 @@ TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNum
     }
 }
 
-// With all titles coming down, a number no pass recorded whose head row is corrected since, or
-// gone, cannot be told from this store's own: the counter of the head's titles come down tells
-// nothing of it. The head's correction, deletion or merge of it, at the counter (the head's copy
-// as it came down) or above it (this store's own book), leaves this store's title and stock alone
-// and is named. A third store's titles of the numbers, written first, stay as they are.
+// With all titles coming down, a number no pass recorded whose head row is gone, or names another
+// edition, cannot be told from this store's own: the counter of the head's titles come down tells
+// nothing of it. The head's deletion or merge of it, at the counter (the head's copy as it came
+// down) or above it (this store's own book), and its correction of this store's own book leave
+// this store's title and stock alone and are named. Its correction of its copy (the ISBN stays)
+// comes down. A third store's titles of the numbers, written first, stay as they are.
 TEST_F(BookExchangeTest, WithAllTitlesTheHeadsChangeOfANumberNoPassRecordedIsNamedNotMade) {
     struct Case {
         const char* queueKind;
@@ -428,9 +446,10 @@ TEST_F(BookExchangeTest, WithAllTitlesTheHeadsChangeOfANumberNoPassRecordedIsNam
         const char* named;
     };
     const Case cases[] = {
-        {"0", "4", "5总店书5=7,6本店书6=7,7总店书7=0",
-         "注意: 书目编号5本店已有“总店书5”，总店的“总店书5改”未下取",
-         "注意: 书目编号6本店已有“本店书6”，总店的“总店书6改”未下取"},
+        {"0", "4", "5总店书5改=7,6本店书6=7,7总店书7=0", "",
+         "注意: "
+         "书目编号6本店已有“本店书6”，总店的“总店书6改”未下取（ISBN：本店“9776”，总店“9786”；书名：本店“"
+         "本店书6”，总店“总店书6改”；两边一致后按总店的为准）"},
         {"1", "6", "5总店书5=7,6本店书6=7,7总店书7=0",
          "注意: 书目编号5本店已有“总店书5”，总店删除其同号书目，本店的未删除",
          "注意: 书目编号6本店已有“本店书6”，总店删除其同号书目，本店的未删除"},
@@ -467,7 +486,11 @@ TEST_F(BookExchangeTest, WithAllTitlesTheHeadsChangeOfANumberNoPassRecordedIsNam
         report_.clear();
         exchange::TransBookInfo(download(), options_, kCentre, c.mode);
         EXPECT_EQ(report_.count(QString::fromUtf8(c.named)), 1) << report_.join('\n').toStdString();
-        EXPECT_EQ(report_.count(QString::fromUtf8(c.named5)), 1) << report_.join('\n').toStdString();
+        EXPECT_EQ(report_.join('\n').count("书目编号5"), *c.named5 ? 1 : 0)
+            << report_.join('\n').toStdString();
+        if (*c.named5) {
+            EXPECT_EQ(report_.count(QString::fromUtf8(c.named5)), 1) << report_.join('\n').toStdString();
+        }
         EXPECT_EQ(
             value(WQdb(),
                   "select list(b.id||b.name||'='||coalesce(l.lib,0)) from (select id,name from wq_bookinfo "

@@ -166,7 +166,10 @@ TEST_F(ClientExchangeTest, QueuedChangesSpareUnsentPartnersAndDeletionsTakeMembe
     EXPECT_EQ(text(peer_->db(), "select list(store_no||'/'||repl_book_id) from (select store_no,repl_book_id "
                                 "from jx_uptbooklist where trans_flag='0' order by store_no,sts_time)"),
               "00001/12,00002/9,00002/13");
-    EXPECT_EQ(report_, QStringList({"注意: 客户/供应商/会员编号31本店已有“本地新”，总店的“新名”未下取",
+    EXPECT_EQ(report_, QStringList({"注意: "
+                                    "客户/供应商/"
+                                    "会员编号31本店已有“本地新”，总店的“新名”未下取（名称：本店“本地新”，总店"
+                                    "“新名”；电话：两边都空；两边一致后按总店的为准）",
                                     "客户/会员表下传修改记录： 1 条", "客户/会员表下传删除记录： 2 条"}));
 }
 
@@ -240,9 +243,18 @@ TEST_F(ClientExchangeTest, ADownloadedPartnerNeverReplacesThisStoresPartnerOfIts
     EXPECT_EQ(text(WQdb(), "select list(name || trans_flag) from (select name,trans_flag from wq_client "
                            "where store_no='00002' order by id)"),
               "他店1,他店0");
-    EXPECT_EQ(report_, QStringList({"注意: 客户/供应商/会员编号11本店已有“本店新”，总店的“总店甲”未下取",
-                                    "注意: 客户/供应商/会员编号12本店已有“本店改过”，总店的“总店乙”未下取",
-                                    "注意: 客户/供应商/会员编号13本店已有“旧名”，总店的“总店丙”未下取",
+    EXPECT_EQ(report_, QStringList({"注意: "
+                                    "客户/供应商/"
+                                    "会员编号11本店已有“本店新”，总店的“总店甲”未下取（名称：本店“本店新”，总"
+                                    "店“总店甲”；电话：两边都空；两边一致后按总店的为准）",
+                                    "注意: "
+                                    "客户/供应商/"
+                                    "会员编号12本店已有“本店改过”，总店的“总店乙”未下取（名称：本店“本店改过”"
+                                    "，总店“总店乙”；电话：两边都空；两边一致后按总店的为准）",
+                                    "注意: "
+                                    "客户/供应商/"
+                                    "会员编号13本店已有“旧名”，总店的“总店丙”未下取（名称：本店“旧名”，总店“"
+                                    "总店丙”；电话：两边都空；两边一致后按总店的为准）",
                                     "客户/供应商/会员表下传新增记录(00009)记录： 1 条"}));
     EXPECT_EQ(
         WQdb().scalar("select max_id from wq_maxid where ctype=:c", {{"c", "CLIENT" + kCentre}}).toInt(), 14);
@@ -316,7 +328,10 @@ TEST_F(ClientExchangeTest, APartnersRecordThatCannotBeWrittenLeavesNoneOfItsBatc
     report_.clear();
     exchange::TransClient(download(), options_, kCentre, "1");
     EXPECT_EQ(here(), "11总店甲,12本店乙,13总店丙");
-    EXPECT_EQ(report_, QStringList({"注意: 客户/供应商/会员编号12本店已有“本店乙”，总店的“总店乙”未下取",
+    EXPECT_EQ(report_, QStringList({"注意: "
+                                    "客户/供应商/"
+                                    "会员编号12本店已有“本店乙”，总店的“总店乙”未下取（名称：本店“本店乙”，总"
+                                    "店“总店乙”；电话：两边都空；两边一致后按总店的为准）",
                                     "客户/供应商/会员表下传新增记录(00009)记录： 2 条"}));
     EXPECT_EQ(text(WQdb(),
                    "select list(store_no||name) from (select store_no,name from wq_client where id=12 "
@@ -356,8 +371,14 @@ TEST_F(ClientExchangeTest, TheHeadsChangeOfAPartnerNoPassDecidedTakesOnlyTheSame
 
     exchange::TransClient(download(), options_, kCentre, "4");
     EXPECT_EQ(report_,
-              QStringList({"注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取",
-                           "注意: 客户/供应商/会员编号1125本店已有“新华书店”，总店的“新华书店改”未下取",
+              QStringList({"注意: "
+                           "客户/供应商/"
+                           "会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取（名称：本店“新华书店”，"
+                           "总店“新华书店改”；电话：本店“0571-888”，总店“021-1”；两边一致后按总店的为准）",
+                           "注意: "
+                           "客户/供应商/"
+                           "会员编号1125本店已有“新华书店”，总店的“新华书店改”未下取（名称：本店“新华书店”，"
+                           "总店“新华书店改”；电话：本店“0571-888”，总店“021-1”；两边一致后按总店的为准）",
                            "客户/会员表下传修改记录： 1 条"}));
     EXPECT_EQ(text(WQdb(),
                    "select list(id||name||phone||coalesce(remark,'')) from (select id,name,phone,remark "

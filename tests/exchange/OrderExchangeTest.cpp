@@ -690,10 +690,12 @@ TEST_F(OrderExchangeTest, PurchaseDiscountFollowsADownloadedStockIn) {
     core::SetConfigValue("USESAVEINUPTINDISC", "1");
     // Another store's card of that number, written first, keeps its discount.
     for (const QString& store : {QStringLiteral("00002"), kOwn})
-        WQdb().execSql("insert into wq_bookinfo(store_no,id,name,in_discount) values(:s,1,'甲',0.5)",
-                       {{"s", store}});
-    // This store's 1 is the head's title of that number, come down before.
-    peer_->db().execSql("insert into wq_bookinfo(store_no,id,name) values(:s,1,'甲')", {{"s", kCentre}});
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,in_discount) values(:s,1,'9781','甲',0.5)",
+            {{"s", store}});
+    // This store's 1 is the head's title of that number (its ISBN), come down before.
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,1,'9781','甲')",
+                        {{"s", kCentre}});
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
     run(true, kCentre, 3);
     const auto discount = [this](const QString& store) {
@@ -1021,15 +1023,19 @@ TEST_F(OrderExchangeTest, OrderSavedDuringTheCopyWaitsForTheNextRun) {
 }
 
 // The branch's returns to the head store, its titles' numbers counted from its own counter past the
-// head's titles come down (10): a line goes up on a title the head holds as the same book (ISBN and
-// name), whether it came down or was met first here, or this store's own filed at the head; a line
-// on this store's own book where the head holds another book of the number, or none, holds its
-// order back, named. Each decision is recorded. A third store's titles of the numbers, at both sites
+// head's titles come down (10): a line goes up on a title the head holds as the same book (its
+// ISBN), whether it came down or was met first here, or this store's own filed at the head (its
+// record turns to the head's copy); a line on this store's own book where the head holds another
+// book of the number, or none, holds its order back, named with what differs. Each decision is
+// recorded. A third store's titles of the numbers, at both sites
 // first, stay as they are.
 TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) {
+    // Its ISBN by its number: this store's own books (named 本店…) are other editions than the head's.
     const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
+        const QString isbn =
+            (name.startsWith(u"本店") ? QStringLiteral("9777%1") : QStringLiteral("9787%1")).arg(id);
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
-                  {{"s", store}, {"id", id}, {"i", QStringLiteral("9787%1").arg(id)}, {"n", name}});
+                  {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}});
     };
     for (db::Connection* site : {&WQdb(), &peer_->db()})
         for (int id : {11, 12, 13, 14})
@@ -1052,9 +1058,11 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
                            text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'");
 
     run(false, kCentre, 2);
-    EXPECT_EQ(
-        report_.filter("注意").join('\n').toStdString(),
-        "注意: 单号B1的书目编号12对方是另一书目，未上传\n注意: 单号B2的书目编号13对方没有此书目，未上传");
+    EXPECT_EQ(report_.filter("注意").join('\n').toStdString(),
+              "注意: "
+              "单号B1的书目编号12对方是另一书目，未上传（ISBN：本店“977712”，总店“978712”；书名：本店“本店书1"
+              "2”，总店“"
+              "总店书12”；两边一致后按总店的为准）\n注意: 单号B2的书目编号13对方没有此书目，未上传");
     EXPECT_EQ(text(WQdb(),
                    "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
                    "where store_no=:s order by 1)",
@@ -1067,7 +1075,7 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
               "11=3,14=4");
     EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
                            "'%BOOK00009-%' order by max_id)"),
-              "COPYBOOK00009-11,KEPTBOOK00009-12,KEPTBOOK00009-13,KEPTBOOK00009-14");
+              "COPYBOOK00009-11,KEPTBOOK00009-12,KEPTBOOK00009-13,COPYBOOK00009-14");
     EXPECT_EQ(text(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'") + '|' +
                   text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'"),
               others);
@@ -1081,9 +1089,12 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
 // then a line on a number the head holds another book of, or no title of, holds its order back,
 // named, as on the head's orders; without it every order goes up and the head's stock stays.
 TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHeadLacks) {
+    // Its ISBN by its number: this store's own books (named 本店…) are other editions than the head's.
     const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
+        const QString isbn =
+            (name.startsWith(u"本店") ? QStringLiteral("9777%1") : QStringLiteral("9787%1")).arg(id);
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
-                  {{"s", store}, {"id", id}, {"i", QStringLiteral("9787%1").arg(id)}, {"n", name}});
+                  {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}});
     };
     setCounter(WQdb(), "BOOKINFO" + kCentre, 20);
     for (const auto& [id, here, there] :
@@ -1096,7 +1107,10 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
     for (const auto& [libModeSel, notes, flags, headStock] :
          {std::tuple{"0", "", "B11,B21,B31", ""},
           std::tuple{"1",
-                     "注意: 单号B2的书目编号12对方是另一书目，未上传\n"
+                     "注意: "
+                     "单号B2的书目编号12对方是另一书目，未上传（ISBN：本店“977712”，总店“978712”；书名：本店“"
+                     "本店书12”，"
+                     "总店“总店书12”；两边一致后按总店的为准）\n"
                      "注意: 单号B3的书目编号13对方没有此书目，未上传",
                      "B11,B20,B30", "11=-1"}}) {
         SCOPED_TRACE(libModeSel);

@@ -169,11 +169,19 @@ protected:
     static std::string text(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
         return c.scalar(sql, p).toString().trimmed().toStdString();
     }
-    // A title of a store (ISBN by its number) with its stock in warehouse 1 when lib1 is given.
+    // A title of a store with its stock in warehouse 1 when lib1 is given. Its ISBN goes by its
+    // number: the branch's own books (named 分店…) and the second head's (二店…) are other editions
+    // than the head's of the number.
+    static QString isbnOf(int id, const QString& name) {
+        const QString edition = name.startsWith(u"分店")   ? QStringLiteral("97872")
+                                : name.startsWith(u"二店") ? QStringLiteral("97873")
+                                                           : QStringLiteral("97871");
+        return edition + QString::number(id);
+    }
     static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1) {
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
                   "values(:s,:id,:i,:n,20,'1',current_timestamp)",
-                  {{"s", store}, {"id", id}, {"i", QStringLiteral("97871%1").arg(id)}, {"n", name}});
+                  {{"s", store}, {"id", id}, {"i", isbnOf(id, name)}, {"n", name}});
         if (lib1 >= 0)
             c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
                       "values(:s,:id,1,:q,current_timestamp,'1')",
@@ -258,6 +266,27 @@ protected:
     std::string waiting(const QString& store) {
         return text(head(), "select count(*) from jx_uptbooklist where store_no=:s and trans_flag='0'",
                     {{"s", store}});
+    }
+
+    static void partner(db::Connection& c, const QString& store, int id, const QString& name,
+                        const QString& phone, const QString& address) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
+                  "values(:s,:id,'C',:n,:p,:a,'1',current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"a", address}});
+    }
+    // A store's partner of a number: "name phone address".
+    static std::string partners(db::Connection& c, const QString& store, int id) {
+        return text(c,
+                    "select name||' '||coalesce(phone,'')||' '||coalesce(address,'') from wq_client where "
+                    "store_no=:s and id=:id",
+                    {{"s", store}, {"id", id}});
+    }
+    // The head changes its partner's card (a set clause) and queues the change for the branch.
+    void headChangesPartner(int id, const QString& set) {
+        head().execSql("update wq_client set " + set +
+                           ",sts_time=current_timestamp where store_no=:s and id=:id",
+                       {{"s", kHead}, {"id", id}});
+        queueFor(own_, id, kHead.toInt(), "5");
     }
 
     QString own_;
@@ -515,29 +544,18 @@ protected:
         OriginSites::SetUp();
         morning("head.fdb", "0");
     }
-    static void partner(db::Connection& c, const QString& store, int id, const QString& name,
-                        const QString& phone, const QString& address) {
-        c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
-                  "values(:s,:id,'C',:n,:p,:a,'1',current_timestamp)",
-                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"a", address}});
-    }
-    static std::string partners(db::Connection& c, const QString& store, int id) {
-        return text(c, "select name||' '||phone||' '||address from wq_client where store_no=:s and id=:id",
-                    {{"s", store}, {"id", id}});
-    }
 };
 
 } // namespace
 
-// The head's title 1250 came down before the records; the head corrects it, and the branch returns
-// two copies of it in the next click, whose upload meets the number first. The head's row as
-// corrected cannot tell the branch's copy from a book of its own: the branch's 1250 is kept as its
-// own, the return waits, named at every click, and the correction is named, not made, nor does the
-// head's stock come onto it. The branch's own books 1245 to 1247, whose head rows are other books,
-// are held and kept whatever the head's change list holds of other stores, of settled changes or of
-// its partners of those numbers. A third store's rows of the numbers, at both sites first, stay as
-// they are.
-TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadIsKeptAndNamed) {
+// The head's title 1250 came down before the records; the head renames it (its ISBN stays), and the
+// branch returns two copies of it in the next click, whose upload meets the number first. The
+// head's row as corrected still names the branch's book: the return goes up, the correction comes
+// down, the head's stock follows, and the number is recorded as the head's. The branch's own books
+// 1245 to 1247, other editions than the head's of their numbers, are held and kept whatever the
+// head's change list holds of other stores, of settled changes or of its partners of those numbers.
+// A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_F(UnrecordedClickTest, TheHeadsRenameOfACopyMetFirstByTheUploadComesDownAndTheReturnGoesUp) {
     for (db::Connection* site : {&WQdb(), &head()}) {
         for (int id = 1245; id <= 1250; ++id)
             title(*site, kOther, id, "三店书", 3);
@@ -568,20 +586,21 @@ TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadIsKeptAn
         const QString report = click();
         EXPECT_FALSE(report.contains("有错")) << report.toStdString();
         EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
-        EXPECT_EQ(report.count("注意: 书目编号1250本店已有“总店书1250”，总店的“总店书1250改”未下取"),
-                  n == 1 ? 1 : 0)
-            << report.toStdString();
-        for (int id : {1245, 1246, 1247, 1250})
+        EXPECT_FALSE(report.contains("1250")) << report.toStdString();
+        for (int id : {1245, 1246, 1247})
             EXPECT_EQ(
-                report.count(
-                    QStringLiteral("注意: 单号B%1的书目编号%2对方是另一书目，未上传").arg(id - 1200).arg(id)),
+                report.count(QStringLiteral("注意: 单号B%1的书目编号%2对方是另一书目，未上传（ISBN：本店“"
+                                            "97872%2”，总店“97871%2”；书名：本店“分店书%2”，总店“"
+                                            "总店书%2”；两边一致后按总店的为准）")
+                                 .arg(id - 1200)
+                                 .arg(id)),
                 1)
                 << report.toStdString();
-        EXPECT_EQ(orders(WQdb(), own_), "B45/B/0 B46/B/0 B47/B/0 B50/B/0");
-        EXPECT_EQ(books(head(), kHead, 1250, 1250), "1250 总店书1250改 1=50");
-        EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=50");
-        EXPECT_EQ(records("KEPT"),
-                  "KEPTBOOK00009-1245,KEPTBOOK00009-1246,KEPTBOOK00009-1247,KEPTBOOK00009-1250");
+        EXPECT_EQ(orders(WQdb(), own_), "B45/B/0 B46/B/0 B47/B/0 B50/B/1");
+        EXPECT_EQ(books(head(), kHead, 1250, 1250), "1250 总店书1250改 1=52");
+        EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250改 1=0 9=52");
+        EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1245,KEPTBOOK00009-1246,KEPTBOOK00009-1247");
+        EXPECT_EQ(records("COPY"), "COPYBOOK00009-1250");
         EXPECT_EQ(books(head(), kHead, 1245, 1247),
                   "1245 总店书1245 1=50, 1246 总店书1246 1=50, 1247 总店书1247 1=50");
         for (db::Connection* site : {&WQdb(), &head()})
@@ -589,29 +608,198 @@ TEST_F(UnrecordedClickTest, TheHeadsCorrectionOfACopyMetFirstByTheUploadIsKeptAn
     }
 }
 
-// The head's partner 1011 came down before the records; the head then moves it (a new name,
-// telephone and address). Its change cannot tell the branch's copy from a partner of its own: the
-// branch's 1011 is kept as it is, recorded and named; a third store's 1011, at both sites first,
-// stays as it is.
-TEST_F(UnrecordedClickTest, TheHeadsChangeOfAPartnerThatCameDownBeforeTheRecordsIsKeptAndNamed) {
-    for (db::Connection* site : {&WQdb(), &head()})
-        partner(*site, kOther, 1011, "三店客户", "0100", "三店路");
-    partner(head(), kHead, 1011, "总店客户", "021-0", "文二路1号");
+// The head's partners 1011 to 1014 came down before the records; the head then changes them. A
+// number no pass recorded is the head's copy where two of name, telephone and address still agree
+// with the head's card as changed: a new telephone (1012) comes down. Where two differ (1011 moved,
+// 1013 renamed and moved) or only one agrees besides fields empty at both sites (1014, no telephone
+// at either: an empty field names nothing), the branch's card stays, recorded and named with what
+// differs. Once the clerk makes the kept 1013 agree, the head's next change of it comes down; the
+// kept 1011 is named again. A third store's partners of the numbers, at both sites first, stay.
+TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressAgree) {
+    struct Case {
+        int id;
+        const char* phone; // the head's first card: 总店客户<id>, this telephone, 文二路<id>号
+        const char* change;
+        const char* after; // the branch's card after the click
+        const char* named; // what the click adds to the partner's message; empty: not named
+    };
+    const Case cases[] = {
+        {1011, "021-1011", "name=name||'改',phone='021-9',address='延安路2号'",
+         "总店客户1011 021-1011 文二路1011号",
+         "（名称：本店“总店客户1011”，总店“总店客户1011改”；电话：本店“021-1011”，总店“021-9”；地址：本店“"
+         "文二路1011号”，总店“延安路2号”；两边一致后按总店的为准）"},
+        {1012, "021-1012", "phone='021-9'", "总店客户1012 021-9 文二路1012号", ""},
+        {1013, "021-1013", "name=name||'改',address='延安路2号'", "总店客户1013 021-1013 文二路1013号",
+         "（名称：本店“总店客户1013”，总店“总店客户1013改”；地址：本店“文二路1013号”，总店“延安路2号”；"
+         "两边一致后按总店的为准）"},
+        {1014, "", "address='延安路2号'", "总店客户1014  文二路1014号",
+         "（电话：两边都空；地址：本店“文二路1014号”，总店“延安路2号”；两边一致后按总店的为准）"},
+    };
+    for (const Case& c : cases) {
+        for (db::Connection* site : {&WQdb(), &head()})
+            partner(*site, kOther, c.id, "三店客户", "0100", "三店路");
+        partner(head(), kHead, c.id, QStringLiteral("总店客户%1").arg(c.id), QString::fromUtf8(c.phone),
+                QStringLiteral("文二路%1号").arg(c.id));
+    }
     const QString first = click();
-    ASSERT_EQ(partners(WQdb(), own_, 1011), "总店客户 021-0 文二路1号") << first.toStdString();
+    for (const Case& c : cases)
+        ASSERT_EQ(partners(WQdb(), own_, c.id), partners(head(), kHead, c.id)) << first.toStdString();
     forgetRecords();
 
-    head().execSql("update wq_client set name='总店客户改',phone='021-1',address='延安路2号',"
-                   "sts_time=current_timestamp where store_no=:s and id=1011",
-                   {{"s", kHead}});
-    queueFor(own_, 1011, kHead.toInt(), "5");
+    for (const Case& c : cases)
+        headChangesPartner(c.id, QString::fromUtf8(c.change));
     const QString report = click();
     EXPECT_FALSE(report.contains("有错")) << report.toStdString();
-    EXPECT_EQ(report.count("注意: 客户/供应商/会员编号1011本店已有“总店客户”，总店的“总店客户改”未下取"), 1)
-        << report.toStdString();
-    EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户 021-0 文二路1号");
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString named =
+            QStringLiteral("注意: 客户/供应商/会员编号%1本店已有“总店客户%1”，总店的“%2”未下取%3")
+                .arg(c.id)
+                .arg(QString::fromStdString(text(head(),
+                                                 "select name from wq_client where store_no=:s and id=:id",
+                                                 {{"s", kHead}, {"id", c.id}})))
+                .arg(QString::fromUtf8(c.named));
+        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named ? 1 : 0) << report.toStdString();
+        if (*c.named) {
+            EXPECT_EQ(report.count(named), 1) << named.toStdString() << "\n" << report.toStdString();
+        }
+        EXPECT_EQ(partners(WQdb(), own_, c.id), c.after);
+    }
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1014");
     EXPECT_EQ(waiting(own_), "0");
+
+    // The clerk gives the kept 1013 the head's name and address: two fields agree. The head's next
+    // change of it comes down; the kept 1011, still another partner, is named again with what
+    // differs now.
+    WQdb().execSql(
+        "update wq_client set name='总店客户1013改',address='延安路2号' where store_no=:s and id=1013",
+        {{"s", own_}});
+    for (int id : {1011, 1013})
+        headChangesPartner(id, "phone='021-8'");
+    const QString agreed = click();
+    EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
+    EXPECT_FALSE(agreed.contains("编号1013")) << agreed.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1013), "总店客户1013改 021-8 延安路2号");
+    EXPECT_EQ(
+        agreed.count("注意: 客户/供应商/会员编号1011本店已有“总店客户1011”，总店的“总店客户1011改”未下取（"
+                     "名称：本店“总店客户1011”，总店“总店客户1011改”；电话：本店“021-1011”，总店“021-8”；"
+                     "地址：本店“文二路1011号”，总店“延安路2号”；两边一致后按总店的为准）"),
+        1)
+        << agreed.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户1011 021-1011 文二路1011号");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1014");
+    EXPECT_EQ(records("COPYCLIENT"), "COPYCLIENT00009-1012,COPYCLIENT00009-1013");
+    EXPECT_EQ(waiting(own_), "0");
+    for (const Case& c : cases)
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(partners(*site, kOther, c.id), "三店客户 0100 三店路");
+}
+
+// The head's titles 1250 to 1253 came down before the records; the head then renames 1250 (its ISBN
+// stays), sells it to the branch and adds to its stock, corrects the ISBN of 1251 and sells it too,
+// renames 1252 whose ISBN is empty at both sites, and renames 1253, which the branch renamed itself.
+// A number no pass recorded is the head's copy where its ISBN is the head's: 1250 takes the rename,
+// the sale and the stock, 1253 the head's name. 1251 and 1252 (an empty ISBN names nothing) stay
+// as they are, recorded and named with what differs; the sale of 1251 waits, named, and the head's
+// stock of it does not come. Once the clerk gives 1251 the head's ISBN, it takes the head's next
+// correction, its sale and its stock. A third store's titles of the numbers, at both sites first,
+// stay as they are.
+TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
+    for (db::Connection* site : {&WQdb(), &head()})
+        for (int id = 1250; id <= 1253; ++id)
+            title(*site, kOther, id, "三店书", 3);
+    for (int id = 1250; id <= 1253; ++id)
+        title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+    head().execSql("update wq_bookinfo set isbn='' where store_no=:s and id=1252", {{"s", kHead}});
+    const std::string others = books(WQdb(), kOther, 1250, 1253);
+    const QString first = click();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1253), "1250 总店书1250 1=0 9=50, 1251 总店书1251 1=0 9=50, "
+                                               "1252 总店书1252 1=0 9=50, 1253 总店书1253 1=0 9=50")
+        << first.toStdString();
+    forgetRecords();
+
+    WQdb().execSql("update wq_bookinfo set name='分店改名1253' where store_no=:s and id=1253", {{"s", own_}});
+    for (int id : {1250, 1252, 1253})
+        headCorrects(id);
+    head().execSql("update wq_bookinfo set isbn='9787111',sts_time=current_timestamp where store_no=:s and "
+                   "id=1251",
+                   {{"s", kHead}});
+    queueFor(own_, 1251, 0, "0");
+    for (int id : {1250, 1251}) {
+        core::UpdateLibOn(head(), kHead, id, 1, 10, "+", {});
+        order(head(), kHead, "wq_sell", QStringLiteral("S%1").arg(id - 1200), "S", kBranchAtHead, {{id, 3}});
+    }
+    const QString report = click();
+    EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+    for (const char* line :
+         {"注意: "
+          "书目编号1251本店已有“总店书1251”，总店的“总店书1251”未下取（ISBN：本店“978711251”，总店“9787111”；"
+          "两边一致后按总店的为准）",
+          "注意: 书目编号1252本店已有“总店书1252”，总店的“总店书1252改”未下取（ISBN：两边都空；书名：本店“"
+          "总店书1252”，总店“总店书1252改”；两边一致后按总店的为准）",
+          "注意: "
+          "单号S51的书目编号1251本店是另一书目，未下取（ISBN：本店“978711251”，总店“9787111”；两边一致后按"
+          "总店的为准）"})
+        EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n" << report.toStdString();
+    for (const char* quiet : {"编号1250", "编号1253"})
+        EXPECT_FALSE(report.contains(quiet)) << quiet << "\n" << report.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1253), "1250 总店书1250改 1=3 9=60, 1251 总店书1251 1=0 9=50, "
+                                               "1252 总店书1252 1=0 9=50, 1253 总店书1253改 1=0 9=50");
+    EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1");
+    EXPECT_EQ(orders(head(), kHead), "S50/S/1 S51/S/0");
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1251,KEPTBOOK00009-1252");
+    EXPECT_EQ(waiting(own_), "0");
+
+    // The clerk gives the kept 1251 the head's ISBN; the head renames it.
+    WQdb().execSql("update wq_bookinfo set isbn='9787111' where store_no=:s and id=1251", {{"s", own_}});
+    headCorrects(1251);
+    const QString agreed = click();
+    EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
+    EXPECT_FALSE(agreed.contains("编号1251")) << agreed.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1251, 1251), "1251 总店书1251改 1=3 9=60");
+    EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS51/I/1");
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1252");
+    EXPECT_EQ(text(WQdb(), "select count(*) from wq_maxid where ctype='COPYBOOK00009-1251'"), "1");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(books(*site, kOther, 1250, 1253), others);
+}
+
+// The branch keeps its own partner 1011 when the head's 1011 comes down. The head then gives its
+// 1011 a new telephone, and the next click dies after the partner pass, before its end, as a power
+// cut would: the click after names the kept change again, with what differs, and settles it; the
+// one after names nothing. The branch's card stays throughout; a third store's 1011, at both sites
+// first, stays as it is.
+TEST_F(OriginSites, AKeptPartnersChangeNamedInAStoppedClickIsNamedAgain) {
+    morning("head.fdb", "0");
+    for (db::Connection* site : {&WQdb(), &head()})
+        partner(*site, kOther, 1011, "三店客户", "0100", "三店路");
+    partner(WQdb(), own_, 1011, "分店客户", "0571-1", "湖滨路1号");
+    partner(head(), kHead, 1011, "总店客户", "021-0", "文二路1号");
+    title(head(), kHead, 1250, "总店书1250", 50);
+    const QString first = click();
+    ASSERT_EQ(first.count("注意: 客户/供应商/会员编号1011本店已有“分店客户”，总店的“总店客户”未下取"), 1)
+        << first.toStdString();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=50") << first.toStdString();
+
+    headChangesPartner(1011, "phone='021-9'");
+    core::UpdateLibOn(head(), kHead, 1250, 1, 10, "+", {});
+    // The head's stock comes down after the partners.
+    clickAsProcess(test::StopPoint{"wq_libup", "update", "new.book_id=1250 and new.lib_no=9"});
+    EXPECT_EQ(partners(WQdb(), own_, 1011), "分店客户 0571-1 湖滨路1号");
+    const QString next = clickAsProcess(std::nullopt);
+    EXPECT_FALSE(next.contains("有错")) << next.toStdString();
+    EXPECT_EQ(
+        next.count("注意: 客户/供应商/会员编号1011本店已有“分店客户”，总店的“总店客户”未下取（名称：本店“"
+                   "分店客户”，总店“总店客户”；电话：本店“0571-1”，总店“021-9”；地址：本店“湖滨路1号”，"
+                   "总店“文二路1号”；两边一致后按总店的为准）"),
+        1)
+        << next.toStdString();
+    EXPECT_EQ(waiting(own_), "0");
+    const QString last = clickAsProcess(std::nullopt);
+    EXPECT_TRUE(last.contains("数据传送完毕！")) << last.toStdString();
+    EXPECT_FALSE(last.contains("编号1011")) << last.toStdString();
+    EXPECT_EQ(partners(WQdb(), own_, 1011), "分店客户 0571-1 湖滨路1号");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=0 9=60");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(partners(*site, kOther, 1011), "三店客户 0100 三店路");
 }

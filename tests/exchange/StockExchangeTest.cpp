@@ -590,12 +590,12 @@ TEST_F(StockExchangeTest, ACopyWhoseRowTheHeadNoLongerHoldsHoldsNoStartBack) {
 }
 
 // The head's stock of a number this store holds a title of, no pass having decided whose: it comes
-// into the copy warehouse only when the head's title is the same book (ISBN and name), at or below
-// the counter of its titles come down as well as above, with all titles or only those on orders
-// coming down. Another book here is this store's own: named once, its stock untouched; each
-// decision is recorded. A title recorded as this store's own takes the head's stock when the head
-// holds the same book under its number. A third store's titles and stock of the numbers, written
-// first, stay as they are.
+// into the copy warehouse only when the head's title is the same book (its ISBN), at or below the
+// counter of its titles come down as well as above, with all titles or only those on orders coming
+// down. Another book here is this store's own: named once with what differs, its stock untouched;
+// each decision is recorded. A title recorded as this store's own whose ISBN is the head's again
+// is the head's copy again: it takes the head's stock and its record says so. A third store's
+// titles and stock of the numbers, written first, stay as they are.
 TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
     for (const char* orderBooks : {"0", "1"}) {
         SCOPED_TRACE(orderBooks);
@@ -617,7 +617,7 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
             "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
         peer_->db().execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,' 97806','总店书6')");
-        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97805','本店书5')");
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97705','本店书5')");
         WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
         for (db::Connection* site : {&WQdb(), &peer_->db()})
             site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,'97807','书7')",
@@ -636,7 +636,11 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
         for (int round = 1; round <= 2; ++round) {
             report_.clear();
             exchange::TransStock(ctx, "00002-3", "3");
-            EXPECT_EQ(report_.count("注意: 书目编号5本店是另一书目，对方的库存未下取"), 1) << round;
+            EXPECT_EQ(report_.count(
+                          "注意: 书目编号5本店是另一书目，对方的库存未下取（ISBN：本店“97705”，总店“97805”；"
+                          "书名：本店“本店书5”，总店“总店书5”；两边一致后按总店的为准）"),
+                      1)
+                << round;
         }
         EXPECT_EQ(
             WQdb()
@@ -649,7 +653,7 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
                       .scalar("select list(ctype) from (select ctype from wq_maxid where ctype like "
                               "'%BOOK00002-%' order by ctype)")
                       .toString(),
-                  "COPYBOOK00002-6,KEPTBOOK00002-5,KEPTBOOK00002-7");
+                  "COPYBOOK00002-6,COPYBOOK00002-7,KEPTBOOK00002-5");
         EXPECT_EQ(WQdb()
                       .scalar("select list(store_no||book_id||'='||lib) from wq_libup where store_no='00005'")
                       .toString(),
@@ -666,7 +670,7 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
         "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
     peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
     peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97805','本店书5')");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97705','本店书5')");
     WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
     addStock(peer_->db(), kPeerStore, 5, 3, 40, "2026-12-01 10:00:00.0000");
     addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:01.0000");
@@ -686,16 +690,20 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
     WQdb().execSql("alter table wq_libup drop constraint ck_no_eight");
     report_.clear();
     exchange::TransStock(download(), "00002-3", "3");
-    EXPECT_EQ(report_.count("注意: 书目编号5本店是另一书目，对方的库存未下取"), 1)
+    EXPECT_EQ(
+        report_.count(
+            "注意: 书目编号5本店是另一书目，对方的库存未下取（ISBN：本店“97705”，总店“97805”；书名：本店“"
+            "本店书5”，总店“总店书5”；两边一致后按总店的为准）"),
+        1)
         << report_.join('\n').toStdString();
     EXPECT_EQ(WQdb().scalar(records).toString().toStdString(), "COPYBOOK00002-6,KEPTBOOK00002-5");
     EXPECT_EQ(WQdb().scalar(copies).toString().toStdString(), "6=40,8=40");
 }
 
-// The head's title 7 here, no pass having decided whose, and the head's correction of it still
-// waiting for this store: the head's row as corrected is another book, so the number is decided as
-// the change pass decides it, in both download modes and whatever the counter of the head's titles
-// come down: kept as this store's own and named, and its stock does not come.
+// The head's title 7 here, no pass having decided whose, and the head's rename of it (its ISBN
+// stays) still waiting for this store: the head's row as renamed is still the same book, so the
+// number is decided as the change pass decides it, in both download modes and whatever the counter
+// of the head's titles come down: the head's copy, recorded so, and its stock comes.
 TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsDecided) {
     peer_->db().execSql(
         "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',7,'97807','总店书7改')");
@@ -708,8 +716,8 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsD
     WQdb().execSql(
         "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
     for (const auto& [orderBooks, stock, named, records] :
-         {std::tuple{"0", "", "注意: 书目编号7本店是另一书目，对方的库存未下取", "KEPTBOOK00002-7"},
-          std::tuple{"1", "", "注意: 书目编号7本店是另一书目，对方的库存未下取", "KEPTBOOK00002-7"}}) {
+         {std::tuple{"0", "7/9=40", "", "COPYBOOK00002-7"},
+          std::tuple{"1", "7/9=40", "", "COPYBOOK00002-7"}}) {
         SCOPED_TRACE(orderBooks);
         WQdb().execSql("delete from wq_libup");
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%'");

@@ -332,8 +332,12 @@ TEST_F(TwoSitesClickTest, AnOrderNamedAsChangedAtTheHeadStaysUnsentAndNamedAgain
 TEST_F(TwoSitesClickTest, TitlesHereFromAStoppedClickDoNotStopTheNextClick) {
     newHead("head.fdb");
     for (int id = 501; id <= 504; ++id)
-        head().execSql("insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,:n,20,'1')",
-                       {{"s", kHead}, {"id", id}, {"n", QStringLiteral("总店书%1").arg(id)}});
+        head().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,'1')",
+            {{"s", kHead},
+             {"id", id},
+             {"i", QStringLiteral("97850%1").arg(id)},
+             {"n", QStringLiteral("总店书%1").arg(id)}});
     for (int id = 501; id <= 504; ++id)
         head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
                        "values(:s,:id,1,:q,cast('2026-12-15 10:00:00' as timestamp),'1')",
@@ -346,8 +350,12 @@ TEST_F(TwoSitesClickTest, TitlesHereFromAStoppedClickDoNotStopTheNextClick) {
     WQdb().execSql("insert into wq_bookinfo(store_no,id,name,trans_flag) values(:s,503,'三店书','1')",
                    {{"s", kOther}});
     for (int id : {501, 502}) {
-        WQdb().execSql("insert into wq_bookinfo(store_no,id,name,price,trans_flag) values(:s,:id,:n,20,'1')",
-                       {{"s", own_}, {"id", id}, {"n", QStringLiteral("总店书%1").arg(id)}});
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,'1')",
+            {{"s", own_},
+             {"id", id},
+             {"i", QStringLiteral("97850%1").arg(id)},
+             {"n", QStringLiteral("总店书%1").arg(id)}});
         WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:id,1,0,'1')",
                        {{"s", own_}, {"id", id}});
     }
@@ -582,13 +590,16 @@ namespace {
 // book 2485 and the head's 2485 are two books, the head's 2484 and 2486 are new to the branch.
 class TitleClashDayTest : public ChainDayTest, public ::testing::WithParamInterface<bool> {
 protected:
-    // A new title numbered by the site's counter, as the title card numbers it.
+    // A new title numbered by the site's counter, as the title card numbers it. The branch's own
+    // books (named 分店…) are other editions than the head's of their number.
     static int newTitle(db::Connection& c, const QString& store, const QString& name, const QString& flag) {
         c.execSql("update wq_maxid set max_id=max_id+1 where ctype='BOOKINFO'");
         const int id = c.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toInt();
+        const QString isbn =
+            (name.startsWith(u"分店") ? QStringLiteral("978712%1") : QStringLiteral("978711%1")).arg(id);
         c.execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,:f)",
-            {{"s", store}, {"id", id}, {"i", QStringLiteral("978711%1").arg(id)}, {"n", name}, {"f", flag}});
+            {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}, {"f", flag}});
         return id;
     }
     // A store's sale of one title at the head's site, to the given partner.
@@ -719,12 +730,15 @@ namespace {
 // the two sites are two stores' own, and no pass of a click takes one for the other.
 class OwnRowsClickTest : public ChainDayTest {
 protected:
+    // A title of a store, its ISBN by its number: the branch's own books (named 分店…) are other
+    // editions than the head's of their number.
     static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1,
                       const QString& flag = QStringLiteral("1")) {
-        c.execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
-            "values(:s,:id,:i,:n,20,:f,current_timestamp)",
-            {{"s", store}, {"id", id}, {"i", QStringLiteral("97871%1").arg(id)}, {"n", name}, {"f", flag}});
+        const QString isbn =
+            (name.startsWith(u"分店") ? QStringLiteral("97872%1") : QStringLiteral("97871%1")).arg(id);
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,20,:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}, {"f", flag}});
         if (lib1 >= 0)
             c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
                       "values(:s,:id,1,:q,current_timestamp,'1')",
@@ -774,10 +788,11 @@ protected:
             {{"s", store}});
     }
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
-                       const QString& phone, const QString& flag = QStringLiteral("1")) {
+                       const QString& phone, const QString& flag = QStringLiteral("1"),
+                       const QString& address = QStringLiteral("文二路1号")) {
         c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
-                  "values(:s,:id,'C',:n,:p,'文二路1号',:f,current_timestamp)",
-                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"f", flag}});
+                  "values(:s,:id,'C',:n,:p,:a,:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"n", name}, {"p", phone}, {"a", address}, {"f", flag}});
     }
     std::string clients(db::Connection& c, const QString& store) {
         return text(c,
@@ -946,12 +961,12 @@ TEST_F(OwnRowsClickTest, TheBranchsOwnBookGoesOnNoOrderOrStockOfTheHeadsBookOfIt
     }
 }
 
-// The head's 新华书店 1025 and the branch's 新华书店 1025 are two partners: one name, two telephones.
-// The branch's is kept and named when the head's comes down, and the head's change of its own 1025
-// later leaves it as the branch made it, named again. The head's 1026, here already with its name,
-// telephone and address from a click stopped before its record, is the head's and takes its change.
-// A third store's partners of the numbers, at both sites first, stay as they are.
-TEST_F(OwnRowsClickTest, APartnerOfTheSameNameIsTheBranchsOwnWhenItsTelephoneDiffers) {
+// The head's 新华书店 1025 and the branch's 新华书店 1025 agree in name and address, their telephones
+// differ: one partner whose telephone one site corrected. It is the head's copy, taken as it is
+// when the head's comes down, and takes the head's later change, as does the head's 1026, here
+// already with its name, telephone and address from a click stopped before its record. A third
+// store's partners of the numbers, at both sites first, stay as they are.
+TEST_F(OwnRowsClickTest, APartnerOfTheSameNameAndAddressIsTheHeadsWhateverItsTelephone) {
     morning("head.fdb");
     for (db::Connection* site : {&WQdb(), &head()})
         for (int id : {1025, 1026})
@@ -964,9 +979,9 @@ TEST_F(OwnRowsClickTest, APartnerOfTheSameNameIsTheBranchsOwnWhenItsTelephoneDif
 
     const QString first = click(false);
     EXPECT_FALSE(first.contains("有错")) << first.toStdString();
-    EXPECT_EQ(first.count("注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店”未下取"), 1)
-        << first.toStdString();
-    EXPECT_FALSE(first.contains("编号1026")) << first.toStdString();
+    for (const char* id : {"编号1025", "编号1026"})
+        EXPECT_FALSE(first.contains(id)) << first.toStdString();
+    EXPECT_EQ(clients(WQdb(), own_), "1025 新华书店 0571-888, 1026 人民书店 010-1");
 
     for (int id : {1025, 1026}) {
         head().execSql("update wq_client set name=name||'改',phone='021-1' where store_no=:s and id=:id",
@@ -977,9 +992,8 @@ TEST_F(OwnRowsClickTest, APartnerOfTheSameNameIsTheBranchsOwnWhenItsTelephoneDif
     }
     const QString second = click(false);
     EXPECT_FALSE(second.contains("有错")) << second.toStdString();
-    EXPECT_EQ(second.count("注意: 客户/供应商/会员编号1025本店已有“新华书店”，总店的“新华书店改”未下取"), 1)
-        << second.toStdString();
-    EXPECT_EQ(clients(WQdb(), own_), "1025 新华书店 0571-888, 1026 人民书店改 021-1");
+    EXPECT_FALSE(second.contains("本店已有")) << second.toStdString();
+    EXPECT_EQ(clients(WQdb(), own_), "1025 新华书店改 021-1, 1026 人民书店改 021-1");
     EXPECT_EQ(clients(head(), kHead), "1025 新华书店改 021-1, 1026 人民书店改 021-1");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(clients(*site, kOther), others);
@@ -1039,7 +1053,8 @@ TEST_F(OwnRowsClickTest, ADayOfTwoStoresMakingRowsOfTheSameNumbers) {
     client(head(), kHead, 1025, "新华书店", "021-0");
     for (int id : {1241, 1242})
         title(WQdb(), own_, id, QStringLiteral("分店书%1").arg(id), 10, "0");
-    client(WQdb(), own_, 1025, "新华书店", "0571-888", "0");
+    // The branch's 新华书店 is another shop of that name: its telephone and address are its own.
+    client(WQdb(), own_, 1025, "新华书店", "0571-888", "0", "湖滨路1号");
     const QString first = click(false);
 
     // The afternoon: the head makes 1243 to 1245 and, before the branch's next click, corrects

@@ -893,10 +893,12 @@ TEST_F(OriginSites, TwoHeadStoresEachRecordWhoseTheirNumberIs) {
 
 namespace {
 
-// A chain's day in order-book mode, every click a process of its own: the head sells titles to the
-// branch, corrects, merges and deletes them and opens a customer; the branch returns its own books
-// to the head and sells it a copy; both stores use some numbers for books of their own.
-class KilledChainTest : public OriginSites {
+// A chain's day, every click a process of its own, in both ways the head's titles come down
+// (TRANS_DOWNORDERBOOK as the parameter says): the head sells titles to the branch, corrects, merges
+// and deletes them, changes its customer whose number the branch uses for its own and opens
+// another; the branch returns its own books to the head and sells it a copy; both stores use some
+// numbers for books of their own.
+class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<const char*> {
 protected:
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
                        const QString& flag = QStringLiteral("1")) {
@@ -905,7 +907,7 @@ protected:
                   {{"s", store}, {"id", id}, {"n", name}, {"f", flag}});
     }
     void dayMorning(const QString& headFile) {
-        morning(headFile, "1");
+        morning(headFile, GetParam());
         setMark(WQdb(), "BOOKINFO" + kHead, 500);
         for (db::Connection* site : {&WQdb(), &head()}) {
             for (int id = 501; id <= 506; ++id)
@@ -930,6 +932,7 @@ protected:
         } else if (click == 2) {
             headCorrects(505);
             headCorrects(501);
+            headChangesPartner(1025, "name='总店客户改'");
             order(head(), kHead, "wq_sell", "S2", "S", kBranchAtHead, {{503, 4}});
             order(WQdb(), own_, "wq_loading", "B5", "B", kHeadAsSupplier, {{505, 2}});
         } else if (click == 3) {
@@ -965,18 +968,25 @@ protected:
 // quiet click after the day (and after the click that sends the head's customer back up) writes
 // nothing. At the end the branch's own books are its own: the head's correction, sale and stock of
 // its book of their number left them alone, and its returns of them stayed here.
-TEST_F(KilledChainTest, ADayOfKilledClicksInOrderBookModeEndsLikeTheDayWithout) {
+TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
     const QString records =
         QStringLiteral("new.ctype starting with 'COPY' or new.ctype starting with 'KEPT'");
     // Per click, in the order the click meets them: a stop the killed run got past and committed
-    // would not come again.
-    const std::vector<std::vector<test::StopPoint>> stops = {
+    // would not come again. With all titles coming down, the first click decides every title of
+    // the day: the later ones write no record before their new customer. The order download of the
+    // second click comes after the partner pass that names the head's change of its 1025.
+    const bool orderBooks = GetParam() == std::string("1");
+    std::vector<std::vector<test::StopPoint>> stops = {
         {{"wq_maxid", "insert", records, 1},
          {"wq_bookinfo", "insert", "new.id=502"},
          {"wq_loadmemo", "insert"}},
         {{"wq_maxid", "insert", records, 1}, {"wq_loadmemo", "insert"}},
         {{"wq_libup", "update", "new.book_id=501 and new.lib_no=1"}, {"wq_maxid", "insert", records, 1}},
         {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
+    if (!orderBooks) {
+        stops[1].erase(stops[1].begin());
+        stops[2].pop_back();
+    }
 
     QStringList whole;
     for (bool killed : {false, true}) {
@@ -1005,5 +1015,11 @@ TEST_F(KilledChainTest, ADayOfKilledClicksInOrderBookModeEndsLikeTheDayWithout) 
             EXPECT_EQ(test::RowsDiff(whole, day).toStdString(), "");
         EXPECT_EQ(books(WQdb(), own_, 505, 506), "505 分店书505 1=7, 506 分店书506 1=4");
         EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 S30/S/1");
+        EXPECT_EQ(text(WQdb(), "select name from wq_client where store_no=:s and id=1025", {{"s", own_}}),
+                  "分店客户");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DownModes, KilledChainTest, ::testing::Values("0", "1"), [](const auto& info) {
+    return std::string(info.param == std::string("1") ? "OrderBooks" : "AllTitles");
+});

@@ -749,38 +749,62 @@ void OrderCopy::run() {
         std::vector<std::pair<int, Origin>> decided;
         // Another store's order naming a title whose number this store uses for its own book, or a
         // number that store holds no title of, stays there unsent, named at every click, until the
-        // title is set right.
-        if (download_ && o_.useThirdPlatform != u"1" && srcStore != ctx_.ownStore) {
-            const Clashes clashes = clashingTitles(srcStore, lines, decided);
-            if (!clashes.empty()) {
-                recordAlone(decided);
-                reportClashes(srcNo, clashes);
-                continue;
+        // title is set right. The head's orders for this store filed under this store's number
+        // (TRANSMODE "3") name the head's titles all the same.
+        std::optional<Clashes> held;
+        if (download_ && o_.useThirdPlatform != u"1") {
+            const QString headStore = srcStore != ctx_.ownStore ? srcStore : o_.centreNo.trimmed();
+            if (!headStore.isEmpty() && headStore != ctx_.ownStore) {
+                Clashes clashes = clashingTitles(headStore, lines, decided);
+                if (!clashes.empty())
+                    held = std::move(clashes);
             }
         }
         // The other way, this store's own book of a number the head uses for its own, or a number
         // the head holds no title of, goes on no order of the head's, nor on one of this store's
         // that moves the head's stock: the order is named and waits here unsent, all the click.
         if (!download_ && (mapped_ || o_.libModeSel == u"1") && o_.useThirdPlatform != u"1") {
-            const Clashes clashes = clashingTitles(o_.centreNo, lines, decided);
-            if (!clashes.empty()) {
+            Clashes clashes = clashingTitles(o_.centreNo, lines, decided);
+            if (!clashes.empty())
+                held = std::move(clashes);
+        }
+        const bool foundThere =
+            desc_
+                .scalar(QStringLiteral("select count(*) from ") + descHead_ +
+                            QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
+                        descKey)
+                .toInt() > 0;
+        if (held) {
+            // Held whether or not a run that stopped ahead of its flag copied it: what that run
+            // booked (the whole order, or a part an older release left) would move the stock of a
+            // title that is not the head's, so it is moved back and the order goes, and comes whole
+            // once the hold lifts. One changed there since is left as it is.
+            if (foundThere && !firstPass_ && compareThere(descKey, lines) != Found::Other) {
+                try {
+                    db::RunInRetriedTransaction(desc_, [&] {
+                        if (download_)
+                            recordOrigins(decided);
+                        undoPartial(descStore, newNo);
+                    });
+                } catch (const std::exception& e) {
+                    fail(srcNo, e);
+                }
+                if (!download_)
+                    recordAlone(decided);
+            } else {
                 recordAlone(decided);
-                reportClashes(srcNo, clashes);
-                if (ctx_.heldOrders)
-                    ctx_.heldOrders->insert(heldKey);
-                continue;
             }
+            reportClashes(srcNo, *held);
+            if (!download_ && ctx_.heldOrders)
+                ctx_.heldOrders->insert(heldKey);
+            continue;
         }
         // An order found there went over in a run that stopped before its flag here (or whose
         // flag was lost): with the same lines it is taken as there; with a part of them, what went
         // is undone and the order copied again; changed since at either site, it is named and
         // both sites keep what they have.
         bool undo = false;
-        if (desc_
-                .scalar(QStringLiteral("select count(*) from ") + descHead_ +
-                            QStringLiteral(" where store_no=:s and order_no=:o and ctype=:k"),
-                        descKey)
-                .toInt() > 0) {
+        if (foundThere) {
             if (firstPass_)
                 continue; // taken by an earlier run of the first pass
             const Found found = compareThere(descKey, lines);

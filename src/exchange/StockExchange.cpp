@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/TimeBound.h"
+#include "db/Transaction.h"
 #include "exchange/Origin.h"
 #include "exchange/RowCopy.h"
 
@@ -179,6 +180,57 @@ QString copyStart(const TransContext& ctx, const QString& store, int sourceLib, 
     return mark;
 }
 
+// The head's figures of the numbers it holds no title of any more, cleared in its warehouse here.
+// A copy the head deleted or merged goes here with its rows; one kept here as this store's own
+// (recorded so by the pass that met the head's deletion or merge) stays, and with it the figure
+// that last came into the head's warehouse, which nothing from the head ever comes over again:
+// shown as held, it would count stock the head no longer has. Only the rows that hold the head's
+// figure ("3") of this warehouse go to 0; this store's own warehouses and figures stay.
+void clearStockOfTitlesGoneThere(const TransContext& ctx, const QString& store, const QVariant& target) {
+    db::Connection& src = *ctx.sides.source;
+    db::Connection& desc = *ctx.sides.desc;
+    const QVariantMap here{{QStringLiteral("own"), ctx.ownStore},
+                           {QStringLiteral("lib"), target},
+                           {QStringLiteral("kept"), QStringLiteral("KEPTBOOK") + store + u'-'}};
+    std::vector<int> kept;
+    {
+        db::Query q = desc.exec(
+            QStringLiteral("select l.book_id from wq_maxid m join wq_libup l on l.store_no=:own and "
+                           "l.book_id=m.max_id and l.lib_no=:lib where m.ctype starting with :kept and "
+                           "l.trans_flag='3' and l.lib<>0"),
+            here);
+        while (q.next())
+            kept.push_back(q.value(0).toInt());
+    }
+    if (kept.empty())
+        return;
+    std::vector<int> gone;
+    ForEachIdChunk(kept, [&](const std::vector<int>& ids) {
+        QVariantMap params{{QStringLiteral("store"), store}};
+        QSet<int> held;
+        db::Query q =
+            src.exec(QStringLiteral("select id from wq_bookinfo where store_no=:store and id in (") +
+                         IdParams(ids, params) + u')',
+                     params);
+        while (q.next())
+            held.insert(q.value(0).toInt());
+        for (int id : ids)
+            if (!held.contains(id))
+                gone.push_back(id);
+    });
+    if (gone.empty())
+        return;
+    db::Transaction tx(desc);
+    ForEachIdChunk(gone, [&](const std::vector<int>& ids) {
+        QVariantMap params{{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}};
+        desc.execSql(QStringLiteral("update wq_libup set lib=0 where store_no=:own and lib_no=:lib and "
+                                    "trans_flag='3' and book_id in (") +
+                         IdParams(ids, params) + u')',
+                     params);
+    });
+    tx.commit();
+}
+
 void downloadStock(const TransContext& ctx, const QString& argument) {
     db::Connection& src = *ctx.sides.source;
     db::Connection& desc = *ctx.sides.desc;
@@ -196,6 +248,7 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     if (!ok)
         return;
 
+    clearStockOfTitlesGoneThere(ctx, store, target);
     QString mark = copyStart(ctx, store, sourceLib, target);
     // From a little before the mark, that instant included: a row stamped before it but committed
     // after the last read would otherwise never come. Rows already here with their time are

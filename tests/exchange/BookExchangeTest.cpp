@@ -608,3 +608,52 @@ TEST_F(BookExchangeTest, AFailingOrderBookLeavesNoRecordOfItsBatch) {
     EXPECT_THROW(exchange::DownloadOrderBooks(ctx, options_, kCentre), exchange::TransAbort);
     EXPECT_EQ(value(WQdb(), "select count(*) from wq_maxid where ctype like '%BOOK00009-%'").toInt(), 0);
 }
+
+// The head's deletion of its 2 and merge of its 3 into its 4, all three copies here: this store's
+// title, stock and order lines of those numbers go or move, and another store's of the same numbers,
+// written first, stay as they are.
+TEST_F(BookExchangeTest, TheHeadsDeletionAndMergeLeaveAnotherStoresRowsOfTheirNumbers) {
+    const QString other = QStringLiteral("00003");
+    const auto rowsOf = [this](const QString& store) {
+        QStringList out;
+        for (const char* sql :
+             {"select list(id||name,',') from (select id,name from wq_bookinfo where store_no=:s order by "
+              "id)",
+              "select list(book_id||'/'||lib_no||'='||lib,',') from (select book_id,lib_no,lib from wq_libup "
+              "where store_no=:s order by book_id,lib_no)",
+              "select list(order_no||':'||book_id||book_name,',') from (select order_no,book_id,book_name "
+              "from "
+              "wq_sellmemo where store_no=:s order by order_no)",
+              "select list(order_no||':'||book_id||book_name,',') from (select order_no,book_id,book_name "
+              "from "
+              "wq_loadmemo where store_no=:s order by order_no)"})
+            out << value(WQdb(), QString::fromLatin1(sql), {{"s", store}}).toString();
+        return out.join(u'|').toStdString();
+    };
+    for (const QString& store : {other, kOwn}) {
+        for (int id = 2; id <= 4; ++id)
+            addTitle(WQdb(), store, id, QStringLiteral("书%1").arg(id), 10, "1");
+        const int base = store == kOwn ? 0 : 10;
+        for (const auto& [book, lib, qty] : {std::tuple{2, 1, 5}, std::tuple{3, 2, 6}, std::tuple{4, 2, 1}})
+            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,:b,:l,:q,'0')",
+                           {{"s", store}, {"b", book}, {"l", lib}, {"q", qty + base}});
+        for (const char* memo : {"wq_sellmemo", "wq_loadmemo"})
+            WQdb().execSql(QStringLiteral("insert into ") + memo +
+                               "(store_no,order_no,seq_no,book_id,book_name) values(:s,'O1',1,3,'书3')",
+                           {{"s", store}});
+    }
+    const std::string others = rowsOf(other);
+    addTitle(peer_->db(), kCentre, 4, QStringLiteral("书4"), 10, "1");
+    for (int id = 2; id <= 4; ++id)
+        setMark(WQdb(), QStringLiteral("COPYBOOK%1-%2").arg(kCentre).arg(id), id);
+    queue(peer_->db(), 2, "1", 0, "2026-12-01 10:00:00.1000");
+    queue(peer_->db(), 3, "4", 4, "2026-12-01 10:00:00.2000");
+
+    TransContext ctx = download();
+    for (const char* mode : {"6", "7"})
+        exchange::TransBookInfo(ctx, options_, kCentre, mode);
+
+    EXPECT_EQ(report_, QStringList({"书目信息表下传删除记录： 1 条", "书目信息表下传合并记录： 1 条"}));
+    EXPECT_EQ(rowsOf(kOwn), "4书4|4/2=7|O1:4书4|O1:4书4");
+    EXPECT_EQ(rowsOf(other), others);
+}

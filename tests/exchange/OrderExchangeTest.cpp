@@ -1135,3 +1135,135 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
                   headStock);
     }
 }
+
+// An order with a line on a number the head holds no title of (8) waits unsent and is named at
+// every click, in every way orders come down (the head's orders for this store filed under this
+// store's number with TRANSMODE "3" too) and going up, whether or not a run that stopped ahead of
+// its flag copied it: what that copy booked, whole or a part, is moved back and the copy goes, so
+// nothing of the order is booked while it waits; a copy changed there since stays as it is. Once the
+// head holds the title the order comes whole. Another store's order of that number, written first,
+// stays as it is.
+TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopiedOrNot) {
+    struct Mode {
+        const char* name;
+        bool download;
+        QString runStore; // the store the call names
+        int kind;
+        QString sourceStore; // whose order it is at the source
+        bool salesSource;
+        int sourceClient;
+        const char* sourceKind;
+        bool salesDesc;
+        QString descStore;
+        const char* newKind;
+        int sign; // what a line moves there
+        int lib;
+        const char* transMode;
+        const char* held;
+    };
+    const QString down = QStringLiteral("注意: 单号N1的书目编号8对方没有此书目，未下取");
+    const QString up = QStringLiteral("注意: 单号N1的书目编号8对方没有此书目，未上传");
+    const Mode modes[] = {
+        {"the head's sale becomes a stock-in", true, kCentre, 3, kCentre, true, kClientR, "S", false, kOwn,
+         "I", +1, 4, "0", "down"},
+        {"TRANSMODE 3: the head's distribution filed under this store", true, kOwn, 0, kOwn, true, 8, "D",
+         true, kOwn, "D", -1, 4, "3", "down"},
+        {"TRANSMODE 4: the head's own distribution", true, kCentre, 0, kCentre, true, 8, "D", true, kOwn, "D",
+         -1, 4, "4", "down"},
+        {"a return up becomes the head's sales return", false, kCentre, 2, kOwn, false, kProviderL, "B", true,
+         kCentre, "C", +1, 3, "0", "up"},
+    };
+    struct FoundThere {
+        const char* name;
+        std::vector<Line> lines; // the copy found at the destination, booked
+        bool stays;
+    };
+    const FoundThere founds[] = {
+        {"not there", {}, false},
+        {"there whole", {{1, 3, 0}, {8, 2, 0}}, false},
+        {"there in part", {{1, 3, 0}}, false},
+        {"changed there since", {{1, 5, 0}}, true},
+    };
+    headHoldsTheTitles();
+    core::SetConfigValue("ORDERHEAD" + kOwn, "H");
+    const OrderOptions base = options_;
+    for (const Mode& m : modes) {
+        for (const FoundThere& f : founds) {
+            SCOPED_TRACE(std::string(m.name) + ", " + f.name);
+            options_ = base;
+            options_.transMode = QString::fromLatin1(m.transMode);
+            clearOrdersAtBothSites();
+            peer_->db().execSql("delete from wq_bookinfo where id=8");
+            db::Connection& source = m.download ? peer_->db() : WQdb();
+            db::Connection& desc = m.download ? WQdb() : peer_->db();
+            const QString head = m.salesDesc ? "wq_sell" : "wq_loading";
+            const QString memo = m.salesDesc ? "wq_sellmemo" : "wq_loadmemo";
+            const QString sourceHead = m.salesSource ? "wq_sell" : "wq_loading";
+            addOrder(desc, m.salesDesc, "00002", "HN1", 1, m.newKind, {{1, 1, m.lib}, {8, 1, m.lib}}, "1");
+            addOrder(source, m.salesSource, m.sourceStore, "N1", m.sourceClient, m.sourceKind,
+                     {{1, 3, 2}, {8, 2, 2}});
+            if (!f.lines.empty()) {
+                std::vector<Line> lines;
+                for (const Line& l : f.lines)
+                    lines.push_back({l.book, l.qty, m.lib});
+                addOrder(desc, m.salesDesc, m.descStore, "HN1", 1, m.newKind, lines, "1",
+                         "2026-12-01 10:00:00", 2);
+                for (const Line& l : f.lines)
+                    desc.execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,:l,:q)",
+                                 {{"s", m.descStore}, {"b", l.book}, {"l", m.lib}, {"q", l.qty * m.sign}});
+            }
+            // A store's orders there, each with its lines in their order: "no/book x qty,...".
+            const auto ordersOf = [&](const QString& store) {
+                QStringList out;
+                db::Query orders = desc.exec(
+                    "select order_no from " + head + " where store_no=:s order by order_no", {{"s", store}});
+                while (orders.next()) {
+                    const QString no = orders.value(0).toString().trimmed();
+                    QStringList lines;
+                    db::Query q = desc.exec("select book_id,book_num from " + memo +
+                                                " where store_no=:s and order_no=:o order by seq_no",
+                                            {{"s", store}, {"o", no}});
+                    while (q.next())
+                        lines << q.value(0).toString() + u'x' + q.value(1).toString();
+                    out << no + u'/' + lines.join(u',');
+                }
+                return out.join(u' ').toStdString();
+            };
+            const std::string others = ordersOf("00002");
+            const std::string kept = ordersOf(m.descStore);
+            const QString named = QString::fromLatin1(m.held) == u"down" ? down : up;
+
+            for (int click = 1; click <= 2; ++click) {
+                SCOPED_TRACE(click);
+                report_.clear();
+                run(m.download, m.runStore, m.kind);
+                EXPECT_EQ(report_.count(named), 1) << report_.join('\n').toStdString();
+                EXPECT_EQ(ordersOf(m.descStore), f.stays ? kept : "");
+                EXPECT_EQ(stock(desc, m.descStore, 1, m.lib), f.stays ? 5 * m.sign : 0);
+                EXPECT_EQ(stock(desc, m.descStore, 8, m.lib), 0);
+                EXPECT_EQ(text(source, "select trans_flag from " + sourceHead + " where store_no=:s",
+                               {{"s", m.sourceStore}}),
+                          "0");
+                EXPECT_EQ(ordersOf("00002"), others);
+            }
+
+            peer_->db().execSql(
+                "insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,'9787508','红楼梦8')",
+                {{"s", kCentre}});
+            report_.clear();
+            run(m.download, m.runStore, m.kind);
+            EXPECT_FALSE(report_.join('\n').contains("没有此书目")) << report_.join('\n').toStdString();
+            if (f.stays) {
+                EXPECT_EQ(ordersOf(m.descStore), kept);
+                continue;
+            }
+            EXPECT_EQ(ordersOf(m.descStore), "HN1/1x3,8x2");
+            EXPECT_EQ(stock(desc, m.descStore, 1, m.lib), 3 * m.sign);
+            EXPECT_EQ(stock(desc, m.descStore, 8, m.lib), 2 * m.sign);
+            EXPECT_NE(text(source, "select trans_flag from " + sourceHead + " where store_no=:s",
+                           {{"s", m.sourceStore}}),
+                      "0");
+            EXPECT_EQ(ordersOf("00002"), others);
+        }
+    }
+}

@@ -845,8 +845,10 @@ TEST_F(UnrecordedClickTest, ALineOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed) 
             EXPECT_EQ(books(*site, kOther, 1240, 1252) + " | " + orders(*site, kOther), others);
     };
 
-    const std::string kept = "1240 分店书1240 1=5, 1250 总店书1250 1=0 9=100, 1251 总店书1251 1=0 9=50, "
-                             "1252 总店书1252 1=0 9=50";
+    // The head holds no stock of its deleted 1251 and merged 1252 any more: their copies of its
+    // stock here show none.
+    const std::string kept = "1240 分店书1240 1=5, 1250 总店书1250 1=0 9=100, 1251 总店书1251 1=0 9=0, "
+                             "1252 总店书1252 1=0 9=0";
     const QString first2 = click();
     heldAt(first2, {{"B40", 1240}, {"S51", 1251}, {"B52", 1252}});
     for (const char* line : {"注意: 书目编号1251本店已有“总店书1251”，总店删除其同号书目，本店的未删除",
@@ -1023,3 +1025,39 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
 INSTANTIATE_TEST_SUITE_P(DownModes, KilledChainTest, ::testing::Values("0", "1"), [](const auto& info) {
     return std::string(info.param == std::string("1") ? "OrderBooks" : "AllTitles");
 });
+
+// Before the records, the branch held the head's 1250 and 1251 with the head's stock of them in its
+// warehouse 9; the head deletes its 1251 and, with TRANSMODE "3", files two distributions for the
+// branch under the branch's number, one with a line on 1251. The kept 1251 shows none of the head's
+// stock any more while 1250 shows the head's; the order on 1251 waits, named at every click, and the
+// other comes down. A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_P(OriginClickTest, AKeptCopyOfATitleTheHeadDeletedShowsNoHeadStockAndAnOrderOnItWaits) {
+    core::SetConfigValue("TRANSMODE", "3");
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    title(head(), kHead, 1250, "总店书1250", 50);
+    title(head(), kHead, 1251, "总店书1251", 97);
+    for (const auto& [id, qty] : {std::pair{1250, 50}, std::pair{1251, 97}}) {
+        title(WQdb(), own_, id, QStringLiteral("总店书%1").arg(id));
+        WQdb().execSql(
+            "insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_time,trans_flag) "
+            "values(:s,:id,9,:q,timestamp '2026-12-01 10:00:00',timestamp '2026-12-01 10:00:00','3')",
+            {{"s", own_}, {"id", id}, {"q", qty}});
+    }
+    headDeletes(1251);
+    order(head(), own_, "wq_sell", "D1", "D", kBranchAtHead, {{1250, 1}, {1251, 2}});
+    order(head(), own_, "wq_sell", "D2", "D", kBranchAtHead, {{1250, 3}});
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const QString report = click();
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        EXPECT_EQ(report.count("注意: 单号D1的书目编号1251对方没有此书目，未下取"), 1)
+            << report.toStdString();
+        EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=-3 9=50, 1251 总店书1251 9=0");
+        EXPECT_EQ(orders(WQdb(), own_), "AD2/D/1");
+        EXPECT_EQ(orders(head(), own_), "D1/D/0 D2/D/2");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(thirdStore(*site), others);
+    }
+}

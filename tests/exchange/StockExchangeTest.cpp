@@ -740,3 +740,62 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsD
                   records);
     }
 }
+
+// A title kept here as this store's own after the head deleted its own: the head holds no stock of
+// the number any more, so its warehouse here shows none, with all titles or only those on orders
+// coming down. The head's figure of a kept number the head still holds (another book) is left as it
+// is, as are this store's own warehouses, a row of that warehouse holding this store's own figure,
+// the copy of another of the head's warehouses, and another store's rows of the number, written
+// first; a copy takes the head's figure as before.
+TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
+    for (const char* orderBooks : {"0", "1"}) {
+        SCOPED_TRACE(orderBooks);
+        for (db::Connection* site : {&WQdb(), &peer_->db()}) {
+            site->execSql("delete from wq_libup");
+            site->execSql("delete from wq_bookinfo");
+        }
+        WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%' or ctype like 'LIBUP%'");
+        for (db::Connection* site : {&WQdb(), &peer_->db()})
+            site->execSql(
+                "insert into wq_bookinfo(store_no,id,isbn,name) values('00005',4,'97804','三店书4')");
+        addStock(WQdb(), QStringLiteral("00005"), 4, 9, 33, "2026-12-01 09:00:00.0000", "3");
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00006-1',8)");
+        for (const auto& [id, name] : {std::pair{4, "本店书4"}, std::pair{5, "本店书5"},
+                                       std::pair{6, "总店书6"}, std::pair{7, "本店书7"}})
+            WQdb().execSql(
+                "insert into wq_bookinfo(store_no,id,isbn,name) values('00001',:id,:i,:n)",
+                {{"id", id}, {"i", QStringLiteral("9780%1").arg(id)}, {"n", QString::fromUtf8(name)}});
+        for (int id : {4, 5, 7})
+            WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:id)",
+                           {{"c", QStringLiteral("KEPTBOOK00002-%1").arg(id)}, {"id", id}});
+        recordCopies({6});
+        addStock(WQdb(), kOwn, 4, 9, 97, "2026-12-01 09:00:00.0000", "3");
+        addStock(WQdb(), kOwn, 4, 1, 12, "2026-12-01 09:00:00.0000", "2");
+        addStock(WQdb(), kOwn, 4, 8, 21, "2026-12-01 09:00:00.0000", "3");
+        addStock(WQdb(), kOwn, 5, 9, 30, "2026-12-01 09:00:00.0000", "3");
+        addStock(WQdb(), kOwn, 6, 9, 20, "2026-12-01 09:00:00.0000", "3");
+        addStock(WQdb(), kOwn, 7, 9, 15, "2026-12-01 09:00:00.0000", "0");
+        peer_->db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
+        peer_->db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
+        addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:00.0000");
+        addStock(peer_->db(), kPeerStore, 5, 3, 44, "2026-12-01 10:00:00.0000");
+
+        TransContext ctx = download();
+        ctx.downOrderBook = QString::fromLatin1(orderBooks);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            exchange::TransStock(ctx, "00002-3", "3");
+            EXPECT_EQ(
+                WQdb()
+                    .scalar("select list(store_no||':'||book_id||'/'||lib_no||'='||lib||trans_flag) from "
+                            "(select * from wq_libup order by store_no,book_id,lib_no)")
+                    .toString()
+                    .toStdString(),
+                "00001:4/1=122,00001:4/8=213,00001:4/9=03,00001:5/9=303,00001:6/9=403,00001:7/9=150,"
+                "00005:4/9=333");
+        }
+    }
+}

@@ -480,6 +480,11 @@ TEST_F(SettlementTest, ARentalShortfallCountsOnlyWhereTheRentalFeesCount) {
         rental(store_, "L9", 0.5, 0.2, "张三", QDateTime(kDay, QTime(14, 0)));
         rental(store_, "LA", 1, 0.75, "张三", QDateTime(kDay, QTime(23, 59, 59, 500)));
         rental(store_, "LB", 7, 0, "张三", QDateTime(kDay.addDays(1), QTime(0, 0)));
+        // A fee booked by hand for a customer, whatever its remark says, is no rental's.
+        exec("insert into "
+             "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+             "values(:s,950,5,4,'U',0.07,:t,'租借少收:8001 补','张三')",
+             {{"t", QDateTime(kDay, QTime(15, 0))}});
     };
     auto figure = [&](const std::vector<SettlementRow>& rows, const char* key) {
         const QString k = QString::fromUtf8(key);
@@ -488,7 +493,8 @@ TEST_F(SettlementTest, ARentalShortfallCountsOnlyWhereTheRentalFeesCount) {
                 return QStringLiteral("%1").arg(r.moneyS, 0, 'f', 2);
         return QStringLiteral("-");
     };
-    // The counter took 0.10 + 0.20 + 0.75 of fees of 0.40 + 0.50 + 1.00 in the period.
+    // The counter took 0.10 + 0.20 + 0.75 of fees of 0.40 + 0.50 + 1.00 in the period; the customer's
+    // fee of 0.07 counts either way.
     struct Case {
         const char* name;
         const char* mode;
@@ -502,51 +508,51 @@ TEST_F(SettlementTest, ARentalShortfallCountsOnlyWhereTheRentalFeesCount) {
          "全部",
          false,
          same,
-         {{"|现金余额", "221.00"}, {"|其它费用现金", "11.00"}, {"|其它费用", "16.00"}, {"|租书租金", "-"}}},
+         {{"|现金余额", "221.07"}, {"|其它费用现金", "11.07"}, {"|其它费用", "16.07"}, {"|租书租金", "-"}}},
         {"全部, fees counted",
          "全部",
          true,
          same,
-         {{"|现金余额", "234.25"},
-          {"|其它费用现金", "10.35"},
-          {"|其它费用", "15.35"},
+         {{"|现金余额", "234.32"},
+          {"|其它费用现金", "10.42"},
+          {"|其它费用", "15.42"},
           {"|租书租金", "13.90"}}},
         {"全部 for 张三, fees not counted",
          "全部",
          false,
          [](SettlementCriteria& c) { c.operatorName = QStringLiteral("张三"); },
-         {{"|现金余额", "138.00"}, {"|其它费用现金", "8.00"}}},
+         {{"|现金余额", "138.07"}, {"|其它费用现金", "8.07"}, {"|其它费用", "13.07"}}},
         {"全部 for 张三, fees counted: every operator's, as the fees",
          "全部",
          true,
          [](SettlementCriteria& c) { c.operatorName = QStringLiteral("张三"); },
-         {{"|现金余额", "151.25"},
-          {"|其它费用现金", "7.35"},
-          {"|其它费用", "12.35"},
+         {{"|现金余额", "151.32"},
+          {"|其它费用现金", "7.42"},
+          {"|其它费用", "12.42"},
           {"|租书租金", "13.90"}}},
         {"全部, every store, fees not counted",
          "全部",
          false,
          [](SettlementCriteria& c) { c.storeNo.reset(); },
-         {{"|其它费用现金", "71.00"}, {"|其它费用", "76.00"}}},
+         {{"|其它费用现金", "71.07"}, {"|其它费用", "76.07"}, {"|现金余额", "1141.07"}}},
         {"全部, every store, fees counted: the queried store's, as the fees",
          "全部",
          true,
          [](SettlementCriteria& c) { c.storeNo.reset(); },
-         {{"|其它费用现金", "70.35"},
-          {"|其它费用", "75.35"},
+         {{"|其它费用现金", "70.42"},
+          {"|其它费用", "75.42"},
           {"|租书租金", "13.90"},
-          {"|现金余额", "1154.25"}}},
+          {"|现金余额", "1154.32"}}},
         {"零售, fees not counted",
          "零售",
          false,
          same,
-         {{"本店其它费用|", "8.00"}, {"合计|", "166.00"}, {"租书租金|", "-"}}},
+         {{"本店其它费用|", "8.07"}, {"合计|", "166.07"}, {"租书租金|", "-"}}},
         {"零售, fees counted",
          "零售",
          true,
          same,
-         {{"本店其它费用|", "7.35"}, {"租书租金|", "13.90"}, {"合计|", "179.25"}}},
+         {{"本店其它费用|", "7.42"}, {"租书租金|", "13.90"}, {"合计|", "179.32"}}},
     };
     exec("update wq_busclass set taxrate=1 where id=15 and name in ('现金','支票')");
     std::vector<std::vector<SettlementRow>> without;
@@ -578,7 +584,7 @@ TEST_F(SettlementTest, ARentalShortfallCountsOnlyWhereTheRentalFeesCount) {
         }
     }
     // The window reads the setting: its cash balance.
-    for (const auto& [setting, cash] : {std::pair{"0", 221.0}, std::pair{"1", 234.25}}) {
+    for (const auto& [setting, cash] : {std::pair{"0", 221.07}, std::pair{"1", 234.32}}) {
         SCOPED_TRACE(setting);
         core::SetConfigValue(QStringLiteral("RENTMONEYCAL"), QLatin1String(setting));
         TMonthCheckForm f;
@@ -589,8 +595,9 @@ TEST_F(SettlementTest, ARentalShortfallCountsOnlyWhereTheRentalFeesCount) {
         EXPECT_NEAR(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), cash, 1e-9);
     }
     // The shortfalls stay on record whatever the settlement counts.
-    EXPECT_DOUBLE_EQ(WQdb().scalar("select sum(money_m) from jx_payother where rec_no>900").toDouble(),
-                     -3 - 0.1 - 0.3 - 0.25 - 7);
+    EXPECT_DOUBLE_EQ(
+        WQdb().scalar("select sum(money_m) from jx_payother where rec_no>900 and client_id=2").toDouble(),
+        -3 - 0.1 - 0.3 - 0.25 - 7);
 }
 
 // The window's period runs to the end of the day its pickers show as 23:59:59: a retail sale at
@@ -714,6 +721,11 @@ TEST_F(SettlementTest, EveryFigureHoldsThePeriodsFirstInstantAndNothingAfterIt) 
             exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
                  "operator) values(:s,:r,5,4,:k,4,:d,'','张三')",
                  {{"r", rec++}, {"k", QLatin1String(kind)}, {"d", at}});
+        // What the rental return above took less than its fee.
+        exec("insert into "
+             "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+             "values(:s,:r,2,4,'U',-2,:d,'租借少收:8001 ZR','张三')",
+             {{"r", rec++}, {"d", at}});
     };
     // Every row of every mode as a line of text; the members' balance is every movement so far,
     // of no period, and stays out.

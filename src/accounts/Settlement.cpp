@@ -1,6 +1,7 @@
 #include "accounts/Settlement.h"
 
 #include "core/Dialect.h"
+#include "core/Payments.h"
 #include "core/RunState.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
@@ -121,12 +122,32 @@ double Settlement::SumOtherFees(const QString& source, int payId) const {
             QStringLiteral("select sum(a.other_fee) from wq_sell a where a.client_id=1 and a.ctype='S' and") +
                 period + mode,
             p);
-    return Scalar(
+    // A rental return's shortfall is part of the rental fees: it counts beside them, under their
+    // conditions, or not at all when they do not count.
+    p.insert(QStringLiteral("rs_client"), core::kRentShortfallClient);
+    p.insert(QStringLiteral("rs_mark"), core::kRentShortfallRemark);
+    const double own = Scalar(
         QStringLiteral("select sum(a.money_m) from jx_payother a where a.ctype='U' and a.log_time>=:st_from "
                        "and a.log_time<:st_to") +
             StoreCond(QStringLiteral("a.store_no")) +
-            (payId != 0 ? QStringLiteral(" and a.pay_id=:pay") : QString()),
+            (payId != 0 ? QStringLiteral(" and a.pay_id=:pay") : QString()) +
+            QStringLiteral(" and not (coalesce(a.client_id,0)=:rs_client and coalesce(a.remark,'') "
+                           "starting with :rs_mark)"),
         p);
+    return c_.rentMoneyCal ? own + SumRentShortfall(payId) : own;
+}
+
+double Settlement::SumRentShortfall(int payId) const {
+    QVariantMap p{{QStringLiteral("rent_store"), c_.rentStoreNo},
+                  {QStringLiteral("rs_client"), core::kRentShortfallClient},
+                  {QStringLiteral("rs_mark"), core::kRentShortfallRemark}};
+    if (payId != 0)
+        p.insert(QStringLiteral("pay"), payId);
+    return Scalar(QStringLiteral("select sum(a.money_m) from jx_payother a where a.store_no=:rent_store and "
+                                 "a.ctype='U' and a.client_id=:rs_client and a.remark starting with :rs_mark "
+                                 "and a.log_time>=:st_from and a.log_time<:st_to") +
+                      (payId != 0 ? QStringLiteral(" and a.pay_id=:pay") : QString()),
+                  p);
 }
 
 double Settlement::SumMemberMoney(const QString& mode) const {

@@ -55,9 +55,14 @@ public:
     // The sums of one period (each empty sum counts as 0).
     double SumPaidByMode(const QString& table, int payId, const QString& kind) const;
     double SumPrepayments(const QString& kind, int payId) const;
+    // OTHER: the own fees booked apart (jx_payother kind U); a rental return's shortfall among them
+    // only while the rental fees count (rentMoneyCal), and then as they do.
     double SumOtherFees(const QString& source, int payId) const;
     double SumMemberMoney(const QString& mode) const;
     double SumRentFees() const;
+    // What rental returns of the queried store took less than their fees (negative), as the rental
+    // fees are read: the period, no operator condition.
+    double SumRentShortfall(int payId) const;
 
     void AddOrderKindRow(const QString& table, const QString& kind, const QString& group);
     void AddRetailClassRows(const QString& total);

@@ -44,6 +44,12 @@ double AddPayOther(const QString& MemberNo, int ClientId, const QString& OpType,
                    const QString& CType, const QString& StoreNo, const QString& Money, const QString& Remark,
                    const QString& LogTime, const std::optional<QString>& Operator = std::nullopt);
 
+// What a rental return books as the own store's fee (kind "U", partner 2, pay mode 4) when the
+// clerk agreed to take less than the fees: the remark starts with this, then the member number and
+// the order. It belongs with the rental fees, so the settlement counts it only where it counts them.
+inline const QString kRentShortfallRemark = QStringLiteral("租借少收:");
+constexpr int kRentShortfallClient = 2;
+
 // The member discount that a member reaches with a spending total: the level list (wq_busclass
 // id 3: name a spending threshold, taxrate the discount) walked by discount, highest first, each
 // row whose threshold is at most Total setting the level; a member never gets a higher

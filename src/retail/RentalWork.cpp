@@ -33,10 +33,8 @@ double toCents(double x) {
     return std::round(x * 100 + (x >= 0 ? 1e-7 : -1e-7)) / 100;
 }
 
-// The counter's money is cash (the pay mode that carries the rental fees in the settlement), and a
-// fee without a partner is the own store's (partner 2).
+// The counter's money is cash (the pay mode that carries the rental fees in the settlement).
 constexpr int kRentPayId = 4;
-constexpr int kOwnStoreClient = 2;
 
 const QString kLoanColumns = QStringLiteral(
     "store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,money_m,money_s,book_num,lib_no,"
@@ -362,9 +360,9 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
         // where the settlement counts the store's own fees, as the till books its shortfall.
         const double shortfall = RentalShortfall(Request.usePreMoney, Request.cash, totals.due);
         if (shortfall > 0)
-            core::AddPayOther(QString(), kOwnStoreClient, QStringLiteral("insert"), kRentPayId,
+            core::AddPayOther(QString(), core::kRentShortfallClient, QStringLiteral("insert"), kRentPayId,
                               QStringLiteral("U"), Request.storeNo, QString::number(-shortfall, 'f', 2),
-                              QStringLiteral("租借少收:") + memberNo +
+                              core::kRentShortfallRemark + memberNo +
                                   (result.orderNo.isEmpty() ? QString() : u' ' + result.orderNo),
                               QString(), Request.operatorName);
 

@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -67,6 +68,9 @@ QSqlRecord countListShape() {
     add("IN_PRICE", QMetaType::Double);
     // 1 on the row whose 库存 is its book and warehouse's stock, 0 on a further row of them.
     add("HOLDS_STOCK", QMetaType::Int);
+    // 1 once the clerk typed a count into the row (a typed 0 included): that count stays whichever
+    // row holds the stock; an untyped count is the row's starting count, its stock or nothing.
+    add("TYPED", QMetaType::Int);
     return r;
 }
 
@@ -74,6 +78,25 @@ QVariant fieldOr(const db::Dataset& d, const char* name, const QVariant& fallbac
     const QString f = QLatin1String(name);
     return d.hasField(f) ? d.value(f) : fallback;
 }
+
+// The count list's grid: a count the clerk commits into a cell marks its row as typed, even when
+// it is the number the cell showed already.
+class CountListModel final : public FieldEditModel {
+public:
+    CountListModel(db::Dataset* list, QObject* parent, std::function<void(int row)> counted)
+        : FieldEditModel(list, parent), counted_(std::move(counted)) {}
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!FieldEditModel::setData(index, value, role))
+            return false;
+        const int field = fieldOfColumn(index.column());
+        if (role == Qt::EditRole && field >= 0 && dataset()->fieldName(field).toUpper() == u"LIB_LOW")
+            counted_(index.row());
+        return true;
+    }
+
+private:
+    std::function<void(int)> counted_;
+};
 
 } // namespace
 
@@ -163,7 +186,11 @@ void TCheckForm::FormCreate() {
                             QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
     cb_QueryType->setCurrentText(g.DEF_USEBOOKCODE);
     openEmptyList();
-    auto* model = new FieldEditModel(&TQ_Check, this);
+    auto* model = new CountListModel(&TQ_Check, this, [this](int row) {
+        TQ_Check.setCurrentRow(row);
+        TQ_Check.setValue(QStringLiteral("TYPED"), 1);
+        TQ_Check.post();
+    });
     model_ = model;
     model_->setVisibleFields(
         {"PUBLISH", "NAME", "PRICE", "LIB_NO", "LIB", "LIB_LOW", "MINUS", "LIB_POSITION", "SELF_NO", "ISBN"});
@@ -366,6 +393,7 @@ void TCheckForm::restateStock() {
     const int bookField = TQ_Check.fieldIndex(QStringLiteral("BOOK_ID"));
     const int libField = TQ_Check.fieldIndex(QStringLiteral("LIB_NO"));
     const int holdsField = TQ_Check.fieldIndex(QStringLiteral("HOLDS_STOCK"));
+    const int typedField = TQ_Check.fieldIndex(QStringLiteral("TYPED"));
     const int keep = TQ_Check.currentRow();
     QSet<std::pair<int, int>> seen;
     for (int r = 0; r < TQ_Check.recordCount(); ++r) {
@@ -380,7 +408,9 @@ void TCheckForm::restateStock() {
         seen.insert(key);
         if (!held.isNull() && (held.toInt() == 1) == holds)
             continue;
-        // The row's count stays what it was: only what it is compared with changes.
+        // A count the clerk typed stays what it was: only what it is compared with changes. An
+        // untyped count is where the row starts, as a row listed now would: the stock it now holds,
+        // or nothing on a further row, so the ending never sets the stock to a count nobody made.
         QVariant lib = 0;
         if (holds) {
             lib = core::MainDb().scalar(
@@ -394,6 +424,8 @@ void TCheckForm::restateStock() {
         TQ_Check.setCurrentRow(r);
         TQ_Check.setValue(QStringLiteral("HOLDS_STOCK"), holds ? 1 : 0);
         TQ_Check.setValue(QStringLiteral("LIB"), lib.toInt());
+        if (TQ_Check.valueAt(r, typedField).toInt() != 1)
+            TQ_Check.setValue(QStringLiteral("LIB_LOW"), lib.toInt());
         TQ_Check.post();
     }
     if (keep >= 0 && keep < TQ_Check.recordCount())

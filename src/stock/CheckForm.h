@@ -105,7 +105,8 @@ private:
     // Whether the store has an open count line of the book in the warehouse.
     bool hasOpenLine(int bookId, int libNo) const;
     // Gives the first row of each book and warehouse without an open count line its stock as 库存
-    // and every other row 0, where a row's warehouse or the rows above it changed.
+    // and every other row 0, where a row's warehouse or the rows above it changed; a count the clerk
+    // did not type goes with it.
     void restateStock();
     void fieldChanged(int field);
     // Reads the store's stock-taking as this window now offers it and sets the caption to match.

@@ -3,6 +3,7 @@
 #include "accounts/MonthCheckForm.h"
 #include "core/Period.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompts.h"
 
@@ -11,6 +12,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <algorithm>
 #include <tuple>
 
 using namespace accounts;
@@ -447,6 +449,157 @@ TEST_F(SettlementTest, WindowRunsTheChosenModeAndRestrictsARetailOperator) {
     }
 }
 
+// A rental return that took less than its fees books the difference as the store's own negative fee
+// ("租借少收:…", partner 2, cash). It belongs with the rental fees: with RENTMONEYCAL "0" neither the
+// fees nor the shortfall move a figure, with "1" both count, read as the fees are (the queried store,
+// the period, whoever was at the counter), so the cash balance grows by what the counter took. Another
+// store's rental, written first, stays out even with the store tick off; a return at the last half
+// second of the day counts, one at the next midnight does not. A fee the store booked by hand counts
+// either way. Each case compares a settlement with the rentals to the same settlement without them.
+TEST_F(SettlementTest, ARentalShortfallCountsOnlyWhereTheRentalFeesCount) {
+    int rec = 900;
+    // A rental return as the counter writes it: the fee on its line, the shortfall as an own fee.
+    auto rental = [&](const QString& store, const char* no, double fee, double taken, const char* op,
+                      const QDateTime& at) {
+        exec("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,ctype,client_id,book_num,money_m,"
+             "money_s,sts_time,trans_time) values(:st,:o,1,7,'R',5,1,0,:fee,:t,:t)",
+             {{"st", store}, {"o", QLatin1String(no)}, {"fee", fee}, {"t", at}});
+        exec("insert into "
+             "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+             "values(:st,:r,2,4,'U',:m,:t,:rm,:op)",
+             {{"st", store},
+              {"r", ++rec},
+              {"m", taken - fee},
+              {"t", at},
+              {"rm", QStringLiteral("租借少收:8001 ") + QLatin1String(no)},
+              {"op", QString::fromUtf8(op)}});
+    };
+    auto addRentals = [&] {
+        rental(kStore2, "L7", 5, 2, "张三", QDateTime(kDay, QTime(12, 0)));
+        rental(store_, "L8", 0.4, 0.3, "李四", QDateTime(kDay, QTime(11, 0)));
+        rental(store_, "L9", 0.5, 0.2, "张三", QDateTime(kDay, QTime(14, 0)));
+        rental(store_, "LA", 1, 0.75, "张三", QDateTime(kDay, QTime(23, 59, 59, 500)));
+        rental(store_, "LB", 7, 0, "张三", QDateTime(kDay.addDays(1), QTime(0, 0)));
+        // A fee booked by hand for a customer, whatever its remark says, is no rental's.
+        exec("insert into "
+             "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+             "values(:s,950,5,4,'U',0.07,:t,'租借少收:8001 补','张三')",
+             {{"t", QDateTime(kDay, QTime(15, 0))}});
+    };
+    auto figure = [&](const std::vector<SettlementRow>& rows, const char* key) {
+        const QString k = QString::fromUtf8(key);
+        for (const SettlementRow& r : rows)
+            if (r.className + u'|' + r.typeName == k)
+                return QStringLiteral("%1").arg(r.moneyS, 0, 'f', 2);
+        return QStringLiteral("-");
+    };
+    // The counter took 0.10 + 0.20 + 0.75 of fees of 0.40 + 0.50 + 1.00 in the period; the customer's
+    // fee of 0.07 counts either way.
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool rentMoneyCal;
+        std::function<void(SettlementCriteria&)> change;
+        std::vector<std::pair<const char*, const char*>> moved; // figure -> with rentals, "-": no row
+    };
+    const auto same = [](SettlementCriteria&) {};
+    const std::vector<Case> cases = {
+        {"全部, fees not counted",
+         "全部",
+         false,
+         same,
+         {{"|现金余额", "221.07"}, {"|其它费用现金", "11.07"}, {"|其它费用", "16.07"}, {"|租书租金", "-"}}},
+        {"全部, fees counted",
+         "全部",
+         true,
+         same,
+         {{"|现金余额", "234.32"},
+          {"|其它费用现金", "10.42"},
+          {"|其它费用", "15.42"},
+          {"|租书租金", "13.90"}}},
+        {"全部 for 张三, fees not counted",
+         "全部",
+         false,
+         [](SettlementCriteria& c) { c.operatorName = QStringLiteral("张三"); },
+         {{"|现金余额", "138.07"}, {"|其它费用现金", "8.07"}, {"|其它费用", "13.07"}}},
+        {"全部 for 张三, fees counted: every operator's, as the fees",
+         "全部",
+         true,
+         [](SettlementCriteria& c) { c.operatorName = QStringLiteral("张三"); },
+         {{"|现金余额", "151.32"},
+          {"|其它费用现金", "7.42"},
+          {"|其它费用", "12.42"},
+          {"|租书租金", "13.90"}}},
+        {"全部, every store, fees not counted",
+         "全部",
+         false,
+         [](SettlementCriteria& c) { c.storeNo.reset(); },
+         {{"|其它费用现金", "71.07"}, {"|其它费用", "76.07"}, {"|现金余额", "1141.07"}}},
+        {"全部, every store, fees counted: the queried store's, as the fees",
+         "全部",
+         true,
+         [](SettlementCriteria& c) { c.storeNo.reset(); },
+         {{"|其它费用现金", "70.42"},
+          {"|其它费用", "75.42"},
+          {"|租书租金", "13.90"},
+          {"|现金余额", "1154.32"}}},
+        {"零售, fees not counted",
+         "零售",
+         false,
+         same,
+         {{"本店其它费用|", "8.07"}, {"合计|", "166.07"}, {"租书租金|", "-"}}},
+        {"零售, fees counted",
+         "零售",
+         true,
+         same,
+         {{"本店其它费用|", "7.42"}, {"租书租金|", "13.90"}, {"合计|", "179.32"}}},
+    };
+    exec("update wq_busclass set taxrate=1 where id=15 and name in ('现金','支票')");
+    std::vector<std::vector<SettlementRow>> without;
+    auto criteria = [&](const Case& k) {
+        SettlementCriteria c = day(QString::fromUtf8(k.mode));
+        c.rentMoneyCal = k.rentMoneyCal;
+        k.change(c);
+        return c;
+    };
+    for (const Case& k : cases)
+        without.push_back(Settlement(criteria(k)).Run());
+    addRentals();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.name);
+        const std::vector<SettlementRow> with = Settlement(criteria(k)).Run();
+        for (const auto& [key, value] : k.moved)
+            EXPECT_EQ(figure(with, key).toStdString(), value) << key;
+        // Every other figure is the one without the rentals.
+        for (const SettlementRow& r : without[i]) {
+            const QString key = r.className + u'|' + r.typeName;
+            const bool named = std::any_of(k.moved.begin(), k.moved.end(),
+                                           [&](const auto& m) { return key == QString::fromUtf8(m.first); });
+            if (named || r.className == u"会员预收余额")
+                continue;
+            EXPECT_EQ(figure(with, key.toUtf8().constData()).toStdString(),
+                      QStringLiteral("%1").arg(r.moneyS, 0, 'f', 2).toStdString())
+                << key.toStdString();
+        }
+    }
+    // The window reads the setting: its cash balance.
+    for (const auto& [setting, cash] : {std::pair{"0", 221.07}, std::pair{"1", 234.32}}) {
+        SCOPED_TRACE(setting);
+        core::SetConfigValue(QStringLiteral("RENTMONEYCAL"), QLatin1String(setting));
+        TMonthCheckForm f;
+        f.DTP_DBeg->setDate(kDay);
+        f.DTP_DEnd->setDate(kDay);
+        f.BitBtn1->click();
+        ASSERT_TRUE(f.TQ_DateCheck.locate(QStringLiteral("TYPENAME"), QStringLiteral("现金余额")));
+        EXPECT_NEAR(f.TQ_DateCheck.asFloat(QStringLiteral("MONEY_S")), cash, 1e-9);
+    }
+    // The shortfalls stay on record whatever the settlement counts.
+    EXPECT_DOUBLE_EQ(
+        WQdb().scalar("select sum(money_m) from jx_payother where rec_no>900 and client_id=2").toDouble(),
+        -3 - 0.1 - 0.3 - 0.25 - 7);
+}
+
 // The window's period runs to the end of the day its pickers show as 23:59:59: a retail sale at
 // the day's last half second is taken, one at the next day's midnight is not.
 TEST_F(SettlementTest, TheWindowsPeriodTakesTheLastDaysLastHalfSecondOnly) {
@@ -568,6 +721,11 @@ TEST_F(SettlementTest, EveryFigureHoldsThePeriodsFirstInstantAndNothingAfterIt) 
             exec("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,"
                  "operator) values(:s,:r,5,4,:k,4,:d,'','张三')",
                  {{"r", rec++}, {"k", QLatin1String(kind)}, {"d", at}});
+        // What the rental return above took less than its fee.
+        exec("insert into "
+             "jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,remark,operator) "
+             "values(:s,:r,2,4,'U',-2,:d,'租借少收:8001 ZR','张三')",
+             {{"r", rec++}, {"d", at}});
     };
     // Every row of every mode as a line of text; the members' balance is every movement so far,
     // of no period, and stays out.

@@ -1,5 +1,7 @@
 #include "stock/CheckForm.h"
 
+#include "core/Lookups.h"
+#include "core/RunState.h"
 #include "db/DatasetModel.h"
 #include "db/TypedNumber.h"
 #include "stock/LibAlertForm.h"
@@ -44,10 +46,11 @@ protected:
         f.CT_ISBNKeyPress();
     }
     static QString isbnOf(int id) { return QStringLiteral("97870000%1").arg(id, 5, 10, QLatin1Char('0')); }
+    // A count committed into the row's 盘点数 cell, as its editor commits it.
     void setCount(TCheckForm& f, int row, int counted) {
-        f.TQ_Check.setCurrentRow(row);
-        f.TQ_Check.setValue("LIB_LOW", counted);
-        f.TQ_Check.post();
+        auto* grid = qobject_cast<db::DatasetModel*>(f.Grid->model());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->setData(grid->index(row, grid->columnOfField("LIB_LOW")), counted, Qt::EditRole));
     }
     void setLib(TCheckForm& f, int row, int lib) {
         f.TQ_Check.setCurrentRow(row);
@@ -231,7 +234,8 @@ TEST_F(CheckFormTest, ABookAndWarehouseListedAgainCountsItsStockOnce) {
 
 // The line that holds a book and warehouse's stock hands it to the next line of them when it is
 // deleted or moved to another warehouse, and takes it back when moved back above it; 统一仓号 gives
-// the first line of the new warehouse its stock. Counts stay as typed, 盈亏 follows.
+// the first line of the new warehouse its stock. Typed counts stay as typed, an untyped count starts
+// where the line now starts, 盈亏 follows.
 TEST_F(CheckFormTest, TheLineHoldingTheStockHandsItOnWhenDeletedOrMoved) {
     auto f = form();
     type(*f, isbnOf(1));
@@ -242,7 +246,7 @@ TEST_F(CheckFormTest, TheLineHoldingTheStockHandsItOnWhenDeletedOrMoved) {
     setCount(*f, 1, 1);
     ASSERT_EQ(shown(*f).toStdString(), "4 4 0|0 1 1");
     setLib(*f, 0, 2);
-    EXPECT_EQ(shown(*f).toStdString(), "7 4 -3|4 1 -3");
+    EXPECT_EQ(shown(*f).toStdString(), "7 7 0|4 1 -3");
     setLib(*f, 0, 1);
     EXPECT_EQ(shown(*f).toStdString(), "4 4 0|0 1 1");
     f->TQ_Check.setCurrentRow(0);
@@ -259,6 +263,142 @@ TEST_F(CheckFormTest, TheLineHoldingTheStockHandsItOnWhenDeletedOrMoved) {
     EXPECT_EQ(stock(1, 1).toInt(), 4);
     EXPECT_EQ(scalarInt("select sum(lib_low) from wq_libup_history where book_id=1"), -6);
     EXPECT_EQ(scalarInt("select lib from wq_libup where store_no='80002'"), 70);
+}
+
+// A line that comes to hold its book and warehouse's stock (the upper line deleted, a 仓号 changed,
+// 统一仓号) starts at that stock as a line listed now would, unless the clerk typed a count into it
+// (a typed 0 too); a line that stops holding it starts at nothing. So the ending leaves the stock
+// as it was where nothing but the stock was counted, and takes every typed count. Scanned, clicked
+// and typed as the keyboard and mouse send them. Another store's stock rows and open count of the
+// book, written first, play no part and stay as they were.
+TEST_F(CheckFormTest, ALineThatComesToHoldTheStockStartsAtItUnlessACountWasTyped) {
+    const QString other = QStringLiteral("80002");
+    WQdb().execSql("delete from wq_libup where store_no=:s and book_id=1", {{"s", store_}});
+    addStock(1, 1, 50, 0, other);
+    addStock(1, 2, 60, 0, other);
+    WQdb().execSql(
+        "insert into wq_libup_history(store_no,book_id,lib_no,lib,lib_low,sts,sts_time,lib_position,"
+        "operator,trans_flag) values(:s,1,1,30,-20,'9',current_timestamp,'','管理员','0')",
+        {{"s", other}});
+    addStock(1, 1, 4);
+    auto otherNow = [&] {
+        return WQdb()
+            .scalar("select list(u.lib,' ')||' '||max(h.lib)||' '||max(h.sts) from wq_libup u join "
+                    "wq_libup_history h on h.store_no=u.store_no where u.store_no=:s",
+                    {{"s", other}})
+            .toString();
+    };
+    const std::string otherRows = otherNow().toStdString();
+    ASSERT_FALSE(otherRows.empty());
+    core::G().Gi_LibCnt = 2; // 仓号 is typed into the grid
+    struct Case {
+        const char* name;
+        // "scan": the book's code scanned; "=N": N typed into the current cell (the new line's 盘点数);
+        // "del R": line R clicked, Alt+D (D删除); "lib R=W": W typed into line R's 仓号; "all W":
+        // 统一仓号 to warehouse W; "save": 盘点保存; "stock 2": 7 copies put in warehouse 2 (once
+        // listed: a book in two warehouses is a choice of the pick list).
+        QStringList steps;
+        const char* listed; // the list before the ending: 库存 盘点数 盈亏 per line
+        int lib1, lib2;     // the book's stock in warehouses 1 and 2 once the stock-taking is ended (0: none)
+    };
+    const Case cases[] = {
+        {"the upper of two lines deleted", {"scan", "scan", "del 0"}, "4 4 0", 4, 0},
+        {"a count typed into the lower line stays", {"scan", "scan", "=2", "del 0"}, "4 2 -2", 2, 0},
+        {"a typed 0 stays", {"scan", "scan", "=0", "del 0"}, "4 0 -4", 0, 0},
+        {"a count typed into the deleted line goes with it", {"scan", "=3", "scan", "del 0"}, "4 4 0", 4, 0},
+        {"the lower line deleted", {"scan", "=3", "scan", "=1", "del 1"}, "4 3 -1", 3, 0},
+        {"saved, listed twice again: the saved line keeps the stock",
+         {"scan", "=3", "save", "scan", "scan", "del 0"},
+         "0 0 0",
+         3,
+         0},
+        {"the upper line moved to warehouse 2", {"scan", "scan", "stock 2", "lib 0=2"}, "7 7 0|4 4 0", 4, 7},
+        {"moved, a count typed into the lower line",
+         {"scan", "scan", "=1", "stock 2", "lib 0=2"},
+         "7 7 0|4 1 -3",
+         1,
+         7},
+        {"moved away and back: the lower line starts at nothing again",
+         {"scan", "scan", "stock 2", "lib 0=2", "lib 0=1"},
+         "4 4 0|0 0 0",
+         4,
+         7},
+        {"统一仓号: the line of warehouse 2 takes warehouse 1's stock, the others give it up",
+         {"scan", "scan", "scan", "stock 2", "lib 0=2", "all 1"},
+         "4 4 0|0 0 0|0 0 0",
+         4,
+         7},
+        {"统一仓号 keeps typed counts",
+         {"scan", "scan", "=5", "scan", "=0", "stock 2", "lib 0=2", "all 1"},
+         "4 4 0|0 5 5|0 0 0",
+         9,
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WQdb().execSql("delete from wq_libup where store_no=:s and book_id=1", {{"s", store_}});
+        addStock(1, 1, 4);
+        auto f = form();
+        f->cb_QueryType->setCurrentText("ISBN");
+        test::ShowActive(f.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(f.get()));
+        auto* grid = qobject_cast<db::DatasetModel*>(f->Grid->model());
+        ASSERT_NE(grid, nullptr);
+        auto click = [&](int row, const char* field) {
+            const QModelIndex cell = grid->index(row, grid->columnOfField(field));
+            f->Grid->scrollTo(cell);
+            QTest::mouseClick(f->Grid->viewport(), Qt::LeftButton, {}, f->Grid->visualRect(cell).center());
+            ASSERT_EQ(f->Grid->currentIndex(), cell);
+        };
+        for (const QString& step : c.steps) {
+            if (step == u"scan") {
+                f->CT_ISBN->setFocus();
+                const int rows = f->TQ_Check.recordCount();
+                test::TypeAndEnter(isbnOf(1).toLatin1().constData());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->TQ_Check.recordCount() == rows + 1; }))
+                    << "the scan was no line";
+            } else if (step.startsWith(u'=')) {
+                ASSERT_TRUE(f->Grid->hasFocus());
+                const int row = f->Grid->currentIndex().row();
+                test::TypeAndEnter(step.mid(1).toLatin1().constData());
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    return f->TQ_Check.valueAt(row, f->TQ_Check.fieldIndex("LIB_LOW")).toInt() ==
+                           step.mid(1).toInt();
+                }));
+            } else if (step.startsWith(u"del ")) {
+                const int rows = f->TQ_Check.recordCount();
+                click(step.mid(4).toInt(), "LIB_LOW");
+                QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_D, Qt::AltModifier);
+                // A mnemonic clicks the way a mouse does, shortly after the key.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f->TQ_Check.recordCount() == rows - 1; }))
+                    << "Alt+D deleted no line";
+            } else if (step.startsWith(u"lib ")) {
+                const int row = step.section(u'=', 0, 0).mid(4).toInt();
+                click(row, "LIB_NO");
+                test::TypeAndEnter(step.section(u'=', 1).toLatin1().constData());
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    return f->TQ_Check.valueAt(row, f->TQ_Check.fieldIndex("LIB_NO")).toInt() ==
+                           step.section(u'=', 1).toInt();
+                }));
+            } else if (step == u"stock 2") {
+                addStock(1, 2, 7);
+            } else if (step.startsWith(u"all ")) {
+                f->cb_LibList->setCurrentIndex(step.mid(4).toInt() - 1);
+                ASSERT_EQ(core::GetComboLibId(f->cb_LibList), step.mid(4).toInt());
+                QTest::mouseClick(f->Btn_ReSetLib, Qt::LeftButton);
+            } else {
+                ASSERT_EQ(step, u"save");
+                f->BTN_Inventory->click();
+            }
+        }
+        EXPECT_EQ(shown(*f).toStdString(), c.listed);
+        f->BTN_Inventory->click();
+        endAll(*f, "部分书目盘点");
+        EXPECT_EQ(stock(1, 1).toInt(), c.lib1);
+        EXPECT_EQ(stock(1, 2).toInt(), c.lib2);
+        EXPECT_EQ(otherNow().toStdString(), otherRows);
+        f->close();
+    }
 }
 
 // Another store's counts and stock rows of the same books, written first, are not this store's:

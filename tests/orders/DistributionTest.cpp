@@ -484,6 +484,12 @@ TEST_F(DistributionTest, ALineOfAnotherTitleAllottedAfterYesIsServed) {
 // scanner's EAN-13 finds: scanned into the receiver grid it is no stray code, and the query lists the
 // title's own customer orders, whose lines carry the code as the card holds it.
 TEST_F(DistributionTest, TheWindowsTitleStoredAsAnotherFormOfItsIsbnIsKnownByItsScan) {
+    // Another store's title of the same id under another title's code: that code is
+    // not the window's title here.
+    db().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+        "in_discount,busi_class,self_class,pack,cover) values('B1',101,'9787000000002','','红岩','','人民',"
+        "50,30,1,0.6,'图书','',10,0)");
     for (const char* stored : {"9787536600010", "7536600011", "7-5366-0001-1", "978-7-5366-0001-0"}) {
         SCOPED_TRACE(stored);
         db().execSql("update wq_bookinfo set isbn=:i where store_no=:s and id=101",

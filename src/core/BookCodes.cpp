@@ -96,4 +96,40 @@ QString FormatIsbn10(const QString& isbn) {
     return QStringLiteral("7-") + publisher + u'-' + title + u'-' + isbn[9];
 }
 
+QStringList IsbnForms(const QString& code) {
+    QStringList forms;
+    const auto add = [&forms](const QString& form) {
+        if (!form.isEmpty() && !forms.contains(form))
+            forms << form;
+    };
+    const QString given = code.trimmed().toUpper();
+    add(given);
+    QString plain = given;
+    plain.remove(u'-').remove(u' ');
+    const auto digits = [&plain](qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (plain[i] < u'0' || plain[i] > u'9')
+                return false;
+        return true;
+    };
+    QString body; // the nine digits both forms share
+    if (plain.size() == 13 && plain.startsWith(u"978") && digits(13))
+        body = plain.mid(3, 9);
+    else if (plain.size() == 10 && digits(9) && (plain[9] == u'X' || digits(10)))
+        body = plain.left(9);
+    // A code whose check character is wrong is no ISBN: it names only what is stored under it.
+    if (body.isEmpty() || IsbnChecksumError(plain))
+        return forms;
+    const QString isbn10 = body + IsbnCheckDigit(body);
+    const QString ean13 = QStringLiteral("978") + body + IsbnCheckDigit(QStringLiteral("978") + body);
+    const QString hyphenated10 = FormatIsbn10(isbn10);
+    add(ean13);
+    add(isbn10);
+    if (hyphenated10 != isbn10) {
+        add(hyphenated10);
+        add(QStringLiteral("978-") + hyphenated10.chopped(1) + ean13.back());
+    }
+    return forms;
+}
+
 } // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -33,5 +34,12 @@ QString GetIsbnPublisherCode(const QString& code);
 
 // A group-7 ISBN-10 with its hyphens, 7536600011 as 7-5366-0001-1; any other text unchanged.
 QString FormatIsbn10(const QString& isbn);
+
+// The texts a book of this code may be stored under: the code as given, and for an ISBN (an
+// ISBN-10, or an EAN-13 of 978, given with or without hyphens) both its ISBN-10 and its EAN-13,
+// each without hyphens and hyphenated as a group-7 ISBN is. 9787536600011 gives 9787536600011,
+// 7536600011, 7-5366-0001-1 and 978-7-5366-0001-1. Upper case, no text twice; any other code
+// gives itself alone (none when blank).
+QStringList IsbnForms(const QString& code);
 
 } // namespace core

@@ -117,7 +117,8 @@ void DistGenerate::effects(db::Connection& c) {
     const bool wholesale = in_.kind == u"S";
 
     // Customer-order lines served: what each line gets in all, never more than it still owes, and
-    // only of the book it orders.
+    // only while it orders the title the allotment read there (the line's own unless the clerk
+    // allotted it as another title's order).
     struct Served {
         int distributed = 0;
         int outstanding = 0; // as read
@@ -127,7 +128,8 @@ void DistGenerate::effects(db::Connection& c) {
     for (const DistLine& l : in_.lines) {
         if (l.bookId == 0 || l.sourceOrderNo.isEmpty())
             continue;
-        Served& s = served[{l.sourceStoreNo, l.sourceOrderNo, l.sourceSeqNo, l.bookId}];
+        const int ordered = l.sourceBookId != 0 ? l.sourceBookId : l.bookId;
+        Served& s = served[{l.sourceStoreNo, l.sourceOrderNo, l.sourceSeqNo, ordered}];
         s.distributed += l.bookNum;
         s.outstanding = l.sourceOutstanding;
         s.bookName = l.bookName;

@@ -28,6 +28,9 @@ struct DistLine {
     QString sourceStoreNo, sourceOrderNo;
     int sourceSeqNo = 0;
     int sourceOutstanding = 0; // that line's book_num as the window read it
+    // The title that line orders as the window read it; 0 for bookId. Another title than bookId
+    // only when the clerk allotted it knowingly (an order taken under another title record).
+    int sourceBookId = 0;
 };
 
 // One purchase-order (X) line to lower.
@@ -67,7 +70,8 @@ struct DistInput {
 // Generating the distribution orders: no widgets. number() takes the order numbers, partner
 // serials and salesmen before any transaction (counters commit on their own). write() then does
 // everything else in one transaction — customer-order lines lowered (never below 0, only while
-// they still hold what is taken off) and their orders closed when served, stock, every line and
+// they still hold what is taken off and order the title the line says it serves) and their orders
+// closed when served, stock, every line and
 // header, vouchers, logs and the purchase-order reductions — joining the caller's transaction
 // when one is open on the main connection (the purchase save), else in its own, retried on a
 // conflict with another workstation. A failure leaves nothing; write() may run again and books

@@ -25,6 +25,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -373,6 +374,21 @@ bool TFM_ClassOrder::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TFM_ClassOrder::HasUnwrittenEdits() const {
+    return TQ_ClassOrder.isOpen() &&
+           (TQ_ClassOrder.updatesPending() || TQ_ClassOrder.state() != db::Dataset::State::Browse);
+}
+
+// Esc, 退出 and the window's own close all come here: typed lines are not dropped unasked.
+void TFM_ClassOrder::closeEvent(QCloseEvent* event) {
+    if (!closingConfirmed_ && HasUnwrittenEdits() && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    closingConfirmed_ = true;
+    QWidget::closeEvent(event);
 }
 
 QColor TFM_ClassOrder::LineColor(const db::Dataset& Lines, int row) {

@@ -115,8 +115,12 @@ public:
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     bool TakeHistoryLine(const core::HistoryLine& Line) override;
 
+    // Lines added, changed or deleted here that no save has written yet.
+    bool HasUnwrittenEdits() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -126,6 +130,7 @@ private:
 
     db::DatasetModel* model_ = nullptr;
     ui::CodeBoxLookup codeLookup_; // the code box's lookup while it runs
+    bool closingConfirmed_ = false;
 };
 
 } // namespace orders

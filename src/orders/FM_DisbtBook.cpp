@@ -2,6 +2,7 @@
 // editing and generation are in FM_DisbtBookLines.cpp.
 #include "orders/FM_DisbtBook.h"
 
+#include "core/BookCodes.h"
 #include "core/Dialect.h"
 #include "core/Lookups.h"
 #include "core/Period.h"
@@ -384,12 +385,14 @@ void TFM_DisbtBook::OperatorChanged() {
 
 QString DistAllottedLinesSql() {
     // dist_id ties a line to the purchase-order reduction added with it; y_num is the
-    // customer-order line's outstanding quantity as read. Neither is ever written.
+    // customer-order line's outstanding quantity as read, y_book_id the title that line orders
+    // (another than the line's own only when the clerk allowed it). None is ever written.
     return core::sql::NoRows(QStringLiteral(
         "select a.tempnumber,a.originnumber,a.order_no,a.lib_no,a.pack,a.pack_num,a.seq_no,a.book_id,a.isbn,"
         "a.price,a.exch_rate,a.lib_position,a.publish,a.in_mode,a.remark,a.add_mesg,a.resp_no,a.book_name,"
         "a.money_m,a.money_s,a.book_num,a.discount,a.store_no,a.sts,a.sts_time,a.trans_flag,a.client_id,"
-        "a.ctype,b.name client_name,cast(0 as integer) y_num,cast(0 as integer) dist_id from wq_sellmemo a,"
+        "a.ctype,b.name client_name,cast(0 as integer) y_num,cast(0 as integer) y_book_id,"
+        "cast(0 as integer) dist_id from wq_sellmemo a,"
         "wq_client b where a.store_no=b.store_no and a.client_id=b.id"));
 }
 
@@ -455,17 +458,34 @@ void TFM_DisbtBook::SetEditValue() {
 }
 
 bool TFM_DisbtBook::IsBookCode(const QString& code) const {
-    const QString c = code.trimmed();
-    return !c.isEmpty() && Et_Isbn->text().contains(c, Qt::CaseInsensitive);
+    // The book's code may be stored as another form of the same ISBN than the scanner sends: the
+    // question is which book the code finds, not whether the texts look alike.
+    const QStringList forms = core::IsbnForms(code);
+    if (forms.isEmpty() || i_BookID == 0)
+        return false;
+    core::SqlCondition sql;
+    sql += QStringLiteral("select id from wq_bookinfo where store_no=:store_no and isbn in (");
+    sql.params.insert(QStringLiteral("store_no"), Is_StoreNo);
+    for (qsizetype i = 0; i < forms.size(); ++i) {
+        const QString name = QStringLiteral("code%1").arg(i);
+        sql += (i ? QStringLiteral(",:") : QStringLiteral(":")) + name;
+        sql.params.insert(name, forms[i]);
+    }
+    sql += QStringLiteral(")");
+    db::Query q = core::MainDb().exec(sql.text, sql.params);
+    while (q.next())
+        if (q.value(0).toInt() == i_BookID)
+            return true;
+    return false;
 }
 
-QString TFM_DisbtBook::ForeignReceiver(int row) const {
+QString TFM_DisbtBook::AnotherTitleQuestion(int row) const {
     if (shownType_ != u"收订客户" || row < 0 || row >= TQ_Lib.recordCount())
         return {};
     const auto at = [&](const char* f) { return TQ_Lib.valueAt(row, TQ_Lib.fieldIndex(QLatin1String(f))); };
     if (at("book_id").toInt() == i_BookID)
         return {};
-    return QStringLiteral("收订单 %1 第 %2 条是《%3》，不是正在分发的《%4》，不能分给它。")
+    return QStringLiteral("收订单 %1 第 %2 条是《%3》，把《%4》分给它吗？")
         .arg(at("order_no").toString().trimmed())
         .arg(at("seq_no").toInt())
         .arg(at("book_name").toString().trimmed(), Et_BookName->text().trimmed());
@@ -641,7 +661,8 @@ void TFM_DisbtBook::loadOrderList() {
         if (!TQ_OrderList.isOpen()) {
             TQ_OrderList.setSql(core::sql::NoRows(QStringLiteral(
                 "select b.name client_name,a.client_id,a.order_no,a.book_num,a.book_num order_num,a.store_no,"
-                "a.seq_no,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo a,"
+                "a.seq_no,a.book_id,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from "
+                "wq_loadmemo a,"
                 "wq_client b")));
             TQ_OrderList.open();
         }
@@ -650,7 +671,8 @@ void TFM_DisbtBook::loadOrderList() {
     core::SqlCondition sql;
     sql += QStringLiteral(
         "select b.name client_name,a.client_id,a.order_no,a.book_num,a.book_num order_num,a.store_no,"
-        "a.seq_no,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo a,wq_client b "
+        "a.seq_no,a.book_id,a.book_name,a.isbn,a.publish,a.price,a.sts_time,a.lib_no from wq_loadmemo "
+        "a,wq_client b "
         "where a.store_no=b.store_no and a.client_id=b.id and a.ctype='X' and a.store_no=:store_no");
     sql.params.insert(QStringLiteral("store_no"), Is_StoreNo);
     const QString resp = TQ_Lib.asString(QStringLiteral("resp_no")).trimmed();
@@ -768,12 +790,16 @@ bool TFM_DisbtBook::eventFilter(QObject* watched, QEvent* event) {
         // A code scanned into the grid or into a question of this window comes here from the program,
         // not the keyboard: it was meant for a book's window, and one of another book is no query
         // here, whose list would no longer be the book's receivers.
-        if (watched == Et_QryIsbn && !key->spontaneous() && !IsBookCode(Et_QryIsbn->text())) {
+        if (watched == Et_QryIsbn && !key->spontaneous()) {
             const QString code = Et_QryIsbn->text().trimmed();
-            Et_QryIsbn->clear();
-            ui::ShowLineMessage(QStringLiteral("扫描的书号 %1 不是正在分发的《%2》，没有检索。")
-                                    .arg(code, Et_BookName->text().trimmed()));
-            return true;
+            if (!IsBookCode(code)) {
+                Et_QryIsbn->clear();
+                ui::ShowLineMessage(QStringLiteral("扫描的书号 %1 不是正在分发的《%2》，没有检索。")
+                                        .arg(code, Et_BookName->text().trimmed()));
+                return true;
+            }
+            // The book's own lines carry its code as the card holds it, not as it was scanned.
+            Et_QryIsbn->setText(Et_Isbn->text().trimmed());
         }
         if (watched == Et_QryBookName || watched == Et_QryIsbn) {
             Btn_QueryClick();

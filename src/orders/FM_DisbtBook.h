@@ -147,11 +147,13 @@ public:
     void AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) override;
     void BookSaved(const core::SavedBook& Book) override;
 
-    // Whether a code names the window's book (its ISBN holds it, as the ISBN query matches).
+    // Whether a code names the window's book: the book the code finds in the store (as scanned, or
+    // the same ISBN as ISBN-10 or EAN-13, with or without hyphens) is the window's.
     bool IsBookCode(const QString& code) const;
-    // Why the receiver row may get none of the window's copies (a customer-order line of another
-    // book, which a query may list), or empty.
-    QString ForeignReceiver(int row) const;
+    // The question to ask before the receiver row gets the window's copies: a customer-order line
+    // of another title, which the clerk's by-name query may list (an order taken under another
+    // title record of the same book); empty for a row of the window's title.
+    QString AnotherTitleQuestion(int row) const;
 
     // Whether a stored sort text may be used: a comma list of known receiver columns.
     static bool IsKnownOrderBy(const QString& orderBy);

@@ -32,18 +32,6 @@ void TFM_DisbtBook::Btn_ReciveClick() {
         return;
     if (TQ_Lib.state() != db::Dataset::State::Browse)
         TQ_Lib.post();
-    // The copies are the window's book: a customer-order line of another book a query listed gets none.
-    const int quantity = TQ_Lib.fieldIndex(QStringLiteral("book_num"));
-    const int client = TQ_Lib.fieldIndex(QStringLiteral("client_id"));
-    for (int r = 0; r < TQ_Lib.recordCount(); ++r) {
-        if (TQ_Lib.valueAt(r, quantity).toInt() == 0 || TQ_Lib.valueAt(r, client).toInt() == 2)
-            continue;
-        if (const QString refusal = ForeignReceiver(r); !refusal.isEmpty()) {
-            TQ_Lib.setCurrentRow(r);
-            ui::ShowLineMessage(refusal);
-            return;
-        }
-    }
     if (TQ_BookSInfo.locate(QStringLiteral("book_id"), i_BookID) &&
         !ui::AskYesNo(QStringLiteral("已分发了此种书目,继续分发吗？")))
         return;
@@ -54,6 +42,19 @@ void TFM_DisbtBook::Btn_ReciveClick() {
     if (number != BookSum()) {
         ui::ShowLineMessage(QStringLiteral("分发数量与待分数不符!"));
         return;
+    }
+    // The copies are the window's title: a customer-order line of another title that the clerk's query
+    // listed gets them only once the clerk says so, line by line; a No allots nothing.
+    const int quantity = TQ_Lib.fieldIndex(QStringLiteral("book_num"));
+    const int client = TQ_Lib.fieldIndex(QStringLiteral("client_id"));
+    for (int r = 0; r < TQ_Lib.recordCount(); ++r) {
+        if (TQ_Lib.valueAt(r, quantity).toInt() == 0 || TQ_Lib.valueAt(r, client).toInt() == 2)
+            continue;
+        if (const QString question = AnotherTitleQuestion(r); !question.isEmpty()) {
+            TQ_Lib.setCurrentRow(r);
+            if (!ui::AskYesNo(question))
+                return;
+        }
     }
     const bool fromOrders = shownType_ == u"收订客户";
     const QString isbn = Et_Isbn->text().trimmed();
@@ -89,6 +90,7 @@ void TFM_DisbtBook::Btn_ReciveClick() {
                 TQ_BookSInfo.setValue(QStringLiteral("originnumber"), TQ_Lib.value(QStringLiteral("seq_no")));
                 TQ_BookSInfo.setValue(QStringLiteral("seq_no"), TQ_Lib.value(QStringLiteral("seq_no")));
                 TQ_BookSInfo.setValue(QStringLiteral("y_num"), TQ_Lib.oldValue(QStringLiteral("book_num")));
+                TQ_BookSInfo.setValue(QStringLiteral("y_book_id"), TQ_Lib.value(QStringLiteral("book_id")));
                 discount = TQ_Lib.asFloat(QStringLiteral("discount"));
                 TQ_BookSInfo.setValue(QStringLiteral("lib_no"), libNo);
             } else {
@@ -157,7 +159,8 @@ void TFM_DisbtBook::addReductionForCurrent(int distId) {
     TQ_BaoList.setValue(QStringLiteral("publish"), TQ_OrderList.value(QStringLiteral("publish")));
     TQ_BaoList.setValue(QStringLiteral("price"), TQ_OrderList.value(QStringLiteral("price")));
     TQ_BaoList.setValue(QStringLiteral("sts_time"), TQ_OrderList.value(QStringLiteral("sts_time")));
-    TQ_BaoList.setValue(QStringLiteral("book_id"), i_BookID);
+    // The purchase-order line's own title: another one's only after the clerk allowed its receiver.
+    TQ_BaoList.setValue(QStringLiteral("book_id"), TQ_OrderList.value(QStringLiteral("book_id")));
     TQ_BaoList.setValue(QStringLiteral("book_num"), qty);
     TQ_BaoList.setValue(QStringLiteral("x_num"), TQ_OrderList.oldValue(QStringLiteral("book_num")));
     TQ_BaoList.setValue(QStringLiteral("dist_id"), distId);
@@ -171,11 +174,10 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
     }
     if (TQ_Lib.state() != db::Dataset::State::Browse)
         TQ_Lib.post();
-    // The purchase-order lines listed are those of the receiver's book.
-    if (const QString refusal = ForeignReceiver(TQ_Lib.currentRow()); !refusal.isEmpty()) {
-        ui::ShowLineMessage(refusal);
+    // The purchase-order lines listed are those of the receiver's title.
+    if (const QString question = AnotherTitleQuestion(TQ_Lib.currentRow());
+        !question.isEmpty() && !ui::AskYesNo(question))
         return;
-    }
     if (TQ_OrderList.state() != db::Dataset::State::Browse)
         TQ_OrderList.post();
     addReductionForCurrent(0);
@@ -401,6 +403,7 @@ DistInput TFM_DisbtBook::generationInput() const {
             l.sourceOrderNo = order;
             l.sourceSeqNo = v("seq_no").toInt();
             l.sourceOutstanding = v("y_num").toInt();
+            l.sourceBookId = v("y_book_id").toInt();
         }
         in.lines << l;
     }

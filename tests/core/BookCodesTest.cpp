@@ -96,3 +96,28 @@ TEST(BookCodes, FormatIsbn10) {
     for (const char* unchanged : {"9787536600010", "6536600011", "753660001", "7X00000000"})
         EXPECT_EQ(core::FormatIsbn10(unchanged), unchanged);
 }
+
+// Every form a book of an ISBN may be stored under comes from any one of them: the EAN-13 a scanner
+// sends finds the book stored as its ISBN-10, hyphenated or not, and the other way round.
+TEST(BookCodes, IsbnForms) {
+    const QStringList group7{"9787536600010", "7536600011", "7-5366-0001-1", "978-7-5366-0001-0"};
+    const struct {
+        const char* code;
+        QStringList forms;
+    } cases[] = {
+        {"9787536600010", group7},
+        {"7536600011", {"7536600011", "9787536600010", "7-5366-0001-1", "978-7-5366-0001-0"}},
+        {" 7-5366-0001-1 ", {"7-5366-0001-1", "9787536600010", "7536600011", "978-7-5366-0001-0"}},
+        {"978-7-5366-0001-0", {"978-7-5366-0001-0", "9787536600010", "7536600011", "7-5366-0001-1"}},
+        // a wrong check character: no ISBN, so no other form (its body is another book's)
+        {"9787536600019", {"9787536600019"}},
+        {"7-5366-0001-2", {"7-5366-0001-2"}},
+        {"080442957x", {"080442957X", "9780804429573"}}, // not group 7: no hyphenated forms
+        {"9790000000001", {"9790000000001"}},            // 979 has no ISBN-10
+        {"97875366000", {"97875366000"}},
+        {"abc", {"ABC"}},
+        {"  ", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::IsbnForms(QString::fromLatin1(c.code)), c.forms) << c.code;
+}

@@ -131,10 +131,11 @@ protected:
     }
 
     // A new stock-in of 5 copies of the title from the supplier, its distribution window open.
-    QPointer<TFM_DisbtBook> openDistribution(TBookInForm& f, int qty = 5) {
+    QPointer<TFM_DisbtBook> openDistribution(TBookInForm& f, int qty = 5,
+                                             const char* code = "9787000000001") {
         f.CT_Client_ID->setText("7");
         f.CT_Client_IDEnter();
-        f.CT_ISBN->setText("9787000000001");
+        f.CT_ISBN->setText(QLatin1String(code));
         f.CT_ISBNKeyPress();
         auto* m = f.LinesModel();
         EXPECT_TRUE(m->setData(m->index(0, m->columnOfField("book_num")), qty));
@@ -316,61 +317,208 @@ TEST_F(DistributionTest, AScanOfAnotherTitleIntoTheReceiversAllotsNothingAgainst
 }
 
 // The clerk's own queries may list customer-order lines of other titles (an ISBN typed into the
-// query box, a title's word matching several): none of them gets the window's copies, by &S选->,
-// by Enter on the last receiver or by &D选择报订. The refusal names the line and stops on it; with
-// its quantity taken to 0 the window's own title is allotted.
-TEST_F(DistributionTest, ACustomerOrderLineOfAnotherTitleIsNeverAllotted) {
+// query box, a title's word matching several): an order taken under another title record of the
+// same book. Such a line gets the window's copies only after a question naming both titles, by
+// &S选->, by Enter on the last receiver or by &D选择报订: No allots nothing, Yes allots it as a line of
+// the window's title that serves that order line, and its purchase-order line is lowered.
+TEST_F(DistributionTest, ACustomerOrderLineOfAnotherTitleIsAllottedOnlyAfterTheClerksYes) {
     addOtherBook();
-    const QString refusal =
-        QStringLiteral("收订单 Y3 第 1 条是《红岩》，不是正在分发的《红楼梦》，不能分给它。");
-    TBookInForm f(QStringLiteral("I"));
-    QPointer<TFM_DisbtBook> d = openDistribution(f, 2);
-    ASSERT_TRUE(d);
-    chooseType(*d, "收订客户");
-    test::ShowActive(d);
-    ASSERT_TRUE(test::HasKeyboardSoon(d));
-    d->Et_QryIsbn->setFocus();
-    test::TypeAndEnter("9787000000002"); // typed (or scanned) into the query box itself: the query
-    ASSERT_EQ(receiverOrders(*d), QStringList{"Y3"});
-    ASSERT_GT(d->TQ_OrderList.recordCount(), 0) << "红岩's purchase-order line";
-    const std::pair<const char*, std::function<void()>> ways[] = {
-        {"&S选->", [&] { d->Btn_Recive->click(); }},
+    const QString question = QStringLiteral("收订单 Y3 第 1 条是《红岩》，把《红楼梦》分给它吗？");
+    const std::pair<const char*, std::function<void(TFM_DisbtBook&)>> ways[] = {
+        {"&S选->", [](TFM_DisbtBook& d) { d.Btn_Recive->click(); }},
         {"Enter",
-         [&] {
-             auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
-             d->DBGrid1->setFocus();
-             d->DBGrid1->setCurrentIndex(receivers->index(0, receivers->columnOfField("book_num")));
+         [](TFM_DisbtBook& d) {
+             auto* receivers = qobject_cast<db::DatasetModel*>(d.DBGrid1->model());
+             d.DBGrid1->setFocus();
+             d.DBGrid1->setCurrentIndex(receivers->index(0, receivers->columnOfField("book_num")));
              test::PressKey(Qt::Key_Return);
          }},
-        {"&D选择报订", [&] { d->Btn_SelBao->click(); }}};
+        {"&D选择报订", [](TFM_DisbtBook& d) { d.Btn_SelBao->click(); }}};
     for (const auto& [way, allot] : ways) {
-        SCOPED_TRACE(way);
-        prompts->clear();
-        allot();
-        EXPECT_EQ(prompts->texts(), QStringList{refusal});
-        EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 0);
-        EXPECT_EQ(d->TQ_BaoList.recordCount(), 0);
+        for (const ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+            const bool yes = answer == ui::Answer::Yes;
+            SCOPED_TRACE(std::string(way) + (yes ? " Yes" : " No"));
+            TBookInForm f(QStringLiteral("I"));
+            QPointer<TFM_DisbtBook> d = openDistribution(f, 2);
+            ASSERT_TRUE(d);
+            chooseType(*d, "收订客户");
+            test::ShowActive(d);
+            ASSERT_TRUE(test::HasKeyboardSoon(d));
+            d->Et_QryIsbn->setFocus();
+            test::TypeAndEnter("9787000000002"); // typed (or scanned) into the query box itself: the query
+            ASSERT_EQ(receiverOrders(*d), QStringList{"Y3"});
+            ASSERT_GT(d->TQ_OrderList.recordCount(), 0) << "红岩's purchase-order line";
+            prompts->clear();
+            prompts->answer(answer);
+            allot(*d);
+            EXPECT_EQ(prompts->texts(), QStringList{question});
+            const bool allots = yes && way != std::string("&D选择报订");
+            EXPECT_EQ(allotted(*d), allots ? QStringList{"12:2 d0.9 lib1 Y3"} : QStringList());
+            EXPECT_EQ(d->NoDistNum(), allots ? 0 : 2);
+            if (allots) {
+                EXPECT_EQ(d->TQ_BookSInfo.asInteger("book_id"), 101);
+                EXPECT_EQ(d->TQ_BookSInfo.asString("book_name"), "红楼梦");
+                EXPECT_EQ(d->TQ_BookSInfo.asInteger("y_book_id"), 102) << "the title the order line orders";
+            }
+            ASSERT_EQ(d->TQ_BaoList.recordCount(), yes ? 1 : 0);
+            if (yes) {
+                EXPECT_EQ(d->TQ_BaoList.asString("order_no").trimmed(), "X2");
+                EXPECT_EQ(d->TQ_BaoList.asInteger("book_id"), 102) << "the purchase-order line's own title";
+                EXPECT_EQ(d->TQ_BaoList.asInteger("book_num"), 2);
+            }
+            leave(f, d);
+        }
     }
 
-    // 红 matches both titles: 5 copies against 3 + 2 of 红楼梦 and 2 of 红岩.
-    d->Et_Number->setText("5");
-    d->Et_QryIsbn->clear();
-    d->cbQryType->setCurrentText("书名");
-    d->Et_QryBookName->setText("红");
-    d->Btn_QueryClick();
-    ASSERT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2", "Y3"}));
-    prompts->clear();
-    d->Btn_ReciveClick();
-    EXPECT_EQ(prompts->texts(), QStringList{refusal});
-    EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 0);
-    ASSERT_EQ(d->TQ_Lib.asString("order_no").trimmed(), "Y3") << "the refusal stops on the line";
-    d->TQ_Lib.setValue("book_num", 0);
-    d->TQ_Lib.post();
-    d->Btn_ReciveClick();
-    QStringList lines = allotted(*d);
-    lines.sort();
-    EXPECT_EQ(lines, (QStringList{"11:3 d0.9 lib1 Y1", "12:2 d0.9 lib1 Y2"}));
-    leave(f, d);
+    // 红 matches both titles: 7 copies against 3 + 2 of 红楼梦 and 2 of 红岩. The question comes for
+    // 红岩's line alone; No allots none of the three, Yes all of them.
+    for (const ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+        const bool yes = answer == ui::Answer::Yes;
+        SCOPED_TRACE(yes ? "红 Yes" : "红 No");
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f, 7);
+        ASSERT_TRUE(d);
+        chooseType(*d, "收订客户");
+        d->cbQryType->setCurrentText("书名");
+        d->Et_QryBookName->setText("红");
+        d->Btn_QueryClick();
+        ASSERT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2", "Y3"}));
+        prompts->clear();
+        prompts->answer(answer);
+        d->Btn_ReciveClick();
+        EXPECT_EQ(prompts->texts(), QStringList{question});
+        if (!yes) {
+            EXPECT_EQ(d->TQ_Lib.asString("order_no").trimmed(), "Y3") << "the question stood on its line";
+        }
+        QStringList lines = allotted(*d);
+        lines.sort();
+        const QStringList all{"11:3 d0.9 lib1 Y1", "12:2 d0.9 lib1 Y2", "12:2 d0.9 lib1 Y3"};
+        EXPECT_EQ(lines, yes ? all : QStringList());
+        leave(f, d);
+    }
+}
+
+// A line of another title allotted after the clerk's Yes is served as the window's own, generated from
+// the window or with the stock-in's save: its customer-order line is lowered and its order closed, its
+// purchase-order line lowered, the new order's line is of the window's title and says which order it
+// serves, and the window's title leaves the stock. The branch store's lines of the same numbers, written
+// first, and the title's own customer orders are untouched.
+TEST_F(DistributionTest, ALineOfAnotherTitleAllottedAfterYesIsServed) {
+    db().execSql(
+        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,book_num,"
+        "discount,client_id,ctype,sts,sts_time) values('B1','Y3',1,102,'9787000000002','红岩','人民',"
+        "50,2,0.9,12,'Y','0',current_timestamp)");
+    db().execSql("insert into wq_loadmemo(store_no,order_no,seq_no,book_id,isbn,book_name,publish,price,"
+                 "book_num,discount,client_id,ctype,sts,sts_time) values('B1','X2',1,102,'9787000000002',"
+                 "'红岩','人民',50,10,0.6,7,'X','0',current_timestamp)");
+    addOtherBook();                             // Y3 and X2 of 红岩
+    addCustomerOrder("Y5", 11, 2, "张三", 102); // a second order of 红岩
+    const struct {
+        const char* way;
+        const char* order;
+        const char* other; // the other 红岩 order, left out while it is listed
+        int stockChange;   // the stock-in brings its copies
+        std::function<void(TBookInForm&, TFM_DisbtBook&)> save;
+    } cases[] = {
+        {"&C生成分发单", "Y3", "Y5", -2,
+         [this](TBookInForm&, TFM_DisbtBook& d) {
+             prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+             prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+             d.Btn_SaveClick();
+         }},
+        {"the stock-in's save", "Y5", "Y3", 0,
+         [this](TBookInForm& f, TFM_DisbtBook&) {
+             f.CT_Mode->setCurrentIndex(f.CT_Mode->findText("挂帐"));
+             prompts->answer(ui::Answer::Yes); // 确认保存吗？
+             prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+             prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+             f.SaveBtnClick();
+         }},
+    };
+    int xLeft = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f, 2);
+        ASSERT_TRUE(d);
+        chooseType(*d, "收订客户");
+        d->cbQryType->setCurrentText("书名");
+        d->Et_QryBookName->setText("红岩");
+        d->Btn_QueryClick();
+        if (d->TQ_Lib.locate("order_no", QLatin1String(c.other))) { // not yet served
+            d->TQ_Lib.setValue("book_num", 0);
+            d->TQ_Lib.post();
+        }
+        ASSERT_TRUE(d->TQ_Lib.locate("order_no", QLatin1String(c.order)));
+        prompts->answer(ui::Answer::Yes); // 收订单 … 是《红岩》，把《红楼梦》分给它吗？
+        d->Btn_ReciveClick();
+        ASSERT_EQ(d->TQ_BookSInfo.recordCount(), 1) << prompts->texts().join(u'|').toStdString();
+        const int before = stock();
+        c.save(f, *d);
+        EXPECT_TRUE(gone(d)) << prompts->texts().join(u'|').toStdString();
+        xLeft -= 2;
+        EXPECT_EQ(yOutstanding(c.order), 0);
+        EXPECT_EQ(
+            value(QStringLiteral("select sts from wq_sell where store_no=:s and order_no='%1'").arg(c.order))
+                .toString()
+                .trimmed(),
+            "2");
+        EXPECT_EQ(count("select count(*) from wq_sellmemo where store_no=:s and ctype='D' and resp_no=:o and "
+                        "originnumber=1 and book_id=101 and book_num=2",
+                        {{"s", store_}, {"o", c.order}}),
+                  1);
+        EXPECT_EQ(value("select book_num from wq_loadmemo where store_no=:s and order_no='X2'").toInt(),
+                  xLeft);
+        EXPECT_EQ(stock(), before + c.stockChange);
+        EXPECT_EQ(yOutstanding("Y1"), 3);
+        EXPECT_EQ(yOutstanding("Y2"), 2);
+        EXPECT_EQ(count("select book_num from wq_sellmemo where store_no='B1' and order_no='Y3'"), 2);
+        EXPECT_EQ(count("select book_num from wq_loadmemo where store_no='B1' and order_no='X2'"), 10);
+        EXPECT_EQ(count("select book_num from wq_loadmemo where store_no='B1' and order_no='X1'"), 10);
+    }
+    EXPECT_EQ(yOutstanding("Y3"), 0);
+    EXPECT_EQ(yOutstanding("Y5"), 0);
+}
+
+// The window's title stored under another form of its ISBN (ISBN-10, hyphenated) is the title a
+// scanner's EAN-13 finds: scanned into the receiver grid it is no stray code, and the query lists the
+// title's own customer orders, whose lines carry the code as the card holds it.
+TEST_F(DistributionTest, TheWindowsTitleStoredAsAnotherFormOfItsIsbnIsKnownByItsScan) {
+    // Another store's title of the same id under another title's code: that code is
+    // not the window's title here.
+    db().execSql(
+        "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+        "in_discount,busi_class,self_class,pack,cover) values('B1',101,'9787000000002','','红岩','','人民',"
+        "50,30,1,0.6,'图书','',10,0)");
+    for (const char* stored : {"9787536600010", "7536600011", "7-5366-0001-1", "978-7-5366-0001-0"}) {
+        SCOPED_TRACE(stored);
+        db().execSql("update wq_bookinfo set isbn=:i where store_no=:s and id=101",
+                     {{"i", stored}, {"s", store_}});
+        db().execSql("update wq_sellmemo set isbn=:i where store_no=:s and book_id=101",
+                     {{"i", stored}, {"s", store_}});
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f, 5, stored);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->Et_Isbn->text(), QLatin1String(stored));
+        chooseType(*d, "收订客户");
+        test::ShowActive(d);
+        ASSERT_TRUE(test::HasKeyboardSoon(d));
+        auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
+        ASSERT_NE(receivers, nullptr);
+        d->DBGrid1->setFocus();
+        d->DBGrid1->setCurrentIndex(
+            receivers->index(d->TQ_Lib.recordCount() - 1, receivers->columnOfField("book_num")));
+        prompts->clear();
+        test::TypeAndEnter("9787536600010");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->Et_QryIsbn->text() == QLatin1String(stored); }))
+            << d->Et_QryIsbn->text().toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->texts(), QStringList());
+        EXPECT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2"}));
+        EXPECT_TRUE(d->IsBookCode("9787536600010"));
+        EXPECT_FALSE(d->IsBookCode("9787000000002")) << "another title's code";
+        leave(f, d);
+    }
 }
 
 // The query box's text goes with the title it was typed for: the window taken on to the next
@@ -461,20 +609,32 @@ TEST_F(DistributionTest, RefusesAMismatchAndRemovesALineWithItsReduction) {
 }
 
 // The distribution window's questions take no scanner's Enter: a code scanned while it asks to leave
-// its allotted lines or to allot the title again answers nothing, and waits in its ISBN box.
+// its allotted lines, to allot the title again or to give its copies to another title's order line
+// answers nothing, and waits in its ISBN box.
 TEST_F(DistributionTest, AScanAnswersNoneOfItsQuestions) {
+    addOtherBook();
+    const auto allotted = [](TFM_DisbtBook& d) { d.Btn_ReciveClick(); };
+    const auto anotherTitle = [](TFM_DisbtBook& d) {
+        d.Et_Number->setText("2");
+        d.Et_QryIsbn->setText("9787000000002");
+        d.Btn_QueryClick(); // 红岩's order Y3
+        d.Et_QryIsbn->clear();
+    };
     const struct {
         const char* question;
         const char* button;
-    } cases[] = {{"注意!有已分记录,确认退出吗？", "btn_Quit"},
-                 {"已分发了此种书目,继续分发吗？", "Btn_Recive"}};
+        std::function<void(TFM_DisbtBook&)> before;
+        int lines; // allotted before the question, and after it
+    } cases[] = {{"注意!有已分记录,确认退出吗？", "btn_Quit", allotted, 2},
+                 {"已分发了此种书目,继续分发吗？", "Btn_Recive", allotted, 2},
+                 {"收订单 Y3 第 1 条是《红岩》，把《红楼梦》分给它吗？", "Btn_Recive", anotherTitle, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question);
         TBookInForm f(QStringLiteral("I"));
         QPointer<TFM_DisbtBook> d = openDistribution(f);
         ASSERT_TRUE(d);
-        d->Btn_ReciveClick();
-        ASSERT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+        c.before(*d);
+        ASSERT_EQ(d->TQ_BookSInfo.recordCount(), c.lines);
         test::ShowActive(d);
         ASSERT_TRUE(test::HasKeyboardSoon(d));
         d->Et_QryIsbn->setFocus();
@@ -496,14 +656,11 @@ TEST_F(DistributionTest, AScanAnswersNoneOfItsQuestions) {
         EXPECT_TRUE(openAfterEnter) << "the scanner's Enter answered the question";
         ASSERT_FALSE(gone(d)) << "the scanner's Enter closed the window";
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(d->TQ_BookSInfo.recordCount(), 2);
+        EXPECT_EQ(d->TQ_BookSInfo.recordCount(), c.lines);
         EXPECT_TRUE(QTest::qWaitFor([&] { return d->Et_QryIsbn->text() == QStringLiteral("9787000000001"); }))
             << "the scan was lost";
         EXPECT_EQ(count("select count(*) from wq_sellmemo where ctype='D'"), 0);
-        f.TQ_BookInInfo.cancelUpdates();
-        prompts->answer(ui::Answer::Yes); // 注意!有已分记录,确认退出吗？
-        d->btn_QuitClick();
-        EXPECT_TRUE(gone(d));
+        leave(f, d);
     }
 }
 
@@ -800,8 +957,10 @@ TEST_F(DistributionTest, ACustomerOrderLineIsLoweredByNoMoreThanItOwes) {
     EXPECT_EQ(stock(), before - 4);
 }
 
-// Generation never serves a line or lowers a purchase-order line of another title than the allotted
-// line's, whatever the lines handed to it say (as read before, or owing nothing): it is refused whole.
+// Generation serves no line and lowers no purchase-order line of another title than the allotted
+// line's, whatever the lines handed to it say (as read before, or owing nothing): it is refused whole,
+// unless the allotment read that other title on the order line (the clerk allotted it knowingly) and
+// the line still orders it.
 TEST_F(DistributionTest, GenerationServesNoOrderLineOfAnotherTitle) {
     // The branch store's customer-order line of the same number, of 红楼梦, written first.
     db().execSql(
@@ -828,17 +987,23 @@ TEST_F(DistributionTest, GenerationServesNoOrderLineOfAnotherTitle) {
     reduction.bookNum = 2;
     reduction.outstanding = 10;
     reduction.bookName = QStringLiteral("红楼梦");
+    // sourceBook: the title the allotment read on the order line (0: the line's own title); only the
+    // window's question sets it to another title, and only that title's line is served then.
     const struct {
         const char* name;
         const char* order;
         int outstanding;
         bool reduce;
-        const char* refusal;
+        int sourceBook;
+        const char* refusal; // none: served
     } cases[] = {
-        {"owing", "Y3", 2, false, "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
-        {"owing nothing as read", "Y3", 0, false, "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
-        {"purchase-order line", "Y2", 2, true,
+        {"owing", "Y3", 2, false, 0, "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
+        {"owing nothing as read", "Y3", 0, false, 0, "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
+        {"purchase-order line", "Y2", 2, true, 0,
          "报订单 X2 的《红楼梦》已被其他窗口或工作站改过，请重新检索后再分发。"},
+        {"read as a title the line does not order", "Y3", 2, false, 103,
+         "收订单 Y3 第 1 条不是《红楼梦》的收订，不能分给它。"},
+        {"read as the other title it orders", "Y3", 2, false, 102, nullptr},
     };
     const int before = stock();
     for (const auto& c : cases) {
@@ -850,9 +1015,23 @@ TEST_F(DistributionTest, GenerationServesNoOrderLineOfAnotherTitle) {
         l.sourceOrderNo = QLatin1String(c.order);
         l.sourceSeqNo = 1;
         l.sourceOutstanding = c.outstanding;
+        l.sourceBookId = c.sourceBook;
         in.lines << l;
         if (c.reduce)
             in.reductions << reduction;
+        if (!c.refusal) {
+            DistGenerate(in).run();
+            EXPECT_EQ(yOutstanding("Y3"), 0);
+            EXPECT_EQ(
+                count("select count(*) from wq_sellmemo where store_no=:s and ctype='D' and resp_no='Y3' "
+                      "and book_id=101",
+                      {{"s", store_}}),
+                1);
+            EXPECT_EQ(stock(), before - 2);
+            EXPECT_EQ(count("select book_num from wq_sellmemo where store_no='B1' and order_no='Y3'"), 2);
+            EXPECT_EQ(yOutstanding("Y2"), 2);
+            continue;
+        }
         try {
             DistGenerate(in).run();
             ADD_FAILURE() << "generated";

@@ -1,12 +1,19 @@
 #include "orders/FM_ClassOrder.h"
 #include "core/RunState.h"
+#include "db/DatasetModel.h"
 #include "orders/ClassOrderWork.h"
 #include "support/DbFixture.h"
+#include "support/ModalBoxes.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QWindow>
+#include <functional>
 
 using namespace orders;
 
@@ -293,6 +300,78 @@ TEST_F(ClassOrderTest, DeleteRemovesSavedLinesOfTheOwnStore) {
     w->Btn_DelClick();
     EXPECT_EQ(count("select count(*) from jx_classorder where store_no=:s", {{"s", store_}}), 0);
     EXPECT_EQ(count("select count(*) from jx_classorder where store_no=:s", {{"s", other_}}), 1);
+}
+
+// A 数量 typed into a saved line and not written yet: Esc, 退出 and the window's own close ask before
+// the window goes; No keeps the window and the figure typed, Yes closes it and writes nothing. With
+// nothing unwritten (as loaded, or once saved) Esc closes at once.
+TEST_F(ClassOrderTest, ClosingAsksBeforeDroppingUnwrittenEdits) {
+    line(other_, "T1", 1, 11, QStringLiteral("书一"), 31, QStringLiteral("甲"), 2, 28, 1);
+    line(store_, "T1", 1, 11, QStringLiteral("书一"), 31, QStringLiteral("甲"), 2, 28, 1);
+    const auto stored = [this](const QString& store) {
+        return count("select book_num from jx_classorder where store_no=:s and order_no='T1'",
+                     {{"s", store}});
+    };
+    const std::pair<const char*, std::function<void(TFM_ClassOrder&)>> ways[] = {
+        {"Esc", [](TFM_ClassOrder&) { test::PressKey(Qt::Key_Escape); }},
+        {"退出", [](TFM_ClassOrder& w) { w.Btn_Close->click(); }},
+        {"the window's close", [](TFM_ClassOrder& w) { w.windowHandle()->close(); }}};
+    // The window shown with its line, 5 typed into 数量 and ended by Enter.
+    const auto typedFive = [this](TFM_ClassOrder& w) {
+        queryAll(w);
+        test::ShowActive(&w);
+        ASSERT_TRUE(test::HasKeyboardSoon(&w));
+        auto* model = qobject_cast<db::DatasetModel*>(w.Grid->model());
+        ASSERT_NE(model, nullptr);
+        w.Grid->setFocus();
+        w.Grid->setCurrentIndex(model->index(0, model->columnOfField("book_num")));
+        test::TypeAndEnter("5");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.TQ_ClassOrder.asInteger("book_num") == 5; }));
+        ASSERT_DOUBLE_EQ(w.TQ_ClassOrder.asFloat("money_m"), 140.0);
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        for (const ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+            const bool yes = answer == ui::Answer::Yes;
+            SCOPED_TRACE(yes ? "Yes" : "No");
+            auto w = window();
+            typedFive(*w);
+            if (HasFatalFailure())
+                return;
+            prompts->clear();
+            prompts->answer(answer); // 确认退出吗？
+            close(*w);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible() != yes; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("确认退出吗？")});
+            EXPECT_EQ(w->isVisible(), !yes);
+            EXPECT_EQ(w->TQ_ClassOrder.asInteger("book_num"), 5) << "the figure typed";
+            EXPECT_EQ(stored(store_), 2);
+            EXPECT_EQ(stored(other_), 2);
+        }
+    }
+
+    SCOPED_TRACE("nothing unwritten");
+    for (const bool saved : {false, true}) {
+        auto w = window();
+        if (saved) {
+            typedFive(*w);
+            if (HasFatalFailure())
+                return;
+            prompts->answer(ui::Answer::Yes); // 确认保存吗？
+            w->Btn_Save->click();
+            ASSERT_EQ(stored(store_), 5);
+        } else {
+            queryAll(*w);
+            test::ShowActive(w.get());
+            ASSERT_TRUE(test::HasKeyboardSoon(w.get()));
+        }
+        prompts->clear();
+        test::PressKey(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); })) << (saved ? "saved" : "as loaded");
+        EXPECT_EQ(prompts->texts(), QStringList());
+    }
+    EXPECT_EQ(stored(other_), 2);
 }
 
 } // namespace

@@ -233,6 +233,7 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAScannersWindow) {
          [](Scene& s) { s.window->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click(); }},
         {"真的要删除这条书目信息吗", &F::purchase,
          [](Scene& s) { s.window->findChild<QPushButton*>(QStringLiteral("BTN_MDel"))->click(); }},
+        {"确认退出吗？", &F::temporaryOrders, [](Scene&) { test::PressKey(Qt::Key_Escape); }},
         {"确认保存吗？", &F::temporaryOrders,
          [](Scene& s) { s.window->findChild<QPushButton*>(QStringLiteral("Btn_Save"))->click(); }},
         {"还有未保存的明细，确认清除吗？", &F::temporaryOrders,

@@ -777,7 +777,7 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         addStock(WQdb(), kOwn, 6, 9, 20, "2026-12-01 09:00:00.0000", "3");
         addStock(WQdb(), kOwn, 7, 9, 15, "2026-12-01 09:00:00.0000", "0");
         peer_->db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
+            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97895','总店书5')");
         peer_->db().execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
         addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:00.0000");

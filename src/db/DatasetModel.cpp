@@ -3,8 +3,8 @@
 #include "db/DbError.h"
 #include "db/TypedNumber.h"
 
-#include <QAbstractSpinBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -259,31 +259,74 @@ QWidget* DatasetDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     return edit;
 }
 
+namespace {
+int commitDepth = 0; // commits of typed values in progress, in every grid
+DatasetDelegate::RefusalTeller& refusalTeller() {
+    static DatasetDelegate::RefusalTeller teller;
+    return teller;
+}
+} // namespace
+
+void DatasetDelegate::setRefusalTeller(RefusalTeller teller) {
+    refusalTeller() = std::move(teller);
+}
+
+bool DatasetDelegate::committing() {
+    return commitDepth > 0;
+}
+
 void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
+    refused_ = false;
     // An emptied count keeps what the line holds, as the spin box it stands for did.
     if (auto* edit = qobject_cast<QLineEdit*>(editor);
         edit && edit->property(kWholeText).toBool() && edit->text().trimmed().isEmpty())
         return;
+    const Depth depth(commitDepth);
+    auto* datasetModel = qobject_cast<DatasetModel*>(model);
+    QPointer<Dataset> lines = datasetModel ? datasetModel->dataset() : nullptr;
+    const bool browsing = lines && lines->state() == Dataset::State::Browse;
+    const int field = datasetModel ? datasetModel->fieldOfColumn(index.column()) : -1;
+    const bool sameRow = lines && lines->currentRow() == index.row();
+    const QVariant before = sameRow && field >= 0 ? lines->value(field) : QVariant();
+    std::exception_ptr refusal;
     try {
         writeModelData(editor, model, index);
     } catch (...) {
-        setEditorData(editor, index);
-        // Selected, so the correction typed next replaces it.
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(editor))
-            box->selectAll();
-        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
-            edit->selectAll();
-        if (filtering_ > 0) {
-            refusal_ = std::current_exception();
-            return;
-        }
-        // A commit the view started itself (another cell clicked): nothing of ours is on the stack
-        // to hand the refusal to, so it is thrown from the event loop, where refusals are shown.
-        QMetaObject::invokeMethod(
-            const_cast<DatasetDelegate*>(this),
-            [refusal = std::current_exception()] { std::rethrow_exception(refusal); }, Qt::QueuedConnection);
+        refusal = std::current_exception();
     }
+    // A post refused quietly (its event told why, or tells it once this commit is over) refuses the
+    // value as well.
+    const bool postRefused =
+        lines && lines->state() != Dataset::State::Browse && (browsing || (refusal && sameRow && field >= 0));
+    if (!refusal && !postRefused)
+        return;
+    refused_ = true;
+    if (postRefused) {
+        try {
+            if (browsing)
+                lines->cancel(); // the line as it was before the value was typed
+            else
+                lines->setValue(field, before); // an edit begun elsewhere keeps all but the refused figure
+        } catch (...) {
+            // Putting a field back raised its own refusal: the line stays in edit for the clerk.
+        }
+    }
+    if (refusal)
+        tellLater(refusal);
+}
+
+void DatasetDelegate::tellLater(std::exception_ptr refusal) const {
+    // Once the view has closed the editor and the key that committed it has been handled.
+    QMetaObject::invokeMethod(
+        const_cast<DatasetDelegate*>(this),
+        [refusal] {
+            if (const RefusalTeller& tell = refusalTeller())
+                tell(refusal);
+            else
+                std::rethrow_exception(refusal);
+        },
+        Qt::QueuedConnection);
 }
 
 void DatasetDelegate::writeModelData(QWidget* editor, QAbstractItemModel* model,
@@ -292,24 +335,33 @@ void DatasetDelegate::writeModelData(QWidget* editor, QAbstractItemModel* model,
 }
 
 bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {
-    bool handled = false;
-    {
-        const Depth depth(filtering_);
-        handled = QStyledItemDelegate::eventFilter(object, event);
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Committed now, not from the event loop as Qt does: a window that moves the keyboard on
+            // with the same Enter would close the editor first, and the late commit would find none.
+            // A taken value's Enter goes on to the grid and the window as before.
+            const bool taken = commit(editor);
+            emit closeEditor(editor,
+                             taken ? QAbstractItemDelegate::SubmitModelCache : QAbstractItemDelegate::NoHint);
+            return !taken;
+        }
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const bool taken = commit(editor);
+            emit closeEditor(editor, !taken               ? QAbstractItemDelegate::NoHint
+                                     : key == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem
+                                                          : QAbstractItemDelegate::EditPreviousItem);
+            return true;
+        }
     }
-    rethrowRefusal();
-    return handled;
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool DatasetDelegate::commit(QWidget* editor) {
-    const Depth depth(filtering_);
+    refused_ = false;
     emit commitData(editor);
-    return !refusal_;
-}
-
-void DatasetDelegate::rethrowRefusal() {
-    if (std::exception_ptr refusal = std::exchange(refusal_, nullptr))
-        std::rethrow_exception(refusal);
+    return !refused_;
 }
 
 void DatasetModel::bindView(QTableView* view) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,15 +17,24 @@ class QTableView;
 
 namespace db {
 
-// The cell editors of a grid on a DatasetModel. A value the model refuses (setData throws: a figure
-// out of range, an event that says no) must not pass through Qt's commit: the view would stay
-// marked as committing and silently drop every later edit of the grid. The refusal is caught
-// here, the editor shows again what the record holds (selected, for the correction), and the refusal goes on
-// to the caller's error handling: at once when it came from a key or focus change this delegate filters, else
-// as soon as the event loop runs.
+// The cell editors of a grid, and the one way a typed value goes into the grid's model. A value the
+// model refuses (setData throws, or a dataset event refuses the post) must not be told while the
+// editor commits: a box opened there takes the focus from the editor, whose focus-out commits the
+// same value again (a second refusal) and closes the editor under the view that is still closing it
+// (a crash). So a refusal is caught here, the record is put back as it was (a line keeps a valid
+// value, and no refused figure waits for the next post), the editor closes on the same cell for the
+// correction, and the refusal is told once, after the commit and the key that started it are done.
+// A message raised by any event while a cell commits (committing()) waits the same way.
 class DatasetDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Tells a refusal once the commit that raised it has ended; the program installs its prompts.
+    // Without one the refusal is thrown from the event loop.
+    using RefusalTeller = std::function<void(std::exception_ptr)>;
+    static void setRefusalTeller(RefusalTeller teller);
+    // True while a typed value is being written into a grid's model by one of these delegates.
+    static bool committing();
 
     // A whole-number field with a range (DatasetModel::setFieldRange) is typed into a text editor:
     // Qt's spin box would keep only the digits a 32-bit value holds (nine of a scanned code), and the
@@ -37,16 +47,17 @@ public:
 protected:
     // What a delegate with an editor of its own writes into the model (by default Qt's).
     virtual void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
+    // Enter, Tab and Backtab commit at once and move on only from a value the model took; a refused
+    // one keeps its cell current.
     bool eventFilter(QObject* object, QEvent* event) override;
-    // Emits commitData for the editor; false (the refusal held for rethrowRefusal) when the model
-    // refused the value.
+    // Emits commitData for the editor; false when the model refused the value (the refusal is told
+    // once the event loop runs).
     bool commit(QWidget* editor);
-    // Throws the refusal the last commit held, if any.
-    void rethrowRefusal();
 
 private:
-    mutable std::exception_ptr refusal_;
-    int filtering_ = 0; // > 0 while a commit runs inside eventFilter or commit
+    void tellLater(std::exception_ptr refusal) const;
+
+    mutable bool refused_ = false; // the last commit was refused
 };
 
 // Shows a Dataset in a grid: one column per field (or per field of a chosen list), one row per

@@ -89,20 +89,6 @@ public:
         return f;
     }
 
-    // A figure the line refuses leaves the line as it was: nothing half-edited waits for the next
-    // post to be refused again.
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        db::Dataset& lines = *dataset();
-        const bool editing = lines.state() != db::Dataset::State::Browse;
-        try {
-            return SellLinesModel::setData(index, value, role);
-        } catch (...) {
-            if (!editing && lines.state() == db::Dataset::State::Edit)
-                lines.cancel();
-            throw;
-        }
-    }
-
 private:
     QString fieldNameAt(const QModelIndex& index) const {
         const int field = index.isValid() ? fieldOfColumn(index.column()) : -1;
@@ -132,8 +118,7 @@ TFM_ClassOrder::TFM_ClassOrder(QWidget* parent) : QWidget(parent) {
     TQ_ClassOrder.BeforePost = [](db::Dataset& d) {
         const QVariant discount = d.value(QStringLiteral("discount"));
         if (!discount.isNull() && (discount.toDouble() > 1.0 || discount.toDouble() < 0)) {
-            // Thrown, not shown here: a post from a cell runs inside its editor's keys, and a box
-            // opened there takes the focus from the editor while it commits.
+            // Thrown, not shown here: the grid tells a refused figure once its editor has closed.
             throw ClassOrderRefused(QStringLiteral("折扣不能大于1"));
         }
     };
@@ -254,8 +239,7 @@ void TFM_ClassOrder::buildControls() {
     model_->setVisibleFields(kColumns);
     for (qsizetype i = 0; i < kColumns.size(); ++i)
         model_->setCaption(kColumns[i], kCaptions[i]);
-    // Enter commits the cell at once and only then takes the keyboard to the code box: a refused
-    // figure keeps the cell open instead of being committed again by the focus leaving it.
+    // Enter commits the cell and, once the line took the figure, takes the keyboard to the code box.
     Grid->setItemDelegate(new OrderLinesDelegate(Grid, [this] { CT_ISBN->setFocus(); }));
     model_->bindView(Grid);
     Grid->horizontalHeader()->setSectionsClickable(true);

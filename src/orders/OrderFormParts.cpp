@@ -98,10 +98,10 @@ bool OrderLinesDelegate::eventFilter(QObject* object, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             auto* editor = qobject_cast<QWidget*>(object);
-            if (!commit(editor))
-                rethrowRefusal();
+            const bool taken = commit(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-            enter_();
+            if (taken)
+                enter_();
             return true;
         }
     }

@@ -55,7 +55,7 @@ void LayOutOrderWindow(QWidget* form, QLabel*& Img_Kind, std::initializer_list<Q
                        QWidget* header, QWidget* lines, QWidget* totals);
 
 // Enter in a cell editor commits the value and then moves on as Enter in the grid does; a refused
-// value leaves the editor open on what the line holds, and the refusal is told.
+// value stays on its cell, the line holding what it held, and the refusal is told once.
 class OrderLinesDelegate : public db::DatasetDelegate {
 public:
     OrderLinesDelegate(QObject* parent, std::function<void()> enter);

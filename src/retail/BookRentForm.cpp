@@ -12,6 +12,7 @@
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/DatasetModel.h"
 #include "db/TypedNumber.h"
 #include "orders/HandlerGuard.h"
 #include "retail/RentalReceipt.h"
@@ -282,6 +283,8 @@ void TBookRentForm::buildUi() {
     DBGrid1View->setObjectName(QStringLiteral("DBGrid1"));
     linesModel_ = new RentLinesModel(this);
     DBGrid1View->setModel(linesModel_);
+    // A rent or warehouse refused is told once the cell's editor has closed, as in every grid.
+    DBGrid1View->setItemDelegate(new db::DatasetDelegate(DBGrid1View));
     DBGrid1View->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGrid1View->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed);

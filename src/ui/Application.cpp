@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "ui/ContentFit.h"
 #include "ui/Prompts.h"
@@ -44,6 +45,19 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
         installTranslator(qtTexts);
     else
         delete qtTexts;
+    // A value a grid's line refuses is a refusal about the line being entered: told as its other
+    // messages are, so a code scanned meanwhile is kept for the next line.
+    db::DatasetDelegate::setRefusalTeller([](std::exception_ptr refusal) {
+        try {
+            std::rethrow_exception(refusal);
+        } catch (const db::Abort&) {
+            // A cancelled post has already told the clerk why.
+        } catch (const db::DbError& e) {
+            ShowLineMessage(e.text());
+        } catch (const std::exception& e) {
+            ShowLineMessage(QString::fromUtf8(e.what()));
+        }
+    });
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "ui/Prompts.h"
 
+#include "db/DatasetModel.h"
+
 #include "ui/ScannerKeys.h"
 
 #include <QAbstractButton>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <functional>
 
 namespace ui {
 
@@ -293,6 +296,16 @@ void showWhileScanning(const QString& text) {
         ShowMessage(text);
 }
 
+// A message raised while a grid's cell commits its value (an event of the line warns or refuses) is
+// told once the editor has closed: a box opened in the middle of the commit takes the focus from the
+// editor, which would commit again and close under the view (see db::DatasetDelegate).
+bool tellAfterCommit(std::function<void()> show) {
+    if (!db::DatasetDelegate::committing())
+        return false;
+    QMetaObject::invokeMethod(qApp, std::move(show), Qt::QueuedConnection);
+    return true;
+}
+
 } // namespace
 
 bool PassTypingOn(const QKeyEvent& key, QWidget* typingGoesTo) {
@@ -357,14 +370,20 @@ QString applicationTitle() {
 }
 
 void ShowMessage(const QString& text) {
+    if (tellAfterCommit([text] { ShowMessage(text); }))
+        return;
     prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::None);
 }
 
 void MessageBox(const QString& text, const QString& caption, Icon icon) {
+    if (tellAfterCommit([=] { MessageBox(text, caption, icon); }))
+        return;
     prompts().ask(text, caption, Buttons::Ok, icon);
 }
 
 void ShowError(const QString& text) {
+    if (tellAfterCommit([text] { ShowError(text); }))
+        return;
     prompts().ask(text, applicationTitle(), Buttons::Ok, Icon::Error);
 }
 
@@ -377,14 +396,20 @@ Answer AskYesNoCancel(const QString& text, const QString& caption) {
 }
 
 void ShowDoneMessage(const QString& text) {
+    if (tellAfterCommit([text] { ShowDoneMessage(text); }))
+        return;
     showWhileScanning(text);
 }
 
 void ShowLineMessage(const QString& text) {
+    if (tellAfterCommit([text] { ShowLineMessage(text); }))
+        return;
     showWhileScanning(text);
 }
 
 void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo) {
+    if (tellAfterCommit([text, box = QPointer<QWidget>(typingGoesTo)] { ShowMessageWhileTyping(text, box); }))
+        return;
     prompts().askWhileTyping(text, applicationTitle(), Buttons::Ok, Icon::None, typingGoesTo);
 }
 

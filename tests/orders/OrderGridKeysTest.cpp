@@ -8,12 +8,12 @@
 #include "orders/SellLinesModel.h"
 #include "retail/BookSaleForm.h"
 #include "support/DbFixture.h"
+#include "support/QtLog.h"
 #include "support/WindowKeys.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -32,33 +32,6 @@ void typeKeys(const char* text) {
     for (const char* c = text; *c; ++c)
         press(*c == '-' ? Qt::Key_Minus : Qt::Key(QTest::asciiToKey(*c)));
 }
-
-// What Qt logs while it lives.
-class QtLog {
-public:
-    QtLog() {
-        lines_ = &seen_;
-        previous_ = qInstallMessageHandler(&QtLog::take);
-    }
-    ~QtLog() {
-        qInstallMessageHandler(previous_);
-        lines_ = nullptr;
-    }
-    bool saw(const QString& part) const {
-        return std::any_of(seen_.begin(), seen_.end(), [&](const QString& l) { return l.contains(part); });
-    }
-
-private:
-    static void take(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (lines_)
-            lines_->append(text);
-        if (previous_)
-            previous_(type, context, text);
-    }
-    QStringList seen_;
-    inline static QStringList* lines_ = nullptr;
-    inline static QtMessageHandler previous_ = nullptr;
-};
 
 // The parts of an order window the keys reach.
 struct OrderWindow {
@@ -195,7 +168,7 @@ TEST_F(OrderGridKeysTest, EnterInACellCommitsAndMovesOnInEveryOrderGrid) {
         showWithALine(w);
         if (HasFatalFailure())
             return;
-        QtLog log;
+        test::QtLog log;
         typeIntoCell(w, "book_num", "3");
         press(Qt::Key_Return);
         EXPECT_EQ(w.value("book_num").toInt(), 3);
@@ -207,9 +180,9 @@ TEST_F(OrderGridKeysTest, EnterInACellCommitsAndMovesOnInEveryOrderGrid) {
 }
 
 // A negative price or a figure past any sum of money typed into 单价 is refused in every grid that
-// edits a line's price as at the till, once, naming the column, and the line keeps its price; in the
-// order windows the cursor stays in 单价 with its editor back on the line's price. Left with Tab, the
-// refusal is told once too.
+// edits a line's price as at the till, once, naming the column, and the line keeps its price; the
+// cursor stays in 单价, its editor closed, for the correction. Left with Tab, the refusal is told once
+// too and the cursor stays as well.
 TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
     struct Case {
         const char* typed;
@@ -235,13 +208,8 @@ TEST_F(OrderGridKeysTest, APriceThatIsNoMoneyIsRefusedInEveryOrderGrid) {
             QCoreApplication::processEvents();
             EXPECT_EQ(prompts->texts().count(refusal), before + 1) << "told once";
             EXPECT_DOUBLE_EQ(w.value("price").toDouble(), price);
-            if (c.leftWith == Qt::Key_Return && w.orderDelegate) {
-                EXPECT_EQ(w.currentField(), QStringLiteral("price")) << "the cursor moved on";
-                auto* editor = qobject_cast<QDoubleSpinBox*>(QApplication::focusWidget());
-                ASSERT_NE(editor, nullptr) << "the cell's editor closed";
-                EXPECT_DOUBLE_EQ(editor->value(), price) << "the editor keeps the refused figure";
-                press(Qt::Key_Escape);
-            }
+            EXPECT_EQ(w.currentField(), QStringLiteral("price")) << "the cursor moved on";
+            EXPECT_EQ(QApplication::focusWidget(), w.grid) << "the refused figure's editor is still open";
         }
         // The grid takes the next figure.
         typeIntoCell(w, "price", "18");
@@ -270,7 +238,7 @@ TEST_F(OrderGridKeysTest, ADiscountPastOneIsRefusedOnceInTheTemporaryOrders) {
     } cases[] = {{"1.5", Qt::Key_Return}, {"-0.5", Qt::Key_Return}, {"1.5", Qt::Key_Tab}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        QtLog log;
+        test::QtLog log;
         const qsizetype before = prompts->texts().count(refusal);
         typeIntoCell(w, "discount", c.typed);
         press(c.leftWith);

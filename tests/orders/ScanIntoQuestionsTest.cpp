@@ -1,7 +1,8 @@
 // A code scanned while a window a scanner types into asks a question: the order windows, the
 // temporary orders, stock-taking, the stock alert and the till. The scanner's digits and Enter go
 // to the focused window as a scanner sends them; the question stays open until N, nothing is
-// written meanwhile, the window keeps its lines and the code waits in the window's code box.
+// written meanwhile, the window keeps its lines and the code waits in the window's code box. And a
+// figure the lines grid of such a window refuses, told once with the program's own box.
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
@@ -15,6 +16,7 @@
 #include "stock/LibAlertForm.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
+#include "support/QtLog.h"
 #include "support/WindowKeys.h"
 
 #include <QAbstractButton>
@@ -28,6 +30,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -133,6 +137,7 @@ public:
     Scene salesReturn() {
         return orderWindow(new orders::TBookSellForm(QStringLiteral("C")), "1001", "wq_sell");
     }
+    Scene transfer() { return orderWindow(new orders::TBookInForm(QStringLiteral("L")), "7", "wq_loading"); }
     Scene purchaseReturn() {
         return orderWindow(new orders::TBookInForm(QStringLiteral("B")), "7", "wq_loading");
     }
@@ -526,10 +531,10 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineWarningIsTheNextLine) {
     }
 }
 
-// A line refused as it is stored (a discount above 1) is no line to add the next one to: a code
-// scanned into the refusal neither closes it nor is lost, and once it is clicked away the code is
-// looked up, refused with the line again, and waits in 书号 for the line to be mended.
-TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalWaitsInTheCodeBox) {
+// A line refused as it is stored (a discount above 1) keeps the discount it held: a code scanned into
+// the refusal neither closes it nor is lost, the refusal is told once, and once it is clicked away
+// the code is the next line.
+TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalIsTheNextLine) {
     using F = ScanIntoQuestionsTest;
     const struct {
         Scene (F::*make)();
@@ -542,6 +547,8 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalWaitsInTheCodeBox) {
             return;
         auto* model = qobject_cast<db::DatasetModel*>(s.grid->model());
         ASSERT_NE(model, nullptr);
+        const int discount = s.data->fieldIndex(QStringLiteral("discount"));
+        const QVariant held = s.data->valueAt(0, discount);
         s.grid->setFocus();
         s.grid->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("discount"))));
         test::PressKeys("1.5");
@@ -553,16 +560,103 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalWaitsInTheCodeBox) {
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); },
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
             test::PressKey(Qt::Key_Return); // the figure's Enter
-            EXPECT_TRUE(QTest::qWaitFor([&] { return s.codeBox->text() == u"9787000000002"; }))
-                << "the scan was lost";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.lines() == 2; })) << "the scan was lost";
+            QCoreApplication::processEvents();
             asked = answer.texts();
         }
-        // Told at the figure's Enter and again at the lookup (as an Enter in 书号 would be).
-        EXPECT_GE(asked.size(), 2);
-        EXPECT_EQ(asked, QStringList(asked.size(), QString::fromUtf8(c.refusal)))
-            << asked.join(u'|').toStdString();
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.refusal)}) << asked.join(u'|').toStdString();
         EXPECT_TRUE(openAfterEnter) << "the scanner's Enter closed it";
-        EXPECT_EQ(s.books(), std::vector<int>{1});
+        EXPECT_EQ(s.books(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(s.data->valueAt(0, discount), held);
+        EXPECT_EQ(s.codeBox->text(), QString());
+    }
+}
+
+// A figure a grid's line refuses, typed into its cell and left with Enter, Tab or a click on another
+// cell, in every grid that checks what is typed, with the program's own boxes: told once, after the
+// cell's editor has closed (a box opened while it commits took the focus from it, which committed the
+// figure again and closed it under the view: a second box, then a crash); the line keeps the figure it
+// held; and a click on the cell with the correction typed and Enter is taken, with no further box.
+TEST_F(ScanIntoQuestionsTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
+    using F = ScanIntoQuestionsTest;
+    const struct {
+        Scene (F::*make)();
+        const char* field;
+        const char* typed;
+        const char* refusal; // the message, or how it begins
+        const char* correction;
+    } grids[] = {
+        {&F::purchase, "discount", "1.5", "折扣不能大于1", "0.6"},
+        {&F::purchaseReturn, "discount", "1.5", "折扣不能大于1", "0.6"},
+        {&F::supplierOrder, "discount", "1.5", "折扣不能大于1", "0.6"},
+        {&F::transfer, "discount", "1.5", "折扣不能大于1", "0.6"},
+        {&F::sales, "discount", "1.5", "折扣必须在0到1之间", "0.6"},
+        {&F::salesReturn, "discount", "1.5", "折扣必须在0到1之间", "0.6"},
+        {&F::temporaryOrders, "discount", "1.5", "折扣不能大于1", "0.6"},
+        {&F::till, "price", "-5", "“单价”的值“-5”超出范围", "18"},
+        {&F::stockTaking, "lib_low", "1234567", "“盘点数”的值“1234567”超出范围", "3"},
+        {&F::stockAlert, "lib_low", "1234567", "“库存下限”的值“1234567”超出范围", "3"},
+    };
+    // The till's price is typed over only where the setting allows it.
+    const QScopedValueRollback<QString> pricesTyped(core::G().Gs_OutUpdatePrice, QStringLiteral("1"));
+    enum class Leave { Enter, Tab, Click };
+    for (const auto& g : grids) {
+        for (const Leave leave : {Leave::Enter, Leave::Tab, Leave::Click}) {
+            Scene s = (this->*g.make)();
+            SCOPED_TRACE(s.window->windowTitle().toStdString() + " " + g.field + " left with " +
+                         std::to_string(int(leave)));
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(s.lines(), 1);
+            QTableView* grid = nullptr;
+            db::DatasetModel* model = nullptr;
+            for (auto* view : s.window->findChildren<QTableView*>())
+                if (auto* m = qobject_cast<db::DatasetModel*>(view->model()); m && m->dataset() == s.data)
+                    std::tie(grid, model) = std::pair{view, m};
+            ASSERT_NE(grid, nullptr) << "no grid shows the lines";
+            const int field = s.data->fieldIndex(QLatin1String(g.field));
+            const QModelIndex cell = model->index(0, model->columnOfField(QLatin1String(g.field)));
+            ASSERT_TRUE(cell.isValid());
+            const QModelIndex elsewhere = model->index(0, cell.column() == 0 ? 1 : 0);
+            const QVariant held = s.data->valueAt(0, field);
+            const auto click = [grid](const QModelIndex& at) {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            };
+            test::QtLog log;
+            QStringList told;
+            QVariant heldAfterRefusal;
+            {
+                ProgramBoxes boxes;
+                const test::ModalBoxes::Act yes = [](QMessageBox&) { test::PressKey(Qt::Key_Y); };
+                test::ModalBoxes answer({yes, yes, yes});
+                grid->setFocus();
+                grid->setCurrentIndex(cell);
+                test::PressKeys(g.typed);
+                if (leave == Leave::Click)
+                    click(elsewhere);
+                else
+                    test::PressKey(leave == Leave::Enter ? Qt::Key_Return : Qt::Key_Tab);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.texts().isEmpty(); })) << "no refusal";
+                ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+                QCoreApplication::processEvents(); // what the refusal's box left queued comes now
+                heldAfterRefusal = s.data->valueAt(0, field);
+                ASSERT_TRUE(test::HasKeyboardSoon(s.window.get()));
+                click(cell);
+                test::PressKeys(g.correction);
+                test::PressKey(Qt::Key_Return);
+                QCoreApplication::processEvents();
+                told = answer.texts();
+            }
+            ASSERT_FALSE(told.isEmpty());
+            EXPECT_TRUE(told.first().startsWith(QString::fromUtf8(g.refusal))) << told.first().toStdString();
+            EXPECT_EQ(told.size(), 1) << "told more than once: " << told.join(u'|').toStdString();
+            EXPECT_EQ(heldAfterRefusal, held) << "the refused figure stayed in the line";
+            EXPECT_EQ(s.data->valueAt(0, field).toDouble(), QString::fromLatin1(g.correction).toDouble())
+                << "the correction was not taken";
+            EXPECT_EQ(s.data->state(), db::Dataset::State::Browse);
+            EXPECT_EQ(s.lines(), 1);
+            EXPECT_FALSE(log.saw(QStringLiteral("does not belong to this view")));
+        }
     }
 }
 

@@ -26,6 +26,8 @@
 #include <QStringDecoder>
 #include <QTableView>
 #include <QTest>
+#include <functional>
+#include <string>
 
 using namespace retail;
 
@@ -419,6 +421,72 @@ TEST_F(BookRentFormTest, AnotherStoresWarehouseIsNoWarehouseHere) {
     EXPECT_EQ(prompts->lastText(), QStringLiteral("仓号不存在：7"));
     EXPECT_TRUE(m->setData(lib, QStringLiteral("2")));
     EXPECT_EQ(f.Lines[0].lib_no, 2);
+}
+
+// A rent the counter's lines refuse, typed into its cell and left with Enter, Tab or a
+// click on another cell, with the program's own boxes: told once, after the cell's editor has closed;
+// the line keeps what it held, and the correction typed into the cell next is taken.
+TEST_F(BookRentFormTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
+    const struct {
+        int column;
+        const char* typed;
+        const char* refusal; // how it begins
+        const char* correction;
+        std::function<QString(const RentalLine&)> held;
+    } cells[] = {
+        {1, "12345678901234", "“租金”的值“12345678901234”", "2",
+         [](const RentalLine& l) { return QString::number(l.money_s); }},
+    };
+    enum class Leave { Enter, Tab, Click };
+    for (const auto& c : cells) {
+        for (const Leave leave : {Leave::Enter, Leave::Tab, Leave::Click}) {
+            SCOPED_TRACE(std::string(c.typed) + " left with " + std::to_string(int(leave)));
+            TBookRentForm f;
+            test::ShowActive(&f);
+            ASSERT_TRUE(test::HasKeyboardSoon(&f));
+            f.Et_MemberNo->setFocus();
+            test::TypeAndEnter("M070");
+            test::TypeAndEnter("9787111111111");
+            ASSERT_EQ(f.Lines.size(), 1u);
+            const QString before = c.held(f.Lines[0]);
+            QTableView* grid = f.DBGrid1View;
+            const QModelIndex cell = grid->model()->index(0, c.column);
+            const auto click = [grid](const QModelIndex& at) {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            };
+            auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+            QStringList told;
+            QString afterRefusal;
+            {
+                const test::ModalBoxes::Act yes = [](QMessageBox&) { test::PressKey(Qt::Key_Y); };
+                test::ModalBoxes boxes({yes, yes, yes});
+                grid->setFocus();
+                grid->setCurrentIndex(cell);
+                test::PressKeys(c.typed);
+                if (leave == Leave::Click)
+                    click(grid->model()->index(0, 0));
+                else
+                    test::PressKey(leave == Leave::Enter ? Qt::Key_Return : Qt::Key_Tab);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); })) << "no refusal";
+                EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+                QCoreApplication::processEvents();
+                afterRefusal = c.held(f.Lines[0]);
+                EXPECT_TRUE(test::HasKeyboardSoon(&f));
+                click(cell);
+                test::PressKeys(c.correction);
+                test::PressKey(Qt::Key_Return);
+                QCoreApplication::processEvents();
+                told = boxes.texts();
+            }
+            ui::setPromptService(std::move(scripted));
+            ASSERT_FALSE(told.isEmpty());
+            EXPECT_TRUE(told.first().startsWith(QString::fromUtf8(c.refusal))) << told.first().toStdString();
+            EXPECT_EQ(told.size(), 1) << "told more than once: " << told.join(u'|').toStdString();
+            EXPECT_EQ(afterRefusal, before);
+            EXPECT_EQ(c.held(f.Lines[0]), QString::fromLatin1(c.correction))
+                << "the correction was not taken";
+        }
+    }
 }
 
 // A loan taken back by its code shows the book's stock beside it, as a new loan does.

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
@@ -341,11 +342,23 @@ bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Committed now, not from the event loop as Qt does: a window that moves the keyboard on
             // with the same Enter would close the editor first, and the late commit would find none.
-            // A taken value's Enter goes on to the grid and the window as before.
             const bool taken = commit(editor);
-            emit closeEditor(editor,
-                             taken ? QAbstractItemDelegate::SubmitModelCache : QAbstractItemDelegate::NoHint);
-            return !taken;
+            if (!taken) {
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+            // A taken value's Enter goes on as with Qt's own delegate: to the grid while its editor is
+            // still open (the grid keeps it, the windows watching the grid see it), never past it to
+            // the window's default button. The editor closes after, unless that Enter closed it.
+            entered_ = editor;
+            QMetaObject::invokeMethod(
+                this,
+                [this, open = QPointer<QWidget>(editor)] {
+                    if (open && !open->isHidden())
+                        emit closeEditor(open, QAbstractItemDelegate::SubmitModelCache);
+                },
+                Qt::QueuedConnection);
+            return false;
         }
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             const bool taken = commit(editor);
@@ -354,6 +367,11 @@ bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {
                                                           : QAbstractItemDelegate::EditPreviousItem);
             return true;
         }
+    }
+    if (editor && editor == entered_ && event->type() == QEvent::FocusOut) {
+        entered_ = nullptr;
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return false;
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

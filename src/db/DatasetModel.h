@@ -58,6 +58,9 @@ private:
     void tellLater(std::exception_ptr refusal) const;
 
     mutable bool refused_ = false; // the last commit was refused
+    // The editor whose value Enter has just written, closing once that Enter has been handled: its
+    // focus-out meanwhile closes it without writing (and telling) the same value again.
+    QPointer<QWidget> entered_;
 };
 
 // Shows a Dataset in a grid: one column per field (or per field of a chosen list), one row per

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need, then configures and
 # builds into build/. Quiet and quick when everything is already in place.
+# With --sanitize it configures and builds the sanitizer build in build-sanitize/ instead (README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+BUILD=build
+CONFIGURE=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = --sanitize ]; then
+  BUILD=build-sanitize
+  CONFIGURE=(-DCMAKE_BUILD_TYPE=Debug -DCORVEX_SANITIZE=ON)
+fi
 
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config clang-format
@@ -35,9 +43,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-if [ ! -f build/build.ninja ]; then
-  echo "Configuring the build in build/ ..."
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ ! -f "$BUILD/build.ninja" ]; then
+  echo "Configuring the build in $BUILD/ ..."
+  cmake -S . -B "$BUILD" -G Ninja "${CONFIGURE[@]}" >/dev/null
 fi
 # A build with work to do says so, with the place of its log, as soon as it compiles; in a
 # terminal it counts its steps on one line, elsewhere (a CI log, a pipe) it prints the step it has
@@ -57,7 +65,7 @@ announce() {
       *"Building CXX"* | *"Linking CXX"* | *"Automatic MOC"*)
         step="${line%%]*}]"
         if [ "$announced" = 0 ]; then
-          echo "Building Corvex in build/ (log: build/build.log) ..."
+          echo "Building Corvex in $BUILD/ (log: $BUILD/build.log) ..."
           announced=1
           last=$SECONDS
         fi
@@ -74,11 +82,11 @@ announce() {
   if [ "$announced" = 1 ] && [ -t 1 ]; then echo; fi
 }
 set +e
-NINJA_STATUS='[%f/%t] ' cmake --build build -- -j"${CORVEX_JOBS:-$(nproc)}" 2>&1 | tee build/build.log | announce
+NINJA_STATUS='[%f/%t] ' cmake --build "$BUILD" -- -j"${CORVEX_JOBS:-$(nproc)}" 2>&1 | tee "$BUILD/build.log" | announce
 result=${PIPESTATUS[0]}
 set -e
 if [ "$result" -ne 0 ]; then
-  cat build/build.log
+  cat "$BUILD/build.log"
   exit 1
 fi
-grep -E 'warning:' build/build.log || true
+grep -E 'warning:' "$BUILD/build.log" || true

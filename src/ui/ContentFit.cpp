@@ -71,7 +71,8 @@ QString typicalText(const ColumnField& field, const QString& caption) {
 // row, and fits after each change once the events of the change are through.
 class ColumnFitter : public QObject {
 public:
-    explicit ColumnFitter(QTableView* grid) : QObject(grid), grid_(grid) {
+    explicit ColumnFitter(QTableView* grid)
+        : QObject(grid), grid_(grid), titleRow_(grid->horizontalHeader()->viewport()) {
         setObjectName(QString::fromLatin1(kFitterName));
         QHeaderView* header = grid->horizontalHeader();
         connect(header, &QHeaderView::sectionCountChanged, this, [this] {
@@ -97,8 +98,11 @@ public:
     }
 
 protected:
+    // The grid's viewports still send events while the grid is being destroyed (their hiding and
+    // deletion come after its table view part is gone), so the filter tells them apart by the
+    // pointer taken at the start and never calls the grid here.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == grid_->horizontalHeader()->viewport()) {
+        if (watched == titleRow_) {
             // A drag on the title row sizes a column by hand: that width is the clerk's.
             if (event->type() == QEvent::MouseButtonPress)
                 clerkSizing_ = true;
@@ -223,6 +227,7 @@ private:
     }
 
     QTableView* grid_;
+    const QObject* titleRow_; // the title row's viewport, whose presses are the clerk's sizing
     QPointer<QAbstractItemModel> model_;
     QSet<int> byHand_;
     QSet<int> toRows_; // columns the window had sized to their rows

@@ -215,8 +215,8 @@ private:
     // The numbers of an order's lines that keep it from going: of this store's own book where the
     // head holds another, and of no title the head holds.
     struct Clashes {
-        QStringList other, missing;
-        QStringList otherDifference; // beside `other`: what differs (TitleDifference)
+        QList<std::pair<QString, QString>> other; // a number and what differs there (TitleDifference)
+        QStringList missing;
         bool empty() const { return other.isEmpty() && missing.isEmpty(); }
     };
     Clashes clashingTitles(const QString& headStore, const std::vector<QVariantMap>& lines,
@@ -656,8 +656,8 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
         if (d.fresh)
             decided.push_back({id, d.origin});
         if (d.origin == Origin::Own && beside == HeadRow::Other) {
-            out.other << QString::number(id);
-            out.otherDifference << TitleDifference(mine.first, mine.second, it->first, it->second);
+            out.other.append(
+                {QString::number(id), TitleDifference(mine.first, mine.second, it->first, it->second)});
         }
     }
     return out;
@@ -670,8 +670,8 @@ void OrderCopy::reportClashes(const QString& orderNo, const Clashes& clashes) co
     const QString notCopied = download_ ? QStringLiteral("，未下取") : QStringLiteral("，未上传");
     const QString head = QStringLiteral("注意: 单号") + orderNo + QStringLiteral("的书目编号");
     // A line each for another book, so that each says what differs.
-    for (qsizetype i = 0; i < clashes.other.size(); ++i)
-        ctx_.report(head + clashes.other[i] + other + notCopied + clashes.otherDifference.value(i));
+    for (const auto& [id, difference] : clashes.other)
+        ctx_.report(head + id + other + notCopied + difference);
     if (!clashes.missing.isEmpty())
         ctx_.report(head + clashes.missing.join(u',') + QStringLiteral("对方没有此书目") + notCopied);
 }

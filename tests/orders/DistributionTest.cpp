@@ -159,6 +159,17 @@ protected:
         d.cb_DistType->setCurrentIndex(d.cb_DistType->findText(type));
         d.cb_DistTypeClick();
     }
+    // The window shown with the keyboard, and the cell under it the last receiver's 数量, where a
+    // scanner's code lands once the window opens.
+    static void focusLastReceiversCount(TFM_DisbtBook& d) {
+        test::ShowActive(&d);
+        ASSERT_TRUE(test::HasKeyboardSoon(&d));
+        auto* receivers = qobject_cast<db::DatasetModel*>(d.DBGrid1->model());
+        ASSERT_NE(receivers, nullptr);
+        d.DBGrid1->setFocus();
+        d.DBGrid1->setCurrentIndex(
+            receivers->index(d.TQ_Lib.recordCount() - 1, receivers->columnOfField("book_num")));
+    }
     static void setQty(TFM_DisbtBook& d, const QString& name, int qty) {
         ASSERT_TRUE(d.TQ_Lib.locate("client_name", name)) << name.toStdString();
         d.TQ_Lib.setValue("book_num", qty);
@@ -296,13 +307,7 @@ TEST_F(DistributionTest, AScanOfAnotherTitleIntoTheReceiversAllotsNothingAgainst
     QPointer<TFM_DisbtBook> d = openDistribution(f, 2); // as many as 红岩's order holds
     ASSERT_TRUE(d);
     chooseType(*d, "收订客户");
-    test::ShowActive(d);
-    ASSERT_TRUE(test::HasKeyboardSoon(d));
-    auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
-    ASSERT_NE(receivers, nullptr);
-    d->DBGrid1->setFocus();
-    d->DBGrid1->setCurrentIndex(
-        receivers->index(d->TQ_Lib.recordCount() - 1, receivers->columnOfField("book_num")));
+    ASSERT_NO_FATAL_FAILURE(focusLastReceiversCount(*d));
     test::TypeAndEnter("9787000000002");
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return prompts->sawText("扫描的书号 9787000000002 不是正在分发的《红楼梦》，没有检索。");
@@ -501,13 +506,7 @@ TEST_F(DistributionTest, TheWindowsTitleStoredAsAnotherFormOfItsIsbnIsKnownByIts
         ASSERT_TRUE(d);
         ASSERT_EQ(d->Et_Isbn->text(), QLatin1String(stored));
         chooseType(*d, "收订客户");
-        test::ShowActive(d);
-        ASSERT_TRUE(test::HasKeyboardSoon(d));
-        auto* receivers = qobject_cast<db::DatasetModel*>(d->DBGrid1->model());
-        ASSERT_NE(receivers, nullptr);
-        d->DBGrid1->setFocus();
-        d->DBGrid1->setCurrentIndex(
-            receivers->index(d->TQ_Lib.recordCount() - 1, receivers->columnOfField("book_num")));
+        ASSERT_NO_FATAL_FAILURE(focusLastReceiversCount(*d));
         prompts->clear();
         test::TypeAndEnter("9787536600010");
         EXPECT_TRUE(QTest::qWaitFor([&] { return d->Et_QryIsbn->text() == QLatin1String(stored); }))

@@ -35,6 +35,14 @@ namespace {
 
 class BookRentFormTest : public test::DbTest {
 protected:
+    // The counter shown with the keyboard and the member typed into its member box, as the clerk
+    // starts a rental.
+    static void startFor(TBookRentForm& f, const char* member) {
+        test::ShowActive(&f);
+        ASSERT_TRUE(test::HasKeyboardSoon(&f));
+        f.Et_MemberNo->setFocus();
+        test::TypeAndEnter(member);
+    }
     void SetUp() override {
         test::DbTest::SetUp();
         store_ = core::G().Gs_StoreNo;
@@ -382,10 +390,7 @@ TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
             if (!t.isEmpty())
                 changeShown = t;
         });
-        test::ShowActive(&f);
-        ASSERT_TRUE(test::HasKeyboardSoon(&f));
-        f.Et_MemberNo->setFocus();
-        test::TypeAndEnter("M070");
+        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
         ASSERT_TRUE(f.CT_ISBN->hasFocus());
         test::TypeAndEnter("9787111111111");
         ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("1.50"));
@@ -442,10 +447,7 @@ TEST_F(BookRentFormTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
         for (const Leave leave : {Leave::Enter, Leave::Tab, Leave::Click}) {
             SCOPED_TRACE(std::string(c.typed) + " left with " + std::to_string(int(leave)));
             TBookRentForm f;
-            test::ShowActive(&f);
-            ASSERT_TRUE(test::HasKeyboardSoon(&f));
-            f.Et_MemberNo->setFocus();
-            test::TypeAndEnter("M070");
+            ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
             test::TypeAndEnter("9787111111111");
             ASSERT_EQ(f.Lines.size(), 1u);
             const QString before = c.held(f.Lines[0]);
@@ -560,10 +562,7 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
     // Closing deletes the counter: held by a guard that sees it go.
     QPointer<TBookRentForm> counter = new TBookRentForm;
     TBookRentForm& f = *counter;
-    test::ShowActive(&f);
-    ASSERT_TRUE(test::HasKeyboardSoon(&f));
-    f.Et_MemberNo->setFocus();
-    test::TypeAndEnter("M070");
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
     test::TypeAndEnter("9787111111111"); // the return
     test::TypeAndEnter("9787111111112"); // a loan of book 2 at no rent
     ASSERT_EQ(f.Lines.size(), 2u);
@@ -597,10 +596,7 @@ TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
     EXPECT_DOUBLE_EQ(value("select money_s from wq_sellmemo where order_no='R1'").toDouble(), 1.5);
     EXPECT_EQ(saved(), 1);
 
-    test::ShowActive(&f);
-    ASSERT_TRUE(test::HasKeyboardSoon(&f));
-    f.Et_MemberNo->setFocus();
-    test::TypeAndEnter("M070");
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
     test::TypeAndEnter("9787111111113");
     ASSERT_EQ(f.Lines.size(), 1u);
     // Closing the counter (Esc) and a new rental (Alt+N) both drop the line. The code scanned into
@@ -701,10 +697,7 @@ TEST_F(BookRentFormTest, OnlyTheClassTheSettingNamesSkipsTheDepositCheck) {
                         {"s", store_}});
         prompts->clear();
         TBookRentForm f;
-        test::ShowActive(&f);
-        ASSERT_TRUE(test::HasKeyboardSoon(&f));
-        f.Et_MemberNo->setFocus();
-        test::TypeAndEnter("M070");
+        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
         test::TypeAndEnter("9787111111113");
         ASSERT_EQ(f.Lines.size(), 1u);
         f.Et_Cash->setFocus();
@@ -741,10 +734,7 @@ TEST_F(BookRentFormTest, TheChangeIsReckonedOnEverySavePath) {
         QFile(printer).open(QIODevice::WriteOnly | QIODevice::Truncate);
         prompts->clear();
         TBookRentForm f;
-        test::ShowActive(&f);
-        ASSERT_TRUE(test::HasKeyboardSoon(&f));
-        f.Et_MemberNo->setFocus();
-        test::TypeAndEnter("M070");
+        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
         test::TypeAndEnter("9787111111111"); // the return, 1.50
         test::TypeAndEnter("9787111111112"); // a loan of 40.00 at no rent
         ASSERT_EQ(f.Lines.size(), 2u);
@@ -781,10 +771,7 @@ TEST_F(BookRentFormTest, ASavedRentalLeavesTheCounterReadingEmpty) {
     addLoan("R1", 1, 1, 3);
     addLoan("R1", 2, 3, 3);
     TBookRentForm f;
-    test::ShowActive(&f);
-    ASSERT_TRUE(test::HasKeyboardSoon(&f));
-    f.Et_MemberNo->setFocus();
-    test::TypeAndEnter("M070");
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
     ASSERT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 2 册"));
     test::TypeAndEnter("9787111111111"); // one loan back, 1.50
     ASSERT_EQ(f.Lines.size(), 1u);
@@ -808,10 +795,7 @@ TEST_F(BookRentFormTest, ASavedRentalLeavesTheCounterReadingEmpty) {
 TEST_F(BookRentFormTest, TheMemberOfTheLastRentalTypedAgainIsLookedUp) {
     core::SetConfigValue(QStringLiteral("RENTUSEPREMONEY"), QStringLiteral("1"));
     TBookRentForm f;
-    test::ShowActive(&f);
-    ASSERT_TRUE(test::HasKeyboardSoon(&f));
-    f.Et_MemberNo->setFocus();
-    test::TypeAndEnter("M070");
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
     test::TypeAndEnter("9787111111111"); // a loan of 20.00
     f.Et_Cash->setFocus();
     prompts->answer(ui::Answer::Yes); // 确认保存吗？
@@ -858,10 +842,7 @@ TEST_F(BookRentFormTest, AShortPaidFeeIsTheCashTakenInTheDaysSettlement) {
         addLoan("R1", 2, 2, 3); // and another
         prompts->clear();
         TBookRentForm f;
-        test::ShowActive(&f);
-        ASSERT_TRUE(test::HasKeyboardSoon(&f));
-        f.Et_MemberNo->setFocus();
-        test::TypeAndEnter("M070");
+        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
         test::TypeAndEnter("9787111111111");
         test::TypeAndEnter("9787111111112");
         ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("3.00"));
@@ -906,10 +887,7 @@ TEST_F(BookRentFormTest, TheDepositCoversTheBooksAlreadyOutOnEverySavePath) {
         addLoan("R1", 1, 1, 3);
         prompts->clear();
         TBookRentForm f;
-        test::ShowActive(&f);
-        ASSERT_TRUE(test::HasKeyboardSoon(&f));
-        f.Et_MemberNo->setFocus();
-        test::TypeAndEnter("M070");
+        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
         test::TypeAndEnter("9787111111112"); // a loan of 40.00
         ASSERT_EQ(f.Lines.size(), 1u);
         auto save = [&] {
@@ -954,10 +932,7 @@ TEST_F(BookRentFormTest, TheDepositCoversTheBooksAlreadyOutOnEverySavePath) {
 // and stops, and the counter then shows that loan and the value the member would hold.
 TEST_F(BookRentFormTest, ALoanMadeElsewhereSinceTheLookupCounts) {
     TBookRentForm f;
-    test::ShowActive(&f);
-    ASSERT_TRUE(test::HasKeyboardSoon(&f));
-    f.Et_MemberNo->setFocus();
-    test::TypeAndEnter("M070");
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
     addLoan("R9", 1, 1, 0);              // 20.00, at the other counter
     test::TypeAndEnter("9787111111112"); // 40.00: within the deposit of 50.00 as the lookup saw it
     f.Et_Cash->setFocus();
@@ -978,10 +953,7 @@ TEST_F(BookRentFormTest, ALoanMadeElsewhereSinceTheLookupCounts) {
 TEST_F(BookRentFormTest, TheTotalsFollowTheLines) {
     addLoan("R1", 1, 1, 3); // 20.00 out
     TBookRentForm f;
-    test::ShowActive(&f);
-    ASSERT_TRUE(test::HasKeyboardSoon(&f));
-    f.Et_MemberNo->setFocus();
-    test::TypeAndEnter("M070");
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
     auto shown = [&] { return std::make_pair(f.ST_RecNum->text(), f.ST_MoneyM->text()); };
     using Shown = std::pair<QString, QString>;
     EXPECT_EQ(shown(), Shown("0", "20.00"));

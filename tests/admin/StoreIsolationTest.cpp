@@ -52,7 +52,7 @@ public:
     // their lines, count lines, vouchers and prepayments of the own store.
     void seed() {
         seq_ = 0;
-        caseStart_ = QDateTime::currentDateTime().addSecs(-1);
+        caseStart_ = QDateTime::currentDateTime();
         for (int id = 1; id <= 3; ++id) {
             addBook(store_, id, "978730000000" + QString::number(id),
                     {{"busi_class", "图书"}, {"self_class", "文学"}, {"self_no", "S" + QString::number(id)}});

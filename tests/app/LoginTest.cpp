@@ -9,6 +9,7 @@
 #include "core/Secrets.h"
 #include "core/Settings.h"
 #include "core/Workstation.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -85,7 +86,7 @@ protected:
 TEST_F(LoginTest, WindowAsCreated) {
     SetConfigValue("SYS_FSTLOGIN", "0");
     // The clock shown is read from the window's making on, however long that took.
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = QDateTime::currentDateTime();
     TLoginForm w;
     EXPECT_EQ(LoginForm, &w);
     EXPECT_EQ(w.windowTitle(), "登陆窗体");
@@ -98,7 +99,7 @@ TEST_F(LoginTest, WindowAsCreated) {
     EXPECT_EQ(mainForm_->windowTitle(), "Corvex书业管理系统");
     const QDateTime clock = QDateTime::fromString(w.ST_SysTime->text(), "yyyy/MM/dd hh:mm:ss");
     ASSERT_TRUE(clock.isValid()) << w.ST_SysTime->text().toStdString();
-    EXPECT_TRUE(clock >= before && clock <= QDateTime::currentDateTime().addSecs(1))
+    EXPECT_TRUE(test::TakenBetween(clock, before, QDateTime::currentDateTime(), test::ClockPrecision::Second))
         << w.ST_SysTime->text().toStdString();
     // The hint waits for the window to be shown.
     EXPECT_TRUE(prompts->texts().isEmpty());

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DbError.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 
 #include <vector>
@@ -289,7 +290,7 @@ TEST_F(CostMatchingTest, DetailRowCarriesBothSides) {
     G().PROFIT_CAL = "1";
     addStockIn({"NEW", 10, 0, 0, 0.5, 2, 9});
     const QDateTime saleDate(QDate(2026, 3, 4), QTime(10, 0));
-    const QDateTime before = GetServerDateTime().addSecs(-1);
+    const QDateTime before = GetServerDateTime();
     MatchSaleCost(store_, "书", kBook, 2, kSalePrice, kSaleDiscount, "S", "OUT01", "S9", 7, saleDate, 42);
     db::Query q = WQdb().exec("select in_store_no,in_seq_no,in_order_date,in_ctype,in_price,in_client_id,"
                               "out_store_no,out_order_no,out_seq_no,out_order_date,out_ctype,out_price,"
@@ -310,8 +311,7 @@ TEST_F(CostMatchingTest, DetailRowCarriesBothSides) {
     EXPECT_EQ(q.value(12).toDouble(), kSaleDiscount);
     EXPECT_EQ(q.value(13).toInt(), 42);
     // Stamped by the server's clock while it ran, however long that took.
-    EXPECT_TRUE(q.value(14).toDateTime() >= before &&
-                q.value(14).toDateTime() <= GetServerDateTime().addSecs(1))
+    EXPECT_TRUE(test::TakenBetween(q.value(14).toDateTime(), before, GetServerDateTime()))
         << q.value(14).toDateTime().toString().toStdString();
 }
 

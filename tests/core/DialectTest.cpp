@@ -2,6 +2,7 @@
 #include "core/RunState.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/RecordReads.h"
 
@@ -76,9 +77,10 @@ class DialectDbTest : public test::DbTest {};
 
 TEST_F(DialectDbTest, ServerClockWorksWithoutTheBookInfoCounter) {
     WQdb().execSql("delete from wq_maxid where ctype='BOOKINFO'");
+    const QDateTime before = QDateTime::currentDateTime();
     const QDateTime now = GetServerDateTime();
-    ASSERT_TRUE(now.isValid());
-    EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 300);
+    EXPECT_TRUE(test::TakenBetween(now, before, QDateTime::currentDateTime()))
+        << now.toString(Qt::ISODateWithMs).toStdString();
 }
 
 TEST_F(DialectDbTest, TempViewsAreNumberedAndDropped) {

@@ -4,6 +4,7 @@
 #include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "db/DbError.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 
 #include <QFile>
@@ -46,8 +47,8 @@ TEST_F(OpLogTest, WriteOpLogStoresQuotedTextsWithServerTime) {
     EXPECT_EQ(q.value(1).toString(), "S'2025'); delete from wq_log; --");
     EXPECT_EQ(q.value(2).toString(), "O'Brien");
     const QDateTime stamped = q.value(3).toDateTime();
-    EXPECT_GE(stamped, before.addSecs(-1));
-    EXPECT_LE(stamped, GetServerDateTime().addSecs(1));
+    EXPECT_TRUE(test::TakenBetween(stamped, before, GetServerDateTime()))
+        << stamped.toString(Qt::ISODateWithMs).toStdString();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "登录系统");
 }

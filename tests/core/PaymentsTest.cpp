@@ -3,6 +3,7 @@
 #include "core/MemberSharing.h"
 #include "core/RunState.h"
 #include "db/DbError.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 
 #include <QRegularExpression>
@@ -222,14 +223,14 @@ TEST_F(PaymentsTest, VoucherTimesComeFromTheServerAndUpdateWithoutOneDoesNothing
 
     G().Gs_Operator = "王五";
     // Stamped by the server's clock while it ran, however long that took.
-    const QDateTime before = GetServerDateTime().addSecs(-1);
+    const QDateTime before = GetServerDateTime();
     SyncOrderPayment(store_, "S1", "S", "insert");
-    const QDateTime after = GetServerDateTime().addSecs(1);
+    const QDateTime after = GetServerDateTime();
     db::Query q =
         WQdb().exec("select order_date,sts_time,operator,rec_num,print_num,trans_flag,sts from wq_pay");
     ASSERT_TRUE(q.next());
     for (int stamp : {0, 1})
-        EXPECT_TRUE(q.value(stamp).toDateTime() >= before && q.value(stamp).toDateTime() <= after)
+        EXPECT_TRUE(test::TakenBetween(q.value(stamp).toDateTime(), before, after))
             << q.value(stamp).toDateTime().toString().toStdString();
     EXPECT_EQ(q.value(2).toString(), "王五");
     EXPECT_EQ(q.value(3).toInt(), 1);
@@ -299,7 +300,7 @@ TEST_F(PaymentsTest, GetClientSubMoney) {
 }
 
 TEST_F(PaymentsTest, AddPayOtherStoresTheRowAndReturnsTheMemberBalance) {
-    const QDateTime before = GetServerDateTime().addSecs(-1);
+    const QDateTime before = GetServerDateTime();
     EXPECT_EQ(AddPayOther("", 12, "insert", 1, "P", store_, "--12.5", "预付 O'Brien", ""), 0.0);
     db::Query q = WQdb().exec("select money_m,remark,operator,trans_flag,ctype,log_time from jx_payother");
     ASSERT_TRUE(q.next());
@@ -309,8 +310,7 @@ TEST_F(PaymentsTest, AddPayOtherStoresTheRowAndReturnsTheMemberBalance) {
     EXPECT_EQ(q.value(3).toString().trimmed(), "0");
     EXPECT_EQ(q.value(4).toString().trimmed(), "P");
     // Stamped by the server's clock while it ran, however long that took.
-    EXPECT_TRUE(q.value(5).toDateTime() >= before &&
-                q.value(5).toDateTime() <= GetServerDateTime().addSecs(1))
+    EXPECT_TRUE(test::TakenBetween(q.value(5).toDateTime(), before, GetServerDateTime()))
         << q.value(5).toDateTime().toString().toStdString();
 
     EXPECT_DOUBLE_EQ(AddPayOther("M001", 30, "insert", 1, "M", store_, "100.005", "", "2026/01/02 03:04:05"),

@@ -993,7 +993,7 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
     QStringList whole;
     for (bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed" : "whole");
-        const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
+        const QDateTime from = QDateTime::currentDateTime();
         freshBranch(killed ? "branch-killed.fdb" : "branch-whole.fdb");
         dayMorning(killed ? "head-killed.fdb" : "head-whole.fdb");
         for (int n = 1; n <= 4; ++n) {

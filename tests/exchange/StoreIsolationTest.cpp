@@ -36,7 +36,7 @@ public:
     // A fresh head-store site holding what earlier runs brought up of this branch (orders with
     // open amounts, titles), and this branch's new sale, voucher and titles to send.
     void seed() {
-        start_ = QDateTime::currentDateTime().addSecs(-1);
+        start_ = QDateTime::currentDateTime();
         report_.clear();
         core::G().Gs_StoreNo = kOwn;
         core::G().Gi_LibNo = 1;

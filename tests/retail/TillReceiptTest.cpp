@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
+#include "support/ClockBounds.h"
 #include "support/PseudoTerminal.h"
 
 #include <QFile>
@@ -115,9 +116,11 @@ protected:
 // and one closing write (summary, centred tail, the next receipt's head, the cut).
 TEST_F(SerialTillReceiptTest, LinesPulseAndClosingByteForByte) {
     auto f = open();
+    const QDateTime before = QDateTime::currentDateTime();
     const QString no = sell(*f);
     ASSERT_FALSE(no.isEmpty());
     const QByteArray got = received();
+    const QDateTime after = QDateTime::currentDateTime();
 
     const QString fs = QStringLiteral("\x1c");
     const QString crlf = QStringLiteral("\r\n");
@@ -131,7 +134,8 @@ TEST_F(SerialTillReceiptTest, LinesPulseAndClosingByteForByte) {
                            .match(QString::fromLatin1(got));
     ASSERT_TRUE(stamp.hasMatch()) << got.toHex(' ').toStdString();
     const QDateTime printed = QDateTime::fromString(stamp.captured(), QStringLiteral("yyyy-MM-dd  hh:mm:ss"));
-    EXPECT_LE(std::abs(printed.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_TRUE(test::TakenBetween(printed, before, after, test::ClockPrecision::Second))
+        << stamp.captured().toStdString();
     expected +=
         Gbk(QString(40, u'-') + crlf + QStringLiteral("总数:　3　品种:　2") + crlf +
             QStringLiteral("应收:　61.00　折扣:　0.00") + crlf + QStringLiteral("付款:　100　找赎:　39.00") +

@@ -180,11 +180,9 @@ QStringList none() {
     return {};
 }
 
-// A stamp as a test compares it: one made in the last minute reads "now".
+// A stamp as the action returned it: the sweep reads one the action wrote as "<now>" in every run.
 QString stamp(const QVariant& time) {
-    const QDateTime t = time.toDateTime();
-    return t.secsTo(QDateTime::currentDateTime()) < 60 ? QStringLiteral("now")
-                                                       : t.toString(Qt::ISODateWithMs);
+    return time.toDateTime().toString(Qt::ISODateWithMs);
 }
 
 DeleteOptions removal(bool clear, bool keepStock = false) {

@@ -77,12 +77,17 @@ protected:
             return out;
         };
         // What the action read, its readings of the clock (a line stamped as it is taken, the day's
-        // date) the same in both runs whichever minute each ran in.
+        // date) the same in both runs whichever second or minute each ran in: told from the data's
+        // times by the stamps the run wrote and the template's, and by the clock read around it.
         const auto read = [&](const QDateTime& from) {
             const QStringList texts = c.act(f);
-            return ClockReadingsMarked(texts, from, QDateTime::currentDateTime().addSecs(1));
+            const QDateTime to = QDateTime::currentDateTime();
+            QSet<QDateTime> written = StampsWrittenSince(site(), from);
+            if (c.second)
+                written.unite(StampsWrittenSince(c.second(f), from));
+            return ClockReadingsMarked(texts, from, to, written, TemplateStamps());
         };
-        QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        QDateTime start = QDateTime::currentDateTime();
         c.seed(f);
         if (c.afterMirror)
             c.afterMirror(f);
@@ -96,7 +101,7 @@ protected:
             restartDatabase();
             if (::testing::Test::HasFatalFailure())
                 return;
-            start = QDateTime::currentDateTime().addSecs(-1);
+            start = QDateTime::currentDateTime();
             c.seed(f);
             MirrorStore(site(), own, otherStore(), place);
             if (c.second)

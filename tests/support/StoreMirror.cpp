@@ -41,9 +41,74 @@ QString whereStore(const StoreTable& t) {
     return QStringLiteral(" where ") + terms.join(QStringLiteral(" or "));
 }
 
-// Every stamp of the store tables of the template database, read once from a copy of it (another
-// process may hold the template itself). A row the template was made with carries the moment it
-// was made, which may fall a moment before a case begins.
+QString cellText(const QVariant& v, const QDateTime& now) {
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 12);
+    case QMetaType::QDateTime: {
+        const QDateTime t = v.toDateTime();
+        // The template's own stamps read as they are whenever the case began: they are the same
+        // in every copy of it.
+        if (now.isValid() && t >= now && !TemplateStamps().contains(t))
+            return QStringLiteral("<now>");
+        return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    }
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray().toHex());
+    default:
+        return v.toString().trimmed();
+    }
+}
+
+} // namespace
+
+QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to,
+                                const QSet<QDateTime>& written, const QSet<QDateTime>& kept) {
+    static const QRegularExpression reading(QStringLiteral(
+        "(\\d{4})([-/])(\\d\\d)\\2(\\d\\d)(?:[ T](\\d\\d):(\\d\\d)(?::(\\d\\d)(?:\\.(\\d+))?)?)?"));
+    const auto holds = [](const QSet<QDateTime>& stamps, const QDateTime& first, const QDateTime& next) {
+        return std::any_of(stamps.cbegin(), stamps.cend(),
+                           [&](const QDateTime& t) { return t >= first && t < next; });
+    };
+    for (QString& text : texts) {
+        QString marked;
+        qsizetype done = 0;
+        for (auto it = reading.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QDate day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+            // The span the reading stands for: a day, a minute, a second or a part of one.
+            QDateTime first(day, QTime(0, 0));
+            QDateTime next = first.addDays(1);
+            if (m.capturedLength(5) > 0) {
+                first = QDateTime(day, QTime(m.captured(5).toInt(), m.captured(6).toInt(),
+                                             m.capturedLength(7) > 0 ? m.captured(7).toInt() : 0));
+                next = first.addSecs(m.capturedLength(7) > 0 ? 1 : 60);
+                if (const QString fraction = m.captured(8); !fraction.isEmpty()) {
+                    // Milliseconds are the finest a stamp comes back in.
+                    first = first.addMSecs(
+                        QStringView(fraction).left(3).toString().leftJustified(3, u'0').toInt());
+                    next = first.addMSecs(fraction.size() >= 3 ? 1 : (fraction.size() == 2 ? 10 : 100));
+                }
+            }
+            if (!day.isValid() || !first.isValid())
+                continue;
+            const bool runs =
+                holds(written, first, next) || (!holds(kept, first, next) && next > from && first <= to);
+            if (!runs)
+                continue;
+            marked += text.mid(done, m.capturedStart() - done) + QStringLiteral("<now>");
+            done = m.capturedEnd();
+        }
+        if (done > 0)
+            text = marked + text.mid(done);
+    }
+    return texts;
+}
+
+// Read once from a copy of the template (another process may hold the template itself).
 const QSet<QDateTime>& TemplateStamps() {
     static const QSet<QDateTime> stamps = [] {
         QSet<QDateTime> out;
@@ -71,56 +136,24 @@ const QSet<QDateTime>& TemplateStamps() {
     return stamps;
 }
 
-QString cellText(const QVariant& v, const QDateTime& now) {
-    if (v.isNull())
-        return QStringLiteral("<null>");
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 12);
-    case QMetaType::QDateTime: {
-        const QDateTime t = v.toDateTime();
-        // The template's own stamps read as they are whenever the case began: they are the same
-        // in every copy of it.
-        if (now.isValid() && t >= now && !TemplateStamps().contains(t))
-            return QStringLiteral("<now>");
-        return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+QSet<QDateTime> StampsWrittenSince(db::Connection& c, const QDateTime& since) {
+    QSet<QDateTime> out;
+    for (const StoreTable& t : StoreTables(c)) {
+        if (t.times.isEmpty())
+            continue;
+        QStringList sinceTerms;
+        for (const QString& column : t.times)
+            sinceTerms << column + QStringLiteral(">=:since");
+        db::Query q = c.exec(QStringLiteral("select ") + t.times.join(u',') + QStringLiteral(" from ") +
+                                 t.name + QStringLiteral(" where ") + sinceTerms.join(QStringLiteral(" or ")),
+                             {{QStringLiteral("since"), since}});
+        while (q.next())
+            for (int i = 0; i < t.times.size(); ++i)
+                if (const QDateTime stamp = q.value(i).toDateTime();
+                    stamp.isValid() && stamp >= since && !TemplateStamps().contains(stamp))
+                    out.insert(stamp);
     }
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(v.toByteArray().toHex());
-    default:
-        return v.toString().trimmed();
-    }
-}
-
-} // namespace
-
-QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to) {
-    static const QRegularExpression reading(QStringLiteral(
-        "(\\d{4})([-/])(\\d\\d)\\2(\\d\\d)(?:[ T](\\d\\d):(\\d\\d)(?::(\\d\\d)(?:\\.\\d+)?)?)?"));
-    for (QString& text : texts) {
-        QString marked;
-        qsizetype done = 0;
-        for (auto it = reading.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QDate day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-            // The span the reading stands for: a day, a minute or a second.
-            QDateTime first(day, QTime(0, 0));
-            QDateTime next = first.addDays(1);
-            if (m.capturedLength(5) > 0) {
-                first = QDateTime(day, QTime(m.captured(5).toInt(), m.captured(6).toInt(),
-                                             m.capturedLength(7) > 0 ? m.captured(7).toInt() : 0));
-                next = first.addSecs(m.capturedLength(7) > 0 ? 1 : 60);
-            }
-            if (!day.isValid() || !first.isValid() || next <= from || first > to)
-                continue;
-            marked += text.mid(done, m.capturedStart() - done) + QStringLiteral("<now>");
-            done = m.capturedEnd();
-        }
-        if (done > 0)
-            text = marked + text.mid(done);
-    }
-    return texts;
+    return out;
 }
 
 std::vector<StoreTable> StoreTables(db::Connection& c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -55,11 +56,24 @@ inline const QString kMirrorMemberPrefix = QStringLiteral("Y");
 QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated = true,
                       const QDateTime& now = {});
 
-// What a window showed or a statement read, its readings of the clock between from and to marked
-// "<now>": a date and time (to the minute or the second, "-" or "/" between the date's parts) or a
-// date alone whose span meets that time. Two runs of one action compare alike whichever minute or
-// day each ran in; a time of the data the seed wrote stays as it is.
-QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to);
+// What a window showed or a statement read, its readings of the clock marked "<now>": a date and
+// time (to the minute, the second or a fraction of it, "-" or "/" between the date's parts) or a
+// date alone. Which readings are the run's own is told by what the run did, never by a margin of
+// time: a reading whose span holds a stamp the run wrote (`written`) is the run's; one whose span
+// holds a stamp of the data (`kept`: the template's, which every copy holds) is the data's; any
+// other reading is the run's where its span meets the run, from `from` (the clock read before it
+// began) to `to` (read after it ended). Two runs of one action compare alike whichever second,
+// minute or day each ran in; a time of the data the seed wrote stays as it is.
+QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to,
+                                const QSet<QDateTime>& written = {}, const QSet<QDateTime>& kept = {});
+
+// Every stamp of the store tables of the template database: the data's own, the same in every copy
+// of it, whenever it was made.
+const QSet<QDateTime>& TemplateStamps();
+
+// Every stamp of every store table of `c`, of any store, from `since` on that the template does not
+// hold: what a run that began at `since` wrote.
+QSet<QDateTime> StampsWrittenSince(db::Connection& c, const QDateTime& since);
 
 // Sets every timestamp of every row of a store, in every store table, to `at`: a period's sums
 // must take rows on its first instant and at its last moment and leave rows on the first instant

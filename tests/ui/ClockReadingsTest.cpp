@@ -34,8 +34,41 @@ TEST(ClockReadingsTest, OnlyReadingsWhoseSpanMeetsTheRunAreMarked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(test::ClockReadingsMarked({QString::fromUtf8(c.text)}, from, to),
-                  QStringList{QString::fromUtf8(c.marked)});
+        EXPECT_EQ(test::ClockReadingsMarked({QString::fromUtf8(c.text)}, from, to).join(u'\n').toStdString(),
+                  c.marked);
+    }
+}
+
+// A run that began within a second of the template's making: a reading is the run's by what the
+// run wrote and the data's by what the template holds, whatever second or minute both fell in.
+TEST(ClockReadingsTest, TheRunsStampsAndTheTemplatesAreToldApartWithoutAMargin) {
+    const QDate day(2026, 12, 16);
+    const QDateTime from(day, QTime(18, 52, 39, 950));
+    const QDateTime to(day, QTime(18, 52, 41, 200));
+    const QSet<QDateTime> kept{QDateTime(day, QTime(18, 52, 39, 900))};
+    const QSet<QDateTime> written{QDateTime(day, QTime(18, 52, 40, 700))};
+    struct Case {
+        const char* text;
+        const char* marked;
+    } cases[] = {
+        // The template's stamp, to the millisecond and to its second: the data's.
+        {"sts_time=2026-12-16 18:52:39.900", "sts_time=2026-12-16 18:52:39.900"},
+        {"2026-12-16 18:52:39", "2026-12-16 18:52:39"},
+        // A stamp the run wrote, and a minute or a day that holds one: the run's, though the
+        // template's stamp falls in them too.
+        {"2026-12-16 18:52:40.700", "<now>"},
+        {"2026-12-16 18:52", "<now>"},
+        {"2026-12-16", "<now>"},
+        // A reading the run took and did not store (a time printed), and one before the run began.
+        {"2026-12-16 18:52:41.100", "<now>"},
+        {"2026-12-16 18:52:39.5", "2026-12-16 18:52:39.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(test::ClockReadingsMarked({QString::fromUtf8(c.text)}, from, to, written, kept)
+                      .join(u'\n')
+                      .toStdString(),
+                  c.marked);
     }
 }
 
@@ -66,6 +99,10 @@ TEST_F(StoreRowsStampsTest, TheTemplatesStampsReadAsTheyAreHoweverLateTheCaseBeg
         << rows.join(u'\n').toStdString();
     EXPECT_EQ(rows.filter(QStringLiteral("WQ_LIBUP|")).filter(QStringLiteral("sts_time=<now>")).size(), 1)
         << rows.join(u'\n').toStdString();
+    // What the case wrote is told from the template by the stamps themselves.
+    const QSet<QDateTime> written = test::StampsWrittenSince(c, made);
+    EXPECT_EQ(written.size(), 1);
+    EXPECT_FALSE(written.contains(made));
 }
 
 } // namespace

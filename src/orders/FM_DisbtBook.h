@@ -180,7 +180,7 @@ private:
     void CalcTotals();
     void ReceiverEnter();
     void addReductionForCurrent(int distId);
-    // Fills reduction row (a new one when row is below 0) from the current purchase-order line.
+    // Fills the reduction at row (a new one when row is below 0) from the current purchase-order line.
     void putReduction(int row, int qty, int distId);
     // A customer-order receiver row as the window's title sees it, stable across list rebuilds;
     // empty for other receivers.
@@ -189,6 +189,8 @@ private:
     int allottedRowOf(int distId) const;
     // The number of a reduction chosen for the receiver row and not yet allotted; 0 for none.
     int pendingDistOf(int row) const;
+    // The receiver row's reduction chosen or its allotment made after the clerk's Yes still stands.
+    bool allowedBefore(int row) const;
     void allottedAfterPost();
     void printList(const QString& title);
     QString distType() const;

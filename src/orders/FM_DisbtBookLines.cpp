@@ -45,12 +45,13 @@ void TFM_DisbtBook::Btn_ReciveClick() {
     }
     // The copies are the window's title: a customer-order line of another title that the clerk's query
     // listed gets them only once the clerk says so, line by line; a No allots nothing.
-    // A row whose reduction the clerk already chose (&D选择报订) had its question then.
+    // A row whose reduction the clerk chose (&D选择报订) or that was allotted before had its question
+    // then, and the Yes stands while that reduction or allotment does.
     const int quantity = TQ_Lib.fieldIndex(QStringLiteral("book_num"));
     const int client = TQ_Lib.fieldIndex(QStringLiteral("client_id"));
     for (int r = 0; r < TQ_Lib.recordCount(); ++r) {
         if (TQ_Lib.valueAt(r, quantity).toInt() == 0 || TQ_Lib.valueAt(r, client).toInt() == 2 ||
-            pendingDistOf(r) != 0)
+            allowedBefore(r))
             continue;
         if (const QString question = AnotherTitleQuestion(r); !question.isEmpty()) {
             TQ_Lib.setCurrentRow(r);
@@ -212,6 +213,12 @@ int TFM_DisbtBook::pendingDistOf(int row) const {
     const QString key = receiverKey(row);
     const int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
     return reductionRowOf(distId) >= 0 && allottedRowOf(distId) < 0 ? distId : 0;
+}
+
+bool TFM_DisbtBook::allowedBefore(int row) const {
+    const QString key = receiverKey(row);
+    const int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
+    return reductionRowOf(distId) >= 0 || allottedRowOf(distId) >= 0;
 }
 
 void TFM_DisbtBook::Btn_SelBaoClick() {

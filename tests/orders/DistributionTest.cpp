@@ -485,12 +485,13 @@ TEST_F(DistributionTest, ALineOfAnotherTitleAllottedAfterYesIsServed) {
     EXPECT_EQ(yOutstanding("Y5"), 0);
 }
 
-// One allotment of a receiver row lowers its purchase-order line once, by the count allotted, and asks
-// once about another title, whichever way the clerk gets there: &D选择报订 before or after &S选-> or
-// Enter on the last receiver, chosen twice, the count changed between, the allotted line's 数量 typed
-// anew, or the allotment taken back and made again. A reduction chosen for one row is no other row's.
-// Generated, the purchase-order line holds what it held less what was allotted; the branch store's
-// line of the same number, written first, keeps its 10.
+// One allotment of a receiver row lowers its purchase-order line once, by the count allotted, whichever
+// way the clerk gets there: &D选择报订 before or after &S选-> or Enter on the last receiver, chosen twice,
+// the count changed between, the allotted line's 数量 typed anew, the allotment taken back and made
+// again, or the row allotted again after its count changed. The question about another title is asked
+// once for the row while its reduction or allotment stands; taken back, it is asked anew. A reduction
+// chosen for one row is no other row's. Generated, the purchase-order line holds what it held less what
+// was allotted; the branch store's line of the same number, written first, keeps its 10.
 TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAndAsksOnce) {
     addOtherBook(); // 乙学校's Y3 of 红岩 (2 copies), its purchase-order line X2 (10)
     using Step = std::function<void(TFM_DisbtBook&)>;
@@ -528,7 +529,8 @@ TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAn
         QList<Step> steps;
         int asked; // 收订单 Y3 第 1 条是《红岩》… asked
         QStringList reductions;
-        int x1, x2; // the purchase-order lines after generating
+        int x1, x2;    // the purchase-order lines after generating
+        int again = 0; // 已分发了此种书目,继续分发吗？ asked, answered Yes
     } cases[] = {
         {"&D选择报订, &S选->", true, {choose, allot}, 1, {"X2:2"}, 10, 8},
         {"&D选择报订, Enter", true, {choose, enter}, 1, {"X2:2"}, 10, 8},
@@ -537,6 +539,14 @@ TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAn
         {"&D选择报订, count 1, &S选->", true, {choose, recount("乙学校", 1, 1), allot}, 1, {"X2:1"}, 10, 9},
         {"&S选->, 数量 1", true, {allot, allottedOne}, 1, {"X2:1"}, 10, 9},
         {"&S选->, <-&A撤, &D选择报订, &S选->", true, {allot, takeBack, choose, allot}, 2, {"X2:2"}, 10, 8},
+        {"&S选->, count 1, &S选-> again",
+         true,
+         {allot, recount("乙学校", 1, 1), allot},
+         1,
+         {"X2:1", "X2:2"},
+         10,
+         7,
+         1},
         {"乙学校 &D选择报订, &S选->", false, {onRow("乙学校"), choose, allot}, 0, {"X1:2", "X1:3"}, 5, 10},
         {"乙学校 &D选择报订, count 1, Enter",
          false,
@@ -566,12 +576,13 @@ TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAn
         prompts->clear();
         prompts->dropAnswers(); // a case that allotted nothing was asked nothing about printing
         // One Yes to spare: a question asked once more must not be what keeps a second reduction out.
-        for (int i = 0; i <= c.asked; ++i)
+        for (int i = 0; i <= c.asked + c.again; ++i)
             prompts->answer(ui::Answer::Yes);
         for (const Step& step : c.steps)
             ASSERT_NO_FATAL_FAILURE(step(*d));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d->TQ_BookSInfo.isEmpty(); }));
         EXPECT_EQ(prompts->texts().count(question), c.asked) << prompts->texts().join(u'|').toStdString();
+        EXPECT_EQ(prompts->texts().count("已分发了此种书目,继续分发吗？"), c.again);
         QStringList reductions;
         for (int r = 0; r < d->TQ_BaoList.recordCount(); ++r)
             reductions

@@ -342,6 +342,7 @@ void TFM_DisbtBook::connectHandlers() {
                        [this](int column) { ReceiverTitleClick(column); });
     TQ_Lib.AfterScroll = [this](db::Dataset&) { loadOrderList(); };
     TQ_BookSInfo.BeforePost = [this](db::Dataset&) { allottedBeforePost(); };
+    TQ_BookSInfo.AfterPost = [this](db::Dataset&) { allottedAfterPost(); };
     TQ_BookSInfo.OnFieldChange = [this](db::Dataset&, int field) { allottedFieldChanged(field); };
     for (QWidget* w :
          {static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(DBGrid2), static_cast<QWidget*>(Et_BookName),
@@ -463,9 +464,15 @@ bool TFM_DisbtBook::IsBookCode(const QString& code) const {
     const QStringList forms = core::IsbnForms(code);
     if (forms.isEmpty() || i_BookID == 0)
         return false;
+    // With ids shared by all stores a card filed under another store is the same book, as the
+    // purchase window's scan finds it.
     core::SqlCondition sql;
-    sql += QStringLiteral("select id from wq_bookinfo where store_no=:store_no and isbn in (");
-    sql.params.insert(QStringLiteral("store_no"), Is_StoreNo);
+    sql += QStringLiteral("select id from wq_bookinfo where ");
+    if (core::G().MULTIBOOKIDTYPE.trimmed() == u"0") {
+        sql += QStringLiteral("store_no=:store_no and ");
+        sql.params.insert(QStringLiteral("store_no"), Is_StoreNo);
+    }
+    sql += QStringLiteral("isbn in (");
     for (qsizetype i = 0; i < forms.size(); ++i) {
         const QString name = QStringLiteral("code%1").arg(i);
         sql += (i ? QStringLiteral(",:") : QStringLiteral(":")) + name;

@@ -4,6 +4,7 @@
 #include "db/Dataset.h"
 #include "orders/DistGenerate.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -179,6 +180,18 @@ private:
     void CalcTotals();
     void ReceiverEnter();
     void addReductionForCurrent(int distId);
+    // Fills the reduction at row (a new one when row is below 0) from the current purchase-order line.
+    void putReduction(int row, int qty, int distId);
+    // A customer-order receiver row as the window's title sees it, stable across list rebuilds;
+    // empty for other receivers.
+    QString receiverKey(int row) const;
+    int reductionRowOf(int distId) const;
+    int allottedRowOf(int distId) const;
+    // The number of a reduction chosen for the receiver row and not yet allotted; 0 for none.
+    int pendingDistOf(int row) const;
+    // The receiver row's reduction chosen or its allotment made after the clerk's Yes still stands.
+    bool allowedBefore(int row) const;
+    void allottedAfterPost();
     void printList(const QString& title);
     QString distType() const;
     DistInput generationInput() const;
@@ -192,6 +205,9 @@ private:
     db::DatasetModel* baoModel_ = nullptr;
     QString shownType_;
     int nextDistId_ = 0;
+    // The allotment a customer-order receiver (receiverKey) is on: the one its chosen reduction
+    // waits for, or the last one made for it.
+    QHash<QString, int> receiverDist_;
     bool closeAsked_ = false;
     bool generated_ = false;
 };

@@ -45,10 +45,13 @@ void TFM_DisbtBook::Btn_ReciveClick() {
     }
     // The copies are the window's title: a customer-order line of another title that the clerk's query
     // listed gets them only once the clerk says so, line by line; a No allots nothing.
+    // A row whose reduction the clerk chose (&D选择报订) or that was allotted before had its question
+    // then, and the Yes stands while that reduction or allotment does.
     const int quantity = TQ_Lib.fieldIndex(QStringLiteral("book_num"));
     const int client = TQ_Lib.fieldIndex(QStringLiteral("client_id"));
     for (int r = 0; r < TQ_Lib.recordCount(); ++r) {
-        if (TQ_Lib.valueAt(r, quantity).toInt() == 0 || TQ_Lib.valueAt(r, client).toInt() == 2)
+        if (TQ_Lib.valueAt(r, quantity).toInt() == 0 || TQ_Lib.valueAt(r, client).toInt() == 2 ||
+            allowedBefore(r))
             continue;
         if (const QString question = AnotherTitleQuestion(r); !question.isEmpty()) {
             TQ_Lib.setCurrentRow(r);
@@ -73,7 +76,11 @@ void TFM_DisbtBook::Btn_ReciveClick() {
             const int client = TQ_Lib.asInteger(QStringLiteral("client_id"));
             if (qty == 0 || client == 2)
                 continue;
-            const int distId = ++nextDistId_;
+            // A reduction chosen for this row beforehand is this allotment's: the line takes its
+            // number, and posting the line gives it the count allotted (allottedAfterPost).
+            const int pending = pendingDistOf(r);
+            const int distId = pending != 0 ? pending : ++nextDistId_;
+            const QString key = receiverKey(r);
             double discount = 1;
             TQ_BookSInfo.append();
             if (fromOrders) {
@@ -125,8 +132,10 @@ void TFM_DisbtBook::Btn_ReciveClick() {
             TQ_BookSInfo.setValue(QStringLiteral("pack"), LinePackText(qty, packNum));
             TQ_BookSInfo.setValue(QStringLiteral("dist_id"), distId);
             TQ_BookSInfo.post();
-            if (cbx_BaoOrder->isChecked())
+            if (pending == 0 && cbx_BaoOrder->isChecked())
                 addReductionForCurrent(distId);
+            if (!key.isEmpty())
+                receiverDist_.insert(key, distId);
         }
     } catch (...) {
         Is_Cal = QStringLiteral("0");
@@ -144,12 +153,19 @@ void TFM_DisbtBook::Btn_ReciveClick() {
 }
 
 void TFM_DisbtBook::addReductionForCurrent(int distId) {
+    const int qty = TQ_Lib.isOpen() && !TQ_Lib.isEmpty() ? TQ_Lib.asInteger(QStringLiteral("book_num")) : 0;
+    putReduction(-1, qty, distId);
+}
+
+void TFM_DisbtBook::putReduction(int row, int qty, int distId) {
     if (!TQ_OrderList.isOpen() || TQ_OrderList.isEmpty())
         return;
-    const int qty = TQ_Lib.isOpen() && !TQ_Lib.isEmpty() ? TQ_Lib.asInteger(QStringLiteral("book_num")) : 0;
     if (qty <= 0 || TQ_OrderList.asInteger(QStringLiteral("order_num")) <= 0)
         return;
-    TQ_BaoList.append();
+    if (row < 0)
+        TQ_BaoList.append();
+    else
+        TQ_BaoList.setCurrentRow(row);
     TQ_BaoList.setValue(QStringLiteral("seq_no"), TQ_OrderList.value(QStringLiteral("seq_no")));
     TQ_BaoList.setValue(QStringLiteral("client_name"), TQ_OrderList.value(QStringLiteral("client_name")));
     TQ_BaoList.setValue(QStringLiteral("store_no"), TQ_OrderList.value(QStringLiteral("store_no")));
@@ -167,6 +183,44 @@ void TFM_DisbtBook::addReductionForCurrent(int distId) {
     TQ_BaoList.post();
 }
 
+QString TFM_DisbtBook::receiverKey(int row) const {
+    if (shownType_ != u"收订客户" || row < 0 || row >= TQ_Lib.recordCount())
+        return {};
+    const auto at = [&](const char* f) { return TQ_Lib.valueAt(row, TQ_Lib.fieldIndex(QLatin1String(f))); };
+    const QString order = at("order_no").toString().trimmed();
+    if (order.isEmpty())
+        return {};
+    return QStringLiteral("%1|%2|%3").arg(i_BookID).arg(order).arg(at("seq_no").toInt());
+}
+
+int TFM_DisbtBook::reductionRowOf(int distId) const {
+    const int f = TQ_BaoList.fieldIndex(QStringLiteral("dist_id"));
+    for (int r = 0; distId != 0 && r < TQ_BaoList.recordCount(); ++r)
+        if (TQ_BaoList.valueAt(r, f).toInt() == distId)
+            return r;
+    return -1;
+}
+
+int TFM_DisbtBook::allottedRowOf(int distId) const {
+    const int f = TQ_BookSInfo.fieldIndex(QStringLiteral("dist_id"));
+    for (int r = 0; distId != 0 && r < TQ_BookSInfo.recordCount(); ++r)
+        if (TQ_BookSInfo.valueAt(r, f).toInt() == distId)
+            return r;
+    return -1;
+}
+
+int TFM_DisbtBook::pendingDistOf(int row) const {
+    const QString key = receiverKey(row);
+    const int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
+    return reductionRowOf(distId) >= 0 && allottedRowOf(distId) < 0 ? distId : 0;
+}
+
+bool TFM_DisbtBook::allowedBefore(int row) const {
+    const QString key = receiverKey(row);
+    const int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
+    return reductionRowOf(distId) >= 0 || allottedRowOf(distId) >= 0;
+}
+
 void TFM_DisbtBook::Btn_SelBaoClick() {
     if (!TQ_OrderList.isOpen() || TQ_OrderList.isEmpty()) {
         ui::ShowMessage(QStringLiteral("没有可选的报订记录"));
@@ -174,13 +228,29 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
     }
     if (TQ_Lib.state() != db::Dataset::State::Browse)
         TQ_Lib.post();
-    // The purchase-order lines listed are those of the receiver's title.
-    if (const QString question = AnotherTitleQuestion(TQ_Lib.currentRow());
-        !question.isEmpty() && !ui::AskYesNo(question))
-        return;
+    // One allotment of a receiver row lowers one purchase-order line once: choosing again for the
+    // row moves its reduction to the line chosen now, whether the row is allotted yet or not. The
+    // question of another title was answered with the reduction or the allotment already there.
+    const int row = TQ_Lib.currentRow();
+    const QString key = receiverKey(row);
+    int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
+    const int allotted = allottedRowOf(distId);
+    const int reduction = reductionRowOf(distId);
+    if (allotted < 0 && reduction < 0) {
+        if (const QString question = AnotherTitleQuestion(row);
+            !question.isEmpty() && !ui::AskYesNo(question))
+            return;
+        distId = key.isEmpty() ? 0 : ++nextDistId_;
+    }
     if (TQ_OrderList.state() != db::Dataset::State::Browse)
         TQ_OrderList.post();
-    addReductionForCurrent(0);
+    const int qty =
+        allotted >= 0
+            ? TQ_BookSInfo.valueAt(allotted, TQ_BookSInfo.fieldIndex(QStringLiteral("book_num"))).toInt()
+            : TQ_Lib.asInteger(QStringLiteral("book_num"));
+    putReduction(reduction, qty, distId);
+    if (!key.isEmpty() && reductionRowOf(distId) >= 0)
+        receiverDist_.insert(key, distId);
 }
 
 // --- editing the allotted lines ------------------------------------------------------------------
@@ -200,6 +270,20 @@ void TFM_DisbtBook::allottedBeforePost() {
         if (TQ_BookSInfo.isNull(QLatin1String(r.field))) {
             ui::ShowLineMessage(QString::fromUtf8(r.message));
             throw db::Abort();
+        }
+}
+
+void TFM_DisbtBook::allottedAfterPost() {
+    // The purchase-order line is lowered by what the line allots, whenever its count changes.
+    const int distId = TQ_BookSInfo.asInteger(QStringLiteral("dist_id"));
+    const int qty = TQ_BookSInfo.asInteger(QStringLiteral("book_num"));
+    const int f = TQ_BaoList.fieldIndex(QStringLiteral("dist_id"));
+    const int n = TQ_BaoList.fieldIndex(QStringLiteral("book_num"));
+    for (int r = 0; distId != 0 && r < TQ_BaoList.recordCount(); ++r)
+        if (TQ_BaoList.valueAt(r, f).toInt() == distId && TQ_BaoList.valueAt(r, n).toInt() != qty) {
+            TQ_BaoList.setCurrentRow(r);
+            TQ_BaoList.setValue(n, qty);
+            TQ_BaoList.post();
         }
 }
 

@@ -485,6 +485,123 @@ TEST_F(DistributionTest, ALineOfAnotherTitleAllottedAfterYesIsServed) {
     EXPECT_EQ(yOutstanding("Y5"), 0);
 }
 
+// One allotment of a receiver row lowers its purchase-order line once, by the count allotted, whichever
+// way the clerk gets there: &D选择报订 before or after &S选-> or Enter on the last receiver, chosen twice,
+// the count changed between, the allotted line's 数量 typed anew, the allotment taken back and made
+// again, or the row allotted again after its count changed. The question about another title is asked
+// once for the row while its reduction or allotment stands; taken back, it is asked anew. A reduction
+// chosen for one row is no other row's. Generated, the purchase-order line holds what it held less what
+// was allotted; the branch store's line of the same number, written first, keeps its 10.
+TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAndAsksOnce) {
+    addOtherBook(); // 乙学校's Y3 of 红岩 (2 copies), its purchase-order line X2 (10)
+    using Step = std::function<void(TFM_DisbtBook&)>;
+    const Step choose = [](TFM_DisbtBook& d) { d.Btn_SelBao->click(); };
+    const Step allot = [](TFM_DisbtBook& d) { d.Btn_Recive->click(); };
+    const Step enter = [](TFM_DisbtBook& d) {
+        ASSERT_NO_FATAL_FAILURE(focusLastReceiversCount(d));
+        test::PressKey(Qt::Key_Return);
+    };
+    const auto recount = [](const char* name, int qty, int number) -> Step { // and the number to distribute
+        return [name, qty, number](TFM_DisbtBook& d) {
+            setQty(d, QString::fromUtf8(name), qty);
+            d.Et_Number->setText(QString::number(number));
+        };
+    };
+    const auto onRow = [](const char* name) -> Step {
+        return [name](TFM_DisbtBook& d) {
+            ASSERT_TRUE(d.TQ_Lib.locate("client_name", QString::fromUtf8(name)));
+        };
+    };
+    const Step takeBack = [](TFM_DisbtBook& d) { d.Button1->click(); }; // <-&A撤
+    const Step allottedOne = [](TFM_DisbtBook& d) {                     // 1 typed into the line's 数量
+        test::ShowActive(&d);
+        ASSERT_TRUE(test::HasKeyboardSoon(&d));
+        auto* lines = qobject_cast<db::DatasetModel*>(d.DBGrid2->model());
+        ASSERT_NE(lines, nullptr);
+        d.DBGrid2->setFocus();
+        d.DBGrid2->setCurrentIndex(lines->index(0, lines->columnOfField("book_num")));
+        test::TypeAndEnter("1");
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        bool otherTitle; // 红岩's Y3 listed by its ISBN, else 红楼梦's Y1 and Y2
+        QList<Step> steps;
+        int asked; // 收订单 Y3 第 1 条是《红岩》… asked
+        QStringList reductions;
+        int x1, x2;    // the purchase-order lines after generating
+        int again = 0; // 已分发了此种书目,继续分发吗？ asked, answered Yes
+    } cases[] = {
+        {"&D选择报订, &S选->", true, {choose, allot}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订, Enter", true, {choose, enter}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订 twice, &S选->", true, {choose, choose, allot}, 1, {"X2:2"}, 10, 8},
+        {"&S选->, &D选择报订", true, {allot, choose}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订, count 1, &S选->", true, {choose, recount("乙学校", 1, 1), allot}, 1, {"X2:1"}, 10, 9},
+        {"&S选->, 数量 1", true, {allot, allottedOne}, 1, {"X2:1"}, 10, 9},
+        {"&S选->, <-&A撤, &D选择报订, &S选->", true, {allot, takeBack, choose, allot}, 2, {"X2:2"}, 10, 8},
+        {"&S选->, count 1, &S选-> again",
+         true,
+         {allot, recount("乙学校", 1, 1), allot},
+         1,
+         {"X2:1", "X2:2"},
+         10,
+         7,
+         1},
+        {"乙学校 &D选择报订, &S选->", false, {onRow("乙学校"), choose, allot}, 0, {"X1:2", "X1:3"}, 5, 10},
+        {"乙学校 &D选择报订, count 1, Enter",
+         false,
+         {onRow("乙学校"), choose, recount("乙学校", 1, 4), enter},
+         0,
+         {"X1:1", "X1:3"},
+         6,
+         10},
+    };
+    const QString question = QStringLiteral("收订单 Y3 第 1 条是《红岩》，把《红楼梦》分给它吗？");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execSql("update wq_loadmemo set book_num=10 where store_no=:s", {{"s", store_}});
+        db().execSql("update wq_sellmemo set book_num=case order_no when 'Y1' then 3 else 2 end where "
+                     "store_no=:s and ctype='Y'",
+                     {{"s", store_}});
+        db().execSql("update wq_sell set sts='0' where store_no=:s and ctype='Y'", {{"s", store_}});
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f, c.otherTitle ? 2 : 5);
+        ASSERT_TRUE(d);
+        chooseType(*d, "收订客户");
+        if (c.otherTitle) {
+            d->Et_QryIsbn->setText("9787000000002");
+            d->Btn_QueryClick();
+            ASSERT_EQ(receiverOrders(*d), QStringList{"Y3"});
+        }
+        prompts->clear();
+        prompts->dropAnswers(); // a case that allotted nothing was asked nothing about printing
+        // One Yes to spare: a question asked once more must not be what keeps a second reduction out.
+        for (int i = 0; i <= c.asked + c.again; ++i)
+            prompts->answer(ui::Answer::Yes);
+        for (const Step& step : c.steps)
+            ASSERT_NO_FATAL_FAILURE(step(*d));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->TQ_BookSInfo.isEmpty(); }));
+        EXPECT_EQ(prompts->texts().count(question), c.asked) << prompts->texts().join(u'|').toStdString();
+        EXPECT_EQ(prompts->texts().count("已分发了此种书目,继续分发吗？"), c.again);
+        QStringList reductions;
+        for (int r = 0; r < d->TQ_BaoList.recordCount(); ++r)
+            reductions
+                << d->TQ_BaoList.valueAt(r, d->TQ_BaoList.fieldIndex("order_no")).toString().trimmed() +
+                       u':' + d->TQ_BaoList.valueAt(r, d->TQ_BaoList.fieldIndex("book_num")).toString();
+        reductions.sort();
+        EXPECT_EQ(reductions, c.reductions) << reductions.join(u' ').toStdString();
+        prompts->dropAnswers();
+        prompts->answer(ui::Answer::Yes); // 确认修改收报订/生成分发单据吗？
+        prompts->answer(ui::Answer::No);  // 打印分发列表吗？
+        d->Btn_SaveClick();
+        EXPECT_TRUE(gone(d)) << prompts->texts().join(u'|').toStdString();
+        EXPECT_EQ(xOutstanding(), c.x1);
+        EXPECT_EQ(value("select book_num from wq_loadmemo where store_no=:s and order_no='X2'").toInt(),
+                  c.x2);
+        EXPECT_EQ(count("select book_num from wq_loadmemo where store_no='B1' and order_no='X1'"), 10);
+    }
+}
+
 // The window's title stored under another form of its ISBN (ISBN-10, hyphenated) is the title a
 // scanner's EAN-13 finds: scanned into the receiver grid it is no stray code, and the query lists the
 // title's own customer orders, whose lines carry the code as the card holds it.
@@ -516,6 +633,54 @@ TEST_F(DistributionTest, TheWindowsTitleStoredAsAnotherFormOfItsIsbnIsKnownByIts
         EXPECT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2"}));
         EXPECT_TRUE(d->IsBookCode("9787536600010"));
         EXPECT_FALSE(d->IsBookCode("9787000000002")) << "another title's code";
+        leave(f, d);
+    }
+}
+
+// With book ids shared by all stores (MULTIBOOKIDTYPE other than "0") a card of the window's title
+// filed under another store is the title, as the purchase window's scan finds it: its code scanned
+// into the receivers lists the title's customer orders. With ids per store that card is another
+// store's book of the same number, and its code runs no query. Another store's card of another id
+// is never the title.
+TEST_F(DistributionTest, ACardOfTheTitleFiledUnderAnotherStoreIsTheTitleWhenIdsAreShared) {
+    // The other store's cards, written before: 101 under another code, and a book of its own.
+    for (const auto& [id, isbn] : {std::pair{101, "9787500000017"}, std::pair{105, "9787500000024"}})
+        db().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
+            "in_discount,busi_class,self_class,pack,cover) values('B1',:id,:isbn,'','红楼梦','','人民',50,30,"
+            "1,0.6,'图书','',10,0)",
+            {{"id", id}, {"isbn", isbn}});
+    const QString refusal = QStringLiteral("扫描的书号 %1 不是正在分发的《红楼梦》，没有检索。");
+    const struct {
+        const char* idType;
+        const char* code;
+        bool title;
+    } cases[] = {
+        {"0", "9787500000017", false}, {"0", "9787500000024", false}, {"1", "9787500000017", true},
+        {"1", "9787500000024", false}, {"1", "9787000000001", true}, // its own card still
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("MULTIBOOKIDTYPE ") + c.idType + " " + c.code);
+        core::G().MULTIBOOKIDTYPE = QLatin1String(c.idType);
+        TBookInForm f(QStringLiteral("I"));
+        QPointer<TFM_DisbtBook> d = openDistribution(f);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->i_BookID, 101);
+        chooseType(*d, "收订客户");
+        ASSERT_NO_FATAL_FAILURE(focusLastReceiversCount(*d));
+        prompts->clear();
+        test::TypeAndEnter(c.code);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d->IsBookCode(QLatin1String(c.code)), c.title);
+        if (c.title) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d->Et_QryIsbn->text() == u"9787000000001"; }))
+                << d->Et_QryIsbn->text().toStdString();
+            EXPECT_EQ(prompts->texts(), QStringList());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return prompts->sawText(refusal.arg(QLatin1String(c.code))); }))
+                << prompts->texts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(receiverOrders(*d), (QStringList{"Y1", "Y2"}));
         leave(f, d);
     }
 }

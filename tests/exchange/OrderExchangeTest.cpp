@@ -1143,8 +1143,9 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
 // nothing of the order is booked while it waits; a copy changed there since stays as it is. Where
 // the destination holds no title of 8 any more (going up the head never does; coming down, the
 // head's deletion came here first and took the title with its stock) nothing of 8 is moved back,
-// no stock row of it is made, and the quantity left is named. Once the head holds the title the
-// order comes whole. Another store's order of that number, written first, stays as it is.
+// no stock row of it is made, and the quantity left is named: another store's title of 8 there does
+// not count. Once the head holds the title the order comes whole. Another store's order of that
+// number, written first, stays as it is.
 TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopiedOrNot) {
     struct Mode {
         const char* name;
@@ -1202,8 +1203,12 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
             peer_->db().execSql("delete from wq_bookinfo where id=8");
             db::Connection& source = m.download ? peer_->db() : WQdb();
             db::Connection& desc = m.download ? WQdb() : peer_->db();
-            // This store's copies of the head's titles of the order.
-            WQdb().execSql("delete from wq_bookinfo where store_no=:s", {{"s", kOwn}});
+            // Another store's title of 8 at both sites first, then this store's copies of the head's
+            // titles of the order.
+            WQdb().execSql("delete from wq_bookinfo where store_no in (:s,'00002')", {{"s", kOwn}});
+            for (db::Connection* site : {&WQdb(), &peer_->db()})
+                site->execSql(
+                    "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',8,'9787998','二店书8')");
             for (int id : {1, 8})
                 if (id == 1 || (m.download && f.titleThere))
                     WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",

@@ -66,15 +66,16 @@ QString MissingSiteSetting(const SiteSettings& site, bool secondSite) {
     const QString kind = site.kind.trimmed();
     // The main site is set on the exchange page of the settings window; the second site's keys
     // have no window and are named as stored.
-    const auto missing = [&](const QString& what, const QString& key, const QString& field) {
+    const auto missing = [&](const QString& what, const QString& key, const QString& field,
+                             const QString& act = QStringLiteral("填写")) {
         return siteName(secondSite) + what + QStringLiteral("未设置") +
-               (secondSite
-                    ? QStringLiteral("（") + key + QStringLiteral("）")
-                    : QStringLiteral("：请在系统设置的“拔号传送”页填写“") + field + QStringLiteral("”"));
+               (secondSite ? QStringLiteral("（") + key + QStringLiteral("）")
+                           : QStringLiteral("：请在系统设置的“拔号传送”页") + act + QStringLiteral("“") +
+                                 field + QStringLiteral("”"));
     };
     if (kind.isEmpty())
         return missing(QStringLiteral("的数据库类型"), QStringLiteral("DB2_DATABASETYPE"),
-                       QStringLiteral("数据库类型"));
+                       QStringLiteral("数据库类型"), QStringLiteral("选择"));
     // The second site is a Firebird or else an SQL Server; the main site only of the kinds with a
     // connection of their own.
     if (!secondSite && kind != u"Intrbase" && kind != u"Mssql" && kind != u"Mysql")

@@ -272,7 +272,7 @@ TEST_F(Fm_NetTransTest, AHeadSiteNotSetUpOrNotReachedIsNamedInTheMemo) {
         {"a fresh installation: no kind",
          {{"DATABASETYPE", ""}, {"INTERBASEPATH", ""}},
          "10.1.1.1",
-         "总店服务器的数据库类型未设置：请在系统设置的“拔号传送”页填写“数据库类型”",
+         "总店服务器的数据库类型未设置：请在系统设置的“拔号传送”页选择“数据库类型”",
          "",
          false},
         {"a kind that has no connection",

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTextStream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -543,32 +544,42 @@ TEST_P(OriginClickTest, ATakenBackOrderBooksNoStockOfANumberWithoutATitle) {
     struct Way {
         const char* name;
         const char* transMode;
-        bool atHead;          // whose flag the click dies before: the head's (coming down)
-        test::StopPoint stop; // that flag
-        int deleted;          // the title the head deletes then
-        const char* unmoved;  // named by the click that takes the copy back
+        std::function<void()> order; // written before the click that dies
+        bool atHead;                 // whose flag the click dies before: the head's (coming down)
+        test::StopPoint stop;        // that flag
+        int deleted;                 // the title the head deletes then
+        const char* unmoved;         // named by the click that takes the copy back
     };
     const Way ways[] = {
         {"the head's sale",
          "0",
+         [&] {
+             order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{1250, 2}, {1251, 3}});
+         },
          true,
          {"wq_sell", "update", "new.order_no='S1' and new.trans_flag<>'0'"},
          1251,
          "注意: 单号S1已下取的明细撤回时，书目编号1251本店已没有此书目，数量3未冲回库存"},
         {"the branch's return",
          "0",
+         [&] {
+             order(WQdb(), own_, "wq_loading", "B1", "B", kHeadAsSupplier, {{1252, 1}, {1253, 2}});
+         },
          false,
          {"wq_loading", "update", "new.order_no='B1' and new.trans_flag='1'"},
          1253,
          "注意: 单号B1已上传的明细撤回时，书目编号1253对方已没有此书目，数量2未冲回库存"},
         {"TRANSMODE 3: the head's distribution",
          "3",
+         [&] {
+             order(head(), own_, "wq_sell", "D1", "D", kBranchAtHead, {{1254, 1}, {1255, 2}});
+         },
          true,
          {"wq_sell", "update", "new.order_no='D1' and new.trans_flag<>'0'"},
          1255,
          "注意: 单号D1已下取的明细撤回时，书目编号1255本店已没有此书目，数量2未冲回库存"},
     };
-    // Stock rows of a number neither its store nor a third store holds a title of, at a site.
+    // A store's stock rows at a site of numbers that store holds no title of there.
     const auto titleless = [&](db::Connection& c, const QString& store) {
         return text(
             c,
@@ -598,12 +609,7 @@ TEST_P(OriginClickTest, ATakenBackOrderBooksNoStockOfANumberWithoutATitle) {
         for (const Way& w : ways) {
             SCOPED_TRACE(w.name);
             core::SetConfigValue("TRANSMODE", w.transMode);
-            if (std::string(w.name) == "the head's sale")
-                order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{1250, 2}, {1251, 3}});
-            else if (std::string(w.name) == "the branch's return")
-                order(WQdb(), own_, "wq_loading", "B1", "B", kHeadAsSupplier, {{1252, 1}, {1253, 2}});
-            else
-                order(head(), own_, "wq_sell", "D1", "D", kBranchAtHead, {{1254, 1}, {1255, 2}});
+            w.order();
             clickAsProcess(w.stop, w.atHead);
             db::Connection& copySite = w.atHead ? WQdb() : head();
             ASSERT_NE(orders(copySite, w.atHead ? own_ : kHead), "") << "the stopped click copied nothing";

@@ -284,13 +284,29 @@ void TFm_NetTrans::ConnectDesc() {
     Database_Desc.open();
 }
 
-void TFm_NetTrans::RunPass(const QStringList& params) {
+void TFm_NetTrans::RunPass(const SiteSettings& site, bool secondSite) {
+    // Without its settings, or out of reach, the site is named with what to do about it: the
+    // driver's own words would name neither.
+    const auto reached = [&] {
+        if (const QString missing = MissingSiteSetting(site, secondSite); !missing.isEmpty()) {
+            WriteReport(missing);
+            return false;
+        }
+        try {
+            ConnectDesc();
+        } catch (const std::exception& e) {
+            WriteReport(UnreachedSite(site, secondSite, QString::fromStdString(e.what())));
+            return false;
+        }
+        return true;
+    };
     try {
         Database_Desc.close();
-        Database_Desc.params() = params;
-        ConnectDesc();
-        WriteReport(QStringLiteral("已连接到后台服务器... "));
-        RunTransfer();
+        Database_Desc.params() = DescConnectionParams(site, secondSite);
+        if (reached()) {
+            WriteReport(QStringLiteral("已连接到后台服务器... "));
+            RunTransfer();
+        }
     } catch (const std::exception& e) {
         WriteReport(QString::fromStdString(e.what()));
     }
@@ -318,7 +334,7 @@ void TFm_NetTrans::Btn_TransClick() {
         MyDataBaseType = second.kind;
         MyInterbasePath = second.interbasePath;
         Is_Db2LibSel = QStringLiteral("1");
-        RunPass(DescConnectionParams(second, true));
+        RunPass(second, true);
         Database_Desc.close();
         // The main pass is the main pass, whether the second site's went through or not.
         Is_Db2LibSel = QStringLiteral("2");
@@ -329,7 +345,7 @@ void TFm_NetTrans::Btn_TransClick() {
     MyDataBaseType = main.kind;
     MyInterbasePath = main.interbasePath;
     Is_CenterNo = cfg("CENTERNO", "");
-    RunPass(DescConnectionParams(main, false));
+    RunPass(main, false);
 }
 
 void TFm_NetTrans::RunTransfer() {

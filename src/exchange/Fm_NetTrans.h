@@ -3,6 +3,7 @@
 #include "core/Rights.h"
 #include "db/Connection.h"
 #include "exchange/BookExchange.h"
+#include "exchange/NetTransParams.h"
 #include "exchange/OrderExchange.h"
 #include "exchange/TransContext.h"
 
@@ -120,7 +121,7 @@ private:
     void FormCreate();
     void SwitchToDownload();
     void SwitchToUpload();
-    void RunPass(const QStringList& params);
+    void RunPass(const SiteSettings& site, bool secondSite);
     void RunTwoSites();
     void RunCollecting();
     void RunThirdPlatform();

@@ -56,4 +56,44 @@ QStringList DescConnectionParams(const SiteSettings& site, bool secondSite) {
     return lines;
 }
 
+namespace {
+QString siteName(bool secondSite) {
+    return secondSite ? QStringLiteral("第二站点服务器") : QStringLiteral("总店服务器");
+}
+} // namespace
+
+QString MissingSiteSetting(const SiteSettings& site, bool secondSite) {
+    const QString kind = site.kind.trimmed();
+    // The main site is set on the exchange page of the settings window; the second site's keys
+    // have no window and are named as stored.
+    const auto missing = [&](const QString& what, const QString& key, const QString& field,
+                             const QString& act = QStringLiteral("填写")) {
+        return siteName(secondSite) + what + QStringLiteral("未设置") +
+               (secondSite ? QStringLiteral("（") + key + QStringLiteral("）")
+                           : QStringLiteral("：请在系统设置的“拔号传送”页") + act + QStringLiteral("“") +
+                                 field + QStringLiteral("”"));
+    };
+    if (kind.isEmpty())
+        return missing(QStringLiteral("的数据库类型"), QStringLiteral("DB2_DATABASETYPE"),
+                       QStringLiteral("数据库类型"), QStringLiteral("选择"));
+    // The second site is a Firebird or else an SQL Server; the main site only of the kinds with a
+    // connection of their own.
+    if (!secondSite && kind != u"Intrbase" && kind != u"Mssql" && kind != u"Mysql")
+        return siteName(false) + QStringLiteral("的数据库类型“") + kind +
+               QStringLiteral("”无法连接：请在系统设置的“拔号传送”页选择Intrbase、Mssql或Mysql");
+    if (site.address.trimmed().isEmpty())
+        return missing(QStringLiteral("的地址"), QStringLiteral("DB2_SERVERIP"), QStringLiteral("服务器IP"));
+    if (kind == u"Intrbase" && site.interbasePath.trimmed().isEmpty())
+        return missing(QStringLiteral("的数据库文件"), QStringLiteral("DB2_INTERBASEPATH"),
+                       QStringLiteral("安装路径"));
+    return {};
+}
+
+QString UnreachedSite(const SiteSettings& site, bool secondSite, const QString& engineMessage) {
+    QString where = site.address.trimmed();
+    if (site.kind.trimmed() == u"Intrbase")
+        where += QStringLiteral("（") + site.interbasePath.trimmed() + QStringLiteral("）");
+    return QStringLiteral("连接") + siteName(secondSite) + where + QStringLiteral("失败：") + engineMessage;
+}
+
 } // namespace exchange

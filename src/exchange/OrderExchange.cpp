@@ -198,7 +198,10 @@ private:
     bool editMarked(const QString& ctype, const QString& orderNo);
     Move stockMove(const QString& newKind, int writtenLib) const;
     void applyMove(const Move& m, int bookId, int qty, bool reverse) const;
-    void undoPartial(const QString& descStore, const QString& orderNo);
+    // The numbers of an order's lines whose stock a take-back left as it was, with the quantity.
+    using Unmoved = std::map<int, int>;
+    Unmoved undoPartial(const QString& descStore, const QString& orderNo, bool held);
+    void reportUnmoved(const QString& orderNo, const Unmoved& unmoved) const;
     std::vector<QVariantMap> readLines(const QString& store, const QString& orderNo);
     // A sold line without a book stays behind on the upload.
     bool skippedLine(const QVariantMap& line) const {
@@ -463,8 +466,13 @@ void OrderCopy::applyMove(const Move& m, int bookId, int qty, bool reverse) cons
 }
 
 // An order found at the destination with fewer lines than the copy writes: what the copy moved
-// is moved back, its lines and head go, and it is copied again in the same transaction.
-void OrderCopy::undoPartial(const QString& descStore, const QString& orderNo) {
+// is moved back, its lines and head go, and it is copied again in the same transaction. A held
+// order is only taken back, and there a number that holds no title at the destination any more
+// takes nothing back: the head deleted the title, and where its deletion reached the site first the
+// title went with its stock, so a figure booked now would be the stock of no title. Those numbers
+// are given back, to be named. An order copied again books its lines anew, titled or not: all of
+// what went before is moved back, or the stock would count the lines twice.
+OrderCopy::Unmoved OrderCopy::undoPartial(const QString& descStore, const QString& orderNo, bool held) {
     const QVariantMap key{{"s", descStore}, {"o", orderNo}};
     db::Query lines = desc_.exec(QStringLiteral("select book_id,book_num,lib_no from ") + descLines_ +
                                      QStringLiteral(" where store_no=:s and order_no=:o"),
@@ -479,14 +487,52 @@ void OrderCopy::undoPartial(const QString& descStore, const QString& orderNo) {
     const QString headKind = trimmed(desc_.scalar(QStringLiteral("select ctype from ") + descHead_ +
                                                       QStringLiteral(" where store_no=:s and order_no=:o"),
                                                   key));
-    for (const Line& l : found)
-        applyMove(stockMove(headKind, l.lib), l.book, l.qty, true);
+    // The numbers that hold a title there, under the store the stock there is booked for.
+    QSet<int> titled;
+    if (held) {
+        std::vector<int> ids;
+        for (const Line& l : found)
+            if (std::find(ids.begin(), ids.end(), l.book) == ids.end())
+                ids.push_back(l.book);
+        ForEachIdChunk(ids, [&](const std::vector<int>& chunk) {
+            QVariantMap params{{"s", download_ ? ctx_.ownStore : o_.centreNo}};
+            db::Query q =
+                desc_.exec(QStringLiteral("select id from wq_bookinfo where store_no=:s and id in (") +
+                               IdParams(chunk, params) + u')',
+                           params);
+            while (q.next())
+                titled.insert(q.value(0).toInt());
+        });
+    }
+    Unmoved unmoved;
+    for (const Line& l : found) {
+        const Move m = stockMove(headKind, l.lib);
+        if (m.op.isEmpty())
+            continue;
+        if (!held || titled.contains(l.book))
+            applyMove(m, l.book, l.qty, true);
+        else
+            unmoved[l.book] += l.qty;
+    }
     desc_.execSql(QStringLiteral("delete from ") + descLines_ +
                       QStringLiteral(" where store_no=:s and order_no=:o"),
                   key);
     desc_.execSql(QStringLiteral("delete from ") + descHead_ +
                       QStringLiteral(" where store_no=:s and order_no=:o"),
                   key);
+    return unmoved;
+}
+
+void OrderCopy::reportUnmoved(const QString& orderNo, const Unmoved& unmoved) const {
+    if (!ctx_.report)
+        return;
+    const QString taken = download_ ? QStringLiteral("已下取的明细撤回时，书目编号")
+                                    : QStringLiteral("已上传的明细撤回时，书目编号");
+    const QString site =
+        download_ ? QStringLiteral("本店已没有此书目，数量") : QStringLiteral("对方已没有此书目，数量");
+    for (const auto& [id, qty] : unmoved)
+        ctx_.report(QStringLiteral("注意: 单号") + orderNo + taken + QString::number(id) + site +
+                    QString::number(qty) + QStringLiteral("未冲回库存"));
 }
 
 // How the lines of an order found at the destination stand to the lines this copy writes. Each
@@ -780,17 +826,19 @@ void OrderCopy::run() {
             // title that is not the head's, so it is moved back and the order goes, and comes whole
             // once the hold lifts. One changed there since is left as it is.
             if (foundThere && !firstPass_ && compareThere(descKey, lines) != Found::Other) {
+                Unmoved unmoved;
                 try {
                     db::RunInRetriedTransaction(desc_, [&] {
                         if (download_)
                             recordOrigins(decided);
-                        undoPartial(descStore, newNo);
+                        unmoved = undoPartial(descStore, newNo, true);
                     });
                 } catch (const std::exception& e) {
                     fail(srcNo, e);
                 }
                 if (!download_)
                     recordAlone(decided);
+                reportUnmoved(srcNo, unmoved);
             } else {
                 recordAlone(decided);
             }
@@ -850,7 +898,7 @@ void OrderCopy::run() {
                 if (download_)
                     recordOrigins(decided);
                 if (undo)
-                    undoPartial(descStore, newNo);
+                    undoPartial(descStore, newNo, false);
                 desc_.execSql(headInsert, head);
                 if (o_.addMemberMoneys == u"1" && kind_ == 0 && !download_ && srcKind == u"S" &&
                     !trimmed(head.value("client_ono")).isEmpty() && head.value("client_id").toInt() == 1)

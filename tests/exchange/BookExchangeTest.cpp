@@ -537,24 +537,28 @@ TEST_F(BookExchangeTest, TheCheckedStartPassesTheHeadsTitlesHereWhateverAnotherS
 
 // With 传送校验 and none of this store's titles in the range to come, the one stock row of this
 // store's numbers in that range at the head is taken away there. Another store's title here and
-// stock row at the head in the range, written first, change nothing of it and stay.
+// stock row at the head in the range, written first, change nothing of it and stay. The range ends
+// at the head's own highest title: another store's higher title at the head (written first) does
+// not draw this store's stock row of a number above it into the range.
 TEST_F(BookExchangeTest, TheCheckWithNoTitleHereInTheRangeTakesTheLoneStockRowThereAway) {
+    addTitle(peer_->db(), QStringLiteral("00005"), 7, QStringLiteral("三店书7"), 10, "1");
     addTitle(WQdb(), QStringLiteral("00005"), 2, QStringLiteral("三店书"), 10, "1");
     for (const QString& store : {QStringLiteral("00005"), kOwn})
         peer_->db().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,2,1,0,'0')",
                             {{"s", store}});
+    peer_->db().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts) values(:s,7,1,4,'0')",
+                        {{"s", kOwn}});
     for (int id = 1; id <= 2; ++id)
         addTitle(peer_->db(), kCentre, id, QStringLiteral("总店书%1").arg(id), 10, "1");
     setMark(WQdb(), "BOOKINFO" + kCentre, 0);
     options_.checkTrans = true;
     exchange::TransBookInfo(download(), options_, kCentre, "1");
     EXPECT_EQ(report_, QStringList{"书目信息表下传新增记录： 2 条"});
-    EXPECT_EQ(
-        value(peer_->db(),
-              "select list(trim(store_no)||'/'||book_id) from wq_libup where store_no in ('00001','00005')")
-            .toString()
-            .toStdString(),
-        "00005/2");
+    EXPECT_EQ(value(peer_->db(), "select list(trim(store_no)||'/'||book_id) from (select store_no,book_id "
+                                 "from wq_libup where store_no in ('00001','00005') order by 1,2)")
+                  .toString()
+                  .toStdString(),
+              "00001/7,00005/2");
     EXPECT_EQ(value(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'")
                   .toString()
                   .toStdString(),

@@ -150,7 +150,11 @@ TEST_F(Fm_NetTransTest, EachModeRunsItsStepsInOrder) {
           "TransClient(00007,0)", "TransClient(00007,2)", "TransOrder(00007,0)", "TransOrder(00007,1)",
           "TransStock(00007,0)", "TransStock(00007,2)", "TransPay(00007)"}},
         {"two sites: pass 1 then the main pass",
-         {{"DB2_TRANS", "1"}, {"DB2_DATABASETYPE", "Intrbase"}, {"CENTERNO", "00002"}},
+         {{"DB2_TRANS", "1"},
+          {"DB2_DATABASETYPE", "Intrbase"},
+          {"DB2_SERVERIP", "10.2.2.2"},
+          {"DB2_INTERBASEPATH", "/srv/second.fdb"},
+          {"CENTERNO", "00002"}},
          {"TransOrder(OWN,2)", "TransBookInfo(00002,1)", "TransOrder(00002,3)", "TransClient(OWN,0)",
           "TransClient(OWN,2)", "TransOrder(OWN,0)", "TransOrder(OWN,1)", "TransStock(OWN,0)",
           "TransStock(OWN,2)", "TransPay(OWN)"}},
@@ -251,15 +255,89 @@ TEST_F(Fm_NetTransTest, StockReachesTheOtherSiteThroughTheWindow) {
     EXPECT_TRUE(reportLines().contains("库存表新增记录： 1 条"));
 }
 
-TEST_F(Fm_NetTransTest, AKindWithoutADriverFailsIntoTheMemo) {
-    core::SetConfigValue("DATABASETYPE", "Oracle");
-    RecordingNetTrans& w = open();
-    w.realConnect = true;
-    w.Btn_TransClick();
-    EXPECT_TRUE(w.connectLines.value(0).startsWith("User_Name="));
-    EXPECT_TRUE(w.Report->toPlainText().contains("未知的数据库驱动"));
-    EXPECT_TRUE(w.calls.isEmpty());
-    EXPECT_FALSE(w.Database_Desc.connected());
+// A site the settings do not name, or that cannot be reached, is named in the memo with what is
+// missing or with the engine's own words, and nothing of the run starts. The second site's failure
+// leaves the main pass to run. Nothing listens on port 1 of this machine: the engine is refused at
+// once.
+TEST_F(Fm_NetTransTest, AHeadSiteNotSetUpOrNotReachedIsNamedInTheMemo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> settings; // empty value: the key deleted
+        const char* address;                                       // the window's box
+        const char* line;                                          // the memo's line, its start
+        const char* engine; // a part of the engine's message after it, or empty
+        bool mainPass;      // the main pass ran (on the test's head) after the second site's
+    };
+    const Case cases[] = {
+        {"a fresh installation: no kind",
+         {{"DATABASETYPE", ""}, {"INTERBASEPATH", ""}},
+         "10.1.1.1",
+         "总店服务器的数据库类型未设置：请在系统设置的“拔号传送”页选择“数据库类型”",
+         "",
+         false},
+        {"a kind that has no connection",
+         {{"DATABASETYPE", "Oracle"}},
+         "10.1.1.1",
+         "总店服务器的数据库类型“Oracle”无法连接：请在系统设置的“拔号传送”页选择Intrbase、Mssql或Mysql",
+         "",
+         false},
+        {"a Firebird head without its file",
+         {{"INTERBASEPATH", ""}},
+         "10.1.1.1",
+         "总店服务器的数据库文件未设置：请在系统设置的“拔号传送”页填写“安装路径”",
+         "",
+         false},
+        {"a Firebird server not reached",
+         {},
+         "127.0.0.1/1",
+         "连接总店服务器127.0.0.1/1（/srv/head.fdb）失败：",
+         "Unable to complete network request",
+         false},
+        {"a second site without its kind or address, then the main pass",
+         {{"DB2_TRANS", "1"}, {"DB2_SERVERIP", "10.2.2.2"}},
+         "10.1.1.1",
+         "第二站点服务器的数据库类型未设置（DB2_DATABASETYPE）",
+         "",
+         true},
+        {"a second site without its address",
+         {{"DB2_TRANS", "1"}, {"DB2_DATABASETYPE", "Intrbase"}},
+         "10.1.1.1",
+         "第二站点服务器的地址未设置（DB2_SERVERIP）",
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key :
+             {"DATABASETYPE", "INTERBASEPATH", "DB2_TRANS", "DB2_DATABASETYPE", "DB2_SERVERIP"})
+            WQdb().execSql("delete from wq_configure where name=:n", {{"n", QString::fromLatin1(key)}});
+        core::SetConfigValue("DATABASETYPE", "Intrbase");
+        core::SetConfigValue("INTERBASEPATH", "/srv/head.fdb");
+        for (const auto& [key, value] : c.settings)
+            if (*value)
+                core::SetConfigValue(key, value);
+            else
+                WQdb().execSql("delete from wq_configure where name=:n", {{"n", QString::fromLatin1(key)}});
+        RecordingNetTrans& w = open();
+        w.realConnect = !c.mainPass;
+        w.Et_ServerIP->setText(QString::fromLatin1(c.address));
+        w.Btn_TransClick();
+        const QStringList lines = reportLines();
+        const QString line = QString::fromUtf8(c.line);
+        const QStringList named = lines.filter(line);
+        ASSERT_EQ(named.size(), 1) << w.Report->toPlainText().toStdString();
+        EXPECT_TRUE(named[0].startsWith(line)) << named[0].toStdString();
+        EXPECT_TRUE(named[0].mid(line.size()).contains(QString::fromLatin1(c.engine)))
+            << named[0].toStdString();
+        EXPECT_FALSE(w.Report->toPlainText().contains("未知的数据库驱动"));
+        // The kinds refused before connecting never reach the connection.
+        EXPECT_EQ(w.connectLines.size(), c.mainPass || *c.engine ? 1 : 0);
+        EXPECT_EQ(w.calls.isEmpty(), !c.mainPass) << w.calls.join(u',').toStdString();
+        EXPECT_EQ(lines.contains("数据传送完毕！"), c.mainPass);
+        if (!c.mainPass) {
+            EXPECT_FALSE(w.Database_Desc.connected());
+        }
+    }
 }
 
 TEST_F(Fm_NetTransTest, AddressButtonsByTheSetting) {
@@ -379,7 +457,10 @@ TEST_F(Fm_NetTransTest, DefaultsAreStoredFromTheTicks) {
     EXPECT_TRUE(clerk.cbx_Publish->isEnabled());
 }
 
+// The highest id is this store's: another store's higher title, written first, neither shows nor
+// refuses a counter above this store's own.
 TEST_F(Fm_NetTransTest, SettingsDialogRefusesABookCounterBelowTheHighestId) {
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values('00005',900,'三店书')");
     WQdb().execSql("insert into wq_bookinfo(store_no,id,name) values(:s,120,'甲')", {{"s", own_}});
     exchange::TFM_NetTransSet dialog;
     EXPECT_EQ(dialog.LbL_BookMaxID->text(), "120");

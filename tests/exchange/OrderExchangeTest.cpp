@@ -1140,9 +1140,12 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
 // every click, in every way orders come down (the head's orders for this store filed under this
 // store's number with TRANSMODE "3" too) and going up, whether or not a run that stopped ahead of
 // its flag copied it: what that copy booked, whole or a part, is moved back and the copy goes, so
-// nothing of the order is booked while it waits; a copy changed there since stays as it is. Once the
-// head holds the title the order comes whole. Another store's order of that number, written first,
-// stays as it is.
+// nothing of the order is booked while it waits; a copy changed there since stays as it is. Where
+// the destination holds no title of 8 any more (going up the head never does; coming down, the
+// head's deletion came here first and took the title with its stock) nothing of 8 is moved back,
+// no stock row of it is made, and the quantity left is named: another store's title of 8 there does
+// not count. Once the head holds the title the order comes whole. Another store's order of that
+// number, written first, stays as it is.
 TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopiedOrNot) {
     struct Mode {
         const char* name;
@@ -1177,18 +1180,22 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
         const char* name;
         std::vector<Line> lines; // the copy found at the destination, booked
         bool stays;
+        bool titleThere; // the destination holds its title of 8 (with its stock), if it can
     };
     const FoundThere founds[] = {
-        {"not there", {}, false},
-        {"there whole", {{1, 3, 0}, {8, 2, 0}}, false},
-        {"there in part", {{1, 3, 0}}, false},
-        {"changed there since", {{1, 5, 0}}, true},
+        {"not there", {}, false, true},
+        {"there whole", {{1, 3, 0}, {8, 2, 0}}, false, true},
+        {"there whole, 8 deleted there with its stock", {{1, 3, 0}, {8, 2, 0}}, false, false},
+        {"there in part", {{1, 3, 0}}, false, true},
+        {"changed there since", {{1, 5, 0}}, true, true},
     };
     headHoldsTheTitles();
     core::SetConfigValue("ORDERHEAD" + kOwn, "H");
     const OrderOptions base = options_;
     for (const Mode& m : modes) {
         for (const FoundThere& f : founds) {
+            if (!m.download && !f.titleThere)
+                continue; // the head holds no title of 8 in every row going up
             SCOPED_TRACE(std::string(m.name) + ", " + f.name);
             options_ = base;
             options_.transMode = QString::fromLatin1(m.transMode);
@@ -1196,6 +1203,20 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
             peer_->db().execSql("delete from wq_bookinfo where id=8");
             db::Connection& source = m.download ? peer_->db() : WQdb();
             db::Connection& desc = m.download ? WQdb() : peer_->db();
+            // Another store's title of 8 at both sites first, then this store's copies of the head's
+            // titles of the order.
+            WQdb().execSql("delete from wq_bookinfo where store_no in (:s,'00002')", {{"s", kOwn}});
+            for (db::Connection* site : {&WQdb(), &peer_->db()})
+                site->execSql(
+                    "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',8,'9787998','二店书8')");
+            for (int id : {1, 8})
+                if (id == 1 || (m.download && f.titleThere))
+                    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
+                                   {{"s", kOwn},
+                                    {"id", id},
+                                    {"i", QStringLiteral("978750%1").arg(id)},
+                                    {"n", QStringLiteral("红楼梦%1").arg(id)}});
+            const bool titleThere = m.download && f.titleThere;
             const QString head = m.salesDesc ? "wq_sell" : "wq_loading";
             const QString memo = m.salesDesc ? "wq_sellmemo" : "wq_loadmemo";
             const QString sourceHead = m.salesSource ? "wq_sell" : "wq_loading";
@@ -1209,8 +1230,10 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
                 addOrder(desc, m.salesDesc, m.descStore, "HN1", 1, m.newKind, lines, "1",
                          "2026-12-01 10:00:00", 2);
                 for (const Line& l : f.lines)
-                    desc.execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,:l,:q)",
-                                 {{"s", m.descStore}, {"b", l.book}, {"l", m.lib}, {"q", l.qty * m.sign}});
+                    if (l.book != 8 || titleThere)
+                        desc.execSql(
+                            "insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,:b,:l,:q)",
+                            {{"s", m.descStore}, {"b", l.book}, {"l", m.lib}, {"q", l.qty * m.sign}});
             }
             // A store's orders there, each with its lines in their order: "no/book x qty,...".
             const auto ordersOf = [&](const QString& store) {
@@ -1232,15 +1255,31 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
             const std::string others = ordersOf("00002");
             const std::string kept = ordersOf(m.descStore);
             const QString named = QString::fromLatin1(m.held) == u"down" ? down : up;
+            // What a take-back of the copy could not move back: 8, where it holds no title.
+            const bool unmoved = !titleThere && f.lines.size() == 2;
+            const QString notMovedBack =
+                QStringLiteral("注意: 单号N1已%1的明细撤回时，书目编号8%2已没有此书目，数量2未冲回库存")
+                    .arg(m.download ? QStringLiteral("下取") : QStringLiteral("上传"),
+                         m.download ? QStringLiteral("本店") : QStringLiteral("对方"));
+            const auto rowsOf8 = [&] {
+                return count(desc, "select count(*) from wq_libup where store_no=:s and book_id=8",
+                             {{"s", m.descStore}});
+            };
 
             for (int click = 1; click <= 2; ++click) {
                 SCOPED_TRACE(click);
                 report_.clear();
                 run(m.download, m.runStore, m.kind);
                 EXPECT_EQ(report_.count(named), 1) << report_.join('\n').toStdString();
+                EXPECT_EQ(report_.count(notMovedBack), unmoved && click == 1 ? 1 : 0)
+                    << report_.join('\n').toStdString();
+                EXPECT_EQ(report_.filter("未冲回").size(), report_.count(notMovedBack));
                 EXPECT_EQ(ordersOf(m.descStore), f.stays ? kept : "");
                 EXPECT_EQ(stock(desc, m.descStore, 1, m.lib), f.stays ? 5 * m.sign : 0);
                 EXPECT_EQ(stock(desc, m.descStore, 8, m.lib), 0);
+                if (!titleThere) {
+                    EXPECT_EQ(rowsOf8(), 0) << "a stock row of a number without a title";
+                }
                 EXPECT_EQ(text(source, "select trans_flag from " + sourceHead + " where store_no=:s",
                                {{"s", m.sourceStore}}),
                           "0");
@@ -1250,6 +1289,11 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
             peer_->db().execSql(
                 "insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,'9787508','红楼梦8')",
                 {{"s", kCentre}});
+            // Its title comes down ahead of the order.
+            if (m.download && !titleThere)
+                WQdb().execSql(
+                    "insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,'9787508','红楼梦8')",
+                    {{"s", kOwn}});
             report_.clear();
             run(m.download, m.runStore, m.kind);
             EXPECT_FALSE(report_.join('\n').contains("没有此书目")) << report_.join('\n').toStdString();

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTextStream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -125,12 +126,14 @@ protected:
     QString click(bool check = false) { return Click(head_->params(), check); }
 
     // A click as a process of its own with both database files closed here; with a stop point on
-    // the branch's database it is killed there (SIGKILL). Whole: its report; killed: nothing.
-    QString clickAsProcess(const std::optional<test::StopPoint>& stop) {
+    // the branch's database (the head's, atHead) it is killed there (SIGKILL). Whole: its report;
+    // killed: nothing.
+    QString clickAsProcess(const std::optional<test::StopPoint>& stop, bool atHead = false) {
+        test::ClearStopPoint(WQdb());
+        if (atHead)
+            test::ClearStopPoint(head());
         if (stop)
-            test::SetStopPoint(WQdb(), *stop);
-        else
-            test::ClearStopPoint(WQdb());
+            test::SetStopPoint(atHead ? head() : WQdb(), *stop);
         head().close();
         WQdb().close();
         core::CloseCounterConnection();
@@ -144,7 +147,8 @@ protected:
                                   workerEnvironment());
             };
             if (stop) {
-                EXPECT_EQ(test::KillAtStopPoint(worker, start, branchPath_, workerEnvironment()),
+                EXPECT_EQ(test::KillAtStopPoint(worker, start, atHead ? head_->path() : branchPath_,
+                                                workerEnvironment()),
                           test::StopOutcome::Killed)
                     << "stop on " << stop->table.toStdString() << " " << stop->when.toStdString();
             } else {
@@ -525,6 +529,120 @@ TEST_P(OriginClickTest, AHeadOrderOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed)
             "0");
         for (db::Connection* site : {&WQdb(), &head()})
             EXPECT_EQ(thirdStore(*site), others);
+    }
+}
+
+// A click dies after an order went over but before its own site flagged it; the head then deletes a
+// title of the order; the next click holds the order and takes back what the copy booked. Coming
+// down (the head's sale S1, and with TRANSMODE "3" its distribution D1 filed under the branch's
+// number) the head's deletion took the branch's copy of the title with its stock first; going up
+// (the branch's return B1) the head's title went with its stock. No stock of the deleted number is
+// booked at either site: the quantity not taken back is named, the rest goes back. Without records
+// (as after an upgrade) the branch keeps the title, the deletion named, and all of the copy goes
+// back there.
+TEST_P(OriginClickTest, ATakenBackOrderBooksNoStockOfANumberWithoutATitle) {
+    struct Way {
+        const char* name;
+        const char* transMode;
+        std::function<void()> order; // written before the click that dies
+        bool atHead;                 // whose flag the click dies before: the head's (coming down)
+        test::StopPoint stop;        // that flag
+        int deleted;                 // the title the head deletes then
+        const char* unmoved;         // named by the click that takes the copy back
+    };
+    const Way ways[] = {
+        {"the head's sale",
+         "0",
+         [&] {
+             order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{1250, 2}, {1251, 3}});
+         },
+         true,
+         {"wq_sell", "update", "new.order_no='S1' and new.trans_flag<>'0'"},
+         1251,
+         "注意: 单号S1已下取的明细撤回时，书目编号1251本店已没有此书目，数量3未冲回库存"},
+        {"the branch's return",
+         "0",
+         [&] {
+             order(WQdb(), own_, "wq_loading", "B1", "B", kHeadAsSupplier, {{1252, 1}, {1253, 2}});
+         },
+         false,
+         {"wq_loading", "update", "new.order_no='B1' and new.trans_flag='1'"},
+         1253,
+         "注意: 单号B1已上传的明细撤回时，书目编号1253对方已没有此书目，数量2未冲回库存"},
+        {"TRANSMODE 3: the head's distribution",
+         "3",
+         [&] {
+             order(head(), own_, "wq_sell", "D1", "D", kBranchAtHead, {{1254, 1}, {1255, 2}});
+         },
+         true,
+         {"wq_sell", "update", "new.order_no='D1' and new.trans_flag<>'0'"},
+         1255,
+         "注意: 单号D1已下取的明细撤回时，书目编号1255本店已没有此书目，数量2未冲回库存"},
+    };
+    // A store's stock rows at a site of numbers that store holds no title of there.
+    const auto titleless = [&](db::Connection& c, const QString& store) {
+        return text(
+            c,
+            "select count(*) from wq_libup l where l.store_no=:s and l.book_id between 1250 and 1255 "
+            "and not exists (select 1 from wq_bookinfo b where b.store_no=l.store_no and b.id=l.book_id)",
+            {{"s", store}});
+    };
+    for (bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "records kept" : "records deleted");
+        if (!recorded) {
+            freshBranch("branch-unrecorded.fdb");
+            morning("head-unrecorded.fdb", GetParam().orderBooks);
+        }
+        core::SetConfigValue("TRANSMODE", "0");
+        for (int id = 1250; id <= 1255; ++id)
+            title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
+        std::vector<std::pair<int, int>> all;
+        for (int id = 1250; id <= 1255; ++id)
+            all.push_back({id, 1});
+        order(head(), kHead, "wq_sell", "S0", "S", kBranchAtHead, all);
+        const QString first = clickAsProcess(std::nullopt);
+        ASSERT_EQ(books(WQdb(), own_, 1250, 1255),
+                  "1250 总店书1250 1=1 9=50, 1251 总店书1251 1=1 9=50, 1252 总店书1252 1=1 9=50, "
+                  "1253 总店书1253 1=1 9=50, 1254 总店书1254 1=1 9=50, 1255 总店书1255 1=1 9=50")
+            << first.toStdString();
+
+        for (const Way& w : ways) {
+            SCOPED_TRACE(w.name);
+            core::SetConfigValue("TRANSMODE", w.transMode);
+            w.order();
+            clickAsProcess(w.stop, w.atHead);
+            db::Connection& copySite = w.atHead ? WQdb() : head();
+            ASSERT_NE(orders(copySite, w.atHead ? own_ : kHead), "") << "the stopped click copied nothing";
+            headDeletes(w.deleted);
+            if (!recorded)
+                forgetRecords();
+            const QString report = clickAsProcess(std::nullopt);
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            // Going up the head holds no title of the number whatever this store recorded.
+            const bool named = recorded || !w.atHead;
+            EXPECT_EQ(report.count(QString::fromUtf8(w.unmoved)), named ? 1 : 0) << report.toStdString();
+            EXPECT_EQ(report.count("未冲回"), named ? 1 : 0) << report.toStdString();
+            for (const auto& [site, store] : {std::pair{&WQdb(), own_}, std::pair{&head(), kHead}})
+                EXPECT_EQ(titleless(*site, store), "0") << store.toStdString();
+            EXPECT_EQ(text(head(), "select count(*) from wq_libup where store_no=:s and book_id=:b",
+                           {{"s", kHead}, {"b", w.deleted}}),
+                      "0");
+            EXPECT_EQ(text(WQdb(),
+                           "select count(*) from wq_libup where store_no=:s and book_id=:b and lib_no=1",
+                           {{"s", own_}, {"b", w.deleted}}),
+                      recorded ? "0" : "1");
+        }
+        // What the copies booked went back on every number that kept its title.
+        EXPECT_EQ(books(WQdb(), own_, 1250, 1255),
+                  recorded ? "1250 总店书1250 1=1 9=50, 1252 总店书1252 1=1 9=50, 1254 总店书1254 1=1 9=50"
+                           : "1250 总店书1250 1=1 9=50, 1251 总店书1251 1=1 9=0, 1252 总店书1252 1=1 9=50, "
+                             "1253 总店书1253 1=1 9=0, 1254 总店书1254 1=1 9=50, 1255 总店书1255 1=1 9=0");
+        EXPECT_EQ(books(head(), kHead, 1250, 1255),
+                  "1250 总店书1250 1=50, 1252 总店书1252 1=50, 1254 总店书1254 1=50");
+        EXPECT_EQ(orders(WQdb(), own_), "B1/B/0 HS0/I/1");
+        EXPECT_EQ(orders(head(), kHead), "S0/S/1 S1/S/0");
+        EXPECT_EQ(orders(head(), own_), "D1/D/0");
     }
 }
 

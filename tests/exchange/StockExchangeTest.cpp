@@ -799,3 +799,29 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         }
     }
 }
+
+// Only a number recorded as this store's own against this head has the head's figure cleared when
+// the head holds no title of it. Records of other kinds naming the same numbers leave the figure as
+// it came until a pass decides the number: a copy whose deletion has not come down yet (the
+// deletion takes it with its rows), a partner kept under the number, another head's kept title.
+// Another store's rows of the kept number, written first, stay.
+TEST_F(StockExchangeTest, TheHeadsFigureIsClearedOnlyForANumberKeptAgainstThisHead) {
+    WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
+    addStock(WQdb(), QStringLiteral("00005"), 4, 9, 33, "2026-12-01 09:00:00.0000", "3");
+    for (const auto& [record, id] :
+         {std::pair{"KEPTBOOK00002-4", 4}, std::pair{"COPYBOOK00002-8", 8},
+          std::pair{"KEPTCLIENT00002-10", 10}, std::pair{"KEPTBOOK00007-11", 11}}) {
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:id)",
+                       {{"c", QString::fromLatin1(record)}, {"id", id}});
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',:id,:i,'书')",
+                       {{"id", id}, {"i", QStringLiteral("9780%1").arg(id)}});
+        addStock(WQdb(), kOwn, id, 9, 20 + id, "2026-12-01 09:00:00.0000", "3");
+    }
+    exchange::TransStock(download(), "00002-3", "3");
+    EXPECT_EQ(WQdb()
+                  .scalar("select list(store_no||':'||book_id||'/'||lib_no||'='||lib||trans_flag) from "
+                          "(select * from wq_libup order by store_no,book_id,lib_no)")
+                  .toString()
+                  .toStdString(),
+              "00001:4/9=03,00001:8/9=283,00001:10/9=303,00001:11/9=313,00005:4/9=333");
+}

@@ -41,8 +41,8 @@ public:
     }
 
 protected:
-    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QDoubleSpinBox*>(editor)->value(), Qt::EditRole);
+    bool writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        return model->setData(index, static_cast<QDoubleSpinBox*>(editor)->value(), Qt::EditRole);
     }
 };
 
@@ -69,8 +69,8 @@ public:
     }
 
 protected:
-    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QSpinBox*>(editor)->value(), Qt::EditRole);
+    bool writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        return model->setData(index, static_cast<QSpinBox*>(editor)->value(), Qt::EditRole);
     }
 };
 

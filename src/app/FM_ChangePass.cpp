@@ -69,8 +69,8 @@ public:
     }
 
 protected:
-    void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    bool writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        return model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
     }
 };
 

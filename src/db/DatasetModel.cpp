@@ -3,9 +3,11 @@
 #include "db/DbError.h"
 #include "db/TypedNumber.h"
 
+#include <QItemEditorFactory>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -291,19 +293,19 @@ void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     const bool sameRow = lines && lines->currentRow() == index.row();
     const QVariant before = sameRow && field >= 0 ? lines->value(field) : QVariant();
     std::exception_ptr refusal;
+    bool taken = false;
     try {
-        writeModelData(editor, model, index);
+        taken = writeModelData(editor, model, index);
     } catch (...) {
         refusal = std::current_exception();
     }
     // A post refused quietly (its event told why, or tells it once this commit is over) refuses the
-    // value as well.
-    const bool postRefused =
-        lines && lines->state() != Dataset::State::Browse && (browsing || (refusal && sameRow && field >= 0));
-    if (!refusal && !postRefused)
+    // value as well, as does a model that answers false.
+    const bool editLeft = lines && lines->state() != Dataset::State::Browse;
+    if (!refusal && taken && !(browsing && editLeft))
         return;
     refused_ = true;
-    if (postRefused) {
+    if (editLeft && (browsing || (sameRow && field >= 0))) {
         try {
             if (browsing)
                 lines->cancel(); // the line as it was before the value was typed
@@ -330,9 +332,16 @@ void DatasetDelegate::tellLater(std::exception_ptr refusal) const {
         Qt::QueuedConnection);
 }
 
-void DatasetDelegate::writeModelData(QWidget* editor, QAbstractItemModel* model,
+bool DatasetDelegate::writeModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const {
-    QStyledItemDelegate::setModelData(editor, model, index);
+    // As Qt's own delegate writes, keeping the model's answer that Qt's drops.
+    QByteArray property = editor->metaObject()->userProperty().name();
+    if (property.isEmpty()) {
+        const QItemEditorFactory* factory =
+            itemEditorFactory() ? itemEditorFactory() : QItemEditorFactory::defaultFactory();
+        property = factory->valuePropertyName(model->data(index, Qt::EditRole).userType());
+    }
+    return property.isEmpty() || model->setData(index, editor->property(property.constData()), Qt::EditRole);
 }
 
 bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {

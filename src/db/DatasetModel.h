@@ -18,13 +18,14 @@ class QTableView;
 namespace db {
 
 // The cell editors of a grid, and the one way a typed value goes into the grid's model. A value the
-// model refuses (setData throws, or a dataset event refuses the post) must not be told while the
-// editor commits: a box opened there takes the focus from the editor, whose focus-out commits the
-// same value again (a second refusal) and closes the editor under the view that is still closing it
-// (a crash). So a refusal is caught here, the record is put back as it was (a line keeps a valid
-// value, and no refused figure waits for the next post), the editor closes on the same cell for the
-// correction, and the refusal is told once, after the commit and the key that started it are done.
-// A message raised by any event while a cell commits (committing()) waits the same way.
+// model refuses (setData throws or answers false, or a dataset event refuses the post) must not be
+// told while the editor commits: a box opened there takes the focus from the editor, whose
+// focus-out commits the same value again (a second refusal) and closes the editor under the view
+// that is still closing it (a crash). So a refusal is caught here, the record is put back as it was
+// (a line keeps a valid value, and no refused figure waits for the next post), the editor closes on
+// the same cell for the correction, and the refusal is told once, after the commit and the key that
+// started it are done. A message raised by any event while a cell commits (committing()) waits the
+// same way.
 class DatasetDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -45,8 +46,9 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
 
 protected:
-    // What a delegate with an editor of its own writes into the model (by default Qt's).
-    virtual void writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
+    // What a delegate with an editor of its own writes into the model (by default what Qt's would):
+    // the model's answer, false when it refused the value.
+    virtual bool writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     // Enter, Tab and Backtab commit at once and move on only from a value the model took; a refused
     // one keeps its cell current.
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -255,7 +255,7 @@ void TBookInForm::buildLines() {
     model_->bindView(Grid);
     TQ_BookInInfo.OnFieldChange = [this](db::Dataset&, int field) { lineFieldChanged(field); };
     TQ_BookInInfo.BeforePost = [this](db::Dataset&) { beforeLinePost(); };
-    TQ_BookInInfo.AfterPost = [this](db::Dataset&) { Ib_PostError = false; };
+    ClearRefusalMarkOutOfEdit(TQ_BookInInfo, this, Ib_PostError);
     TQ_BookInInfo.AfterScroll = [this](db::Dataset&) {
         if (Lb_QueryLib)
             guard([this] { LineScrolled(); });

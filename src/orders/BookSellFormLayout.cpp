@@ -244,6 +244,7 @@ void TBookSellForm::setupLinesDataset() {
 
     TQ_BookSInfo.OnFieldChange = [this](db::Dataset&, int field) { lineFieldChanged(field); };
     TQ_BookSInfo.BeforePost = [this](db::Dataset&) { beforeLinePost(); };
+    ClearRefusalMarkOutOfEdit(TQ_BookSInfo, this, Ib_PostError);
     TQ_BookSInfo.AfterScroll = [this](db::Dataset&) {
         if (Lb_QueryLib)
             LineScrolled();

@@ -146,6 +146,13 @@ void OnOrderLinesChanged(db::Dataset& lines, QObject* context, const std::functi
     ui::connectGuarded(&lines, &db::Dataset::reset, context, changed);
 }
 
+void ClearRefusalMarkOutOfEdit(db::Dataset& lines, QObject* context, bool& mark) {
+    QObject::connect(&lines, &db::Dataset::stateChanged, context, [&mark](db::Dataset::State state) {
+        if (state != db::Dataset::State::Edit && state != db::Dataset::State::Insert)
+            mark = false;
+    });
+}
+
 void ConnectOrderLinesGrid(QObject* context, QTableView* grid, SellLinesModel* model,
                            const db::Dataset& lines, QString& lastCol, QCheckBox* lineSele,
                            std::function<void(const QString&)> columnLeft) {

@@ -77,6 +77,11 @@ void ShowOrderLineColumns(SellLinesModel* model, const QList<std::pair<QString, 
 // Calls `changed` after every change of the lines: an edit, a new or removed line, a reload.
 void OnOrderLinesChanged(db::Dataset& lines, QObject* context, const std::function<void()>& changed);
 
+// The window's refusal mark (`Ib_PostError`) stands for a refused line still in edit: it goes as
+// soon as the lines leave edit, whether the line was stored, put back as it was before the refused
+// value, or another order loaded, so that no save is kept back by a line no longer on screen.
+void ClearRefusalMarkOutOfEdit(db::Dataset& lines, QObject* context, bool& mark);
+
 // The grid's wiring: leaving a cell for another of the same line calls `columnLeft` with the
 // field left; the last column's title is kept in `lastCol`; a double click toggles whole-line
 // selection when `lineSele` is ticked.

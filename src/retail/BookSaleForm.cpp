@@ -216,6 +216,7 @@ void TBookSaleForm::buildLines() {
     model_->bindView(Grid);
     TQ_BookSInfo.OnFieldChange = [this](db::Dataset&, int field) { lineFieldChanged(field); };
     TQ_BookSInfo.BeforePost = [this](db::Dataset&) { beforeLinePost(); };
+    orders::ClearRefusalMarkOutOfEdit(TQ_BookSInfo, this, Ib_PostError);
     TQ_BookSInfo.AfterPost = [this](db::Dataset&) { SetMoneyNoDisp(); };
     TQ_BookSInfo.AfterScroll = [this](db::Dataset&) {
         if (Lb_QueryLib)

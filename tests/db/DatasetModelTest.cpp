@@ -397,3 +397,47 @@ TEST_F(DatasetModelTest, ARefusedEditLeftWithTabIsToldOnce) {
     EXPECT_EQ(num.data(Qt::EditRole).toInt(), 8);
     EXPECT_EQ(prompts->texts().size(), 1) << prompts->texts().join(u'|').toStdString();
 }
+
+// A figure refused quietly (the line's check throws Abort, having told why itself) on a line whose
+// edit began elsewhere: the edit buffer holds the line's figure again, not the refused one, the rest
+// of the edit stays, and the cursor stays on the cell whether the editor was left with Enter or Tab.
+// The correction is then taken with the rest of the edit.
+TEST_F(DatasetModelTest, AQuietlyRefusedFigureLeavesTheEditBuffer) {
+    ds.BeforePost = [](Dataset& d) {
+        if (d.asInteger("num") < 0)
+            throw db::Abort();
+    };
+    ds.open();
+    DatasetModel model(&ds);
+    QTableView view;
+    model.bindView(&view);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view.windowHandle(); }));
+    const QModelIndex num = model.index(0, model.columnOfField("num"));
+    for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Enter");
+        ds.setCurrentRow(0);
+        ds.edit();
+        ds.setValue("name", "edited");
+        view.setCurrentIndex(num);
+        press(Qt::Key_Minus);
+        press(Qt::Key_4);
+        press(leave);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ds.state(), Dataset::State::Edit);
+        EXPECT_EQ(ds.asInteger("num"), 1) << "the refused figure waits in the edit buffer";
+        EXPECT_EQ(ds.asString("name"), "edited");
+        EXPECT_EQ(view.currentIndex(), num) << "the cursor left the refused cell";
+        EXPECT_EQ(QApplication::focusWidget(), &view) << "an editor is still open";
+        ds.cancel();
+    }
+    ds.edit();
+    ds.setValue("name", "edited");
+    view.setCurrentIndex(num);
+    press(Qt::Key_7);
+    press(Qt::Key_Return);
+    EXPECT_EQ(ds.state(), Dataset::State::Browse);
+    EXPECT_EQ(ds.asInteger("num"), 7);
+    EXPECT_EQ(ds.asString("name"), "edited");
+}

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTableView>
@@ -428,10 +429,14 @@ TEST_F(BookRentFormTest, AnotherStoresWarehouseIsNoWarehouseHere) {
     EXPECT_EQ(f.Lines[0].lib_no, 2);
 }
 
-// A rent the counter's lines refuse, typed into its cell and left with Enter, Tab or a
+// A rent or a warehouse the counter's lines refuse, typed into its cell and left with Enter, Tab or a
 // click on another cell, with the program's own boxes: told once, after the cell's editor has closed;
-// the line keeps what it held, and the correction typed into the cell next is taken.
+// the line keeps what it held, the cursor stays on the refused cell after Enter and Tab (the
+// correction is typed straight into it), and the correction is taken.
 TEST_F(BookRentFormTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name,remark) values(:s,2,'二仓','')",
+                   {{"s", store_}});
+    const QScopedValueRollback<int> twoWarehouses(core::G().Gi_LibCnt, 2); // 仓号 can be typed into
     const struct {
         int column;
         const char* typed;
@@ -441,6 +446,7 @@ TEST_F(BookRentFormTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
     } cells[] = {
         {1, "12345678901234", "“租金”的值“12345678901234”", "2",
          [](const RentalLine& l) { return QString::number(l.money_s); }},
+        {5, "9", "仓号不存在：9", "2", [](const RentalLine& l) { return QString::number(l.lib_no); }},
     };
     enum class Leave { Enter, Tab, Click };
     for (const auto& c : cells) {
@@ -474,7 +480,12 @@ TEST_F(BookRentFormTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
                 QCoreApplication::processEvents();
                 afterRefusal = c.held(f.Lines[0]);
                 EXPECT_TRUE(test::HasKeyboardSoon(&f));
-                click(cell);
+                if (leave == Leave::Click) {
+                    click(cell);
+                } else {
+                    EXPECT_EQ(grid->currentIndex(), cell) << "the cursor left the refused cell";
+                    EXPECT_EQ(QApplication::focusWidget(), grid) << "an editor is still open";
+                }
                 test::PressKeys(c.correction);
                 test::PressKey(Qt::Key_Return);
                 QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <memory>
 
+class QEvent;
 class QKeyEvent;
 class QLineEdit;
 class QWidget;
@@ -89,6 +90,10 @@ void SetOwnerWindow(QWidget* window, QWidget* owner);
 // the owner takes the keyboard, and what runs before the window manager hands it over still works
 // for the owner (see ScannerBoxInUse).
 void GiveKeyboardBack(QWidget* owner);
+// Every key event passes here first (ui::Application::notify): true, and the event taken, when it is
+// the rest of the key a box closed on, its repeats and its release. The box closed on the key's press;
+// what follows is the box's, not the window's that has the keyboard once the box is gone.
+bool TakeRestOfAKeyThatClosedABox(QEvent& event);
 // Whether the window is a box asked while typing, whose buttons neither Enter nor Space presses:
 // the application's own Enter-presses-the-button rule must leave them alone too.
 bool OnlyClickOrLetterAnswers(const QWidget* window);

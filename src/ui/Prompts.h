@@ -45,7 +45,8 @@ std::unique_ptr<PromptService> setPromptService(std::unique_ptr<PromptService> s
 // The application's title, used as the caption of boxes that give none.
 QString applicationTitle();
 
-// A plain message box with an OK button.
+// A plain message box with an OK button (确定(Y)): Enter, Y or Esc closes it, as every box with one
+// button; one asked while typing leaves out Enter.
 void ShowMessage(const QString& text);
 void MessageBox(const QString& text, const QString& caption, Icon icon = Icon::Information);
 void ShowError(const QString& text);

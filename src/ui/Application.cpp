@@ -62,6 +62,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
+        if (TakeRestOfAKeyThatClosedABox(*event))
+            return true;
         if (event->type() == QEvent::KeyPress && pressFocusedButton(receiver, static_cast<QKeyEvent*>(event)))
             return true;
         FitContentOnShow(receiver, event);

@@ -152,6 +152,87 @@ private:
     QString typed_;     // since the last Enter
 };
 
+// A box closes on the press of its key, while the key is still down: its release, and the repeats of a
+// key held a moment too long, would go to the window below, which has the keyboard again (under a
+// window manager a moment later): a repeated Enter moved the grid's cursor off the cell to be
+// corrected, a repeated Y started an edit with a "y", a repeated Esc asked to close the window. The
+// rest of that key belongs to the box: it is dropped until the key comes up (TakeRestOfAKeyThatClosedABox).
+class KeyTrail {
+public:
+    static KeyTrail& instance() {
+        static KeyTrail trail;
+        return trail;
+    }
+    // The key last pressed and not yet released, if a box has just closed on it, is the box's.
+    void boxClosed() { held_ = down_; }
+    bool dropped(const QEvent& event) {
+        const QEvent::Type type = event.type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) ||
+            !event.spontaneous())
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        const int k = key.key();
+        if (k == 0 || k == Qt::Key_unknown || isModifier(k))
+            return false;
+        if (held_ == k) {
+            if (key.isAutoRepeat())
+                return true;
+            if (type == QEvent::KeyRelease) {
+                held_ = down_ = 0;
+                return true;
+            }
+            if (type == QEvent::KeyPress)
+                held_ = 0; // a new press: the release was lost (the keyboard went to another program)
+        }
+        if (type == QEvent::KeyPress && !key.isAutoRepeat())
+            down_ = k;
+        else if (type == QEvent::KeyRelease && !key.isAutoRepeat() && down_ == k)
+            down_ = 0;
+        return false;
+    }
+
+private:
+    static bool isModifier(int k) {
+        return k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta ||
+               k == Qt::Key_AltGr || k == Qt::Key_CapsLock || k == Qt::Key_NumLock;
+    }
+    int down_ = 0; // the key last pressed and not released
+    int held_ = 0; // the key a box closed on, while it is down
+};
+
+// The dialog, once it has closed, hands the key it closed on to the trail (before its release can come).
+void dropRestOfClosingKey(QDialog& dialog) {
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [] { KeyTrail::instance().boxClosed(); });
+}
+
+// A box with one button (a message, a refusal) that takes Enter closes on Y as well, as the same box
+// asked while typing does; Esc closes it as Qt's box does for its only button.
+class YClosesTheBox final : public QObject {
+public:
+    explicit YClosesTheBox(QMessageBox& box) : box_(box) { qApp->installEventFilter(this); }
+    ~YClosesTheBox() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!w || (w != &box_ && !box_.isAncestorOf(w)) || key->key() != Qt::Key_Y ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // comes as a key press, no shortcut takes it
+            return true;
+        }
+        box_.button(QMessageBox::Ok)->click();
+        return true;
+    }
+
+private:
+    QMessageBox& box_;
+};
+
 class QtPromptService final : public PromptService {
 public:
     Answer ask(const QString& text, const QString& caption, Buttons buttons, Icon icon) override {
@@ -172,6 +253,7 @@ public:
         dialog.setTextValue(defaultValue);
         dialog.setOkButtonText(QStringLiteral("确定"));
         dialog.setCancelButtonText(QStringLiteral("取消"));
+        dropRestOfClosingKey(dialog);
         const int result = dialog.exec();
         GiveKeyboardBack(dialog.parentWidget());
         if (result != QDialog::Accepted)
@@ -211,20 +293,25 @@ private:
                 button->setText(label);
         fitTitle(box);
         std::unique_ptr<TypingKeys> keys;
+        std::unique_ptr<YClosesTheBox> y;
+        if (QAbstractButton* ok = box.button(QMessageBox::Ok); ok && (whileTyping || buttons == Buttons::Ok))
+            ok->setText(ok->text() + QStringLiteral("(&Y)"));
         if (whileTyping) {
             if (QAbstractButton* yes = box.button(QMessageBox::Yes))
                 yes->setText(yes->text() + QStringLiteral("(&Y)"));
             if (QAbstractButton* no = box.button(QMessageBox::No))
                 no->setText(no->text() + QStringLiteral("(&N)"));
-            if (QAbstractButton* ok = box.button(QMessageBox::Ok))
-                ok->setText(ok->text() + QStringLiteral("(&Y)"));
             keys = std::make_unique<TypingKeys>(box, typingGoesTo);
+        } else if (buttons == Buttons::Ok) {
+            y = std::make_unique<YClosesTheBox>(box);
         }
+        dropRestOfClosingKey(box);
         const int result = box.exec();
         GiveKeyboardBack(box.parentWidget());
         if (keys)
             keys->handOverTyping();
         keys.reset();
+        y.reset();
         switch (result) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -346,6 +433,13 @@ QLineEdit* ScannerBoxInUse() {
         if (QLineEdit* box = ScannerBoxNamedBy(at))
             return box;
     return nullptr;
+}
+
+bool TakeRestOfAKeyThatClosedABox(QEvent& event) {
+    if (!KeyTrail::instance().dropped(event))
+        return false;
+    event.accept(); // a repeat's shortcut override too: no shortcut takes it, and its press is dropped
+    return true;
 }
 
 bool OnlyClickOrLetterAnswers(const QWidget* window) {

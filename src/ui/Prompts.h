@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <memory>
 
+class QEvent;
 class QKeyEvent;
 class QLineEdit;
 class QWidget;
@@ -44,7 +45,8 @@ std::unique_ptr<PromptService> setPromptService(std::unique_ptr<PromptService> s
 // The application's title, used as the caption of boxes that give none.
 QString applicationTitle();
 
-// A plain message box with an OK button.
+// A plain message box with an OK button (确定(Y)): Enter, Y or Esc closes it, as every box with one
+// button; one asked while typing leaves out Enter.
 void ShowMessage(const QString& text);
 void MessageBox(const QString& text, const QString& caption, Icon icon = Icon::Information);
 void ShowError(const QString& text);
@@ -89,6 +91,10 @@ void SetOwnerWindow(QWidget* window, QWidget* owner);
 // the owner takes the keyboard, and what runs before the window manager hands it over still works
 // for the owner (see ScannerBoxInUse).
 void GiveKeyboardBack(QWidget* owner);
+// Every key event passes here first (ui::Application::notify): true, and the event taken, when it is
+// the rest of the key a box closed on, its repeats and its release. The box closed on the key's press;
+// what follows is the box's, not the window's that has the keyboard once the box is gone.
+bool TakeRestOfAKeyThatClosedABox(QEvent& event);
 // Whether the window is a box asked while typing, whose buttons neither Enter nor Space presses:
 // the application's own Enter-presses-the-button rule must leave them alone too.
 bool OnlyClickOrLetterAnswers(const QWidget* window);

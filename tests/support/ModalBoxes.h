@@ -20,6 +20,27 @@ inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
         QTest::keyClick(w, key, modifiers);
 }
 
+// A key held down and let go later, in three steps as the keyboard sends them to the window that has
+// the focus at each step (none while no window has it): its press, the repeats the keyboard sends
+// while it stays down, its release.
+inline void PressKeyDown(Qt::Key key) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyPress(w, key);
+}
+inline void RepeatKey(Qt::Key key, int times = 2) {
+    const char ascii = QTest::keyToAscii(key);
+    for (int i = 0; i < times; ++i)
+        if (QWindow* w = QGuiApplication::focusWindow()) {
+            qt_handleKeyEvent(w, QEvent::KeyPress, key, Qt::NoModifier,
+                              ascii ? QString(QChar::fromLatin1(ascii)) : QString(), true);
+            QCoreApplication::processEvents();
+        }
+}
+inline void ReleaseKey(Qt::Key key) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyRelease(w, key);
+}
+
 // Characters as a keyboard or a scanner sends them, one key after the other, without Enter.
 inline void PressKeys(const char* text) {
     for (const char* c = text; *c; ++c)

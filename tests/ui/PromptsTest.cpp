@@ -1,12 +1,14 @@
 #include "ui/Prompts.h"
 #include "support/ModalBoxes.h"
 #include "support/WindowKeys.h"
+#include "ui/FormKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -53,7 +56,7 @@ protected:
 TEST_F(PromptsTest, ButtonsSpeakChinese) {
     using B = QMessageBox;
     EXPECT_EQ(buttonsOf([] { ui::ShowMessage("已保存"); }, B::Ok),
-              (std::map<B::StandardButton, QString>{{B::Ok, "确定"}}));
+              (std::map<B::StandardButton, QString>{{B::Ok, "确定(&Y)"}}));
     bool yes = false;
     EXPECT_EQ(buttonsOf([&] { yes = ui::AskYesNo("确认删除吗？"); }, B::Yes),
               (std::map<B::StandardButton, QString>{{B::Yes, "是"}, {B::No, "否"}}));
@@ -388,5 +391,112 @@ TEST_F(PromptsTest, AQuestionIsGuardedWhenTheWindowWhoseWorkAsksItNamesAScannerB
         }
         for (CodeBox* box : {&w.code, &w.formCode})
             EXPECT_EQ(box->lookedUp, box == guardedBy ? QStringList{"12"} : QStringList());
+    }
+}
+
+// Every kind of box with one button closes on Y and on Esc, and on Enter unless it is asked while
+// typing (a scanner's Enter must leave it open). The key it closed on is the box's to the end: held a
+// moment (its repeats) and let go once the window behind has the keyboard again, no event of it
+// reaches that window: neither the field behind (a "y", an Enter with nothing typed) nor the window
+// (an Esc closing it), nor its release; and the figure typed next is taken there.
+TEST_F(PromptsTest, EveryOneButtonBoxClosesOnYAndEscAndItsKeyStaysWithIt) {
+    struct Window {
+        QWidget window;
+        CodeBox code{&window};
+        QLineEdit* entry = new QLineEdit(&window);
+        QStringList entered; // each figure the entry's Enter took
+        // The key events of one key that reach a widget of the window, presses and releases.
+        struct KeySpy : QObject {
+            QWidget* window = nullptr;
+            int key = 0;
+            int seen = 0;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                auto* w = qobject_cast<QWidget*>(watched);
+                if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && w &&
+                    w->window() == window && static_cast<QKeyEvent*>(event)->key() == key)
+                    ++seen;
+                return false;
+            }
+        } spy;
+        explicit Window(bool scanner) {
+            spy.window = &window;
+            if (scanner)
+                ui::SetScannerBox(&window, &code.edit);
+            auto* keys = new ui::FormKeys(&window, [] {}); // Esc closes the window
+            keys->onEnter(entry, [this] {
+                entered << entry->text();
+                entry->clear();
+            });
+        }
+    };
+    using Boxes = const test::ModalBoxes&;
+    const struct {
+        const char* kind;
+        bool scannerWindow;
+        bool whileTyping; // Enter leaves it open
+        std::function<void(Window&, Boxes)> show;
+    } kinds[] = {
+        {"message", false, false, [](Window&, Boxes) { ui::ShowMessage(QStringLiteral("仓号不存在：9")); }},
+        {"message in a scanner's window", true, false,
+         [](Window&, Boxes) { ui::ShowMessage(QStringLiteral("仓号不存在：9")); }},
+        {"warning", false, false,
+         [](Window&, Boxes) {
+             ui::MessageBox(QStringLiteral("注意!"), QStringLiteral("提示"), ui::Icon::Warning);
+         }},
+        {"error", false, false, [](Window&, Boxes) { ui::ShowError(QStringLiteral("磁盘已满")); }},
+        {"the error box of a handler that threw", false, false,
+         [](Window& w, Boxes boxes) {
+             QMetaObject::invokeMethod(
+                 &w.window, [] { throw std::runtime_error("磁盘已满"); }, Qt::QueuedConnection);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }));
+         }},
+        {"line message", false, false,
+         [](Window&, Boxes) { ui::ShowLineMessage(QStringLiteral("折扣不能大于1")); }},
+        {"line message in a scanner's window", true, true,
+         [](Window&, Boxes) { ui::ShowLineMessage(QStringLiteral("折扣不能大于1")); }},
+        {"done message in a scanner's window", true, true,
+         [](Window&, Boxes) { ui::ShowDoneMessage(QStringLiteral("成功保存记录")); }},
+        {"message while typing", false, true,
+         [](Window& w, Boxes) { ui::ShowMessageWhileTyping(QStringLiteral("此书库存不够"), &w.code.edit); }},
+    };
+    for (const auto& k : kinds) {
+        for (const Qt::Key key : {Qt::Key_Y, Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(std::string(k.kind) + " key " + QKeySequence(key).toString().toStdString());
+            Window w(k.scannerWindow);
+            test::ShowActive(&w.window);
+            ASSERT_TRUE(test::HasKeyboardSoon(&w.window));
+            w.entry->setFocus();
+            bool closed = false;
+            QStringList shown;
+            {
+                test::ModalBoxes boxes({[&](QMessageBox& box) {
+                    test::PressKeyDown(key);
+                    closed = !box.isVisible();
+                    if (!closed)
+                        test::ReleaseKey(key);
+                }});
+                k.show(w, boxes);
+                shown = boxes.texts();
+            }
+            ASSERT_EQ(shown.size(), 1);
+            const bool closes = key != Qt::Key_Return || !k.whileTyping;
+            EXPECT_EQ(closed, closes);
+            if (!closed)
+                continue;
+            // Let go once the window has the keyboard again, after its repeats.
+            ASSERT_TRUE(test::HasKeyboardSoon(&w.window));
+            w.spy.key = key;
+            qApp->installEventFilter(&w.spy);
+            test::RepeatKey(key);
+            test::ReleaseKey(key);
+            qApp->removeEventFilter(&w.spy);
+            EXPECT_EQ(w.spy.seen, 0) << "the key reached the window";
+            test::PressKeys("7");
+            test::PressKey(Qt::Key_Return);
+            EXPECT_TRUE(w.window.isVisible()) << "the key closed the window";
+            EXPECT_EQ(w.entered, QStringList{"7"});
+            EXPECT_EQ(w.code.lookedUp, QStringList());
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
     }
 }

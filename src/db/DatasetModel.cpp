@@ -3,12 +3,14 @@
 #include "db/DbError.h"
 #include "db/TypedNumber.h"
 
+#include <QCoreApplication>
 #include <QItemEditorFactory>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <algorithm>
@@ -268,6 +270,38 @@ DatasetDelegate::RefusalTeller& refusalTeller() {
     static DatasetDelegate::RefusalTeller teller;
     return teller;
 }
+
+// What waits for the commit that raised it to be over, and whether a typed value was refused since
+// the last telling. One list for every grid, so that a window tells it all at once before it asks.
+std::vector<std::function<void()>>& pendingTellings() {
+    static std::vector<std::function<void()>> tellings;
+    return tellings;
+}
+bool refusedSinceTold = false;
+bool tellingScheduled = false;
+
+void scheduleTelling() {
+    if (tellingScheduled)
+        return;
+    tellingScheduled = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            tellingScheduled = false;
+            DatasetDelegate::tellPendingNow();
+        },
+        Qt::QueuedConnection);
+}
+
+// The property of a window whose grids hand Esc in a cell editor to the grid.
+constexpr char kEscapeToGrid[] = "escapeGoesToGrid";
+
+bool escapeGoesToGrid(const QWidget* editor) {
+    for (const QWidget* at = editor; at; at = at->parentWidget())
+        if (at->property(kEscapeToGrid).toBool())
+            return true;
+    return false;
+}
 } // namespace
 
 void DatasetDelegate::setRefusalTeller(RefusalTeller teller) {
@@ -278,9 +312,64 @@ bool DatasetDelegate::committing() {
     return commitDepth > 0;
 }
 
+void DatasetDelegate::tellAfterCommit(std::function<void()> tell) {
+    pendingTellings().push_back(std::move(tell));
+    scheduleTelling();
+}
+
+bool DatasetDelegate::tellPendingNow() {
+    if (committing())
+        return false;
+    const bool refused = std::exchange(refusedSinceTold, false);
+    // One at a time: a telling's box runs the event loop, and what is raised meanwhile comes after.
+    while (!pendingTellings().empty()) {
+        const std::function<void()> tell = std::move(pendingTellings().front());
+        pendingTellings().erase(pendingTellings().begin());
+        try {
+            tell();
+        } catch (...) {
+            if (!pendingTellings().empty())
+                scheduleTelling(); // the rest once the error has been shown
+            throw;
+        }
+    }
+    return refused;
+}
+
+bool DatasetDelegate::commitOpenEditor(QAbstractItemView* view) {
+    if (!view)
+        return true;
+    const QModelIndex index = view->currentIndex();
+    QWidget* editor = index.isValid() ? view->indexWidget(index) : nullptr;
+    if (!editor)
+        return true; // no cell being typed into
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+    auto* ours = dynamic_cast<DatasetDelegate*>(delegate);
+    bool taken = true;
+    if (ours)
+        taken = ours->commit(editor);
+    else if (delegate)
+        emit delegate->commitData(editor);
+    if (delegate)
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return taken;
+}
+
+void DatasetDelegate::passEscapeToGrids(QWidget* window) {
+    window->setProperty(kEscapeToGrid, true);
+}
+
 void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
     refused_ = false;
+    // However the value is refused below, the refusal is marked for the next telling, which comes
+    // even when it has nothing to say.
+    const auto markRefusal = qScopeGuard([this] {
+        if (refused_) {
+            refusedSinceTold = true;
+            scheduleTelling();
+        }
+    });
     // An emptied count keeps what the line holds, as the spin box it stands for did.
     if (auto* edit = qobject_cast<QLineEdit*>(editor);
         edit && edit->property(kWholeText).toBool() && edit->text().trimmed().isEmpty())
@@ -320,16 +409,16 @@ void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 }
 
 void DatasetDelegate::tellLater(std::exception_ptr refusal) const {
-    // Once the view has closed the editor and the key that committed it has been handled.
-    QMetaObject::invokeMethod(
-        const_cast<DatasetDelegate*>(this),
-        [refusal] {
-            if (const RefusalTeller& tell = refusalTeller())
-                tell(refusal);
-            else
-                std::rethrow_exception(refusal);
-        },
-        Qt::QueuedConnection);
+    // Once the view has closed the editor and the key that committed it has been handled, or before
+    // the window asks or closes; not at all once the grid is gone.
+    tellAfterCommit([refusal, grid = QPointer<DatasetDelegate>(const_cast<DatasetDelegate*>(this))] {
+        if (!grid)
+            return;
+        if (const RefusalTeller& tell = refusalTeller())
+            tell(refusal);
+        else
+            std::rethrow_exception(refusal);
+    });
 }
 
 bool DatasetDelegate::writeModelData(QWidget* editor, QAbstractItemModel* model,
@@ -348,6 +437,19 @@ bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     if (editor && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && escapeGoesToGrid(editor)) {
+            // To the grid, as when no editor is open: the window's Esc then commits the figure and asks.
+            auto* grid = editor->parentWidget()
+                             ? qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget())
+                             : nullptr;
+            if (grid) {
+                const auto* press = static_cast<QKeyEvent*>(event);
+                QKeyEvent again(press->type(), press->key(), press->modifiers(), press->text(),
+                                press->isAutoRepeat(), press->count());
+                QCoreApplication::sendEvent(grid, &again);
+                return true;
+            }
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Committed now, not from the event loop as Qt does: a window that moves the keyboard on
             // with the same Enter would close the editor first, and the late commit would find none.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QTableView;
 
 namespace db {
@@ -36,6 +37,21 @@ public:
     static void setRefusalTeller(RefusalTeller teller);
     // True while a typed value is being written into a grid's model by one of these delegates.
     static bool committing();
+    // Holds a telling (a refusal, a message an event raised) until the commit that raised it is over:
+    // it runs from the event loop, or earlier through tellPendingNow.
+    static void tellAfterCommit(std::function<void()> tell);
+    // Runs now what waits to be told once a commit is over, in the order it was raised: a window about
+    // to ask a question or to close tells it while it still stands, not inside the question's loop or
+    // after it is gone. True when a typed value was refused since the last telling (whether or not the
+    // refusal had anything to say). Does nothing while a commit is in progress.
+    static bool tellPendingNow();
+    // The value typed into the view's open cell editor is written as Enter writes it, through the view's
+    // delegate (its checks, its refusal), and the editor closes on its cell. False when it was refused;
+    // the refusal then waits to be told (tellPendingNow). True when the view has no open editor.
+    static bool commitOpenEditor(QAbstractItemView* view);
+    // Esc in a cell editor of a grid inside the window is the grid's Esc (a window that closes on Esc
+    // asks about the figure typed), not Qt's putting back of the figure.
+    static void passEscapeToGrids(QWidget* window);
 
     // A whole-number field with a range (DatasetModel::setFieldRange) is typed into a text editor:
     // Qt's spin box would keep only the digits a 32-bit value holds (nine of a scanned code), and the

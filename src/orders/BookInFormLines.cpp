@@ -12,6 +12,7 @@
 #include "orders/LineAmounts.h"
 #include "orders/LineTally.h"
 #include "orders/SellLinesModel.h"
+#include "ui/CellEdits.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
@@ -386,7 +387,7 @@ void TBookInForm::Btn_HistoryClick() {
 
 void TBookInForm::Et_BookNumEnter() {
     const QString text = Et_BookNum->text().trimmed();
-    if (text.isEmpty() || TQ_BookInInfo.isEmpty())
+    if (text.isEmpty() || TQ_BookInInfo.isEmpty() || !ui::CommitOpenEdits(this))
         return;
     if (!ui::AskYesNo(QStringLiteral("统一修改数量？")))
         return;
@@ -412,6 +413,8 @@ void TBookInForm::CT_DiscountEnter() {
         CT_Allot_no->setFocus();
         return;
     }
+    if (!ui::CommitOpenEdits(this))
+        return;
     if (!ui::AskYesNo(QStringLiteral("统一修改折扣？")))
         return;
     bool ok = false;
@@ -441,7 +444,7 @@ void TBookInForm::Btn_UptAllClick() {
     for (const auto& [caption, f] : columns)
         if (caption == choice)
             field = f;
-    if (field.isEmpty())
+    if (field.isEmpty() || !ui::CommitOpenEdits(this))
         return;
     if (!ui::AskYesNo(QStringLiteral("统一修改") + choice + QStringLiteral("吗？")))
         return;

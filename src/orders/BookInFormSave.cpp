@@ -21,6 +21,7 @@
 #include "orders/PurchaseOrderSave.h"
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
+#include "ui/CellEdits.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -158,7 +159,11 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
 void TBookInForm::SaveBtnClick() {
     if (Converting() || !SaveBtn->isEnabled())
         return;
-    setFocus(); // a cell being edited is stored
+    if (!ui::CommitOpenEdits(this)) {
+        Grid->setFocus(); // on the refused cell, told why
+        return;
+    }
+    setFocus(); // a field being edited is stored
     if (TQ_BookInInfo.state() != db::Dataset::State::Browse) {
         try {
             TQ_BookInInfo.post();
@@ -396,6 +401,10 @@ void TBookInForm::OpenSalesReturnForConversion(const QString& orderNo) {
 // --- conversion -------------------------------------------------------------------------------
 
 void TBookInForm::Btn_CovInClick() {
+    if (!ui::CommitOpenEdits(this)) {
+        Grid->setFocus();
+        return;
+    }
     setFocus();
     if (TQ_BookInInfo.state() != db::Dataset::State::Browse) {
         try {
@@ -555,6 +564,11 @@ void TBookInForm::CloseBtnClick() {
 }
 
 void TBookInForm::closeEvent(QCloseEvent* event) {
+    // A figure still in a cell's editor is written first; a refused one keeps the window.
+    if (!closingConfirmed_ && !ui::CommitOpenEdits(this)) {
+        event->ignore();
+        return;
+    }
     if (!closingConfirmed_ && TQ_BookInInfo.isOpen() && !TQ_BookInInfo.isEmpty() &&
         !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
         event->ignore();

@@ -11,10 +11,12 @@
 #include "core/Settings.h"
 #include "core/Stock.h"
 #include "core/WQdata.h"
+#include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"
 #include "ui/Application.h"
+#include "ui/CellEdits.h"
 #include "ui/GridLayouts.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
@@ -134,6 +136,7 @@ void TBookSellForm::connectHandlers() {
              Et_OtherFee,  Et_Cash,        Et_BookNum,   Grid,        CT_Remark, CT_To_Date,
              Et_PackNum,   CT_Allot_no,    cb_storeList, Et_AddMesg,  Et_QryStr, cb_UptType})
         w->installEventFilter(this);
+    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 // --- creation and showing -----------------------------------------------------------------
@@ -481,6 +484,11 @@ void TBookSellForm::CloseBtnClick() {
 }
 
 void TBookSellForm::closeEvent(QCloseEvent* event) {
+    // A figure still in a cell's editor is written first; a refused one keeps the window.
+    if (!closingConfirmed_ && !ui::CommitOpenEdits(this)) {
+        event->ignore();
+        return;
+    }
     if (!closingConfirmed_ && TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() &&
         !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
         event->ignore();

@@ -11,6 +11,7 @@
 #include "orders/HandlerGuard.h"
 #include "orders/LineAmounts.h"
 #include "orders/SellLinesModel.h"
+#include "ui/CellEdits.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
@@ -370,7 +371,7 @@ void TBookSellForm::BTN_MDelClick() {
 
 void TBookSellForm::CT_DiscountEnter() {
     const QString text = CT_Discount->text().trimmed();
-    if (!text.isEmpty() && TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() &&
+    if (!text.isEmpty() && TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() && ui::CommitOpenEdits(this) &&
         ui::AskYesNo(QStringLiteral("统一修改折扣？"), QStringLiteral("提示"))) {
         QString number = text;
         if (number.startsWith(u'+') || number.startsWith(u'-') || number.startsWith(u'%'))
@@ -391,7 +392,7 @@ void TBookSellForm::CT_DiscountEnter() {
 
 void TBookSellForm::Et_BookNumEnter() {
     QString text = Et_BookNum->text().trimmed();
-    if (!text.isEmpty() && TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() &&
+    if (!text.isEmpty() && TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty() && ui::CommitOpenEdits(this) &&
         ui::AskYesNo(QStringLiteral("统一修改数量？"), QStringLiteral("提示"))) {
         QScopedValueRollback<bool> pause(Lb_QueryLib, false);
         QScopedValueRollback<bool> batch(batchRunning_, true);
@@ -419,7 +420,7 @@ void TBookSellForm::Et_BookNumEnter() {
 
 void TBookSellForm::Btn_UptAllClick() {
     const QString item = cb_UptType->currentText();
-    if (!TQ_BookSInfo.isOpen() || TQ_BookSInfo.isEmpty())
+    if (!TQ_BookSInfo.isOpen() || TQ_BookSInfo.isEmpty() || !ui::CommitOpenEdits(this))
         return;
     if (!ui::AskYesNo(QStringLiteral("统一修改") + item + QStringLiteral("吗？")))
         return;

@@ -15,6 +15,7 @@
 #include "orders/SellConvert.h"
 #include "orders/SellLinesModel.h"
 #include "orders/SellSave.h"
+#include "ui/CellEdits.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
@@ -89,6 +90,10 @@ struct TBookSellForm::SaveChecks {
 // Checks 1 to 9 of a save: a message, the focus and false on the first that fails.
 bool TBookSellForm::CheckBeforeSave(SaveChecks& checks) {
     core::RunState& g = core::G();
+    if (!ui::CommitOpenEdits(this)) {
+        Grid->setFocus(); // on the refused cell, told why
+        return false;
+    }
     SaveBtn->setFocus();
     if (TQ_BookSInfo.isOpen() && TQ_BookSInfo.state() != db::Dataset::State::Browse) {
         try {
@@ -290,6 +295,10 @@ void TBookSellForm::OpenConvertSource(const QString& Ps_FromCtype, const QString
 
 void TBookSellForm::Btn_CovOutClick() {
     core::RunState& g = core::G();
+    if (!ui::CommitOpenEdits(this)) {
+        Grid->setFocus();
+        return;
+    }
     Btn_CovOut->setFocus();
     if (TQ_BookSInfo.isOpen() && TQ_BookSInfo.state() != db::Dataset::State::Browse) {
         try {

@@ -15,6 +15,7 @@
 #include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
+#include "ui/CellEdits.h"
 #include "ui/ContentFit.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
@@ -329,6 +330,7 @@ void TFM_ClassOrder::buildControls() {
                        [this](int column) { guard([this, column] { TitleClick(column); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{CT_ISBN, CT_Client_ID, Grid, OrderNoFind, AuthorFind})
         w->installEventFilter(this);
+    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 bool TFM_ClassOrder::eventFilter(QObject* watched, QEvent* event) {
@@ -365,8 +367,13 @@ bool TFM_ClassOrder::HasUnwrittenEdits() const {
            (TQ_ClassOrder.updatesPending() || TQ_ClassOrder.state() != db::Dataset::State::Browse);
 }
 
-// Esc, 退出 and the window's own close all come here: typed lines are not dropped unasked.
+// Esc, 退出 and the window's own close all come here: typed lines are not dropped unasked, nor a figure
+// still in a cell's editor, which is written first (a refused one keeps the window).
 void TFM_ClassOrder::closeEvent(QCloseEvent* event) {
+    if (!closingConfirmed_ && !ui::CommitOpenEdits(this)) {
+        event->ignore();
+        return;
+    }
     if (!closingConfirmed_ && HasUnwrittenEdits() && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
         event->ignore();
         return;
@@ -599,7 +606,7 @@ void TFM_ClassOrder::CT_Client_IDEnter() {
 // --- writing ------------------------------------------------------------------------------
 
 void TFM_ClassOrder::Btn_ProcessClick() {
-    if (TQ_ClassOrder.isEmpty())
+    if (TQ_ClassOrder.isEmpty() || !ui::CommitOpenEdits(this))
         return;
     if (!ui::AskYesNo(QStringLiteral("确认数据处理吗？")))
         return;
@@ -609,7 +616,7 @@ void TFM_ClassOrder::Btn_ProcessClick() {
 }
 
 void TFM_ClassOrder::Btn_SaveClick() {
-    if (TQ_ClassOrder.isEmpty())
+    if (TQ_ClassOrder.isEmpty() || !ui::CommitOpenEdits(this))
         return;
     if (!ui::AskYesNo(QStringLiteral("确认保存吗？")))
         return;
@@ -645,7 +652,8 @@ void TFM_ClassOrder::Btn_ClearClick() {
 void TFM_ClassOrder::Btn_ConvertClick() {
     if (TQ_ClassOrder.isEmpty())
         return;
-    if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("RECEIVEORDER_INPUT"), true))
+    if (!core::HasRight(core::G().Gs_StoreNo, QStringLiteral("RECEIVEORDER_INPUT"), true) ||
+        !ui::CommitOpenEdits(this))
         return;
     if (!ui::AskYesNo(QStringLiteral("确认转单吗？")))
         return;

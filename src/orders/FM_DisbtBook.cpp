@@ -16,6 +16,7 @@
 #include "orders/BookInForm.h"
 #include "orders/OrderFormParts.h"
 #include "orders/SellLinesModel.h"
+#include "ui/CellEdits.h"
 #include "ui/GuardedConnect.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -751,7 +752,9 @@ void TFM_DisbtBook::Btn_SetDefaultClick() {
 }
 
 void TFM_DisbtBook::btn_QuitClick() {
-    if (HasPending() && !ui::AskYesNo(QStringLiteral("注意!有已分记录,确认退出吗？")))
+    // A figure still in a cell's editor is written first; a refused one keeps the window.
+    if (!ui::CommitOpenEdits(this) ||
+        (HasPending() && !ui::AskYesNo(QStringLiteral("注意!有已分记录,确认退出吗？"))))
         return;
     closeAsked_ = true;
     close();

@@ -1,4 +1,5 @@
 #include "retail/BookRentForm.h"
+#include "ui/CellEdits.h"
 #include "ui/GuardedConnect.h"
 
 #include "core/BookLookup.h"
@@ -353,6 +354,7 @@ void TBookRentForm::buildUi() {
          std::initializer_list<QWidget*>{Et_MemberNo, ET_AddForeGift, Et_AddPreMoney, cb_QueryType, CT_ISBN,
                                          Et_Cash, Et_Change, DBGrid1View, DBGrid2View})
         w->installEventFilter(this);
+    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
     // Esc on a control the filter does not watch (a button, the window itself) closes it too.
     ui::CloseOnEscape(this);
 }
@@ -706,6 +708,10 @@ void TBookRentForm::Et_CashKeyPress() {
 }
 
 void TBookRentForm::SaveBtnClick() {
+    if (!ui::CommitOpenEdits(this)) {
+        DBGrid1View->setFocus(); // on the refused cell, told why
+        return;
+    }
     SaveBtn->setFocus();
     UpdateTotals();
     RentalCheckInput in;
@@ -833,6 +839,11 @@ void TBookRentForm::BTN_MADDClick() {
 }
 
 void TBookRentForm::closeEvent(QCloseEvent* event) {
+    // A figure still in a cell's editor is written first; a refused one keeps the counter.
+    if (!closingConfirmed_ && !ui::CommitOpenEdits(this)) {
+        event->ignore();
+        return;
+    }
     bool ok = closingConfirmed_ || Lines.empty();
     if (!ok)
         // A scanner's Enter must not answer it and close the counter over its lines.

@@ -1,6 +1,7 @@
 // The retail till: construction, settings, the new sale, totals, a reopened sale, the supervisor
 // unlock of discount editing, the customer display and closing.
 #include "retail/BookSaleForm.h"
+#include "ui/CellEdits.h"
 #include "ui/GuardedConnect.h"
 
 #include "core/Convert.h"
@@ -12,6 +13,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
+#include "db/DatasetModel.h"
 #include "db/TypedNumber.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderFormParts.h"
@@ -294,6 +296,7 @@ void TBookSaleForm::connectHandlers() {
          std::initializer_list<QWidget*>{Et_MemberNo, Et_AddPreMoney, CT_Mode, CT_Discount, cb_QueryType,
                                          CT_ISBN, Et_BookNum, CT_Remark, ET_OtherFee, Et_Cash, Grid})
         w->installEventFilter(this);
+    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 void TBookSaleForm::readSettings() {
@@ -708,6 +711,8 @@ void TBookSaleForm::CloseBtnClick() {
 }
 
 bool TBookSaleForm::CanClose() {
+    if (!ui::CommitOpenEdits(this))
+        return false; // a figure still in a cell's editor was refused: told, and the till stays
     if (TQ_BookSInfo.isOpen() && !TQ_BookSInfo.isEmpty()) {
         if (Is_NotUseDele == u"1" && Is_OpType == u"insert") {
             ui::ShowMessage(QStringLiteral("已有选书记录,必须保存后才能退出!,数量若有错误,可以改为0"));

@@ -15,6 +15,7 @@
 #include "orders/SellLines.h"
 #include "orders/SellLinesModel.h"
 #include "retail/BookSaleForm.h"
+#include "ui/CellEdits.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
@@ -413,7 +414,8 @@ void TBookSaleForm::Et_BookNumKeyPress() {
             Et_BookNum->selectAll();
             return;
         }
-        if (ui::AskYesNo(QStringLiteral("统一修改数量？"), QStringLiteral("提示"))) {
+        if (ui::CommitOpenEdits(this) &&
+            ui::AskYesNo(QStringLiteral("统一修改数量？"), QStringLiteral("提示"))) {
             QScopedValueRollback<bool> pause(Lb_QueryLib, false);
             const int keep = TQ_BookSInfo.currentRow();
             if (text.endsWith(u'%')) {

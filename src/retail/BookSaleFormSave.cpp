@@ -8,6 +8,7 @@
 #include "retail/BookSaleForm.h"
 #include "retail/SaleNotice.h"
 #include "retail/SaleSave.h"
+#include "ui/CellEdits.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
@@ -119,6 +120,10 @@ bool TBookSaleForm::SaveChecks() {
 void TBookSaleForm::SaveBtnClick() {
     if (!SaveBtn->isEnabled() || IB_Saving)
         return;
+    if (!ui::CommitOpenEdits(this)) {
+        Grid->setFocus(); // on the refused cell, told why
+        return;
+    }
     setFocus(); // a pending cell edit is posted first
     if (!SaveChecks())
         return;

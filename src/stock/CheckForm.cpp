@@ -1,4 +1,5 @@
 #include "stock/CheckForm.h"
+#include "ui/CellEdits.h"
 #include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
@@ -7,6 +8,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
+#include "db/DatasetModel.h"
 #include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
 #include "stock/LibQueryForm.h"
@@ -164,6 +166,7 @@ void TCheckForm::buildControls() {
     Grid->installEventFilter(this);
     root->addWidget(Grid, 1);
     CT_ISBN->installEventFilter(this);
+    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 
     ui::connectGuarded(BTN_SelBook, &QPushButton::clicked, this, &TCheckForm::BTN_SelBookClick);
     ui::connectGuarded(BTN_Hist, &QPushButton::clicked, this, &TCheckForm::BTN_HistClick);
@@ -478,6 +481,8 @@ bool TCheckForm::TakeHistoryLine(const core::HistoryLine& Line) {
 // --- list editing ----------------------------------------------------------------------------
 
 void TCheckForm::Btn_ReSetLibClick() {
+    if (!ui::CommitOpenEdits(this))
+        return;
     const int lib = core::GetComboLibId(cb_LibList);
     if (lib < 0) {
         ui::ShowMessage(QStringLiteral("仓号不对,请重选"));
@@ -492,7 +497,7 @@ void TCheckForm::Btn_ReSetLibClick() {
 }
 
 void TCheckForm::Btn_UnitPosiClick() {
-    if (!ui::AskYesNo(QStringLiteral("确认统一列表中的货位号?")))
+    if (!ui::CommitOpenEdits(this) || !ui::AskYesNo(QStringLiteral("确认统一列表中的货位号?")))
         return;
     const QString position = Et_LibPosition->text().trimmed().left(40);
     const int keep = TQ_Check.currentRow();
@@ -517,6 +522,8 @@ void TCheckForm::BTN_ClearClick() {
 // --- saving and ending -----------------------------------------------------------------------
 
 void TCheckForm::BTN_InventoryClick() {
+    if (!ui::CommitOpenEdits(this))
+        return;
     if (TQ_Check.state() != db::Dataset::State::Browse)
         TQ_Check.post();
     std::vector<CountLine> lines;
@@ -550,7 +557,7 @@ void TCheckForm::BTN_StartClick() {
         BTN_Start->setText(kEnd);
         return;
     }
-    if (!ui::AskYesNo(QStringLiteral("结束盘点吗?")))
+    if (!ui::CommitOpenEdits(this) || !ui::AskYesNo(QStringLiteral("结束盘点吗?")))
         return;
     if (!TQ_Check.isEmpty()) {
         if (!ui::AskYesNo(QStringLiteral("保存现在盘点记录吗?")))
@@ -682,7 +689,7 @@ void TCheckForm::Btn_SetStsClick() {
 }
 
 void TCheckForm::Btn_UptPosiClick() {
-    if (!ui::AskYesNo(QStringLiteral("确认修改货位号?")))
+    if (!ui::CommitOpenEdits(this) || !ui::AskYesNo(QStringLiteral("确认修改货位号?")))
         return;
     std::vector<BookPlace> places;
     for (int r = 0; r < TQ_Check.recordCount(); ++r)
@@ -696,7 +703,9 @@ void TCheckForm::Btn_UptPosiClick() {
 // --- window ----------------------------------------------------------------------------------
 
 void TCheckForm::closeEvent(QCloseEvent* event) {
-    if (!TQ_Check.isEmpty() && !ui::AskYesNo(QStringLiteral("确认退出吗？"))) {
+    // A count still in a cell's editor is written first; a refused one keeps the window.
+    if (!ui::CommitOpenEdits(this) ||
+        (!TQ_Check.isEmpty() && !ui::AskYesNo(QStringLiteral("确认退出吗？")))) {
         event->ignore();
         return;
     }

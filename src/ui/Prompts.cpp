@@ -1,7 +1,7 @@
 #include "ui/Prompts.h"
 
 #include "db/DatasetModel.h"
-
+#include "ui/CellEdits.h"
 #include "ui/ScannerKeys.h"
 
 #include <QAbstractButton>
@@ -370,6 +370,7 @@ std::unique_ptr<PromptService>& current() {
 
 // The one place that decides whether a scanner may answer a question: never in its own window.
 Answer askQuestion(const QString& text, const QString& caption, Buttons buttons) {
+    CommitTypingBeforeBox();
     if (QLineEdit* box = ScannerBoxInUse())
         return prompts().askWhileTyping(text, caption, buttons, Icon::Question, box);
     return prompts().ask(text, caption, buttons, Icon::Question);
@@ -389,7 +390,7 @@ void showWhileScanning(const QString& text) {
 bool tellAfterCommit(std::function<void()> show) {
     if (!db::DatasetDelegate::committing())
         return false;
-    QMetaObject::invokeMethod(qApp, std::move(show), Qt::QueuedConnection);
+    db::DatasetDelegate::tellAfterCommit(std::move(show));
     return true;
 }
 
@@ -508,11 +509,13 @@ void ShowMessageWhileTyping(const QString& text, QWidget* typingGoesTo) {
 }
 
 bool AskYesNoWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo) {
+    CommitTypingBeforeBox();
     return prompts().askWhileTyping(text, caption, Buttons::YesNo, Icon::Question, typingGoesTo) ==
            Answer::Yes;
 }
 
 Answer AskYesNoCancelWhileTyping(const QString& text, const QString& caption, QWidget* typingGoesTo) {
+    CommitTypingBeforeBox();
     return prompts().askWhileTyping(text, caption, Buttons::YesNoCancel, Icon::Question, typingGoesTo);
 }
 

@@ -51,6 +51,8 @@ void ShowMessage(const QString& text);
 void MessageBox(const QString& text, const QString& caption, Icon icon = Icon::Information);
 void ShowError(const QString& text);
 // Yes/No question; true for Yes. In a scanner's window it is asked while typing (SetScannerBox).
+// Every question first writes a figure still typed into the grid cell that has the keyboard and tells
+// what a cell's commit left to be told (CommitTypingBeforeBox), so none of it lands inside the question.
 bool AskYesNo(const QString& text, const QString& caption = QStringLiteral("提示"));
 Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiteral("提示"));
 // A message shown in the middle of scanning: only a click or Y closes it (see askWhileTyping).

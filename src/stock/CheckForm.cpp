@@ -6,7 +6,9 @@
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
+#include "db/DbError.h"
 #include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
 #include "stock/LibQueryForm.h"
@@ -231,6 +233,13 @@ void TCheckForm::openEmptyList() {
     TQ_Check.OnFieldChange = nullptr;
     TQ_Check.openRows(countListShape(), {});
     TQ_Check.OnFieldChange = [this](db::Dataset&, int field) { fieldChanged(field); };
+    TQ_Check.BeforePost = [](db::Dataset& d) {
+        if (const QString unknown = core::UnknownLibText(d.value(QStringLiteral("LIB_NO")));
+            !unknown.isEmpty()) {
+            ui::ShowLineMessage(unknown);
+            throw db::Abort();
+        }
+    };
     TQ_Check.AfterPost = [this](db::Dataset&) {
         if (restatePending_ && !holdBackRestate_)
             restateStock();
@@ -347,6 +356,12 @@ void TCheckForm::appendRow(QVariantMap values) {
     // A book and warehouse already listed above, or with a count saved in this stock-taking, has
     // its stock in that line: the ending sets the stock to the sum of the counts, so this line is
     // compared with nothing and its count starts at nothing, or the stock would be counted twice.
+    // A count names a warehouse of this store: its ending books the stock there.
+    if (const QString unknown = core::UnknownLibText(values.value(QStringLiteral("LIB_NO")));
+        !unknown.isEmpty()) {
+        ui::ShowMessage(unknown);
+        return;
+    }
     const int bookId = values.value(QStringLiteral("BOOK_ID")).toInt();
     const int libNo = values.value(QStringLiteral("LIB_NO")).toInt();
     bool listed = false;
@@ -527,6 +542,12 @@ void TCheckForm::BTN_InventoryClick() {
     }
     if (lines.empty())
         return;
+    if (!core::LinesNameStoreLibs(
+            TQ_Check, {{QStringLiteral("LIB_NO"), QStringLiteral("仓号")}}, [this](const QString& field) {
+                Grid->setCurrentIndex(model_->index(TQ_Check.currentRow(), model_->columnOfField(field)));
+                Grid->setFocus();
+            }))
+        return;
     const std::vector<int> saved = SaveCounts(core::MainDb(), Is_StoreNo, core::G().Gs_Operator, lines);
     openEmptyList();
     if (BTN_Start->text() != kEnd) {
@@ -556,6 +577,8 @@ void TCheckForm::BTN_StartClick() {
         if (!ui::AskYesNo(QStringLiteral("保存现在盘点记录吗?")))
             return;
         BTN_InventoryClick();
+        if (!TQ_Check.isEmpty())
+            return; // the counts were refused and stay listed: no ending over them
     }
     const QString scopeText = cbb_ProcessData->currentText();
     if (!ui::AskYesNo(QStringLiteral("注意!你的选择是:") + scopeText + QStringLiteral(". 继续吗?")))

@@ -353,15 +353,15 @@ bool TCheckForm::hasOpenLine(int bookId, int libNo) const {
 }
 
 void TCheckForm::appendRow(QVariantMap values) {
-    // A book and warehouse already listed above, or with a count saved in this stock-taking, has
-    // its stock in that line: the ending sets the stock to the sum of the counts, so this line is
-    // compared with nothing and its count starts at nothing, or the stock would be counted twice.
     // A count names a warehouse of this store: its ending books the stock there.
     if (const QString unknown = core::UnknownLibText(values.value(QStringLiteral("LIB_NO")));
         !unknown.isEmpty()) {
         ui::ShowMessage(unknown);
         return;
     }
+    // A book and warehouse already listed above, or with a count saved in this stock-taking, has
+    // its stock in that line: the ending sets the stock to the sum of the counts, so this line is
+    // compared with nothing and its count starts at nothing, or the stock would be counted twice.
     const int bookId = values.value(QStringLiteral("BOOK_ID")).toInt();
     const int libNo = values.value(QStringLiteral("LIB_NO")).toInt();
     bool listed = false;

@@ -243,7 +243,7 @@ const SettingKey kDiscount[] = {
      .control = "Et_RentLibNo",
      .form = F::Text,
      .blankAs = "0",
-     .check = C::Whole,
+     .check = C::StoreLib,
      .caption = "租书使用指定仓号",
      .intCache = &RS::Gi_RentLibNo},
 };

@@ -18,8 +18,9 @@ struct SettingKey {
     // text is stored.
     // InvertedFlag: a check box ticked for "0".
     enum class Form { Flag, InvertedFlag, Text, Typed, Index, Choice };
-    // What a text box must hold before anything is written.
-    enum class Check { None, Number, Whole };
+    // What a text box must hold before anything is written. StoreLib: a whole number, 0 for none
+    // or one of the own store's warehouses.
+    enum class Check { None, Number, Whole, StoreLib };
 
     const char* key;
     const char* control; // object name of the control that shows it

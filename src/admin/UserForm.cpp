@@ -11,6 +11,7 @@
 #include "core/RunState.h"
 #include "core/Secrets.h"
 #include "core/Settings.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "core/Workstation.h"
 #include "db/DatasetModel.h"
@@ -440,11 +441,15 @@ bool TUserForm::checkNumbers(std::span<const SettingKey> keys) {
         const QString text = ControlValue(key);
         if (text.trimmed().isEmpty())
             continue;
-        const bool ok = key.check == SettingKey::Check::Whole ? ParseWhole(text).has_value()
-                                                              : ParseNumber(text).has_value();
+        const bool whole = key.check == SettingKey::Check::Whole || key.check == SettingKey::Check::StoreLib;
+        const bool ok = whole ? ParseWhole(text).has_value() : ParseNumber(text).has_value();
         if (!ok)
             return refuse(QStringLiteral("%1必须是数字").arg(QString::fromUtf8(key.caption)),
                           findChild<QWidget*>(QString::fromLatin1(key.control)));
+        // A warehouse the store does not have holds no stock to rent out.
+        if (key.check == SettingKey::Check::StoreLib && *ParseWhole(text) != 0 &&
+            !core::IsStoreLib(*ParseWhole(text)))
+            return refuse(core::UnknownLibText(text), findChild<QWidget*>(QString::fromLatin1(key.control)));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "core/RunState.h"
 
+#include "core/StoreLibs.h"
+
 namespace core {
 
 RunState& G() {
@@ -9,6 +11,7 @@ RunState& G() {
 
 void ResetRunState() {
     G() = RunState{};
+    ForgetStoreLibs(); // read for the store and database of the state
 }
 
 } // namespace core

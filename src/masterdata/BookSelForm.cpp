@@ -108,7 +108,11 @@ TBookSelForm::TBookSelForm(core::IBookReceiver& Parent, db::Dataset& Books, QWid
         cbx_Lib->hide();
         cbx_libNo->setChecked(false);
     } else {
-        core::FillLibComboFromSql(cbx_Lib, QStringLiteral("select * from wq_lib_info"), g.Gi_LibNo);
+        // This store's warehouses only: the candidates are its stock rows, and another store's
+        // warehouse 1 would stand first for the default one.
+        core::FillLibComboFromSql(
+            cbx_Lib, QStringLiteral("select * from wq_lib_info where store_no=:store_no order by id"),
+            g.Gi_LibNo, {{QStringLiteral("store_no"), g.Gs_StoreNo}});
         Gi_BookSelLibNo = g.Gi_LibNo;
     }
     Is_FieldName = core::SafeBookOrderBy(g.BOOKSELDEFORDERBY);

@@ -363,10 +363,14 @@ void TBookInForm::FormCreate(const QString& kind) {
     model_->setFieldReadOnly(QStringLiteral("price"), g.Gs_InUpdatePrice != u"1");
     TQ_LibNo.setSql(QStringLiteral("select * from wq_lib_info"));
     TQ_LibNo.open();
+    // The warehouses of this store only: another store's warehouse of the same name would stand
+    // beside it and give its number to every line.
     for (int r = 0; r < TQ_LibNo.recordCount(); ++r)
-        cb_LibList->addItem(
-            TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed(),
-            TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))));
+        if (TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("store_no"))).toString().trimmed() ==
+            g.Gs_StoreNo.trimmed())
+            cb_LibList->addItem(
+                TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("lib_name"))).toString().trimmed(),
+                TQ_LibNo.valueAt(r, TQ_LibNo.fieldIndex(QStringLiteral("id"))));
     cb_LibList->setCurrentIndex(cb_LibList->count() > 0 ? 0 : -1);
 
     const PurchaseKindLook& look = PurchaseLookOf(Is_Ctype);

@@ -4,6 +4,7 @@
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -168,8 +169,11 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
         l.setValue(QStringLiteral("sts_time"), Is_OpType == u"insert" || TQ_BookIn.isEmpty()
                                                    ? QVariant(QDateTime::currentDateTime())
                                                    : TQ_BookIn.value(QStringLiteral("order_date")));
+        // The book's stock row names its warehouse; one left in a warehouse the store no longer has
+        // is no place to book into.
         l.setValue(QStringLiteral("lib_no"),
-                   g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (book.libNo != 0 ? book.libNo : g.Gi_LibNo));
+                   g.Gi_UserLibNo > 0 || book.libNo == 0 || !core::IsStoreLib(book.libNo) ? g.Gi_LibNo
+                                                                                          : book.libNo);
         l.setValue(QStringLiteral("lib_position"), book.libPosition);
         ST_LIB->setText(book.lib.isNull() ? QStringLiteral("0") : book.lib.toString());
         l.setValue(QStringLiteral("price"), p.price);
@@ -239,7 +243,9 @@ void TBookInForm::lineFieldChanged(int field) {
                    l.asFloat(QStringLiteral("price")) * l.asFloat(QStringLiteral("discount")));
     } else if (name == u"pack_num") {
         SetLinePack(l, workingQuantity());
-    } else if (name == u"lib_no" && Lb_QueryLib && !batchRunning_) {
+    } else if (name == u"lib_no" && Lb_QueryLib && !batchRunning_ &&
+               core::IsStoreLib(l.asInteger(QStringLiteral("lib_no")))) {
+        // A number the line check refuses shows nothing: the line keeps the warehouse shown.
         QString label;
         const QString pos = core::ShowBookLibQty(core::G().Gs_StoreNo, l.asInteger(QStringLiteral("book_id")),
                                                  l.asInteger(QStringLiteral("lib_no")), QString(), label,
@@ -263,6 +269,19 @@ void TBookInForm::beforeLinePost() {
         Ib_PostError = true;
         ui::ShowLineMessage(error);
         throw db::Abort();
+    }
+    // A transfer's 转出仓 is kept in tempnumber; stock booked into a warehouse the store does not
+    // have is lost to every list.
+    QStringList libFields{QStringLiteral("lib_no")};
+    if (Is_Ctype == u"L")
+        libFields << QStringLiteral("tempnumber");
+    for (const QString& f : libFields) {
+        const QString unknown = core::UnknownLibText(TQ_BookInInfo.value(f));
+        if (!unknown.isEmpty()) {
+            Ib_PostError = true;
+            ui::ShowLineMessage(unknown);
+            throw db::Abort();
+        }
     }
 }
 
@@ -458,11 +477,7 @@ void TBookInForm::Btn_UptAllClick() {
 void TBookInForm::Btn_ReSetLibClick() {
     if (TQ_BookInInfo.isEmpty() || cb_LibList->currentIndex() < 0)
         return;
-    db::Query q = core::MainDb().exec(QStringLiteral("select id from wq_lib_info where lib_name=:n"),
-                                      {{QStringLiteral("n"), cb_LibList->currentText()}});
-    if (!q.next())
-        return;
-    const int lib = q.value(0).toInt();
+    const int lib = cb_LibList->currentData().toInt();
     const QString field = Is_Ctype == u"L" && cb_LibType->currentText() == u"转出仓"
                               ? QStringLiteral("tempnumber")
                               : QStringLiteral("lib_no");

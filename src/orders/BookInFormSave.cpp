@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/SqlText.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -101,6 +102,15 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
         return false;
     }
     if (Is_Ctype == u"L" && !transferLinesMove())
+        return false;
+    std::vector<std::pair<QString, QString>> libFields{
+        {QStringLiteral("lib_no"), Is_Ctype == u"L" ? QStringLiteral("转入仓") : QStringLiteral("仓号")}};
+    if (Is_Ctype == u"L")
+        libFields.emplace_back(QStringLiteral("tempnumber"), QStringLiteral("转出仓"));
+    if (!core::LinesNameStoreLibs(TQ_BookInInfo, libFields, [this](const QString& field) {
+            SelectColumn(field);
+            Grid->setFocus();
+        }))
         return false;
     if (!isNew && (Is_Ctype == u"I" || Is_Ctype == u"B") &&
         TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble() <

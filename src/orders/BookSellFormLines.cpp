@@ -6,6 +6,7 @@
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "db/DbError.h"
 #include "orders/BookSellForm.h"
 #include "orders/HandlerGuard.h"
@@ -163,7 +164,9 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         l.setValue(QStringLiteral("add_mesg"), addMesg.left(Settings.RmkLenOrder));
         l.setValue(QStringLiteral("exch_rate"), 0);
         const core::RunState& g = core::G();
-        const int libNo = g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (book.libNo != 0 ? book.libNo : g.Gi_LibNo);
+        // A stock row left in a warehouse the store no longer has is no place to sell from.
+        const int libNo =
+            g.Gi_UserLibNo > 0 || book.libNo == 0 || !core::IsStoreLib(book.libNo) ? g.Gi_LibNo : book.libNo;
         l.setValue(QStringLiteral("lib_no"), libNo);
         l.setValue(QStringLiteral("lib_position"), book.libPosition);
         ST_LIB->setText(book.lib.isNull() ? QStringLiteral("0") : QString::number(book.lib.toInt()));
@@ -228,7 +231,9 @@ void TBookSellForm::lineFieldChanged(int field) {
     } else if (name == u"pack_num") {
         SetLinePack(l, workingQty);
     } else if (name == u"lib_no") {
-        if (!Lb_QueryLib || Is_SamQueryLibPos == u"1")
+        // A number the line check refuses shows nothing: the line keeps the warehouse shown.
+        if (!Lb_QueryLib || Is_SamQueryLibPos == u"1" ||
+            !core::IsStoreLib(l.asInteger(QStringLiteral("lib_no"))))
             return;
         ST_LIB->clear();
         const QString position =
@@ -259,6 +264,8 @@ void TBookSellForm::beforeLinePost() {
         refuse(QStringLiteral("实到数量不能为空"));
     if (l.isNull(QStringLiteral("lib_no")))
         refuse(QStringLiteral("仓号不能为空"));
+    if (const QString unknown = core::UnknownLibText(l.value(QStringLiteral("lib_no"))); !unknown.isEmpty())
+        refuse(unknown);
 }
 
 // --- the current line -------------------------------------------------------------------------

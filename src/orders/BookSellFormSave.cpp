@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/SqlText.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "orders/BookSellForm.h"
 #include "orders/OrderPrint.h"
 #include "orders/SellConvert.h"
@@ -133,6 +134,12 @@ bool TBookSellForm::CheckBeforeSave(SaveChecks& checks) {
         ui::ShowMessage(QStringLiteral("系统日期不在可允许做单日期范围内!,可查看修改系统日期"));
         return false;
     }
+    if (!core::LinesNameStoreLibs(TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
+                                  [this](const QString& field) {
+                                      SelectColumn(field);
+                                      Grid->setFocus();
+                                  }))
+        return false;
     checks.newSettled = core::IsCashPayMode(CT_Mode->currentText().trimmed());
     if (checks.newSettled && Ii_ClientID != 1 && (Is_Ctype == u"S" || Is_Ctype == u"C") &&
         !core::HasRight(g.Gs_StoreNo, QStringLiteral("RECEIVEMONEY_INPUT"), false)) {

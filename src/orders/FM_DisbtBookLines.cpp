@@ -5,6 +5,7 @@
 #include "core/Payments.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "orders/BookInForm.h"
@@ -271,6 +272,11 @@ void TFM_DisbtBook::allottedBeforePost() {
             ui::ShowLineMessage(QString::fromUtf8(r.message));
             throw db::Abort();
         }
+    if (const QString unknown = core::UnknownLibText(TQ_BookSInfo.value(QStringLiteral("lib_no")));
+        !unknown.isEmpty()) {
+        ui::ShowLineMessage(unknown);
+        throw db::Abort();
+    }
 }
 
 void TFM_DisbtBook::allottedAfterPost() {
@@ -514,6 +520,13 @@ std::shared_ptr<DistGenerate> TFM_DisbtBook::PrepareGeneration(bool WithArrival)
     if (TQ_BookSInfo.state() != db::Dataset::State::Browse)
         TQ_BookSInfo.post();
     if (!HasPending())
+        return nullptr;
+    if (!core::LinesNameStoreLibs(
+            TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}}, [this](const QString& field) {
+                DBGrid2->setCurrentIndex(
+                    allotModel_->index(TQ_BookSInfo.currentRow(), allotModel_->columnOfField(field)));
+                DBGrid2->setFocus();
+            }))
         return nullptr;
     if (!ui::AskYesNo(QStringLiteral("确认修改收报订/生成分发单据吗？")))
         return nullptr;

@@ -479,7 +479,10 @@ void TFm_OrderConvert::fillCombos() {
     core::LoadDictToCombo(SDFind, QStringLiteral("WQ_BOOKSELF"), -1);
     core::LoadDictToCombo(cb_MemberClass, QStringLiteral("WQ_USERGRADE"), -1);
     core::LoadDictToCombo(cb_Department, QStringLiteral("JX_DEPARTMENT"), -1);
-    core::FillLibComboFromSql(cbx_Lib, QStringLiteral("select * from wq_lib_info order by id"), g.Gi_LibNo);
+    // This store's warehouses: the one chosen is looked up among them.
+    core::FillLibComboFromSql(
+        cbx_Lib, QStringLiteral("select * from wq_lib_info where store_no=:store_no order by id"), g.Gi_LibNo,
+        store);
     cbx_libNo->setChecked(
         core::GetConfigValue(QStringLiteral("ORDERCOVERTLIBNOSEL"), QStringLiteral("0")).trimmed() == u"1");
     if (cbx_Lib->count() < 2) {

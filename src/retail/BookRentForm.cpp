@@ -9,6 +9,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "core/SystemConfig.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
@@ -375,11 +376,7 @@ void TBookRentForm::readSettings() {
     Et_AddPreMoney->setEnabled(Is_UsePreMoney == u"1");
     FeeRules.brackets = LoadRentBrackets(core::MainDb());
     // Only this store's warehouses: a loan never leaves from another store's.
-    db::Query q =
-        core::MainDb().exec(QStringLiteral("select id from wq_lib_info where store_no=:s order by id"),
-                            {{QStringLiteral("s"), g.Gs_StoreNo}});
-    while (q.next())
-        LibNos.push_back(q.value(0).toInt());
+    LibNos = core::StoreLibNos();
     const int kind = cb_QueryType->findText(g.DEF_USEBOOKCODE);
     cb_QueryType->setCurrentIndex(kind < 0 ? 0 : kind);
 }

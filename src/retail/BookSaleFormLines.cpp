@@ -6,6 +6,7 @@
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -199,7 +200,9 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         l.setValue(QStringLiteral("price"), price);
         l.setValue(QStringLiteral("book_num"), Pi_BookNum);
         l.setValue(QStringLiteral("discount"), discount);
-        const int libNo = g.Gi_UserLibNo >= 1 ? g.Gi_LibNo : (book.libNo != 0 ? book.libNo : g.Gi_LibNo);
+        // A stock row left in a warehouse the store no longer has is no place to sell from.
+        const int libNo =
+            g.Gi_UserLibNo >= 1 || book.libNo == 0 || !core::IsStoreLib(book.libNo) ? g.Gi_LibNo : book.libNo;
         l.setValue(QStringLiteral("lib_no"), libNo);
         l.setValue(QStringLiteral("money_m"), orders::LineMoneyM(price, Pi_BookNum));
         l.setValue(QStringLiteral("money_s"),
@@ -246,7 +249,8 @@ void TBookSaleForm::lineFieldChanged(int field) {
             core::RoundFloat(2, orders::LineMoneyS(price, qty, l.asFloat(QStringLiteral("discount")))));
         if (name == u"book_num")
             WarnIfShortOfStock(qty);
-    } else if (name == u"lib_no") {
+    } else if (name == u"lib_no" && core::IsStoreLib(l.asInteger(QStringLiteral("lib_no")))) {
+        // A number the line check refuses shows nothing: the line keeps the warehouse shown.
         const QString position = ShowBookStock(l.asInteger(QStringLiteral("book_id")),
                                                l.asInteger(QStringLiteral("lib_no")), QStringLiteral("0"));
         l.setValue(QStringLiteral("lib_position"), position);
@@ -266,6 +270,11 @@ void TBookSaleForm::beforeLinePost() {
             ui::ShowMessage(message);
             throw db::Abort();
         }
+    }
+    if (const QString unknown = core::UnknownLibText(l.value(QStringLiteral("lib_no"))); !unknown.isEmpty()) {
+        Ib_PostError = true;
+        ui::ShowMessage(unknown);
+        throw db::Abort();
     }
 }
 

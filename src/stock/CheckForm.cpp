@@ -1,5 +1,4 @@
 #include "stock/CheckForm.h"
-#include "ui/CellEdits.h"
 #include "ui/GuardedConnect.h"
 
 #include "core/Lookups.h"
@@ -7,13 +6,16 @@
 #include "core/Rights.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "db/DatasetModel.h"
+#include "db/DbError.h"
 #include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
 #include "stock/LibQueryForm.h"
 #include "stock/StockTaking.h"
 #include "stock/StockWork.h"
+#include "ui/CellEdits.h"
 #include "ui/FormWidgets.h"
 #include "ui/GridLayouts.h"
 #include "ui/Prompts.h"
@@ -234,6 +236,13 @@ void TCheckForm::openEmptyList() {
     TQ_Check.OnFieldChange = nullptr;
     TQ_Check.openRows(countListShape(), {});
     TQ_Check.OnFieldChange = [this](db::Dataset&, int field) { fieldChanged(field); };
+    TQ_Check.BeforePost = [](db::Dataset& d) {
+        if (const QString unknown = core::UnknownLibText(d.value(QStringLiteral("LIB_NO")));
+            !unknown.isEmpty()) {
+            ui::ShowLineMessage(unknown);
+            throw db::Abort();
+        }
+    };
     TQ_Check.AfterPost = [this](db::Dataset&) {
         if (restatePending_ && !holdBackRestate_)
             restateStock();
@@ -347,6 +356,12 @@ bool TCheckForm::hasOpenLine(int bookId, int libNo) const {
 }
 
 void TCheckForm::appendRow(QVariantMap values) {
+    // A count names a warehouse of this store: its ending books the stock there.
+    if (const QString unknown = core::UnknownLibText(values.value(QStringLiteral("LIB_NO")));
+        !unknown.isEmpty()) {
+        ui::ShowMessage(unknown);
+        return;
+    }
     // A book and warehouse already listed above, or with a count saved in this stock-taking, has
     // its stock in that line: the ending sets the stock to the sum of the counts, so this line is
     // compared with nothing and its count starts at nothing, or the stock would be counted twice.
@@ -534,6 +549,12 @@ void TCheckForm::BTN_InventoryClick() {
     }
     if (lines.empty())
         return;
+    if (!core::LinesNameStoreLibs(
+            TQ_Check, {{QStringLiteral("LIB_NO"), QStringLiteral("仓号")}}, [this](const QString& field) {
+                Grid->setCurrentIndex(model_->index(TQ_Check.currentRow(), model_->columnOfField(field)));
+                Grid->setFocus();
+            }))
+        return;
     const std::vector<int> saved = SaveCounts(core::MainDb(), Is_StoreNo, core::G().Gs_Operator, lines);
     openEmptyList();
     if (BTN_Start->text() != kEnd) {
@@ -563,6 +584,8 @@ void TCheckForm::BTN_StartClick() {
         if (!ui::AskYesNo(QStringLiteral("保存现在盘点记录吗?")))
             return;
         BTN_InventoryClick();
+        if (!TQ_Check.isEmpty())
+            return; // the counts were refused and stay listed: no ending over them
     }
     const QString scopeText = cbb_ProcessData->currentText();
     if (!ui::AskYesNo(QStringLiteral("注意!你的选择是:") + scopeText + QStringLiteral(". 继续吗?")))

@@ -2,7 +2,9 @@
 #include "ui/GuardedConnect.h"
 
 #include "core/RunState.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
+#include "db/DbError.h"
 #include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
 #include "stock/LibQueryForm.h"
@@ -101,6 +103,15 @@ TLibAlertForm::TLibAlertForm(QWidget* parent) : QWidget(parent) {
     cb_QueryType->addItems({QStringLiteral("ISBN"), QStringLiteral("名称"), QStringLiteral("名称简拼"),
                             QStringLiteral("自编号"), QStringLiteral("期号"), QStringLiteral("刊号")});
     openEmptyList();
+    // A limit is set on a stock row of this store's warehouses; another number finds no row and the
+    // limit would be lost unseen.
+    TQ_LibAlertSet.BeforePost = [](db::Dataset& d) {
+        if (const QString unknown = core::UnknownLibText(d.value(QStringLiteral("LIB_NO")));
+            !unknown.isEmpty()) {
+            ui::ShowLineMessage(unknown);
+            throw db::Abort();
+        }
+    };
     auto* model = new FieldEditModel(&TQ_LibAlertSet, this);
     model->setVisibleFields({"NAME", "PUBLISH", "PRICE", "LIB_NO", "LIB", "LIB_LOW"});
     model->setEditableFields({"LIB_NO", "LIB_LOW"});
@@ -143,6 +154,11 @@ void TLibAlertForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& 
 void TLibAlertForm::AddMemo(const db::Dataset& Qry_Temp) {
     const core::RunState& g = core::G();
     const int queryLib = fieldOr(Qry_Temp, "lib_no", 0).toInt();
+    const int libNo = g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (queryLib != 0 ? queryLib : g.Gi_LibNo);
+    if (const QString unknown = core::UnknownLibText(libNo); !unknown.isEmpty()) {
+        ui::ShowMessage(unknown);
+        return;
+    }
     TQ_LibAlertSet.append();
     TQ_LibAlertSet.setValue(QStringLiteral("BOOK_ID"), fieldOr(Qry_Temp, "id"));
     TQ_LibAlertSet.setValue(QStringLiteral("STORE_NO"), fieldOr(Qry_Temp, "store_no").toString().trimmed());
@@ -150,8 +166,7 @@ void TLibAlertForm::AddMemo(const db::Dataset& Qry_Temp) {
     TQ_LibAlertSet.setValue(QStringLiteral("NAME"), fieldOr(Qry_Temp, "name"));
     TQ_LibAlertSet.setValue(QStringLiteral("PUBLISH"), fieldOr(Qry_Temp, "publish"));
     TQ_LibAlertSet.setValue(QStringLiteral("PRICE"), fieldOr(Qry_Temp, "price"));
-    TQ_LibAlertSet.setValue(QStringLiteral("LIB_NO"),
-                            g.Gi_UserLibNo > 0 ? g.Gi_LibNo : (queryLib != 0 ? queryLib : g.Gi_LibNo));
+    TQ_LibAlertSet.setValue(QStringLiteral("LIB_NO"), libNo);
     TQ_LibAlertSet.setValue(QStringLiteral("LIB"), fieldOr(Qry_Temp, "lib", 0).toInt());
     TQ_LibAlertSet.setValue(QStringLiteral("LIB_LOW"), fieldOr(Qry_Temp, "lib_low", 0).toInt());
     TQ_LibAlertSet.post();

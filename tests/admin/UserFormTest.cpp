@@ -128,6 +128,8 @@ protected:
                 QString value = QStringLiteral("Q") + QString::number(n % 10);
                 if (key.check == SettingKey::Check::Whole)
                     value = QString::number(3 + n);
+                else if (key.check == SettingKey::Check::StoreLib)
+                    value = QStringLiteral("1"); // the store's one warehouse
                 else if (key.check == SettingKey::Check::Number)
                     value =
                         qstrcmp(key.key, "NOBOOKINSELLSALE") == 0 || qstrcmp(key.key, "NOBOOKINSELLSELL") == 0
@@ -288,6 +290,8 @@ TEST_F(UserFormTest, EveryRefusalLeavesSettingsRegistryAndCachesAsTheyWere) {
          QStringLiteral("零售统一默认折扣必须是数字")},
         {"租金", &TUserForm::TabSheet4, text("Et_DayRent", "1,5"), &TUserForm::Btn_DiscountClick,
          QStringLiteral("租书每天每本租金[非A类会员]必须是数字")},
+        {"租书仓号", &TUserForm::TabSheet4, text("Et_RentLibNo", "9"), &TUserForm::Btn_DiscountClick,
+         QStringLiteral("仓号不存在：9")},
         {"转单状态", &TUserForm::TabSheet2,
          [](TUserForm& f) {
              f.control<QCheckBox>("cbx_OrderCovertOnlyAuthed")->setChecked(true);

@@ -166,8 +166,9 @@ const Case kCases[] = {
          return QStringList{book ? QString::number(book->price) + book->name : QString(),
                             QString::number(PartnerHasKind(f.own(), 5, "P"))};
      }},
-    // The pick list's warehouse chosen by its name shows the candidates of the own store's
-    // warehouse of that name. The own warehouses swapped names after the other store copied them.
+    // The pick list offers the own store's warehouses, and the one chosen by its name shows the
+    // candidates of the own store's warehouse of that name. The own warehouses swapped names after the other
+    // store copied them.
     {"PickListWarehouseByName", &F::seedWarehouses,
      [](F& f) {
          db::Dataset books;
@@ -180,6 +181,8 @@ const Case kCases[] = {
          QStringList shown;
          {
              TBookSelForm list(receiver, books);
+             for (int i = 0; i < list.cbx_Lib->count(); ++i) // the own store's warehouses offered
+                 shown << list.cbx_Lib->itemText(i);
              list.cbx_Lib->setCurrentIndex(list.cbx_Lib->findText(QStringLiteral("二号仓")));
              list.cbx_LibChange();
              for (int row : list.VisibleRows())

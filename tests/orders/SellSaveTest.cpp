@@ -307,6 +307,9 @@ TEST_F(SellSaveTest, ChangedOrderMovesStockDifferences) {
         {"K", "quantity 3 -> 5", 2, 0, 0, 0, 0},        {"K", "line of book 2 deleted", 0, 0, 0, -4, 0},
         {"D", "quantity 3 -> 5", -2, 0, 0, 0, 0},
     };
+    // The store's second warehouse, the one a line is moved to.
+    WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'二号仓',:s,'')",
+                   {{"s", core::G().Gs_StoreNo}});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + ": " + c.what);
         const QString no = newSale(QStringLiteral("挂帐"), QLatin1String(c.kind));

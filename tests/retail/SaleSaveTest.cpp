@@ -31,6 +31,9 @@ protected:
         addBook(2, "9787000000002", 30);
         addMember(30, "M001", 0.9);
         addMember(31, "M002", 1);
+        // The store's second warehouse, which lines are moved to.
+        WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'二号仓',:s,'')",
+                       {{"s", core::G().Gs_StoreNo}});
     }
     int stock(int book, int lib) {
         return WQdb()

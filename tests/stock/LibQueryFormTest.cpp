@@ -51,6 +51,8 @@ protected:
         addStock(3, 1, -2);
         addStock(3, 2, 4);
         addStock(99, 1, 7); // no title: never listed
+        WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'二号仓',:s,'')",
+                       {{"s", core::G().Gs_StoreNo}});
         core::G().Gi_LibCnt = 2;
     }
     std::unique_ptr<TLibQueryForm> form(bool records = false) {

@@ -117,6 +117,9 @@ public:
         addBook(1, "红楼梦", 30, "文学");
         addBook(2, "数学", 10, "教辅");
         addBook(3, "三体", 20, "文学");
+        for (int lib : {2, 3}) // beside the seed's warehouse 1
+            WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(:l,:n,:s,'')",
+                           {{"l", lib}, {"n", QStringLiteral("%1号仓").arg(lib)}, {"s", store_}});
         for (int book : {1, 2, 3})
             for (int lib : {1, 2, 3})
                 addStock(book, lib, 100, 5);

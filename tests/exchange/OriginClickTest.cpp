@@ -528,52 +528,64 @@ TEST_P(OriginClickTest, AHeadOrderOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed)
     }
 }
 
-// A copy of the head's 1250 came down before the records. The head then corrects its ISBN and its
-// price together and adds to its stock: the branch keeps 1250 as its own, names the ISBN, and its
-// warehouse of the head's stock shows none of the head's other book. The clerk gives 1250 the head's
-// ISBN in another of its forms; the head changes nothing more. The next click makes 1250 the head's
-// copy with the head's current card and stock, naming nothing, also when a click killed in the
-// middle of that turn ran first. A third store's rows of the numbers, at both sites first, stay.
+// Copies of the head's 1250 and 1251 came down before the records, the head holding stock of 1250
+// only. The head then corrects the ISBN and the price of both together and adds to its stock of 1250:
+// the branch keeps both as its own, names the ISBN, and its warehouse of the head's stock shows none
+// of the head's other book. The clerk gives both the head's ISBN in another of its forms; the head
+// changes nothing more. The next click makes them the head's copies with the head's current card
+// and stock, naming nothing, also when a click killed in the middle of that turn ran first. A third
+// store's rows of the numbers, at both sites first, stay as they are.
 TEST_P(OriginClickTest, AKeptCopyTheClerkMakesAgreeTakesTheHeadsCardAndStockInTheClickThatTurnsIt) {
     writeThirdStore();
     const std::string others = thirdStore(WQdb());
     title(head(), kHead, 1250, "总店书1250", 40);
-    order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 3}});
+    title(head(), kHead, 1251, "总店书1251");
+    order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 3}, {1251, 2}});
     const QString first = click();
-    ASSERT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=3 9=40") << first.toStdString();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=40, 1251 总店书1251 1=2")
+        << first.toStdString();
     forgetRecords();
 
-    head().execSql("update wq_bookinfo set isbn='9787536600010',price=25,sts_time=current_timestamp where "
-                   "store_no=:s and id=1250",
-                   {{"s", kHead}});
-    queueFor(own_, 1250, 0, "0");
+    for (const auto& [id, isbn] : {std::pair{1250, "9787536600010"}, std::pair{1251, "9787536600027"}}) {
+        head().execSql("update wq_bookinfo set isbn=:i,price=25,sts_time=current_timestamp where store_no=:s "
+                       "and id=:id",
+                       {{"s", kHead}, {"id", id}, {"i", QString::fromLatin1(isbn)}});
+        queueFor(own_, id, 0, "0");
+    }
     core::UpdateLibOn(head(), kHead, 1250, 1, 10, "+", {});
-    const QString card = "select trim(isbn)||' '||cast(price as numeric(9,2)) from wq_bookinfo where "
-                         "store_no=:s and id=1250";
+    const QString cards = "select list(trim(isbn)||' '||cast(price as numeric(9,2)), ', ') from (select "
+                          "isbn,price from wq_bookinfo where store_no=:s and id in (1250,1251) order by id)";
     const QString kept = click();
     EXPECT_FALSE(kept.contains("有错")) << kept.toStdString();
-    EXPECT_EQ(kept.count("注意: 书目编号1250本店已有“总店书1250”，总店的“总店书1250”未下取（ISBN：本店“"
-                         "978711250”，总店“9787536600010”；两边一致后按总店的为准）"),
-              1)
-        << kept.toStdString();
-    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=3 9=0");
-    EXPECT_EQ(text(WQdb(), card, {{"s", own_}}), "978711250 20.00");
-    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250");
+    for (int id : {1250, 1251})
+        EXPECT_EQ(kept.count(
+                      QStringLiteral("注意: 书目编号%1本店已有“总店书%1”，总店的“总店书%1”未下取（ISBN：本店“"
+                                     "97871%1”，总店“%2”；两边一致后按总店的为准）")
+                          .arg(id)
+                          .arg(id == 1250 ? "9787536600010" : "9787536600027")),
+                  1)
+            << kept.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=0, 1251 总店书1251 1=2");
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "978711250 20.00, 978711251 20.00");
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250,KEPTBOOK00009-1251");
 
     WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=1250",
                    {{"s", own_}});
-    // Killed as it records the turn: nothing of it stays, and the next click turns it whole.
-    clickAsProcess(test::StopPoint{"wq_maxid", "insert", "new.ctype='COPYBOOK00009-1250'"});
-    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250");
-    EXPECT_EQ(text(WQdb(), card, {{"s", own_}}), "7-5366-0001-1 20.00");
+    WQdb().execSql("update wq_bookinfo set isbn='7-5366-0002-x' where store_no=:s and id=1251",
+                   {{"s", own_}});
+    // Killed as it records the turn: nothing of it stays, and the next click turns them whole.
+    clickAsProcess(test::StopPoint{"wq_maxid", "insert", "new.ctype starting with 'COPYBOOK00009-125'"});
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250,KEPTBOOK00009-1251");
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "7-5366-0001-1 20.00, 7-5366-0002-x 20.00");
     const QString agreed = clickAsProcess(std::nullopt);
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
     EXPECT_TRUE(agreed.contains("数据传送完毕！")) << agreed.toStdString();
-    EXPECT_FALSE(agreed.contains("1250")) << agreed.toStdString();
-    EXPECT_EQ(text(WQdb(), card, {{"s", own_}}), "9787536600010 25.00");
-    EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=3 9=50");
+    for (const char* quiet : {"编号1250", "编号1251"})
+        EXPECT_FALSE(agreed.contains(quiet)) << agreed.toStdString();
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "9787536600010 25.00, 9787536600027 25.00");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=50, 1251 总店书1251 1=2");
     EXPECT_EQ(records("KEPT"), "");
-    EXPECT_EQ(records("COPYBOOK00009-1250"), "COPYBOOK00009-1250");
+    EXPECT_EQ(records("COPYBOOK00009-125"), "COPYBOOK00009-1250,COPYBOOK00009-1251");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(thirdStore(*site), others);
 }

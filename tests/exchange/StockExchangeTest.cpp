@@ -744,8 +744,9 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsD
 // A title kept here as this store's own after the head deleted its own: the head holds no stock of
 // the number any more, so its warehouse here shows none, with all titles or only those on orders
 // coming down; nor of a kept number the head still holds as another book (5). A kept number whose
-// card agrees with the head's again (8, its ISBN in another form) is the head's copy: it takes the
-// head's card and its figure, one older than the download reads from. This store's own warehouses,
+// card agrees with the head's again (8 and 9, their ISBN in another form) is the head's copy: it takes
+// the head's card and its figure, one older than the download reads from at once (8), a newer one
+// with the download, which reads all it read before (9). This store's own warehouses,
 // a row of that warehouse holding this store's own figure, the copy of another of the head's
 // warehouses, and another store's rows of the number, written first, stay as they are; a copy
 // takes the head's figure as before.
@@ -771,7 +772,10 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         WQdb().execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name,price) values('00001',8,'7-5366-0001-1',"
             "'总店书8',20)");
-        for (int id : {4, 5, 7, 8})
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price) values('00001',9,'9787536600027',"
+            "'本店书9',20)");
+        for (int id : {4, 5, 7, 8, 9})
             WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:id)",
                            {{"c", QStringLiteral("KEPTBOOK00002-%1").arg(id)}, {"id", id}});
         recordCopies({6});
@@ -791,6 +795,10 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00002',8,"
                             "'9787536600010','总店书8改',25)");
         addStock(peer_->db(), kPeerStore, 8, 3, 35, "2026-12-01 08:00:00.0000");
+        addStock(WQdb(), kOwn, 9, 9, 11, "2026-12-01 07:00:00.0000", "3");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00002',9,"
+                            "'7-5366-0002-X','总店书9',25)");
+        addStock(peer_->db(), kPeerStore, 9, 3, 45, "2026-12-01 11:00:00.0000");
         // Each copy here kept the time it came with: the download reads on from 09:00.
         WQdb().execSql("update wq_libup set trans_time=sts_time where store_no='00001' and trans_flag='3'");
 
@@ -806,7 +814,7 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
                     .toString()
                     .toStdString(),
                 "00001:4/1=122,00001:4/8=213,00001:4/9=03,00001:5/9=03,00001:6/9=403,00001:7/9=150,"
-                "00001:8/9=353,00005:4/9=333");
+                "00001:8/9=353,00001:9/9=453,00005:4/9=333");
             EXPECT_EQ(WQdb()
                           .scalar("select name||' '||cast(price as integer) from wq_bookinfo where "
                                   "store_no='00001' and id=8")
@@ -818,7 +826,8 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
                                   "'%BOOK00002-%' order by ctype)")
                           .toString()
                           .toStdString(),
-                      "COPYBOOK00002-6,COPYBOOK00002-8,KEPTBOOK00002-4,KEPTBOOK00002-5,KEPTBOOK00002-7");
+                      "COPYBOOK00002-6,COPYBOOK00002-8,COPYBOOK00002-9,KEPTBOOK00002-4,KEPTBOOK00002-5,"
+                      "KEPTBOOK00002-7");
         }
     }
 }

@@ -828,8 +828,8 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
                     .toString()
                     .toStdString(),
                 "00001:4/1=122,00001:4/8=213,00001:4/9=03,00001:5/9=03,00001:6/9=403,00001:7/9=150,"
-                "00001:8/9=353,00001:9/9=453,00001:10/7=50,00001:10/9=03,00005:4/9=333,00005:8/"
-                "9=223,00005:10/9=443");
+                "00001:8/9=353,00001:9/9=453,00001:10/7=50,00001:10/9=03,00005:4/9=333,"
+                "00005:8/9=223,00005:10/9=443");
             EXPECT_EQ(WQdb()
                           .scalar("select name||' '||cast(price as integer) from wq_bookinfo where "
                                   "store_no='00001' and id=8")

@@ -983,12 +983,24 @@ TEST_F(OriginSites, TwoHeadStoresEachRecordWhoseTheirNumberIs) {
 
 namespace {
 
-// A chain's day, every click a process of its own, in both ways the head's titles come down
-// (TRANS_DOWNORDERBOOK as the parameter says): the head sells titles to the branch, corrects, merges
-// and deletes them, changes its customer whose number the branch uses for its own and opens
-// another; the branch returns its own books to the head and sells it a copy; both stores use some
-// numbers for books of their own.
-class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<const char*> {
+// How a chain's day runs: the way the head's titles come down (TRANS_DOWNORDERBOOK), and whether the
+// records of whose a number is are deleted after the first and the third click, as an installation
+// upgraded from a release without them has none of what came down before.
+struct ChainMode {
+    const char* name;
+    const char* orderBooks;
+    bool forget;
+};
+void PrintTo(const ChainMode& m, std::ostream* os) {
+    *os << m.name;
+}
+
+// A chain's day, every click a process of its own, in both ways the head's titles come down: the
+// head sells titles to the branch, corrects, reprices, merges and deletes them, changes its
+// customer whose number the branch uses for its own, and a partner without telephone and address,
+// and opens another; the branch returns its own books to the head and sells it a copy, and its clerk
+// gives a kept copy the head's ISBN; both stores use some numbers for books of their own.
+class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<ChainMode> {
 protected:
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
                        const QString& flag = QStringLiteral("1")) {
@@ -997,10 +1009,10 @@ protected:
                   {{"s", store}, {"id", id}, {"n", name}, {"f", flag}});
     }
     void dayMorning(const QString& headFile) {
-        morning(headFile, GetParam());
+        morning(headFile, GetParam().orderBooks);
         setMark(WQdb(), "BOOKINFO" + kHead, 500);
         for (db::Connection* site : {&WQdb(), &head()}) {
-            for (int id = 501; id <= 506; ++id)
+            for (int id = 501; id <= 508; ++id)
                 title(*site, kOther, id, "三店书", 3);
             for (int id : {1025, 1030})
                 client(*site, kOther, id, "三店客户");
@@ -1010,6 +1022,12 @@ protected:
         for (int id = 501; id <= 505; ++id)
             title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
         client(head(), kHead, 1025, "总店客户");
+        // A title without an ISBN, one whose ISBN the head corrects, a partner with no telephone or
+        // address.
+        title(head(), kHead, 507, "总店笔记本", 50);
+        head().execSql("update wq_bookinfo set isbn='' where store_no=:s and id=507", {{"s", kHead}});
+        title(head(), kHead, 508, "总店书508", 50);
+        client(head(), kHead, 1026, "新华书店");
         title(WQdb(), own_, 505, "分店书505", 7);
         title(WQdb(), own_, 506, "分店书506", 4);
         client(WQdb(), own_, 1025, "分店客户", "0");
@@ -1018,6 +1036,7 @@ protected:
     void before(int click) {
         if (click == 1) {
             order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{501, 3}, {502, 2}});
+            order(head(), kHead, "wq_sell", "S7", "S", kBranchAtHead, {{507, 1}, {508, 1}});
             order(WQdb(), own_, "wq_loading", "B6", "B", kHeadAsSupplier, {{506, 1}});
         } else if (click == 2) {
             headCorrects(505);
@@ -1025,7 +1044,18 @@ protected:
             headChangesPartner(1025, "name='总店客户改'");
             order(head(), kHead, "wq_sell", "S2", "S", kBranchAtHead, {{503, 4}});
             order(WQdb(), own_, "wq_loading", "B5", "B", kHeadAsSupplier, {{505, 2}});
+            for (const char* set : {"price=25", "isbn='9787536600010',price=25"})
+                head().execSql(QStringLiteral("update wq_bookinfo set %1,sts_time=current_timestamp where "
+                                              "store_no=:s and id=:id")
+                                   .arg(QString::fromLatin1(set)),
+                               {{"s", kHead}, {"id", *set == 'p' ? 507 : 508}});
+            queueFor(own_, 507, 0, "0");
+            queueFor(own_, 508, 0, "0");
+            core::UpdateLibOn(head(), kHead, 508, 1, 10, "+", {});
+            headChangesPartner(1026, "phone='021-6'");
         } else if (click == 3) {
+            WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=508",
+                           {{"s", own_}});
             headMerges(502, 501);
             order(head(), kHead, "wq_sell", "S3", "S", kBranchAtHead, {{504, 1}});
             order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
@@ -1065,18 +1095,26 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
     // would not come again. With all titles coming down, the first click decides every title of
     // the day: the later ones write no record before their new customer. The order download of the
     // second click comes after the partner pass that names the head's change of its 1025.
-    const bool orderBooks = GetParam() == std::string("1");
+    // The head's change of a title without an ISBN and of a partner without telephone or address are
+    // applied in the second click; without records the third turns the copy the clerk made agree.
+    const bool orderBooks = GetParam().orderBooks == std::string("1");
+    const bool forget = GetParam().forget;
     std::vector<std::vector<test::StopPoint>> stops = {
         {{"wq_maxid", "insert", records, 1},
          {"wq_bookinfo", "insert", "new.id=502"},
          {"wq_loadmemo", "insert"}},
-        {{"wq_maxid", "insert", records, 1}, {"wq_loadmemo", "insert"}},
+        {{"wq_bookinfo", "update", "new.id=507"},
+         {"wq_maxid", "insert", records, 1},
+         {"wq_client", "update", "new.id=1026"},
+         {"wq_loadmemo", "insert"}},
         {{"wq_libup", "update", "new.book_id=501 and new.lib_no=1"}, {"wq_maxid", "insert", records, 1}},
         {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
-    if (!orderBooks) {
-        stops[1].erase(stops[1].begin());
+    if (!orderBooks && !forget)
+        stops[1].erase(stops[1].begin() + 1);
+    if (!orderBooks)
         stops[2].pop_back();
-    }
+    if (forget)
+        stops[2].insert(stops[2].begin(), test::StopPoint{"wq_bookinfo", "update", "new.id=508"});
 
     QStringList whole;
     for (bool killed : {false, true}) {
@@ -1093,6 +1131,8 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
             const QString report = clickAsProcess(std::nullopt);
             EXPECT_FALSE(report.contains("有错")) << report.toStdString();
             EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            if (forget && (n == 1 || n == 3))
+                forgetRecords();
         }
         // The head's customer, come down at the last click as one of the branch's, goes up.
         clickAsProcess(std::nullopt);
@@ -1104,15 +1144,26 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         else
             EXPECT_EQ(test::RowsDiff(whole, day).toStdString(), "");
         EXPECT_EQ(books(WQdb(), own_, 505, 506), "505 分店书505 1=7, 506 分店书506 1=4");
-        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 S30/S/1");
+        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1");
         EXPECT_EQ(text(WQdb(), "select name from wq_client where store_no=:s and id=1025", {{"s", own_}}),
                   "分店客户");
+        EXPECT_EQ(books(WQdb(), own_, 507, 508), "507 总店笔记本 1=1 9=50, 508 总店书508 1=1 9=60");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
+                 "wq_bookinfo where store_no=:s and id in (507,508) order by id)",
+                 {{"s", own_}}),
+            forget ? "25, 9787536600010 25" : "25, 7-5366-0001-1 25");
+        EXPECT_EQ(partners(WQdb(), own_, 1026), "新华书店 021-6");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DownModes, KilledChainTest, ::testing::Values("0", "1"), [](const auto& info) {
-    return std::string(info.param == std::string("1") ? "OrderBooks" : "AllTitles");
-});
+INSTANTIATE_TEST_SUITE_P(DownModes, KilledChainTest,
+                         ::testing::Values(ChainMode{"AllTitles", "0", false},
+                                           ChainMode{"OrderBooks", "1", false},
+                                           ChainMode{"AllTitlesWithoutRecords", "0", true},
+                                           ChainMode{"OrderBooksWithoutRecords", "1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Before the records, the branch held the head's 1250 and 1251 with the head's stock of them in its
 // warehouse 9; the head deletes its 1251 and, with TRANSMODE "3", files two distributions for the

@@ -198,7 +198,7 @@ void Origins::record(int id, Origin origin) {
     // agrees with the head's again: the old record goes. The record deleted, not what this object
     // read, tells a turn: a transaction retried after a conflict turns the number again.
     bool turned = false;
-    if (own || kept_.contains(id))
+    if (own || kept_.contains(id) || wasKept_.contains(id))
         turned =
             local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
                            {{"c", name(own ? QStringLiteral("COPY") : QStringLiteral("KEPT"), id)}}) > 0 &&
@@ -209,10 +209,11 @@ void Origins::record(int id, Origin origin) {
         else
             turn_({id});
     }
-    if (own)
+    if (own) {
         kept_.insert(id);
-    else
-        kept_.remove(id);
+    } else if (kept_.remove(id)) {
+        wasKept_.insert(id);
+    }
     unrecorded_.remove(id);
     known_.insert(id, origin);
 }

@@ -113,6 +113,7 @@ private:
     Turn turn_;
     bool deferring_ = false;
     std::vector<int> turned_;
+    QSet<int> wasKept_; // turned by this object: a transaction rolled back and run again turns them again
 };
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every

@@ -405,6 +405,10 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                  {{"store", store}, {"own", ctx.ownStore}, {"kind", kind}});
 
     const QString update = updateSql(local, options.downBookInDisc != u"0", options.downBookInPrice != u"0");
+    // A kept number whose card the clerk made agree with the head's is the head's copy again before
+    // the head's changes are met: it takes the head's card and stock whether or not one waits.
+    if (mode == u"4")
+        TurnAgreeingTitles(ctx, store);
     CopyBatches batches(ctx, &src, QStringLiteral("jx_uptbooklist"), queueKey(src), QStringLiteral("0"));
     // This store's own books of the head's numbers: the head's change, deletion or merge of its
     // title (or into it) is not one of this store's book. It is settled unapplied and named, once a
@@ -599,6 +603,36 @@ QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, 
     batches.flush();
     Summary(ctx, QStringLiteral("书目信息表下传新增"), count);
     return last;
+}
+
+void TakeHeadTitles(const TransContext& ctx, const QString& store, const std::vector<int>& ids) {
+    db::Connection& head = *ctx.sides.remote;
+    db::Connection& local = *ctx.sides.local;
+    const bool inDiscount = ctx.downBookInDisc != u"0", inPrice = ctx.downBookInPrice != u"0";
+    const QString update = updateSql(local, inDiscount, inPrice);
+    ForEachIdChunk(ids, [&](const std::vector<int>& chunk) {
+        QVariantMap params{{"store", store}};
+        std::vector<QVariantMap> titles;
+        db::Query rows =
+            head.exec(QStringLiteral("select ") + titleSelect(head, QStringLiteral("b.")) +
+                          QStringLiteral(" from wq_bookinfo b where b.store_no=:store and b.id in (") +
+                          IdParams(chunk, params) + u')',
+                      params);
+        while (rows.next()) {
+            QVariantMap v = titleValues(rows, local);
+            v["trans_flag"] = QStringLiteral("1");
+            v["key_store"] = ctx.ownStore;
+            v.remove("store_no");
+            if (!inDiscount)
+                v.remove("in_discount");
+            if (!inPrice)
+                v.remove("in_price");
+            titles.push_back(std::move(v));
+        }
+        rows.finish();
+        for (const QVariantMap& v : titles)
+            local.execSql(update, v);
+    });
 }
 
 void SettleNamedChanges(db::Connection& head, std::vector<NamedChange>& changes) {

@@ -29,6 +29,10 @@ void TransBookInfo(const TransContext& ctx, const BookOptions& options, const QS
 // this database lacks. Returns the newest of those orders' dates as full-precision time text,
 // empty when there is none.
 QString DownloadOrderBooks(const TransContext& ctx, const BookOptions& options, const QString& centre);
+// The head store `store`'s current cards of the numbers, written over this store's titles of them as
+// the change download writes a correction (the purchase values as TransContext says), in the
+// transaction open on this store's side: what a number that turns into the head's copy takes.
+void TakeHeadTitles(const TransContext& ctx, const QString& store, const std::vector<int>& ids);
 // Settles at the head store's side the queue rows in changes (see TransContext::namedChanges).
 void SettleNamedChanges(db::Connection& head, std::vector<NamedChange>& changes);
 // The BOOKINFO and CLIENT counters of this database go to the other site, never lowering one.

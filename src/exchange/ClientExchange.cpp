@@ -37,6 +37,13 @@ QVariantMap clientValues(const db::Query& q, const db::Connection& desc, int fir
     return v;
 }
 
+// A change of the head's partner written here: never over a partner of this store's not sent yet.
+QString partnerUpdateSql(const db::Connection& local) {
+    return ColumnUpdateSql(
+        local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"},
+        QStringLiteral("store_no=:key_store and id=:id and (ctype='M' or trans_flag<>'0')"));
+}
+
 // The partner kinds a branch takes, as a condition on alias.ctype ("" when all).
 QString kindCondition(const QString& downClientType, const QString& alias) {
     if (downClientType == u"0")
@@ -281,10 +288,12 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
             params.insert("store", store);
         }
     }
+    // A kept partner whose card the clerk made agree with the head's is the head's copy again before
+    // the head's changes are met: it takes the head's card whether or not a change of it waits.
+    if (mode == u"4")
+        TurnAgreeingPartners(ctx, store);
     db::Query rows = src.exec(select + from + where + QStringLiteral(" order by q.sts_time"), params);
-    const QString update =
-        ColumnUpdateSql(local, QStringLiteral("wq_client"), clientColumns(), {"id", "store_no"},
-                        QStringLiteral("store_no=:key_store and id=:id and (ctype='M' or trans_flag<>'0')"));
+    const QString update = partnerUpdateSql(local);
     const QString queueKey =
         QStringLiteral(
             "store_no=:store_no and ctype=:ctype and book_id=:book_id and coalesce(repl_book_id,0)=:repl "
@@ -417,6 +426,30 @@ void TransClient(const TransContext& ctx, const ClientOptions& options, const QS
         downloadNewClients(ctx, options, store);
     else if (mode == u"4" || mode == u"6")
         downloadClientChanges(ctx, options, store, mode);
+}
+
+void TakeHeadPartners(const TransContext& ctx, const QString& store, const std::vector<int>& ids) {
+    db::Connection& local = *ctx.sides.local;
+    const QString update = partnerUpdateSql(local);
+    ForEachIdChunk(ids, [&](const std::vector<int>& chunk) {
+        QVariantMap params{{"store", store}};
+        std::vector<QVariantMap> cards;
+        db::Query rows = ctx.sides.remote->exec(
+            QStringLiteral("select ") +
+                ColumnSelect(*ctx.sides.remote, QStringLiteral("c."), clientColumns()) +
+                QStringLiteral(" from wq_client c where c.store_no=:store and c.id in (") +
+                IdParams(chunk, params) + u')',
+            params);
+        while (rows.next()) {
+            QVariantMap v = clientValues(rows, local);
+            v["trans_flag"] = QStringLiteral("1");
+            v["key_store"] = ctx.ownStore;
+            cards.push_back(std::move(v));
+        }
+        rows.finish();
+        for (const QVariantMap& v : cards)
+            local.execSql(update, v);
+    });
 }
 
 void TransRemark(const TransContext& ctx, const QString& store, const QString& mode) {

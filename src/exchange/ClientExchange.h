@@ -3,6 +3,7 @@
 #include "exchange/TransContext.h"
 
 #include <QString>
+#include <vector>
 
 namespace exchange {
 
@@ -19,6 +20,10 @@ struct ClientOptions {
 // site's change queue for this store. A failing row ends the run (TransAbort).
 void TransClient(const TransContext& ctx, const ClientOptions& options, const QString& store,
                  const QString& mode);
+// The head store `store`'s current cards of the partners, written over this store's partners of
+// those numbers as the change download writes a change (a new partner not sent yet stays), in the
+// transaction open on this store's side: what a number that turns into the head's copy takes.
+void TakeHeadPartners(const TransContext& ctx, const QString& store, const std::vector<int>& ids);
 // Customer-relation memos (wq_remark), upload "0" new and "2" changed.
 void TransRemark(const TransContext& ctx, const QString& store, const QString& mode);
 // Prepayment movements (jx_payother), upload of new ones.

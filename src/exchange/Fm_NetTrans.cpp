@@ -266,6 +266,8 @@ TransContext TFm_NetTrans::Context() {
     ctx.heldOrders = &heldOrders_;
     ctx.namedClashes = &namedClashes_;
     ctx.namedChanges = &namedChanges_;
+    ctx.downBookInDisc = Is_DownBookInDisc;
+    ctx.downBookInPrice = Is_DownBookInPrice;
     return ctx;
 }
 

@@ -1,10 +1,17 @@
 #include "exchange/Origin.h"
 
+#include "core/BookCodes.h"
 #include "core/SqlText.h"
 #include "db/Connection.h"
+#include "db/Transaction.h"
+#include "exchange/BookExchange.h"
+#include "exchange/ClientExchange.h"
 #include "exchange/RowCopy.h"
+#include "exchange/StockExchange.h"
 
+#include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 
 namespace exchange {
 
@@ -13,23 +20,60 @@ namespace {
 // One field of a card as the two sites have it, each as a download writes it.
 struct Field {
     QString label, here, there;
+    bool bothEmptyAgree = false; // set where a field empty at both sites counts as agreeing
     Field(QString l, const QString& h, const QString& t)
         : label(std::move(l)), here(core::StripQuotes(h).trimmed()), there(core::StripQuotes(t).trimmed()) {}
-    // An empty field names nothing: it agrees with no other.
-    bool agrees() const { return !here.isEmpty() && here.compare(there, Qt::CaseInsensitive) == 0; }
+    bool empty() const { return here.isEmpty() && there.isEmpty(); }
+    // An empty field names nothing: it agrees with no other, unless it counts as agreeing empty.
+    bool agrees() const {
+        if (empty())
+            return bothEmptyAgree;
+        return !here.isEmpty() && here.compare(there, Qt::CaseInsensitive) == 0;
+    }
 };
 
-std::vector<Field> titleFields(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                               const QVariant& nameThere) {
-    return {{QStringLiteral("ISBN"), isbnHere.toString(), isbnThere.toString()},
-            {QStringLiteral("书名"), nameHere.toString(), nameThere.toString()}};
+// One book under any of the forms its ISBN is stored in (7536600011, 7-5366-0001-1,
+// 9787536600010); any other code only as the same text.
+bool sameIsbn(const QString& here, const QString& there) {
+    const QStringList forms = core::IsbnForms(here);
+    for (const QString& form : core::IsbnForms(there))
+        if (forms.contains(form))
+            return true;
+    return false;
 }
 
+// What tells a title from another of its number: its ISBN where both sites have one (an ISBN names
+// an edition, whatever either site did to the name since); where either has none (self-numbered
+// items, stationery, older stock), its name.
+struct TitleFacts {
+    Field isbn, name;
+    TitleFacts(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
+               const QVariant& nameThere)
+        : isbn(QStringLiteral("ISBN"), isbnHere.toString(), isbnThere.toString()),
+          name(QStringLiteral("书名"), nameHere.toString(), nameThere.toString()) {
+        name.bothEmptyAgree = true;
+    }
+    bool byIsbn() const { return !isbn.here.isEmpty() && !isbn.there.isEmpty(); }
+    bool same() const { return byIsbn() ? sameIsbn(isbn.here, isbn.there) : name.agrees(); }
+    // The fields a message names: the ISBN (and the name where it differs too) where it decides,
+    // else the name alone, which the clerk can give this store's title.
+    std::vector<Field> named() const {
+        if (!byIsbn())
+            return {name};
+        return {isbn, name};
+    }
+};
+
+// Name, telephone and address; a telephone or address empty at both sites agrees where the names
+// agree ({新华书店, no telephone, no address} at both is one partner).
 std::vector<Field> partnerFields(const QStringList& here, const QStringList& there) {
     const QStringList labels{QStringLiteral("名称"), QStringLiteral("电话"), QStringLiteral("地址")};
     std::vector<Field> out;
     for (qsizetype i = 0; i < labels.size(); ++i)
         out.emplace_back(labels[i], here.value(i), there.value(i));
+    const bool namesAgree = out.front().agrees();
+    for (std::size_t i = 1; i < out.size(); ++i)
+        out[i].bothEmptyAgree = namesAgree;
     return out;
 }
 
@@ -38,7 +82,7 @@ QString difference(const std::vector<Field>& fields) {
     for (const Field& f : fields) {
         if (f.agrees())
             continue;
-        if (f.here.isEmpty() && f.there.isEmpty())
+        if (f.empty())
             parts << f.label + QStringLiteral("：两边都空");
         else
             parts << f.label + QStringLiteral("：本店“") + f.here + QStringLiteral("”，总店“") + f.there +
@@ -52,8 +96,7 @@ QString difference(const std::vector<Field>& fields) {
 
 HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
                     const QVariant& nameThere) {
-    return titleFields(isbnHere, nameHere, isbnThere, nameThere).front().agrees() ? HeadRow::Same
-                                                                                  : HeadRow::Other;
+    return TitleFacts(isbnHere, nameHere, isbnThere, nameThere).same() ? HeadRow::Same : HeadRow::Other;
 }
 
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
@@ -65,15 +108,17 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
 
 QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
                         const QVariant& nameThere) {
-    return difference(titleFields(isbnHere, nameHere, isbnThere, nameThere));
+    return difference(TitleFacts(isbnHere, nameHere, isbnThere, nameThere).named());
 }
 
 QString PartnerDifference(const QStringList& here, const QStringList& there) {
     return difference(partnerFields(here, there));
 }
 
-Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick)
-    : local_(local), what_(std::move(what)), store_(std::move(store)), namedInClick_(namedInClick) {
+Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick,
+                 Turn turn)
+    : local_(local), what_(std::move(what)), store_(std::move(store)), namedInClick_(namedInClick),
+      turn_(std::move(turn)) {
     db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
                               {{"p", name(QStringLiteral("KEPT"), -1)}});
     while (q.next())
@@ -149,16 +194,35 @@ void Origins::record(int id, Origin origin) {
     local_.execSql(
         QStringLiteral("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)"),
         {{"c", name(own ? QStringLiteral("KEPT") : QStringLiteral("COPY"), id)}, {"v", id}});
-    // A number changes sides only when its row here went and another came: the old record goes.
-    if (own || kept_.contains(id))
-        local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
-                       {{"c", name(own ? QStringLiteral("COPY") : QStringLiteral("KEPT"), id)}});
-    if (own)
+    // A number changes sides only when its row here went and another came, or when its card here
+    // agrees with the head's again: the old record goes. The record deleted, not what this object
+    // read, tells a turn: a transaction retried after a conflict turns the number again.
+    bool turned = false;
+    if (own || kept_.contains(id) || wasKept_.contains(id))
+        turned =
+            local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
+                           {{"c", name(own ? QStringLiteral("COPY") : QStringLiteral("KEPT"), id)}}) > 0 &&
+            !own;
+    if (turned && turn_) {
+        if (deferring_)
+            turned_.push_back(id);
+        else
+            turn_({id});
+    }
+    if (own) {
         kept_.insert(id);
-    else
-        kept_.remove(id);
+    } else if (kept_.remove(id)) {
+        wasKept_.insert(id);
+    }
     unrecorded_.remove(id);
     known_.insert(id, origin);
+}
+
+void Origins::takeTurned() {
+    deferring_ = false;
+    if (!turned_.empty() && turn_)
+        turn_(turned_);
+    turned_.clear();
 }
 
 bool Origins::firstMention(int id) {
@@ -175,11 +239,81 @@ bool Origins::firstMention(int id) {
 }
 
 Origins TitleOrigins(const TransContext& ctx, const QString& store) {
-    return Origins(*ctx.sides.local, QStringLiteral("BOOK"), store, ctx.namedClashes);
+    return Origins(*ctx.sides.local, QStringLiteral("BOOK"), store, ctx.namedClashes,
+                   [ctx, store](const std::vector<int>& ids) {
+                       TakeHeadTitles(ctx, store, ids);
+                       TakeHeadStock(ctx, store, ids);
+                   });
 }
 
 Origins PartnerOrigins(const TransContext& ctx, const QString& store) {
-    return Origins(*ctx.sides.local, QStringLiteral("CLIENT"), store, ctx.namedClashes);
+    return Origins(*ctx.sides.local, QStringLiteral("CLIENT"), store, ctx.namedClashes,
+                   [ctx, store](const std::vector<int>& ids) { TakeHeadPartners(ctx, store, ids); });
+}
+
+namespace {
+
+// The rows of `table` of a store's numbers at a site, as column lists by number, in one statement
+// per chunk.
+QHash<int, QStringList> cards(const db::Connection& c, const QString& table, const QString& columns,
+                              const QString& store, const std::vector<int>& ids) {
+    QHash<int, QStringList> out;
+    ForEachIdChunk(ids, [&](const std::vector<int>& chunk) {
+        QVariantMap params{{"s", store}};
+        db::Query q =
+            c.exec(QStringLiteral("select id,") + columns + QStringLiteral(" from ") + table +
+                       QStringLiteral(" where store_no=:s and id in (") + IdParams(chunk, params) + u')',
+                   params);
+        while (q.next()) {
+            QStringList facts;
+            for (int i = 1; i < q.record().count(); ++i)
+                facts << q.value(i).toString();
+            out.insert(q.value(0).toInt(), facts);
+        }
+    });
+    return out;
+}
+
+void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store, const QString& table,
+                  const QString& columns,
+                  const std::function<bool(const QStringList&, const QStringList&)>& same) {
+    const std::vector<int> kept(origins.kept().begin(), origins.kept().end());
+    if (kept.empty())
+        return;
+    const QHash<int, QStringList> here = cards(*ctx.sides.local, table, columns, ctx.ownStore, kept);
+    const QHash<int, QStringList> there = cards(*ctx.sides.remote, table, columns, store, kept);
+    std::vector<int> agreeing;
+    for (int id : kept) {
+        const auto mine = here.constFind(id), theirs = there.constFind(id);
+        if (mine != here.constEnd() && theirs != there.constEnd() && same(*mine, *theirs))
+            agreeing.push_back(id);
+    }
+    if (agreeing.empty())
+        return;
+    std::sort(agreeing.begin(), agreeing.end());
+    db::Transaction tx(*ctx.sides.local);
+    origins.deferTurns();
+    for (int id : agreeing)
+        origins.record(id, Origin::Copy);
+    origins.takeTurned();
+    tx.commit();
+}
+
+} // namespace
+
+void TurnAgreeingTitles(const TransContext& ctx, const QString& store) {
+    turnAgreeing(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"),
+                 QStringLiteral("isbn,name"), [](const QStringList& here, const QStringList& there) {
+                     return TitleBeside(here.value(0), here.value(1), there.value(0), there.value(1)) ==
+                            HeadRow::Same;
+                 });
+}
+
+void TurnAgreeingPartners(const TransContext& ctx, const QString& store) {
+    turnAgreeing(ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
+                 QStringLiteral("name,phone,address"), [](const QStringList& here, const QStringList& there) {
+                     return PartnerBeside(here, there) == HeadRow::Same;
+                 });
 }
 
 } // namespace exchange

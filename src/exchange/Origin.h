@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,18 +32,21 @@ enum class HeadRow {
 };
 
 // The other site's title of a number and this store's title of it are one book when their ISBN
-// agrees: an ISBN names an edition, whatever either site corrected in its name since. An empty ISBN
-// names nothing, so it agrees with none.
+// agrees in any of the forms it is stored in (7536600011, 7-5366-0001-1 and 9787536600010 are one):
+// an ISBN names an edition, whatever either site corrected in its name since. Where either site has
+// no ISBN (self-numbered items, stationery, older stock), their names agree (trimmed, case aside).
 HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
                     const QVariant& nameThere);
 // A partner of the other site and this store's partner of its number are one when at least two of
 // name, telephone and address agree: a correction changes one of them, a name alone is no origin.
-// An empty field agrees with none.
+// An empty field agrees with none, except a telephone or address empty at both sites where the
+// names agree ({新华书店, no telephone, no address} at both sites is one partner).
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 
 // What the report adds to every message of a number this store keeps as its own beside the head's
 // row of it: the fields that do not agree with both values, and that the number is taken as the
-// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）".
+// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）". A title
+// without an ISBN at either site is named by its name alone: the one field the clerk can make agree.
 QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
                         const QVariant& nameThere);
 QString PartnerDifference(const QStringList& here, const QStringList& there);
@@ -53,8 +57,13 @@ QString PartnerDifference(const QStringList& here, const QStringList& there);
 // transaction of the rows it guards, so it commits with them.
 class Origins {
 public:
+    // What a number kept as this store's own takes of the head's once it is the head's copy again
+    // (its card, its stock): called with the numbers turned, in the transaction that records them.
+    using Turn = std::function<void(const std::vector<int>&)>;
+
     // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down.
-    Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr);
+    Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr,
+            Turn turn = {});
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);
@@ -66,11 +75,11 @@ public:
         bool fresh; // decided now: to be recorded with the rows it guards
     };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now from the head's row of it. The same title or partner (what a correction leaves: the ISBN;
-    // two of name, telephone and address) makes it the head's copy. A row that differs beyond that
-    // from the head's, or whose number the head no longer holds, may be a copy edited here while the
-    // head changed, deleted or merged its own, or this store's own row: nothing tells them apart, so
-    // it is kept as this store's own, which loses nothing (the head's change is named, not made).
+    // now from the head's row of it. The same title or partner (what a correction leaves: the ISBN,
+    // the name where there is none; two of name, telephone and address) makes it the head's copy. A row that
+    // differs beyond that from the head's, or whose number the head no longer holds, may be a copy edited
+    // here while the head changed, deleted or merged its own, or this store's own row: nothing tells them
+    // apart, so it is kept as this store's own, which loses nothing (the head's change is named, not made).
     // A number kept as this store's own whose row agrees with the head's again is the head's copy
     // again (decided now): the clerk made them one. Whether the head's change of the number waits
     // for this store says nothing either: the change list holds every number the head's change
@@ -81,7 +90,13 @@ public:
     // Whether this store's row of the number stands for the head's row of it in an order line or a
     // stock figure: a copy does, this store's own only where the head holds the same book.
     bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || head == HeadRow::Same; }
+    // Records the decision; a kept number recorded as the head's copy takes the head's card and
+    // stock (Turn) with its record, at once or, after deferTurns, at takeTurned.
     void record(int id, Origin origin);
+    void deferTurns() { deferring_ = true; }
+    void takeTurned();
+    // The numbers recorded as this store's own.
+    const QSet<int>& kept() const { return kept_; }
     // True the first time the number is named as a clash: once a click (once a pass without one).
     bool firstMention(int id);
 
@@ -95,11 +110,21 @@ private:
     QSet<int> unrecorded_; // read and found without a record
     QSet<int> named_;
     QSet<QString>* namedInClick_;
+    Turn turn_;
+    bool deferring_ = false;
+    std::vector<int> turned_;
+    QSet<int> wasKept_; // turned by this object: a transaction rolled back and run again turns them again
 };
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every
 // pass reads it.
 Origins TitleOrigins(const TransContext& ctx, const QString& store);
 Origins PartnerOrigins(const TransContext& ctx, const QString& store);
+
+// The titles (partners) kept as this store's own whose card here agrees with the head store
+// `store`'s again (the clerk made them agree): recorded as the head's copies, each taking the head's
+// current card (and a title the head's stock), in one transaction. Nothing is named.
+void TurnAgreeingTitles(const TransContext& ctx, const QString& store);
+void TurnAgreeingPartners(const TransContext& ctx, const QString& store);
 
 } // namespace exchange

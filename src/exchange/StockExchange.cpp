@@ -180,13 +180,15 @@ QString copyStart(const TransContext& ctx, const QString& store, int sourceLib, 
     return mark;
 }
 
-// The head's figures of the numbers it holds no title of any more, cleared in its warehouse here.
-// A copy the head deleted or merged goes here with its rows; one kept here as this store's own
-// (recorded so by the pass that met the head's deletion or merge) stays, and with it the figure
-// that last came into the head's warehouse, which nothing from the head ever comes over again:
-// shown as held, it would count stock the head no longer has. Only the rows that hold the head's
-// figure ("3") of this warehouse go to 0; this store's own warehouses and figures stay.
-void clearStockOfTitlesGoneThere(const TransContext& ctx, const QString& store, const QVariant& target) {
+// The head's figures of the numbers kept here as this store's own, cleared in its warehouse here:
+// the head's of a number it holds no title of any more (a copy the head deleted or merged goes here
+// with its rows; one kept here stays), and the head's of its other book of a number it still holds.
+// Either is the figure that last came into the head's warehouse while the number was its copy, which
+// nothing from the head comes over again: shown as held, it would count stock this store's book does
+// not have. Only the rows that hold the head's figure ("3") of this warehouse go to 0; this store's
+// own warehouses and figures stay. A kept number whose card agrees with the head's again is the
+// head's copy again, and takes the head's current figures instead.
+void clearStockOfKeptTitles(const TransContext& ctx, const QString& store, const QVariant& target) {
     db::Connection& src = *ctx.sides.source;
     db::Connection& desc = *ctx.sides.desc;
     const QVariantMap here{{QStringLiteral("own"), ctx.ownStore},
@@ -204,24 +206,38 @@ void clearStockOfTitlesGoneThere(const TransContext& ctx, const QString& store, 
     }
     if (kept.empty())
         return;
-    std::vector<int> gone;
-    ForEachIdChunk(kept, [&](const std::vector<int>& ids) {
-        QVariantMap params{{QStringLiteral("store"), store}};
-        QSet<int> held;
-        db::Query q =
-            src.exec(QStringLiteral("select id from wq_bookinfo where store_no=:store and id in (") +
-                         IdParams(ids, params) + u')',
-                     params);
-        while (q.next())
-            held.insert(q.value(0).toInt());
-        for (int id : ids)
-            if (!held.contains(id))
-                gone.push_back(id);
-    });
-    if (gone.empty())
-        return;
+    // The cards of those numbers at both sites, in one statement per chunk each.
+    const auto titles = [&kept](db::Connection& c, const QString& owner) {
+        QHash<int, std::pair<QVariant, QVariant>> out;
+        ForEachIdChunk(kept, [&](const std::vector<int>& ids) {
+            QVariantMap params{{QStringLiteral("store"), owner}};
+            db::Query q = c.exec(
+                QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:store and id in (") +
+                    IdParams(ids, params) + u')',
+                params);
+            while (q.next())
+                out.insert(q.value(0).toInt(), {q.value(1), q.value(2)});
+        });
+        return out;
+    };
+    const QHash<int, std::pair<QVariant, QVariant>> there = titles(src, store);
+    const QHash<int, std::pair<QVariant, QVariant>> mine = titles(desc, ctx.ownStore);
+    std::vector<int> cleared, agreeing;
+    for (int id : kept) {
+        const auto h = there.constFind(id), m = mine.constFind(id);
+        if (h != there.constEnd() && m != mine.constEnd() &&
+            TitleBeside(m->first, m->second, h->first, h->second) == HeadRow::Same)
+            agreeing.push_back(id);
+        else
+            cleared.push_back(id);
+    }
+    Origins origins = TitleOrigins(ctx, store);
     db::Transaction tx(desc);
-    ForEachIdChunk(gone, [&](const std::vector<int>& ids) {
+    origins.deferTurns();
+    for (int id : agreeing)
+        origins.record(id, Origin::Copy);
+    origins.takeTurned();
+    ForEachIdChunk(cleared, [&](const std::vector<int>& ids) {
         QVariantMap params{{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), target}};
         desc.execSql(QStringLiteral("update wq_libup set lib=0 where store_no=:own and lib_no=:lib and "
                                     "trans_flag='3' and book_id in (") +
@@ -248,7 +264,7 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     if (!ok)
         return;
 
-    clearStockOfTitlesGoneThere(ctx, store, target);
+    clearStockOfKeptTitles(ctx, store, target);
     QString mark = copyStart(ctx, store, sourceLib, target);
     // From a little before the mark, that instant included: a row stamped before it but committed
     // after the last read would otherwise never come. Rows already here with their time are
@@ -373,6 +389,81 @@ QString StockDownloadStart(const TransContext& ctx, const QString& argument) {
     if (target.isNull() || dash < 0)
         return {};
     return copyStart(ctx, argument.left(dash), argument.mid(dash + 1, 10).trimmed().toInt(), target);
+}
+
+void TakeHeadStock(const TransContext& ctx, const QString& store, const std::vector<int>& books) {
+    db::Connection& head = *ctx.sides.remote;
+    db::Connection& local = *ctx.sides.local;
+    const QString prefix = QStringLiteral("LIBUP") + store + u'-';
+    struct Warehouse {
+        int there;
+        QVariant here;
+    };
+    std::vector<Warehouse> warehouses;
+    {
+        db::Query q =
+            local.exec(QStringLiteral("select ctype,max_id from wq_maxid where ctype starting with :p"),
+                       {{QStringLiteral("p"), prefix}});
+        while (q.next()) {
+            bool ok = false;
+            const int lib = q.value(0).toString().mid(prefix.size(), 10).trimmed().toInt(&ok);
+            if (ok && !q.value(1).isNull())
+                warehouses.push_back({lib, q.value(1)});
+        }
+    }
+    const QString time = db::TimeParamSql(local, QStringLiteral("sts_time"));
+    const QString update =
+        QStringLiteral(
+            "update wq_libup set sts='0',trans_flag='3',lib=:lib,lib_position=:lib_position,sts_time=") +
+        time + QStringLiteral(",trans_time=") + time + QStringLiteral(" where ") + kLibKey;
+    const QString insert =
+        QStringLiteral("insert into wq_libup(book_id,lib,lib_low,lib_position,store_no,lib_no,sts,"
+                       "sts_time,trans_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
+                       ":lib_no,'0',") +
+        time + QStringLiteral(",") + time + QStringLiteral(",'3')");
+    for (const Warehouse& w : warehouses) {
+        // The newest time the head's figures here came with: the download reads on from about there,
+        // so a figure of the head's older than that never comes again, and one newer comes with it.
+        QString newest;
+        {
+            db::Query q = local.exec(
+                QStringLiteral("select ") + db::TimeTextSql(local, QStringLiteral("max(trans_time)")) +
+                    QStringLiteral(",count(*)-count(trans_time) from wq_libup where store_no=:own and "
+                                   "lib_no=:lib and trans_flag='3'"),
+                {{QStringLiteral("own"), ctx.ownStore}, {QStringLiteral("lib"), w.here}});
+            if (q.next() && q.value(1).toInt() == 0)
+                newest = q.value(0).toString().trimmed();
+        }
+        ForEachIdChunk(books, [&](const std::vector<int>& ids) {
+            QVariantMap params{{QStringLiteral("store"), store}, {QStringLiteral("lib"), w.there}};
+            QHash<int, QVariantMap> held;
+            db::Query q = head.exec(
+                QStringLiteral("select book_id,lib,lib_position,") +
+                    db::TimeTextSql(head, QStringLiteral("sts_time")) +
+                    QStringLiteral(" from wq_libup where store_no=:store and lib_no=:lib and book_id in (") +
+                    IdParams(ids, params) + u')',
+                params);
+            while (q.next()) {
+                QVariantMap v = libKey(ctx.ownStore, q.value(0), w.here);
+                v.insert(QStringLiteral("lib"), q.value(1));
+                v.insert(QStringLiteral("lib_position"), q.value(2));
+                v.insert(QStringLiteral("sts_time"), db::TimeTextFor(local, q.value(3).toString().trimmed()));
+                held.insert(q.value(0).toInt(), v);
+            }
+            q.finish();
+            for (int book : ids) {
+                const auto it = held.constFind(book);
+                if (it == held.constEnd()) {
+                    local.execSql(QStringLiteral("update wq_libup set lib=0 where ") + kLibKey +
+                                      QStringLiteral(" and trans_flag='3'"),
+                                  libKey(ctx.ownStore, book, w.here));
+                } else if (!newest.isEmpty() && it->value(QStringLiteral("sts_time")).toString() <= newest) {
+                    if (local.execSql(update, *it) == 0)
+                        local.execSql(insert, *it);
+                }
+            }
+        });
+    }
 }
 
 QString ShiftTimeText(const QString& text, int seconds) {

@@ -2,6 +2,8 @@
 
 #include "exchange/TransContext.h"
 
+#include <vector>
+
 namespace exchange {
 
 // Stock rows (wq_libup): mode "0" sends the store's new rows, "2" its changed ones (to jx_libup
@@ -19,6 +21,11 @@ void TransSaleTotals(const TransContext& ctx, const QString& store, const QStrin
 // with, of those the other site still holds; else the newest time a copy came with; empty when
 // there is none, or a copy never kept its time (all is read).
 QString StockDownloadStart(const TransContext& ctx, const QString& argument);
+// The head store `store`'s current stock of the titles, in every warehouse here that receives a
+// warehouse of its stock (the LIBUP counters), in the transaction open on this store's side: what a
+// number that turns into the head's copy takes. A figure newer than the copies that warehouse came
+// with is left to its download, which brings it; where the head holds none, its figure here is 0.
+void TakeHeadStock(const TransContext& ctx, const QString& store, const std::vector<int>& books);
 // Moves a time text by whole seconds, keeping its fraction.
 QString ShiftTimeText(const QString& text, int seconds);
 

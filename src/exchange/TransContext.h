@@ -58,6 +58,11 @@ struct TransContext {
     // keeps as its own that a pass of this click named: settled at the click's end, once its report stands,
     // so that a click that dies names them again. Null: settled with their batch.
     std::vector<NamedChange>* namedChanges = nullptr;
+    // The head's title card as its change download writes it (Is_DownBookInDisc, Is_DownBookInPrice):
+    // "0" keeps this store's purchase discount (price). Read by every pass that may turn a kept
+    // number into the head's copy.
+    QString downBookInDisc = QStringLiteral("1");
+    QString downBookInPrice = QStringLiteral("1");
 };
 
 } // namespace exchange

@@ -319,25 +319,35 @@ TEST_F(BookExchangeTest, OrderBooksNameATitleOfThisStoresOwnNumberOnce) {
               "00001本店书,00005丙");
 }
 
-// A title here of a head title's number, met by the new-title download before any pass recorded
-// it, is the head's copy when its ISBN is the head's: an ISBN names an edition, whatever either site
-// did to its name. Two editions of one name are two books, and an empty ISBN names none. What is
-// decided is recorded, so the head's later correction comes down to a copy only.
+// A title here of a number no pass decided is the head's copy where it is the head's book: where
+// both sites have an ISBN, by the ISBN in any of the forms it is stored in; where either has none, by
+// the name (trimmed, case aside). Otherwise it is this store's own, named with the field the clerk
+// can make agree. A copy takes the head's correction, this store's own book does not.
 TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
     struct Case {
         const char* what;
         const char* isbnHere;
         const char* nameHere;
         const char* isbnThere;
+        const char* nameThere;
         const char* named; // what the clash adds to its message; empty: the head's copy
     };
     const Case cases[] = {
-        {"the same book", "9787", "丙", "9787", ""},
-        {"another name of one ISBN", "9787", "本店书", " 9787", ""},
-        {"another edition of one name", "9788", "丙", "9787",
+        {"the same book", "9787", "丙", "9787", "丙", ""},
+        {"another name of one ISBN", "9787", "本店书", " 9787", "丙", ""},
+        {"the hyphenated ISBN-10 of the head's EAN-13", "7-5366-0001-1", "丙", "9787536600010", "丙", ""},
+        {"the EAN-13 of the head's ISBN-10", "978-7-5366-0001-0", "本店书", "7536600011", "丙", ""},
+        {"another edition of one name", "9788", "丙", "9787", "丙",
          "（ISBN：本店“9788”，总店“9787”；两边一致后按总店的为准）"},
-        {"no ISBN at either site", "", "丙", "", "（ISBN：两边都空；两边一致后按总店的为准）"},
-        {"no ISBN here", "", "丙", "9787", "（ISBN：本店“”，总店“9787”；两边一致后按总店的为准）"},
+        {"another ISBN-10 of one publisher", "753660002X", "丙", "9787536600010", "丙",
+         "（ISBN：本店“753660002X”，总店“9787536600010”；两边一致后按总店的为准）"},
+        {"no ISBN at either site", "", "丙", "", "丙", ""},
+        {"no ISBN here", "", "丙", "9787", "丙", ""},
+        {"no ISBN there, the name in other case and spaces", "9787", " Notebook ", "", "NOTEBOOK", ""},
+        {"no ISBN at either site, another name", "", "本店书", "", "丙",
+         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"no ISBN here, another name", "", "本店书", "9787", "丙",
+         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,7 +355,7 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
         WQdb().execSql("delete from wq_bookinfo where id=3");
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
         peer_->db().execSql("delete from wq_bookinfo where id=3");
-        addTitle(peer_->db(), kCentre, 3, QStringLiteral("丙"), 10, "1");
+        addTitle(peer_->db(), kCentre, 3, QString::fromUtf8(c.nameThere), 10, "1");
         peer_->db().execSql("update wq_bookinfo set isbn=:i where id=3",
                             {{"i", QString::fromUtf8(c.isbnThere)}});
         addTitle(WQdb(), kOwn, 3, QString::fromUtf8(c.nameHere), 10, "0");
@@ -355,8 +365,9 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
         TransContext ctx = download();
         exchange::TransBookInfo(ctx, options_, kCentre, "1");
         EXPECT_EQ(report_,
-                  kept ? QStringList{QStringLiteral("注意: 书目编号3本店已有“%1”，总店的“丙”未下取%2")
-                                         .arg(QString::fromUtf8(c.nameHere), QString::fromUtf8(c.named))}
+                  kept ? QStringList{QStringLiteral("注意: 书目编号3本店已有“%1”，总店的“%2”未下取%3")
+                                         .arg(QString::fromUtf8(c.nameHere).trimmed(),
+                                              QString::fromUtf8(c.nameThere), QString::fromUtf8(c.named))}
                        : QStringList{});
         EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=3").toString(),
                   QString::fromUtf8(c.nameHere));

@@ -646,6 +646,68 @@ TEST_P(OriginClickTest, ATakenBackOrderBooksNoStockOfANumberWithoutATitle) {
     }
 }
 
+// Copies of the head's 1250 and 1251 came down before the records, the head holding stock of 1250
+// only. The head then corrects the ISBN and the price of both together and adds to its stock of 1250:
+// the branch keeps both as its own, names the ISBN, and its warehouse of the head's stock shows none
+// of the head's other book. The clerk gives both the head's ISBN in another of its forms; the head
+// changes nothing more. The next click makes them the head's copies with the head's current card
+// and stock, naming nothing, also when a click killed in the middle of that turn ran first. A third
+// store's rows of the numbers, at both sites first, stay as they are.
+TEST_P(OriginClickTest, AKeptCopyTheClerkMakesAgreeTakesTheHeadsCardAndStockInTheClickThatTurnsIt) {
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    title(head(), kHead, 1250, "总店书1250", 40);
+    title(head(), kHead, 1251, "总店书1251");
+    order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 3}, {1251, 2}});
+    const QString first = click();
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=40, 1251 总店书1251 1=2")
+        << first.toStdString();
+    forgetRecords();
+
+    for (const auto& [id, isbn] : {std::pair{1250, "9787536600010"}, std::pair{1251, "9787536600027"}}) {
+        head().execSql("update wq_bookinfo set isbn=:i,price=25,sts_time=current_timestamp where store_no=:s "
+                       "and id=:id",
+                       {{"s", kHead}, {"id", id}, {"i", QString::fromLatin1(isbn)}});
+        queueFor(own_, id, 0, "0");
+    }
+    core::UpdateLibOn(head(), kHead, 1250, 1, 10, "+", {});
+    const QString cards = "select list(trim(isbn)||' '||cast(price as numeric(9,2)), ', ') from (select "
+                          "isbn,price from wq_bookinfo where store_no=:s and id in (1250,1251) order by id)";
+    const QString kept = click();
+    EXPECT_FALSE(kept.contains("有错")) << kept.toStdString();
+    for (int id : {1250, 1251})
+        EXPECT_EQ(kept.count(
+                      QStringLiteral("注意: 书目编号%1本店已有“总店书%1”，总店的“总店书%1”未下取（ISBN：本店“"
+                                     "97871%1”，总店“%2”；两边一致后按总店的为准）")
+                          .arg(id)
+                          .arg(id == 1250 ? "9787536600010" : "9787536600027")),
+                  1)
+            << kept.toStdString();
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=0, 1251 总店书1251 1=2");
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "978711250 20.00, 978711251 20.00");
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250,KEPTBOOK00009-1251");
+
+    WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=1250",
+                   {{"s", own_}});
+    WQdb().execSql("update wq_bookinfo set isbn='7-5366-0002-x' where store_no=:s and id=1251",
+                   {{"s", own_}});
+    // Killed as it records the turn: nothing of it stays, and the next click turns them whole.
+    clickAsProcess(test::StopPoint{"wq_maxid", "insert", "new.ctype starting with 'COPYBOOK00009-125'"});
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250,KEPTBOOK00009-1251");
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "7-5366-0001-1 20.00, 7-5366-0002-x 20.00");
+    const QString agreed = clickAsProcess(std::nullopt);
+    EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
+    EXPECT_TRUE(agreed.contains("数据传送完毕！")) << agreed.toStdString();
+    for (const char* quiet : {"编号1250", "编号1251"})
+        EXPECT_FALSE(agreed.contains(quiet)) << agreed.toStdString();
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "9787536600010 25.00, 9787536600027 25.00");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=50, 1251 总店书1251 1=2");
+    EXPECT_EQ(records("KEPT"), "");
+    EXPECT_EQ(records("COPYBOOK00009-125"), "COPYBOOK00009-1250,COPYBOOK00009-1251");
+    for (db::Connection* site : {&WQdb(), &head()})
+        EXPECT_EQ(thirdStore(*site), others);
+}
+
 INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
                          ::testing::Values(DownMode{"AllTitles", "0", false},
                                            DownMode{"AllTitlesChecked", "0", true},
@@ -726,38 +788,45 @@ TEST_F(UnrecordedClickTest, TheHeadsRenameOfACopyMetFirstByTheUploadComesDownAnd
     }
 }
 
-// The head's partners 1011 to 1014 came down before the records; the head then changes them. A
+// The head's partners 1011 to 1016 came down before the records; the head then changes them. A
 // number no pass recorded is the head's copy where two of name, telephone and address still agree
-// with the head's card as changed: a new telephone (1012) comes down. Where two differ (1011 moved,
-// 1013 renamed and moved) or only one agrees besides fields empty at both sites (1014, no telephone
-// at either: an empty field names nothing), the branch's card stays, recorded and named with what
-// differs. Once the clerk makes the kept 1013 agree, the head's next change of it comes down; the
-// kept 1011 is named again. A third store's partners of the numbers, at both sites first, stay.
+// with the head's card as changed, a telephone or address empty at both sites agreeing where the
+// names agree: a new telephone (1012), a move of one without a telephone (1014), a telephone of one
+// with neither (1015) come down. Where two differ (1011 moved, 1013 renamed and moved, 1016 renamed
+// without a telephone or address at either site), the branch's card stays, recorded and named with
+// what differs. Once the clerk makes the kept 1013 agree (the head's name: name and telephone), the
+// next click takes the head's card of it, though the head changed it no more; the kept 1011 is named
+// again at the head's next change. A third store's partners of the numbers, at both sites first, stay.
 TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressAgree) {
     struct Case {
         int id;
-        const char* phone; // the head's first card: 总店客户<id>, this telephone, 文二路<id>号
+        const char* phone;   // the head's first card: 总店客户<id>, this telephone, this address
+        const char* address; // (null: 文二路<id>号)
         const char* change;
         const char* after; // the branch's card after the click
         const char* named; // what the click adds to the partner's message; empty: not named
     };
     const Case cases[] = {
-        {1011, "021-1011", "name=name||'改',phone='021-9',address='延安路2号'",
+        {1011, "021-1011", nullptr, "name=name||'改',phone='021-9',address='延安路2号'",
          "总店客户1011 021-1011 文二路1011号",
          "（名称：本店“总店客户1011”，总店“总店客户1011改”；电话：本店“021-1011”，总店“021-9”；地址：本店“"
          "文二路1011号”，总店“延安路2号”；两边一致后按总店的为准）"},
-        {1012, "021-1012", "phone='021-9'", "总店客户1012 021-9 文二路1012号", ""},
-        {1013, "021-1013", "name=name||'改',address='延安路2号'", "总店客户1013 021-1013 文二路1013号",
+        {1012, "021-1012", nullptr, "phone='021-9'", "总店客户1012 021-9 文二路1012号", ""},
+        {1013, "021-1013", nullptr, "name=name||'改',address='延安路2号'",
+         "总店客户1013 021-1013 文二路1013号",
          "（名称：本店“总店客户1013”，总店“总店客户1013改”；地址：本店“文二路1013号”，总店“延安路2号”；"
          "两边一致后按总店的为准）"},
-        {1014, "", "address='延安路2号'", "总店客户1014  文二路1014号",
-         "（电话：两边都空；地址：本店“文二路1014号”，总店“延安路2号”；两边一致后按总店的为准）"},
+        {1014, "", nullptr, "address='延安路2号'", "总店客户1014  延安路2号", ""},
+        {1015, "", "", "phone='021-5'", "总店客户1015 021-5", ""},
+        {1016, "", "", "name=name||'改'", "总店客户1016",
+         "（名称：本店“总店客户1016”，总店“总店客户1016改”；电话：两边都空；地址：两边都空；两边一致后按"
+         "总店的为准）"},
     };
     for (const Case& c : cases) {
         for (db::Connection* site : {&WQdb(), &head()})
             partner(*site, kOther, c.id, "三店客户", "0100", "三店路");
         partner(head(), kHead, c.id, QStringLiteral("总店客户%1").arg(c.id), QString::fromUtf8(c.phone),
-                QStringLiteral("文二路%1号").arg(c.id));
+                c.address ? QString::fromUtf8(c.address) : QStringLiteral("文二路%1号").arg(c.id));
     }
     const QString first = click();
     for (const Case& c : cases)
@@ -783,21 +852,18 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         }
         EXPECT_EQ(partners(WQdb(), own_, c.id), c.after);
     }
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1014");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1016");
     EXPECT_EQ(waiting(own_), "0");
 
-    // The clerk gives the kept 1013 the head's name and address: two fields agree. The head's next
-    // change of it comes down; the kept 1011, still another partner, is named again with what
-    // differs now.
-    WQdb().execSql(
-        "update wq_client set name='总店客户1013改',address='延安路2号' where store_no=:s and id=1013",
-        {{"s", own_}});
-    for (int id : {1011, 1013})
-        headChangesPartner(id, "phone='021-8'");
+    // The clerk gives the kept 1013 the head's name: name and telephone agree. The click takes the
+    // head's card of it (its address); the kept 1011, still another partner, is named again at the
+    // head's next change with what differs now.
+    WQdb().execSql("update wq_client set name='总店客户1013改' where store_no=:s and id=1013", {{"s", own_}});
+    headChangesPartner(1011, "phone='021-8'");
     const QString agreed = click();
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
     EXPECT_FALSE(agreed.contains("编号1013")) << agreed.toStdString();
-    EXPECT_EQ(partners(WQdb(), own_, 1013), "总店客户1013改 021-8 延安路2号");
+    EXPECT_EQ(partners(WQdb(), own_, 1013), "总店客户1013改 021-1013 延安路2号");
     EXPECT_EQ(
         agreed.count("注意: 客户/供应商/会员编号1011本店已有“总店客户1011”，总店的“总店客户1011改”未下取（"
                      "名称：本店“总店客户1011”，总店“总店客户1011改”；电话：本店“021-1011”，总店“021-8”；"
@@ -805,36 +871,45 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         1)
         << agreed.toStdString();
     EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户1011 021-1011 文二路1011号");
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1014");
-    EXPECT_EQ(records("COPYCLIENT"), "COPYCLIENT00009-1012,COPYCLIENT00009-1013");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1016");
+    EXPECT_EQ(records("COPYCLIENT"),
+              "COPYCLIENT00009-1012,COPYCLIENT00009-1013,COPYCLIENT00009-1014,COPYCLIENT00009-1015");
     EXPECT_EQ(waiting(own_), "0");
     for (const Case& c : cases)
         for (db::Connection* site : {&WQdb(), &head()})
             EXPECT_EQ(partners(*site, kOther, c.id), "三店客户 0100 三店路");
 }
 
-// The head's titles 1250 to 1253 came down before the records; the head then renames 1250 (its ISBN
+// The head's titles 1250 to 1255 came down before the records; the head then renames 1250 (its ISBN
 // stays), sells it to the branch and adds to its stock, corrects the ISBN of 1251 and sells it too,
-// renames 1252 whose ISBN is empty at both sites, and renames 1253, which the branch renamed itself.
-// A number no pass recorded is the head's copy where its ISBN is the head's: 1250 takes the rename,
-// the sale and the stock, 1253 the head's name. 1251 and 1252 (an empty ISBN names nothing) stay
-// as they are, recorded and named with what differs; the sale of 1251 waits, named, and the head's
-// stock of it does not come. Once the clerk gives 1251 the head's ISBN, it takes the head's next
-// correction, its sale and its stock. A third store's titles of the numbers, at both sites first,
-// stay as they are.
+// renames 1252 whose ISBN is empty at both sites, renames 1253, which the branch renamed itself, and
+// reprices, sells and adds to 1254 (no ISBN at either site) and 1255 (whose ISBN the branch holds in
+// another form). A number no pass recorded is the head's copy where its ISBN is the head's in any
+// form, or where either site has no ISBN, where its name is the head's: 1250, 1254 and 1255 take the
+// change, the sale and the stock, 1253 the head's name. 1251 and 1252 stay as they are, recorded and
+// named with the field the clerk can make agree; the sale of 1251 waits, named, and the warehouse of
+// the head's stock shows none of the head's other book of either number. Once the clerk gives 1251 the head's
+// ISBN, it takes the head's next correction, its sale and its stock. A third store's titles of the numbers,
+// at both sites first, stay as they are.
 TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     for (db::Connection* site : {&WQdb(), &head()})
-        for (int id = 1250; id <= 1253; ++id)
+        for (int id = 1250; id <= 1255; ++id)
             title(*site, kOther, id, "三店书", 3);
-    for (int id = 1250; id <= 1253; ++id)
+    for (int id = 1250; id <= 1255; ++id)
         title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
-    head().execSql("update wq_bookinfo set isbn='' where store_no=:s and id=1252", {{"s", kHead}});
-    const std::string others = books(WQdb(), kOther, 1250, 1253);
+    head().execSql("update wq_bookinfo set isbn='' where store_no=:s and id in (1252,1254)", {{"s", kHead}});
+    head().execSql("update wq_bookinfo set isbn='9787536600010' where store_no=:s and id=1255",
+                   {{"s", kHead}});
+    const std::string others = books(WQdb(), kOther, 1250, 1255);
     const QString first = click();
-    ASSERT_EQ(books(WQdb(), own_, 1250, 1253), "1250 总店书1250 1=0 9=50, 1251 总店书1251 1=0 9=50, "
-                                               "1252 总店书1252 1=0 9=50, 1253 总店书1253 1=0 9=50")
+    ASSERT_EQ(books(WQdb(), own_, 1250, 1255),
+              "1250 总店书1250 1=0 9=50, 1251 总店书1251 1=0 9=50, 1252 总店书1252 1=0 9=50, "
+              "1253 总店书1253 1=0 9=50, 1254 总店书1254 1=0 9=50, 1255 总店书1255 1=0 9=50")
         << first.toStdString();
     forgetRecords();
+    // As an upgrade's conversion may leave it: the branch holds 1255 as a hyphenated ISBN-10.
+    WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=1255",
+                   {{"s", own_}});
 
     WQdb().execSql("update wq_bookinfo set name='分店改名1253' where store_no=:s and id=1253", {{"s", own_}});
     for (int id : {1250, 1252, 1253})
@@ -843,7 +918,13 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
                    "id=1251",
                    {{"s", kHead}});
     queueFor(own_, 1251, 0, "0");
-    for (int id : {1250, 1251}) {
+    for (int id : {1254, 1255}) {
+        head().execSql(
+            "update wq_bookinfo set price=25,sts_time=current_timestamp where store_no=:s and id=:id",
+            {{"s", kHead}, {"id", id}});
+        queueFor(own_, id, 0, "0");
+    }
+    for (int id : {1250, 1251, 1254, 1255}) {
         core::UpdateLibOn(head(), kHead, id, 1, 10, "+", {});
         order(head(), kHead, "wq_sell", QStringLiteral("S%1").arg(id - 1200), "S", kBranchAtHead, {{id, 3}});
     }
@@ -853,18 +934,25 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
          {"注意: "
           "书目编号1251本店已有“总店书1251”，总店的“总店书1251”未下取（ISBN：本店“978711251”，总店“9787111”；"
           "两边一致后按总店的为准）",
-          "注意: 书目编号1252本店已有“总店书1252”，总店的“总店书1252改”未下取（ISBN：两边都空；书名：本店“"
+          "注意: 书目编号1252本店已有“总店书1252”，总店的“总店书1252改”未下取（书名：本店“"
           "总店书1252”，总店“总店书1252改”；两边一致后按总店的为准）",
           "注意: "
           "单号S51的书目编号1251本店是另一书目，未下取（ISBN：本店“978711251”，总店“9787111”；两边一致后按"
           "总店的为准）"})
         EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n" << report.toStdString();
-    for (const char* quiet : {"编号1250", "编号1253"})
+    for (const char* quiet : {"编号1250", "编号1253", "编号1254", "编号1255"})
         EXPECT_FALSE(report.contains(quiet)) << quiet << "\n" << report.toStdString();
-    EXPECT_EQ(books(WQdb(), own_, 1250, 1253), "1250 总店书1250改 1=3 9=60, 1251 总店书1251 1=0 9=50, "
-                                               "1252 总店书1252 1=0 9=50, 1253 总店书1253改 1=0 9=50");
-    EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1");
-    EXPECT_EQ(orders(head(), kHead), "S50/S/1 S51/S/0");
+    EXPECT_EQ(books(WQdb(), own_, 1250, 1255),
+              "1250 总店书1250改 1=3 9=60, 1251 总店书1251 1=0 9=0, 1252 总店书1252 1=0 9=0, "
+              "1253 总店书1253改 1=0 9=50, 1254 总店书1254 1=3 9=60, 1255 总店书1255 1=3 9=60");
+    EXPECT_EQ(
+        text(WQdb(),
+             "select list(cast(price as integer)) from (select price from wq_bookinfo where store_no=:s "
+             "and id in (1254,1255) order by id)",
+             {{"s", own_}}),
+        "25,25");
+    EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS54/I/1 HS55/I/1");
+    EXPECT_EQ(orders(head(), kHead), "S50/S/1 S51/S/0 S54/S/1 S55/S/1");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1251,KEPTBOOK00009-1252");
     EXPECT_EQ(waiting(own_), "0");
 
@@ -875,11 +963,11 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
     EXPECT_FALSE(agreed.contains("编号1251")) << agreed.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1251, 1251), "1251 总店书1251改 1=3 9=60");
-    EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS51/I/1");
+    EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS51/I/1 HS54/I/1 HS55/I/1");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1252");
     EXPECT_EQ(text(WQdb(), "select count(*) from wq_maxid where ctype='COPYBOOK00009-1251'"), "1");
     for (db::Connection* site : {&WQdb(), &head()})
-        EXPECT_EQ(books(*site, kOther, 1250, 1253), others);
+        EXPECT_EQ(books(*site, kOther, 1250, 1255), others);
 }
 
 // The branch keeps its own partner 1011 when the head's 1011 comes down. The head then gives its
@@ -1013,12 +1101,24 @@ TEST_F(OriginSites, TwoHeadStoresEachRecordWhoseTheirNumberIs) {
 
 namespace {
 
-// A chain's day, every click a process of its own, in both ways the head's titles come down
-// (TRANS_DOWNORDERBOOK as the parameter says): the head sells titles to the branch, corrects, merges
-// and deletes them, changes its customer whose number the branch uses for its own and opens
-// another; the branch returns its own books to the head and sells it a copy; both stores use some
-// numbers for books of their own.
-class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<const char*> {
+// How a chain's day runs: the way the head's titles come down (TRANS_DOWNORDERBOOK), and whether the
+// records of whose a number is are deleted after the first and the third click, as an installation
+// upgraded from a release without them has none of what came down before.
+struct ChainMode {
+    const char* name;
+    const char* orderBooks;
+    bool forget;
+};
+void PrintTo(const ChainMode& m, std::ostream* os) {
+    *os << m.name;
+}
+
+// A chain's day, every click a process of its own, in both ways the head's titles come down: the
+// head sells titles to the branch, corrects, reprices, merges and deletes them, changes its
+// customer whose number the branch uses for its own, and a partner without telephone and address,
+// and opens another; the branch returns its own books to the head and sells it a copy, and its clerk
+// gives a kept copy the head's ISBN; both stores use some numbers for books of their own.
+class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<ChainMode> {
 protected:
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
                        const QString& flag = QStringLiteral("1")) {
@@ -1027,10 +1127,10 @@ protected:
                   {{"s", store}, {"id", id}, {"n", name}, {"f", flag}});
     }
     void dayMorning(const QString& headFile) {
-        morning(headFile, GetParam());
+        morning(headFile, GetParam().orderBooks);
         setMark(WQdb(), "BOOKINFO" + kHead, 500);
         for (db::Connection* site : {&WQdb(), &head()}) {
-            for (int id = 501; id <= 506; ++id)
+            for (int id = 501; id <= 508; ++id)
                 title(*site, kOther, id, "三店书", 3);
             for (int id : {1025, 1030})
                 client(*site, kOther, id, "三店客户");
@@ -1040,6 +1140,12 @@ protected:
         for (int id = 501; id <= 505; ++id)
             title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
         client(head(), kHead, 1025, "总店客户");
+        // A title without an ISBN, one whose ISBN the head corrects, a partner with no telephone or
+        // address.
+        title(head(), kHead, 507, "总店笔记本", 50);
+        head().execSql("update wq_bookinfo set isbn='' where store_no=:s and id=507", {{"s", kHead}});
+        title(head(), kHead, 508, "总店书508", 50);
+        client(head(), kHead, 1026, "新华书店");
         title(WQdb(), own_, 505, "分店书505", 7);
         title(WQdb(), own_, 506, "分店书506", 4);
         client(WQdb(), own_, 1025, "分店客户", "0");
@@ -1048,6 +1154,7 @@ protected:
     void before(int click) {
         if (click == 1) {
             order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{501, 3}, {502, 2}});
+            order(head(), kHead, "wq_sell", "S7", "S", kBranchAtHead, {{507, 1}, {508, 1}});
             order(WQdb(), own_, "wq_loading", "B6", "B", kHeadAsSupplier, {{506, 1}});
         } else if (click == 2) {
             headCorrects(505);
@@ -1055,7 +1162,18 @@ protected:
             headChangesPartner(1025, "name='总店客户改'");
             order(head(), kHead, "wq_sell", "S2", "S", kBranchAtHead, {{503, 4}});
             order(WQdb(), own_, "wq_loading", "B5", "B", kHeadAsSupplier, {{505, 2}});
+            for (const char* set : {"price=25", "isbn='9787536600010',price=25"})
+                head().execSql(QStringLiteral("update wq_bookinfo set %1,sts_time=current_timestamp where "
+                                              "store_no=:s and id=:id")
+                                   .arg(QString::fromLatin1(set)),
+                               {{"s", kHead}, {"id", *set == 'p' ? 507 : 508}});
+            queueFor(own_, 507, 0, "0");
+            queueFor(own_, 508, 0, "0");
+            core::UpdateLibOn(head(), kHead, 508, 1, 10, "+", {});
+            headChangesPartner(1026, "phone='021-6'");
         } else if (click == 3) {
+            WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=508",
+                           {{"s", own_}});
             headMerges(502, 501);
             order(head(), kHead, "wq_sell", "S3", "S", kBranchAtHead, {{504, 1}});
             order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
@@ -1095,18 +1213,26 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
     // would not come again. With all titles coming down, the first click decides every title of
     // the day: the later ones write no record before their new customer. The order download of the
     // second click comes after the partner pass that names the head's change of its 1025.
-    const bool orderBooks = GetParam() == std::string("1");
+    // The head's change of a title without an ISBN and of a partner without telephone or address are
+    // applied in the second click; without records the third turns the copy the clerk made agree.
+    const bool orderBooks = GetParam().orderBooks == std::string("1");
+    const bool forget = GetParam().forget;
     std::vector<std::vector<test::StopPoint>> stops = {
         {{"wq_maxid", "insert", records, 1},
          {"wq_bookinfo", "insert", "new.id=502"},
          {"wq_loadmemo", "insert"}},
-        {{"wq_maxid", "insert", records, 1}, {"wq_loadmemo", "insert"}},
+        {{"wq_bookinfo", "update", "new.id=507"},
+         {"wq_maxid", "insert", records, 1},
+         {"wq_client", "update", "new.id=1026"},
+         {"wq_loadmemo", "insert"}},
         {{"wq_libup", "update", "new.book_id=501 and new.lib_no=1"}, {"wq_maxid", "insert", records, 1}},
         {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
-    if (!orderBooks) {
-        stops[1].erase(stops[1].begin());
+    if (!orderBooks && !forget)
+        stops[1].erase(stops[1].begin() + 1);
+    if (!orderBooks)
         stops[2].pop_back();
-    }
+    if (forget)
+        stops[2].insert(stops[2].begin(), test::StopPoint{"wq_bookinfo", "update", "new.id=508"});
 
     QStringList whole;
     for (bool killed : {false, true}) {
@@ -1123,6 +1249,8 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
             const QString report = clickAsProcess(std::nullopt);
             EXPECT_FALSE(report.contains("有错")) << report.toStdString();
             EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            if (forget && (n == 1 || n == 3))
+                forgetRecords();
         }
         // The head's customer, come down at the last click as one of the branch's, goes up.
         clickAsProcess(std::nullopt);
@@ -1134,15 +1262,26 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         else
             EXPECT_EQ(test::RowsDiff(whole, day).toStdString(), "");
         EXPECT_EQ(books(WQdb(), own_, 505, 506), "505 分店书505 1=7, 506 分店书506 1=4");
-        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 S30/S/1");
+        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1");
         EXPECT_EQ(text(WQdb(), "select name from wq_client where store_no=:s and id=1025", {{"s", own_}}),
                   "分店客户");
+        EXPECT_EQ(books(WQdb(), own_, 507, 508), "507 总店笔记本 1=1 9=50, 508 总店书508 1=1 9=60");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
+                 "wq_bookinfo where store_no=:s and id in (507,508) order by id)",
+                 {{"s", own_}}),
+            forget ? "25, 9787536600010 25" : "25, 7-5366-0001-1 25");
+        EXPECT_EQ(partners(WQdb(), own_, 1026), "新华书店 021-6");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DownModes, KilledChainTest, ::testing::Values("0", "1"), [](const auto& info) {
-    return std::string(info.param == std::string("1") ? "OrderBooks" : "AllTitles");
-});
+INSTANTIATE_TEST_SUITE_P(DownModes, KilledChainTest,
+                         ::testing::Values(ChainMode{"AllTitles", "0", false},
+                                           ChainMode{"OrderBooks", "1", false},
+                                           ChainMode{"AllTitlesWithoutRecords", "0", true},
+                                           ChainMode{"OrderBooksWithoutRecords", "1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Before the records, the branch held the head's 1250 and 1251 with the head's stock of them in its
 // warehouse 9; the head deletes its 1251 and, with TRANSMODE "3", files two distributions for the

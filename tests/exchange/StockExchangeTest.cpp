@@ -743,10 +743,14 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsD
 
 // A title kept here as this store's own after the head deleted its own: the head holds no stock of
 // the number any more, so its warehouse here shows none, with all titles or only those on orders
-// coming down. The head's figure of a kept number the head still holds (another book) is left as it
-// is, as are this store's own warehouses, a row of that warehouse holding this store's own figure,
-// the copy of another of the head's warehouses, and another store's rows of the number, written
-// first; a copy takes the head's figure as before.
+// coming down; nor of a kept number the head still holds as another book (5). A kept number whose
+// card agrees with the head's again (8 and 9, their ISBN in another form; 10, without an ISBN at either
+// site, by its name) is the head's copy: it takes the head's card and its figure, one older than the
+// download reads from at once (8), a newer one with the download, which reads all it read before (9),
+// none where the head holds none (10). This store's own warehouses,
+// a row of that warehouse holding this store's own figure, the copy of another of the head's
+// warehouses, and another store's rows of the number, written first, stay as they are; a copy
+// takes the head's figure as before.
 TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
     for (const char* orderBooks : {"0", "1"}) {
         SCOPED_TRACE(orderBooks);
@@ -756,17 +760,31 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         }
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%' or ctype like 'LIBUP%'");
         for (db::Connection* site : {&WQdb(), &peer_->db()})
-            site->execSql(
-                "insert into wq_bookinfo(store_no,id,isbn,name) values('00005',4,'97804','三店书4')");
+            for (int id : {4, 8, 10})
+                site->execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00005',:id,"
+                              "'97804','三店书4',99)",
+                              {{"id", id}});
         addStock(WQdb(), QStringLiteral("00005"), 4, 9, 33, "2026-12-01 09:00:00.0000", "3");
+        addStock(peer_->db(), QStringLiteral("00005"), 10, 3, 66, "2026-12-01 08:30:00.0000");
+        addStock(WQdb(), QStringLiteral("00005"), 10, 9, 44, "2026-12-01 07:00:00.0000", "3");
+        addStock(WQdb(), QStringLiteral("00005"), 8, 9, 22, "2026-12-01 07:00:00.0000", "3");
         WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
         WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00006-1',8)");
+        WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-4',7)");
         for (const auto& [id, name] : {std::pair{4, "本店书4"}, std::pair{5, "本店书5"},
                                        std::pair{6, "总店书6"}, std::pair{7, "本店书7"}})
             WQdb().execSql(
                 "insert into wq_bookinfo(store_no,id,isbn,name) values('00001',:id,:i,:n)",
                 {{"id", id}, {"i", QStringLiteral("9780%1").arg(id)}, {"n", QString::fromUtf8(name)}});
-        for (int id : {4, 5, 7})
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price) values('00001',8,'7-5366-0001-1',"
+            "'总店书8',20)");
+        WQdb().execSql(
+            "insert into wq_bookinfo(store_no,id,isbn,name,price) values('00001',9,'9787536600027',"
+            "'本店书9',20)");
+        // No ISBN at either site, one name: the head's book.
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',10,'','笔记本')");
+        for (int id : {4, 5, 7, 8, 9, 10})
             WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:id)",
                            {{"c", QStringLiteral("KEPTBOOK00002-%1").arg(id)}, {"id", id}});
         recordCopies({6});
@@ -782,6 +800,21 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
             "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
         addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:00.0000");
         addStock(peer_->db(), kPeerStore, 5, 3, 44, "2026-12-01 10:00:00.0000");
+        addStock(WQdb(), kOwn, 8, 9, 25, "2026-12-01 07:00:00.0000", "3");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00002',8,"
+                            "'9787536600010','总店书8改',25)");
+        addStock(peer_->db(), kPeerStore, 8, 3, 35, "2026-12-01 08:00:00.0000");
+        addStock(WQdb(), kOwn, 9, 9, 11, "2026-12-01 07:00:00.0000", "3");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00002',9,"
+                            "'7-5366-0002-X','总店书9',25)");
+        addStock(peer_->db(), kPeerStore, 9, 3, 45, "2026-12-01 11:00:00.0000");
+        addStock(WQdb(), kOwn, 10, 9, 12, "2026-12-01 07:00:00.0000", "3");
+        addStock(WQdb(), kOwn, 10, 7, 5, "2026-12-01 07:00:00.0000", "0");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,name) values('00002',10,' 笔记本')");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00007',8,'97804',"
+                            "'七店书8',77)");
+        // Each copy here kept the time it came with: the download reads on from 09:00.
+        WQdb().execSql("update wq_libup set trans_time=sts_time where store_no='00001' and trans_flag='3'");
 
         TransContext ctx = download();
         ctx.downOrderBook = QString::fromLatin1(orderBooks);
@@ -794,8 +827,22 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
                             "(select * from wq_libup order by store_no,book_id,lib_no)")
                     .toString()
                     .toStdString(),
-                "00001:4/1=122,00001:4/8=213,00001:4/9=03,00001:5/9=303,00001:6/9=403,00001:7/9=150,"
-                "00005:4/9=333");
+                "00001:4/1=122,00001:4/8=213,00001:4/9=03,00001:5/9=03,00001:6/9=403,00001:7/9=150,"
+                "00001:8/9=353,00001:9/9=453,00001:10/7=50,00001:10/9=03,00005:4/9=333,"
+                "00005:8/9=223,00005:10/9=443");
+            EXPECT_EQ(WQdb()
+                          .scalar("select name||' '||cast(price as integer) from wq_bookinfo where "
+                                  "store_no='00001' and id=8")
+                          .toString()
+                          .toStdString(),
+                      "总店书8改 25");
+            EXPECT_EQ(WQdb()
+                          .scalar("select list(ctype) from (select ctype from wq_maxid where ctype like "
+                                  "'%BOOK00002-%' order by ctype)")
+                          .toString()
+                          .toStdString(),
+                      "COPYBOOK00002-10,COPYBOOK00002-6,COPYBOOK00002-8,COPYBOOK00002-9,KEPTBOOK00002-4,"
+                      "KEPTBOOK00002-5,KEPTBOOK00002-7");
         }
     }
 }

@@ -269,19 +269,27 @@ TEST_F(OpenCellEditTest, ARefusedFigureInAnOpenEditorIsToldAndKeepsTheWindow) {
         const char* figure;
         const char* told; // a word of the refusal
     } cases[] = {
-        {kWindows[0], "book_num", "1234567", "1234567"}, {kWindows[0], "discount", "1.5", "折扣"},
-        {kWindows[1], "book_num", "1234567", "1234567"}, {kWindows[2], "book_num", "1234567", "1234567"},
-        {kWindows[2], "discount", "1.5", "折扣"},        {kWindows[3], "book_num", "1234567", "1234567"},
-        {kWindows[4], "book_num", "1234567", "1234567"}, {kWindows[5], "LIB_LOW", "1234567", "1234567"},
-        {kWindows[6], "book_num", "1234567", "1234567"}, {kWindows[6], "discount", "1.5", "1.5"},
+        {kWindows[0], "book_num", "1234567", "1234567"},
+        {kWindows[0], "discount", "1.5", "折扣"},
+        {kWindows[1], "book_num", "1234567", "1234567"},
+        {kWindows[2], "book_num", "1234567", "1234567"},
+        {kWindows[2], "discount", "1.5", "折扣"},
+        {kWindows[3], "book_num", "1234567", "1234567"},
+        {kWindows[4], "book_num", "1234567", "1234567"},
+        {kWindows[5], "LIB_LOW", "1234567", "1234567"},
+        {kWindows[6], "book_num", "1234567", "1234567"},
+        {kWindows[6], "discount", "1.5", "1.5"},
+        // The rental counter's model refuses by its answer: the scene's cell is already 租金.
+        {kWindows[7], nullptr, "99999999999", "租金"},
     };
     for (const Case& c : cases) {
         for (const Way& way : kWays) {
-            SCOPED_TRACE(std::string(c.window.name) + " " + c.field + " " + way.name);
+            SCOPED_TRACE(std::string(c.window.name) + " " + (c.field ? c.field : "") + " " + way.name);
             Scene s = (this->*c.window.make)();
             if (HasFatalFailure())
                 return;
-            onField(s, s.lines, c.field);
+            if (c.field)
+                onField(s, s.lines, c.field);
             const QString was = s.held();
             typeIntoCell(s, c.figure);
             if (HasFatalFailure())

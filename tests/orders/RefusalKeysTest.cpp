@@ -141,11 +141,10 @@ TEST_F(RefusalKeysTest, ARefusalClosesOnYAndEscAndItsKeyReachesNoCell) {
         const char* refusal;
         const char* correction;
         bool enterCloses;
-        bool clickBack; // the window moves the keyboard on from a refused cell: clicked back to type
     } windows[] = {
-        {&F::rentalCounter, "9", "仓号不存在：9", "2", true, true},
-        {&F::temporaryOrders, "1.5", "折扣不能大于1", "0.5", false, false},
-        {&F::purchase, "1.5", "折扣不能大于1", "0.5", false, false},
+        {&F::rentalCounter, "9", "仓号不存在：9", "2", true},
+        {&F::temporaryOrders, "1.5", "折扣不能大于1", "0.5", false},
+        {&F::purchase, "1.5", "折扣不能大于1", "0.5", false},
     };
     for (const auto& c : windows) {
         for (const Qt::Key key : {Qt::Key_Y, Qt::Key_Escape, Qt::Key_Return}) {
@@ -193,9 +192,6 @@ TEST_F(RefusalKeysTest, ARefusalClosesOnYAndEscAndItsKeyReachesNoCell) {
                 }
                 focusAfter = QApplication::focusWidget();
                 currentAfter = s.grid->currentIndex();
-                if (c.clickBack)
-                    QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {},
-                                      s.grid->visualRect(cell).center());
                 test::PressKeys(c.correction);
                 test::PressKey(Qt::Key_Return);
                 QCoreApplication::processEvents();

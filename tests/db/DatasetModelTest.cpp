@@ -3,6 +3,7 @@
 #include "db/DatasetEvents.h"
 #include "db/DbError.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -298,9 +299,8 @@ TEST_F(DatasetModelTest, ARefusedEditIsToldEachTimeAndTheGridTakesTheNextOne) {
     DatasetModel model(&ds);
     QTableView view;
     model.bindView(&view);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view.windowHandle(); }));
+    test::ShowActive(&view);
+    ASSERT_TRUE(test::HasKeyboardSoon(&view));
     const QModelIndex num = model.index(0, model.columnOfField("num"));
     auto type = [&](const char* text) {
         view.setCurrentIndex(num);
@@ -378,9 +378,8 @@ TEST_F(DatasetModelTest, ARefusedEditLeftWithTabIsToldOnce) {
     DatasetModel model(&ds);
     QTableView view;
     model.bindView(&view);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view.windowHandle(); }));
+    test::ShowActive(&view);
+    ASSERT_TRUE(test::HasKeyboardSoon(&view));
     const QModelIndex num = model.index(0, model.columnOfField("num"));
     view.setCurrentIndex(num);
     press(Qt::Key_Minus);
@@ -411,9 +410,8 @@ TEST_F(DatasetModelTest, AQuietlyRefusedFigureLeavesTheEditBuffer) {
     DatasetModel model(&ds);
     QTableView view;
     model.bindView(&view);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == view.windowHandle(); }));
+    test::ShowActive(&view);
+    ASSERT_TRUE(test::HasKeyboardSoon(&view));
     const QModelIndex num = model.index(0, model.columnOfField("num"));
     for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
         SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Enter");

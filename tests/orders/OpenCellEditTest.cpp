@@ -10,6 +10,7 @@
 #include "orders/BookSellForm.h"
 #include "orders/FM_ClassOrder.h"
 #include "orders/SellLinesModel.h"
+#include "orders/ShopFloor.h"
 #include "retail/BookRentForm.h"
 #include "retail/BookSaleForm.h"
 #include "stock/CheckForm.h"
@@ -59,40 +60,11 @@ protected:
         core::G().Gs_Operator = QStringLiteral("管理员");
         core::G().Gs_OperatorId = QStringLiteral("01");
         store_ = core::G().Gs_StoreNo;
-        for (int id : {1, 2}) {
-            WQdb().execSql(
-                "insert into "
-                "wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-                "in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) values(:s,:id,"
-                ":isbn,'',:n,'','人民',20,12,1,0.6,1,1,'图书','',0,0)",
-                {{"s", store_}, {"id", id}, {"isbn", QStringLiteral("978700000000%1").arg(id)}, {"n", id}});
-            WQdb().execSql(
-                "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:id,1,50,'A1')",
-                {{"s", store_}, {"id", id}});
-        }
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
-                       "values(:s,1001,'C','新华书店','',1,'0')",
-                       {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
-                       "values(:s,7,'P','人民社','',0.6,0,'0')",
-                       {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,"
-                       "sub_money,in_date,trans_flag) values(:s,70,'M','M070','读者','普通',50,1,0,:d,'0')",
-                       {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+        test::AddShopBooks(WQdb(), store_, {1, 2});
+        test::AddShopPartners(WQdb(), store_);
+        test::AddShopMember(WQdb(), store_);
     }
 
-    QString count(const char* table) {
-        return WQdb().scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toString();
-    }
-
-    // The window shown with the keyboard, book 1 scanned into its code box.
-    static void showAndScan(QWidget* window, QLineEdit* codeBox) {
-        window->setAttribute(Qt::WA_DeleteOnClose, false); // a close is seen, the window kept
-        test::ShowActive(window);
-        ASSERT_TRUE(test::HasKeyboardSoon(window));
-        codeBox->setFocus();
-        test::TypeAndEnter("9787000000001");
-    }
     // The cell of the lines dataset's field on the first line, as the grid shows it.
     static void onField(Scene& s, const db::Dataset* lines, const char* field) {
         s.lines = lines;
@@ -112,9 +84,9 @@ public:
         f->CT_Client_ID->setText(QLatin1String(partner));
         f->CT_Client_IDEnter();
         f->CT_Mode->setCurrentIndex(f->CT_Mode->findText(QStringLiteral("挂帐")));
-        showAndScan(f, f->CT_ISBN);
+        test::ShowAndScan(f, f->CT_ISBN);
         onField(s, f->LinesModel()->dataset(), "book_num");
-        s.saved = [this, header] { return count(header); };
+        s.saved = [this, header] { return test::RowCount(WQdb(), header); };
         return s;
     }
     Scene purchase() { return orderWindow(new orders::TBookInForm(QStringLiteral("I")), "7", "wq_loading"); }
@@ -144,7 +116,7 @@ public:
         test::ShowActive(f);
         EXPECT_TRUE(test::HasKeyboardSoon(f));
         onField(s, &f->TQ_ClassOrder, "book_num");
-        s.saved = [this] { return count("jx_classorder"); };
+        s.saved = [this] { return test::RowCount(WQdb(), "jx_classorder"); };
         return s;
     }
     Scene stockTaking() {
@@ -153,9 +125,9 @@ public:
         s.window.reset(f);
         s.grid = f->Grid;
         f->cb_QueryType->setCurrentText(QStringLiteral("ISBN"));
-        showAndScan(f, f->CT_ISBN);
+        test::ShowAndScan(f, f->CT_ISBN);
         onField(s, &f->TQ_Check, "LIB_LOW");
-        s.saved = [this] { return count("wq_libup_history"); };
+        s.saved = [this] { return test::RowCount(WQdb(), "wq_libup_history"); };
         return s;
     }
     Scene till() {
@@ -164,9 +136,9 @@ public:
         s.window.reset(f);
         s.grid = f->Grid;
         f->cbx_jump->setChecked(false);
-        showAndScan(f, f->CT_ISBN);
+        test::ShowAndScan(f, f->CT_ISBN);
         onField(s, &f->TQ_BookSInfo, "book_num");
-        s.saved = [this] { return count("wq_sell"); };
+        s.saved = [this] { return test::RowCount(WQdb(), "wq_sell"); };
         return s;
     }
     Scene rentalCounter() {
@@ -186,7 +158,7 @@ public:
             if (s.grid->model()->headerData(c, Qt::Horizontal).toString() == u"租金")
                 s.column = c;
         s.held = [f] { return f->Lines.empty() ? QString() : QString::number(f->Lines[0].money_s); };
-        s.saved = [this] { return count("wq_sellmemo"); };
+        s.saved = [this] { return test::RowCount(WQdb(), "wq_sellmemo"); };
         return s;
     }
 

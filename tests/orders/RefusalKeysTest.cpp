@@ -8,6 +8,7 @@
 #include "orders/BookInForm.h"
 #include "orders/FM_ClassOrder.h"
 #include "orders/SellLinesModel.h"
+#include "orders/ShopFloor.h"
 #include "retail/BookRentForm.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
@@ -35,16 +36,6 @@ struct Scene {
     std::function<QString()> held; // what the line holds in that cell
 };
 
-// The program's own boxes while it lives; the scripted ones again after.
-class ProgramBoxes {
-public:
-    ProgramBoxes() : scripted_(ui::setPromptService(nullptr)) {}
-    ~ProgramBoxes() { ui::setPromptService(std::move(scripted_)); }
-
-private:
-    std::unique_ptr<ui::PromptService> scripted_;
-};
-
 class RefusalKeysTest : public test::DbTest {
 protected:
     void SetUp() override {
@@ -63,9 +54,7 @@ protected:
         WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
                        "values(:s,7,'P','人民社','',0.6,0,'0')",
                        {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,member_no,name,cclass,tot_money,ibdiscount,"
-                       "sub_money,in_date,trans_flag) values(:s,70,'M','M070','读者','普通',50,1,0,:d,'0')",
-                       {{"s", store_}, {"d", QDateTime(QDate(2099, 1, 1), QTime(0, 0))}});
+        test::AddShopMember(WQdb(), store_);
         core::SetConfigValue(QStringLiteral("BOOKDAYRENT"), QStringLiteral("0.5"));
     }
 
@@ -164,7 +153,7 @@ TEST_F(RefusalKeysTest, ARefusalClosesOnYAndEscAndItsKeyReachesNoCell) {
             QModelIndex currentBefore, currentAfter;
             QStringList told;
             {
-                ProgramBoxes boxes;
+                test::ProgramBoxes boxes;
                 test::ModalBoxes answer({[&](QMessageBox& box) {
                                              test::ReleaseKey(Qt::Key_Return); // the figure's Enter
                                              test::PressKeyDown(key);

@@ -9,6 +9,7 @@
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/SellLinesModel.h"
+#include "orders/ShopFloor.h"
 #include "retail/BookSaleForm.h"
 #include "support/DbFixture.h"
 #include "support/WindowKeys.h"
@@ -62,12 +63,7 @@ protected:
             {{"s", store_}});
         WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name,remark) values(:s,2,'二号仓','')",
                        {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
-                       "values(:s,1001,'C','新华书店','',1,'0')",
-                       {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
-                       "values(:s,7,'P','人民社','',0.6,0,'0')",
-                       {{"s", store_}});
+        test::AddShopPartners(WQdb(), store_);
     }
 
     // An order window with its partner and a pay mode chosen; Alt+S (&S保存) saves.
@@ -81,6 +77,14 @@ protected:
         f->CT_Mode->setCurrentIndex(f->CT_Mode->findText(QStringLiteral("挂帐")));
         k.save = [] { press(Qt::Key_S, Qt::AltModifier); };
         return k;
+    }
+    // The 进货单 family's window of the kind given, for the supplier 7.
+    static Keeper purchase(const char* kind) {
+        return order(new orders::TBookInForm(QLatin1String(kind)), "7", "wq_loading", "wq_loadmemo");
+    }
+    // The 批销单 family's window of the kind given, for the customer 1001.
+    static Keeper sale(const char* kind) {
+        return order(new orders::TBookSellForm(QLatin1String(kind)), "1001", "wq_sell", "wq_sellmemo");
     }
     // The till: the cash typed and Enter in its box settles the sale.
     static Keeper till() {
@@ -125,53 +129,19 @@ TEST_F(RefusalMarkTest, TheSaveRunsAfterARefusedCell) {
         QStringList asked; // by the save
         std::function<void(Keeper&)> prepare = nullptr;
     } cases[] = {
-        {"进货单",
-         [] { return order(new orders::TBookInForm(QStringLiteral("I")), "7", "wq_loading", "wq_loadmemo"); },
-         "折扣不能大于1",
-         {"确认保存吗？", saved}},
-        {"进货退货单",
-         [] { return order(new orders::TBookInForm(QStringLiteral("B")), "7", "wq_loading", "wq_loadmemo"); },
-         "折扣不能大于1",
-         {"确认保存吗？", saved}},
-        {"报订单",
-         [] { return order(new orders::TBookInForm(QStringLiteral("X")), "7", "wq_loading", "wq_loadmemo"); },
-         "折扣不能大于1",
-         {"确认保存吗？", saved}},
+        {"进货单", [] { return purchase("I"); }, "折扣不能大于1", {"确认保存吗？", saved}},
+        {"进货退货单", [] { return purchase("B"); }, "折扣不能大于1", {"确认保存吗？", saved}},
+        {"报订单", [] { return purchase("X"); }, "折扣不能大于1", {"确认保存吗？", saved}},
         {"转仓单",
-         [] { return order(new orders::TBookInForm(QStringLiteral("L")), "7", "wq_loading", "wq_loadmemo"); },
+         [] { return purchase("L"); },
          "折扣不能大于1",
          {"确认保存吗？", saved},
          [](Keeper& k) { typeIntoCell(k, "tempnumber", "2"); }}, // 转出仓 2, 转入仓 1
-        {"批销单",
-         [] {
-             return order(new orders::TBookSellForm(QStringLiteral("S")), "1001", "wq_sell", "wq_sellmemo");
-         },
-         "折扣必须在0到1之间",
-         {"确认保存吗？", saved}},
-        {"销售退货单",
-         [] {
-             return order(new orders::TBookSellForm(QStringLiteral("C")), "1001", "wq_sell", "wq_sellmemo");
-         },
-         "折扣必须在0到1之间",
-         {"确认保存吗？", saved}},
-        {"收订单",
-         [] {
-             return order(new orders::TBookSellForm(QStringLiteral("Y")), "1001", "wq_sell", "wq_sellmemo");
-         },
-         "折扣必须在0到1之间",
-         {"确认保存吗？", saved}},
-        {"分发单",
-         [] {
-             return order(new orders::TBookSellForm(QStringLiteral("D")), "1001", "wq_sell", "wq_sellmemo");
-         },
-         "折扣必须在0到1之间",
-         {"确认保存吗？", saved}},
-        {"分发退货单",
-         [] {
-             return order(new orders::TBookSellForm(QStringLiteral("K")), "1001", "wq_sell", "wq_sellmemo");
-         },
-         "折扣必须在0到1之间",
-         {"确认保存吗？", saved}},
+        {"批销单", [] { return sale("S"); }, "折扣必须在0到1之间", {"确认保存吗？", saved}},
+        {"销售退货单", [] { return sale("C"); }, "折扣必须在0到1之间", {"确认保存吗？", saved}},
+        {"收订单", [] { return sale("Y"); }, "折扣必须在0到1之间", {"确认保存吗？", saved}},
+        {"分发单", [] { return sale("D"); }, "折扣必须在0到1之间", {"确认保存吗？", saved}},
+        {"分发退货单", [] { return sale("K"); }, "折扣必须在0到1之间", {"确认保存吗？", saved}},
         {"零售单", [] { return till(); }, "“折扣”的值“1.5”超出范围（0 至 1）", {"确认保存吗？"}},
     };
     for (const Case& c : cases) {
@@ -179,10 +149,7 @@ TEST_F(RefusalMarkTest, TheSaveRunsAfterARefusedCell) {
         for (const char* table : {"wq_loadmemo", "wq_loading", "wq_sellmemo", "wq_sell"}) // the case before's
             WQdb().exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
         Keeper k = c.make();
-        test::ShowActive(k.window.get());
-        ASSERT_TRUE(test::HasKeyboardSoon(k.window.get()));
-        k.codeBox->setFocus();
-        test::TypeAndEnter("9787000000001");
+        test::ShowAndScan(k.window.get(), k.codeBox);
         ASSERT_EQ(k.lines().recordCount(), 1);
         if (c.prepare)
             c.prepare(k);
@@ -219,23 +186,14 @@ TEST_F(RefusalMarkTest, ALinePutBackAfterItsCheckRefusedItKeepsNoSaveBack) {
         std::function<Keeper()> make;
         const char* refusal;
     } cases[] = {
-        {"进货单",
-         [] { return order(new orders::TBookInForm(QStringLiteral("I")), "7", "wq_loading", "wq_loadmemo"); },
-         "单价不能为空"},
-        {"批销单",
-         [] {
-             return order(new orders::TBookSellForm(QStringLiteral("S")), "1001", "wq_sell", "wq_sellmemo");
-         },
-         "单价不能为空"},
+        {"进货单", [] { return purchase("I"); }, "单价不能为空"},
+        {"批销单", [] { return sale("S"); }, "单价不能为空"},
         {"零售单", [] { return till(); }, "单价不能为空"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Keeper k = c.make();
-        test::ShowActive(k.window.get());
-        ASSERT_TRUE(test::HasKeyboardSoon(k.window.get()));
-        k.codeBox->setFocus();
-        test::TypeAndEnter("9787000000001");
+        test::ShowAndScan(k.window.get(), k.codeBox);
         ASSERT_EQ(k.lines().recordCount(), 1);
         const int before = headers(k);
 

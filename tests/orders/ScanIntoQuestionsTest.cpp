@@ -10,6 +10,7 @@
 #include "orders/BookSellForm.h"
 #include "orders/FM_ClassOrder.h"
 #include "orders/SellLinesModel.h"
+#include "orders/ShopFloor.h"
 #include "retail/BookSaleForm.h"
 #include "stock/CheckForm.h"
 #include "stock/FM_BookHistory.h"
@@ -64,52 +65,19 @@ test::ModalBoxes::Act ScanThen(const char* code, Qt::Key answer, bool& openAfter
     };
 }
 
-// The program's own boxes while it lives; the scripted ones again after.
-class ProgramBoxes {
-public:
-    ProgramBoxes() : scripted_(ui::setPromptService(nullptr)) {}
-    ~ProgramBoxes() { ui::setPromptService(std::move(scripted_)); }
-
-private:
-    std::unique_ptr<ui::PromptService> scripted_;
-};
-
 class ScanIntoQuestionsTest : public test::DbTest {
 protected:
     void SetUp() override {
         test::DbTest::SetUp();
         core::G().Gs_Operator = QStringLiteral("管理员");
         store_ = core::G().Gs_StoreNo;
-        for (int id : {1, 2, 3}) {
-            WQdb().execSql(
-                "insert into "
-                "wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-                "in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) values(:s,:id,"
-                ":isbn,'',:n,'','人民',20,12,1,0.6,1,1,'图书','',0,0)",
-                {{"s", store_}, {"id", id}, {"isbn", QStringLiteral("978700000000%1").arg(id)}, {"n", id}});
-            WQdb().execSql(
-                "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,:id,1,50,'A1')",
-                {{"s", store_}, {"id", id}});
-        }
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
-                       "values(:s,1001,'C','新华书店','',1,'0')",
-                       {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
-                       "values(:s,7,'P','人民社','',0.6,0,'0')",
-                       {{"s", store_}});
-    }
-
-    QString count(const char* table) {
-        return WQdb().scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toString();
+        test::AddShopBooks(WQdb(), store_, {1, 2, 3});
+        test::AddShopPartners(WQdb(), store_);
     }
 
     // The window shown with the keyboard in its code box, book 1 scanned in.
     static void showAndScan(QWidget* window, QLineEdit* codeBox) {
-        window->setAttribute(Qt::WA_DeleteOnClose, false); // a close the test did not want is seen
-        test::ShowActive(window);
-        ASSERT_TRUE(test::HasKeyboardSoon(window));
-        codeBox->setFocus();
-        test::TypeAndEnter("9787000000001");
+        test::ShowAndScan(window, codeBox);
         codeBox->setFocus();
     }
 
@@ -126,7 +94,7 @@ public:
         f->CT_Mode->setCurrentIndex(f->CT_Mode->findText(QStringLiteral("挂帐")));
         showAndScan(f, f->CT_ISBN);
         s.data = f->LinesModel()->dataset();
-        s.written = [this, header] { return count(header); };
+        s.written = [this, header] { return test::RowCount(WQdb(), header); };
         return s;
     }
     Scene sales() { return orderWindow(new orders::TBookSellForm(QStringLiteral("S")), "1001", "wq_sell"); }
@@ -149,7 +117,7 @@ public:
         f->cbx_jump->setChecked(false);
         showAndScan(f, f->CT_ISBN);
         s.data = &f->TQ_ClassOrder;
-        s.written = [this] { return count("jx_classorder"); };
+        s.written = [this] { return test::RowCount(WQdb(), "jx_classorder"); };
         return s;
     }
     Scene stockTaking() {
@@ -160,7 +128,7 @@ public:
         f->cb_QueryType->setCurrentText(QStringLiteral("ISBN"));
         showAndScan(f, f->CT_ISBN);
         s.data = &f->TQ_Check;
-        s.written = [this] { return count("wq_libup_history"); };
+        s.written = [this] { return test::RowCount(WQdb(), "wq_libup_history"); };
         return s;
     }
     // Stock-taking begun (开始盘点), one line counted.
@@ -267,7 +235,7 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAScannersWindow) {
         QString writtenWhileOpen;
         QStringList asked;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             test::ModalBoxes answer({[&](QMessageBox& box) {
                 test::PressKeys("9787000000002");
                 test::PressKey(Qt::Key_Return);
@@ -348,7 +316,7 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoLaterQuestionOfAChain) {
         std::vector<bool> openAfterEnter;
         QStringList asked;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             std::deque<test::ModalBoxes::Act> acts;
             for (qsizetype i = 0; i < c.questions.size(); ++i) {
                 const bool last = i + 1 == c.questions.size();
@@ -406,7 +374,7 @@ TEST_F(ScanIntoQuestionsTest, TwoCodesScannedIntoTwoQuestionsInARowAreTwoLines) 
     };
     QStringList asked;
     {
-        ProgramBoxes boxes;
+        test::ProgramBoxes boxes;
         test::ModalBoxes answer({scanThenNo("9787000000002"), scanThenNo("9787000000003")});
         test::PressKey(Qt::Key_Escape);
         f->findChild<QPushButton*>(QStringLiteral("AddBtn"))->click();
@@ -443,7 +411,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoTheSaveMessageIsTheNextLine) {
         int linesAfterSave = 0;
         QStringList asked;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             const test::ModalBoxes::Act act = [&](QMessageBox& box) {
                 if (box.text() != QString::fromUtf8(c.message)) {
                     box.button(QMessageBox::Yes)->click();
@@ -503,7 +471,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineWarningIsTheNextLine) {
         std::vector<bool> openAfterEnter;
         QStringList warned;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             std::deque<test::ModalBoxes::Act> acts;
             for (qsizetype i = 0; i < c.warnings.size(); ++i)
                 acts.push_back([&, book = i + 2](QMessageBox& box) {
@@ -555,7 +523,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeScannedIntoALineRefusalIsTheNextLine) {
         bool openAfterEnter = false;
         QStringList asked;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             test::ModalBoxes answer({ScanThen("9787000000002", Qt::Key_Y, openAfterEnter),
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); },
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
@@ -626,7 +594,7 @@ TEST_F(ScanIntoQuestionsTest, ARefusedCellIsToldOnceAndItsCorrectionTaken) {
             QStringList told;
             QVariant heldAfterRefusal;
             {
-                ProgramBoxes boxes;
+                test::ProgramBoxes boxes;
                 const test::ModalBoxes::Act yes = [](QMessageBox&) { test::PressKey(Qt::Key_Y); };
                 test::ModalBoxes answer({yes, yes, yes});
                 grid->setFocus();
@@ -719,7 +687,7 @@ TEST_F(ScanIntoQuestionsTest, AScanAnswersNoQuestionOfAHandOverFromTheTradingHis
         bool openAfterEnter = false;
         QStringList asked;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             test::ModalBoxes answer({ScanThen("9787000000002", Qt::Key_N, openAfterEnter)});
             test::PressKey(Qt::Key_Return); // Enter in the history's grid hands the line over
             EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.texts().isEmpty(); }));
@@ -765,7 +733,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeDeclinedAtTheSameTitleQuestionStaysOutOfTheBo
         ASSERT_TRUE(QTest::qWaitFor([&] { return s.lines() == 2; }));
         QStringList asked;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             test::ModalBoxes answer({[](QMessageBox&) {
                                          test::PressKeys("9787000000002");
                                          test::PressKey(Qt::Key_Return);
@@ -784,7 +752,7 @@ TEST_F(ScanIntoQuestionsTest, ACodeDeclinedAtTheSameTitleQuestionStaysOutOfTheBo
         EXPECT_EQ(s.codeBox->text(), QString()) << "a declined code came back";
 
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             test::ModalBoxes answer({[](QMessageBox&) { test::PressKey(Qt::Key_N); }});
             s.codeBox->setFocus();
             test::TypeAndEnter("9787000000001");

@@ -13,6 +13,7 @@
 #include "orders/FM_DisbtBook.h"
 #include "orders/Fm_OrderConvert.h"
 #include "orders/SellLinesModel.h"
+#include "orders/ShopFloor.h"
 #include "retail/BookSaleForm.h"
 #include "stock/CheckForm.h"
 #include "stock/LibAlertForm.h"
@@ -45,16 +46,6 @@ struct Scene {
     }
 };
 
-// The program's own boxes while it lives; the scripted ones again after.
-class ProgramBoxes {
-public:
-    ProgramBoxes() : scripted_(ui::setPromptService(nullptr)) {}
-    ~ProgramBoxes() { ui::setPromptService(std::move(scripted_)); }
-
-private:
-    std::unique_ptr<ui::PromptService> scripted_;
-};
-
 class StoreWarehouseCellsTest : public test::DbTest {
 protected:
     void SetUp() override {
@@ -69,23 +60,8 @@ protected:
                        {{"s", store_}});
         core::G().Gi_LibCnt = 5; // as the login counts them: the warehouse cells are typed in
         core::SetConfigValue(QStringLiteral("NOTPRNSALE"), QStringLiteral("1"));
-        for (int id : {1, 2}) {
-            WQdb().execSql(
-                "insert into "
-                "wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,discount,"
-                "in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) values(:s,:id,"
-                ":isbn,'',:n,'','人民',20,12,1,0.6,1,1,'图书','',0,0)",
-                {{"s", store_}, {"id", id}, {"isbn", QStringLiteral("978700000000%1").arg(id)}, {"n", id}});
-            WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) "
-                           "values(:s,:id,1,50,'A1')",
-                           {{"s", store_}, {"id", id}});
-        }
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,sts) "
-                       "values(:s,1001,'C','新华书店','',1,'0')",
-                       {{"s", store_}});
-        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,ibdiscount,tot_money,sts) "
-                       "values(:s,7,'P','人民社','',0.6,0,'0')",
-                       {{"s", store_}});
+        test::AddShopBooks(WQdb(), store_, {1, 2});
+        test::AddShopPartners(WQdb(), store_);
     }
 
     // What an earlier case saved is gone: the stock as the fixture left it, no orders, no counts.
@@ -275,7 +251,7 @@ TEST_F(StoreWarehouseCellsTest, ANumberNoneOfTheStoresWarehousesIsRefusedInEvery
         const QVariant held = s.value(c.field);
         QStringList told;
         {
-            ProgramBoxes boxes;
+            test::ProgramBoxes boxes;
             test::ModalBoxes answer({[](QMessageBox&) { test::PressKey(Qt::Key_Y); },
                                      [](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
             s.grid->setFocus();

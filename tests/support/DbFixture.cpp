@@ -17,8 +17,15 @@ QString TemplateDatabasePath() {
     if (!QFile::exists(path)) {
         QLockFile lock(path + QStringLiteral(".lock"));
         lock.lock();
-        if (!QFile::exists(path))
-            core::CreateInstallationDatabase(path);
+        if (!QFile::exists(path)) {
+            // Made under another name and renamed once whole: a test program started meanwhile looks
+            // before it takes the lock, and must find no template or a whole one, never one half made.
+            const QString partial = path + QStringLiteral(".partial");
+            QFile::remove(partial); // left by a program killed while making it
+            core::CreateInstallationDatabase(partial);
+            if (!QFile::rename(partial, path))
+                ADD_FAILURE() << "cannot rename " << partial.toStdString() << " to " << path.toStdString();
+        }
     }
     return path;
 }

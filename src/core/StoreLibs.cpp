@@ -61,6 +61,11 @@ bool IsStoreLib(int libNo) {
     return known(libNo);
 }
 
+int NewLineLibNo(int stockLibNo) {
+    const RunState& g = G();
+    return g.Gi_UserLibNo > 0 || stockLibNo == 0 || !IsStoreLib(stockLibNo) ? g.Gi_LibNo : stockLibNo;
+}
+
 QString UnknownLibText(const QVariant& libNo) {
     if (libNo.isNull() || libNo.toString().trimmed().isEmpty())
         return {};

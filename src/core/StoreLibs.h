@@ -20,6 +20,10 @@ namespace core {
 // The warehouse numbers, in order.
 const std::vector<int>& StoreLibNos();
 bool IsStoreLib(int libNo);
+// The warehouse a new line of a scanned book takes: the operator's fixed warehouse when he has one,
+// else the one the book's stock row names, unless that row names none (0) or a warehouse the store
+// no longer has (no place to book into or sell from), where the default warehouse stands.
+int NewLineLibNo(int stockLibNo);
 // "仓号不存在：9" for a value that names none of them; empty for one that does, and for no value
 // (an empty warehouse is refused by the lines' own rule).
 QString UnknownLibText(const QVariant& libNo);

@@ -169,11 +169,7 @@ void TBookInForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double Pf
         l.setValue(QStringLiteral("sts_time"), Is_OpType == u"insert" || TQ_BookIn.isEmpty()
                                                    ? QVariant(QDateTime::currentDateTime())
                                                    : TQ_BookIn.value(QStringLiteral("order_date")));
-        // The book's stock row names its warehouse; one left in a warehouse the store no longer has
-        // is no place to book into.
-        l.setValue(QStringLiteral("lib_no"),
-                   g.Gi_UserLibNo > 0 || book.libNo == 0 || !core::IsStoreLib(book.libNo) ? g.Gi_LibNo
-                                                                                          : book.libNo);
+        l.setValue(QStringLiteral("lib_no"), core::NewLineLibNo(book.libNo));
         l.setValue(QStringLiteral("lib_position"), book.libPosition);
         ST_LIB->setText(book.lib.isNull() ? QStringLiteral("0") : book.lib.toString());
         l.setValue(QStringLiteral("price"), p.price);

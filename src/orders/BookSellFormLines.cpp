@@ -163,11 +163,7 @@ void TBookSellForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         l.setValue(QStringLiteral("remark"), remark.left(Settings.MemoRmkLenOrder));
         l.setValue(QStringLiteral("add_mesg"), addMesg.left(Settings.RmkLenOrder));
         l.setValue(QStringLiteral("exch_rate"), 0);
-        const core::RunState& g = core::G();
-        // A stock row left in a warehouse the store no longer has is no place to sell from.
-        const int libNo =
-            g.Gi_UserLibNo > 0 || book.libNo == 0 || !core::IsStoreLib(book.libNo) ? g.Gi_LibNo : book.libNo;
-        l.setValue(QStringLiteral("lib_no"), libNo);
+        l.setValue(QStringLiteral("lib_no"), core::NewLineLibNo(book.libNo));
         l.setValue(QStringLiteral("lib_position"), book.libPosition);
         ST_LIB->setText(book.lib.isNull() ? QStringLiteral("0") : QString::number(book.lib.toInt()));
         l.setValue(QStringLiteral("book_num"), Pi_BookNum);

@@ -185,8 +185,8 @@ private:
     // A customer-order receiver row as the window's title sees it, stable across list rebuilds;
     // empty for other receivers.
     QString receiverKey(int row) const;
-    int reductionRowOf(int distId) const;
-    int allottedRowOf(int distId) const;
+    // The allotment the receiver keyed so is on (receiverDist_); 0 for none.
+    int receiverDistOf(const QString& key) const;
     // The number of a reduction chosen for the receiver row and not yet allotted; 0 for none.
     int pendingDistOf(int row) const;
     // The receiver row's reduction chosen or its allotment made after the clerk's Yes still stands.

@@ -26,6 +26,17 @@
 
 namespace orders {
 
+namespace {
+// The row of the allotted lines or of the reductions that belongs to allotment distId; -1 for none.
+int RowOfDist(const db::Dataset& lines, int distId) {
+    const int f = lines.fieldIndex(QStringLiteral("dist_id"));
+    for (int r = 0; distId != 0 && r < lines.recordCount(); ++r)
+        if (lines.valueAt(r, f).toInt() == distId)
+            return r;
+    return -1;
+}
+} // namespace
+
 // --- allotting ---------------------------------------------------------------------------------
 
 void TFM_DisbtBook::Btn_ReciveClick() {
@@ -194,32 +205,18 @@ QString TFM_DisbtBook::receiverKey(int row) const {
     return QStringLiteral("%1|%2|%3").arg(i_BookID).arg(order).arg(at("seq_no").toInt());
 }
 
-int TFM_DisbtBook::reductionRowOf(int distId) const {
-    const int f = TQ_BaoList.fieldIndex(QStringLiteral("dist_id"));
-    for (int r = 0; distId != 0 && r < TQ_BaoList.recordCount(); ++r)
-        if (TQ_BaoList.valueAt(r, f).toInt() == distId)
-            return r;
-    return -1;
-}
-
-int TFM_DisbtBook::allottedRowOf(int distId) const {
-    const int f = TQ_BookSInfo.fieldIndex(QStringLiteral("dist_id"));
-    for (int r = 0; distId != 0 && r < TQ_BookSInfo.recordCount(); ++r)
-        if (TQ_BookSInfo.valueAt(r, f).toInt() == distId)
-            return r;
-    return -1;
+int TFM_DisbtBook::receiverDistOf(const QString& key) const {
+    return key.isEmpty() ? 0 : receiverDist_.value(key);
 }
 
 int TFM_DisbtBook::pendingDistOf(int row) const {
-    const QString key = receiverKey(row);
-    const int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
-    return reductionRowOf(distId) >= 0 && allottedRowOf(distId) < 0 ? distId : 0;
+    const int distId = receiverDistOf(receiverKey(row));
+    return RowOfDist(TQ_BaoList, distId) >= 0 && RowOfDist(TQ_BookSInfo, distId) < 0 ? distId : 0;
 }
 
 bool TFM_DisbtBook::allowedBefore(int row) const {
-    const QString key = receiverKey(row);
-    const int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
-    return reductionRowOf(distId) >= 0 || allottedRowOf(distId) >= 0;
+    const int distId = receiverDistOf(receiverKey(row));
+    return RowOfDist(TQ_BaoList, distId) >= 0 || RowOfDist(TQ_BookSInfo, distId) >= 0;
 }
 
 void TFM_DisbtBook::Btn_SelBaoClick() {
@@ -234,9 +231,9 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
     // question of another title was answered with the reduction or the allotment already there.
     const int row = TQ_Lib.currentRow();
     const QString key = receiverKey(row);
-    int distId = key.isEmpty() ? 0 : receiverDist_.value(key);
-    const int allotted = allottedRowOf(distId);
-    const int reduction = reductionRowOf(distId);
+    int distId = receiverDistOf(key);
+    const int allotted = RowOfDist(TQ_BookSInfo, distId);
+    const int reduction = RowOfDist(TQ_BaoList, distId);
     if (allotted < 0 && reduction < 0) {
         if (const QString question = AnotherTitleQuestion(row);
             !question.isEmpty() && !ui::AskYesNo(question))
@@ -250,7 +247,7 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
             ? TQ_BookSInfo.valueAt(allotted, TQ_BookSInfo.fieldIndex(QStringLiteral("book_num"))).toInt()
             : TQ_Lib.asInteger(QStringLiteral("book_num"));
     putReduction(reduction, qty, distId);
-    if (!key.isEmpty() && reductionRowOf(distId) >= 0)
+    if (!key.isEmpty() && RowOfDist(TQ_BaoList, distId) >= 0)
         receiverDist_.insert(key, distId);
 }
 

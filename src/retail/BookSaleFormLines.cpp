@@ -200,10 +200,7 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
         l.setValue(QStringLiteral("price"), price);
         l.setValue(QStringLiteral("book_num"), Pi_BookNum);
         l.setValue(QStringLiteral("discount"), discount);
-        // A stock row left in a warehouse the store no longer has is no place to sell from.
-        const int libNo =
-            g.Gi_UserLibNo >= 1 || book.libNo == 0 || !core::IsStoreLib(book.libNo) ? g.Gi_LibNo : book.libNo;
-        l.setValue(QStringLiteral("lib_no"), libNo);
+        l.setValue(QStringLiteral("lib_no"), core::NewLineLibNo(book.libNo));
         l.setValue(QStringLiteral("money_m"), orders::LineMoneyM(price, Pi_BookNum));
         l.setValue(QStringLiteral("money_s"),
                    core::RoundFloat(2, orders::LineMoneyS(price, Pi_BookNum, discount)));

@@ -558,7 +558,6 @@ void TBookRentForm::Btn_AllBackClick() {
 }
 
 void TBookRentForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& Args) {
-    const core::RunState& g = core::G();
     RentalLine l;
     l.book_id = Books.asInteger(QStringLiteral("id"));
     l.isbn = Books.asString(QStringLiteral("isbn")).trimmed();
@@ -574,8 +573,7 @@ void TBookRentForm::AddMemo(const db::Dataset& Books, const core::BookHandOver& 
     l.money_s = Args.Rent;
     l.remark = Args.Remark;
     l.sts = kRentSts;
-    const int rowLib = Books.asInteger(QStringLiteral("lib_no"));
-    l.lib_no = g.Gi_UserLibNo < 1 && rowLib != 0 ? rowLib : g.Gi_LibNo;
+    l.lib_no = core::NewLineLibNo(Books.asInteger(QStringLiteral("lib_no")));
     l.lib_position = Books.asString(QStringLiteral("lib_position"));
     const int lib = Books.asInteger(QStringLiteral("lib"));
     addLine(l, l.price);

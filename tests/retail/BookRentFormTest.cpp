@@ -429,6 +429,21 @@ TEST_F(BookRentFormTest, AnotherStoresWarehouseIsNoWarehouseHere) {
     EXPECT_EQ(f.Lines[0].lib_no, 2);
 }
 
+// A book whose only stock row was left in a warehouse the store does not have (another store's
+// number 7) is lent from the default warehouse: the line never takes a number no save may write.
+TEST_F(BookRentFormTest, AStockRowInAnotherStoresWarehouseLendsFromTheDefault) {
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name,remark) values(:s,7,'仓','')",
+                   {{"s", kOtherStore}});
+    WQdb().execSql("update wq_libup set lib_no=7 where store_no=:s and book_id=2", {{"s", store_}});
+    TBookRentForm f;
+    f.show();
+    enter(f.Et_MemberNo, QStringLiteral("M070"));
+    enter(f.CT_ISBN, QStringLiteral("9787111111112"));
+    ASSERT_EQ(f.Lines.size(), 1u);
+    EXPECT_EQ(f.Lines[0].lib_no, core::G().Gi_LibNo);
+    EXPECT_NE(f.Lines[0].lib_no, 7);
+}
+
 // A rent or a warehouse the counter's lines refuse, typed into its cell and left with Enter, Tab or a
 // click on another cell, with the program's own boxes: told once, after the cell's editor has closed;
 // the line keeps what it held, the cursor stays on the refused cell after Enter and Tab (the

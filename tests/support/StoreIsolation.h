@@ -67,7 +67,31 @@ protected:
         this->data_->WQdb.open();
     }
 
+    // A program's reading of the day can be shifted before it is shown or stored (a due date two
+    // months on), and so escapes the clock marks: a case whose passes did not all run on one
+    // calendar day is run again whole on a fresh database, and only a run within one day decides.
     template <class Fixture> void runIsolated(Fixture& f, const IsolationCase<Fixture>& c) {
+        for (;;) {
+            const QDate day = QDate::currentDate();
+            QStringList differences;
+            comparePasses(f, c, differences);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            if (QDate::currentDate() == day) {
+                for (const QString& d : differences)
+                    ADD_FAILURE() << d.toStdString();
+                return;
+            }
+            restartDatabase();
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+
+private:
+    // The case's three passes; what differs between them is added to `differences`.
+    template <class Fixture>
+    void comparePasses(Fixture& f, const IsolationCase<Fixture>& c, QStringList& differences) {
         const QString own = c.store.isEmpty() ? core::G().Gs_StoreNo : c.store;
         auto site = [&]() -> db::Connection& { return c.site ? c.site(f) : this->WQdb(); };
         auto rows = [&](const QString& store, bool withGenerated = true, const QDateTime& now = {}) {
@@ -96,8 +120,9 @@ protected:
         ASSERT_FALSE(ownAlone.isEmpty()) << "the seed wrote nothing of the own store";
 
         for (const MirrorPlace place : {MirrorPlace::Before, MirrorPlace::After}) {
-            SCOPED_TRACE(place == MirrorPlace::Before ? "the other store's rows before the own"
-                                                      : "the other store's rows after the own");
+            const QString where = place == MirrorPlace::Before
+                                      ? QStringLiteral("(the other store's rows before the own)\n")
+                                      : QStringLiteral("(the other store's rows after the own)\n");
             restartDatabase();
             if (::testing::Test::HasFatalFailure())
                 return;
@@ -113,15 +138,19 @@ protected:
             const QStringList otherAfter = rows(otherStore());
             const QStringList ownMirrored = rows(own, false, start);
 
-            EXPECT_TRUE(c.everyStore || otherBefore == otherAfter)
-                << "the other store's rows changed:\n"
-                << RowsDiff(otherBefore, otherAfter).toStdString();
-            EXPECT_TRUE(ownAlone == ownMirrored)
-                << "the own store's rows differ when another store mirrors them:\n"
-                << RowsDiff(ownAlone, ownMirrored).toStdString();
-            EXPECT_TRUE(readAlone == readMirrored)
-                << "what the action read differs when another store mirrors it:\n"
-                << RowsDiff(readAlone, readMirrored).toStdString();
+            if (!c.everyStore && otherBefore != otherAfter)
+                differences << where + QStringLiteral("the other store's rows changed:\n") +
+                                   RowsDiff(otherBefore, otherAfter);
+            if (ownAlone != ownMirrored)
+                differences << where +
+                                   QStringLiteral(
+                                       "the own store's rows differ when another store mirrors them:\n") +
+                                   RowsDiff(ownAlone, ownMirrored);
+            if (readAlone != readMirrored)
+                differences << where +
+                                   QStringLiteral(
+                                       "what the action read differs when another store mirrors it:\n") +
+                                   RowsDiff(readAlone, readMirrored);
         }
     }
 };

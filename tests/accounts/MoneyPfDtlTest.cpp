@@ -18,13 +18,15 @@ using namespace accounts;
 
 namespace {
 
-const QDateTime kDay(QDate::currentDate().addDays(-3), QTime(10, 0));
 const QString kStore2 = QStringLiteral("80009");
 
 class MoneyPfDtlTest : public test::DbTest {
 protected:
     void SetUp() override {
         test::DbTest::SetUp();
+        // The rows and the periods asked for are placed from one reading of the day.
+        today_ = QDate::currentDate();
+        day_ = QDateTime(today_.addDays(-3), QTime(10, 0));
         store_ = core::G().Gs_StoreNo;
         core::G().Gi_StoreCnt = 1;
         exec("insert into wq_client(store_no,id,ctype,name,cclass) values(:s,6,'P','人民供应社','A类')");
@@ -46,14 +48,14 @@ protected:
                   {"m", num * price},
                   {"ms", num * price * disc},
                   {"k", QLatin1String(kind)},
-                  {"t", kDay}});
+                  {"t", day_}});
         };
         in("IN1", 1, "I", 10, 5, 0.6);
         in("IN2", 2, "I", 4, 8, 0.5);
         in("RB1", 1, "B", 2, 5, 0.6);
         // 3 copies sold at 5.00 less 20%; 1 copy sold by the branch long ago.
-        match(store_, "S1", 3, kDay);
-        match(kStore2, "S9", 1, kDay.addDays(-400));
+        match(store_, "S1", 3, day_);
+        match(kStore2, "S9", 1, day_.addDays(-400));
     }
     void match(const QString& outStore, const char* no, int num, const QDateTime& date) {
         exec("insert into "
@@ -63,7 +65,7 @@ protected:
              "out_ctype,out_book_num,out_price,out_discount,out_client_id,cal_time) "
              "values(1,'书1',:s,'IN1',1,:t,"
              "'I',10,5,0.6,6,:os,:o,1,:d,'S',:n,5,0.8,5,:d)",
-             {{"os", outStore}, {"o", QLatin1String(no)}, {"n", num}, {"t", kDay}, {"d", date}});
+             {{"os", outStore}, {"o", QLatin1String(no)}, {"n", num}, {"t", day_}, {"d", date}});
     }
     void exec(const char* sql, QVariantMap p = {}) {
         p.insert("s", store_);
@@ -73,8 +75,8 @@ protected:
     MoneyPfCriteria recent() const {
         MoneyPfCriteria c;
         c.queryStore = store_;
-        c.outFrom = c.inFrom = QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0));
-        c.outTo = c.inTo = core::PeriodEnd(QDate::currentDate());
+        c.outFrom = c.inFrom = QDateTime(today_.addDays(-30), QTime(0, 0));
+        c.outTo = c.inTo = core::PeriodEnd(today_);
         return c;
     }
     // Rows of a statement as "field=value" joined per row, the fields given.
@@ -92,6 +94,8 @@ protected:
         }
         return out;
     }
+    QDate today_;
+    QDateTime day_; // the purchases' and the recent sale's
     QString store_;
 };
 

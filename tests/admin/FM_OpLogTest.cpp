@@ -5,6 +5,7 @@
 #include "core/RunState.h"
 #include "printing/FM_PrintOrder.h"
 #include "printing/PdfText.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -62,9 +63,11 @@ protected:
 };
 
 TEST_F(FM_OpLogTest, OpensWithTheLastWeekAndTheLists) {
+    const QDate before = QDate::currentDate();
     TFM_OpLog w;
-    EXPECT_EQ(w.DateTimePicker1->date(), QDate::currentDate().addDays(-7));
-    EXPECT_EQ(w.DateTimePicker2->date(), QDate::currentDate());
+    EXPECT_TRUE(test::DayTakenBetween(w.DateTimePicker2->date(), before, QDate::currentDate()));
+    EXPECT_EQ(w.DateTimePicker1->date(), w.DateTimePicker2->date().addDays(-7))
+        << "a week before the same day";
     EXPECT_EQ(w.CB_OpType->count(), 40);
     EXPECT_EQ(w.CB_OpType->currentText(), "");
     EXPECT_EQ(w.cb_QueryType->currentText(), QStringLiteral("精确查询"));
@@ -160,15 +163,17 @@ TEST_F(FM_OpLogTest, OneRowWithAnEmptyOrderNumberGoes) {
 }
 
 TEST_F(FM_OpLogTest, DeleteAllTakesExactlyTheListedRows) {
-    const QDate today = QDate::currentDate();
     const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
     log("新增批销单", "S001", "李四", now.addSecs(-120));
     log("新增批销单", "", "李四", now.addSecs(-110));
     log("新增批销单", QVariant(QMetaType(QMetaType::QString)), "李四", now.addSecs(-100));
     log("新增批销单", "S009", "王五", now.addSecs(-90)); // another operator: not listed
     log("新增进货单", "I001", "李四", now.addSecs(-80)); // another type: not listed
     TFM_OpLog w;
-    Range(w, today.addDays(-1), today);
+    // Through tomorrow: the row written after the listing is in the period even past midnight, and
+    // only its time keeps it.
+    Range(w, today.addDays(-1), today.addDays(1));
     w.CB_OpType->setCurrentText(QStringLiteral("新增批销单"));
     w.CB_OpName->setCurrentText(QStringLiteral("李四"));
     w.Btn_QueryClick();
@@ -189,7 +194,7 @@ TEST_F(FM_OpLogTest, DeleteAllTakesExactlyTheListedRows) {
 // The listing's time is taken before its rows are read: a row logged at that very instant was
 // listed and goes; one logged a moment after was not and stays.
 TEST_F(FM_OpLogTest, DeleteAllTakesARowOfTheListingsOwnInstant) {
-    const QDateTime listedAt = QDateTime(QDate::currentDate(), QTime(10, 0));
+    const QDateTime listedAt = QDateTime(kDay1, QTime(10, 0));
     log("新增批销单", "S001", "李四", listedAt);
     log("新增批销单", "S002", "李四", listedAt.addMSecs(1));
     admin::OpLogCriteria c;

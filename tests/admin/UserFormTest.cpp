@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "exchange/FM_NetTransSet.h"
 #include "exchange/MenuWiring.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/WindowKeys.h"
 
@@ -643,10 +644,13 @@ TEST_F(UserFormTest, PrintTabExclusionsOlderDoubleReceiptAndUnknownPrinter) {
 TEST_F(UserFormTest, DateLimitsStoreDaysOrTheChosenDate) {
     WQdb().execSql(QStringLiteral("delete from wq_configure where name='SYS_UPTORDERDAYDATE'"));
     core::SetConfigValue(QStringLiteral("SYS_UPTORDERDAYSEL"), QStringLiteral("2"));
+    const QDate before = QDate::currentDate();
     show(form->TabSheet3);
-    EXPECT_EQ(stored(QStringLiteral("SYS_UPTORDERDAYDATE")).toString(),
-              QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-    EXPECT_EQ(form->DTP_UptOrderDay->date(), QDate::currentDate());
+    const QDate storedDay = QDate::fromString(stored(QStringLiteral("SYS_UPTORDERDAYDATE")).toString(),
+                                              QStringLiteral("yyyyMMdd"));
+    EXPECT_TRUE(test::DayTakenBetween(storedDay, before, QDate::currentDate()))
+        << "the day the tab was shown";
+    EXPECT_EQ(form->DTP_UptOrderDay->date(), storedDay);
     form->DTP_UptOrderDay->setDate(QDate(2026, 3, 9));
     ASSERT_TRUE(form->Btn_SystemSetClick());
     EXPECT_EQ(stored(QStringLiteral("SYS_UPTORDERDAYDATE")).toString(), QStringLiteral("20260309"));

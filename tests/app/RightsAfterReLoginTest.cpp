@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -33,9 +34,6 @@ protected:
         addOperator("03", "王五", {"ALLCHECK", "QUERYORDER", "TRANS_SELE", "ONLYSALE_INPUT", "BOOKIN_INPUT"});
         WQdb().execSql("insert into wq_bookinfo(store_no,id,name,price) values(:s,1,'红楼梦',20)",
                        {{"s", core::G().Gs_StoreNo}});
-        // Today's retail takings of both.
-        sell("R1", "李四", 80);
-        sell("R2", "王五", 45);
         logIn("01", "管理员");
         form_ = std::make_unique<app::TMainForm>();
     }
@@ -55,7 +53,7 @@ protected:
                 "values (:s, :id, :code, 'Y', :code)",
                 {{"s", core::G().Gs_StoreNo}, {"id", QLatin1String(id)}, {"code", QLatin1String(right)}});
     }
-    void sell(const char* no, const char* salesman, double money) {
+    void sell(const char* no, const char* salesman, double money, const QDate& day) {
         WQdb().execSql(
             "insert into wq_sell(store_no,order_no,client_id,ctype,book_sum,money_m,money_s,money_no,"
             "mode_id,other_fee,money_pf,salesman,order_date) "
@@ -64,7 +62,7 @@ protected:
              {"o", QLatin1String(no)},
              {"m", money},
              {"sm", QString::fromUtf8(salesman)},
-             {"d", QDateTime(QDate::currentDate(), QTime(10, 0))}});
+             {"d", QDateTime(day, QTime(10, 0))}});
     }
     static void logIn(const char* id, const char* name) {
         core::G().Gs_OperatorId = QLatin1String(id);
@@ -85,6 +83,9 @@ TEST_F(RightsAfterReLoginTest, TheWindowsDecideAgainForTheOperatorLoggedInNow) {
     QPointer<accounts::TMonthCheckForm> settle = new accounts::TMonthCheckForm;
     form_->ShowChildWindow(settle);
     ASSERT_FALSE(settle.isNull());
+    // The retail takings of both on the day the settlement window opened with.
+    sell("R1", "李四", 80, settle->DTP_DBeg->date());
+    sell("R2", "王五", 45, settle->DTP_DBeg->date());
     auto* books = new masterdata::TBooksFindForm(QStringLiteral("UseBookQuery"));
     form_->ShowChildWindow(books);
     books->NameFind->setText(QStringLiteral("红楼梦"));

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DbError.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/Workers.h"
 
@@ -58,6 +59,7 @@ protected:
     int rowsOf(const QString& table, const QString& ctype) {
         return WQdb().scalar("select count(*) from " + table + " where ctype=:c", {{"c", ctype}}).toInt();
     }
+    static QDate serverDay() { return GetServerDateTime().date(); }
 };
 
 TEST_F(CountersTest, NewMaxIdCreatesThenCounts) {
@@ -145,24 +147,31 @@ TEST_F(CountersTest, OrderNumbersByHeadSelectionAndSequenceType) {
         {"no date, four digits", "0", "HQ", "0", "05", 3, {}, {{"S", "HQ0001"}, {"X", "HQ0001"}}},
         {"unknown sequence type: no date, no padding", "0", "", "0", "05", 7, {}, {{"S", "1"}, {"C", "2"}}},
     };
-    const QDate today = GetServerDateTime().date();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WQdb().execSql("delete from wq_ordermaxid");
-        WQdb().execSql("delete from wq_configure where name like 'ORDERHEAD_%'");
-        for (const auto& [type, head] : c.typeHeads)
-            SetConfigValue("ORDERHEAD" + type, head);
-        G().ORDERHEADSEL = c.headSel;
-        G().ORDERHEAD = c.head;
-        G().USESALEOPERATORORDERNO = c.useOperator;
-        G().Gs_OperatorId = c.operatorId;
-        G().ORDERSEQTYPE = c.seqType;
-        for (const auto& [type, pattern] : c.draws) {
+        // A case's numbers are of one day: across midnight the serials start again part-way.
+        QStringList drawn;
+        const QDate today = test::OnOneDay(serverDay, [&](const QDate&) {
+            drawn.clear();
+            WQdb().execSql("delete from wq_ordermaxid");
+            WQdb().execSql("delete from wq_configure where name like 'ORDERHEAD_%'");
+            for (const auto& [type, head] : c.typeHeads)
+                SetConfigValue("ORDERHEAD" + type, head);
+            G().ORDERHEADSEL = c.headSel;
+            G().ORDERHEAD = c.head;
+            G().USESALEOPERATORORDERNO = c.useOperator;
+            G().Gs_OperatorId = c.operatorId;
+            G().ORDERSEQTYPE = c.seqType;
+            for (const auto& draw : c.draws)
+                drawn << NewOrderNo(draw.first);
+        });
+        for (qsizetype i = 0; i < c.draws.size(); ++i) {
+            const auto& [type, pattern] = c.draws[i];
             const QString expected = QString(pattern)
                                          .replace("{d8}", today.toString("yyyyMMdd"))
                                          .replace("{d6}", today.toString("yyyyMM"))
                                          .replace("{d4}", today.toString("yyyy"));
-            EXPECT_EQ(NewOrderNo(type), expected) << "type " << type.toStdString();
+            EXPECT_EQ(drawn.value(i), expected) << "type " << type.toStdString();
         }
     }
 }
@@ -175,10 +184,16 @@ TEST_F(CountersTest, PartExampleAndLongSerials) {
               "202503150003");
     EXPECT_EQ(NextOrderSeq("S", "20250316"), 1) << "a new date part restarts the serial";
 
-    const QString today = GetServerDateTime().date().toString("yyyyMMdd");
-    WQdb().execSql("insert into wq_ordermaxid(ctype,order_date,max_id) values('ORDERHEAD01',:d,9999)",
-                   {{"d", today}});
-    EXPECT_EQ(NewOrderNo("S"), today + "10000") << "a serial longer than the pattern is written in full";
+    QString drawn;
+    const QDate today = test::OnOneDay(serverDay, [&](const QDate& day) {
+        const QString digits = day.toString("yyyyMMdd");
+        WQdb().execSql("update or insert into wq_ordermaxid(ctype,order_date,max_id) "
+                       "values('ORDERHEAD01',:d,9999) matching(ctype,order_date)",
+                       {{"d", digits}});
+        drawn = NewOrderNo("S");
+    });
+    EXPECT_EQ(drawn, today.toString("yyyyMMdd") + "10000")
+        << "a serial longer than the pattern is written in full";
 }
 
 TEST_F(CountersTest, OwnBarcodePrefixesCountApart) {

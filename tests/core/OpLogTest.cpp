@@ -15,7 +15,6 @@ class OpLogTest : public test::DbTest {
 protected:
     void SetUp() override {
         test::DbTest::SetUp();
-        today_ = GetServerDateTime().date();
         G().Gs_Operator = "张三";
     }
     // A log row with a chosen time, as another operator's earlier work left it.
@@ -29,11 +28,12 @@ protected:
                     {{"t", type}, {"o", orderNo}})
             .toInt();
     }
-    QDateTime at(int dayOffset, const QTime& time) const {
-        return QDateTime(today_.addDays(dayOffset), time);
+    static QDateTime at(const QDate& day, int dayOffset, const QTime& time) {
+        return QDateTime(day.addDays(dayOffset), time);
     }
-
-    QDate today_;
+    static QDate serverDay() { return GetServerDateTime().date(); }
+    // Every edit mark gone: a case run again on a new day starts as it first did.
+    void clearMarks() { WQdb().execSql("delete from wq_log where op_type starting with '在改'"); }
 };
 
 TEST_F(OpLogTest, WriteOpLogStoresQuotedTextsWithServerTime) {
@@ -75,48 +75,69 @@ TEST_F(OpLogTest, EditMarkNamesByTypeAndTill) {
 TEST_F(OpLogTest, TodaysMarkWarnsAndEarlierDaysDoNot) {
     const QString order = "202503150003";
     const QString mark = EditingMark("S", "0");
-    EXPECT_EQ(GetEditingNotice(mark, order), "");
-
-    addLog(mark, order, "李四", at(-1, QTime(23, 59, 59)));
-    addLog(mark, order, "王五", at(1, QTime(0, 0)));
-    EXPECT_EQ(GetEditingNotice(mark, order), "") << "yesterday's and tomorrow's marks warn nobody";
-
-    // The first second of the day counts; the earliest mark of the day is named.
-    addLog(mark, order, "李四", at(0, QTime(0, 0, 0)));
-    addLog(mark, order, "王五", at(0, QTime(0, 0, 30)));
-    EXPECT_EQ(GetEditingNotice(mark, order),
-              "注意! 此单正被 [李四] 在[" + today_.toString("yyyy/MM/dd") +
-                  " 00:00:00] 时打开修改，请稍后处理或让其关闭修改窗口! \r\n"
-                  "若为改单中断造成，请去操作日志查询窗口，查出此单对应[在改]日志，删除即可");
-    EXPECT_EQ(GetEditingNotice(EditingMark("I", "0"), order), "") << "another kind's mark";
-    EXPECT_EQ(GetEditingNotice(mark, "202503150004"), "") << "another order";
+    QString none, otherDays, named, otherKind, otherOrder;
+    const QDate today = test::OnOneDay(serverDay, [&](const QDate& day) {
+        clearMarks();
+        none = GetEditingNotice(mark, order);
+        addLog(mark, order, "李四", at(day, -1, QTime(23, 59, 59)));
+        addLog(mark, order, "王五", at(day, 1, QTime(0, 0)));
+        otherDays = GetEditingNotice(mark, order);
+        // The first second of the day counts; the earliest mark of the day is named.
+        addLog(mark, order, "李四", at(day, 0, QTime(0, 0, 0)));
+        addLog(mark, order, "王五", at(day, 0, QTime(0, 0, 30)));
+        named = GetEditingNotice(mark, order);
+        otherKind = GetEditingNotice(EditingMark("I", "0"), order);
+        otherOrder = GetEditingNotice(mark, "202503150004");
+    });
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(otherDays, "") << "yesterday's and tomorrow's marks warn nobody";
+    EXPECT_EQ(named, "注意! 此单正被 [李四] 在[" + today.toString("yyyy/MM/dd") +
+                         " 00:00:00] 时打开修改，请稍后处理或让其关闭修改窗口! \r\n"
+                         "若为改单中断造成，请去操作日志查询窗口，查出此单对应[在改]日志，删除即可");
+    EXPECT_EQ(otherKind, "") << "another kind's mark";
+    EXPECT_EQ(otherOrder, "") << "another order";
 }
 
 TEST_F(OpLogTest, OwnMarkWrittenNowIsFound) {
-    WriteOpLog(EditingMark("C", "0"), "C'01");
-    const QString notice = GetEditingNotice("在改销售退货单", "C'01");
-    EXPECT_TRUE(notice.startsWith("注意! 此单正被 [张三] 在[" + today_.toString("yyyy/MM/dd")))
+    QString notice;
+    const QDate today = test::OnOneDay(serverDay, [&](const QDate&) {
+        clearMarks();
+        WriteOpLog(EditingMark("C", "0"), "C'01");
+        notice = GetEditingNotice("在改销售退货单", "C'01");
+    });
+    EXPECT_TRUE(notice.startsWith("注意! 此单正被 [张三] 在[" + today.toString("yyyy/MM/dd")))
         << notice.toStdString();
 }
 
 TEST_F(OpLogTest, ClearEditingLogRemovesOnlyTodaysMarkOfItsOrderAndKind) {
     const QString order = "202503150003";
-    addLog("在改批销单", order, "李四", at(0, QTime(0, 0)));
-    addLog("在改批销单", order, "王五", at(0, QTime(23, 59, 59)));
-    addLog("在改批销单", order, "李四", at(-1, QTime(12, 0)));
-    addLog("在改批销单", "202503150004", "李四", at(0, QTime(12, 0)));
-    addLog("在改零售单", order, "李四", at(0, QTime(12, 0)));
-    addLog("修改批销单", order, "李四", at(0, QTime(12, 0)));
-
-    ClearEditingLog("S", order, "0");
-    EXPECT_EQ(rows("在改批销单", order), 1) << "yesterday's mark stays in the log";
-    EXPECT_EQ(rows("在改批销单", "202503150004"), 1);
-    EXPECT_EQ(rows("在改零售单", order), 1);
-    EXPECT_EQ(rows("修改批销单", order), 1) << "operations are not marks";
-
-    ClearEditingLog("S", order, "1");
-    EXPECT_EQ(rows("在改零售单", order), 0) << "the till clears the retail mark";
-    EXPECT_EQ(rows("在改批销单", order), 1);
+    struct {
+        int saleMarks, otherOrder, retailMark, operation;
+    } afterSale{};
+    struct {
+        int retailMark, saleMarks;
+    } afterTill{};
+    test::OnOneDay(serverDay, [&](const QDate& day) {
+        clearMarks();
+        WQdb().execSql("delete from wq_log where op_type='修改批销单'");
+        addLog("在改批销单", order, "李四", at(day, 0, QTime(0, 0)));
+        addLog("在改批销单", order, "王五", at(day, 0, QTime(23, 59, 59)));
+        addLog("在改批销单", order, "李四", at(day, -1, QTime(12, 0)));
+        addLog("在改批销单", "202503150004", "李四", at(day, 0, QTime(12, 0)));
+        addLog("在改零售单", order, "李四", at(day, 0, QTime(12, 0)));
+        addLog("修改批销单", order, "李四", at(day, 0, QTime(12, 0)));
+        ClearEditingLog("S", order, "0");
+        afterSale = {rows("在改批销单", order), rows("在改批销单", "202503150004"), rows("在改零售单", order),
+                     rows("修改批销单", order)};
+        ClearEditingLog("S", order, "1");
+        afterTill = {rows("在改零售单", order), rows("在改批销单", order)};
+    });
+    EXPECT_EQ(afterSale.saleMarks, 1) << "yesterday's mark stays in the log";
+    EXPECT_EQ(afterSale.otherOrder, 1);
+    EXPECT_EQ(afterSale.retailMark, 1);
+    EXPECT_EQ(afterSale.operation, 1) << "operations are not marks";
+    EXPECT_EQ(afterTill.retailMark, 0) << "the till clears the retail mark";
+    EXPECT_EQ(afterTill.saleMarks, 1);
 }
 
 TEST_F(OpLogTest, MemberSharingOffDoesNothing) {

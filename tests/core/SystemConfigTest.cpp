@@ -3,12 +3,14 @@
 #include "core/Settings.h"
 #include "core/Upgrade.h"
 #include "db/DbError.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 
 #include <QLocale>
 #include <QMap>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using namespace core;
 
@@ -261,12 +263,17 @@ TEST_F(SystemConfigTest, LockDatesWithoutOrdersOrStoredDates) {
     clearSettings();
     SetConfigValue("SYS_UPTORDERDAYSEL", "2");
     SetConfigValue("SYS_LASTDISCDAYSEL", "2");
-    const QDate today = WQdb().scalar("select current_date from rdb$database").toDate();
+    // Today by the server's clock, read around the load.
+    const auto serverDay = [this] { return WQdb().scalar("select current_date from rdb$database").toDate(); };
+    const QDate before = serverDay();
     LoadSystemConfig();
-    EXPECT_EQ(G().Gd_UptOrderDate, QDateTime(today, QTime(0, 0)));
-    EXPECT_EQ(G().Gd_LastDiscDate, QDateTime(today, QTime(0, 0)));
-    EXPECT_EQ(stored("SYS_UPTORDERDAYDATE"), QStringList{today.toString("yyyyMMdd")});
-    EXPECT_EQ(stored("SYS_LASTDISCDAYDATE"), QStringList{today.toString("yyyyMMdd")});
+    const QDate after = serverDay();
+    for (const auto& [name, lock] : {std::pair{"SYS_UPTORDERDAYDATE", G().Gd_UptOrderDate},
+                                     std::pair{"SYS_LASTDISCDAYDATE", G().Gd_LastDiscDate}}) {
+        EXPECT_TRUE(test::DayTakenBetween(lock.date(), before, after)) << name;
+        EXPECT_EQ(lock.time(), QTime(0, 0)) << name;
+        EXPECT_EQ(stored(name), QStringList{lock.date().toString("yyyyMMdd")}) << name;
+    }
 }
 
 TEST_F(SystemConfigTest, BusinessClassesOfListOneSeededOnce) {

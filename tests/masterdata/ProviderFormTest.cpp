@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "exchange/MembDM.h"
 #include "masterdata/MenuWiring.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
 
@@ -175,9 +176,11 @@ TEST_F(ProviderFormTest, RightsAndOtherStoresAreRefused) {
 TEST_F(ProviderFormTest, NewPartnerTakesDefaultsAndTheNextNumber) {
     const int next = WQdb().scalar("select max_id from wq_maxid where ctype='CLIENT'").toInt() + 1;
     auto f = open("P");
+    const QDate before = QDate::currentDate();
     f->AddBtn->click();
     ASSERT_TRUE(f->Editing());
-    EXPECT_EQ(f->CT_Build_Date->date(), QDate::currentDate().addDays(-60));
+    const QDate buildDate = f->CT_Build_Date->date();
+    EXPECT_TRUE(test::DayTakenBetween(buildDate, before, QDate::currentDate(), -60));
     f->CT_NAME->setText("  新华书店 ");
     f->CT_CONTACT->setText("王\"五'");
     f->SaveBtn->click();
@@ -193,7 +196,7 @@ TEST_F(ProviderFormTest, NewPartnerTakesDefaultsAndTheNextNumber) {
     EXPECT_EQ(clientValue("sts", next).toString(), "0");
     EXPECT_EQ(clientValue("trans_flag", next).toString(), "0");
     EXPECT_EQ(clientValue("ctype", next).toString(), "P");
-    EXPECT_EQ(clientValue("build_date", next).toDateTime().date(), QDate::currentDate().addDays(-60));
+    EXPECT_EQ(clientValue("build_date", next).toDateTime().date(), buildDate);
     EXPECT_EQ(count("select count(*) from jx_uptbooklist"), 0) << "a new partner is not queued";
 }
 

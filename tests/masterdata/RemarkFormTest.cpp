@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +47,12 @@ protected:
             .trimmed();
     }
     int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }
+    // The period ends on the day the newest memo was written: a memo written past midnight is of the
+    // day after the one the window opened with.
+    void endOnNewestMemo(TRemarkForm& f) {
+        f.DateTimePicker2->setDate(
+            WQdb().scalar("select max(remarkdate) from wq_remark").toDateTime().date());
+    }
 };
 
 } // namespace
@@ -73,6 +80,7 @@ TEST_F(RemarkFormTest, AddSearchChangeStatusAndDelete) {
     enter(f, "会员回访", "小王", "满意");
     EXPECT_EQ(count("select count(*) from wq_remark"), 3);
     EXPECT_EQ(count("select count(*) from wq_remark where client_id=2 and sts='0' and trans_flag='0'"), 1);
+    endOnNewestMemo(f);
 
     // Every memo is listed, the one without a partner row too; newest first.
     f.Btn_Query->click();
@@ -140,18 +148,19 @@ TEST_F(RemarkFormTest, TheColumnsStatementReadsNoMemo) {
 
 TEST_F(RemarkFormTest, PeriodCoversWholeDaysAndKindFilters) {
     TRemarkForm f;
+    const QDate from = f.DateTimePicker1->date(); // the window's own from-day, as it opened
     f.CT_Client_ID->setText("21");
     QTest::keyClick(f.CT_Client_ID, Qt::Key_Return);
     enter(f, "今天", "甲", "");
+    endOnNewestMemo(f);
     WQdb().execSql(
         "insert into wq_remark (title, remarkdate, markman, content, client_id, rec_no, store_no, sts, "
         "trans_flag) values ('很早', :d, '乙', '', 21, 900, :s, '0', '0')",
-        {{"d", QDateTime(QDate::currentDate().addDays(-31), QTime(23, 59, 59))},
-         {"s", core::G().Gs_StoreNo}});
+        {{"d", QDateTime(from.addDays(-1), QTime(23, 59, 59))}, {"s", core::G().Gs_StoreNo}});
     WQdb().execSql(
         "insert into wq_remark (title, remarkdate, markman, content, client_id, rec_no, store_no, sts, "
         "trans_flag) values ('月初', :d, '乙', '', 31, 901, :s, '0', '0')",
-        {{"d", QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0, 0))}, {"s", core::G().Gs_StoreNo}});
+        {{"d", QDateTime(from, QTime(0, 0, 0))}, {"s", core::G().Gs_StoreNo}});
     f.Btn_Query->click();
     EXPECT_EQ(f.TQ_Remark.recordCount(), 2) << "from the start of the from-day";
     f.Btn_Clear->click();

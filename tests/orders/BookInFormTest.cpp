@@ -10,6 +10,7 @@
 #include "orders/PurchaseSave.h"
 #include "orders/SellLinesModel.h"
 #include "printing/FM_PrintOrder.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -147,6 +148,7 @@ TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
         {"L", "转仓单 (按保存生成单号)", "分发/转仓单明细", "结算期限", 2, false, true, "挂帐", "转入仓"},
     };
     for (const Case& c : cases) {
+        const QDate before = QDate::currentDate();
         auto f = open(c.kind);
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(f->ReadCtype(), QLatin1String(c.kind));
@@ -161,7 +163,7 @@ TEST_F(BookInFormTest, LookAndDefaultsPerKind) {
                   QString::fromUtf8(c.libTitle));
         EXPECT_TRUE(f->Btn_Dist->isEnabled()); // opens the distribution window
         EXPECT_FALSE(f->PrintBtn->isEnabled());
-        EXPECT_EQ(f->CT_To_Date->date(), QDate::currentDate().addDays(60));
+        EXPECT_TRUE(test::DayTakenBetween(f->CT_To_Date->date(), before, QDate::currentDate(), 60));
     }
 }
 

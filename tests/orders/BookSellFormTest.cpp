@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "db/TypedNumber.h"
 #include "orders/SellLinesModel.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/ModalDriver.h"
 
@@ -146,6 +147,7 @@ TEST_F(BookSellFormTest, EachKindHasItsLook) {
         {"K", "分发退货单", "分发退货单明细", "结算期限", false, false, false},
     };
     for (const Case& c : cases) {
+        const QDate before = QDate::currentDate();
         auto f = open(QLatin1String(c.kind));
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(f->ReadCtype(), QLatin1String(c.kind));
@@ -166,7 +168,7 @@ TEST_F(BookSellFormTest, EachKindHasItsLook) {
         EXPECT_TRUE(f->SaveBtn->isEnabled());
         EXPECT_FALSE(f->PrintBtn->isEnabled());
         EXPECT_TRUE(f->Btn_CovOut->isHidden());
-        EXPECT_EQ(f->CT_To_Date->date(), QDate::currentDate().addDays(60));
+        EXPECT_TRUE(test::DayTakenBetween(f->CT_To_Date->date(), before, QDate::currentDate(), 60));
         // Publisher, name and price can be typed on customer orders only.
         EXPECT_EQ(f->LinesModel()->isFieldReadOnly("book_name"), QLatin1String(c.kind) != u"Y");
     }

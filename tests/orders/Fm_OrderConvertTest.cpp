@@ -392,13 +392,16 @@ TEST_F(OrderConvertTest, DistributionRowShowsTheCustomersOrderedCopiesOfThePerio
     order(store_, "Y", "Y2", 31, {{11, 2}});
     order(store_, "Y", "Y3", 31, {{11, 4}});
     order(store_, "Y", "Y4", 31, {{11, 8}});
+    order(store_, "D", "D1", 31, {{11, 2}});
+    // Every line on the day the period names, the distribution's too: written by the clock, it could
+    // fall on the next day past midnight.
     const QDateTime start = core::PeriodStart(today);
     for (const auto& [no, at] : QList<QPair<QString, QDateTime>>{{"Y1", start},
                                                                  {"Y2", start.addDays(1).addMSecs(-500)},
                                                                  {"Y3", start.addMSecs(-500)},
-                                                                 {"Y4", start.addDays(1)}})
+                                                                 {"Y4", start.addDays(1)},
+                                                                 {"D1", start.addSecs(12 * 3600)}})
         WQdb().execSql("update wq_sellmemo set sts_time=:t where order_no=:o", {{"t", at}, {"o", no}});
-    order(store_, "D", "D1", 31, {{11, 2}});
     auto* w = openOnDistributions();
     w->CT_Client_ID->setText("31");
     w->CT_Client_IDEnter();

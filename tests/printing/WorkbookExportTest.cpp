@@ -2,6 +2,7 @@
 #include "printing/WorkbookExport.h"
 #include "core/RunState.h"
 #include "printing/FM_PrintOrder.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/XlsxSheet.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -293,11 +295,16 @@ TEST_F(WorkbookExportTest, ThePrintWindowSavesItsListSkippingHiddenColumnsAndKee
     QPointer<TFM_PrintOrder> w = new TFM_PrintOrder(QStringLiteral("CLIENT"));
     w->TQ_Print = &clients;
     w->edtHeaderFont->setText(QStringLiteral("客户列表"));
+    const QDate before = QDate::currentDate();
     w->show();
     w->FormActivate();
-    EXPECT_TRUE(w->Et_PathFile->text().endsWith(QStringLiteral("/jxdoc/客户列表") +
-                                                QDate::currentDate().toString(QStringLiteral("yyMMdd")) +
-                                                QStringLiteral(".xlsx")));
+    // The title and the day as yyMMdd: the century is the one of the day the work began.
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("/jxdoc/客户列表(\\d{6})\\.xlsx$")).match(w->Et_PathFile->text());
+    EXPECT_TRUE(named.hasMatch()) << w->Et_PathFile->text().toStdString();
+    const QDate namedDay = QDate::fromString(QString::number(before.year() / 100) + named.captured(1),
+                                             QStringLiteral("yyyyMMdd"));
+    EXPECT_TRUE(test::DayTakenBetween(namedDay, before, QDate::currentDate()));
     // Hide the layout's first column: it is neither a caption nor a cell.
     ASSERT_FALSE(w->TQ_PrnItems.isEmpty());
     w->TQ_PrnItems.first();

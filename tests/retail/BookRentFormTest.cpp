@@ -3,11 +3,13 @@
 #include "retail/BookRentForm.h"
 
 #include "accounts/Settlement.h"
+#include "core/Dialect.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/Stock.h"
 #include "core/WindowFactory.h"
 #include "retail/MenuWiring.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
 #include "support/StoreMirror.h"
@@ -28,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace retail;
@@ -100,6 +103,10 @@ protected:
     }
 
     int stock(int b) { return core::GetLibQtyOn(WQdb(), store_, b, 1); }
+    // A fee counts the days from a loan's day to the day the counter reads when the code is scanned,
+    // both by the server's clock: loans seeded and scanned on one day of it (test::OnOneDay) keep
+    // their fees past midnight.
+    static QDate serverDay() { return core::GetServerDateTime().date(); }
     QVariant value(const QString& sql) { return WQdb().scalar(sql); }
 
     // The member's deposit (tot_money) in this store and in the other one.
@@ -117,27 +124,36 @@ protected:
 };
 
 TEST_F(BookRentFormTest, ReturnsByCodeAndAllWithTheirFees) {
-    addLoan("R1", 1, 1, 3);
-    addLoan("R1", 2, 1, 3); // a second copy of the same title
-    addLoan("R2", 1, 2, 0);
-    TBookRentForm f;
-    f.show();
-    enter(f.Et_MemberNo, QStringLiteral("M070"));
-    ASSERT_EQ(f.Ii_MemberClientID, 70);
-    EXPECT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 3 册"));
-    EXPECT_EQ(f.ST_MoneyM->text(), QStringLiteral("80.00"));
+    std::optional<TBookRentForm> counter;
+    test::OnOneDay(serverDay, [&](const QDate&) {
+        counter.reset();
+        WQdb().execSql("delete from wq_sellmemo");
+        prompts->clear();
+        addLoan("R1", 1, 1, 3);
+        addLoan("R1", 2, 1, 3); // a second copy of the same title
+        addLoan("R2", 1, 2, 0);
+        TBookRentForm& f = counter.emplace();
+        f.show();
+        enter(f.Et_MemberNo, QStringLiteral("M070"));
+        ASSERT_EQ(f.Ii_MemberClientID, 70);
+        EXPECT_EQ(f.Lbl_LoanCount->text(), QStringLiteral("共 3 册"));
+        EXPECT_EQ(f.ST_MoneyM->text(), QStringLiteral("80.00"));
 
-    // The exact ISBN of an open loan returns it instead of lending another copy.
-    enter(f.CT_ISBN, QStringLiteral("9787111111112"));
-    ASSERT_EQ(f.Lines.size(), 1u);
-    EXPECT_TRUE(f.Lines[0].isReturn());
-    EXPECT_DOUBLE_EQ(f.Lines[0].money_s, 0.5); // lent today: one day
-    EXPECT_EQ(f.DBGrid1View->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
-              QColor(Qt::red));
+        // The exact ISBN of an open loan returns it instead of lending another copy.
+        enter(f.CT_ISBN, QStringLiteral("9787111111112"));
+        ASSERT_EQ(f.Lines.size(), 1u);
+        EXPECT_TRUE(f.Lines[0].isReturn());
+        EXPECT_DOUBLE_EQ(f.Lines[0].money_s, 0.5); // lent today: one day
+        EXPECT_EQ(f.DBGrid1View->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+                  QColor(Qt::red));
 
-    // 全还: the loan already among the lines is skipped, the second copy of a title asks once.
-    prompts->answer(ui::Answer::No);
-    f.Btn_AllBack->click();
+        // 全还: the loan already among the lines is skipped, the second copy of a title asks once.
+        prompts->answer(ui::Answer::No);
+        f.Btn_AllBack->click();
+    });
+    if (HasFatalFailure())
+        return;
+    TBookRentForm& f = *counter;
     ASSERT_EQ(f.Lines.size(), 2u);
     EXPECT_EQ(f.Lines[1].seq_no, 1);
     EXPECT_DOUBLE_EQ(f.Lines[1].money_s, 1.5); // three days at 0.5
@@ -377,23 +393,31 @@ TEST_F(BookRentFormTest, AFeeIsPaidOnceInCashOrFromThePrepaidMoney) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("cash ") + c.cash + " balance " + std::to_string(c.balance));
-        WQdb().execSql("delete from jx_payother");
-        WQdb().execSql("delete from wq_sellmemo");
-        addLoan("R1", 1, 1, 3); // a fee of 1.50
-        WQdb().execSql("insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
-                       "values(800,70,4,'M',:s,:m,'M070')",
-                       {{"s", store_}, {"m", c.balance}});
-        prompts->clear();
-        TBookRentForm f;
+        std::optional<TBookRentForm> counter;
         // 找赎 as the clerk reads it when the save asks (the counter starts the next order after).
         QString changeShown;
-        QObject::connect(f.Et_Change, &QLineEdit::textChanged, &f, [&](const QString& t) {
-            if (!t.isEmpty())
-                changeShown = t;
+        test::OnOneDay(serverDay, [&](const QDate&) {
+            counter.reset();
+            WQdb().execSql("delete from jx_payother");
+            WQdb().execSql("delete from wq_sellmemo");
+            addLoan("R1", 1, 1, 3); // a fee of 1.50
+            WQdb().execSql(
+                "insert into jx_payother(rec_no,client_id,pay_id,ctype,store_no,money_m,member_no) "
+                "values(800,70,4,'M',:s,:m,'M070')",
+                {{"s", store_}, {"m", c.balance}});
+            prompts->clear();
+            TBookRentForm& f = counter.emplace();
+            QObject::connect(f.Et_Change, &QLineEdit::textChanged, &f, [&](const QString& t) {
+                if (!t.isEmpty())
+                    changeShown = t;
+            });
+            ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
+            ASSERT_TRUE(f.CT_ISBN->hasFocus());
+            test::TypeAndEnter("9787111111111");
         });
-        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
-        ASSERT_TRUE(f.CT_ISBN->hasFocus());
-        test::TypeAndEnter("9787111111111");
+        if (HasFatalFailure())
+            return;
+        TBookRentForm& f = *counter;
         ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("1.50"));
         f.Et_Cash->setFocus();
         if (c.sts == std::string("7"))
@@ -584,13 +608,22 @@ TEST_F(BookRentFormTest, AltKAfterAMemberNumberTopsUpThatMember) {
 // is not answered by Enter, and a code scanned into the exit question keeps the counter open with
 // the code kept. Keys and boxes as the program shows them.
 TEST_F(BookRentFormTest, TheCountersQuestionsTakeOnlyAClickOrYN) {
-    addLoan("R1", 1, 1, 3); // a fee of 1.50
     // Closing deletes the counter: held by a guard that sees it go.
-    QPointer<TBookRentForm> counter = new TBookRentForm;
+    QPointer<TBookRentForm> counter;
+    test::OnOneDay(serverDay, [&](const QDate&) {
+        delete counter;
+        WQdb().execSql("delete from wq_sellmemo");
+        addLoan("R1", 1, 1, 3); // a fee of 1.50
+        counter = new TBookRentForm;
+        ASSERT_NO_FATAL_FAILURE(startFor(*counter, "M070"));
+        test::TypeAndEnter("9787111111111"); // the return
+        test::TypeAndEnter("9787111111112"); // a loan of book 2 at no rent
+    });
+    if (HasFatalFailure()) {
+        delete counter;
+        return;
+    }
     TBookRentForm& f = *counter;
-    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
-    test::TypeAndEnter("9787111111111"); // the return
-    test::TypeAndEnter("9787111111112"); // a loan of book 2 at no rent
     ASSERT_EQ(f.Lines.size(), 2u);
     ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("1.50"));
     auto scripted = ui::setPromptService(nullptr); // the program's own boxes
@@ -751,18 +784,23 @@ TEST_F(BookRentFormTest, TheChangeIsReckonedOnEverySavePath) {
     core::RegValue(QStringLiteral("POS_COMPRINTER"), QStringLiteral("1"), QStringLiteral("1"));
     core::RegValue(QStringLiteral("POS_PRNPORT"), QStringLiteral("LPT1"), QStringLiteral("1"));
     core::RegValue(QStringLiteral("POS_DEVICE_LPT1"), printer, QStringLiteral("1"));
-    addLoan("R1", 1, 1, 3);
     enum class Way { EnterInCash, ClickOnSave, AltS };
     for (Way way : {Way::EnterInCash, Way::ClickOnSave, Way::AltS}) {
         SCOPED_TRACE(int(way));
-        WQdb().execSql("delete from wq_sellmemo where order_no<>'R1'");
-        WQdb().execSql("update wq_sellmemo set sts='6',money_s=0 where order_no='R1'");
-        QFile(printer).open(QIODevice::WriteOnly | QIODevice::Truncate);
-        prompts->clear();
-        TBookRentForm f;
-        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
-        test::TypeAndEnter("9787111111111"); // the return, 1.50
-        test::TypeAndEnter("9787111111112"); // a loan of 40.00 at no rent
+        std::optional<TBookRentForm> counter;
+        test::OnOneDay(serverDay, [&](const QDate&) {
+            counter.reset();
+            WQdb().execSql("delete from wq_sellmemo");
+            addLoan("R1", 1, 1, 3);
+            QFile(printer).open(QIODevice::WriteOnly | QIODevice::Truncate);
+            prompts->clear();
+            ASSERT_NO_FATAL_FAILURE(startFor(counter.emplace(), "M070"));
+            test::TypeAndEnter("9787111111111"); // the return, 1.50
+            test::TypeAndEnter("9787111111112"); // a loan of 40.00 at no rent
+        });
+        if (HasFatalFailure())
+            return;
+        TBookRentForm& f = *counter;
         ASSERT_EQ(f.Lines.size(), 2u);
         f.Et_Cash->setFocus();
         test::PressKeys("5");
@@ -862,26 +900,34 @@ TEST_F(BookRentFormTest, AShortPaidFeeIsTheCashTakenInTheDaysSettlement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("cash ") + c.cash);
-        WQdb().execSql("delete from wq_sellmemo");
         WQdb().execSql("delete from jx_payother where store_no=:s", {{"s", store_}});
-        addLoan("R1", 1, 1, 3); // a fee of 1.50
-        addLoan("R1", 2, 2, 3); // and another
-        prompts->clear();
-        TBookRentForm f;
-        ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
-        test::TypeAndEnter("9787111111111");
-        test::TypeAndEnter("9787111111112");
+        std::optional<TBookRentForm> counter;
+        const QDate firstDay = test::OnOneDay(serverDay, [&](const QDate&) {
+            counter.reset();
+            WQdb().execSql("delete from wq_sellmemo");
+            addLoan("R1", 1, 1, 3); // a fee of 1.50
+            addLoan("R1", 2, 2, 3); // and another
+            prompts->clear();
+            ASSERT_NO_FATAL_FAILURE(startFor(counter.emplace(), "M070"));
+            test::TypeAndEnter("9787111111111");
+            test::TypeAndEnter("9787111111112");
+        });
+        if (HasFatalFailure())
+            return;
+        TBookRentForm& f = *counter;
         ASSERT_EQ(f.ST_MoneyS->text(), QStringLiteral("3.00"));
         f.Et_Cash->setFocus();
         prompts->answer(ui::Answer::Yes);
         test::TypeAndEnter(c.cash);
+        const QDate lastDay = serverDay();
         EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.asked)});
         EXPECT_EQ(value("select count(*) from wq_sellmemo where sts='7'").toInt(), 2);
         EXPECT_DOUBLE_EQ(value("select sum(money_s) from wq_sellmemo").toDouble(), 3);
 
+        // The day the counter worked on; two days when it worked across midnight.
         accounts::SettlementCriteria day;
-        day.from = QDateTime(QDate::currentDate(), QTime(0, 0));
-        day.to = day.from.addDays(1);
+        day.from = QDateTime(firstDay, QTime(0, 0));
+        day.to = QDateTime(lastDay.addDays(1), QTime(0, 0));
         day.storeNo = store_;
         day.rentStoreNo = store_;
         day.rentMoneyCal = true;

@@ -7,6 +7,7 @@
 
 #include "TillFixture.h"
 #include "core/BookLookup.h"
+#include "core/Dialect.h"
 #include "core/OpLog.h"
 #include "core/Password.h"
 #include "core/RunState.h"
@@ -16,6 +17,7 @@
 #include "exchange/MembDM.h"
 #include "orders/SellLinesModel.h"
 #include "retail/MenuWiring.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/MembShareServer.h"
 #include "support/ModalBoxes.h"
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <map>
+#include <optional>
 #include <termios.h>
 
 using namespace retail;
@@ -1538,6 +1541,7 @@ TEST_F(PrepaidShareTest, ATillDayIsTheHandSum) {
     };
     std::map<std::string, double> balances{{"M001", 59.5}, {"M002", 10}};
     double drawer = 0;
+    const QDate firstDay = QDate::currentDate();
     for (const Sale& c : sales) {
         SCOPED_TRACE(testing::Message() << c.member << " way " << int(c.way));
         const int before = WQdb().scalar("select count(*) from wq_sell").toInt();
@@ -1564,19 +1568,30 @@ TEST_F(PrepaidShareTest, ATillDayIsTheHandSum) {
             EXPECT_NEAR(balance(member.c_str()), left, 0.001) << member;
     }
 
-    // M001 brings back a book lent three days ago: a fee of 1.50, 1.00 paid in cash.
-    WQdb().execSql(
-        "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,money_m,money_s,"
-        "book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,'R1',1,1,'9787000000001','书1',25.2,25.2,0,"
-        "1,1,'6',dateadd(-3 day to current_timestamp),30,'R')",
-        {{"s", store_}});
+    // M001 brings back a book lent three days ago: a fee of 1.50, 1.00 paid in cash. The fee counts
+    // the days from the loan's day to the scan's by the server's clock: both on one day of it.
     {
-        TBookRentForm r;
-        test::ShowActive(&r);
-        ASSERT_TRUE(test::HasKeyboardSoon(&r));
-        r.Et_MemberNo->setFocus();
-        test::TypeAndEnter("M001");
-        test::TypeAndEnter("9787000000001");
+        std::optional<TBookRentForm> counter;
+        test::OnOneDay(
+            [] { return core::GetServerDateTime().date(); },
+            [&](const QDate&) {
+                counter.reset();
+                WQdb().execSql("delete from wq_sellmemo where order_no='R1' and ctype='R'");
+                WQdb().execSql(
+                    "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,price,"
+                    "money_m,money_s,book_num,lib_no,sts,sts_time,client_id,ctype) values(:s,'R1',1,1,"
+                    "'9787000000001','书1',25.2,25.2,0,1,1,'6',dateadd(-3 day to current_timestamp),30,'R')",
+                    {{"s", store_}});
+                TBookRentForm& r = counter.emplace();
+                test::ShowActive(&r);
+                ASSERT_TRUE(test::HasKeyboardSoon(&r));
+                r.Et_MemberNo->setFocus();
+                test::TypeAndEnter("M001");
+                test::TypeAndEnter("9787000000001");
+            });
+        if (HasFatalFailure())
+            return;
+        TBookRentForm& r = *counter;
         ASSERT_EQ(r.ST_MoneyS->text(), "1.50");
         r.Et_Cash->setFocus();
         prompts->answer(ui::Answer::Yes); // 确认保存吗？
@@ -1589,9 +1604,10 @@ TEST_F(PrepaidShareTest, ATillDayIsTheHandSum) {
     EXPECT_EQ(WQdb().scalar("select sts from wq_sellmemo where order_no='R1'").toString(), "7");
     EXPECT_DOUBLE_EQ(WQdb().scalar("select money_s from wq_sellmemo where order_no='R1'").toDouble(), 1.5);
 
+    // The day the till and the counter worked on; two days when they worked across midnight.
     accounts::SettlementCriteria day;
-    day.from = QDateTime(QDate::currentDate(), QTime(0, 0));
-    day.to = day.from.addDays(1);
+    day.from = QDateTime(firstDay, QTime(0, 0));
+    day.to = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
     day.storeNo = store_;
     day.rentStoreNo = store_;
     day.mode = accounts::kModeRetail;

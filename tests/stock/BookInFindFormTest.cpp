@@ -7,12 +7,14 @@
 #include "orders/BookSellForm.h"
 #include "stock/MenuWiring.h"
 #include "stock/StockFixture.h"
+#include "support/ClockBounds.h"
 #include "support/TotalsWait.h"
 #include "ui/GridLayouts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +46,7 @@ protected:
             "tot_money,ibdiscount) values(:s,201,'M','张三','M001','0','0',0,0,0,1)",
             {{"s", store_}});
         const QDateTime now = QDateTime::currentDateTime();
+        seededDay_ = now.date();
         head("wq_loading", store_, "I001", "I", 101, now, 100, 60, 10, 2, "0");
         head("wq_loading", store_, "B001", "B", 101, now, 20, 12, 2, 1, "0");
         head("wq_loading", store_, "X001", "X", 101, now, 10, 6, 1, 1, "0");
@@ -114,9 +117,12 @@ protected:
         WQdb().execSql("update or insert into wq_configure(name,myvalue) values(:n,:v) matching(name)",
                        {{"n", QLatin1String(name)}, {"v", QLatin1String(value)}});
     }
+    // The window's period begins on the day the fixture's documents were written: past midnight that
+    // is the day before the one the window opened with.
     std::unique_ptr<TBookInFindForm> form() {
         auto f = std::make_unique<TBookInFindForm>();
         f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->DateTimePicker1->setDate(seededDay_);
         return f;
     }
     static void pick(TBookInFindForm& f, int kind) { f.LB_ItemSel->setCurrentRow(kind); }
@@ -141,6 +147,8 @@ protected:
         ASSERT_GE(r, 0) << no.toStdString();
         f.DBGrid1()->setCurrentIndex(f.DBGrid1()->model()->index(r, 0));
     }
+
+    QDate seededDay_;
 };
 
 TEST(OrderFindKinds, TableGivesLetterTablesPartnerAndRight) {
@@ -445,11 +453,12 @@ TEST_F(BookInFindTest, RightsStoresAndTimeLimit) {
         EXPECT_TRUE(f->Btn_SetSts->isEnabled());
     }
     core::G().Gi_StoreCnt = 1;
-    // The time limit needs the from box on a day not before the lock date.
-    core::G().SYS_UPTORDERDAYSEL = "1";
-    core::G().Gd_UptOrderDate = QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0));
-    setRight("TIMELIMT_SELE", false);
+    // The time limit needs the from box on a day not before the lock date: the day before the one the
+    // window opened with.
     auto f = form();
+    core::G().SYS_UPTORDERDAYSEL = "1";
+    core::G().Gd_UptOrderDate = QDateTime(f->DateTimePicker1->date().addDays(-1), QTime(0, 0));
+    setRight("TIMELIMT_SELE", false);
     pick(*f, 5);
     EXPECT_TRUE(f->BitBtn2Click());
     f->FromDateCheck->setChecked(false);
@@ -486,7 +495,15 @@ TEST_F(BookInFindTest, TheHookOpensTheRequestedKind) {
     core::OrderQueryRequest r;
     r.itemSel = 2;
     r.run = true;
-    std::unique_ptr<QWidget> w(core::OpenOrderQuery(nullptr, r));
+    // The window runs its query as it opens, over the day it opens on: the voucher is dated again
+    // right before, and both are of one day.
+    std::unique_ptr<QWidget> w;
+    test::OnOneDay([] { return QDate::currentDate(); },
+                   [&](const QDate&) {
+                       WQdb().execSql("update wq_pay set order_date=:d,sts_time=:d where order_no='P001'",
+                                      {{"d", QDateTime::currentDateTime()}});
+                       w.reset(core::OpenOrderQuery(nullptr, r));
+                   });
     auto* f = qobject_cast<TBookInFindForm*>(w.get());
     ASSERT_NE(f, nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <stdexcept>
+#include <tuple>
 
 using exchange::NetShop;
 using exchange::NetShopOptions;
@@ -634,16 +635,27 @@ TEST_F(UploadTest, BestSellersHoldAtMost21AndEmptyWithoutSales) {
 }
 
 TEST_F(UploadTest, BestSellersCountTheLastSevenDaysExactly) {
-    // A minute inside and a minute outside the week, each the biggest seller if it counted.
-    for (const auto& [book, minutes] : {std::pair{80, -7 * 24 * 60 + 1}, std::pair{81, -7 * 24 * 60 - 1}})
-        WQdb().execSql(
-            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,ctype,sts_time) "
-            "values(:s,'S9',:b,:b,900,'S',dateadd(cast(:m as integer) minute to current_timestamp))",
-            {{"s", kOwn}, {"b", book}, {"m", minutes}});
-    WQdb().execSql("insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,ctype,sts_time) "
-                   "values(:s,'S9',1,82,1,'S',current_timestamp)",
-                   {{"s", kOwn}});
-    make().UploadTopList();
+    // Each of 80 and 81 is the biggest seller if it counts. 81 was sold a second before the week
+    // the upload reckons back from its own reading of the clock, which comes after `before` (a
+    // second, not less: the wall clock of a virtual machine may be set back by a few milliseconds).
+    // 80 was sold inside that week as long as the upload read the clock no later than a minute
+    // after `before`; a run where the clock read after it shows otherwise proves nothing and runs
+    // again.
+    for (;;) {
+        WQdb().execSql("delete from wq_sellmemo where order_no='S9'");
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime inside = before.addDays(-7).addSecs(60);
+        for (const auto& [book, num, at] :
+             {std::tuple{80, 900, inside}, std::tuple{81, 900, before.addDays(-7).addSecs(-1)},
+              std::tuple{82, 1, before}})
+            WQdb().execSql(
+                "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_num,ctype,sts_time) "
+                "values(:s,'S9',:b,:b,:n,'S',:t)",
+                {{"s", kOwn}, {"b", book}, {"n", num}, {"t", at}});
+        make().UploadTopList();
+        if (inside >= QDateTime::currentDateTime().addDays(-7))
+            break;
+    }
     db::Query q = shop().exec("select productid from TOPLIST where type='0' order by linenum");
     QStringList ids;
     while (q.next())

@@ -7,12 +7,14 @@
 
 #include "core/RunState.h"
 #include "core/WQdata.h"
+#include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/StoreMirror.h"
 
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace test {
 
@@ -71,21 +73,20 @@ protected:
     // months on), and so escapes the clock marks: a case whose passes did not all run on one
     // calendar day is run again whole on a fresh database, and only a run within one day decides.
     template <class Fixture> void runIsolated(Fixture& f, const IsolationCase<Fixture>& c) {
-        for (;;) {
-            const QDate day = QDate::currentDate();
-            QStringList differences;
-            comparePasses(f, c, differences);
-            if (::testing::Test::HasFatalFailure())
-                return;
-            if (QDate::currentDate() == day) {
-                for (const QString& d : differences)
-                    ADD_FAILURE() << d.toStdString();
-                return;
-            }
-            restartDatabase();
-            if (::testing::Test::HasFatalFailure())
-                return;
-        }
+        QStringList differences;
+        bool again = false;
+        OnOneDay([] { return QDate::currentDate(); },
+                 [&](const QDate&) {
+                     if (std::exchange(again, true))
+                         restartDatabase();
+                     differences.clear();
+                     if (!::testing::Test::HasFatalFailure())
+                         comparePasses(f, c, differences);
+                 });
+        if (::testing::Test::HasFatalFailure())
+            return;
+        for (const QString& d : differences)
+            ADD_FAILURE() << d.toStdString();
     }
 
 private:

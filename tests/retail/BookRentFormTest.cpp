@@ -143,7 +143,6 @@ TEST_F(BookRentFormTest, ReturnsByCodeAndAllWithTheirFees) {
         enter(f.CT_ISBN, QStringLiteral("9787111111112"));
         ASSERT_EQ(f.Lines.size(), 1u);
         EXPECT_TRUE(f.Lines[0].isReturn());
-        EXPECT_DOUBLE_EQ(f.Lines[0].money_s, 0.5); // lent today: one day
         EXPECT_EQ(f.DBGrid1View->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
                   QColor(Qt::red));
 
@@ -155,6 +154,8 @@ TEST_F(BookRentFormTest, ReturnsByCodeAndAllWithTheirFees) {
         return;
     TBookRentForm& f = *counter;
     ASSERT_EQ(f.Lines.size(), 2u);
+    // A fee is checked once the run that stands is known: a scan past midnight counts a day more.
+    EXPECT_DOUBLE_EQ(f.Lines[0].money_s, 0.5); // lent today: one day
     EXPECT_EQ(f.Lines[1].seq_no, 1);
     EXPECT_DOUBLE_EQ(f.Lines[1].money_s, 1.5); // three days at 0.5
     EXPECT_TRUE(prompts->sawText(QStringLiteral("已选择了此种书目，再选吗？")));

@@ -19,7 +19,37 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <limits>
+#include <tuple>
+
 namespace exchange {
+
+namespace {
+
+// Downloads book the head's orders here on the partner the number names: one that names no
+// partner of this store, of that kind, would leave orders of a partner nobody can find. Empty and
+// 0 name none (no order is taken over), as before.
+bool NamesPartnerHere(const QString& number, const QString& ctype) {
+    const QString text = number.trimmed();
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const qlonglong id = text.toLongLong(&ok);
+    if (ok && id == 0)
+        return true;
+    if (!ok || id < 0 || id > std::numeric_limits<int>::max())
+        return false;
+    // Partner ids shared by all stores are this store's partners whatever store made them.
+    const bool perStore = core::G().MTICLIENTIDTYPE == u"0";
+    QVariantMap params{{QStringLiteral("id"), static_cast<int>(id)}, {QStringLiteral("ctype"), ctype}};
+    if (perStore)
+        params.insert(QStringLiteral("store_no"), core::G().Gs_StoreNo);
+    const QString sql = QStringLiteral("select count(*) from wq_client where id=:id and ctype=:ctype") +
+                        (perStore ? QStringLiteral(" and store_no=:store_no") : QString());
+    return core::MainDb().scalar(sql, params).toInt() > 0;
+}
+
+} // namespace
 
 TFM_NetTransSet::TFM_NetTransSet(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("FM_NetTransSet"));
@@ -135,6 +165,24 @@ void TFM_NetTransSet::Button1Click() {
             (highest.isEmpty() ? QString() : QStringLiteral("（") + highest + QStringLiteral("）")) +
             QStringLiteral("!"));
         Et_LocalFstBookID->setFocus();
+        return;
+    }
+    // Both numbers are told in one message, and neither is stored while one names nobody.
+    QStringList unknown;
+    QLineEdit* firstUnknown = nullptr;
+    for (const auto& [edit, caption, ctype, kind] :
+         {std::tuple{Et_ClientLID, "总店对应本店客户编号", "C", "客户"},
+          std::tuple{Et_ProviderLID, "总店对应本店供应商编号", "P", "供应商"}}) {
+        if (NamesPartnerHere(edit->text(), QString::fromLatin1(ctype)))
+            continue;
+        unknown << QString::fromUtf8(caption) + QStringLiteral("：本店不存在编号为") +
+                       edit->text().trimmed() + QStringLiteral("的") + QString::fromUtf8(kind);
+        if (!firstUnknown)
+            firstUnknown = edit;
+    }
+    if (firstUnknown) {
+        ui::ShowMessage(unknown.join(u'\n'));
+        firstUnknown->setFocus();
         return;
     }
     core::SetMaxId(QStringLiteral("BOOKINFO"), first);

@@ -64,29 +64,40 @@ QString siteName(bool secondSite) {
 
 QString MissingSiteSetting(const SiteSettings& site, bool secondSite) {
     const QString kind = site.kind.trimmed();
-    // The main site is set on the exchange page of the settings window; the second site's keys
-    // have no window and are named as stored.
-    const auto missing = [&](const QString& what, const QString& key, const QString& field,
-                             const QString& act = QStringLiteral("填写")) {
-        return siteName(secondSite) + what + QStringLiteral("未设置") +
-               (secondSite ? QStringLiteral("（") + key + QStringLiteral("）")
-                           : QStringLiteral("：请在系统设置的“拔号传送”页") + act + QStringLiteral("“") +
-                                 field + QStringLiteral("”"));
-    };
-    if (kind.isEmpty())
-        return missing(QStringLiteral("的数据库类型"), QStringLiteral("DB2_DATABASETYPE"),
-                       QStringLiteral("数据库类型"), QStringLiteral("选择"));
     // The second site is a Firebird or else an SQL Server; the main site only of the kinds with a
     // connection of their own.
-    if (!secondSite && kind != u"Intrbase" && kind != u"Mssql" && kind != u"Mysql")
+    if (!secondSite && !kind.isEmpty() && kind != u"Intrbase" && kind != u"Mssql" && kind != u"Mysql")
         return siteName(false) + QStringLiteral("的数据库类型“") + kind +
                QStringLiteral("”无法连接：请在系统设置的“拔号传送”页选择Intrbase、Mssql或Mysql");
+    // Everything missing is named at once, so that one visit to the settings mends it all. The
+    // main site is set on the exchange page of the settings window; the second site's keys have
+    // no window and are named as stored.
+    struct Missing {
+        QString what, key, act, field;
+    };
+    QList<Missing> missing;
+    if (kind.isEmpty())
+        missing.append({QStringLiteral("数据库类型"), QStringLiteral("DB2_DATABASETYPE"),
+                        QStringLiteral("选择"), QStringLiteral("数据库类型")});
     if (site.address.trimmed().isEmpty())
-        return missing(QStringLiteral("的地址"), QStringLiteral("DB2_SERVERIP"), QStringLiteral("服务器IP"));
-    if (kind == u"Intrbase" && site.interbasePath.trimmed().isEmpty())
-        return missing(QStringLiteral("的数据库文件"), QStringLiteral("DB2_INTERBASEPATH"),
-                       QStringLiteral("安装路径"));
-    return {};
+        missing.append({QStringLiteral("地址"), QStringLiteral("DB2_SERVERIP"), QStringLiteral("填写"),
+                        QStringLiteral("服务器IP")});
+    // Without a kind the file may yet be needed: it is, once the kind chosen is Intrbase.
+    if ((kind.isEmpty() || kind == u"Intrbase") && site.interbasePath.trimmed().isEmpty())
+        missing.append(
+            {kind.isEmpty() ? QStringLiteral("数据库文件（Intrbase时）") : QStringLiteral("数据库文件"),
+             QStringLiteral("DB2_INTERBASEPATH"), QStringLiteral("填写"), QStringLiteral("安装路径")});
+    if (missing.isEmpty())
+        return {};
+    QStringList whats, keys, steps;
+    for (const Missing& m : missing) {
+        whats << m.what;
+        keys << m.key;
+        steps << m.act + QStringLiteral("“") + m.field + QStringLiteral("”");
+    }
+    return siteName(secondSite) + QStringLiteral("的") + whats.join(u'、') + QStringLiteral("未设置") +
+           (secondSite ? QStringLiteral("（") + keys.join(u'、') + QStringLiteral("）")
+                       : QStringLiteral("：请在系统设置的“拔号传送”页") + steps.join(u'、'));
 }
 
 QString UnreachedSite(const SiteSettings& site, bool secondSite, const QString& engineMessage) {

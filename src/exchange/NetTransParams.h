@@ -24,8 +24,9 @@ QString SitePassword(const SiteSettings& site);
 // The parameter lines of Database_Desc for the main site (secondSite false) or the second site.
 QStringList DescConnectionParams(const SiteSettings& site, bool secondSite);
 
-// What the settings lack to connect to the site, said so that the clerk can set it; empty when
-// nothing is missing. The main site's address is the window's box, refused before this.
+// Everything the settings lack to connect to the site, named in one line so that the clerk can
+// set it all at once; empty when nothing is missing. The main site's address is the window's box,
+// refused before this.
 QString MissingSiteSetting(const SiteSettings& site, bool secondSite);
 
 // The site could not be reached: which one, and the engine's own message.

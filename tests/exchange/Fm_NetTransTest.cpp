@@ -1,4 +1,5 @@
 #include "exchange/Fm_NetTrans.h"
+#include "core/Counters.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WindowFactory.h"
@@ -7,12 +8,16 @@
 #include "support/DbFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PeerSite.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTest>
@@ -26,6 +31,15 @@ using core::G;
 namespace {
 
 const QString kPeerStore = QStringLiteral("00002");
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QWindow* w = QGuiApplication::focusWindow())
+        QTest::keyClick(w, key, modifiers);
+}
+void typeKeys(const char* text) {
+    for (const char* c = text; *c; ++c)
+        press(Qt::Key(QTest::asciiToKey(*c)));
+}
 
 // The window with every routine recorded; the connect step opens the peer file whatever the
 // lines say (they are kept for the test to read).
@@ -256,7 +270,8 @@ TEST_F(Fm_NetTransTest, StockReachesTheOtherSiteThroughTheWindow) {
 }
 
 // A site the settings do not name, or that cannot be reached, is named in the memo with what is
-// missing or with the engine's own words, and nothing of the run starts. The second site's failure
+// missing or with the engine's own words, and nothing of the run starts. Everything a site lacks is
+// named in its one line, so that one visit to the settings mends it. The second site's failure
 // leaves the main pass to run. Nothing listens on port 1 of this machine: the engine is refused at
 // once.
 TEST_F(Fm_NetTransTest, AHeadSiteNotSetUpOrNotReachedIsNamedInTheMemo) {
@@ -264,52 +279,90 @@ TEST_F(Fm_NetTransTest, AHeadSiteNotSetUpOrNotReachedIsNamedInTheMemo) {
         const char* name;
         std::vector<std::pair<const char*, const char*>> settings; // empty value: the key deleted
         const char* address;                                       // the window's box
-        const char* line;                                          // the memo's line, its start
-        const char* engine; // a part of the engine's message after it, or empty
+        std::vector<const char*> lines; // the memo's lines naming the sites, each whole (the first
+                                        // only its start where the engine speaks)
+        const char* engine; // a part of the engine's message after the first line's start, or empty
         bool mainPass;      // the main pass ran (on the test's head) after the second site's
     };
     const Case cases[] = {
-        {"a fresh installation: no kind",
+        {"a fresh installation: no kind, no file",
          {{"DATABASETYPE", ""}, {"INTERBASEPATH", ""}},
          "10.1.1.1",
-         "总店服务器的数据库类型未设置：请在系统设置的“拔号传送”页选择“数据库类型”",
+         {"总店服务器的数据库类型、数据库文件（Intrbase时）未设置：请在系统设置的“拔号传送”页选择“数据库类型”"
+          "、"
+          "填写“安装路径”"},
+         "",
+         false},
+        {"no kind, the file set",
+         {{"DATABASETYPE", ""}},
+         "10.1.1.1",
+         {"总店服务器的数据库类型未设置：请在系统设置的“拔号传送”页选择“数据库类型”"},
          "",
          false},
         {"a kind that has no connection",
-         {{"DATABASETYPE", "Oracle"}},
+         {{"DATABASETYPE", "Oracle"}, {"INTERBASEPATH", ""}},
          "10.1.1.1",
-         "总店服务器的数据库类型“Oracle”无法连接：请在系统设置的“拔号传送”页选择Intrbase、Mssql或Mysql",
+         {"总店服务器的数据库类型“Oracle”无法连接：请在系统设置的“拔号传送”页选择Intrbase、Mssql或Mysql"},
          "",
          false},
         {"a Firebird head without its file",
          {{"INTERBASEPATH", ""}},
          "10.1.1.1",
-         "总店服务器的数据库文件未设置：请在系统设置的“拔号传送”页填写“安装路径”",
+         {"总店服务器的数据库文件未设置：请在系统设置的“拔号传送”页填写“安装路径”"},
          "",
          false},
         {"a Firebird server not reached",
          {},
          "127.0.0.1/1",
-         "连接总店服务器127.0.0.1/1（/srv/head.fdb）失败：",
+         {"连接总店服务器127.0.0.1/1（/srv/head.fdb）失败："},
          "Unable to complete network request",
          false},
-        {"a second site without its kind or address, then the main pass",
+        {"a second site with nothing set, then the main pass",
+         {{"DB2_TRANS", "1"}},
+         "10.1.1.1",
+         {"第二站点服务器的数据库类型、地址、数据库文件（Intrbase时）未设置（DB2_DATABASETYPE、DB2_SERVERIP、"
+          "DB2_INTERBASEPATH）"},
+         "",
+         true},
+        {"a second site without its kind and file",
          {{"DB2_TRANS", "1"}, {"DB2_SERVERIP", "10.2.2.2"}},
          "10.1.1.1",
-         "第二站点服务器的数据库类型未设置（DB2_DATABASETYPE）",
+         {"第二站点服务器的数据库类型、数据库文件（Intrbase时）未设置（DB2_DATABASETYPE、DB2_"
+          "INTERBASEPATH）"},
          "",
          true},
-        {"a second site without its address",
+        {"a Firebird second site without its address and file",
          {{"DB2_TRANS", "1"}, {"DB2_DATABASETYPE", "Intrbase"}},
          "10.1.1.1",
-         "第二站点服务器的地址未设置（DB2_SERVERIP）",
+         {"第二站点服务器的地址、数据库文件未设置（DB2_SERVERIP、DB2_INTERBASEPATH）"},
          "",
          true},
+        {"a Firebird second site without its file",
+         {{"DB2_TRANS", "1"}, {"DB2_DATABASETYPE", "Intrbase"}, {"DB2_SERVERIP", "10.2.2.2"}},
+         "10.1.1.1",
+         {"第二站点服务器的数据库文件未设置（DB2_INTERBASEPATH）"},
+         "",
+         true},
+        {"an SQL Server second site without its address: no file is asked of it",
+         {{"DB2_TRANS", "1"}, {"DB2_DATABASETYPE", "Mssql"}},
+         "10.1.1.1",
+         {"第二站点服务器的地址未设置（DB2_SERVERIP）"},
+         "",
+         true},
+        {"both sites lacking: each named in its own line",
+         {{"DB2_TRANS", "1"}, {"DB2_SERVERIP", "10.2.2.2"}, {"DATABASETYPE", ""}, {"INTERBASEPATH", ""}},
+         "10.1.1.1",
+         {"第二站点服务器的数据库类型、数据库文件（Intrbase时）未设置（DB2_DATABASETYPE、DB2_INTERBASEPATH）",
+          "总店服务器的数据库类型、数据库文件（Intrbase时）未设置：请在系统设置的“拔号传送”页选择“数据库类型”"
+          "、"
+          "填写“安装路径”"},
+         "",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* key :
-             {"DATABASETYPE", "INTERBASEPATH", "DB2_TRANS", "DB2_DATABASETYPE", "DB2_SERVERIP"})
+        for (const char* key : {"DATABASETYPE", "INTERBASEPATH", "DB2_TRANS", "DB2_DATABASETYPE",
+                                "DB2_SERVERIP", "DB2_INTERBASEPATH"})
             WQdb().execSql("delete from wq_configure where name=:n", {{"n", QString::fromLatin1(key)}});
         core::SetConfigValue("DATABASETYPE", "Intrbase");
         core::SetConfigValue("INTERBASEPATH", "/srv/head.fdb");
@@ -323,12 +376,21 @@ TEST_F(Fm_NetTransTest, AHeadSiteNotSetUpOrNotReachedIsNamedInTheMemo) {
         w.Et_ServerIP->setText(QString::fromLatin1(c.address));
         w.Btn_TransClick();
         const QStringList lines = reportLines();
-        const QString line = QString::fromUtf8(c.line);
-        const QStringList named = lines.filter(line);
-        ASSERT_EQ(named.size(), 1) << w.Report->toPlainText().toStdString();
-        EXPECT_TRUE(named[0].startsWith(line)) << named[0].toStdString();
-        EXPECT_TRUE(named[0].mid(line.size()).contains(QString::fromLatin1(c.engine)))
-            << named[0].toStdString();
+        // Each site is named in one line, and no other line names a site's settings.
+        EXPECT_EQ(lines.filter(QRegularExpression("^(连接)?(总店|第二站点)服务器")).size(), c.lines.size())
+            << w.Report->toPlainText().toStdString();
+        for (const char* expected : c.lines) {
+            const QString line = QString::fromUtf8(expected);
+            const QStringList named = lines.filter(line);
+            ASSERT_EQ(named.size(), 1) << w.Report->toPlainText().toStdString();
+            if (*c.engine) {
+                EXPECT_TRUE(named[0].startsWith(line)) << named[0].toStdString();
+                EXPECT_TRUE(named[0].mid(line.size()).contains(QString::fromLatin1(c.engine)))
+                    << named[0].toStdString();
+            } else {
+                EXPECT_EQ(named[0], line);
+            }
+        }
         EXPECT_FALSE(w.Report->toPlainText().contains("未知的数据库驱动"));
         // The kinds refused before connecting never reach the connection.
         EXPECT_EQ(w.connectLines.size(), c.mainPass || *c.engine ? 1 : 0);
@@ -481,6 +543,94 @@ TEST_F(Fm_NetTransTest, SettingsDialogRefusesABookCounterBelowTheHighestId) {
     EXPECT_EQ(configOf(WQdb(), "ORDERHEAD00002"), "A");
     QTest::keyClicks(dialog.Et_ClientRID, "12a-3");
     EXPECT_EQ(dialog.Et_ClientRID->text(), "123");
+}
+
+// 总店对应本店客户编号 and 总店对应本店供应商编号 name the partners here on whom the head's orders
+// are booked: a number naming no customer (supplier) of this store is refused, both told in one
+// message, and nothing of the dialog is stored; empty and 0 name none and are kept. Typed as the
+// keyboard sends it, saved with Alt+S.
+TEST_F(Fm_NetTransTest, SettingsDialogRefusesAPartnerNumberThatNamesNoPartnerHere) {
+    // Another store's partners first, then this store's: a supplier, customers and a member.
+    const char* partners[][3] = {{"00005", "99", "P"}, {"00005", "98", "C"}, {"00005", "97", "C"},
+                                 {nullptr, "7", "P"},  {nullptr, "8", "C"},  {nullptr, "17", "P"},
+                                 {nullptr, "18", "C"}, {nullptr, "11", "C"}, {nullptr, "12", "M"},
+                                 {nullptr, "97", "P"}};
+    for (const auto& [store, id, kind] : partners)
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name) values(:s,:id,:k,'单位')",
+                       {{"s", store ? QString::fromLatin1(store) : own_}, {"id", id}, {"k", kind}});
+    const QString customerLine = QStringLiteral("总店对应本店客户编号：本店不存在编号为%1的客户");
+    const QString supplierLine = QStringLiteral("总店对应本店供应商编号：本店不存在编号为%1的供应商");
+    struct Case {
+        const char* name;
+        const char* shared; // MTICLIENTIDTYPE
+        const char* client; // typed into 总店对应本店客户编号
+        const char* provider;
+        QString message; // empty: stored
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"a customer and a supplier of this store", "0", "18", "17", {}, nullptr},
+        {"none named", "0", "", "", {}, nullptr},
+        {"0 names none", "0", "0", "0", {}, nullptr},
+        {"another store's supplier", "0", "18", "99", supplierLine.arg(99), "Et_ProviderLID"},
+        {"this store's customer as the supplier", "0", "18", "11", supplierLine.arg(11), "Et_ProviderLID"},
+        {"this store's supplier as the customer", "0", "97", "17", customerLine.arg(97), "Et_ClientLID"},
+        {"a member as the customer", "0", "12", "17", customerLine.arg(12), "Et_ClientLID"},
+        {"nobody's number", "0", "18", "4", supplierLine.arg(4), "Et_ProviderLID"},
+        {"a number beyond any id", "0", "18", "9999999999", supplierLine.arg("9999999999"), "Et_ProviderLID"},
+        {"both naming nobody: one message", "0", "98", "99",
+         customerLine.arg(98) + u'\n' + supplierLine.arg(99), "Et_ClientLID"},
+        {"ids shared by the stores: another store's partners are this store's", "1", "98", "99", {}, nullptr},
+        {"ids shared by the stores: the kind still counts", "1", "18", "11", supplierLine.arg(11),
+         "Et_ProviderLID"},
+    };
+    const QScopedValueRollback sharedIds(G().MTICLIENTIDTYPE);
+    const auto counter = [&](const char* name) {
+        return WQdb().scalar("select max_id from wq_maxid where ctype=:c",
+                             {{"c", QString::fromLatin1(name)}});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G().MTICLIENTIDTYPE = QString::fromLatin1(c.shared);
+        // What an earlier save left.
+        core::SetConfigValue("CENTERNO", "00002");
+        core::SetMaxId("BOOKINFO00002", "100");
+        core::SetMaxId("CLIENTL00002", "8");
+        core::SetMaxId("PROVIDERL00002", "7");
+        prompts->clear();
+        auto dialog = std::make_unique<exchange::TFM_NetTransSet>();
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        test::ShowActive(dialog.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(dialog.get()));
+        const auto typeInto = [&](QLineEdit* edit, const char* text) {
+            edit->setFocus();
+            press(Qt::Key_A, Qt::ControlModifier);
+            press(Qt::Key_Backspace);
+            typeKeys(text);
+            EXPECT_EQ(edit->text(), QString::fromLatin1(text));
+        };
+        typeInto(dialog->Et_LocalFstBookID, "500");
+        typeInto(dialog->Et_FstBookID, "9000");
+        typeInto(dialog->Et_ClientLID, c.client);
+        typeInto(dialog->Et_ProviderLID, c.provider);
+        // A mnemonic clicks the way a mouse does, shortly after the key.
+        QSignalSpy clicked(dialog->Button1, &QPushButton::clicked);
+        press(Qt::Key_S, Qt::AltModifier);
+        ASSERT_TRUE(clicked.count() == 1 || clicked.wait(60000)) << "Alt+S pressed 确定";
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(u'|').toStdString();
+            EXPECT_EQ(counter("BOOKINFO00002").toInt(), 9000);
+            EXPECT_EQ(counter("CLIENTL00002").toLongLong(), QByteArray(c.client).toLongLong());
+            EXPECT_EQ(counter("PROVIDERL00002").toLongLong(), QByteArray(c.provider).toLongLong());
+        } else {
+            EXPECT_EQ(prompts->texts(), QStringList{c.message});
+            EXPECT_EQ(counter("BOOKINFO00002").toInt(), 100) << "nothing stored";
+            EXPECT_EQ(counter("CLIENTL00002").toInt(), 8);
+            EXPECT_EQ(counter("PROVIDERL00002").toInt(), 7);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus));
+        }
+    }
 }
 
 namespace {

@@ -81,3 +81,26 @@ TEST(NetTransParams, DriverSettingsOfTheLines) {
     EXPECT_TRUE(db::mapConnectionParams(DescConnectionParams({"Oracle", "h", "", "", "", "u", "p"}, false))
                     .driver.isEmpty());
 }
+
+// The server kinds have no database file: a site of those kinds with its address is complete
+// without one, while a Firebird site is not.
+TEST(NetTransParams, OnlyAFirebirdSiteNeedsItsFile) {
+    struct Case {
+        const char* name;
+        SiteSettings site;
+        bool second;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"SQL Server head", {"Mssql", "10.0.0.6", "", "", "", "sa", ""}, false, ""},
+        {"MySQL head", {"Mysql", "10.0.0.7", "", "", " ", "web", ""}, false, ""},
+        {"SQL Server second site", {"Sybase", "10.0.0.11", "", "", "", "sa", ""}, true, ""},
+        {"Firebird head with its file", {"Intrbase", "10.0.0.5", "", "", "/srv/jxlib", "", ""}, false, ""},
+        {"Firebird head, the file blank",
+         {"Intrbase", "10.0.0.5", "", "", "  ", "", ""},
+         false,
+         "总店服务器的数据库文件未设置：请在系统设置的“拔号传送”页填写“安装路径”"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exchange::MissingSiteSetting(c.site, c.second), QString::fromUtf8(c.missing)) << c.name;
+}

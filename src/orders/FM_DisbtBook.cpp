@@ -405,10 +405,13 @@ void TFM_DisbtBook::openAllotted() {
 }
 
 void TFM_DisbtBook::openReductions() {
+    // dist_id ties a reduction to the allotment it lowers the purchase order for; chosen marks one
+    // the clerk chose himself, which outlives taking that allotment back. Neither is written.
     TQ_BaoList.close();
     TQ_BaoList.setSql(core::sql::NoRows(QStringLiteral(
         "select b.name client_name,a.book_name,a.book_num,a.publish,a.order_no,a.sts_time,a.isbn,a.price,"
-        "a.seq_no,a.store_no,a.book_id,a.book_num x_num,cast(0 as integer) dist_id from wq_loadmemo a,"
+        "a.seq_no,a.store_no,a.book_id,a.book_num x_num,cast(0 as integer) dist_id,"
+        "cast(0 as integer) chosen from wq_loadmemo a,"
         "wq_client b where a.store_no=b.store_no and a.client_id=b.id")));
     TQ_BaoList.open();
 }

@@ -180,10 +180,11 @@ private:
     void CalcTotals();
     void ReceiverEnter();
     void addReductionForCurrent(int distId);
-    // Fills the reduction at row (a new one when row is below 0) from the current purchase-order line.
-    void putReduction(int row, int qty, int distId);
-    // A customer-order receiver row as the window's title sees it, stable across list rebuilds;
-    // empty for other receivers.
+    // Fills the reduction at row (a new one when row is below 0) from the current purchase-order line;
+    // chosen: the clerk chose it (&D选择报订), so taking the allotment back leaves it.
+    void putReduction(int row, int qty, int distId, bool chosen);
+    // A receiver row as the window's title sees it, stable across list rebuilds: the customer-order
+    // line, or the customer.
     QString receiverKey(int row) const;
     // The allotment the receiver keyed so is on (receiverDist_); 0 for none.
     int receiverDistOf(const QString& key) const;
@@ -205,8 +206,8 @@ private:
     db::DatasetModel* baoModel_ = nullptr;
     QString shownType_;
     int nextDistId_ = 0;
-    // The allotment a customer-order receiver (receiverKey) is on: the one its chosen reduction
-    // waits for, or the last one made for it.
+    // The allotment a receiver (receiverKey) is on: the one its chosen reduction waits for, or the
+    // last one made for it.
     QHash<QString, int> receiverDist_;
     bool closeAsked_ = false;
     bool generated_ = false;

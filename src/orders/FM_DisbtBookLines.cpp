@@ -166,10 +166,10 @@ void TFM_DisbtBook::Btn_ReciveClick() {
 
 void TFM_DisbtBook::addReductionForCurrent(int distId) {
     const int qty = TQ_Lib.isOpen() && !TQ_Lib.isEmpty() ? TQ_Lib.asInteger(QStringLiteral("book_num")) : 0;
-    putReduction(-1, qty, distId);
+    putReduction(-1, qty, distId, false);
 }
 
-void TFM_DisbtBook::putReduction(int row, int qty, int distId) {
+void TFM_DisbtBook::putReduction(int row, int qty, int distId, bool chosen) {
     if (!TQ_OrderList.isOpen() || TQ_OrderList.isEmpty())
         return;
     if (qty <= 0 || TQ_OrderList.asInteger(QStringLiteral("order_num")) <= 0)
@@ -192,17 +192,23 @@ void TFM_DisbtBook::putReduction(int row, int qty, int distId) {
     TQ_BaoList.setValue(QStringLiteral("book_num"), qty);
     TQ_BaoList.setValue(QStringLiteral("x_num"), TQ_OrderList.oldValue(QStringLiteral("book_num")));
     TQ_BaoList.setValue(QStringLiteral("dist_id"), distId);
+    if (chosen)
+        TQ_BaoList.setValue(QStringLiteral("chosen"), 1);
     TQ_BaoList.post();
 }
 
 QString TFM_DisbtBook::receiverKey(int row) const {
-    if (shownType_ != u"收订客户" || row < 0 || row >= TQ_Lib.recordCount())
+    if (row < 0 || row >= TQ_Lib.recordCount())
         return {};
     const auto at = [&](const char* f) { return TQ_Lib.valueAt(row, TQ_Lib.fieldIndex(QLatin1String(f))); };
-    const QString order = at("order_no").toString().trimmed();
-    if (order.isEmpty())
-        return {};
-    return QStringLiteral("%1|%2|%3").arg(i_BookID).arg(order).arg(at("seq_no").toInt());
+    // A customer-order line is known by its table key, a blank order number included; a customer
+    // by its partner id, in whichever customer list it is shown.
+    if (shownType_ == u"收订客户")
+        return QStringLiteral("%1|Y|%2|%3|%4")
+            .arg(i_BookID)
+            .arg(at("store_no").toString().trimmed(), at("order_no").toString().trimmed())
+            .arg(at("seq_no").toInt());
+    return QStringLiteral("%1|C|%2").arg(i_BookID).arg(at("client_id").toInt());
 }
 
 int TFM_DisbtBook::receiverDistOf(const QString& key) const {
@@ -238,7 +244,7 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
         if (const QString question = AnotherTitleQuestion(row);
             !question.isEmpty() && !ui::AskYesNo(question))
             return;
-        distId = key.isEmpty() ? 0 : ++nextDistId_;
+        distId = ++nextDistId_;
     }
     if (TQ_OrderList.state() != db::Dataset::State::Browse)
         TQ_OrderList.post();
@@ -246,7 +252,7 @@ void TFM_DisbtBook::Btn_SelBaoClick() {
         allotted >= 0
             ? TQ_BookSInfo.valueAt(allotted, TQ_BookSInfo.fieldIndex(QStringLiteral("book_num"))).toInt()
             : TQ_Lib.asInteger(QStringLiteral("book_num"));
-    putReduction(reduction, qty, distId);
+    putReduction(reduction, qty, distId, true);
     if (!key.isEmpty() && RowOfDist(TQ_BaoList, distId) >= 0)
         receiverDist_.insert(key, distId);
 }
@@ -315,10 +321,13 @@ void TFM_DisbtBook::Button1Click() {
     const bool current = TQ_BookSInfo.asInteger(QStringLiteral("book_id")) == i_BookID;
     const int distId = TQ_BookSInfo.asInteger(QStringLiteral("dist_id"));
     TQ_BookSInfo.remove();
-    // The purchase-order reduction added with this line goes with it.
+    // The purchase-order reduction that 修改报订单 added with this line goes with it; one the clerk
+    // chose (&D选择报订) stays until he deletes it, and the receiver's next allotment takes it.
     if (distId != 0) {
+        const int f = TQ_BaoList.fieldIndex(QStringLiteral("dist_id"));
+        const int chosen = TQ_BaoList.fieldIndex(QStringLiteral("chosen"));
         for (int r = TQ_BaoList.recordCount() - 1; r >= 0; --r)
-            if (TQ_BaoList.valueAt(r, TQ_BaoList.fieldIndex(QStringLiteral("dist_id"))).toInt() == distId) {
+            if (TQ_BaoList.valueAt(r, f).toInt() == distId && TQ_BaoList.valueAt(r, chosen).toInt() == 0) {
                 TQ_BaoList.setCurrentRow(r);
                 TQ_BaoList.remove();
             }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTextStream>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -225,10 +226,14 @@ protected:
                     {{"s", store}});
     }
     // The head's card queues its change of a title for a store: "0" change, "1" deletion, "4" merge.
+    // Each a second after the last, ahead of the clock: the queue has no key and keeps its rows apart by
+    // their times. The latest is kept, a time of the day's work however far ahead of the clock.
     void queueFor(const QString& store, int id, int repl, const QString& kind) {
+        const QDateTime at = QDateTime::currentDateTime().addSecs(++queued_);
+        queuedUntil_ = std::max(queuedUntil_, at);
         head().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag,sts_time) "
-                       "values(:s,:b,:r,:k,'0',dateadd(:n second to current_timestamp))",
-                       {{"s", store}, {"b", id}, {"r", repl}, {"k", kind}, {"n", ++queued_}});
+                       "values(:s,:b,:r,:k,'0',:t)",
+                       {{"s", store}, {"b", id}, {"r", repl}, {"k", kind}, {"t", at}});
     }
     // The head corrects its title, deletes it, or merges it into another (its stock going there),
     // queuing each for the branch.
@@ -297,6 +302,7 @@ protected:
     QString branchPath_;
     std::unique_ptr<test::PeerSite> head_;
     int queued_ = 0;
+    QDateTime queuedUntil_;
 };
 
 class OriginClickTest : public OriginSites, public ::testing::WithParamInterface<DownMode> {
@@ -1184,12 +1190,13 @@ protected:
         }
     }
     // Every row of the three stores at both sites and every counter and record, the work's own
-    // times (from `from` on) marked.
+    // times (from `from` to the clock read now, or to the latest change queued ahead of it) marked.
     QStringList figures(const QDateTime& from) {
         QStringList out;
+        const QDateTime until = std::max(QDateTime::currentDateTime(), queuedUntil_);
         for (db::Connection* site : {&WQdb(), &head()}) {
             for (const QString& store : {own_, kHead, kOther})
-                out << test::StoreRows(*site, store, false, from);
+                out << test::StoreRows(*site, store, false, from, until);
             out << QString::fromStdString(
                 text(*site, "select list(trim(ctype)||'='||max_id, ' ') from (select ctype,max_id from "
                             "wq_maxid order by ctype)"));

@@ -492,8 +492,15 @@ TEST_F(DistributionTest, ALineOfAnotherTitleAllottedAfterYesIsServed) {
 // once for the row while its reduction or allotment stands; taken back, it is asked anew. A reduction
 // chosen for one row is no other row's. Generated, the purchase-order line holds what it held less what
 // was allotted; the branch store's line of the same number, written first, keeps its 10.
+// A reduction the clerk chose (&D选择报订) stays until he deletes it: taking its allotment back leaves
+// it, and the receiver's next allotment takes it, with 修改报订单 ticked or not; one 修改报订单 added
+// goes with its allotment. A customer-order line without an order number is a receiver like any.
 TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAndAsksOnce) {
     addOtherBook(); // 乙学校's Y3 of 红岩 (2 copies), its purchase-order line X2 (10)
+    // 会员丙's customer-order line of 红楼梦 that carries no order number; listed only where a case
+    // gives it copies.
+    addCustomerOrder("", 13, 0, "王五");
+    enum class Receivers { Title, OtherTitle, NoOrderNumber };
     using Step = std::function<void(TFM_DisbtBook&)>;
     const Step choose = [](TFM_DisbtBook& d) { d.Btn_SelBao->click(); };
     const Step allot = [](TFM_DisbtBook& d) { d.Btn_Recive->click(); };
@@ -523,55 +530,118 @@ TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAn
         test::TypeAndEnter("1");
         QCoreApplication::processEvents();
     };
+    const auto T = Receivers::Title;
+    const auto O = Receivers::OtherTitle;
+    const auto N = Receivers::NoOrderNumber;
     const struct {
         const char* name;
-        bool otherTitle; // 红岩's Y3 listed by its ISBN, else 红楼梦's Y1 and Y2
+        Receivers receivers; // 红楼梦's Y1 and Y2; 红岩's Y3 listed by its ISBN; 会员丙's line alone
         QList<Step> steps;
         int asked; // 收订单 Y3 第 1 条是《红岩》… asked
         QStringList reductions;
-        int x1, x2;    // the purchase-order lines after generating
-        int again = 0; // 已分发了此种书目,继续分发吗？ asked, answered Yes
+        int x1, x2;           // the purchase-order lines after generating
+        int again = 0;        // 已分发了此种书目,继续分发吗？ asked, answered Yes
+        bool ticked = true;   // 修改报订单
+        bool allotted = true; // allotted lines left to generate
     } cases[] = {
-        {"&D选择报订, &S选->", true, {choose, allot}, 1, {"X2:2"}, 10, 8},
-        {"&D选择报订, Enter", true, {choose, enter}, 1, {"X2:2"}, 10, 8},
-        {"&D选择报订 twice, &S选->", true, {choose, choose, allot}, 1, {"X2:2"}, 10, 8},
-        {"&S选->, &D选择报订", true, {allot, choose}, 1, {"X2:2"}, 10, 8},
-        {"&D选择报订, count 1, &S选->", true, {choose, recount("乙学校", 1, 1), allot}, 1, {"X2:1"}, 10, 9},
-        {"&S选->, 数量 1", true, {allot, allottedOne}, 1, {"X2:1"}, 10, 9},
-        {"&S选->, <-&A撤, &D选择报订, &S选->", true, {allot, takeBack, choose, allot}, 2, {"X2:2"}, 10, 8},
+        {"&D选择报订, &S选->", O, {choose, allot}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订, Enter", O, {choose, enter}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订 twice, &S选->", O, {choose, choose, allot}, 1, {"X2:2"}, 10, 8},
+        {"&S选->, &D选择报订", O, {allot, choose}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订, count 1, &S选->", O, {choose, recount("乙学校", 1, 1), allot}, 1, {"X2:1"}, 10, 9},
+        {"&S选->, 数量 1", O, {allot, allottedOne}, 1, {"X2:1"}, 10, 9},
+        {"&S选->, <-&A撤, &D选择报订, &S选->", O, {allot, takeBack, choose, allot}, 2, {"X2:2"}, 10, 8},
         {"&S选->, count 1, &S选-> again",
-         true,
+         O,
          {allot, recount("乙学校", 1, 1), allot},
          1,
          {"X2:1", "X2:2"},
          10,
          7,
          1},
-        {"乙学校 &D选择报订, &S选->", false, {onRow("乙学校"), choose, allot}, 0, {"X1:2", "X1:3"}, 5, 10},
+        {"乙学校 &D选择报订, &S选->", T, {onRow("乙学校"), choose, allot}, 0, {"X1:2", "X1:3"}, 5, 10},
         {"乙学校 &D选择报订, count 1, Enter",
-         false,
+         T,
          {onRow("乙学校"), choose, recount("乙学校", 1, 4), enter},
          0,
          {"X1:1", "X1:3"},
          6,
          10},
+        // 修改报订单 unticked: only the clerk's choice lowers the purchase order, once per allotment.
+        {"unticked: &D选择报订, &S选->", O, {choose, allot}, 1, {"X2:2"}, 10, 8, 0, false},
+        {"unticked: &S选->, &D选择报订", O, {allot, choose}, 1, {"X2:2"}, 10, 8, 0, false},
+        {"unticked: &D选择报订 twice, &S选->", O, {choose, choose, allot}, 1, {"X2:2"}, 10, 8, 0, false},
+        {"unticked: &D选择报订, &S选->, <-&A撤, &S选->",
+         O,
+         {choose, allot, takeBack, allot},
+         1,
+         {"X2:2"},
+         10,
+         8,
+         0,
+         false},
+        {"unticked: &S选->, &D选择报订, <-&A撤, &S选->",
+         O,
+         {allot, choose, takeBack, allot},
+         1,
+         {"X2:2"},
+         10,
+         8,
+         0,
+         false},
+        {"unticked: &D选择报订, &S选->, <-&A撤",
+         O,
+         {choose, allot, takeBack},
+         1,
+         {"X2:2"},
+         10,
+         8,
+         0,
+         false,
+         false},
+        {"unticked: &S选->", O, {allot}, 1, {}, 10, 10, 0, false},
+        // The reduction 修改报订单 added, once the clerk chose its line, is his.
+        {"&S选->, &D选择报订, <-&A撤, &S选->", O, {allot, choose, takeBack, allot}, 1, {"X2:2"}, 10, 8},
+        {"&D选择报订, &S选->, <-&A撤", O, {choose, allot, takeBack}, 1, {"X2:2"}, 10, 8, 0, true, false},
+        // A customer-order line without an order number.
+        {"no number: &D选择报订, &S选->", N, {choose, allot}, 0, {"X1:2"}, 8, 10},
+        {"no number: &S选->, &D选择报订", N, {allot, choose}, 0, {"X1:2"}, 8, 10},
+        {"no number: &D选择报订, Enter", N, {choose, enter}, 0, {"X1:2"}, 8, 10},
+        {"no number, unticked: &D选择报订, &S选->, <-&A撤, &S选->",
+         N,
+         {choose, allot, takeBack, allot},
+         0,
+         {"X1:2"},
+         8,
+         10,
+         0,
+         false},
+        {"no number, unticked: &D选择报订, &S选->", N, {choose, allot}, 0, {"X1:2"}, 8, 10, 0, false},
     };
     const QString question = QStringLiteral("收订单 Y3 第 1 条是《红岩》，把《红楼梦》分给它吗？");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db().execSql("update wq_loadmemo set book_num=10 where store_no=:s", {{"s", store_}});
-        db().execSql("update wq_sellmemo set book_num=case order_no when 'Y1' then 3 else 2 end where "
-                     "store_no=:s and ctype='Y'",
+        db().execSql(c.receivers == N ? "update wq_sellmemo set book_num=case order_no when '' then 2 else 0 "
+                                        "end where store_no=:s and ctype='Y'"
+                                      : "update wq_sellmemo set book_num=case order_no when 'Y1' then 3 "
+                                        "when '' then 0 else 2 end where store_no=:s and ctype='Y'",
                      {{"s", store_}});
         db().execSql("update wq_sell set sts='0' where store_no=:s and ctype='Y'", {{"s", store_}});
         TBookInForm f(QStringLiteral("I"));
-        QPointer<TFM_DisbtBook> d = openDistribution(f, c.otherTitle ? 2 : 5);
+        QPointer<TFM_DisbtBook> d = openDistribution(f, c.receivers == T ? 5 : 2);
         ASSERT_TRUE(d);
         chooseType(*d, "收订客户");
-        if (c.otherTitle) {
+        if (c.receivers == O) {
             d->Et_QryIsbn->setText("9787000000002");
             d->Btn_QueryClick();
             ASSERT_EQ(receiverOrders(*d), QStringList{"Y3"});
+        } else if (c.receivers == N) {
+            ASSERT_EQ(receiverOrders(*d), QStringList{""});
+        }
+        if (!c.ticked) {
+            d->cbx_BaoOrder->click();
+            ASSERT_FALSE(d->cbx_BaoOrder->isChecked());
         }
         prompts->clear();
         prompts->dropAnswers(); // a case that allotted nothing was asked nothing about printing
@@ -580,7 +650,7 @@ TEST_F(DistributionTest, OneAllotmentOfAReceiverLowersItsPurchaseOrderLineOnceAn
             prompts->answer(ui::Answer::Yes);
         for (const Step& step : c.steps)
             ASSERT_NO_FATAL_FAILURE(step(*d));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->TQ_BookSInfo.isEmpty(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->TQ_BookSInfo.isEmpty() != c.allotted; }));
         EXPECT_EQ(prompts->texts().count(question), c.asked) << prompts->texts().join(u'|').toStdString();
         EXPECT_EQ(prompts->texts().count("已分发了此种书目,继续分发吗？"), c.again);
         QStringList reductions;

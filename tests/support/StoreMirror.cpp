@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace test {
@@ -41,7 +42,28 @@ QString whereStore(const StoreTable& t) {
     return QStringLiteral(" where ") + terms.join(QStringLiteral(" or "));
 }
 
-QString cellText(const QVariant& v, const QDateTime& now) {
+// How many whole days `stamp` lies from a reading of the clock between from and to (both taken
+// around the run): 0 for a reading of the run itself, N for one the program moved by N days (a
+// due date twenty days on, stamped with the time it was set); nullopt for any other time.
+std::optional<qint64> DaysFromRun(const QDateTime& stamp, const QDateTime& from, const QDateTime& to) {
+    for (const QDate& day : {from.date(), to.date()}) {
+        const qint64 days = day.daysTo(stamp.date());
+        const QDateTime back = stamp.addDays(-days);
+        if (back >= from && back <= to)
+            return days;
+    }
+    return std::nullopt;
+}
+
+QString RunMark(qint64 days) {
+    if (days == 0)
+        return QStringLiteral("<now>");
+    return QStringLiteral("<now%1%2d>")
+        .arg(days > 0 ? QStringLiteral("+") : QStringLiteral("-"))
+        .arg(days > 0 ? days : -days);
+}
+
+QString cellText(const QVariant& v, const QDateTime& now, const QDateTime& until) {
     if (v.isNull())
         return QStringLiteral("<null>");
     switch (v.metaType().id()) {
@@ -51,9 +73,12 @@ QString cellText(const QVariant& v, const QDateTime& now) {
     case QMetaType::QDateTime: {
         const QDateTime t = v.toDateTime();
         // The template's own stamps read as they are whenever the case began: they are the same
-        // in every copy of it.
-        if (now.isValid() && t >= now && !TemplateStamps().contains(t))
-            return QStringLiteral("<now>");
+        // in every copy of it. Of the others, only a reading of the clock taken while the case ran
+        // is marked, moved by whole days or not; every other date (a due date on a day) reads as
+        // it is, so two runs that set it to two days differ.
+        if (now.isValid() && !TemplateStamps().contains(t))
+            if (const std::optional<qint64> days = DaysFromRun(t, now, until))
+                return RunMark(*days);
         return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     }
     case QMetaType::QByteArray:
@@ -73,6 +98,18 @@ QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const 
         return std::any_of(stamps.cbegin(), stamps.cend(),
                            [&](const QDateTime& t) { return t >= first && t < next; });
     };
+    // Of the stamps the run wrote, those it read from the clock while it ran tell a reading of the
+    // run; the others (a due date sixty days on) are dates like any in the data, unless the run
+    // stamped them with its clock moved by whole days.
+    QSet<QDateTime> clock;
+    QHash<QDateTime, qint64> moved;
+    for (const QDateTime& t : written)
+        if (const std::optional<qint64> days = DaysFromRun(t, from, to)) {
+            if (*days == 0)
+                clock.insert(t);
+            else
+                moved.insert(t, *days);
+        }
     for (QString& text : texts) {
         QString marked;
         qsizetype done = 0;
@@ -95,11 +132,16 @@ QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const 
             }
             if (!day.isValid() || !first.isValid())
                 continue;
-            const bool runs =
-                holds(written, first, next) || (!holds(kept, first, next) && next > from && first <= to);
-            if (!runs)
+            QString mark;
+            if (holds(clock, first, next) || (!holds(kept, first, next) && next > from && first <= to))
+                mark = RunMark(0);
+            else if (m.capturedLength(5) > 0)
+                for (auto t = moved.cbegin(); t != moved.cend() && mark.isEmpty(); ++t)
+                    if (t.key() >= first && t.key() < next)
+                        mark = RunMark(t.value());
+            if (mark.isEmpty())
                 continue;
-            marked += text.mid(done, m.capturedStart() - done) + QStringLiteral("<now>");
+            marked += text.mid(done, m.capturedStart() - done) + mark;
             done = m.capturedEnd();
         }
         if (done > 0)
@@ -261,7 +303,10 @@ void StampStoreTimes(db::Connection& c, const QString& store, const QDateTime& a
     });
 }
 
-QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated, const QDateTime& now) {
+QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated, const QDateTime& now,
+                      const QDateTime& to) {
+    // Every stamp the clock gave the rows was taken before this reading of it.
+    const QDateTime until = to.isValid() ? to : QDateTime::currentDateTime();
     QStringList out;
     for (const StoreTable& t : StoreTables(c)) {
         QStringList columns;
@@ -275,7 +320,7 @@ QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerate
         while (q.next()) {
             QStringList cells{t.name};
             for (int i = 0; i < columns.size(); ++i)
-                cells << columns[i].toLower() + u'=' + cellText(q.value(i), now);
+                cells << columns[i].toLower() + u'=' + cellText(q.value(i), now, until);
             rows << cells.join(u'|');
         }
         rows.sort();

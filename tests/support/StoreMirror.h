@@ -50,20 +50,26 @@ inline const QString kMirrorMemberPrefix = QStringLiteral("Y");
 
 // Every row of a store in every store table, one line per row ("table|column=value|..."),
 // sorted within its table; the keys the database fills are left out when withGenerated is false
-// (they differ between two databases filled alike). Timestamps from `now` on read "<now>": the
-// server clock's stamps of the work under test, which differ between two runs of it. A stamp the
-// template database holds reads as it is, however shortly before `now` the template was made.
+// (they differ between two databases filled alike). Timestamps from `now` (the clock read before
+// the work under test) to `to` (by default the clock read as the rows are taken; a work that stamps
+// rows ahead of the clock names its latest) read "<now>": the clock's stamps of the work, which
+// differ between two runs of it. Such a stamp moved by whole days (a due date set from the time)
+// reads "<now+20d>". Every other timestamp reads as it is, a future due date too, so two runs that
+// set it to two days differ. A stamp the template database holds reads as it is, however shortly
+// before `now` the template was made.
 QStringList StoreRows(db::Connection& c, const QString& store, bool withGenerated = true,
-                      const QDateTime& now = {});
+                      const QDateTime& now = {}, const QDateTime& to = {});
 
 // What a window showed or a statement read, its readings of the clock marked "<now>": a date and
 // time (to the minute, the second or a fraction of it, "-" or "/" between the date's parts) or a
 // date alone. Which readings are the run's own is told by what the run did, never by a margin of
-// time: a reading whose span holds a stamp the run wrote (`written`) is the run's; one whose span
-// holds a stamp of the data (`kept`: the template's, which every copy holds) is the data's; any
-// other reading is the run's where its span meets the run, from `from` (the clock read before it
-// began) to `to` (read after it ended). Two runs of one action compare alike whichever second,
-// minute or day each ran in; a time of the data the seed wrote stays as it is.
+// time: a reading whose span holds a stamp the run wrote (`written`) from `from` (the clock read
+// before it began) to `to` (read after it ended) is the run's; one whose span holds a stamp of the
+// data (`kept`: the template's, which every copy holds) is the data's; any other reading is the
+// run's where its span meets the run. A date and time that holds a stamp the run wrote as its clock
+// moved by whole days reads "<now+20d>". Every other date reads as it is, one the run wrote too (a
+// due date on a day): two runs that set it to two days differ. Two runs of one action compare alike
+// whichever second, minute or day each ran in; a time of the data the seed wrote stays as it is.
 QStringList ClockReadingsMarked(QStringList texts, const QDateTime& from, const QDateTime& to,
                                 const QSet<QDateTime>& written = {}, const QSet<QDateTime>& kept = {});
 

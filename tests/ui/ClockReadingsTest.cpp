@@ -5,6 +5,7 @@
 #include "support/DbFixture.h"
 #include "support/StoreMirror.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ClockReadingsTest, OnlyReadingsWhoseSpanMeetsTheRunAreMarked) {
@@ -103,6 +104,78 @@ TEST_F(StoreRowsStampsTest, TheTemplatesStampsReadAsTheyAreHoweverLateTheCaseBeg
     const QSet<QDateTime> written = test::StampsWrittenSince(c, made);
     EXPECT_EQ(written.size(), 1);
     EXPECT_FALSE(written.contains(made));
+}
+
+} // namespace
+
+// A date the run wrote on a day of its own (a due date sixty days on) is no reading of the clock:
+// two runs that set it to two days read apart. One the run stamped with its clock moved by whole
+// days reads as that move, whatever second each run fell in.
+TEST(ClockReadingsTest, ADateTheRunWroteOnAnotherDayReadsAsItIs) {
+    const QDate day(2026, 12, 16);
+    const QDateTime from(day, QTime(18, 52, 40));
+    const QDateTime to(day, QTime(18, 52, 41));
+    const QDateTime stamped(day, QTime(18, 52, 40, 300));
+    const auto marked = [&](const char* text, const QSet<QDateTime>& written) {
+        return test::ClockReadingsMarked({QString::fromUtf8(text)}, from, to, written)
+            .join(u'\n')
+            .toStdString();
+    };
+    const QSet<QDateTime> due60{stamped, QDateTime(day.addDays(60), QTime(0, 0))};
+    const QSet<QDateTime> due61{stamped, QDateTime(day.addDays(61), QTime(0, 0))};
+    EXPECT_EQ(marked("到期日 2027-02-14", due60), "到期日 2027-02-14");
+    EXPECT_EQ(marked("到期日 2027-02-15", due61), "到期日 2027-02-15");
+    EXPECT_EQ(marked("到期日 2027-02-14 00:00:00", due60), "到期日 2027-02-14 00:00:00");
+    EXPECT_EQ(marked("sts_time=2026-12-16 18:52:40.300", due60), "sts_time=<now>");
+    // Twenty days on from the clock, to the second and to the millisecond.
+    const QSet<QDateTime> moved{stamped, stamped.addDays(20)};
+    EXPECT_EQ(marked("to_date=2027-01-05 18:52:40", moved), "to_date=<now+20d>");
+    EXPECT_EQ(marked("to_date=2027-01-05 18:52:40.300", moved), "to_date=<now+20d>");
+    EXPECT_EQ(marked("to_date=2027-01-06 18:52:40", moved), "to_date=2027-01-06 18:52:40");
+}
+
+namespace {
+
+class StoreRowsDueDatesTest : public test::DbTest {};
+
+// Two passes of one piece of work, each dumped with the clock read before it: a due date that
+// differs by a day between them differs in the dumps; one set from the clock moved alike does not,
+// whatever millisecond each pass ran in.
+TEST_F(StoreRowsDueDatesTest, TwoPassesThatSetADueDateToTwoDaysDiffer) {
+    db::Connection& c = WQdb();
+    const QString store = core::G().Gs_StoreNo;
+    const QDate today = QDate::currentDate();
+    using Due = std::function<QDateTime()>;
+    const Due day60 = [&] { return QDateTime(today.addDays(60), QTime(0, 0)); };
+    const Due day61 = [&] { return QDateTime(today.addDays(61), QTime(0, 0)); };
+    const Due clock20 = [] { return QDateTime::currentDateTime().addDays(20); };
+    const Due clock21 = [] { return QDateTime::currentDateTime().addDays(21); };
+    const struct {
+        const char* name;
+        Due first, second;
+        bool alike;
+    } cases[] = {
+        {"the same day", day60, day60, true},
+        {"a day later", day60, day61, false},
+        {"the clock twenty days on, twice", clock20, clock20, true},
+        {"the clock twenty days on, then twenty-one", clock20, clock21, false},
+    };
+    const auto pass = [&](const Due& due) {
+        const QDateTime from = QDateTime::currentDateTime();
+        c.execSql("delete from wq_sell where store_no=:s and order_no='D1'", {{"s", store}});
+        c.execSql("insert into wq_sell(store_no,order_no,client_id,ctype,sts,order_date,sts_time,to_date) "
+                  "values(:s,'D1',1,'D','0',current_timestamp,current_timestamp,:due)",
+                  {{"s", store}, {"due", due()}});
+        return test::StoreRows(c, store, false, from);
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QStringList first = pass(k.first);
+        const QStringList second = pass(k.second);
+        EXPECT_EQ(first == second, k.alike) << test::RowsDiff(first, second).toStdString();
+        EXPECT_EQ(first.filter(QStringLiteral("WQ_SELL|")).filter(QStringLiteral("sts_time=<now>")).size(), 1)
+            << first.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

@@ -2,16 +2,12 @@
 // lists a second store (the query's 分店 box is shown, ticked on the own store, while the order
 // window's selector stays unfilled with one partner list for every store): the change books its stock
 // to the own store, its header and lines keep the store number, and the settlement still shows it. No
-// save writes a row of a blank or unlisted store number: the window names it, and the shared writer and
-// the stock movement refuse it as a last guard, whatever path filled the rows.
+// save writes a row of a blank or unlisted store number: the window names it (the guards below the
+// windows are held in tests/core).
 #include "accounts/Settlement.h"
 #include "core/BookLookup.h"
-#include "core/DocumentWriter.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
-#include "core/Stock.h"
-#include "core/StoreNumbers.h"
-#include "db/Dataset.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/SellLinesModel.h"
@@ -360,47 +356,6 @@ TEST_F(QueriedOrderStoreTest, ASaveOfNoStoreIsRefusedByName) {
         EXPECT_EQ(test::RowsDiff(before, test::StoreRows(WQdb(), store_)), QString());
         EXPECT_EQ(rowsOfNoStore(), QStringList());
     }
-}
-
-// The last guards below every window: the shared writer refuses header or line rows of a blank or
-// unlisted store, and a stock movement of a blank store is refused; nothing is written.
-TEST_F(QueriedOrderStoreTest, TheWriterAndTheStockMovementRefuseRowsOfNoStore) {
-    for (const char* store : {"", "     ", "80077"}) {
-        SCOPED_TRACE(std::string("'") + store + "'");
-        db::Dataset head(QStringLiteral("WQbase"));
-        head.setSql(QStringLiteral("select store_no,order_no,ctype,client_id,order_date from wq_loading "
-                                   "where order_no='GUARD'"));
-        head.setUpdateTable(QStringLiteral("wq_loading"),
-                            {QStringLiteral("store_no"), QStringLiteral("order_no")});
-        head.open();
-        head.append();
-        head.setValue(QStringLiteral("store_no"), QLatin1String(store));
-        head.setValue(QStringLiteral("order_no"), QStringLiteral("GUARD"));
-        head.setValue(QStringLiteral("ctype"), QStringLiteral("I"));
-        head.setValue(QStringLiteral("client_id"), 7);
-        head.setValue(QStringLiteral("order_date"), QDateTime::currentDateTime());
-        head.post();
-        bool moved = false;
-        core::DocumentSave save;
-        save.header = &head;
-        save.effects = [&](db::Connection& c) {
-            core::UpdateLibOn(c, store_, 1, 1, 1, QStringLiteral("+"), {});
-            moved = true;
-        };
-        EXPECT_THROW(core::DocumentWriter().write(save), core::StoreRefusedError);
-        EXPECT_FALSE(moved);
-        EXPECT_EQ(WQdb().scalar("select count(*) from wq_loading where order_no='GUARD'").toInt(), 0);
-        EXPECT_TRUE(head.updatesPending()) << "the window may save again";
-    }
-    for (const char* store : {"", "     "}) {
-        SCOPED_TRACE(std::string("stock '") + store + "'");
-        EXPECT_THROW(core::UpdateLibOn(WQdb(), QLatin1String(store), 1, 1, 1, QStringLiteral("+"), {}),
-                     core::StoreRefusedError);
-        EXPECT_THROW(core::CreateLibOn(WQdb(), QLatin1String(store), 1, 1, 1, QStringLiteral("+"), {}),
-                     core::StoreRefusedError);
-    }
-    EXPECT_EQ(rowsOfNoStore(), QStringList());
-    EXPECT_EQ(stockOf(store_).toInt(), 50);
 }
 
 } // namespace

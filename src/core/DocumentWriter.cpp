@@ -3,6 +3,7 @@
 #include "db/RetriedTransaction.h"
 
 #include "core/Dialect.h"
+#include "core/StoreNumbers.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "ui/Prompts.h"
@@ -61,6 +62,11 @@ void explainHeaderFailure(const db::Dataset& header, const HeaderChangeCheck& ch
 }
 
 void applyDocument(const DocumentSave& save, db::Connection& c) {
+    // The last guard, whatever path filled the rows (an order reopened from a query, a conversion):
+    // a row of no store is refused before anything is written.
+    for (const db::Dataset* rows : {save.header, save.lines})
+        if (rows)
+            RequireKnownStores(c, *rows);
     if (save.header) {
         try {
             save.header->applyUpdates();

@@ -5,6 +5,7 @@
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/SqlText.h"
+#include "core/StoreNumbers.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -104,6 +105,14 @@ QString stockOverflowMessage(db::Connection& Db, const QString& StoreNo, int Boo
         .arg(Qty);
 }
 
+// A stock row of a blank store number belongs to no store: the movement is refused, and with it the
+// save that asked for it.
+void requireStore(db::Connection& Db, const QString& StoreNo, int BookId) {
+    if (StoreNo.trimmed().isEmpty())
+        throw StoreRefusedError(QStringLiteral("库存的店号为空：书目“%1”的库存不能记入，本单没有保存。")
+                                    .arg(bookNamed(Db, BookId)));
+}
+
 int toInt(const QVariant& value) {
     return value.isNull() ? 0 : value.toInt();
 }
@@ -118,6 +127,7 @@ void UpdateLib(const QString& StoreNo, int BookId, int LibNo, int Qty, const QSt
 void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position) {
     requireOp(Op);
+    requireStore(Db, StoreNo, BookId);
     QVariantMap params = keyParams(StoreNo, BookId, LibNo);
     params.insert(QStringLiteral("qty"), Qty);
     QString update = QStringLiteral("update wq_libup set sts='2',sts_time=:sts_time,") +
@@ -147,6 +157,7 @@ void UpdateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
 void CreateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int LibNo, int Qty,
                  const QString& Op, const QString& Position) {
     requireOp(Op);
+    requireStore(Db, StoreNo, BookId);
     QVariantMap values = keyParams(StoreNo, BookId, LibNo);
     const int lib = createdFigure(Qty, Op);
     values.insert(QStringLiteral("lib"), lib);

@@ -556,9 +556,15 @@ void TBookInForm::SetDiscAndSubS() {
 }
 
 void TBookInForm::cb_storeListClick() {
+    // Only a store the selector lists is taken: a text it does not hold (left unfilled with one
+    // partner list for every store) would leave the order of no store.
+    if (cb_storeList->currentIndex() < 0)
+        return;
     const QString t = cb_storeList->currentText();
     const int dash = t.indexOf(u'-');
-    Is_StoreNO = dash >= 0 ? t.left(dash) : t;
+    const QString no = (dash >= 0 ? t.left(dash) : t).trimmed();
+    if (!no.isEmpty())
+        Is_StoreNO = no;
 }
 
 void TBookInForm::SetClip() {

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/SqlText.h"
 #include "core/StoreLibs.h"
+#include "core/StoreNumbers.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -97,6 +98,8 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
         ui::ShowMessage(QStringLiteral("请输入书目记录"));
         return false;
     }
+    if (!core::SaveStoreKnown(Is_StoreNO))
+        return false;
     if (Ib_PostError) {
         Grid->setFocus();
         return false;

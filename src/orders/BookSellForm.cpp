@@ -308,7 +308,12 @@ void TBookSellForm::SetDiscAndSubS() {
 }
 
 void TBookSellForm::cb_storeListClick() {
-    Is_StoreNo = cb_storeList->currentText().section(u'-', 0, 0);
+    // Only a store the selector lists is taken (see TBookInForm::cb_storeListClick).
+    if (cb_storeList->currentIndex() < 0)
+        return;
+    const QString no = cb_storeList->currentText().section(u'-', 0, 0).trimmed();
+    if (!no.isEmpty())
+        Is_StoreNo = no;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/SqlText.h"
 #include "core/Stock.h"
 #include "core/StoreLibs.h"
+#include "core/StoreNumbers.h"
 #include "orders/BookSellForm.h"
 #include "orders/OrderPrint.h"
 #include "orders/SellConvert.h"
@@ -122,6 +123,8 @@ bool TBookSellForm::CheckBeforeSave(SaveChecks& checks) {
         ui::ShowMessage(QStringLiteral("请输入书目记录"));
         return false;
     }
+    if (!core::SaveStoreKnown(Is_StoreNo))
+        return false;
     if (Ib_PostError) {
         Grid->setFocus();
         return false;

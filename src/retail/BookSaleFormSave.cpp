@@ -5,6 +5,7 @@
 #include "core/RunState.h"
 #include "core/SqlText.h"
 #include "core/StoreLibs.h"
+#include "core/StoreNumbers.h"
 #include "printing/FM_PrintOrder.h"
 #include "retail/BookSaleForm.h"
 #include "retail/SaleNotice.h"
@@ -46,6 +47,8 @@ bool TBookSaleForm::SaveChecks() {
         ui::ShowMessage(QStringLiteral("请输入书目记录"));
         return false;
     }
+    if (!core::SaveStoreKnown(Is_StoreNo))
+        return false;
     if (Ib_PostError) {
         Grid->setFocus();
         return false;

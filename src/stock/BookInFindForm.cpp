@@ -1114,6 +1114,24 @@ void TBookInFindForm::editBtnClick() {
         openedWindows().append(w);
 }
 
+namespace {
+
+// The order window's selector shows the store the order was stored with, when it lists it (it is
+// filled only where partners are kept per store), and is fixed there: the order keeps its store
+// whatever the query's own box shows.
+template <class Form> void showOrderStore(Form& w, const QString& store) {
+    QComboBox* list = w.cb_storeList;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->itemText(i).section(u'-', 0, 0).trimmed() == store) {
+            list->setCurrentIndex(i);
+            w.cb_storeListClick();
+            break;
+        }
+    list->setEnabled(false);
+}
+
+} // namespace
+
 QWidget* TBookInFindForm::openOrder(int row, bool view) {
     const int kind = Ii_SelOrderType;
     const db::ResultList& h = TQ_BookInFind;
@@ -1127,11 +1145,8 @@ QWidget* TBookInFindForm::openOrder(int row, bool view) {
         auto* w = new orders::TBookInForm(ctype);
         w->SetStoreNO(store);
         w->OpenSavedOrder(orderNo, opType);
-        if (cbx_store->isVisibleTo(this) && cbx_store->isChecked()) {
-            w->cb_storeList->setCurrentText(cb_storeList->currentText());
-            w->cb_storeListClick();
-            w->cb_storeList->setEnabled(false);
-        }
+        if (cbx_store->isVisibleTo(this) && cbx_store->isChecked())
+            showOrderStore(*w, store);
         return w;
     }
     auto* w = new orders::TBookSellForm(ctype);
@@ -1139,10 +1154,8 @@ QWidget* TBookInFindForm::openOrder(int row, bool view) {
     w->OpenSavedOrder(orderNo, opType);
     w->Is_Cclass = h.asString(row, QStringLiteral("cclass")).trimmed();
     w->Is_SaleMan = h.asString(row, QStringLiteral("tax_no")).trimmed();
-    if (cbx_store->isVisibleTo(this) && cbx_store->isChecked()) {
-        w->cb_storeList->setCurrentText(cb_storeList->currentText());
-        w->cb_storeListClick();
-    }
+    if (cbx_store->isVisibleTo(this) && cbx_store->isChecked())
+        showOrderStore(*w, store);
     return w;
 }
 

@@ -92,6 +92,11 @@ struct Order {
 
 class DocumentWriterTest : public test::DbTest {
 protected:
+    // The orders' store is one the installation lists: the writer refuses rows of any other.
+    void SetUp() override {
+        test::DbTest::SetUp();
+        WQdb().execSql("insert into wq_store(store_no,store_name) values(:s,'单据店')", {{"s", kStore}});
+    }
     int count(const QString& sql) { return WQdb().scalar(sql).toInt(); }
     int stock(int book) { return core::GetLibQty(kStore, book, 1); }
 };

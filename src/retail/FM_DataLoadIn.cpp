@@ -613,7 +613,7 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         const bool check = code == u"DATALOADLIBUPCHK";
         const QString log = QFileInfo(file).dir().filePath(check ? QStringLiteral("校验库存导入异常记录.txt")
                                                                  : QStringLiteral("盘点导入异常记录.txt"));
-        r = work.LoadCounts(first, last, check, log);
+        r = work.LoadCounts(first, last, check, log, Unmatched);
     } else if (code == u"DATALOADCLASS")
         r = work.LoadClassOrders(first, last);
     else if (code == u"DATALOADDISTCHK")

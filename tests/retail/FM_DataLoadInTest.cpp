@@ -299,3 +299,14 @@ TEST_F(FM_DataLoadInTest, TheOrderImportTakesThePartnerTheBoxShows) {
         EXPECT_EQ(sales(), QLatin1String(c.booked)) << prompts->texts().join(u'|').toStdString();
     }
 }
+
+// The warehouse list offers this store's warehouses only: another store's, stored first, is not one
+// an import may put stock into.
+TEST_F(FM_DataLoadInTest, TheWarehouseListIsThisStores) {
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'外店仓','99999')");
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (3,'二号仓',:s)",
+                   {{"s", core::G().Gs_StoreNo}});
+    auto fresh = std::make_unique<TFM_DataLoadIn>();
+    EXPECT_LT(fresh->cbx_Lib->findText("外店仓"), 0);
+    EXPECT_GE(fresh->cbx_Lib->findText("二号仓"), 0);
+}

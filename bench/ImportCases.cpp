@@ -163,7 +163,9 @@ Registration countImport{{
         retail::LoadOptions o;
         o.BookName = false;
         Import(d, CountSheet(), {{"isbn", 1}, {"lib", 2}}, o, [](retail::DataLoadWork& w) {
-            return w.LoadCounts(1, kRows, false, folder().filePath(QStringLiteral("盘点导入异常记录.txt")));
+            std::vector<retail::UnmatchedRow> unmatched;
+            return w.LoadCounts(1, kRows, false, folder().filePath(QStringLiteral("盘点导入异常记录.txt")),
+                                unmatched);
         });
     },
     [](BenchData& d) {

@@ -727,16 +727,28 @@ void TFM_CompAccount::RG_ClientTypeClick() {
 }
 
 void TFM_CompAccount::CT_Client_IDEnter() {
+    if (LookUpPartner() && Ii_ClientID != 0)
+        CT_Client_Name->setFocus();
+}
+
+bool TFM_CompAccount::LookUpPartner() {
     const int id = EnterPartnerCode(CT_Client_ID, CT_Client_Name, Is_ClientType, core::G().Gs_StoreNo);
-    if (id == 0)
-        return;
+    if (id == 0) {
+        // A number refused leaves no partner behind, nor the statement of the one before, whose
+        // rows a remark would otherwise still write to.
+        if (Ii_ClientID != 0) {
+            Ii_ClientID = 0;
+            OpenList();
+        }
+        return CT_Client_ID->text().trimmed().isEmpty();
+    }
     Ii_ClientID = id;
     if (cbx_CreBook->isChecked()) {
         cbx_CreBook->setChecked(false);
         cbx_CreBookClick();
     }
     BuildStatement(core::G().Gs_StoreNo);
-    CT_Client_Name->setFocus();
+    return true;
 }
 
 void TFM_CompAccount::CT_Client_NameClick() {
@@ -752,6 +764,10 @@ void TFM_CompAccount::CT_Client_NameClick() {
 }
 
 void TFM_CompAccount::Button2Click() {
+    // A number typed over the partner found, without Enter, is looked up as Enter would (which
+    // builds its statement); one refused builds none.
+    if (CT_Client_ID->isModified() && (!LookUpPartner() || Ii_ClientID != 0))
+        return;
     if (Ii_ClientID == 0) {
         ui::ShowMessage(QStringLiteral("请选择客户或供应商!"));
         return;

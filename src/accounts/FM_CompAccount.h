@@ -128,6 +128,9 @@ public:
     // --- handlers ---
     void RG_ClientTypeClick();
     void CT_Client_IDEnter();
+    // Looks up the partner code as it stands and builds its statement; false when a code typed was
+    // refused, which leaves no partner and no statement.
+    bool LookUpPartner();
     void CT_Client_NameClick();
     void Button2Click();
     void cbx_CreBookClick();

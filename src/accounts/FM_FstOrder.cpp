@@ -206,11 +206,24 @@ void TFM_FstOrder::SetKind(const QString& ctype) {
 }
 
 void TFM_FstOrder::CT_Client_IDEnter() {
-    const int id = EnterPartnerCode(CT_Client_ID, CT_Client_Name, OpeningKindOf(Is_Ctype).partnerKind,
-                                    core::G().Gs_StoreNo);
-    Ii_ClientId = id;
-    if (id != 0)
+    if (LookUpPartner() && Ii_ClientId != 0)
         focusNextChild();
+}
+
+bool TFM_FstOrder::LookUpPartner() {
+    Ii_ClientId = EnterPartnerCode(CT_Client_ID, CT_Client_Name, OpeningKindOf(Is_Ctype).partnerKind,
+                                   core::G().Gs_StoreNo);
+    return Ii_ClientId != 0 || CT_Client_ID->text().trimmed().isEmpty();
+}
+
+bool TFM_FstOrder::PartnerAsShown() {
+    // A number typed over the partner found, without Enter, is looked up as Enter would: neither
+    // the save nor the query takes the partner the box no longer names.
+    if (!CT_Client_ID->isModified() || LookUpPartner())
+        return true;
+    PageControl1->setCurrentIndex(0);
+    CT_Client_ID->setFocus();
+    return false;
 }
 
 void TFM_FstOrder::Et_MoneySEnter() {
@@ -228,6 +241,8 @@ void TFM_FstOrder::SetChangeMode(const QString& orderNo) {
 }
 
 void TFM_FstOrder::Btn_SaveClick() {
+    if (!PartnerAsShown())
+        return;
     if (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientId == 0) {
         ui::ShowMessage(QStringLiteral("单位不能为空"));
         PageControl1->setCurrentIndex(0);
@@ -286,6 +301,8 @@ void TFM_FstOrder::Btn_QueryClick() {
     const OpeningKind& kind = OpeningKindOf(Is_Ctype);
     const QString store = core::G().Gs_StoreNo;
     if (!core::HasRight(store, kind.queryRight, true))
+        return;
+    if (!cbx_AllClient->isChecked() && !PartnerAsShown())
         return;
     if (!cbx_AllClient->isChecked() && Ii_ClientId == 0) {
         ui::ShowMessage(QStringLiteral("单位不能为空"));

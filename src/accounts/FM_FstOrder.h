@@ -70,6 +70,11 @@ public:
     void SetKind(const QString& ctype); // as if chosen in CB_PayType
 
     void CT_Client_IDEnter();
+    // Looks up the partner code as it stands; false when a code typed was refused (no partner).
+    bool LookUpPartner();
+    // The partner is the one the box shows, looked up again when typed over; false (focus to the
+    // box) when that number is refused.
+    bool PartnerAsShown();
     void Et_MoneySEnter();
     void Btn_SaveClick();
     void Btn_QueryClick();

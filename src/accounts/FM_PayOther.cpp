@@ -509,6 +509,12 @@ void TFM_PayOther::Btn_SaveClick() {
     const QString kind = InKind();
     if (!RightFor(QStringLiteral("MONEYPAYPRE_INPUT"), QStringLiteral("SALEPAYPRE_INPUT"), kind))
         return;
+    // A number typed over the partner found, without Enter, is looked up as Enter would; one
+    // refused stops the save, which never books to the partner the box no longer names.
+    if (CT_ClientID->isModified() && !LookUpPartner()) {
+        CT_ClientID->setFocus();
+        return;
+    }
     if (kind != u"U" && (CT_Client->currentText().trimmed().isEmpty() || Ii_ClientId <= 0)) {
         ui::ShowMessage(QStringLiteral("单位不能为空"));
         CT_ClientID->setFocus();
@@ -761,8 +767,19 @@ void TFM_PayOther::Btn_ClearClick() {
 }
 
 void TFM_PayOther::CT_ClientIDEnter() {
+    if (LookUpPartner() && InKind() == u"M")
+        CT_Money->setFocus();
+    else if (Ii_ClientId > 0)
+        focusNextChild();
+}
+
+bool TFM_PayOther::LookUpPartner() {
     const QString kind = InKind();
     const QString code = CT_ClientID->text().trimmed();
+    CT_ClientID->setModified(false);
+    // A number refused leaves no partner behind: the save must not take the one found before.
+    Ii_ClientId = 0;
+    Is_MemberNo.clear();
     if (kind == u"M") {
         const QString sql =
             QStringLiteral("select id,name,member_no from wq_client where ctype='M' and member_no=");
@@ -786,25 +803,25 @@ void TFM_PayOther::CT_ClientIDEnter() {
                 memberNo = q.value(2).toString().trimmed();
             }
         }
+        CT_Client->clear();
         if (id <= 0) {
             ui::ShowMessage(QStringLiteral("没有此会员编号!"));
-            return;
+            return false;
         }
-        CT_Client->clear();
         CT_Client->addItem(QString::number(id) + u'-' + name);
         CT_Client->setCurrentIndex(0);
         Ii_ClientId = id;
         Is_MemberNo = memberNo;
-        CT_Money->setFocus();
-        return;
+        return true;
     }
     const int id = core::FindClient(code, CT_Client, PartnerKindOf(kind, RG_InUType->checkedId()),
                                     core::G().Gs_StoreNo, nullptr);
     if (id > 0) {
         Ii_ClientId = id;
         CT_ClientID->setText(QString::number(id));
-        focusNextChild();
     }
+    // An empty box is no refusal: it names no partner.
+    return id > 0 || code.isEmpty();
 }
 
 void TFM_PayOther::Et_CNameEnter() {

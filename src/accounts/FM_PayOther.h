@@ -114,6 +114,9 @@ public:
     void Btn_HistoryClick();
     void Btn_ClearClick();
     void CT_ClientIDEnter();
+    // Looks up the partner (member) code as it stands; false when a code typed was refused, which
+    // leaves no partner.
+    bool LookUpPartner();
     void Et_CNameEnter();
     void cb_InKindChange();
     void RG_InUTypeClick();

@@ -446,14 +446,25 @@ void TPayForm::ClearPartner() {
     LoadOpenOrders(core::G().Gs_StoreNo, 0);
 }
 
-void TPayForm::CT_ClientIDEnter() {
-    const int id = core::FindClient(CT_ClientID->text().trimmed(), CT_Client, kind_.partnerSide,
-                                    core::G().Gs_StoreNo, nullptr);
-    if (id <= 0)
-        return;
+bool TPayForm::LookUpPartner() {
+    const QString code = CT_ClientID->text().trimmed();
+    CT_ClientID->setModified(false);
+    const int id = core::FindClient(code, CT_Client, kind_.partnerSide, core::G().Gs_StoreNo, nullptr);
+    if (id <= 0) {
+        // A number refused leaves no partner behind, nor the orders picked for the one before.
+        Ii_ClientId = 0;
+        LoadOpenOrders(core::G().Gs_StoreNo, 0);
+        return code.isEmpty();
+    }
     Ii_ClientId = id;
     CT_ClientID->setText(QString::number(id));
     LoadOpenOrders(core::G().Gs_StoreNo, id);
+    return true;
+}
+
+void TPayForm::CT_ClientIDEnter() {
+    if (!LookUpPartner() || Ii_ClientId <= 0)
+        return;
     // On past the partner list, which shows the partner found: dropped down it would only cover
     // the window.
     focusNextChild();
@@ -532,6 +543,12 @@ void TPayForm::AddBtnClick() {
     if (saved_)
         return;
     const core::RunState& g = core::G();
+    // A number typed over the partner found, without Enter, is looked up as Enter would: another
+    // partner comes with its own open orders, so the lines picked for the one before go.
+    if (CT_ClientID->isModified() && !LookUpPartner()) {
+        CT_ClientID->setFocus();
+        return;
+    }
     if (CT_Client->currentText().trimmed().isEmpty() || Ii_ClientId <= 0) {
         ui::ShowMessage(QStringLiteral("单位不能为空"));
         CT_ClientID->setFocus();

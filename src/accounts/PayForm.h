@@ -86,6 +86,9 @@ public:
 
     // --- handlers ---
     void CT_ClientIDEnter();
+    // Looks up the partner code as it stands, with its open orders; false when a code typed was
+    // refused, which leaves no partner.
+    bool LookUpPartner();
     void CT_ClientChange();
     void LoadOpenOrders(const QString& StoreNo, int ClientId);
     void SpeedButton1Click();

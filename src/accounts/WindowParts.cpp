@@ -32,6 +32,7 @@ QButtonGroup* NewSideRadios(QWidget* parent, QHBoxLayout* row, std::initializer_
 
 int EnterPartnerCode(QLineEdit* code, QComboBox* names, const QString& kind, const QString& storeNo) {
     const int id = core::FindClient(code->text().trimmed(), names, kind, storeNo, nullptr);
+    code->setModified(false);
     if (id != 0)
         code->setText(QString::number(id));
     return id;

@@ -32,6 +32,7 @@ QButtonGroup* NewSideRadios(QWidget* parent, QHBoxLayout* row, std::initializer_
 
 // Looks up the partner code typed into code among the partners of kind (of storeNo), showing the
 // find in names. A find writes the partner's id back into code; the id is returned, 0 for none.
+// Either way the code counts as looked up: code->isModified() tells of typing since.
 int EnterPartnerCode(QLineEdit* code, QComboBox* names, const QString& kind, const QString& storeNo);
 
 // The print window of a list: the form option names its stored layout, rows are what it prints

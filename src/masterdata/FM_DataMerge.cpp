@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <tuple>
 
 namespace masterdata {
 
@@ -471,17 +472,20 @@ void TFM_DataMerge::RG_ClientTypeClick(int Index) {
 }
 
 void TFM_DataMerge::CT_ReplClient_IDKeyPress() {
-    Ii_ReplClientID = core::FindClient(CT_ReplClient_ID->text().trimmed(), CT_ReplClient_Name, Is_Ctype,
-                                       core::G().Gs_StoreNo, nullptr);
-    if (Ii_ReplClientID > 0)
+    if (LookUpClient(CT_ReplClient_ID, CT_ReplClient_Name, Ii_ReplClientID) && Ii_ReplClientID > 0)
         CT_Client_ID->setFocus();
 }
 
 void TFM_DataMerge::CT_Client_IDKeyPress() {
-    Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, Is_Ctype,
-                                   core::G().Gs_StoreNo, nullptr);
-    if (Ii_ClientID > 0)
+    if (LookUpClient(CT_Client_ID, CT_Client_Name, Ii_ClientID) && Ii_ClientID > 0)
         cbx_DelClient->setFocus();
+}
+
+bool TFM_DataMerge::LookUpClient(QLineEdit* code, QComboBox* names, int& id) {
+    const QString typed = code->text().trimmed();
+    code->setModified(false);
+    id = core::FindClient(typed, names, Is_Ctype, core::G().Gs_StoreNo, nullptr);
+    return id > 0 || typed.isEmpty();
 }
 
 namespace {
@@ -510,6 +514,14 @@ void TFM_DataMerge::Btn_ClientClick() {
         ui::ShowMessage(QStringLiteral("没有修改客户或供应商的权限!"));
         return;
     }
+    // A number typed over a partner found, without Enter, is looked up as Enter would: the merge
+    // never takes a partner its box no longer names.
+    for (auto [code, names, id] : {std::tuple{CT_ReplClient_ID, CT_ReplClient_Name, &Ii_ReplClientID},
+                                   std::tuple{CT_Client_ID, CT_Client_Name, &Ii_ClientID}})
+        if (code->isModified() && !LookUpClient(code, names, *id)) {
+            code->setFocus();
+            return;
+        }
     if (Ii_ReplClientID == 0 || Ii_ClientID == 0) {
         ui::ShowMessage(QStringLiteral("请选择单位"));
         (Ii_ReplClientID == 0 ? CT_ReplClient_ID : CT_Client_ID)->setFocus();

@@ -82,6 +82,9 @@ public:
     // Enter in the partner id fields, a choice in the partner combos.
     void CT_ReplClient_IDKeyPress();
     void CT_Client_IDKeyPress();
+    // Looks up the partner code of the box as it stands into id; false when a code typed was
+    // refused, which leaves no partner.
+    bool LookUpClient(QLineEdit* code, QComboBox* names, int& id);
     void CT_ReplClient_NameChange();
     void CT_Client_NameChange();
     void Btn_ClientClick();

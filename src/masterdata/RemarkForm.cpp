@@ -179,6 +179,8 @@ bool TRemarkForm::hasRow() const {
 void TRemarkForm::RG_ClientTypeClick() {
     const int index = std::max(0, RG_ClientType->checkedId());
     Is_Ctype = kKinds[index];
+    // The partner of the kind before is not one of this kind: none is chosen until looked up.
+    Ii_ClientID = 0;
     if (Is_Ctype == u"C" || Is_Ctype == u"P") {
         CT_Client_Name->setEnabled(true);
         core::FillClientCombo(CT_Client_Name, Is_Ctype, core::G().Gs_StoreNo);
@@ -192,25 +194,36 @@ void TRemarkForm::RG_ClientTypeClick() {
 }
 
 void TRemarkForm::CT_Client_IDKeyPress() {
+    if (!LookUpPartner() || Ii_ClientID <= 0)
+        return;
+    if (Is_Ctype == u"M")
+        Et_Title->setFocus();
+    else
+        focusNextChild();
+}
+
+bool TRemarkForm::LookUpPartner() {
     const QString text = CT_Client_ID->text().trimmed();
+    CT_Client_ID->setModified(false);
+    // A number refused leaves no partner behind: the remark goes to none (the own store), never
+    // to the one found before.
+    Ii_ClientID = 0;
     if (Is_Ctype == u"M") {
+        CT_Client_Name->clear();
         if (text.isEmpty())
-            return;
+            return true;
         const MemberFound m = FindMemberByNo(text, core::G().Gs_StoreNo);
         if (!m.found) {
             ui::ShowMessage(QStringLiteral("没有此编号的会员"));
-            return;
+            return false;
         }
-        CT_Client_Name->clear();
         CT_Client_Name->addItem(QString::number(m.id) + u'-' + m.name);
         CT_Client_Name->setCurrentIndex(0);
         Ii_ClientID = m.id;
-        Et_Title->setFocus();
-        return;
+        return true;
     }
     Ii_ClientID = core::FindClient(text, CT_Client_Name, Is_Ctype, core::G().Gs_StoreNo, CT_Client_ID);
-    if (Ii_ClientID > 0)
-        focusNextChild();
+    return Ii_ClientID > 0 || text.isEmpty();
 }
 
 void TRemarkForm::CT_Client_NameClick() {
@@ -244,6 +257,12 @@ void TRemarkForm::SaveBtnClick() {
         (t.title.isEmpty() ? Et_Title : Et_RemarkMan)->setFocus();
         return;
     }
+    // A number typed over the partner found, without Enter, is looked up as Enter would; one
+    // refused stops the save.
+    if (CT_Client_ID->isModified() && !LookUpPartner()) {
+        CT_Client_ID->setFocus();
+        return;
+    }
     t.clientId = Ii_ClientID == 0 ? 2 : Ii_ClientID;
     if (Ii_RecNo <= 0 || !hasRow()) {
         InsertRemark(t, core::G().Gs_StoreNo);
@@ -274,6 +293,8 @@ void TRemarkForm::Btn_QueryClick() {
     RemarkSearch s;
     if (cbx_store->isHidden() || cbx_store->isChecked())
         s.storeNo = Is_QryStoreNO;
+    if (cbx_SelClient->isChecked() && CT_Client_ID->isModified() && !LookUpPartner())
+        return;
     if (cbx_SelClient->isChecked() && Ii_ClientID > 0)
         s.clientId = Ii_ClientID;
     if (!cbx_AllDisp->isChecked())

@@ -65,6 +65,9 @@ public:
 
     void RG_ClientTypeClick();
     void CT_Client_IDKeyPress(); // Enter in the partner box
+    // Looks up the partner (member) code as it stands; false when a code typed was refused, which
+    // leaves no partner.
+    bool LookUpPartner();
     void CT_Client_NameClick();
     void AddBtnClick();
     void SaveBtnClick();

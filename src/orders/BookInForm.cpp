@@ -522,16 +522,32 @@ void TBookInForm::clearEditMark() {
 // --- partner and money ------------------------------------------------------------------------
 
 void TBookInForm::CT_Client_IDEnter() {
+    if (LookUpClient() && Ii_ClientID > 0 && !PurchaseLookOf(Is_Ctype).partnerFixed)
+        CT_Mode->setFocus();
+}
+
+bool TBookInForm::LookUpClient() {
     if (PurchaseLookOf(Is_Ctype).partnerFixed)
-        return; // a transfer's partner is always 2
-    Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, QStringLiteral("P"),
-                                   core::G().Gs_StoreNo, CT_Discount);
+        return true; // a transfer's partner is always 2
+    const QString code = CT_Client_ID->text().trimmed();
+    CT_Client_ID->setModified(false);
+    Ii_ClientID =
+        core::FindClient(code, CT_Client_Name, QStringLiteral("P"), core::G().Gs_StoreNo, CT_Discount);
     if (Ii_ClientID > 0) {
         if (Is_Ctype == u"I" && Settings.SellDiscGetInDiscP == u"1")
             SetDiscAndSubS();
         CT_Client_ID->setText(QString::number(Ii_ClientID));
-        CT_Mode->setFocus();
     }
+    return Ii_ClientID > 0 || code.isEmpty();
+}
+
+bool TBookInForm::ClientAsShown() {
+    // A number typed over the partner found, without Enter, is looked up as Enter would: no save
+    // takes the partner the box no longer names.
+    if (!CT_Client_ID->isModified() || LookUpClient())
+        return true;
+    CT_Client_ID->setFocus();
+    return false;
 }
 
 void TBookInForm::CT_Client_NameSelect() {

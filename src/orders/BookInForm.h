@@ -173,6 +173,11 @@ public:
     void Btn_ReSetLibClick();
     void Btn_UptAllClick();
     void CT_Client_IDEnter();
+    // Looks up the partner code as it stands; false when a code typed was refused (no partner).
+    bool LookUpClient();
+    // The partner is the one the box shows, looked up again when typed over; false (focus to the
+    // box) when that number is refused.
+    bool ClientAsShown();
     void CT_Client_NameSelect();
     void CT_DiscountEnter();
     void Et_BookNumEnter();

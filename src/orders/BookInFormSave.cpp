@@ -84,6 +84,8 @@ bool TBookInForm::transferLinesMove() {
 bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<DistGenerate>& distribution) {
     const core::RunState& g = core::G();
     const bool isNew = Is_OpType == u"insert";
+    if (!ClientAsShown())
+        return false;
     if (Is_Ctype != u"L" && (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0)) {
         ui::ShowMessage(QStringLiteral("供货单位不能为空"));
         CT_Client_ID->setFocus();
@@ -427,6 +429,8 @@ void TBookInForm::Btn_CovInClick() {
             return;
         }
     }
+    if (!ClientAsShown())
+        return;
     if (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0) {
         ui::ShowMessage(QStringLiteral("供货单位不能为空"));
         CT_Client_ID->setFocus();

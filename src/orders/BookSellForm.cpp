@@ -325,14 +325,29 @@ void prefixPartnerOffset(QLineEdit* discount) {
 } // namespace
 
 void TBookSellForm::CT_Client_IDEnter() {
-    Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, QStringLiteral("C"),
-                                   Is_StoreNo, CT_Discount);
+    LookUpClient();
+    focusNextChild();
+}
+
+bool TBookSellForm::LookUpClient() {
+    const QString code = CT_Client_ID->text().trimmed();
+    CT_Client_ID->setModified(false);
+    Ii_ClientID = core::FindClient(code, CT_Client_Name, QStringLiteral("C"), Is_StoreNo, CT_Discount);
     if (Ii_ClientID > 0)
         SetDiscAndSubS();
     if (Settings.SellDiscGetInDisc == u"1")
         prefixPartnerOffset(CT_Discount);
     ST_MoneyNo_Sum->clear();
-    focusNextChild();
+    return Ii_ClientID > 0 || code.isEmpty();
+}
+
+bool TBookSellForm::ClientAsShown() {
+    // A number typed over the partner found, without Enter, is looked up as Enter would: no save
+    // takes the partner the box no longer names.
+    if (!CT_Client_ID->isModified() || LookUpClient())
+        return true;
+    CT_Client_ID->setFocus();
+    return false;
 }
 
 void TBookSellForm::CT_Client_NameSelect() {

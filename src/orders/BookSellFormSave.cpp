@@ -109,6 +109,8 @@ bool TBookSellForm::CheckBeforeSave(SaveChecks& checks) {
         cbx_IsFiltered->setChecked(false);
         applyFilter();
     }
+    if (!ClientAsShown())
+        return false;
     if (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0) {
         ui::ShowMessage(QStringLiteral("购货单位不能为空"));
         CT_Client_Name->setFocus();
@@ -318,6 +320,8 @@ void TBookSellForm::Btn_CovOutClick() {
             return;
         }
     }
+    if (!ClientAsShown())
+        return;
     if (CT_Client_Name->currentText().trimmed().isEmpty() || Ii_ClientID == 0) {
         ui::ShowMessage(QStringLiteral("购货单位不能为空"));
         CT_Client_Name->setFocus();

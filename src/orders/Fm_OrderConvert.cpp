@@ -602,9 +602,15 @@ OrderConvertFilter TFm_OrderConvert::Filter() const {
 }
 
 void TFm_OrderConvert::CT_Client_IDEnter() {
+    LookUpClient();
+}
+
+bool TFm_OrderConvert::LookUpClient() {
+    const QString code = CT_Client_ID->text().trimmed();
+    CT_Client_ID->setModified(false);
     ClientNameCheck->setChecked(true);
-    Ii_ClientID = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, Is_ClientType,
-                                   core::G().Gs_StoreNo, nullptr);
+    Ii_ClientID = core::FindClient(code, CT_Client_Name, Is_ClientType, core::G().Gs_StoreNo, nullptr);
+    return Ii_ClientID > 0 || code.isEmpty();
 }
 
 void TFm_OrderConvert::CT_Client_NameSelect() {
@@ -615,6 +621,12 @@ void TFm_OrderConvert::CT_Client_NameSelect() {
 // --- summary ----------------------------------------------------------------------------
 
 void TFm_OrderConvert::Btn_QueryClick() {
+    // A number typed over the partner found, without Enter, is looked up as Enter would: the list
+    // is of the partner the box shows.
+    if (CT_Client_ID->isModified() && !LookUpClient()) {
+        CT_Client_ID->setFocus();
+        return;
+    }
     ui::WaitCursor wait;
     lastFilter_ = Filter();
     const OrderConvertStatements s = BuildOrderConvertStatements(lastFilter_);
@@ -811,7 +823,13 @@ void TFm_OrderConvert::Btn_ConvertClick() {
     }
     const bool single = Ii_DblClk == 1;
     Ii_DblClk = 0;
-    if (Is_Ctype == u"D" && target->kind == u"S" && !Ib_DSeleClient) {
+    if (CT_Client_ID->isModified() && !LookUpClient()) {
+        CT_Client_ID->setFocus();
+        return;
+    }
+    // The sales order takes the partner the list was queried for, which the box must still show.
+    if (Is_Ctype == u"D" && target->kind == u"S" &&
+        (!Ib_DSeleClient || lastFilter_.clientId != Ii_ClientID)) {
         ui::ShowMessage(QStringLiteral("分发转批销单，必须选中客户查询!"));
         return;
     }
@@ -850,7 +868,7 @@ void TFm_OrderConvert::Btn_ConvertClick() {
             IFM_BookSell = sell;
             if (Is_Ctype == u"D" && target->kind == u"S" && Ii_ClientID > 0) {
                 sell->Ii_ClientID = Ii_ClientID;
-                sell->CT_Client_ID->setText(CT_Client_ID->text());
+                sell->CT_Client_ID->setText(QString::number(Ii_ClientID));
                 sell->CT_Client_Name->clear();
                 sell->CT_Client_Name->addItem(CT_Client_Name->currentText());
                 sell->CT_Client_Name->setCurrentIndex(0);

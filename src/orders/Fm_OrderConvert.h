@@ -131,6 +131,8 @@ public:
     void Btn_PrintClick();
     void Btn_SetDefaultClick();
     void CT_Client_IDEnter();
+    // Looks up the partner code as it stands; false when a code typed was refused (no partner).
+    bool LookUpClient();
     void CT_Client_NameSelect();
     void cb_CovListChange();
     // The stock and, for distributions, the customer orders not yet arrived of the current row.

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringEncoder>
 #include <cmath>
@@ -70,9 +71,38 @@ private:
     QFile file_;
 };
 
+// Whether a title id read from a sheet names a title of the store. Each id is asked once a run, by
+// the title's key, inside the batch's transaction; a sheet names few titles many times.
+class StoreTitles {
+public:
+    StoreTitles(db::Connection& c, const QString& store) : c_(c), store_(store) {}
+    bool has(int id) {
+        const auto known = known_.constFind(id);
+        if (known != known_.constEnd())
+            return *known;
+        const bool found =
+            !c_.scalar(QStringLiteral("select 1 from wq_bookinfo where store_no=:s and id=:id"),
+                       {{QStringLiteral("s"), store_}, {QStringLiteral("id"), id}})
+                 .isNull();
+        known_.insert(id, found);
+        return found;
+    }
+
+private:
+    db::Connection& c_;
+    QString store_;
+    QHash<int, bool> known_;
+};
+
+// The report's line for a title id the store has no title of.
+UnmatchedRow NoSuchTitle(int row, const QString& idText) {
+    return {row, QString(), QStringLiteral("书目编号:") + idText};
+}
+
 } // namespace
 
-LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QString& errorFile) {
+LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QString& errorFile,
+                                    std::vector<UnmatchedRow>& unmatched) {
     LoadResult r;
     db::Connection& c = Db();
     const QString& store = o_.StoreNo;
@@ -104,11 +134,21 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         find += QStringLiteral(" and (isbn=:isbn or self_no=:isbn)");
     if (bySelf)
         find += QStringLiteral(" and self_no=:self");
-    // The rows write only to the database and the error file, which a batch run again row by
-    // row takes back to where the batch began.
+    StoreTitles titles(c, store);
+    std::vector<UnmatchedRow> listed;
+    // The rows write only to the database, the error file and the list, which a batch run again
+    // row by row takes back to where the batch began.
     RowRunner runner(book_, r, Writing::Batched);
     qint64 errorsBefore = 0;
-    runner.batchState = {[&] { errorsBefore = errors.Mark(); }, [&] { errors.Back(errorsBefore); }};
+    size_t listedBefore = 0;
+    runner.batchState = {[&] {
+                             errorsBefore = errors.Mark();
+                             listedBefore = listed.size();
+                         },
+                         [&] {
+                             errors.Back(errorsBefore);
+                             listed.resize(listedBefore);
+                         }};
     runner.Run(first, last, [&](const SheetRow& sheet) {
         const int row = sheet.index();
         auto text = [&](const TemplateItem* t) { return sheet.text(t); };
@@ -118,6 +158,12 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
             if (s.isEmpty())
                 return false;
             bookId = sheet.integerOf(*col[BookId], s);
+            // An id of no title of this store (another store's, or none at all) counts nothing:
+            // the row is skipped and named.
+            if (!titles.has(bookId)) {
+                listed.push_back(NoSuchTitle(row, s));
+                return false;
+            }
         } else {
             QVariantMap q{{QStringLiteral("s"), store}};
             if (byName)
@@ -200,6 +246,7 @@ LoadResult DataLoadWork::LoadCounts(int first, int last, bool check, const QStri
         r.Message += (r.Message.contains(u'\n') ? QStringLiteral("\n") : QStringLiteral("，")) +
                      (r.Written > 0 ? QStringLiteral("本次已导入此行之前的%1行").arg(r.Written)
                                     : QStringLiteral("本次没有导入任何数据"));
+    KeepListedBeforeFailure(listed, r, unmatched);
     return r;
 }
 
@@ -213,6 +260,7 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
     if (!orderCol || !seqCol || !numCol || !libCol)
         return Refused(QStringLiteral("单号、序号、数量和仓号的列数不能为0"));
     const QSet<int> warehouses = StoreWarehouses(store);
+    StoreTitles titles(c, store);
     std::vector<UnmatchedRow> listed;
     // The rows write only to the database and the list, which a batch run again row by row
     // takes back to where the batch began.
@@ -240,6 +288,12 @@ LoadResult DataLoadWork::LoadDistCheck(int first, int last, std::vector<Unmatche
         const int bookId = bookCol ? integer(bookCol) : line.value(0).toInt();
         const int lineNum = line.value(1).toInt(), lineLib = line.value(2).toInt();
         line.finish();
+        // A title id of the sheet that names no title of this store checks nothing: the row is
+        // skipped and named.
+        if (bookCol && !titles.has(bookId)) {
+            listed.push_back(NoSuchTitle(row, sheet.raw(*bookCol)));
+            return false;
+        }
         core::UpdateFstLibOn(c, store, bookId, libNo, qty, QStringLiteral("+"), QString());
         if (lineLib != libNo)
             listed.push_back({row, QString::number(bookId), where + QStringLiteral("仓号改变")});

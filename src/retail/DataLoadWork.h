@@ -125,8 +125,10 @@ public:
     LoadResult LoadClients(int first, int last);
     LoadResult LoadPreMoney(int first, int last, std::vector<UnmatchedRow>& unmatched);
     // 导入盘点数据 (check false: count lines) and 导入库存校验数据 (check true: added to fst_lib).
-    // Rows whose title is not found are logged in GBK to errorFile (appended to).
-    LoadResult LoadCounts(int first, int last, bool check, const QString& errorFile);
+    // Rows whose title is not found are logged in GBK to errorFile (appended to); rows whose
+    // title id (a book_id column) names no title of the store go to unmatched.
+    LoadResult LoadCounts(int first, int last, bool check, const QString& errorFile,
+                          std::vector<UnmatchedRow>& unmatched);
     LoadResult LoadDistCheck(int first, int last, std::vector<UnmatchedRow>& unmatched);
     // 导入临时订单: the whole range becomes one temporary order in one transaction; a failing
     // row writes nothing.

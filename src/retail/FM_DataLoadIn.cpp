@@ -347,8 +347,14 @@ void TFM_DataLoadIn::ClientNameCheckClick() {
 }
 
 void TFM_DataLoadIn::CT_Client_IDKeyPress() {
-    Ii_ClientId = core::FindClient(CT_Client_ID->text().trimmed(), CT_Client_Name, Is_PartnerType,
-                                   core::G().Gs_StoreNo, nullptr);
+    LookUpClient();
+}
+
+bool TFM_DataLoadIn::LookUpClient() {
+    const QString code = CT_Client_ID->text().trimmed();
+    CT_Client_ID->setModified(false);
+    Ii_ClientId = core::FindClient(code, CT_Client_Name, Is_PartnerType, core::G().Gs_StoreNo, nullptr);
+    return Ii_ClientId > 0 || code.isEmpty();
 }
 
 void TFM_DataLoadIn::CT_Client_NameClick() {
@@ -529,7 +535,13 @@ void TFM_DataLoadIn::Btn_LoadClick() {
     const LoadKind* kind = FindLoadKind(kindText);
     OrderImport order;
     if (kind && QLatin1String(kind->code) == u"DATALOADORDER") {
-        // The order's own checks come before the file is looked at.
+        // The order's own checks come before the file is looked at. A number typed over the
+        // partner found, without Enter, is looked up as Enter would: the order never goes to the
+        // partner the box no longer names.
+        if (CT_Client_ID->isModified() && !LookUpClient()) {
+            CT_Client_ID->setFocus();
+            return;
+        }
         order.kind = Is_OrderKind;
         order.clientId = Ii_ClientId;
         order.payMode = CT_Mode->currentText().trimmed();
@@ -613,7 +625,7 @@ void TFM_DataLoadIn::Btn_LoadClick() {
         const bool check = code == u"DATALOADLIBUPCHK";
         const QString log = QFileInfo(file).dir().filePath(check ? QStringLiteral("校验库存导入异常记录.txt")
                                                                  : QStringLiteral("盘点导入异常记录.txt"));
-        r = work.LoadCounts(first, last, check, log);
+        r = work.LoadCounts(first, last, check, log, Unmatched);
     } else if (code == u"DATALOADCLASS")
         r = work.LoadClassOrders(first, last);
     else if (code == u"DATALOADDISTCHK")

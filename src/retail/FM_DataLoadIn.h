@@ -100,6 +100,8 @@ public:
     void cb_OrderTypeClick();
     void ClientNameCheckClick();
     void CT_Client_IDKeyPress();
+    // Looks up the partner code as it stands; false when a code typed was refused (no partner).
+    bool LookUpClient();
     void CT_Client_NameClick();
 
     // The template as the grid holds it, unsaved edits included.

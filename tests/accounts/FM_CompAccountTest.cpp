@@ -5,6 +5,7 @@
 #include "db/DatasetModel.h"
 #include "printing/FM_PrintOrder.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -481,4 +482,40 @@ TEST_F(CompAccountTest, TheRangeHoldsItsDaysWholeAndNothingBeyond) {
     choose(*f, 5);
     EXPECT_EQ(sorted(rows(f->TQ_OrderList)), (QStringList{"S 10/8/8", "S 100/80/80"}));
     EXPECT_EQ(sums(*f), "110/88/0/88");
+}
+
+// The partner box typed into as the keyboard sends it: a number refused with Enter takes the
+// statement of the partner before away with that partner, and one typed over it without Enter is
+// looked up by 生成 as Enter would, so the statement is of the partner the box shows.
+TEST_F(CompAccountTest, TheStatementIsOfThePartnerTheBoxShows) {
+    client(7, "C", "三中");
+    order("wq_sell", "S1", 5, "S", 200, 160, 0, 160);
+    order("wq_sell", "S2", 7, "S", 100, 80, 0, 80);
+    auto f = open();
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    test::ShowActive(f.get());
+    ASSERT_TRUE(test::HasKeyboardSoon(f.get()));
+    const auto retype = [&f](const char* text, bool enter) {
+        f->CT_Client_ID->setFocus();
+        QWindow* keys = QGuiApplication::focusWindow();
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(keys, *c);
+        if (enter)
+            QTest::keyClick(keys, Qt::Key_Return);
+    };
+    retype("5", true);
+    ASSERT_EQ(sorted(rows(f->TQ_OrderList)), QStringList{"S 200/160/160"});
+    retype("9999", true);
+    EXPECT_EQ(prompts->lastText(), "不存在此客户");
+    EXPECT_EQ(f->Ii_ClientID, 0);
+    EXPECT_EQ(f->TQ_OrderList.recordCount(), 0);
+    f->Button2Click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择客户或供应商!"));
+
+    retype("5", true);
+    retype("7", false);
+    f->Button2Click();
+    EXPECT_EQ(f->Ii_ClientID, 7);
+    EXPECT_EQ(sorted(rows(f->TQ_OrderList)), QStringList{"S 100/80/80"});
 }

@@ -241,6 +241,33 @@ TEST_F(PayOtherTest, ChangeKeepsTheKindAndLogsTheOldAmount) {
     EXPECT_EQ(rows(), 0);
 }
 
+// Another store's operator, partner and row under the same numbers, stored first: the operator list
+// and a row opened for change are this store's, the partner's side (客户) taken from this store's
+// partner of that id.
+TEST_F(PayOtherTest, ARowOpenedForChangeIsThisStoresWithItsOwnPartner) {
+    const QString other = QStringLiteral("80009");
+    WQdb().execSql("insert into wq_operator(store_no,id,name) values('80009','09','外店员')");
+    addClient(8, "P", "外店供应商", other);
+    addRow(other, 9, 8, "U", 999, "外店");
+    addClient(8, "C", "本店客户");
+    addRow(store_, 9, 8, "U", 30, "本店");
+    auto f = open();
+    EXPECT_LT(f->cb_Operator->findText("外店员"), 0);
+    f->RG_QUType->button(0)->click(); // the fees of customers
+    query(*f, "U");
+    int own = -1;
+    for (int row = 0; row < f->TQ_PayOther.recordCount(); ++row)
+        if (f->TQ_PayOther.valueAt(row, f->TQ_PayOther.fieldIndex("store_no")).toString().trimmed() == store_)
+            own = row;
+    ASSERT_GE(own, 0);
+    f->TQ_PayOther.setCurrentRow(own);
+    f->DBGrid1DblClick();
+    EXPECT_EQ(f->CT_Money->text(), "30.00");
+    EXPECT_EQ(f->CT_Remark->text(), "本店");
+    EXPECT_EQ(f->RG_InUType->checkedId(), 0); // 客户
+    EXPECT_EQ(f->Ii_ClientId, 8);
+}
+
 TEST_F(PayOtherTest, EachActionWithoutItsRightChangesNothing) {
     addRow(store_, 1, 5, "C", 50, "备注");
     auto f = open();

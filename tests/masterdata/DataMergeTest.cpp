@@ -558,3 +558,20 @@ TEST_F(DataMergeTest, KeyboardAndMenu) {
     QTest::keyClick(merge->cbx_DispSellMemo, Qt::Key_Escape);
     EXPECT_FALSE(merge->isVisible());
 }
+
+// The sales of the book shown beside it are this store's, each with this store's partner of its id:
+// another store's line and partner under the same numbers, stored first, stay out.
+TEST_F(DataMergeTest, TheSalesShownOfABookAreThisStoresWithItsPartners) {
+    WQdb().execSql(
+        "insert into wq_client (store_no, id, ctype, name, sts) values ('99999', 1, 'C', '外店客户', '0')");
+    addBook("99999", 101, "重复书", 25);
+    addLine("wq_sellmemo", "99999", "O1", 101, 1, 25, "S");
+    addBook(store_, 101, "重复书", 25);
+    addLine("wq_sellmemo", store_, "S1", 101, 1, 25, "S");
+    auto w = openWindow();
+    w->cbx_DispSellMemo->setChecked(true);
+    typeEnter(w->Et_ReplBookID, "101");
+    ASSERT_EQ(w->TQ_DispSellMemo->recordCount(), 1);
+    EXPECT_EQ(w->TQ_DispSellMemo->asString("order_no").trimmed(), "S1");
+    EXPECT_EQ(w->TQ_DispSellMemo->asString("name").trimmed(), "零售客户");
+}

@@ -10,6 +10,7 @@
 #include "orders/SellLinesModel.h"
 #include "support/DbFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 using namespace orders;
 
@@ -382,6 +384,51 @@ TEST_F(OrderConvertTest, DistributionsIntoAWholesaleOrderNeedOneCustomerAndMarkT
     EXPECT_EQ(count("select count(*) from wq_sellmemo where order_no='D2' and sts='0'"), 1);
     // The distribution took the stock; the wholesale order made of it takes none.
     EXPECT_EQ(count("select count(*) from wq_libup where store_no=:s and lib<>0", {{"s", store_}}), 0);
+}
+
+// A customer number typed over the one found, without Enter, as the keyboard sends it: the query
+// lists that customer's distributions, and a conversion into a wholesale order never carries the
+// customer the list was queried for once the box names another; the order takes the customer the box
+// shows, under its id.
+TEST_F(OrderConvertTest, DistributionsGoToTheCustomerTheBoxShows) {
+    order(store_, "D", "D1", 31, {{11, 2}, {12, 1}});
+    order(store_, "D", "D2", 32, {{11, 5}});
+    auto* w = openOnDistributions();
+    area_->show();
+    QApplication::setActiveWindow(area_.get());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == area_->windowHandle(); }));
+    const auto retype = [w](const char* text, bool enter) {
+        w->CT_Client_ID->setFocus();
+        QWindow* keys = QGuiApplication::focusWindow();
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(keys, *c);
+        if (enter)
+            QTest::keyClick(keys, Qt::Key_Return);
+    };
+    retype("31", true);
+    retype("32", false);
+    w->Btn_QueryClick();
+    EXPECT_EQ(w->Ii_ClientID, 32);
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 1);
+
+    retype("31", false); // after the query: the list is 32's
+    w->Btn_ConvertClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("分发转批销单，必须选中客户查询!"));
+    EXPECT_FALSE(w->IFM_BookSell);
+
+    w->Btn_QueryClick();
+    ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
+    retype("31", false); // the same customer typed again
+    w->Btn_ConvertClick();
+    ASSERT_TRUE(w->IFM_BookSell);
+    TBookSellForm& s = *w->IFM_BookSell;
+    EXPECT_EQ(s.Ii_ClientID, 31);
+    EXPECT_EQ(s.CT_Client_ID->text(), "31");
+    ASSERT_FALSE(saveSell(s).isEmpty());
+    EXPECT_EQ(count("select count(*) from wq_sell where ctype='S' and client_id=31 and store_no=:s",
+                    {{"s", store_}}),
+              1);
 }
 
 TEST_F(OrderConvertTest, DistributionRowShowsTheCustomersOrderedCopiesOfThePeriodInTheOwnStore) {

@@ -55,7 +55,7 @@ protected:
         if (k == u"client")
             return work.LoadClients(first, last);
         if (k == u"count" || k == u"check")
-            return work.LoadCounts(first, last, k == u"check", errorFile());
+            return work.LoadCounts(first, last, k == u"check", errorFile(), unmatched);
         if (k == u"class")
             return work.LoadClassOrders(first, last);
         if (k == u"dist")
@@ -443,6 +443,69 @@ TEST_F(DataLoadWorkTest, CountsByIdWriteNoErrorFileAndRefuseOtherStoresWarehouse
               "选上了：检索自编号，自编号列数不能为0");
 }
 
+// A title id of the sheet that names no title of this store (none anywhere, or another store's,
+// stored first) is skipped and named in the list, in each import that takes one: the store's stock
+// and open count gain nothing for it and the other store's rows stay as they were.
+TEST_F(DataLoadWorkTest, TitleIdsOfNoTitleOfTheStoreAreSkippedAndNamed) {
+    AddBook(50, "9787000000050", "外店书", "", "99999");
+    WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib,fst_lib) values ('99999',50,1,9,9)");
+    WQdb().execSql("insert into wq_libup_history (store_no,book_id,lib_no,lib,lib_low,sts) "
+                   "values ('99999',50,1,9,9,'9')");
+    AddBook(1, "9787000000001", "本店书");
+    WQdb().execSql("insert into wq_sellmemo (store_no,order_no,seq_no,book_id,book_num,lib_no) "
+                   "values (:s,'D001',1,1,4,1)",
+                   {{"s", store()}});
+    const auto otherStoresRows = [this] {
+        return Count("select count(*) from wq_libup where store_no='99999' and book_id=50 and lib=9 and "
+                     "fst_lib=9") +
+               Count("select count(*) from wq_libup_history where store_no='99999' and book_id=50 and lib=9");
+    };
+    const auto ownRowsOf = [this](int bookId) {
+        return Count("select count(*) from wq_libup where store_no=:s and book_id=:b",
+                     {{"s", store()}, {"b", bookId}}) +
+               Count("select count(*) from wq_libup_history where store_no=:s and book_id=:b",
+                     {{"s", store()}, {"b", bookId}});
+    };
+    const struct {
+        const char* kind;
+        test::XRows sheet;
+        std::vector<TemplateItem> tpl;
+    } cases[] = {
+        {"count", {{"书目编号", "盘点数"}, {777, 4}, {50, 4}, {1, 4}}, Tpl({{"book_id", 1}, {"lib", 2}})},
+        {"check", {{"书目编号", "库存"}, {777, 4}, {50, 4}, {1, 4}}, Tpl({{"book_id", 1}, {"lib", 2}})},
+        {"dist",
+         {{"单号", "序号", "数量", "仓号", "书目编号"},
+          {"D001", 1, 4, 1, 777},
+          {"D001", 1, 4, 1, 50},
+          {"D001", 1, 4, 1, 1}},
+         Tpl({{"order_no", 1}, {"seq_no", 2}, {"book_num", 3}, {"lib_no", 4}, {"book_id", 5}})},
+    };
+    // What the rows of title 1 hold: the count lines' figures and the opening stock.
+    const auto ownFigures = [this] {
+        return Count("select coalesce(sum(lib),0) from wq_libup_history where store_no=:s and book_id=1",
+                     {{"s", store()}}) +
+               Count("select coalesce(sum(fst_lib),0) from wq_libup where store_no=:s and book_id=1",
+                     {{"s", store()}});
+    };
+    for (const auto& c : cases) {
+        unmatched.clear();
+        const int before = ownFigures();
+        const LoadResult r = Run(c.kind, c.sheet, c.tpl);
+        ASSERT_FALSE(r.Stopped) << c.kind << r.Message.toStdString();
+        EXPECT_EQ(r.Written, 1) << c.kind;
+        ASSERT_EQ(unmatched.size(), 2u) << c.kind;
+        EXPECT_EQ(unmatched[0].row, 1) << c.kind;
+        EXPECT_EQ(unmatched[0].name, "书目编号:777") << c.kind;
+        EXPECT_EQ(unmatched[1].row, 2) << c.kind;
+        EXPECT_EQ(unmatched[1].name, "书目编号:50") << c.kind;
+        EXPECT_EQ(ownRowsOf(777), 0) << c.kind;
+        EXPECT_EQ(ownRowsOf(50), 0) << c.kind;
+        EXPECT_EQ(ownFigures(), before + 4) << c.kind; // the store's own title is taken
+        EXPECT_EQ(otherStoresRows(), 2) << c.kind;
+    }
+    EXPECT_FALSE(QFile::exists(errorFile())); // named in the list, not the search's error file
+}
+
 TEST_F(DataLoadWorkTest, StockAndDistributionChecksAddToTheOpeningStock) {
     AddBook(1, "9787111213147", "数据库");
     WQdb().execSql("insert into wq_libup (store_no,book_id,lib_no,lib,fst_lib) values (:s,1,1,3,2)",
@@ -788,7 +851,7 @@ TEST_F(DataLoadWorkTest, ASheetBrokenMidRowStopsThereAndARerunCountsNothingTwice
         book.Open(path, 0);
         LoadOptions o;
         o.StoreNo = store();
-        const LoadResult r = DataLoadWork(book, tpl, o).LoadCounts(1, kRows, true, errorFile());
+        const LoadResult r = DataLoadWork(book, tpl, o).LoadCounts(1, kRows, true, errorFile(), unmatched);
         ASSERT_TRUE(r.Stopped);
         EXPECT_EQ(r.FailedRow, kBreak + 1);
         EXPECT_TRUE(r.Message.startsWith(QStringLiteral("出错:行数:%1 :数据文件已损坏").arg(kBreak + 1)))

@@ -5,6 +5,7 @@
 #include "core/WindowFactory.h"
 #include "retail/MenuWiring.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,4 +239,74 @@ TEST_F(FM_DataLoadInTest, TheOrderImportTakesItsKindPartnerAndHeaderBoxes) {
     w->Btn_Load->click();
     EXPECT_TRUE(prompts->lastText().contains("权限")) << prompts->lastText().toStdString();
     EXPECT_EQ(Count("select count(*) from wq_loading"), 0);
+}
+
+// The order import's partner box typed into as the keyboard sends it: a number refused with Enter
+// leaves no partner, and one typed over the partner found without Enter is looked up as Enter would,
+// so the order goes to the partner the box shows or is not written.
+TEST_F(FM_DataLoadInTest, TheOrderImportTakesThePartnerTheBoxShows) {
+    Grant("BOOKOUT_INPUT", "Y");
+    const QVariantMap s{{"s", core::G().Gs_StoreNo}};
+    // Another store's customer under the refused number, stored first.
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values ('99999',9999,'C','外店')");
+    WQdb().execSql(
+        "insert into wq_bookinfo (store_no,id,isbn,name,price) values (:s,1,'9787111213147','数据库',20)", s);
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,6,'C','三中')", s);
+    WQdb().execSql("insert into wq_client (store_no,id,ctype,name) values (:s,9,'C','四中')", s);
+    w->cb_OpType->setCurrentText("导入单据");
+    w->cb_OpTypeClick();
+    w->Et_FileName->setText(Sheet({{"ISBN", "数量", "折扣"}, {"9787111213147", 4, 80}}));
+    w->Et_BegSeqNo->setText("2");
+    w->Et_MaxRow->setText("2");
+    w->cbx_BookName->setChecked(false);
+    w->cb_OrderType->setCurrentIndex(3); // 批销单
+    w->cb_OrderTypeClick();
+    w->CT_Mode->setCurrentText("挂帐");
+    test::ShowActive(w.get());
+    ASSERT_TRUE(test::HasKeyboardSoon(w.get()));
+    const auto retype = [this](const char* text, bool enter) {
+        w->CT_Client_ID->setFocus();
+        QWindow* keys = QGuiApplication::focusWindow();
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(keys, *c);
+        if (enter)
+            QTest::keyClick(keys, Qt::Key_Return);
+    };
+    const auto sales = [this] {
+        return WQdb().scalar("select list(client_id) from wq_sell where ctype='S'").toString();
+    };
+    const struct {
+        const char* typed;
+        bool enter;
+        const char* told; // the last word of the run
+        const char* booked;
+    } cases[] = {
+        {"9999", true, "单位不能为空", ""},
+        {"9999", false, "不存在此客户", ""},
+        {"9", false, nullptr, "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.enter ? " with Enter" : " without Enter"));
+        retype("6", true);
+        ASSERT_EQ(w->Ii_ClientId, 6);
+        retype(c.typed, c.enter);
+        prompts->clear();
+        w->Btn_Load->click();
+        if (c.told) {
+            EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.told));
+        }
+        EXPECT_EQ(sales(), QLatin1String(c.booked)) << prompts->texts().join(u'|').toStdString();
+    }
+}
+
+// The warehouse list offers this store's warehouses only: another store's, stored first, is not one
+// an import may put stock into.
+TEST_F(FM_DataLoadInTest, TheWarehouseListIsThisStores) {
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (2,'外店仓','99999')");
+    WQdb().execSql("insert into wq_lib_info (id,lib_name,store_no) values (3,'二号仓',:s)",
+                   {{"s", core::G().Gs_StoreNo}});
+    auto fresh = std::make_unique<TFM_DataLoadIn>();
+    EXPECT_LT(fresh->cbx_Lib->findText("外店仓"), 0);
+    EXPECT_GE(fresh->cbx_Lib->findText("二号仓"), 0);
 }

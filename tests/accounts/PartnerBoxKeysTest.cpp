@@ -1,0 +1,209 @@
+// The partner (member) code box of every window that books money, an order or a note to a partner,
+// typed into as the keyboard sends it: a number refused with Enter, or typed over the partner found
+// without Enter, never leaves the save with the partner found before.
+#include "accounts/FM_FstOrder.h"
+#include "accounts/FM_PayOther.h"
+#include "accounts/PayForm.h"
+#include "core/RunState.h"
+#include "masterdata/RemarkForm.h"
+#include "orders/BookInForm.h"
+#include "orders/BookSellForm.h"
+#include "support/DbFixture.h"
+#include "support/WindowKeys.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A window with its code box, what else a save needs once the partner is found, its save button
+// and the partners of what it saved ("" for nothing saved).
+struct Scene {
+    std::unique_ptr<QWidget> window;
+    QLineEdit* box = nullptr;
+    std::function<void()> fill;
+    QAbstractButton* save = nullptr;
+    std::function<QString()> saved;
+};
+
+class PartnerBoxKeysTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        store_ = core::G().Gs_StoreNo;
+        core::G().Gs_Operator = QStringLiteral("管理员");
+        core::G().Gs_OperatorId = QStringLiteral("01");
+        // Another store's partners under the refused number, stored first: they answer nothing here.
+        partner("99999", 9999, "C", "外店客户");
+        partner("99999", 9998, "M", "外店会员", "9999");
+        partner(store_, 4, "C", "育才中学图书馆");
+        partner(store_, 99, "C", "新华书店");
+        partner(store_, 7, "P", "人民社");
+        partner(store_, 77, "P", "远方书社");
+        partner(store_, 81, "M", "读者甲", "8001");
+        partner(store_, 82, "M", "读者乙", "8002");
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,self_no,name,name_jp,publish,price,in_price,"
+                       "discount,in_discount,sale_discount,fst_price,busi_class,self_class,pack,cover) "
+                       "values(:s,1,'9787000000001','','边城','','人民',20,12,1,0.6,1,1,'图书','',0,0)",
+                       {{"s", store_}});
+        WQdb().execSql(
+            "insert into wq_libup(store_no,book_id,lib_no,lib,lib_position) values(:s,1,1,50,'A1')",
+            {{"s", store_}});
+        // Customer 4's open sale, which the receipt picks.
+        WQdb().execSql("insert into wq_sell(store_no,order_no,client_id,ctype,order_date,money_m,money_s,"
+                       "money_no,invoice_mno,sts) values(:s,'S100',4,'S',:d,200,180,180,180,'0')",
+                       {{"s", store_}, {"d", QDateTime(QDate(2026, 1, 5), QTime(9, 0))}});
+    }
+    void partner(const QString& store, int id, const char* kind, const char* name,
+                 const char* memberNo = "") {
+        WQdb().execSql("insert into wq_client(store_no,id,ctype,name,name_jp,member_no,ibdiscount,tot_money,"
+                       "sts) values(:s,:id,:k,:n,'',:m,1,0,'0')",
+                       {{"s", store},
+                        {"id", id},
+                        {"k", QLatin1String(kind)},
+                        {"n", QString::fromUtf8(name)},
+                        {"m", QLatin1String(memberNo)}});
+    }
+    QString ids(const char* sql) {
+        QStringList out;
+        db::Query q = WQdb().exec(QLatin1String(sql), {{"s", store_}});
+        while (q.next())
+            out << q.value(0).toString().trimmed();
+        return out.join(u',');
+    }
+
+public:
+    Scene otherFee() {
+        auto* f = new accounts::TFM_PayOther;
+        f->SetInKind(QStringLiteral("U"));
+        f->RG_InUType->button(0)->click(); // 客户
+        return {std::unique_ptr<QWidget>(f), f->CT_ClientID, [f] { f->CT_Money->setText("30"); }, f->Btn_Save,
+                [this] { return ids("select client_id from jx_payother where store_no=:s and ctype='U'"); }};
+    }
+    Scene memberPrepaid() {
+        auto* f = new accounts::TFM_PayOther;
+        f->SetInKind(QStringLiteral("M"));
+        return {std::unique_ptr<QWidget>(f), f->CT_ClientID, [f] { f->CT_Money->setText("50"); }, f->Btn_Save,
+                [this] {
+                    return ids(
+                        "select client_id||'/'||member_no from jx_payother where store_no=:s and ctype='M'");
+                }};
+    }
+    Scene saleReceipt() {
+        auto* f = new accounts::TPayForm(QStringLiteral("G"));
+        return {std::unique_ptr<QWidget>(f), f->CT_ClientID, [f] { f->Btn_AllClick(); }, f->BtnSave,
+                [this] { return ids("select client_id from wq_pay where store_no=:s"); }};
+    }
+    Scene openingSale() {
+        auto* f = new accounts::TFM_FstOrder;
+        f->SetKind(QStringLiteral("F"));
+        return {std::unique_ptr<QWidget>(f), f->CT_Client_ID, [f] { f->Et_MoneyS->setText("100"); },
+                f->Btn_Save,
+                [this] { return ids("select client_id from wq_sell where store_no=:s and ctype='F'"); }};
+    }
+    Scene sale() {
+        auto* f = new orders::TBookSellForm(QStringLiteral("S"));
+        return {std::unique_ptr<QWidget>(f), f->CT_Client_ID,
+                [f] {
+                    f->CT_ISBN->setText("9787000000001");
+                    f->CT_ISBNKeyPress();
+                },
+                f->SaveBtn,
+                [this] {
+                    return ids(
+                        "select client_id from wq_sell where store_no=:s and ctype='S' and order_no<>'S100'");
+                }};
+    }
+    Scene purchase() {
+        auto* f = new orders::TBookInForm(QStringLiteral("I"));
+        return {std::unique_ptr<QWidget>(f), f->CT_Client_ID,
+                [f] {
+                    f->CT_ISBN->setText("9787000000001");
+                    f->CT_ISBNKeyPress();
+                },
+                f->SaveBtn, [this] { return ids("select client_id from wq_loading where store_no=:s"); }};
+    }
+    Scene memberNote() {
+        auto* f = new masterdata::TRemarkForm;
+        f->RG_ClientType->button(2)->click(); // 会员
+        return {std::unique_ptr<QWidget>(f), f->CT_Client_ID,
+                [f] {
+                    f->Et_Title->setText("续卡");
+                    f->Et_RemarkMan->setText("张三");
+                },
+                f->SaveBtn, [this] { return ids("select client_id from wq_remark"); }};
+    }
+
+protected:
+    QString store_;
+};
+
+// Types into the box as the keyboard does, over what it holds.
+void Retype(QLineEdit* box, const char* text, bool enter) {
+    box->setFocus();
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(w, *c);
+    if (enter)
+        QTest::keyClick(w, Qt::Key_Return);
+}
+
+} // namespace
+
+// Each window's partner found with Enter, then a number refused with Enter, or another typed over it
+// without Enter, then the save: the refused number leaves no partner (a fee goes to the own store,
+// partner 2; a note to none, which is the own store too; the rest save nothing), and the number typed
+// is looked up as Enter would, so the save books to the partner the box shows or to none.
+TEST_F(PartnerBoxKeysTest, TheSaveTakesThePartnerTheBoxShowsOrNone) {
+    using F = PartnerBoxKeysTest;
+    const struct {
+        const char* window;
+        Scene (F::*make)();
+        const char *found, *refused, *typed;
+        const char* afterRefused; // what the save books after the refusal
+        const char* afterTyped;   // what it books with the number typed without Enter
+    } cases[] = {
+        {"其它费用", &F::otherFee, "4", "9999", "99", "2", "99"},
+        {"会员预收", &F::memberPrepaid, "8001", "9999", "8002", "", "82/8002"},
+        {"销售收款单", &F::saleReceipt, "4", "9999", "99", "", ""}, // 99's own orders: none picked
+        {"期初批销单", &F::openingSale, "4", "9999", "99", "", "99"},
+        {"批销单", &F::sale, "4", "9999", "99", "", "99"},
+        {"进货单", &F::purchase, "7", "9999", "77", "", "77"},
+        {"备忘录", &F::memberNote, "8001", "9999", "8002", "2", "82"},
+    };
+    for (const auto& c : cases) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(c.window) + (refused ? " refused" : " typed without Enter"));
+            Scene s = (this->*c.make)();
+            s.window->setAttribute(Qt::WA_DeleteOnClose, false);
+            test::ShowActive(s.window.get());
+            ASSERT_TRUE(test::HasKeyboardSoon(s.window.get()));
+            Retype(s.box, c.found, true);
+            s.fill();
+            prompts->clear();
+            Retype(s.box, refused ? c.refused : c.typed, refused);
+            EXPECT_EQ(s.box->text(), QLatin1String(refused ? c.refused : c.typed));
+            prompts->answer(ui::Answer::Yes); // 确认保存吗？ where the save gets that far
+            prompts->answerCautiously();
+            s.save->click();
+            prompts->dropAnswers();
+            EXPECT_EQ(s.saved(), QLatin1String(refused ? c.afterRefused : c.afterTyped))
+                << prompts->texts().join(" | ").toStdString();
+            s.window.reset();
+            for (const char* table : {"jx_payother", "wq_pay", "wq_remark", "wq_sellmemo", "wq_loadmemo"})
+                WQdb().execSql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+            WQdb().execSql("delete from wq_sell where order_no<>'S100'");
+            WQdb().execSql("delete from wq_loading");
+            WQdb().execSql("update wq_sell set money_no=180 where order_no='S100'");
+        }
+    }
+}

@@ -163,9 +163,14 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::KeyPress:
-        // The working window's own Alt key: pressed here, before the menu bar could see it.
+        if (swallowHeld(static_cast<QKeyEvent*>(event)))
+            return true;
+        // The working window's own Alt key: pressed here, before the menu bar could see it. One
+        // press, one action: what the key sends while it is held goes nowhere (swallowHeld).
         if (MainForm) {
             if (QWidget* target = MainForm->ChildMnemonicTarget(watched, static_cast<QKeyEvent*>(event))) {
+                letGo();
+                heldKey_ = static_cast<QKeyEvent*>(event)->key();
                 if (auto* button = qobject_cast<QAbstractButton*>(target))
                     button->click();
                 else
@@ -174,7 +179,26 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         return false;
+    case QEvent::KeyRelease:
+        if (heldKey_ == 0)
+            return false;
+        if (const auto* key = static_cast<QKeyEvent*>(event); key->key() == Qt::Key_Alt) {
+            altUp_ = true;
+            if (keyUp_)
+                letGo();
+        } else if (key->key() == heldKey_) {
+            keyUp_ = !key->isAutoRepeat();
+            if (keyUp_ && altUp_)
+                letGo();
+            return true;
+        }
+        return false;
     case QEvent::ShortcutOverride:
+        // A repeat of a held key: claimed, so that no shortcut takes it, and then dropped as a press.
+        if (swallowHeld(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         // An Alt key of the active working window: claimed as a key press, so that the menu
         // bar's key of the same letter does not take it (or share it by turns).
         if (MainForm && MainForm->ChildMnemonicTarget(watched, static_cast<QKeyEvent*>(event))) {
@@ -195,6 +219,23 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+bool TApplicationEvents::swallowHeld(const QKeyEvent* key) {
+    if (heldKey_ == 0)
+        return false;
+    if (key->key() == Qt::Key_Alt && !key->isAutoRepeat()) {
+        letGo(); // Alt pressed anew: it was let go, wherever that went
+        return false;
+    }
+    if (key->key() != heldKey_)
+        return false;
+    if (key->isAutoRepeat() || !altUp_) {
+        keyUp_ = false;
+        return true;
+    }
+    letGo(); // a fresh press: taken as any other
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Whether the key event belongs to the Alt key a working window took (heldKey_) and goes nowhere.
+    bool swallowHeld(const QKeyEvent* key);
+    void letGo() { heldKey_ = 0, keyUp_ = altUp_ = false; }
+
+    // The key of the last Alt press a working window took: one press, one action. Held down, the
+    // keyboard repeats it, and by then the focus may be in another window (the one the press opened, or
+    // the one left when the press closed its own), whose keys or the menu bar's (退出系统, 帮助) would
+    // take it. Its presses go nowhere while Alt stays down: a platform that cannot pair a repeat's
+    // release with its press reports both as new. Once Alt is up, only its repeats and its release.
+    int heldKey_ = 0;
+    bool keyUp_ = false; // its last event was a release
+    bool altUp_ = false; // Alt has been let go since
 };
 
 // The program's frame: working windows are children of its MDI area; the menu and toolbar open

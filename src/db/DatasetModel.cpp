@@ -292,16 +292,6 @@ void scheduleTelling() {
         },
         Qt::QueuedConnection);
 }
-
-// The property of a window whose grids hand Esc in a cell editor to the grid.
-constexpr char kEscapeToGrid[] = "escapeGoesToGrid";
-
-bool escapeGoesToGrid(const QWidget* editor) {
-    for (const QWidget* at = editor; at; at = at->parentWidget())
-        if (at->property(kEscapeToGrid).toBool())
-            return true;
-    return false;
-}
 } // namespace
 
 void DatasetDelegate::setRefusalTeller(RefusalTeller teller) {
@@ -353,10 +343,6 @@ bool DatasetDelegate::commitOpenEditor(QAbstractItemView* view) {
     if (delegate)
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     return taken;
-}
-
-void DatasetDelegate::passEscapeToGrids(QWidget* window) {
-    window->setProperty(kEscapeToGrid, true);
 }
 
 void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -437,18 +423,12 @@ bool DatasetDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     if (editor && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape && escapeGoesToGrid(editor)) {
-            // To the grid, as when no editor is open: the window's Esc then commits the figure and asks.
-            auto* grid = editor->parentWidget()
-                             ? qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget())
-                             : nullptr;
-            if (grid) {
-                const auto* press = static_cast<QKeyEvent*>(event);
-                QKeyEvent again(press->type(), press->key(), press->modifiers(), press->text(),
-                                press->isAutoRepeat(), press->count());
-                QCoreApplication::sendEvent(grid, &again);
-                return true;
-            }
+        if (key == Qt::Key_Escape) {
+            // The clerk's undo: the figure typed is dropped and the cell shows what the line holds. The
+            // key stays here, never reaching the grid or the window, whose Esc closes (and asks); that
+            // Esc is the one pressed with no editor open.
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Committed now, not from the event loop as Qt does: a window that moves the keyboard on

@@ -49,9 +49,6 @@ public:
     // delegate (its checks, its refusal), and the editor closes on its cell. False when it was refused;
     // the refusal then waits to be told (tellPendingNow). True when the view has no open editor.
     static bool commitOpenEditor(QAbstractItemView* view);
-    // Esc in a cell editor of a grid inside the window is the grid's Esc (a window that closes on Esc
-    // asks about the figure typed), not Qt's putting back of the figure.
-    static void passEscapeToGrids(QWidget* window);
 
     // A whole-number field with a range (DatasetModel::setFieldRange) is typed into a text editor:
     // Qt's spin box would keep only the digits a 32-bit value holds (nine of a scanned code), and the
@@ -66,7 +63,9 @@ protected:
     // the model's answer, false when it refused the value.
     virtual bool writeModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     // Enter, Tab and Backtab commit at once and move on only from a value the model took; a refused
-    // one keeps its cell current.
+    // one keeps its cell current. Esc drops the figure typed and closes the editor on the cell's value,
+    // the window staying (a figure left in an open editor is written by the window that closes or asks:
+    // commitOpenEditor).
     bool eventFilter(QObject* object, QEvent* event) override;
     // Emits commitData for the editor; false when the model refused the value (the refusal is told
     // once the event loop runs).

@@ -13,7 +13,6 @@
 #include "core/SqlText.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
-#include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "orders/LineTally.h"
 #include "orders/OrderFormParts.h"
@@ -312,7 +311,6 @@ void TBookInForm::connectHandlers() {
              CT_Discount,  Et_OtherFee,    Et_Cash,      Et_BookNum,  Grid,      CT_Remark,
              CT_To_Date,   CT_Allot_no,    cb_storeList, Et_AddMesg,  Et_QryStr, cb_UptType})
         w->installEventFilter(this);
-    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 // --- creation, showing, new order -----------------------------------------------------------

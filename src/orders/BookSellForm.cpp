@@ -11,7 +11,6 @@
 #include "core/Settings.h"
 #include "core/Stock.h"
 #include "core/WQdata.h"
-#include "db/DatasetModel.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"
@@ -136,7 +135,6 @@ void TBookSellForm::connectHandlers() {
              Et_OtherFee,  Et_Cash,        Et_BookNum,   Grid,        CT_Remark, CT_To_Date,
              Et_PackNum,   CT_Allot_no,    cb_storeList, Et_AddMesg,  Et_QryStr, cb_UptType})
         w->installEventFilter(this);
-    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 // --- creation and showing -----------------------------------------------------------------

@@ -330,7 +330,6 @@ void TFM_ClassOrder::buildControls() {
                        [this](int column) { guard([this, column] { TitleClick(column); }); });
     for (QWidget* w : std::initializer_list<QWidget*>{CT_ISBN, CT_Client_ID, Grid, OrderNoFind, AuthorFind})
         w->installEventFilter(this);
-    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 bool TFM_ClassOrder::eventFilter(QObject* watched, QEvent* event) {

@@ -355,7 +355,6 @@ void TBookRentForm::buildUi() {
          std::initializer_list<QWidget*>{Et_MemberNo, ET_AddForeGift, Et_AddPreMoney, cb_QueryType, CT_ISBN,
                                          Et_Cash, Et_Change, DBGrid1View, DBGrid2View})
         w->installEventFilter(this);
-    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
     // Esc on a control the filter does not watch (a button, the window itself) closes it too.
     ui::CloseOnEscape(this);
 }

@@ -13,7 +13,6 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/WQdata.h"
-#include "db/DatasetModel.h"
 #include "db/TypedNumber.h"
 #include "orders/HandlerGuard.h"
 #include "orders/OrderFormParts.h"
@@ -296,7 +295,6 @@ void TBookSaleForm::connectHandlers() {
          std::initializer_list<QWidget*>{Et_MemberNo, Et_AddPreMoney, CT_Mode, CT_Discount, cb_QueryType,
                                          CT_ISBN, Et_BookNum, CT_Remark, ET_OtherFee, Et_Cash, Grid})
         w->installEventFilter(this);
-    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 }
 
 void TBookSaleForm::readSettings() {

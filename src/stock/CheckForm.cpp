@@ -8,7 +8,6 @@
 #include "core/Settings.h"
 #include "core/StoreLibs.h"
 #include "core/WQdata.h"
-#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "db/TypedNumber.h"
 #include "stock/FieldEditModel.h"
@@ -168,7 +167,6 @@ void TCheckForm::buildControls() {
     Grid->installEventFilter(this);
     root->addWidget(Grid, 1);
     CT_ISBN->installEventFilter(this);
-    db::DatasetDelegate::passEscapeToGrids(this); // Esc in a cell closes, asking about the figure typed
 
     ui::connectGuarded(BTN_SelBook, &QPushButton::clicked, this, &TCheckForm::BTN_SelBookClick);
     ui::connectGuarded(BTN_Hist, &QPushButton::clicked, this, &TCheckForm::BTN_HistClick);

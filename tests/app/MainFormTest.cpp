@@ -589,6 +589,168 @@ TEST_F(MainFormTest, TheWorkingWindowsAltKeysGoBeforeTheMenuBar) {
 
 namespace {
 
+// One key event as the platform hands it over to the window that has the keyboard: its press goes by
+// the shortcuts first (ShortcutOverride), as a keyboard's does.
+void platformKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods, bool repeat = false) {
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr) << "no window has the keyboard";
+    const char ascii = QTest::keyToAscii(key);
+    qt_handleKeyEvent(w, type, key, mods,
+                      ascii && key != Qt::Key_Alt ? QString(QChar::fromLatin1(ascii)) : QString(), repeat);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// One Alt press a working window takes does one thing, whatever the keyboard sends while the key is
+// held and after: its repeats (paired with their releases, or not, as a platform that cannot pair them
+// sends them), its release, with Alt let go before or after, once the press has closed its window (the
+// window left behind has 查询 on the same key) or opened another (no key of that letter: the menu bar
+// has it, 帮助). The next press is a new one: the window left behind takes it.
+TEST_F(MainFormTest, AnAltKeyAWindowTookDoesOneThingWhileItIsHeld) {
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    using Send = std::function<void(Qt::Key)>;
+    const std::pair<const char*, Send> holds[] = {
+        {"repeats, the key let go first",
+         [&](Qt::Key k) {
+             for (int i = 0; i < 3; ++i) {
+                 platformKey(QEvent::KeyRelease, k, alt, true);
+                 platformKey(QEvent::KeyPress, k, alt, true);
+             }
+             platformKey(QEvent::KeyRelease, k, alt);
+             platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+         }},
+        {"a repeat not paired, Alt let go first",
+         [&](Qt::Key k) {
+             platformKey(QEvent::KeyRelease, k, alt);
+             platformKey(QEvent::KeyPress, k, alt);
+             platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+             platformKey(QEvent::KeyRelease, k, Qt::NoModifier);
+         }},
+        {"repeats after Alt was let go",
+         [&](Qt::Key k) {
+             platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+             platformKey(QEvent::KeyPress, k, Qt::NoModifier, true);
+             platformKey(QEvent::KeyPress, k, Qt::NoModifier, true);
+             platformKey(QEvent::KeyRelease, k, Qt::NoModifier);
+         }},
+    };
+    for (const auto& [how, hold] : holds) {
+        SCOPED_TRACE(how);
+        makeForm();
+        QAction* quit = form_->MenuItem("N82");
+        ASSERT_NE(quit, nullptr);
+        int quits = 0;
+        QObject::connect(quit, &QAction::triggered, [&] { ++quits; });
+
+        // Left behind: a query window with 查询 on Q and its box with the keyboard.
+        auto* behind = new QWidget;
+        behind->setObjectName("ProviderFindForm");
+        auto* query = new QPushButton("&Q查询", behind);
+        auto* box = new QLineEdit(behind);
+        (new QVBoxLayout(behind))->addWidget(query);
+        behind->layout()->addWidget(box);
+        int queries = 0;
+        QObject::connect(query, &QPushButton::clicked, [&] { ++queries; });
+        form_->ShowChildWindow(behind);
+        // In front: Q closes it, H opens a window of no key of its own.
+        QPointer<QWidget> front = new QWidget;
+        front->setObjectName("BookSellForm");
+        auto* leave = new QPushButton("&Q退出", front);
+        auto* history = new QPushButton("&H进销史", front);
+        auto* code = new QLineEdit(front);
+        auto* layout = new QVBoxLayout(front);
+        for (QWidget* w : std::initializer_list<QWidget*>{leave, history, code})
+            layout->addWidget(w);
+        QObject::connect(leave, &QPushButton::clicked, front, &QWidget::close);
+        int histories = 0;
+        QPointer<QLineEdit> opened;
+        const auto openHistory = [&] {
+            ++histories;
+            auto* w = new QWidget;
+            w->setObjectName("FM_BookHistory");
+            opened = new QLineEdit(w);
+            (new QVBoxLayout(w))->addWidget(opened);
+            form_->ShowChildWindow(w);
+            opened->setFocus();
+        };
+        QObject::connect(history, &QPushButton::clicked, openHistory);
+        form_->ShowChildWindow(front);
+        settle();
+        code->setFocus();
+        ASSERT_TRUE(code->hasFocus());
+
+        // Q: 退出 closes the window in front; 查询 of the one behind and 退出系统 stay untouched.
+        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        platformKey(QEvent::KeyPress, Qt::Key_Q, alt);
+        for (int i = 0; i < 3; ++i)
+            settle();
+        EXPECT_FALSE(front) << "the press closed the window";
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        hold(Qt::Key_Q);
+        EXPECT_EQ(quits, 0) << "the program ends on a key held";
+        EXPECT_TRUE(form_->isVisible());
+        EXPECT_EQ(queries, 0) << "the window behind ran its query on a key held";
+        EXPECT_EQ(box->text(), QString()) << "a repeat typed into the window behind";
+        // Pressed again: the window behind has the key now.
+        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        platformKey(QEvent::KeyPress, Qt::Key_Q, alt);
+        platformKey(QEvent::KeyRelease, Qt::Key_Q, alt);
+        platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        EXPECT_EQ(queries, 1);
+        EXPECT_EQ(quits, 0);
+
+        // H in a window that opens another: the menu bar's 帮助 does not open on the key held.
+        auto* second = new QWidget;
+        second->setObjectName("BookInForm");
+        auto* secondHistory = new QPushButton("&H进销史", second);
+        auto* secondCode = new QLineEdit(second);
+        (new QVBoxLayout(second))->addWidget(secondHistory);
+        second->layout()->addWidget(secondCode);
+        QObject::connect(secondHistory, &QPushButton::clicked, openHistory);
+        form_->ShowChildWindow(second);
+        settle();
+        secondCode->setFocus();
+        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        platformKey(QEvent::KeyPress, Qt::Key_H, alt);
+        ASSERT_TRUE(opened) << "the press opened the window";
+        EXPECT_TRUE(opened->hasFocus());
+        hold(Qt::Key_H);
+        EXPECT_EQ(histories, 1);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the help menu opened on a key held";
+        EXPECT_EQ(opened->text(), QString()) << "a repeat typed into the window opened";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+
+        // Q closing a window where no window left has the key: the menu bar's 退出系统 would take it.
+        behind->close();
+        auto* last = new QWidget;
+        last->setObjectName("TFM_UptOrderDiscount");
+        auto* lastLeave = new QPushButton("&Q退出", last);
+        auto* lastBox = new QLineEdit(last);
+        (new QVBoxLayout(last))->addWidget(lastLeave);
+        last->layout()->addWidget(lastBox);
+        QObject::connect(lastLeave, &QPushButton::clicked, last, &QWidget::close);
+        form_->ShowChildWindow(last);
+        settle();
+        lastBox->setFocus();
+        ASSERT_TRUE(lastBox->hasFocus());
+        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        platformKey(QEvent::KeyPress, Qt::Key_Q, alt);
+        for (int i = 0; i < 3; ++i)
+            settle();
+        hold(Qt::Key_Q);
+        EXPECT_EQ(quits, 0) << "the program ends on a key held";
+        EXPECT_TRUE(form_->isVisible());
+        form_.reset();
+        settle();
+    }
+}
+
+namespace {
+
 // A working window of one list: a grid of `rows` rows under wide titles, in a layout.
 QWidget* listWindow(const QString& name, int rows) {
     auto* window = new QWidget;

@@ -1,14 +1,17 @@
 // A figure typed into a grid's cell and not yet ended by Enter, in every window that asks before it
-// closes (the order windows, 临时单据处理, 盘点, the till, the rental counter): closing by 退出, by Esc
-// and by the window's own close asks about it, and a figure the grid refuses is told while the window
-// stands, before any question, and keeps the window. The same for the questions that decide on the
-// lines (确认保存吗？, 统一修改…？): the refusal first, and no question after it.
+// closes (the order windows, 临时单据处理, 盘点, the till, the rental counter): closing by 退出 and by
+// the window's own close asks about it, and a figure the grid refuses is told while the window stands,
+// before any question, and keeps the window. The same for the questions that decide on the lines
+// (确认保存吗？, 统一修改…？): the refusal first, and no question after it. Esc in the open cell is the
+// clerk's undo: the figure goes, the cell's value is back, the window stays; Esc with no cell open is
+// the window's.
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "db/DatasetModel.h"
 #include "orders/BookInForm.h"
 #include "orders/BookSellForm.h"
 #include "orders/FM_ClassOrder.h"
+#include "orders/FM_DisbtBook.h"
 #include "orders/SellLinesModel.h"
 #include "orders/ShopFloor.h"
 #include "retail/BookRentForm.h"
@@ -20,6 +23,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -37,6 +41,8 @@ struct Scene {
     int column = -1;                    // the cell typed into, on the first line
     std::function<QString()> held;      // what the line holds in that cell
     std::function<QString()> saved;     // what a save has written
+    QPointer<QWidget> keys;             // the window the keys go to, when not `window` (it owns it)
+    QWidget* front() const { return keys ? keys.data() : window.get(); }
 };
 
 // The ways a clerk closes a window.
@@ -49,7 +55,6 @@ const Way kWays[] = {
      [](Scene& s, const char* button) {
          QTest::mouseClick(s.window->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
      }},
-    {"Esc", [](Scene&, const char*) { test::PressKey(Qt::Key_Escape); }},
     {"the window's close", [](Scene& s, const char*) { s.window->windowHandle()->close(); }},
 };
 
@@ -90,6 +95,10 @@ public:
         return s;
     }
     Scene purchase() { return orderWindow(new orders::TBookInForm(QStringLiteral("I")), "7", "wq_loading"); }
+    Scene supplierOrder() {
+        return orderWindow(new orders::TBookInForm(QStringLiteral("X")), "7", "wq_loading");
+    }
+    Scene transfer() { return orderWindow(new orders::TBookInForm(QStringLiteral("L")), "7", "wq_loading"); }
     Scene purchaseReturn() {
         return orderWindow(new orders::TBookInForm(QStringLiteral("B")), "7", "wq_loading");
     }
@@ -117,6 +126,28 @@ public:
         EXPECT_TRUE(test::HasKeyboardSoon(f));
         onField(s, &f->TQ_ClassOrder, "book_num");
         s.saved = [this] { return test::RowCount(WQdb(), "jx_classorder"); };
+        return s;
+    }
+    // 分发 opened from a stock-in of 5 copies, every customer listed: the keys in its receiver grid.
+    Scene distribution() {
+        Scene s = purchase();
+        auto* f = static_cast<orders::TBookInForm*>(s.window.get());
+        auto* m = f->LinesModel();
+        EXPECT_TRUE(m->setData(m->index(0, m->columnOfField(QStringLiteral("book_num"))), 5));
+        f->Btn_DistClick();
+        orders::TFM_DisbtBook* d = f->IFM_DisbtBook;
+        if (!d) {
+            ADD_FAILURE() << "no distribution window";
+            return s;
+        }
+        d->cb_DistType->setCurrentIndex(d->cb_DistType->findText(QStringLiteral("全部客户")));
+        d->cb_DistTypeClick();
+        s.keys = d;
+        s.grid = d->DBGrid1;
+        test::ShowActive(d);
+        EXPECT_TRUE(test::HasKeyboardSoon(d));
+        onField(s, &d->TQ_Lib, "book_num");
+        s.saved = [this] { return test::RowCount(WQdb(), "wq_loading"); };
         return s;
     }
     Scene stockTaking() {
@@ -228,6 +259,59 @@ TEST_F(OpenCellEditTest, AFigureInAnOpenEditorIsAskedAboutAtEveryClose) {
             EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("确认退出吗？")});
             EXPECT_EQ(s.saved(), before);
         }
+    }
+}
+
+// Esc in an open cell editor drops the figure typed: the line keeps its value, the window stays and asks
+// nothing, the keyboard stays in the grid. Esc with no editor open is the window's own: its question
+// (No keeps the window and the line), or a close where the window asks nothing.
+TEST_F(OpenCellEditTest, EscInAnOpenEditorPutsBackTheCellsValueAndEscWithoutOneIsTheWindows) {
+    struct Case {
+        const char* name;
+        Scene (F::*make)();
+        const char* question; // the window's Esc; none where it closes at once
+    } cases[] = {
+        {"进货单", &F::purchase, "确认退出吗？"},       {"进货退货单", &F::purchaseReturn, "确认退出吗？"},
+        {"报订单", &F::supplierOrder, "确认退出吗？"},  {"转仓单", &F::transfer, "确认退出吗？"},
+        {"批销单", &F::sales, "确认退出吗？"},          {"销售退货单", &F::salesReturn, "确认退出吗？"},
+        {"临时单据处理", &F::temporaryOrders, nullptr}, // a saved line: nothing unwritten to ask about
+        {"盘点", &F::stockTaking, "确认退出吗？"},      {"零售", &F::till, "确认退出吗？"},
+        {"租书", &F::rentalCounter, "确认退出吗？"},    {"分发", &F::distribution, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s = (this->*c.make)();
+        if (HasFatalFailure())
+            return;
+        const QString before = s.saved();
+        const QString was = s.held();
+        typeIntoCell(s, "50");
+        if (HasFatalFailure())
+            return;
+        prompts->clear();
+        test::PressKey(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(u'|').toStdString();
+        EXPECT_TRUE(s.front()->isVisible());
+        EXPECT_FALSE(editorOpen(s));
+        EXPECT_EQ(s.held(), was) << "the figure typed is dropped";
+        EXPECT_EQ(QApplication::focusWidget(), s.grid) << "the keyboard stays on the cell";
+
+        prompts->clear();
+        if (c.question)
+            prompts->answer(ui::Answer::No);
+        const QPointer<QWidget> front = s.front();
+        test::PressKey(Qt::Key_Escape);
+        if (c.question) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.question)});
+            EXPECT_TRUE(s.front()->isVisible());
+            EXPECT_EQ(s.held(), was);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !front || !front->isVisible(); }));
+            EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(s.saved(), before);
     }
 }
 

@@ -12,7 +12,8 @@
 
 namespace db {
 class Connection;
-}
+class Query;
+} // namespace db
 
 namespace exchange {
 
@@ -27,16 +28,31 @@ enum class Origin { Copy, Own };
 // What the head's row of a number, as a pass has it at hand, says of this store's row of it.
 enum class HeadRow {
     Same,  // the same title or partner: what names it is the head's (see TitleBeside, PartnerBeside)
+    Alike, // taken for the same on weak evidence only: the decision it makes is named
     Other, // another one
     None,  // the head holds no row of the number (any more)
 };
+inline bool SameRow(HeadRow head) {
+    return head == HeadRow::Same || head == HeadRow::Alike;
+}
 
-// The other site's title of a number and this store's title of it are one book when their ISBN
-// agrees in any of the forms it is stored in (7536600011, 7-5366-0001-1 and 9787536600010 are one):
-// an ISBN names an edition, whatever either site corrected in its name since. Where either site has
-// no ISBN (self-numbered items, stationery, older stock), their names agree (trimmed, case aside).
-HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                    const QVariant& nameThere);
+// What tells one title of a number from another, as a site holds it.
+struct TitleCard {
+    QVariant isbn, name, publish, price;
+};
+// The columns a TitleCard is read from, in its order, each after `alias` ("b." or none).
+QString TitleCardColumns(const QString& alias = {});
+// The card of a title read as bound values by column name, or from a query from column `first` on.
+TitleCard TitleCardOf(const QVariantMap& title);
+TitleCard TitleCardAt(const db::Query& q, int first);
+
+// The other site's title of a number and this store's title of it are one book when both hold an
+// ISBN and it agrees in any of the forms it is stored in (7536600011, 7-5366-0001-1 and
+// 9787536600010 are one): an ISBN names an edition, whatever either site corrected in its name since.
+// Where neither holds one (self-numbered items, stationery, older stock), two items may share a name,
+// so they are taken for one (Alike) only where name, publisher and price all agree. An ISBN at one
+// site only tells nothing: another one.
+HeadRow TitleBeside(const TitleCard& here, const TitleCard& there);
 // A partner of the other site and this store's partner of its number are one when at least two of
 // name, telephone and address agree: a correction changes one of them, a name alone is no origin.
 // An empty field agrees with none, except a telephone or address empty at both sites where the
@@ -45,10 +61,10 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 
 // What the report adds to every message of a number this store keeps as its own beside the head's
 // row of it: the fields that do not agree with both values, and that the number is taken as the
-// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）". A title
-// without an ISBN at either site is named by its name alone: the one field the clerk can make agree.
-QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                        const QVariant& nameThere);
+// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）". Where both
+// sites hold an ISBN, that and the name; where neither does, name, publisher and price: the fields
+// the clerk can make agree.
+QString TitleDifference(const TitleCard& here, const TitleCard& there);
 QString PartnerDifference(const QStringList& here, const QStringList& there);
 
 // The one record of that decision, read by every pass of a click: one wq_maxid row per number,
@@ -62,8 +78,9 @@ public:
     using Turn = std::function<void(const std::vector<int>&)>;
 
     // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down.
+    // report: where the decisions taken on weak evidence and the turns are named (once a click).
     Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr,
-            Turn turn = {});
+            Turn turn = {}, std::function<void(const QString&)> report = {});
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);
@@ -89,7 +106,7 @@ public:
     Origin of(int id, HeadRow head);
     // Whether this store's row of the number stands for the head's row of it in an order line or a
     // stock figure: a copy does, this store's own only where the head holds the same book.
-    bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || head == HeadRow::Same; }
+    bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || SameRow(head); }
     // Records the decision; a kept number recorded as the head's copy takes the head's card and
     // stock (Turn) with its record, at once or, after deferTurns, at takeTurned.
     void record(int id, Origin origin);
@@ -102,6 +119,9 @@ public:
 
 private:
     QString name(const QString& kind, int id) const;
+    // True the first time `key` of the number is named in this click.
+    bool once(const QString& key, int id);
+    void tell(const QString& line) const;
 
     const db::Connection& local_;
     QString what_, store_;
@@ -114,6 +134,9 @@ private:
     bool deferring_ = false;
     std::vector<int> turned_;
     QSet<int> wasKept_; // turned by this object: a transaction rolled back and run again turns them again
+    QSet<int> weak_;    // decided the head's copy (or turned) on weak evidence: named when recorded
+    QSet<QString> told_;
+    std::function<void(const QString&)> report_;
 };
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every

@@ -698,14 +698,158 @@ TEST_P(OriginClickTest, AKeptCopyTheClerkMakesAgreeTakesTheHeadsCardAndStockInTh
     const QString agreed = clickAsProcess(std::nullopt);
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
     EXPECT_TRUE(agreed.contains("数据传送完毕！")) << agreed.toStdString();
-    for (const char* quiet : {"编号1250", "编号1251"})
-        EXPECT_FALSE(agreed.contains(quiet)) << agreed.toStdString();
+    for (int id : {1250, 1251}) {
+        EXPECT_EQ(agreed.count(QStringLiteral("编号%1").arg(id)), 1) << agreed.toStdString();
+        EXPECT_EQ(agreed.count(QStringLiteral("注意: 书目编号%1本店的已与总店的一致，按总店的为准").arg(id)),
+                  1)
+            << agreed.toStdString();
+    }
     EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "9787536600010 25.00, 9787536600027 25.00");
     EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=50, 1251 总店书1251 1=2");
     EXPECT_EQ(records("KEPT"), "");
     EXPECT_EQ(records("COPYBOOK00009-125"), "COPYBOOK00009-1250,COPYBOOK00009-1251");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(thirdStore(*site), others);
+}
+
+// Titles of one number at both sites where at most one holds an ISBN: the branch's own notebook
+// 1255 (no ISBN, price 3) beside the head's notebook (no ISBN, price 8), its own 论语 1256 (an ISBN)
+// beside the head's 论语 without one, its own notebook 1258 beside the head's of another price, and
+// 1257, the same notebook at both sites (name, publisher and price, no ISBN), which came down before.
+// Whether the passes decide them, the records go after the first click, or an earlier release kept
+// 1255, 1256 and 1258: the head's sale, repricing and stock of its 1255, its deletion of 1256 and its
+// merge of 1258 leave the branch's own cards, ISBN, stock and sales alone, each named with what
+// differs; 1257 is the head's copy, taking its change and stock, and the click that decides it says
+// it rests on name, publisher and price alone. A third store's rows of the numbers, at both sites
+// first, stay as they are.
+TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublisherAndPriceAgree) {
+    struct Card {
+        int id;
+        const char *name, *isbn, *publish;
+        double price;
+    };
+    // The branch's card and stock (warehouse 1) of each number, then the head's card (stock 50).
+    const Card branch[] = {{1255, "笔记本", "", "", 3},
+                           {1256, "论语", "9787101000010", "中华书局", 20},
+                           {1257, "笔记本乙", "", "晨光", 5},
+                           {1258, "笔记本", "", "", 3}};
+    const Card headCards[] = {{1255, "笔记本", "", "", 8},
+                              {1256, "论语", "", "中华书局", 20},
+                              {1257, "笔记本乙", "", "晨光", 5},
+                              {1258, "笔记本", "", "", 6}};
+    const auto write = [&](db::Connection& c, const QString& store, const Card& t, int lib1) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,:p,:pr,'1',current_timestamp)",
+                  {{"s", store},
+                   {"id", t.id},
+                   {"i", QString::fromUtf8(t.isbn)},
+                   {"n", QString::fromUtf8(t.name)},
+                   {"p", QString::fromUtf8(t.publish)},
+                   {"pr", t.price}});
+        c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                  "values(:s,:id,1,:q,current_timestamp,'1')",
+                  {{"s", store}, {"id", t.id}, {"q", lib1}});
+    };
+    const QString cards =
+        "select list(id||' '||trim(coalesce(isbn,''))||' '||cast(price as numeric(9,2)), ', ') "
+        "from (select id,isbn,price from wq_bookinfo where store_no=:s and id between 1255 and "
+        "1258 order by id)";
+    // 1257 keeps its card: the head's change of it is of its author.
+    const std::string ownCards = "1255  3.00, 1256 9787101000010 20.00, 1257  5.00, 1258  3.00";
+    enum class Records { Decided, Deleted, Earlier };
+    for (Records records : {Records::Decided, Records::Deleted, Records::Earlier}) {
+        SCOPED_TRACE(int(records));
+        if (records != Records::Decided) {
+            freshBranch(records == Records::Deleted ? "branch-deleted.fdb" : "branch-earlier.fdb");
+            morning(records == Records::Deleted ? "head-deleted.fdb" : "head-earlier.fdb",
+                    GetParam().orderBooks);
+        }
+        writeThirdStore();
+        const std::string others = thirdStore(WQdb());
+        title(head(), kHead, 1250, "总店书1250", 50);
+        for (const Card& t : headCards)
+            write(head(), kHead, t, 50);
+        const int ownLib[] = {7, 4, 0, 9};
+        for (int i = 0; i < 4; ++i)
+            write(WQdb(), own_, branch[i], ownLib[i]);
+        if (records == Records::Earlier)
+            for (int id : {1255, 1256, 1258})
+                setMark(WQdb(), QStringLiteral("KEPTBOOK%1-%2").arg(kHead).arg(id), id);
+        order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 1}});
+        order(head(), kHead, "wq_sell", "S55", "S", kBranchAtHead, {{1255, 2}});
+        order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1255, 1}});
+
+        const QString first = click();
+        EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+        EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
+        for (const char* differs : {"（单价：本店“3.00”，总店“8.00”；两边一致后按总店的为准）",
+                                    "（ISBN：本店“9787101000010”，总店“”；两边一致后按总店的为准）",
+                                    "（单价：本店“3.00”，总店“6.00”；两边一致后按总店的为准）"})
+            EXPECT_TRUE(first.contains(QString::fromUtf8(differs))) << differs << "\n" << first.toStdString();
+        EXPECT_EQ(
+            first.count("注意: 单号S55的书目编号1255本店是另一书目，未下取（单价：本店“3.00”，总店“8.00”；"
+                        "两边一致后按总店的为准）"),
+            1)
+            << first.toStdString();
+        EXPECT_EQ(
+            first.count("注意: 单号S30的书目编号1255对方是另一书目，未上传（单价：本店“3.00”，总店“8.00”；"
+                        "两边一致后按总店的为准）"),
+            1)
+            << first.toStdString();
+        EXPECT_EQ(first.count("注意: 书目编号1257两边都没有ISBN，书名、出版社、单价相同，按总店的为准"), 1)
+            << first.toStdString();
+        EXPECT_EQ(first.count("编号1257"), 1) << first.toStdString();
+        EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), ownCards);
+        EXPECT_EQ(books(WQdb(), own_, 1255, 1258),
+                  "1255 笔记本 1=7, 1256 论语 1=4, 1257 笔记本乙 1=0 9=50, 1258 笔记本 1=9");
+        if (records == Records::Deleted)
+            forgetRecords();
+
+        // The head reprices, sells and adds to its 1255, changes its 1257, deletes 1256 and merges
+        // 1258 into 1250.
+        head().execSql(
+            "update wq_bookinfo set price=9,sts_time=current_timestamp where store_no=:s and id=1255",
+            {{"s", kHead}});
+        queueFor(own_, 1255, 0, "0");
+        head().execSql(
+            "update wq_bookinfo set author='某某',sts_time=current_timestamp where store_no=:s and id=1257",
+            {{"s", kHead}});
+        queueFor(own_, 1257, 0, "0");
+        core::UpdateLibOn(head(), kHead, 1255, 1, 10, "+", {});
+        core::UpdateLibOn(head(), kHead, 1257, 1, 10, "+", {});
+        order(head(), kHead, "wq_sell", "S56", "S", kBranchAtHead, {{1255, 1}});
+        headDeletes(1256);
+        headMerges(1258, 1250);
+        for (int n = 2; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            const QString report = click();
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            if (n == 2) {
+                for (const char* line :
+                     {"注意: 书目编号1256本店已有“论语”，总店删除其同号书目，本店的未删除",
+                      "注意: 书目编号1258本店已有“笔记本”，总店合并其同号书目，本店的未合并"})
+                    EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n"
+                                                                        << report.toStdString();
+                EXPECT_TRUE(report.contains("（单价：本店“3.00”，总店“9.00”；两边一致后按总店的为准）"))
+                    << report.toStdString();
+            }
+            EXPECT_EQ(report.count("书目编号1257两边都没有ISBN"),
+                      records == Records::Deleted && n == 2 ? 1 : 0)
+                << report.toStdString();
+            EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), ownCards);
+            EXPECT_EQ(books(WQdb(), own_, 1255, 1258),
+                      "1255 笔记本 1=7, 1256 论语 1=4, 1257 笔记本乙 1=0 9=60, 1258 笔记本 1=9");
+            EXPECT_EQ(
+                text(WQdb(), "select author from wq_bookinfo where store_no=:s and id=1257", {{"s", own_}}),
+                "某某");
+            EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=1 9=100");
+            EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 S30/S/0");
+            EXPECT_EQ(orders(head(), kHead), "S50/S/1 S55/S/0 S56/S/0");
+            for (db::Connection* site : {&WQdb(), &head()})
+                EXPECT_EQ(thirdStore(*site), others);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
@@ -862,7 +1006,9 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
     headChangesPartner(1011, "phone='021-8'");
     const QString agreed = click();
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
-    EXPECT_FALSE(agreed.contains("编号1013")) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("编号1013"), 1) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("注意: 客户/供应商/会员编号1013本店的已与总店的一致，按总店的为准"), 1)
+        << agreed.toStdString();
     EXPECT_EQ(partners(WQdb(), own_, 1013), "总店客户1013改 021-1013 延安路2号");
     EXPECT_EQ(
         agreed.count("注意: 客户/供应商/会员编号1011本店已有“总店客户1011”，总店的“总店客户1011改”未下取（"
@@ -882,14 +1028,15 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
 
 // The head's titles 1250 to 1255 came down before the records; the head then renames 1250 (its ISBN
 // stays), sells it to the branch and adds to its stock, corrects the ISBN of 1251 and sells it too,
-// renames 1252 whose ISBN is empty at both sites, renames 1253, which the branch renamed itself, and
-// reprices, sells and adds to 1254 (no ISBN at either site) and 1255 (whose ISBN the branch holds in
-// another form). A number no pass recorded is the head's copy where its ISBN is the head's in any
-// form, or where either site has no ISBN, where its name is the head's: 1250, 1254 and 1255 take the
-// change, the sale and the stock, 1253 the head's name. 1251 and 1252 stay as they are, recorded and
-// named with the field the clerk can make agree; the sale of 1251 waits, named, and the warehouse of
-// the head's stock shows none of the head's other book of either number. Once the clerk gives 1251 the head's
-// ISBN, it takes the head's next correction, its sale and its stock. A third store's titles of the numbers,
+// renames 1252 whose ISBN is empty at both sites, renames 1253, which the branch renamed itself,
+// gives 1254 (no ISBN at either site) an author, and reprices 1255 (whose ISBN the branch holds in
+// another form), selling and adding to both. A number no pass recorded is the head's copy where its
+// ISBN is the head's in any form, or, where neither site has an ISBN, where name, publisher and price
+// agree (said once: weak evidence): 1250, 1254 and 1255 take the change, the sale and the stock, 1253
+// the head's name. 1251 and 1252 stay as they are, recorded and named with the field the clerk can
+// make agree; the sale of 1251 waits, named, and the warehouse of the head's stock shows none of the
+// head's other book of either number. Once the clerk gives 1251 the head's ISBN, it turns, said once,
+// and takes the head's next correction, its sale and its stock. A third store's titles of the numbers,
 // at both sites first, stay as they are.
 TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     for (db::Connection* site : {&WQdb(), &head()})
@@ -918,9 +1065,12 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
                    "id=1251",
                    {{"s", kHead}});
     queueFor(own_, 1251, 0, "0");
-    for (int id : {1254, 1255}) {
+    for (const char* set : {"author='某某'", "price=25"}) {
+        const int id = *set == 'a' ? 1254 : 1255;
         head().execSql(
-            "update wq_bookinfo set price=25,sts_time=current_timestamp where store_no=:s and id=:id",
+            QStringLiteral("update wq_bookinfo set %1,sts_time=current_timestamp where store_no=:s "
+                           "and id=:id")
+                .arg(QString::fromUtf8(set)),
             {{"s", kHead}, {"id", id}});
         queueFor(own_, id, 0, "0");
     }
@@ -940,8 +1090,12 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
           "单号S51的书目编号1251本店是另一书目，未下取（ISBN：本店“978711251”，总店“9787111”；两边一致后按"
           "总店的为准）"})
         EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n" << report.toStdString();
-    for (const char* quiet : {"编号1250", "编号1253", "编号1254", "编号1255"})
+    for (const char* quiet : {"编号1250", "编号1253", "编号1255"})
         EXPECT_FALSE(report.contains(quiet)) << quiet << "\n" << report.toStdString();
+    // 1254 is taken on weak evidence: said once.
+    EXPECT_EQ(report.count("编号1254"), 1) << report.toStdString();
+    EXPECT_EQ(report.count("注意: 书目编号1254两边都没有ISBN，书名、出版社、单价相同，按总店的为准"), 1)
+        << report.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1250, 1255),
               "1250 总店书1250改 1=3 9=60, 1251 总店书1251 1=0 9=0, 1252 总店书1252 1=0 9=0, "
               "1253 总店书1253改 1=0 9=50, 1254 总店书1254 1=3 9=60, 1255 总店书1255 1=3 9=60");
@@ -950,7 +1104,9 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
              "select list(cast(price as integer)) from (select price from wq_bookinfo where store_no=:s "
              "and id in (1254,1255) order by id)",
              {{"s", own_}}),
-        "25,25");
+        "20,25");
+    EXPECT_EQ(text(WQdb(), "select author from wq_bookinfo where store_no=:s and id=1254", {{"s", own_}}),
+              "某某");
     EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS54/I/1 HS55/I/1");
     EXPECT_EQ(orders(head(), kHead), "S50/S/1 S51/S/0 S54/S/1 S55/S/1");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1251,KEPTBOOK00009-1252");
@@ -961,7 +1117,9 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     headCorrects(1251);
     const QString agreed = click();
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
-    EXPECT_FALSE(agreed.contains("编号1251")) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("编号1251"), 1) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("注意: 书目编号1251本店的已与总店的一致，按总店的为准"), 1)
+        << agreed.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1251, 1251), "1251 总店书1251改 1=3 9=60");
     EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS51/I/1 HS54/I/1 HS55/I/1");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1252");
@@ -1229,6 +1387,10 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
     if (!orderBooks && !forget)
         stops[1].erase(stops[1].begin() + 1);
+    // Without records the head's repricing of the title without an ISBN leaves the branch's card:
+    // nothing tells it from a book of the branch's own of that name.
+    if (forget)
+        stops[1].erase(stops[1].begin());
     if (!orderBooks)
         stops[2].pop_back();
     if (forget)
@@ -1265,13 +1427,14 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1");
         EXPECT_EQ(text(WQdb(), "select name from wq_client where store_no=:s and id=1025", {{"s", own_}}),
                   "分店客户");
-        EXPECT_EQ(books(WQdb(), own_, 507, 508), "507 总店笔记本 1=1 9=50, 508 总店书508 1=1 9=60");
+        EXPECT_EQ(books(WQdb(), own_, 507, 508), forget ? "507 总店笔记本 1=1 9=0, 508 总店书508 1=1 9=60"
+                                                        : "507 总店笔记本 1=1 9=50, 508 总店书508 1=1 9=60");
         EXPECT_EQ(
             text(WQdb(),
                  "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
                  "wq_bookinfo where store_no=:s and id in (507,508) order by id)",
                  {{"s", own_}}),
-            forget ? "25, 9787536600010 25" : "25, 7-5366-0001-1 25");
+            forget ? "20, 9787536600010 25" : "25, 7-5366-0001-1 25");
         EXPECT_EQ(partners(WQdb(), own_, 1026), "新华书店 021-6");
     }
 }

@@ -81,17 +81,27 @@ struct TitleFacts {
     }
 };
 
-// Name, telephone and address; a telephone or address empty at both sites agrees where the names
-// agree ({新华书店, no telephone, no address} at both is one partner).
+// Name, telephone and address, each agreeing only where filled at both sites and equal.
 std::vector<Field> partnerFields(const QStringList& here, const QStringList& there) {
     const QStringList labels{QStringLiteral("名称"), QStringLiteral("电话"), QStringLiteral("地址")};
     std::vector<Field> out;
     for (qsizetype i = 0; i < labels.size(); ++i)
         out.emplace_back(labels[i], here.value(i), there.value(i));
-    const bool namesAgree = out.front().agrees();
-    for (std::size_t i = 1; i < out.size(); ++i)
-        out[i].bothEmptyAgree = namesAgree;
     return out;
+}
+
+// A partner's kind as the clerk knows it.
+QString kindName(const QString& kind) {
+    const QString k = kind.trimmed();
+    if (k == u"P")
+        return QStringLiteral("供应商");
+    if (k == u"C")
+        return QStringLiteral("客户");
+    if (k == u"M")
+        return QStringLiteral("会员");
+    if (k == u"U")
+        return QStringLiteral("本公司");
+    return k;
 }
 
 QString difference(const std::vector<Field>& fields) {
@@ -131,10 +141,16 @@ HeadRow TitleBeside(const TitleCard& here, const TitleCard& there) {
 }
 
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
+    if (here.value(3).trimmed() != there.value(3).trimmed())
+        return HeadRow::Other;
+    const std::vector<Field> fields = partnerFields(here, there);
     int agreeing = 0;
-    for (const Field& f : partnerFields(here, there))
+    for (const Field& f : fields)
         agreeing += f.agrees() ? 1 : 0;
-    return agreeing >= 2 ? HeadRow::Same : HeadRow::Other;
+    if (agreeing >= 2)
+        return HeadRow::Same;
+    // A name alone, where neither site holds a telephone or an address to tell two partners apart.
+    return fields[0].agrees() && fields[1].empty() && fields[2].empty() ? HeadRow::Alike : HeadRow::Other;
 }
 
 QString TitleDifference(const TitleCard& here, const TitleCard& there) {
@@ -142,7 +158,11 @@ QString TitleDifference(const TitleCard& here, const TitleCard& there) {
 }
 
 QString PartnerDifference(const QStringList& here, const QStringList& there) {
-    return difference(partnerFields(here, there));
+    std::vector<Field> fields = partnerFields(here, there);
+    if (here.value(3).trimmed() != there.value(3).trimmed())
+        fields.insert(fields.begin(),
+                      Field(QStringLiteral("类别"), kindName(here.value(3)), kindName(there.value(3))));
+    return difference(fields);
 }
 
 Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick,
@@ -384,10 +404,10 @@ void TurnAgreeingTitles(const TransContext& ctx, const QString& store) {
 }
 
 void TurnAgreeingPartners(const TransContext& ctx, const QString& store) {
-    turnAgreeing(ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
-                 QStringLiteral("name,phone,address"), [](const QStringList& here, const QStringList& there) {
-                     return PartnerBeside(here, there);
-                 });
+    turnAgreeing(
+        ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
+        QStringLiteral("name,phone,address,ctype"),
+        [](const QStringList& here, const QStringList& there) { return PartnerBeside(here, there); });
 }
 
 } // namespace exchange

@@ -53,10 +53,11 @@ TitleCard TitleCardAt(const db::Query& q, int first);
 // so they are taken for one (Alike) only where name, publisher and price all agree. An ISBN at one
 // site only tells nothing: another one.
 HeadRow TitleBeside(const TitleCard& here, const TitleCard& there);
-// A partner of the other site and this store's partner of its number are one when at least two of
-// name, telephone and address agree: a correction changes one of them, a name alone is no origin.
-// An empty field agrees with none, except a telephone or address empty at both sites where the
-// names agree ({新华书店, no telephone, no address} at both sites is one partner).
+// A partner of the other site and this store's partner of its number (name, telephone, address,
+// kind) are one when their kinds (supplier, customer, member) agree and at least two of name,
+// telephone and address are filled at both sites and agree: a correction changes one of them, a name
+// alone is no origin. Where neither site holds a telephone or an address, the name alone makes them
+// one (Alike: weak evidence). A field filled at one site only agrees with nothing.
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 
 // What the report adds to every message of a number this store keeps as its own beside the head's

@@ -932,15 +932,18 @@ TEST_F(UnrecordedClickTest, TheHeadsRenameOfACopyMetFirstByTheUploadComesDownAnd
     }
 }
 
-// The head's partners 1011 to 1016 came down before the records; the head then changes them. A
-// number no pass recorded is the head's copy where two of name, telephone and address still agree
-// with the head's card as changed, a telephone or address empty at both sites agreeing where the
-// names agree: a new telephone (1012), a move of one without a telephone (1014), a telephone of one
-// with neither (1015) come down. Where two differ (1011 moved, 1013 renamed and moved, 1016 renamed
-// without a telephone or address at either site), the branch's card stays, recorded and named with
-// what differs. Once the clerk makes the kept 1013 agree (the head's name: name and telephone), the
-// next click takes the head's card of it, though the head changed it no more; the kept 1011 is named
-// again at the head's next change. A third store's partners of the numbers, at both sites first, stay.
+// The head's partners 1011 to 1018 came down before the records; the head then changes them. A
+// number no pass recorded is the head's copy where its kind agrees and two of name, telephone and
+// address, each filled at both sites, still agree with the head's card as changed: a new telephone
+// (1012) comes down. Where neither site holds a telephone or an address the name alone makes it the
+// head's, said once (1018 of one kind, its money changed). A field filled at one site only, or empty
+// at both, is no agreement: a move of one without a telephone (1014), a telephone of one with
+// neither (1015), like two differing fields (1011 moved, 1013 renamed and moved, 1016 renamed without
+// a telephone or address at either site), and the branch's supplier 1017 beside the head's customer
+// of its name, keep the branch's card and money, recorded and named with what differs. Once the
+// clerk makes the kept 1013 agree (the head's name: name and telephone), the next click takes the
+// head's card of it, though the head changed it no more, and says so; the kept 1011 is named again
+// at the head's next change. A third store's partners of the numbers, at both sites first, stay.
 TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressAgree) {
     struct Case {
         int id;
@@ -948,7 +951,7 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         const char* address; // (null: 文二路<id>号)
         const char* change;
         const char* after; // the branch's card after the click
-        const char* named; // what the click adds to the partner's message; empty: not named
+        const char* named; // what the click adds to the partner's message; empty: not named as kept
     };
     const Case cases[] = {
         {1011, "021-1011", nullptr, "name=name||'改',phone='021-9',address='延安路2号'",
@@ -960,11 +963,16 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
          "总店客户1013 021-1013 文二路1013号",
          "（名称：本店“总店客户1013”，总店“总店客户1013改”；地址：本店“文二路1013号”，总店“延安路2号”；"
          "两边一致后按总店的为准）"},
-        {1014, "", nullptr, "address='延安路2号'", "总店客户1014  延安路2号", ""},
-        {1015, "", "", "phone='021-5'", "总店客户1015 021-5", ""},
+        {1014, "", nullptr, "address='延安路2号',money=7", "总店客户1014  文二路1014号",
+         "（电话：两边都空；地址：本店“文二路1014号”，总店“延安路2号”；两边一致后按总店的为准）"},
+        {1015, "", "", "phone='021-5'", "总店客户1015",
+         "（电话：本店“”，总店“021-5”；地址：两边都空；两边一致后按总店的为准）"},
         {1016, "", "", "name=name||'改'", "总店客户1016",
          "（名称：本店“总店客户1016”，总店“总店客户1016改”；电话：两边都空；地址：两边都空；两边一致后按"
          "总店的为准）"},
+        {1017, "", "", "money=7", "总店客户1017",
+         "（类别：本店“供应商”，总店“客户”；电话：两边都空；地址：两边都空；两边一致后按总店的为准）"},
+        {1018, "", "", "money=7", "总店客户1018", ""},
     };
     for (const Case& c : cases) {
         for (db::Connection* site : {&WQdb(), &head()})
@@ -976,6 +984,10 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
     for (const Case& c : cases)
         ASSERT_EQ(partners(WQdb(), own_, c.id), partners(head(), kHead, c.id)) << first.toStdString();
     forgetRecords();
+    // The branch's money on its cards; 1017 is its supplier.
+    WQdb().execSql("update wq_client set money=500 where store_no=:s and id between 1011 and 1018",
+                   {{"s", own_}});
+    WQdb().execSql("update wq_client set ctype='P' where store_no=:s and id=1017", {{"s", own_}});
 
     for (const Case& c : cases)
         headChangesPartner(c.id, QString::fromUtf8(c.change));
@@ -990,13 +1002,22 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
                                                  "select name from wq_client where store_no=:s and id=:id",
                                                  {{"s", kHead}, {"id", c.id}})))
                 .arg(QString::fromUtf8(c.named));
-        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named ? 1 : 0) << report.toStdString();
+        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named || c.id == 1018 ? 1 : 0)
+            << report.toStdString();
         if (*c.named) {
             EXPECT_EQ(report.count(named), 1) << named.toStdString() << "\n" << report.toStdString();
         }
         EXPECT_EQ(partners(WQdb(), own_, c.id), c.after);
     }
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1016");
+    EXPECT_EQ(report.count("注意: 客户/供应商/会员编号1018两边都没有电话和地址，名称相同，按总店的为准"), 1)
+        << report.toStdString();
+    EXPECT_EQ(text(WQdb(),
+                   "select list(id||'='||cast(money as integer)||ctype) from (select id,money,ctype from "
+                   "wq_client where store_no=:s and id in (1014,1015,1017,1018) order by id)",
+                   {{"s", own_}}),
+              "1014=500C,1015=500C,1017=500P,1018=7C");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1014,"
+                               "KEPTCLIENT00009-1015,KEPTCLIENT00009-1016,KEPTCLIENT00009-1017");
     EXPECT_EQ(waiting(own_), "0");
 
     // The clerk gives the kept 1013 the head's name: name and telephone agree. The click takes the
@@ -1017,9 +1038,9 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         1)
         << agreed.toStdString();
     EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户1011 021-1011 文二路1011号");
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1016");
-    EXPECT_EQ(records("COPYCLIENT"),
-              "COPYCLIENT00009-1012,COPYCLIENT00009-1013,COPYCLIENT00009-1014,COPYCLIENT00009-1015");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1014,KEPTCLIENT00009-1015,"
+                               "KEPTCLIENT00009-1016,KEPTCLIENT00009-1017");
+    EXPECT_EQ(records("COPYCLIENT"), "COPYCLIENT00009-1012,COPYCLIENT00009-1013,COPYCLIENT00009-1018");
     EXPECT_EQ(waiting(own_), "0");
     for (const Case& c : cases)
         for (db::Connection* site : {&WQdb(), &head()})
@@ -1387,10 +1408,11 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
     if (!orderBooks && !forget)
         stops[1].erase(stops[1].begin() + 1);
-    // Without records the head's repricing of the title without an ISBN leaves the branch's card:
-    // nothing tells it from a book of the branch's own of that name.
+    // Without records the head's repricing of the title without an ISBN, and its telephone of the
+    // partner without telephone or address, leave the branch's cards: nothing tells them from the
+    // branch's own of that name.
     if (forget)
-        stops[1].erase(stops[1].begin());
+        stops[1] = {{"wq_maxid", "insert", records, 1}, {"wq_loadmemo", "insert"}};
     if (!orderBooks)
         stops[2].pop_back();
     if (forget)
@@ -1435,7 +1457,7 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
                  "wq_bookinfo where store_no=:s and id in (507,508) order by id)",
                  {{"s", own_}}),
             forget ? "20, 9787536600010 25" : "25, 7-5366-0001-1 25");
-        EXPECT_EQ(partners(WQdb(), own_, 1026), "新华书店 021-6");
+        EXPECT_EQ(partners(WQdb(), own_, 1026), forget ? "新华书店" : "新华书店 021-6");
     }
 }
 

@@ -204,10 +204,11 @@ public:
         const int id = v.value("id").toInt();
         const TitleCard mine = TitleCardAt(here, 0);
         here.finish();
-        if (origins_.of(id, TitleBeside(mine, TitleCardOf(v))) == Origin::Copy)
+        const Origin origin = origins_.of(id, TitleBeside(mine, TitleCardOf(v)));
+        if (origin == Origin::Copy)
             return Outcome::Here;
         const QString hereName = mine.name.toString().trimmed();
-        const QString difference = TitleDifference(mine, TitleCardOf(v));
+        const QString difference = TitleDifference(mine, TitleCardOf(v), origin == Origin::Own);
         if (origins_.firstMention(id))
             reportClash(ctx_, id, hereName, v.value("name").toString().trimmed(), difference);
         return Outcome::Clash;
@@ -446,12 +447,13 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                 // The head's row as corrected, or none where it deleted or merged it: a number no
                 // pass recorded is the head's copy only where that row is still this store's book.
                 const HeadRow beside = there ? TitleBeside(card, *there) : HeadRow::None;
-                if (origins.of(id, beside) == Origin::Own) {
+                const Origin origin = origins.of(id, beside);
+                if (origin != Origin::Copy) {
                     named = id;
                     here = card.name.toString().trimmed();
                     if (there) {
                         came = there->name;
-                        difference = TitleDifference(card, *there);
+                        difference = TitleDifference(card, *there, origin == Origin::Own);
                     }
                     ownBook = true;
                     break;

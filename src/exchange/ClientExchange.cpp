@@ -216,11 +216,12 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         here.finish();
         const HeadRow beside = PartnerBeside(facts, partnerFacts(v));
         bool clash = hereName != v.value("name").toString().trimmed(); // a member: by its name
+        const Origin origin = member ? Origin::Kept : origins.of(id, beside);
         if (!member)
-            clash = origins.of(id, beside) == Origin::Own;
+            clash = origin != Origin::Copy;
         if (clash && origins.firstMention(id))
             reportKept(ctx, v.value("id"), hereName, v.value("name").toString().trimmed(),
-                       PartnerDifference(facts, partnerFacts(v)));
+                       PartnerDifference(facts, partnerFacts(v), origin == Origin::Own));
     };
     int count = 0;
     while (rows.next()) {
@@ -327,11 +328,13 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
                     if (q.next())
                         here = partnerFacts(q);
                 }
-                if (here && origins.of(id, PartnerBeside(*here, partnerFacts(v))) == Origin::Own) {
+                const Origin origin =
+                    here ? origins.of(id, PartnerBeside(*here, partnerFacts(v))) : Origin::Copy;
+                if (origin != Origin::Copy) {
                     done = false;
                     if (origins.firstMention(id))
                         reportKept(ctx, id, here->value(0).trimmed(), v.value("name").toString().trimmed(),
-                                   PartnerDifference(*here, partnerFacts(v)));
+                                   PartnerDifference(*here, partnerFacts(v), origin == Origin::Own));
                 } else {
                     local.execSql(update, v);
                 }

@@ -699,8 +699,9 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
         const Origins::Decision d = origins_->decide(id, beside);
         if (d.fresh)
             decided.push_back({id, d.origin});
-        if (d.origin == Origin::Own && beside == HeadRow::Other) {
-            out.other.append({QString::number(id), TitleDifference(mine, *it)});
+        // A number held for good goes on no order of the head's row of it, whatever that row holds.
+        if (d.origin != Origin::Copy && beside != HeadRow::None) {
+            out.other.append({QString::number(id), TitleDifference(mine, *it, d.origin == Origin::Own)});
         }
     }
     return out;

@@ -104,7 +104,7 @@ QString kindName(const QString& kind) {
     return k;
 }
 
-QString difference(const std::vector<Field>& fields) {
+QString difference(const std::vector<Field>& fields, bool forGood) {
     QStringList parts;
     for (const Field& f : fields) {
         if (f.agrees())
@@ -115,7 +115,8 @@ QString difference(const std::vector<Field>& fields) {
             parts << f.label + QStringLiteral("：本店“") + f.here + QStringLiteral("”，总店“") + f.there +
                          QStringLiteral("”");
     }
-    parts << QStringLiteral("两边一致后按总店的为准");
+    parts << (forGood ? QStringLiteral("本店自编此号，不随总店的变动")
+                      : QStringLiteral("两边一致后按总店的为准"));
     return QStringLiteral("（") + parts.join(QStringLiteral("；")) + QStringLiteral("）");
 }
 
@@ -153,16 +154,16 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
     return fields[0].agrees() && fields[1].empty() && fields[2].empty() ? HeadRow::Alike : HeadRow::Other;
 }
 
-QString TitleDifference(const TitleCard& here, const TitleCard& there) {
-    return difference(TitleFacts(here, there).named());
+QString TitleDifference(const TitleCard& here, const TitleCard& there, bool forGood) {
+    return difference(TitleFacts(here, there).named(), forGood);
 }
 
-QString PartnerDifference(const QStringList& here, const QStringList& there) {
+QString PartnerDifference(const QStringList& here, const QStringList& there, bool forGood) {
     std::vector<Field> fields = partnerFields(here, there);
     if (here.value(3).trimmed() != there.value(3).trimmed())
         fields.insert(fields.begin(),
                       Field(QStringLiteral("类别"), kindName(here.value(3)), kindName(there.value(3))));
-    return difference(fields);
+    return difference(fields, forGood);
 }
 
 Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick,
@@ -173,6 +174,10 @@ Origins::Origins(const db::Connection& local, QString what, QString store, QSet<
                               {{"p", name(QStringLiteral("KEPT"), -1)}});
     while (q.next())
         kept_.insert(q.value(0).toInt());
+    q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
+                    {{"p", name(QStringLiteral("OWN"), -1)}});
+    while (q.next())
+        own_.insert(q.value(0).toInt());
 }
 
 QString Origins::name(const QString& kind, int id) const {
@@ -180,8 +185,10 @@ QString Origins::name(const QString& kind, int id) const {
 }
 
 std::optional<Origin> Origins::recorded(int id) {
-    if (kept_.contains(id))
+    if (own_.contains(id))
         return Origin::Own;
+    if (kept_.contains(id))
+        return Origin::Kept;
     const auto it = known_.constFind(id);
     if (it != known_.constEnd())
         return *it;
@@ -201,7 +208,7 @@ std::optional<Origin> Origins::recorded(int id) {
 void Origins::load(const std::vector<int>& ids) {
     std::vector<int> asked;
     for (int id : ids)
-        if (!kept_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
+        if (!kept_.contains(id) && !own_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
             asked.push_back(id);
     ForEachIdChunk(asked, [this](const std::vector<int>& chunk) {
         QVariantList names;
@@ -225,8 +232,8 @@ void Origins::load(const std::vector<int>& ids) {
 
 Origins::Decision Origins::decide(int id, HeadRow head) {
     const std::optional<Origin> r = recorded(id);
-    if (r == Origin::Copy)
-        return {Origin::Copy, false};
+    if (r == Origin::Copy || r == Origin::Own)
+        return {*r, false};
     if (SameRow(head)) {
         if (head == HeadRow::Alike)
             weak_.insert(id);
@@ -236,7 +243,7 @@ Origins::Decision Origins::decide(int id, HeadRow head) {
     }
     if (r)
         return {*r, false};
-    return {Origin::Own, true};
+    return {head == HeadRow::None ? Origin::Own : Origin::Kept, true};
 }
 
 Origin Origins::of(int id, HeadRow head) {
@@ -247,19 +254,28 @@ Origin Origins::of(int id, HeadRow head) {
 }
 
 void Origins::record(int id, Origin origin) {
-    const bool own = origin == Origin::Own;
+    const auto kind = [](Origin o) {
+        return o == Origin::Copy   ? QStringLiteral("COPY")
+               : o == Origin::Kept ? QStringLiteral("KEPT")
+                                   : QStringLiteral("OWN");
+    };
+    const bool own = origin != Origin::Copy;
     local_.execSql(
         QStringLiteral("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)"),
-        {{"c", name(own ? QStringLiteral("KEPT") : QStringLiteral("COPY"), id)}, {"v", id}});
-    // A number changes sides only when its row here went and another came, or when its card here
-    // agrees with the head's again: the old record goes. The record deleted, not what this object
-    // read, tells a turn: a transaction retried after a conflict turns the number again.
+        {{"c", name(kind(origin), id)}, {"v", id}});
+    // A number changes sides only when its row here went and another came, or when a kept number's
+    // card agrees with the head's again: the old record goes. The kept record deleted, not what this
+    // object read, tells a turn: a transaction retried after a conflict turns the number again.
     bool turned = false;
-    if (own || kept_.contains(id) || wasKept_.contains(id))
-        turned =
-            local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
-                           {{"c", name(own ? QStringLiteral("COPY") : QStringLiteral("KEPT"), id)}}) > 0 &&
-            !own;
+    if (own || kept_.contains(id) || own_.contains(id) || wasKept_.contains(id)) {
+        for (Origin other : {Origin::Copy, Origin::Kept, Origin::Own}) {
+            if (other == origin)
+                continue;
+            const int gone = local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
+                                            {{"c", name(kind(other), id)}});
+            turned = turned || (other == Origin::Kept && !own && gone > 0);
+        }
+    }
     if (turned && turn_) {
         if (deferring_)
             turned_.push_back(id);
@@ -279,11 +295,13 @@ void Origins::record(int id, Origin origin) {
     else if (weak && once(QStringLiteral("WEAK"), id))
         tell(QStringLiteral("注意: ") + subject + QString::number(id) + evidence +
              QStringLiteral("，按总店的为准"));
-    if (own) {
+    own_.remove(id);
+    if (origin == Origin::Own)
+        own_.insert(id);
+    if (origin == Origin::Kept)
         kept_.insert(id);
-    } else if (kept_.remove(id)) {
+    else if (kept_.remove(id) && !own)
         wasKept_.insert(id);
-    }
     unrecorded_.remove(id);
     known_.insert(id, origin);
 }

@@ -20,10 +20,19 @@ namespace exchange {
 // Whose row this store's title or partner of a number is. Each store numbers its titles and
 // partners from its own counter, so the row here of a number the head store also uses is either
 // the head's row come down (a copy, which takes the head's changes whatever was edited here since)
-// or this store's own (which no change, deletion or merge of the head's row of that number
-// touches, and which never stands for the head's row in an order or a stock figure unless the head
-// holds the same book under that number).
-enum class Origin { Copy, Own };
+// or this store's own, which no change, deletion, merge, stock figure or order of the head's row of
+// that number touches.
+enum class Origin {
+    Copy,
+    // Kept as this store's own because its row differed from the head's: maybe a copy edited here
+    // while the head changed its own, so the head's copy again once the rows agree (the clerk's
+    // change or the head's). An earlier release's record, which does not say why it kept a number,
+    // reads as this: it turns only where the rows are the same by the rules above.
+    Kept,
+    // This store's own for good: met by a pass while the head held no row of the number. A row the
+    // head makes of that number later is another one, whatever it holds.
+    Own,
+};
 
 // What the head's row of a number, as a pass has it at hand, says of this store's row of it.
 enum class HeadRow {
@@ -65,13 +74,15 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 // head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）". Where both
 // sites hold an ISBN, that and the name; where neither does, name, publisher and price: the fields
 // the clerk can make agree.
-QString TitleDifference(const TitleCard& here, const TitleCard& there);
-QString PartnerDifference(const QStringList& here, const QStringList& there);
+// Of a number this store holds for good (forGood), it says so instead.
+QString TitleDifference(const TitleCard& here, const TitleCard& there, bool forGood = false);
+QString PartnerDifference(const QStringList& here, const QStringList& there, bool forGood = false);
 
 // The one record of that decision, read by every pass of a click: one wq_maxid row per number,
-// "KEPT" + what + store + "-" + id for this store's own rows (as earlier releases marked them) and
-// "COPY" + what + store + "-" + id for copies. A pass writes a decision on `local` in the
-// transaction of the rows it guards, so it commits with them.
+// "COPY" + what + store + "-" + id for copies, "KEPT" + ... for numbers kept for a difference (as
+// earlier releases marked every number they kept) and "OWN" + ... for this store's own for good. A
+// pass writes a decision on `local` in the transaction of the rows it guards, so it commits with
+// them.
 class Origins {
 public:
     // What a number kept as this store's own takes of the head's once it is the head's copy again
@@ -93,27 +104,24 @@ public:
         bool fresh; // decided now: to be recorded with the rows it guards
     };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now from the head's row of it. The same title or partner (what a correction leaves: the ISBN,
-    // the name where there is none; two of name, telephone and address) makes it the head's copy. A row that
-    // differs beyond that from the head's, or whose number the head no longer holds, may be a copy edited
-    // here while the head changed, deleted or merged its own, or this store's own row: nothing tells them
-    // apart, so it is kept as this store's own, which loses nothing (the head's change is named, not made).
-    // A number kept as this store's own whose row agrees with the head's again is the head's copy
-    // again (decided now): the clerk made them one. Whether the head's change of the number waits
-    // for this store says nothing either: the change list holds every number the head's change
-    // passes apply. Nothing is written.
+    // now from the head's row of it. The same title or partner (TitleBeside, PartnerBeside) makes it
+    // the head's copy. A row that differs from the head's may be a copy edited here while the head
+    // changed its own, or this store's own row: nothing tells them apart, so it is kept (Kept), which
+    // loses nothing (the head's change is named, not made). A number the head holds no row of is this
+    // store's own for good (Own): a copy the head deleted or merged since stays here all the same. A
+    // kept number whose row agrees with the head's again is the head's copy again (decided now: the
+    // turn); one held for good never is. Whether the head's change of the number waits for this store
+    // says nothing either: the change list holds every number the head's change passes apply.
+    // Nothing is written.
     Decision decide(int id, HeadRow head);
     // decide, a new decision recorded at once (in the transaction open on the local side).
     Origin of(int id, HeadRow head);
-    // Whether this store's row of the number stands for the head's row of it in an order line or a
-    // stock figure: a copy does, this store's own only where the head holds the same book.
-    bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || SameRow(head); }
     // Records the decision; a kept number recorded as the head's copy takes the head's card and
     // stock (Turn) with its record, at once or, after deferTurns, at takeTurned.
     void record(int id, Origin origin);
     void deferTurns() { deferring_ = true; }
     void takeTurned();
-    // The numbers recorded as this store's own.
+    // The numbers recorded as kept for a difference: those that may turn.
     const QSet<int>& kept() const { return kept_; }
     // True the first time the number is named as a clash: once a click (once a pass without one).
     bool firstMention(int id);
@@ -126,7 +134,7 @@ private:
 
     const db::Connection& local_;
     QString what_, store_;
-    QSet<int> kept_;
+    QSet<int> kept_, own_;
     QHash<int, Origin> known_;
     QSet<int> unrecorded_; // read and found without a record
     QSet<int> named_;

@@ -194,13 +194,16 @@ void clearStockOfKeptTitles(const TransContext& ctx, const QString& store, const
     db::Connection& desc = *ctx.sides.desc;
     const QVariantMap here{{QStringLiteral("own"), ctx.ownStore},
                            {QStringLiteral("lib"), target},
-                           {QStringLiteral("kept"), QStringLiteral("KEPTBOOK") + store + u'-'}};
+                           {QStringLiteral("kept"), QStringLiteral("KEPTBOOK") + store + u'-'},
+                           {QStringLiteral("forgood"), QStringLiteral("OWNBOOK") + store + u'-'}};
     std::vector<int> kept;
     {
         db::Query q = desc.exec(
-            QStringLiteral("select l.book_id from wq_maxid m join wq_libup l on l.store_no=:own and "
-                           "l.book_id=m.max_id and l.lib_no=:lib where m.ctype starting with :kept and "
-                           "l.trans_flag='3' and l.lib<>0"),
+            QStringLiteral(
+                "select l.book_id from wq_maxid m join wq_libup l on l.store_no=:own and "
+                "l.book_id=m.max_id and l.lib_no=:lib where (m.ctype starting with :kept or m.ctype "
+                "starting with :forgood) and "
+                "l.trans_flag='3' and l.lib<>0"),
             here);
         while (q.next())
             kept.push_back(q.value(0).toInt());
@@ -340,11 +343,13 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
             } else {
                 batches.beforeWrite();
                 const HeadRow beside = r.there ? TitleBeside(*it, *r.there) : HeadRow::None;
-                if (!origins.standsFor(r.book, beside)) {
+                const Origin origin = origins.of(r.book, beside);
+                if (origin != Origin::Copy) {
                     if (origins.firstMention(r.book) && ctx.report)
-                        ctx.report(QStringLiteral("注意: 书目编号") + QString::number(r.book) +
-                                   QStringLiteral("本店是另一书目，对方的库存未下取") +
-                                   (r.there ? TitleDifference(*it, *r.there) : QString()));
+                        ctx.report(
+                            QStringLiteral("注意: 书目编号") + QString::number(r.book) +
+                            QStringLiteral("本店是另一书目，对方的库存未下取") +
+                            (r.there ? TitleDifference(*it, *r.there, origin == Origin::Own) : QString()));
                     continue;
                 }
             }

@@ -1076,7 +1076,7 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
               "11=3,14=4");
     EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
                            "'%BOOK00009-%' order by max_id)"),
-              "COPYBOOK00009-11,KEPTBOOK00009-12,KEPTBOOK00009-13,COPYBOOK00009-14");
+              "COPYBOOK00009-11,KEPTBOOK00009-12,OWNBOOK00009-13,COPYBOOK00009-14");
     EXPECT_EQ(text(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'") + '|' +
                   text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'"),
               others);

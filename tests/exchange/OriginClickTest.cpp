@@ -258,7 +258,9 @@ protected:
     }
     // As an installation upgraded from a release that kept no record of whose a number is.
     void forgetRecords() {
-        WQdb().execSql("delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT'");
+        WQdb().execSql(
+            "delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT' or "
+            "ctype starting with 'OWN'");
     }
     std::string records(const QString& kind) {
         return text(WQdb(),
@@ -1367,7 +1369,11 @@ void PrintTo(const ChainMode& m, std::ostream* os) {
 // head sells titles to the branch, corrects, reprices, merges and deletes them, changes its
 // customer whose number the branch uses for its own, and a partner without telephone and address,
 // and opens another; the branch returns its own books to the head and sells it a copy, and its clerk
-// gives a kept copy the head's ISBN; both stores use some numbers for books of their own.
+// gives a kept copy the head's ISBN; both stores use some numbers for books of their own: notebooks
+// of one name without an ISBN at different prices, a title with an ISBN at the branch only, partners
+// of one name that are not one (an address each, a supplier beside a customer), and a notebook the
+// branch made and sold to the head while the head had none, which the head then makes, reprices and
+// deletes.
 class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<ChainMode> {
 protected:
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
@@ -1399,6 +1405,39 @@ protected:
         title(WQdb(), own_, 505, "分店书505", 7);
         title(WQdb(), own_, 506, "分店书506", 4);
         client(WQdb(), own_, 1025, "分店客户", "0");
+        // Titles of one number that at most one site holds an ISBN of: the branch's own notebook
+        // 509 beside the head's of another price, its 论语 510 beside the head's without an ISBN.
+        card(head(), kHead, 509, "笔记本", "", 8, 50);
+        card(WQdb(), own_, 509, "笔记本", "", 3, 7);
+        card(head(), kHead, 510, "论语", "", 20, 50);
+        card(WQdb(), own_, 510, "论语", "9787101000010", 20, 4);
+        // Partners of one name that are not one: an address at each site, no telephone at either;
+        // the branch's supplier beside the head's customer.
+        client(head(), kHead, 1027, "新华书店");
+        client(WQdb(), own_, 1027, "新华书店", "0");
+        client(head(), kHead, 1028, "新华书店");
+        client(WQdb(), own_, 1028, "新华书店", "0");
+        head().execSql("update wq_client set address='总店路9号' where store_no=:s and id=1027",
+                       {{"s", kHead}});
+        WQdb().execSql("update wq_client set address='分店路1号',money=500 where store_no=:s and id=1027",
+                       {{"s", own_}});
+        WQdb().execSql("update wq_client set ctype='P',money=500 where store_no=:s and id=1028",
+                       {{"s", own_}});
+    }
+    static void card(db::Connection& c, const QString& store, int id, const QString& name,
+                     const QString& isbn, double price, int lib1) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,:p,'1',current_timestamp)",
+                  {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}, {"p", price}});
+        c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                  "values(:s,:id,1,:q,current_timestamp,'1')",
+                  {{"s", store}, {"id", id}, {"q", lib1}});
+    }
+    void headReprices(int id, int price) {
+        head().execSql(
+            "update wq_bookinfo set price=:p,sts_time=current_timestamp where store_no=:s and id=:id",
+            {{"s", kHead}, {"id", id}, {"p", price}});
+        queueFor(own_, id, 0, "0");
     }
     // What happens at both stores before the given click.
     void before(int click) {
@@ -1406,7 +1445,15 @@ protected:
             order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{501, 3}, {502, 2}});
             order(head(), kHead, "wq_sell", "S7", "S", kBranchAtHead, {{507, 1}, {508, 1}});
             order(WQdb(), own_, "wq_loading", "B6", "B", kHeadAsSupplier, {{506, 1}});
+            order(head(), kHead, "wq_sell", "S9", "S", kBranchAtHead, {{509, 1}});
+            // The branch makes its own notebook 511 and sells it to the head, which has no 511.
+            card(WQdb(), own_, 511, "笔记本", "", 77, 19);
+            order(WQdb(), own_, "wq_sell", "S31", "S", kHeadAsClient, {{511, 1}});
         } else if (click == 2) {
+            headReprices(509, 9);
+            core::UpdateLibOn(head(), kHead, 509, 1, 10, "+", {});
+            card(head(), kHead, 511, "笔记本", "", 8, 50);
+            headChangesPartner(1027, "money=7");
             headCorrects(505);
             headCorrects(501);
             headChangesPartner(1025, "name='总店客户改'");
@@ -1425,10 +1472,15 @@ protected:
             WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=508",
                            {{"s", own_}});
             headMerges(502, 501);
+            headMerges(510, 501);
+            headReprices(511, 9);
+            headChangesPartner(1028, "money=7");
             order(head(), kHead, "wq_sell", "S3", "S", kBranchAtHead, {{504, 1}});
             order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
         } else {
             headDeletes(503);
+            headDeletes(509);
+            headDeletes(511);
             client(head(), kHead, 1030, "总店新客户");
             order(head(), kHead, "wq_sell", "S4", "S", kBranchAtHead, {{505, 1}});
         }
@@ -1454,11 +1506,13 @@ protected:
 // stop points between a batch and its records, the record of whose a title or partner is among
 // them, then clicked again: both sites end with every row and record of the day without kills. A
 // quiet click after the day (and after the click that sends the head's customer back up) writes
-// nothing. At the end the branch's own books are its own: the head's correction, sale and stock of
-// its book of their number left them alone, and its returns of them stayed here.
+// nothing. At the end the branch's own books and partners are its own: the head's correction,
+// repricing, deletion, merge, sale and stock of its book of their number left them alone with their
+// cards, ISBN, stock and money, and the branch's returns and sales of them stayed here.
 TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
-    const QString records =
-        QStringLiteral("new.ctype starting with 'COPY' or new.ctype starting with 'KEPT'");
+    const QString records = QStringLiteral(
+        "new.ctype starting with 'COPY' or new.ctype starting with 'KEPT' or new.ctype starting "
+        "with 'OWN'");
     // Per click, in the order the click meets them: a stop the killed run got past and committed
     // would not come again. With all titles coming down, the first click decides every title of
     // the day: the later ones write no record before their new customer. The order download of the
@@ -1517,7 +1571,21 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         else
             EXPECT_EQ(test::RowsDiff(whole, day).toStdString(), "");
         EXPECT_EQ(books(WQdb(), own_, 505, 506), "505 分店书505 1=7, 506 分店书506 1=4");
-        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1");
+        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1 S31/S/0");
+        EXPECT_EQ(orders(head(), kHead), "HS30/I/0 S1/S/1 S2/S/1 S3/S/1 S4/S/0 S7/S/1 S9/S/0");
+        EXPECT_EQ(books(WQdb(), own_, 509, 511), "509 笔记本 1=7, 510 论语 1=4, 511 笔记本 1=19");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
+                 "wq_bookinfo where store_no=:s and id in (509,510,511) order by id)",
+                 {{"s", own_}}),
+            "3, 9787101000010 20,  77");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(id||ctype||cast(money as integer)||coalesce(address,''), ', ') from (select "
+                 "id,ctype,money,address from wq_client where store_no=:s and id in (1027,1028) order by id)",
+                 {{"s", own_}}),
+            "1027C500分店路1号, 1028P500");
         EXPECT_EQ(text(WQdb(), "select name from wq_client where store_no=:s and id=1025", {{"s", own_}}),
                   "分店客户");
         EXPECT_EQ(books(WQdb(), own_, 507, 508), forget ? "507 总店笔记本 1=1 9=0, 508 总店书508 1=1 9=60"

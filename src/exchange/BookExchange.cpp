@@ -271,7 +271,10 @@ int verifiedStart(const TransContext& ctx, Origins& origins, const QString& stor
         const auto it = own.find(id);
         if (it == own.end())
             return id - 1;
-        if (!SameRow(TitleBeside(it->second, TitleCardAt(head, 1))) && origins.recorded(id) != Origin::Copy)
+        // A number this store holds for good is another book whatever the head's row holds: named.
+        const std::optional<Origin> recorded = origins.recorded(id);
+        if (recorded == Origin::Own ||
+            (recorded != Origin::Copy && !SameRow(TitleBeside(it->second, TitleCardAt(head, 1)))))
             return id - 1;
     }
     return here;

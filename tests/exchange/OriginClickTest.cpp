@@ -856,12 +856,13 @@ TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublish
     }
 }
 
-// The branch makes its own notebook 1255 (no ISBN, 77.00, 19 in stock) while the head has no 1255,
+// The branch makes its own notebook 1258 (no ISBN, 77.00, 19 in stock) while the head has no 1258,
 // and sells it to the head: the sale waits, and the number is the branch's own for good. Its 1256
-// is kept beside the head's notebook of another price. The head then makes its own 1255 with the
+// is kept beside the head's notebook of another price. The head then makes its own 1258 with the
 // very card of the branch's, stocks and sells it to the branch, and reprices its 1256 to the
-// branch's price. The branch's 1255 stays its own, named as such, with its card, stock and sale,
-// and the head's sale of its 1255 waits; after the head deletes its 1255 the branch's stays. 1256,
+// branch's price. The branch's 1258 stays its own, named as such (by the title download too, with
+// 传送校验), with its card, stock and sale,
+// and the head's sale of its 1258 waits; after the head deletes its 1258 the branch's stays. 1256,
 // whose rows now agree, turns into the head's copy with the head's stock, and the turn is said
 // once. A third store's rows of the numbers, at both sites first, stay as they are.
 TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMakesOne) {
@@ -875,17 +876,17 @@ TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMak
                   "values(:s,:id,1,:q,current_timestamp,'1')",
                   {{"s", store}, {"id", id}, {"q", lib1}});
     };
-    notebook(WQdb(), own_, 1255, 77, 19);
+    notebook(WQdb(), own_, 1258, 77, 19);
     notebook(WQdb(), own_, 1256, 3, 7);
     notebook(head(), kHead, 1256, 8, 50);
-    order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1255, 1}});
+    order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1258, 1}});
     const QString first = click();
-    EXPECT_EQ(first.count("注意: 单号S30的书目编号1255对方没有此书目，未上传"), 1) << first.toStdString();
-    EXPECT_EQ(records("OWN"), "OWNBOOK00009-1255");
+    EXPECT_EQ(first.count("注意: 单号S30的书目编号1258对方没有此书目，未上传"), 1) << first.toStdString();
+    EXPECT_EQ(records("OWN"), "OWNBOOK00009-1258");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1256");
 
-    notebook(head(), kHead, 1255, 77, 50);
-    order(head(), kHead, "wq_sell", "S55", "S", kBranchAtHead, {{1255, 2}});
+    notebook(head(), kHead, 1258, 77, 50);
+    order(head(), kHead, "wq_sell", "S58", "S", kBranchAtHead, {{1258, 2}});
     head().execSql("update wq_bookinfo set price=3,sts_time=current_timestamp where store_no=:s and id=1256",
                    {{"s", kHead}});
     queueFor(own_, 1256, 0, "0");
@@ -893,18 +894,19 @@ TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMak
     for (int n = 2; n <= 3; ++n) {
         SCOPED_TRACE(n);
         if (n == 3)
-            headDeletes(1255);
+            headDeletes(1258);
         const QString report = click();
         EXPECT_FALSE(report.contains("有错")) << report.toStdString();
         EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
-        EXPECT_EQ(report.count("注意: 单号S30的书目编号1255对方" +
+        EXPECT_EQ(report.count("注意: 单号S30的书目编号1258对方" +
                                (n == 2 ? QStringLiteral("是另一书目，未上传") + forGood
                                        : QStringLiteral("没有此书目，未上传"))),
                   1)
             << report.toStdString();
         if (n == 2) {
-            EXPECT_EQ(report.count("注意: 单号S55的书目编号1255本店是另一书目，未下取" + forGood), 1)
-                << report.toStdString();
+            for (const QString& line : {"注意: 单号S58的书目编号1258本店是另一书目，未下取" + forGood,
+                                        "注意: 书目编号1258本店已有“笔记本”，总店的“笔记本”未下取" + forGood})
+                EXPECT_EQ(report.count(line), 1) << line.toStdString() << "\n" << report.toStdString();
             EXPECT_EQ(
                 report.count("注意: 书目编号1256本店的已与总店的一致，按总店的为准（两边都没有ISBN，书名、"
                              "出版社、单价相同）"),
@@ -912,13 +914,13 @@ TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMak
                 << report.toStdString();
         }
         EXPECT_EQ(report.count("编号1256"), n == 2 ? 1 : 0) << report.toStdString();
-        EXPECT_EQ(books(WQdb(), own_, 1255, 1256), "1255 笔记本 1=19, 1256 笔记本 1=7 9=50");
-        EXPECT_EQ(text(WQdb(), "select cast(price as integer) from wq_bookinfo where store_no=:s and id=1255",
+        EXPECT_EQ(books(WQdb(), own_, 1255, 1258), "1256 笔记本 1=7 9=50, 1258 笔记本 1=19");
+        EXPECT_EQ(text(WQdb(), "select cast(price as integer) from wq_bookinfo where store_no=:s and id=1258",
                        {{"s", own_}}),
                   "77");
         EXPECT_EQ(orders(WQdb(), own_), "S30/S/0");
-        EXPECT_EQ(orders(head(), kHead), "S55/S/0");
-        EXPECT_EQ(records("OWN"), "OWNBOOK00009-1255");
+        EXPECT_EQ(orders(head(), kHead), "S58/S/0");
+        EXPECT_EQ(records("OWN"), "OWNBOOK00009-1258");
         EXPECT_EQ(records("KEPT"), "");
         for (db::Connection* site : {&WQdb(), &head()})
             EXPECT_EQ(thirdStore(*site), others);

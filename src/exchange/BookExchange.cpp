@@ -195,19 +195,20 @@ public:
     // has decided is the head's when it is the same book (it came in a run stopped before its
     // record), else this store's own.
     std::optional<Outcome> found(const QVariantMap& v) {
-        db::Query here = ctx_.sides.desc->exec(
-            QStringLiteral("select isbn,name from wq_bookinfo where store_no=:s and id=:id"),
-            {{"s", ctx_.ownStore}, {"id", v.value("id")}});
+        db::Query here =
+            ctx_.sides.desc->exec(QStringLiteral("select ") + TitleCardColumns() +
+                                      QStringLiteral(" from wq_bookinfo where store_no=:s and id=:id"),
+                                  {{"s", ctx_.ownStore}, {"id", v.value("id")}});
         if (!here.next())
             return std::nullopt;
         const int id = v.value("id").toInt();
-        if (origins_.of(id, TitleBeside(here.value(0), here.value(1), v.value("isbn"), v.value("name"))) ==
-            Origin::Copy)
-            return Outcome::Here;
-        const QString hereName = here.value(1).toString().trimmed();
-        const QString difference =
-            TitleDifference(here.value(0), here.value(1), v.value("isbn"), v.value("name"));
+        const TitleCard mine = TitleCardAt(here, 0);
         here.finish();
+        const Origin origin = origins_.of(id, TitleBeside(mine, TitleCardOf(v)));
+        if (origin == Origin::Copy)
+            return Outcome::Here;
+        const QString hereName = mine.name.toString().trimmed();
+        const QString difference = TitleDifference(mine, TitleCardOf(v), origin == Origin::Own);
         if (origins_.firstMention(id))
             reportClash(ctx_, id, hereName, v.value("name").toString().trimmed(), difference);
         return Outcome::Clash;
@@ -248,32 +249,32 @@ private:
 // below it that is missing here, or whose number this store uses for its own book, still comes (or
 // is named) in this run.
 int verifiedStart(const TransContext& ctx, Origins& origins, const QString& store, int from, int here) {
-    struct Title {
-        QVariant isbn, name;
-    };
-    std::map<int, Title> own;
+    std::map<int, TitleCard> own;
     const QVariantMap range{{"f", from}, {"t", here}};
     QVariantMap ownRange = range;
     ownRange.insert("s", ctx.ownStore);
-    db::Query mine = ctx.sides.desc->exec(
-        QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:s and id>:f and id<=:t"),
-        ownRange);
+    db::Query mine =
+        ctx.sides.desc->exec(QStringLiteral("select id,") + TitleCardColumns() +
+                                 QStringLiteral(" from wq_bookinfo where store_no=:s and id>:f and id<=:t"),
+                             ownRange);
     while (mine.next())
-        own[mine.value(0).toInt()] = {mine.value(1), mine.value(2)};
+        own[mine.value(0).toInt()] = TitleCardAt(mine, 1);
     mine.finish();
     QVariantMap headRange = range;
     headRange.insert("s", store);
     db::Query head = ctx.sides.source->exec(
-        QStringLiteral(
-            "select id,isbn,name from wq_bookinfo where store_no=:s and id>:f and id<=:t order by id"),
+        QStringLiteral("select id,") + TitleCardColumns() +
+            QStringLiteral(" from wq_bookinfo where store_no=:s and id>:f and id<=:t order by id"),
         headRange);
     while (head.next()) {
         const int id = head.value(0).toInt();
         const auto it = own.find(id);
         if (it == own.end())
             return id - 1;
-        if (TitleBeside(it->second.isbn, it->second.name, head.value(1), head.value(2)) != HeadRow::Same &&
-            origins.recorded(id) != Origin::Copy)
+        // A number this store holds for good is another book whatever the head's row holds: named.
+        const std::optional<Origin> recorded = origins.recorded(id);
+        if (recorded == Origin::Own ||
+            (recorded != Origin::Copy && !SameRow(TitleBeside(it->second, TitleCardAt(head, 1)))))
             return id - 1;
     }
     return here;
@@ -415,7 +416,8 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
     // click. These passes run before the new titles come: a number first met here is decided here,
     // with the batch.
     Origins origins = TitleOrigins(ctx, store);
-    const QString titleAt = QStringLiteral("select isbn,name from wq_bookinfo where store_no=:s and id=:id");
+    const QString titleAt = QStringLiteral("select ") + TitleCardColumns() +
+                            QStringLiteral(" from wq_bookinfo where store_no=:s and id=:id");
     int count = 0;
     while (rows.next()) {
         const int bookId = rows.value(0).toInt();
@@ -435,27 +437,27 @@ void downloadChanges(const TransContext& ctx, const BookOptions& options, const 
                 db::Query mine = local.exec(titleAt, {{"s", ctx.ownStore}, {"id", id}});
                 if (!mine.next())
                     continue;
-                const QVariant isbnHere = mine.value(0), nameHere = mine.value(1);
+                const TitleCard card = TitleCardAt(mine, 0);
                 mine.finish();
-                QVariantMap there;
+                std::optional<TitleCard> there;
                 if (mode == u"4") {
-                    there = titleValues(rows, local, 3);
+                    there = TitleCardOf(titleValues(rows, local, 3));
                 } else {
                     db::Query head = src.exec(titleAt, {{"s", store}, {"id", id}});
                     if (head.next())
-                        there = {{"isbn", head.value(0)}, {"name", head.value(1)}};
+                        there = TitleCardAt(head, 0);
                 }
                 // The head's row as corrected, or none where it deleted or merged it: a number no
                 // pass recorded is the head's copy only where that row is still this store's book.
-                const HeadRow beside = there.isEmpty() ? HeadRow::None
-                                                       : TitleBeside(isbnHere, nameHere, there.value("isbn"),
-                                                                     there.value("name"));
-                if (origins.of(id, beside) == Origin::Own) {
+                const HeadRow beside = there ? TitleBeside(card, *there) : HeadRow::None;
+                const Origin origin = origins.of(id, beside);
+                if (origin != Origin::Copy) {
                     named = id;
-                    here = nameHere.toString().trimmed();
-                    came = there.value("name");
-                    if (!there.isEmpty())
-                        difference = TitleDifference(isbnHere, nameHere, there.value("isbn"), came);
+                    here = card.name.toString().trimmed();
+                    if (there) {
+                        came = there->name;
+                        difference = TitleDifference(card, *there, origin == Origin::Own);
+                    }
                     ownBook = true;
                     break;
                 }

@@ -143,12 +143,13 @@ QVariant localMark(const TransContext& ctx, const QString& name) {
                                    {{"ctype", name}});
 }
 
-// What tells a partner from another of its number: name, telephone and address.
+// What tells a partner from another of its number: name, telephone, address and kind.
 QStringList partnerFacts(const db::Query& q) {
-    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
 QStringList partnerFacts(const QVariantMap& v) {
-    return {v.value("name").toString(), v.value("phone").toString(), v.value("address").toString()};
+    return {v.value("name").toString(), v.value("phone").toString(), v.value("address").toString(),
+            v.value("ctype").toString()};
 }
 
 // The clash of a partner kept here with the other store's of its number, as the report names it,
@@ -185,7 +186,8 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
                      kinds + QStringLiteral(" order by c.id"),
                  {{"store", store}, {"f", mark.toInt()}, {"t", to.toInt()}});
     const QString insert = ColumnInsertSql(local, QStringLiteral("wq_client"), clientColumns());
-    const QString hereRow = QStringLiteral("select name,phone,address from wq_client where ") + kClientKey;
+    const QString hereRow =
+        QStringLiteral("select name,phone,address,ctype from wq_client where ") + kClientKey;
     const QString memberHere =
         QStringLiteral("select count(*) from wq_client where ctype='M' and member_no=:member_no");
     Origins origins = PartnerOrigins(ctx, store);
@@ -208,17 +210,18 @@ void downloadNewClients(const TransContext& ctx, const ClientOptions& options, c
         db::Query here = local.exec(hereRow, v);
         here.next();
         const QString hereName = here.value(0).toString().trimmed();
-        // A name is not an origin: the head's row came down before only when the name, the
-        // telephone and the address agree; in doubt the row here stays, marked and named.
+        // A name is not an origin: the head's row came down before only when the kind and two of
+        // name, telephone and address agree; in doubt the row here stays, marked and named.
         const QStringList facts = partnerFacts(here);
         here.finish();
         const HeadRow beside = PartnerBeside(facts, partnerFacts(v));
         bool clash = hereName != v.value("name").toString().trimmed(); // a member: by its name
+        const Origin origin = member ? Origin::Kept : origins.of(id, beside);
         if (!member)
-            clash = origins.of(id, beside) == Origin::Own;
+            clash = origin != Origin::Copy;
         if (clash && origins.firstMention(id))
             reportKept(ctx, v.value("id"), hereName, v.value("name").toString().trimmed(),
-                       PartnerDifference(facts, partnerFacts(v)));
+                       PartnerDifference(facts, partnerFacts(v), origin == Origin::Own));
     };
     int count = 0;
     while (rows.next()) {
@@ -305,7 +308,7 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
     // changed title is: the head's partner as changed tells only where it is the same partner.
     Origins origins = PartnerOrigins(ctx, store);
     const QString hereRow =
-        QStringLiteral("select name,phone,address from wq_client where store_no=:s and id=:id");
+        QStringLiteral("select name,phone,address,ctype from wq_client where store_no=:s and id=:id");
     int count = 0;
     while (rows.next()) {
         const int id = rows.value(0).toInt();
@@ -325,11 +328,13 @@ void downloadClientChanges(const TransContext& ctx, const ClientOptions& options
                     if (q.next())
                         here = partnerFacts(q);
                 }
-                if (here && origins.of(id, PartnerBeside(*here, partnerFacts(v))) == Origin::Own) {
+                const Origin origin =
+                    here ? origins.of(id, PartnerBeside(*here, partnerFacts(v))) : Origin::Copy;
+                if (origin != Origin::Copy) {
                     done = false;
                     if (origins.firstMention(id))
                         reportKept(ctx, id, here->value(0).trimmed(), v.value("name").toString().trimmed(),
-                                   PartnerDifference(*here, partnerFacts(v)));
+                                   PartnerDifference(*here, partnerFacts(v), origin == Origin::Own));
                 } else {
                     local.execSql(update, v);
                 }

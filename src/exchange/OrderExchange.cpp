@@ -662,27 +662,27 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
     db::Connection& head = download_ ? src_ : desc_;
     // The titles of those numbers at a site, in one statement per chunk.
     const auto found = [&ids](db::Connection& c, const QString& store) {
-        QHash<int, std::pair<QVariant, QVariant>> out;
+        QHash<int, TitleCard> out;
         ForEachIdChunk(ids, [&](const std::vector<int>& chunk) {
             QVariantMap params{{"s", store}};
-            db::Query q =
-                c.exec(QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:s and id in (") +
-                           IdParams(chunk, params) + u')',
-                       params);
+            db::Query q = c.exec(QStringLiteral("select id,") + TitleCardColumns() +
+                                     QStringLiteral(" from wq_bookinfo where store_no=:s and id in (") +
+                                     IdParams(chunk, params) + u')',
+                                 params);
             while (q.next())
-                out.insert(q.value(0).toInt(), {q.value(1), q.value(2)});
+                out.insert(q.value(0).toInt(), TitleCardAt(q, 1));
         });
         return out;
     };
     Clashes out;
-    const QHash<int, std::pair<QVariant, QVariant>> there = found(head, headStore);
+    const QHash<int, TitleCard> there = found(head, headStore);
     for (int id : ids)
         if (!there.contains(id))
             out.missing << QString::number(id);
     // Down, only a line on a title the head holds can name another book.
     if (download_ && there.isEmpty())
         return out;
-    const QHash<int, std::pair<QVariant, QVariant>> here = found(local_, ctx_.ownStore);
+    const QHash<int, TitleCard> here = found(local_, ctx_.ownStore);
     if (here.isEmpty())
         return out;
     if (!origins_)
@@ -695,15 +695,13 @@ OrderCopy::Clashes OrderCopy::clashingTitles(const QString& headStore, const std
     for (int id : both) {
         const auto mine = here.value(id);
         const auto it = there.constFind(id);
-        const HeadRow beside = it == there.constEnd()
-                                   ? HeadRow::None
-                                   : TitleBeside(mine.first, mine.second, it->first, it->second);
+        const HeadRow beside = it == there.constEnd() ? HeadRow::None : TitleBeside(mine, *it);
         const Origins::Decision d = origins_->decide(id, beside);
         if (d.fresh)
             decided.push_back({id, d.origin});
-        if (d.origin == Origin::Own && beside == HeadRow::Other) {
-            out.other.append(
-                {QString::number(id), TitleDifference(mine.first, mine.second, it->first, it->second)});
+        // A number held for good goes on no order of the head's row of it, whatever that row holds.
+        if (d.origin != Origin::Copy && beside != HeadRow::None) {
+            out.other.append({QString::number(id), TitleDifference(mine, *it, d.origin == Origin::Own)});
         }
     }
     return out;

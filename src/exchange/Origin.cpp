@@ -42,42 +42,69 @@ bool sameIsbn(const QString& here, const QString& there) {
     return false;
 }
 
+// A price as both sites compare and show it: to the cent, none where it is empty.
+QString priceText(const QVariant& price) {
+    if (price.isNull() || price.toString().trimmed().isEmpty())
+        return {};
+    return QString::number(price.toDouble(), 'f', 2);
+}
+
 // What tells a title from another of its number: its ISBN where both sites have one (an ISBN names
-// an edition, whatever either site did to the name since); where either has none (self-numbered
-// items, stationery, older stock), its name.
+// an edition, whatever either site did to the name since); where neither has one (self-numbered
+// items, stationery, older stock), its name, publisher and price together, which two items of one
+// name may yet share: weak evidence, named. An ISBN at one site only tells it from the other.
 struct TitleFacts {
-    Field isbn, name;
-    TitleFacts(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-               const QVariant& nameThere)
-        : isbn(QStringLiteral("ISBN"), isbnHere.toString(), isbnThere.toString()),
-          name(QStringLiteral("书名"), nameHere.toString(), nameThere.toString()) {
+    Field isbn, name, publish, price;
+    TitleFacts(const TitleCard& here, const TitleCard& there)
+        : isbn(QStringLiteral("ISBN"), here.isbn.toString(), there.isbn.toString()),
+          name(QStringLiteral("书名"), here.name.toString(), there.name.toString()),
+          publish(QStringLiteral("出版社"), here.publish.toString(), there.publish.toString()),
+          price(QStringLiteral("单价"), priceText(here.price), priceText(there.price)) {
         name.bothEmptyAgree = true;
+        publish.bothEmptyAgree = true;
+        price.bothEmptyAgree = true;
     }
     bool byIsbn() const { return !isbn.here.isEmpty() && !isbn.there.isEmpty(); }
-    bool same() const { return byIsbn() ? sameIsbn(isbn.here, isbn.there) : name.agrees(); }
-    // The fields a message names: the ISBN (and the name where it differs too) where it decides,
-    // else the name alone, which the clerk can give this store's title.
+    HeadRow beside() const {
+        if (byIsbn())
+            return sameIsbn(isbn.here, isbn.there) ? HeadRow::Same : HeadRow::Other;
+        if (!isbn.empty())
+            return HeadRow::Other;
+        return name.agrees() && publish.agrees() && price.agrees() ? HeadRow::Alike : HeadRow::Other;
+    }
+    // The fields a message names: the ISBN (and the name where it differs too) where a site holds
+    // one, else name, publisher and price, which the clerk can give this store's title.
     std::vector<Field> named() const {
-        if (!byIsbn())
-            return {name};
-        return {isbn, name};
+        if (!isbn.empty())
+            return {isbn, name};
+        return {name, publish, price};
     }
 };
 
-// Name, telephone and address; a telephone or address empty at both sites agrees where the names
-// agree ({新华书店, no telephone, no address} at both is one partner).
+// Name, telephone and address, each agreeing only where filled at both sites and equal.
 std::vector<Field> partnerFields(const QStringList& here, const QStringList& there) {
     const QStringList labels{QStringLiteral("名称"), QStringLiteral("电话"), QStringLiteral("地址")};
     std::vector<Field> out;
     for (qsizetype i = 0; i < labels.size(); ++i)
         out.emplace_back(labels[i], here.value(i), there.value(i));
-    const bool namesAgree = out.front().agrees();
-    for (std::size_t i = 1; i < out.size(); ++i)
-        out[i].bothEmptyAgree = namesAgree;
     return out;
 }
 
-QString difference(const std::vector<Field>& fields) {
+// A partner's kind as the clerk knows it.
+QString kindName(const QString& kind) {
+    const QString k = kind.trimmed();
+    if (k == u"P")
+        return QStringLiteral("供应商");
+    if (k == u"C")
+        return QStringLiteral("客户");
+    if (k == u"M")
+        return QStringLiteral("会员");
+    if (k == u"U")
+        return QStringLiteral("本公司");
+    return k;
+}
+
+QString difference(const std::vector<Field>& fields, bool forGood) {
     QStringList parts;
     for (const Field& f : fields) {
         if (f.agrees())
@@ -88,41 +115,69 @@ QString difference(const std::vector<Field>& fields) {
             parts << f.label + QStringLiteral("：本店“") + f.here + QStringLiteral("”，总店“") + f.there +
                          QStringLiteral("”");
     }
-    parts << QStringLiteral("两边一致后按总店的为准");
+    parts << (forGood ? QStringLiteral("本店自编此号，不随总店的变动")
+                      : QStringLiteral("两边一致后按总店的为准"));
     return QStringLiteral("（") + parts.join(QStringLiteral("；")) + QStringLiteral("）");
 }
 
 } // namespace
 
-HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                    const QVariant& nameThere) {
-    return TitleFacts(isbnHere, nameHere, isbnThere, nameThere).same() ? HeadRow::Same : HeadRow::Other;
+QString TitleCardColumns(const QString& alias) {
+    QStringList out;
+    for (const char* column : {"isbn", "name", "publish", "price"})
+        out << alias + QString::fromLatin1(column);
+    return out.join(u',');
+}
+
+TitleCard TitleCardOf(const QVariantMap& title) {
+    return {title.value("isbn"), title.value("name"), title.value("publish"), title.value("price")};
+}
+
+TitleCard TitleCardAt(const db::Query& q, int first) {
+    return {q.value(first), q.value(first + 1), q.value(first + 2), q.value(first + 3)};
+}
+
+HeadRow TitleBeside(const TitleCard& here, const TitleCard& there) {
+    return TitleFacts(here, there).beside();
 }
 
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
+    if (here.value(3).trimmed() != there.value(3).trimmed())
+        return HeadRow::Other;
+    const std::vector<Field> fields = partnerFields(here, there);
     int agreeing = 0;
-    for (const Field& f : partnerFields(here, there))
+    for (const Field& f : fields)
         agreeing += f.agrees() ? 1 : 0;
-    return agreeing >= 2 ? HeadRow::Same : HeadRow::Other;
+    if (agreeing >= 2)
+        return HeadRow::Same;
+    // A name alone, where neither site holds a telephone or an address to tell two partners apart.
+    return fields[0].agrees() && fields[1].empty() && fields[2].empty() ? HeadRow::Alike : HeadRow::Other;
 }
 
-QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                        const QVariant& nameThere) {
-    return difference(TitleFacts(isbnHere, nameHere, isbnThere, nameThere).named());
+QString TitleDifference(const TitleCard& here, const TitleCard& there, bool forGood) {
+    return difference(TitleFacts(here, there).named(), forGood);
 }
 
-QString PartnerDifference(const QStringList& here, const QStringList& there) {
-    return difference(partnerFields(here, there));
+QString PartnerDifference(const QStringList& here, const QStringList& there, bool forGood) {
+    std::vector<Field> fields = partnerFields(here, there);
+    if (here.value(3).trimmed() != there.value(3).trimmed())
+        fields.insert(fields.begin(),
+                      Field(QStringLiteral("类别"), kindName(here.value(3)), kindName(there.value(3))));
+    return difference(fields, forGood);
 }
 
 Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick,
-                 Turn turn)
+                 Turn turn, std::function<void(const QString&)> report)
     : local_(local), what_(std::move(what)), store_(std::move(store)), namedInClick_(namedInClick),
-      turn_(std::move(turn)) {
+      turn_(std::move(turn)), report_(std::move(report)) {
     db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
                               {{"p", name(QStringLiteral("KEPT"), -1)}});
     while (q.next())
         kept_.insert(q.value(0).toInt());
+    q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
+                    {{"p", name(QStringLiteral("OWN"), -1)}});
+    while (q.next())
+        own_.insert(q.value(0).toInt());
 }
 
 QString Origins::name(const QString& kind, int id) const {
@@ -130,8 +185,10 @@ QString Origins::name(const QString& kind, int id) const {
 }
 
 std::optional<Origin> Origins::recorded(int id) {
-    if (kept_.contains(id))
+    if (own_.contains(id))
         return Origin::Own;
+    if (kept_.contains(id))
+        return Origin::Kept;
     const auto it = known_.constFind(id);
     if (it != known_.constEnd())
         return *it;
@@ -151,7 +208,7 @@ std::optional<Origin> Origins::recorded(int id) {
 void Origins::load(const std::vector<int>& ids) {
     std::vector<int> asked;
     for (int id : ids)
-        if (!kept_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
+        if (!kept_.contains(id) && !own_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
             asked.push_back(id);
     ForEachIdChunk(asked, [this](const std::vector<int>& chunk) {
         QVariantList names;
@@ -174,12 +231,19 @@ void Origins::load(const std::vector<int>& ids) {
 }
 
 Origins::Decision Origins::decide(int id, HeadRow head) {
-    if (const std::optional<Origin> r = recorded(id)) {
-        if (*r == Origin::Own && head == HeadRow::Same)
-            return {Origin::Copy, true};
+    const std::optional<Origin> r = recorded(id);
+    if (r == Origin::Copy || r == Origin::Own)
         return {*r, false};
+    if (SameRow(head)) {
+        if (head == HeadRow::Alike)
+            weak_.insert(id);
+        else
+            weak_.remove(id);
+        return {Origin::Copy, true};
     }
-    return {head == HeadRow::Same ? Origin::Copy : Origin::Own, true};
+    if (r)
+        return {*r, false};
+    return {head == HeadRow::None ? Origin::Own : Origin::Kept, true};
 }
 
 Origin Origins::of(int id, HeadRow head) {
@@ -190,30 +254,54 @@ Origin Origins::of(int id, HeadRow head) {
 }
 
 void Origins::record(int id, Origin origin) {
-    const bool own = origin == Origin::Own;
+    const auto kind = [](Origin o) {
+        return o == Origin::Copy   ? QStringLiteral("COPY")
+               : o == Origin::Kept ? QStringLiteral("KEPT")
+                                   : QStringLiteral("OWN");
+    };
+    const bool own = origin != Origin::Copy;
     local_.execSql(
         QStringLiteral("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)"),
-        {{"c", name(own ? QStringLiteral("KEPT") : QStringLiteral("COPY"), id)}, {"v", id}});
-    // A number changes sides only when its row here went and another came, or when its card here
-    // agrees with the head's again: the old record goes. The record deleted, not what this object
-    // read, tells a turn: a transaction retried after a conflict turns the number again.
+        {{"c", name(kind(origin), id)}, {"v", id}});
+    // A number changes sides only when its row here went and another came, or when a kept number's
+    // card agrees with the head's again: the old record goes. The kept record deleted, not what this
+    // object read, tells a turn: a transaction retried after a conflict turns the number again.
     bool turned = false;
-    if (own || kept_.contains(id) || wasKept_.contains(id))
-        turned =
-            local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
-                           {{"c", name(own ? QStringLiteral("COPY") : QStringLiteral("KEPT"), id)}}) > 0 &&
-            !own;
+    if (own || kept_.contains(id) || own_.contains(id) || wasKept_.contains(id)) {
+        for (Origin other : {Origin::Copy, Origin::Kept, Origin::Own}) {
+            if (other == origin)
+                continue;
+            const int gone = local_.execSql(QStringLiteral("delete from wq_maxid where ctype=:c"),
+                                            {{"c", name(kind(other), id)}});
+            turned = turned || (other == Origin::Kept && !own && gone > 0);
+        }
+    }
     if (turned && turn_) {
         if (deferring_)
             turned_.push_back(id);
         else
             turn_({id});
     }
-    if (own) {
+    // A turn, and a copy taken on weak evidence, are the decisions the clerk may have to undo.
+    const bool weak = !own && weak_.remove(id);
+    const QString subject =
+        what_ == u"BOOK" ? QStringLiteral("书目编号") : QStringLiteral("客户/供应商/会员编号");
+    const QString evidence = what_ == u"BOOK" ? QStringLiteral("两边都没有ISBN，书名、出版社、单价相同")
+                                              : QStringLiteral("两边都没有电话和地址，名称相同");
+    if (turned && once(QStringLiteral("TURN"), id))
+        tell(QStringLiteral("注意: ") + subject + QString::number(id) +
+             QStringLiteral("本店的已与总店的一致，按总店的为准") +
+             (weak ? QStringLiteral("（") + evidence + QStringLiteral("）") : QString()));
+    else if (weak && once(QStringLiteral("WEAK"), id))
+        tell(QStringLiteral("注意: ") + subject + QString::number(id) + evidence +
+             QStringLiteral("，按总店的为准"));
+    own_.remove(id);
+    if (origin == Origin::Own)
+        own_.insert(id);
+    if (origin == Origin::Kept)
         kept_.insert(id);
-    } else if (kept_.remove(id)) {
+    else if (kept_.remove(id) && !own)
         wasKept_.insert(id);
-    }
     unrecorded_.remove(id);
     known_.insert(id, origin);
 }
@@ -223,6 +311,24 @@ void Origins::takeTurned() {
     if (!turned_.empty() && turn_)
         turn_(turned_);
     turned_.clear();
+}
+
+bool Origins::once(const QString& key, int id) {
+    const QString named = name(key, id);
+    if (told_.contains(named))
+        return false;
+    told_.insert(named);
+    if (!namedInClick_)
+        return true;
+    if (namedInClick_->contains(named))
+        return false;
+    namedInClick_->insert(named);
+    return true;
+}
+
+void Origins::tell(const QString& line) const {
+    if (report_)
+        report_(line);
 }
 
 bool Origins::firstMention(int id) {
@@ -239,16 +345,19 @@ bool Origins::firstMention(int id) {
 }
 
 Origins TitleOrigins(const TransContext& ctx, const QString& store) {
-    return Origins(*ctx.sides.local, QStringLiteral("BOOK"), store, ctx.namedClashes,
-                   [ctx, store](const std::vector<int>& ids) {
-                       TakeHeadTitles(ctx, store, ids);
-                       TakeHeadStock(ctx, store, ids);
-                   });
+    return Origins(
+        *ctx.sides.local, QStringLiteral("BOOK"), store, ctx.namedClashes,
+        [ctx, store](const std::vector<int>& ids) {
+            TakeHeadTitles(ctx, store, ids);
+            TakeHeadStock(ctx, store, ids);
+        },
+        ctx.report);
 }
 
 Origins PartnerOrigins(const TransContext& ctx, const QString& store) {
-    return Origins(*ctx.sides.local, QStringLiteral("CLIENT"), store, ctx.namedClashes,
-                   [ctx, store](const std::vector<int>& ids) { TakeHeadPartners(ctx, store, ids); });
+    return Origins(
+        *ctx.sides.local, QStringLiteral("CLIENT"), store, ctx.namedClashes,
+        [ctx, store](const std::vector<int>& ids) { TakeHeadPartners(ctx, store, ids); }, ctx.report);
 }
 
 namespace {
@@ -276,7 +385,7 @@ QHash<int, QStringList> cards(const db::Connection& c, const QString& table, con
 
 void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store, const QString& table,
                   const QString& columns,
-                  const std::function<bool(const QStringList&, const QStringList&)>& same) {
+                  const std::function<HeadRow(const QStringList&, const QStringList&)>& beside) {
     const std::vector<int> kept(origins.kept().begin(), origins.kept().end());
     if (kept.empty())
         return;
@@ -285,7 +394,10 @@ void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store
     std::vector<int> agreeing;
     for (int id : kept) {
         const auto mine = here.constFind(id), theirs = there.constFind(id);
-        if (mine != here.constEnd() && theirs != there.constEnd() && same(*mine, *theirs))
+        if (mine == here.constEnd() || theirs == there.constEnd())
+            continue;
+        const Origins::Decision d = origins.decide(id, beside(*mine, *theirs));
+        if (d.fresh && d.origin == Origin::Copy)
             agreeing.push_back(id);
     }
     if (agreeing.empty())
@@ -302,18 +414,18 @@ void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store
 } // namespace
 
 void TurnAgreeingTitles(const TransContext& ctx, const QString& store) {
-    turnAgreeing(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"),
-                 QStringLiteral("isbn,name"), [](const QStringList& here, const QStringList& there) {
-                     return TitleBeside(here.value(0), here.value(1), there.value(0), there.value(1)) ==
-                            HeadRow::Same;
+    turnAgreeing(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"), TitleCardColumns(),
+                 [](const QStringList& here, const QStringList& there) {
+                     return TitleBeside({here.value(0), here.value(1), here.value(2), here.value(3)},
+                                        {there.value(0), there.value(1), there.value(2), there.value(3)});
                  });
 }
 
 void TurnAgreeingPartners(const TransContext& ctx, const QString& store) {
-    turnAgreeing(ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
-                 QStringLiteral("name,phone,address"), [](const QStringList& here, const QStringList& there) {
-                     return PartnerBeside(here, there) == HeadRow::Same;
-                 });
+    turnAgreeing(
+        ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
+        QStringLiteral("name,phone,address,ctype"),
+        [](const QStringList& here, const QStringList& there) { return PartnerBeside(here, there); });
 }
 
 } // namespace exchange

@@ -12,49 +12,77 @@
 
 namespace db {
 class Connection;
-}
+class Query;
+} // namespace db
 
 namespace exchange {
 
 // Whose row this store's title or partner of a number is. Each store numbers its titles and
 // partners from its own counter, so the row here of a number the head store also uses is either
 // the head's row come down (a copy, which takes the head's changes whatever was edited here since)
-// or this store's own (which no change, deletion or merge of the head's row of that number
-// touches, and which never stands for the head's row in an order or a stock figure unless the head
-// holds the same book under that number).
-enum class Origin { Copy, Own };
+// or this store's own, which no change, deletion, merge, stock figure or order of the head's row of
+// that number touches.
+enum class Origin {
+    Copy,
+    // Kept as this store's own because its row differed from the head's: maybe a copy edited here
+    // while the head changed its own, so the head's copy again once the rows agree (the clerk's
+    // change or the head's). An earlier release's record, which does not say why it kept a number,
+    // reads as this: it turns only where the rows are the same by the rules above.
+    Kept,
+    // This store's own for good: met by a pass while the head held no row of the number. A row the
+    // head makes of that number later is another one, whatever it holds.
+    Own,
+};
 
 // What the head's row of a number, as a pass has it at hand, says of this store's row of it.
 enum class HeadRow {
     Same,  // the same title or partner: what names it is the head's (see TitleBeside, PartnerBeside)
+    Alike, // taken for the same on weak evidence only: the decision it makes is named
     Other, // another one
     None,  // the head holds no row of the number (any more)
 };
+inline bool SameRow(HeadRow head) {
+    return head == HeadRow::Same || head == HeadRow::Alike;
+}
 
-// The other site's title of a number and this store's title of it are one book when their ISBN
-// agrees in any of the forms it is stored in (7536600011, 7-5366-0001-1 and 9787536600010 are one):
-// an ISBN names an edition, whatever either site corrected in its name since. Where either site has
-// no ISBN (self-numbered items, stationery, older stock), their names agree (trimmed, case aside).
-HeadRow TitleBeside(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                    const QVariant& nameThere);
-// A partner of the other site and this store's partner of its number are one when at least two of
-// name, telephone and address agree: a correction changes one of them, a name alone is no origin.
-// An empty field agrees with none, except a telephone or address empty at both sites where the
-// names agree ({新华书店, no telephone, no address} at both sites is one partner).
+// What tells one title of a number from another, as a site holds it.
+struct TitleCard {
+    QVariant isbn, name, publish, price;
+};
+// The columns a TitleCard is read from, in its order, each after `alias` ("b." or none).
+QString TitleCardColumns(const QString& alias = {});
+// The card of a title read as bound values by column name, or from a query from column `first` on.
+TitleCard TitleCardOf(const QVariantMap& title);
+TitleCard TitleCardAt(const db::Query& q, int first);
+
+// The other site's title of a number and this store's title of it are one book when both hold an
+// ISBN and it agrees in any of the forms it is stored in (7536600011, 7-5366-0001-1 and
+// 9787536600010 are one): an ISBN names an edition, whatever either site corrected in its name since.
+// Where neither holds one (self-numbered items, stationery, older stock), two items may share a name,
+// so they are taken for one (Alike) only where name, publisher and price all agree. An ISBN at one
+// site only tells nothing: another one.
+HeadRow TitleBeside(const TitleCard& here, const TitleCard& there);
+// A partner of the other site and this store's partner of its number (name, telephone, address,
+// kind) are one when their kinds (supplier, customer, member) agree and at least two of name,
+// telephone and address are filled at both sites and agree: a correction changes one of them, a name
+// alone is no origin. Where neither site holds a telephone or an address, the name alone makes them
+// one (Alike: weak evidence). A field filled at one site only agrees with nothing.
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 
 // What the report adds to every message of a number this store keeps as its own beside the head's
 // row of it: the fields that do not agree with both values, and that the number is taken as the
-// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）". A title
-// without an ISBN at either site is named by its name alone: the one field the clerk can make agree.
-QString TitleDifference(const QVariant& isbnHere, const QVariant& nameHere, const QVariant& isbnThere,
-                        const QVariant& nameThere);
-QString PartnerDifference(const QStringList& here, const QStringList& there);
+// head's once they agree, e.g. "（ISBN：本店“7-5”，总店“978”；两边一致后按总店的为准）". Where both
+// sites hold an ISBN, that and the name; where neither does, name, publisher and price: the fields
+// the clerk can make agree.
+// Of a number this store holds for good (forGood), it says so instead.
+QString TitleDifference(const TitleCard& here, const TitleCard& there, bool forGood = false);
+QString PartnerDifference(const QStringList& here, const QStringList& there, bool forGood = false);
 
 // The one record of that decision, read by every pass of a click: one wq_maxid row per number,
-// "KEPT" + what + store + "-" + id for this store's own rows (as earlier releases marked them) and
-// "COPY" + what + store + "-" + id for copies. A pass writes a decision on `local` in the
-// transaction of the rows it guards, so it commits with them.
+// "COPY" + what + store + "-" + id for copies, "KEPT" + ... for numbers kept for a difference (as
+// earlier releases marked every number they kept) and "OWN" + ... for this store's own for good. A
+// pass writes a decision on `local` in the transaction of the rows it guards, so it commits with
+// them.
 class Origins {
 public:
     // What a number kept as this store's own takes of the head's once it is the head's copy again
@@ -62,8 +90,9 @@ public:
     using Turn = std::function<void(const std::vector<int>&)>;
 
     // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down.
+    // report: where the decisions taken on weak evidence and the turns are named (once a click).
     Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr,
-            Turn turn = {});
+            Turn turn = {}, std::function<void(const QString&)> report = {});
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);
@@ -75,37 +104,37 @@ public:
         bool fresh; // decided now: to be recorded with the rows it guards
     };
     // The origin of this store's row of the number, which must be here: as recorded, else decided
-    // now from the head's row of it. The same title or partner (what a correction leaves: the ISBN,
-    // the name where there is none; two of name, telephone and address) makes it the head's copy. A row that
-    // differs beyond that from the head's, or whose number the head no longer holds, may be a copy edited
-    // here while the head changed, deleted or merged its own, or this store's own row: nothing tells them
-    // apart, so it is kept as this store's own, which loses nothing (the head's change is named, not made).
-    // A number kept as this store's own whose row agrees with the head's again is the head's copy
-    // again (decided now): the clerk made them one. Whether the head's change of the number waits
-    // for this store says nothing either: the change list holds every number the head's change
-    // passes apply. Nothing is written.
+    // now from the head's row of it. The same title or partner (TitleBeside, PartnerBeside) makes it
+    // the head's copy. A row that differs from the head's may be a copy edited here while the head
+    // changed its own, or this store's own row: nothing tells them apart, so it is kept (Kept), which
+    // loses nothing (the head's change is named, not made). A number the head holds no row of is this
+    // store's own for good (Own): a copy the head deleted or merged since stays here all the same. A
+    // kept number whose row agrees with the head's again is the head's copy again (decided now: the
+    // turn); one held for good never is. Whether the head's change of the number waits for this store
+    // says nothing either: the change list holds every number the head's change passes apply.
+    // Nothing is written.
     Decision decide(int id, HeadRow head);
     // decide, a new decision recorded at once (in the transaction open on the local side).
     Origin of(int id, HeadRow head);
-    // Whether this store's row of the number stands for the head's row of it in an order line or a
-    // stock figure: a copy does, this store's own only where the head holds the same book.
-    bool standsFor(int id, HeadRow head) { return of(id, head) == Origin::Copy || head == HeadRow::Same; }
     // Records the decision; a kept number recorded as the head's copy takes the head's card and
     // stock (Turn) with its record, at once or, after deferTurns, at takeTurned.
     void record(int id, Origin origin);
     void deferTurns() { deferring_ = true; }
     void takeTurned();
-    // The numbers recorded as this store's own.
+    // The numbers recorded as kept for a difference: those that may turn.
     const QSet<int>& kept() const { return kept_; }
     // True the first time the number is named as a clash: once a click (once a pass without one).
     bool firstMention(int id);
 
 private:
     QString name(const QString& kind, int id) const;
+    // True the first time `key` of the number is named in this click.
+    bool once(const QString& key, int id);
+    void tell(const QString& line) const;
 
     const db::Connection& local_;
     QString what_, store_;
-    QSet<int> kept_;
+    QSet<int> kept_, own_;
     QHash<int, Origin> known_;
     QSet<int> unrecorded_; // read and found without a record
     QSet<int> named_;
@@ -114,6 +143,9 @@ private:
     bool deferring_ = false;
     std::vector<int> turned_;
     QSet<int> wasKept_; // turned by this object: a transaction rolled back and run again turns them again
+    QSet<int> weak_;    // decided the head's copy (or turned) on weak evidence: named when recorded
+    QSet<QString> told_;
+    std::function<void(const QString&)> report_;
 };
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace exchange {
@@ -193,13 +194,16 @@ void clearStockOfKeptTitles(const TransContext& ctx, const QString& store, const
     db::Connection& desc = *ctx.sides.desc;
     const QVariantMap here{{QStringLiteral("own"), ctx.ownStore},
                            {QStringLiteral("lib"), target},
-                           {QStringLiteral("kept"), QStringLiteral("KEPTBOOK") + store + u'-'}};
+                           {QStringLiteral("kept"), QStringLiteral("KEPTBOOK") + store + u'-'},
+                           {QStringLiteral("forgood"), QStringLiteral("OWNBOOK") + store + u'-'}};
     std::vector<int> kept;
     {
         db::Query q = desc.exec(
-            QStringLiteral("select l.book_id from wq_maxid m join wq_libup l on l.store_no=:own and "
-                           "l.book_id=m.max_id and l.lib_no=:lib where m.ctype starting with :kept and "
-                           "l.trans_flag='3' and l.lib<>0"),
+            QStringLiteral(
+                "select l.book_id from wq_maxid m join wq_libup l on l.store_no=:own and "
+                "l.book_id=m.max_id and l.lib_no=:lib where (m.ctype starting with :kept or m.ctype "
+                "starting with :forgood) and "
+                "l.trans_flag='3' and l.lib<>0"),
             here);
         while (q.next())
             kept.push_back(q.value(0).toInt());
@@ -208,30 +212,32 @@ void clearStockOfKeptTitles(const TransContext& ctx, const QString& store, const
         return;
     // The cards of those numbers at both sites, in one statement per chunk each.
     const auto titles = [&kept](db::Connection& c, const QString& owner) {
-        QHash<int, std::pair<QVariant, QVariant>> out;
+        QHash<int, TitleCard> out;
         ForEachIdChunk(kept, [&](const std::vector<int>& ids) {
             QVariantMap params{{QStringLiteral("store"), owner}};
-            db::Query q = c.exec(
-                QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:store and id in (") +
-                    IdParams(ids, params) + u')',
-                params);
+            db::Query q = c.exec(QStringLiteral("select id,") + TitleCardColumns() +
+                                     QStringLiteral(" from wq_bookinfo where store_no=:store and id in (") +
+                                     IdParams(ids, params) + u')',
+                                 params);
             while (q.next())
-                out.insert(q.value(0).toInt(), {q.value(1), q.value(2)});
+                out.insert(q.value(0).toInt(), TitleCardAt(q, 1));
         });
         return out;
     };
-    const QHash<int, std::pair<QVariant, QVariant>> there = titles(src, store);
-    const QHash<int, std::pair<QVariant, QVariant>> mine = titles(desc, ctx.ownStore);
+    const QHash<int, TitleCard> there = titles(src, store);
+    const QHash<int, TitleCard> mine = titles(desc, ctx.ownStore);
+    Origins origins = TitleOrigins(ctx, store);
     std::vector<int> cleared, agreeing;
     for (int id : kept) {
         const auto h = there.constFind(id), m = mine.constFind(id);
-        if (h != there.constEnd() && m != mine.constEnd() &&
-            TitleBeside(m->first, m->second, h->first, h->second) == HeadRow::Same)
+        const HeadRow beside =
+            h != there.constEnd() && m != mine.constEnd() ? TitleBeside(*m, *h) : HeadRow::None;
+        const Origins::Decision d = origins.decide(id, beside);
+        if (d.fresh && d.origin == Origin::Copy)
             agreeing.push_back(id);
         else
             cleared.push_back(id);
     }
-    Origins origins = TitleOrigins(ctx, store);
     db::Transaction tx(desc);
     origins.deferTurns();
     for (int id : agreeing)
@@ -275,8 +281,9 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     // pass has decided yet, it tells whose that title is.
     db::Query rows =
         src.exec(QStringLiteral("select l.book_id,l.lib,l.lib_position,") +
-                     db::TimeTextSql(src, QStringLiteral("l.sts_time")) +
-                     QStringLiteral(" time_str,b.id,b.isbn,b.name from wq_libup l left join wq_bookinfo b on "
+                     db::TimeTextSql(src, QStringLiteral("l.sts_time")) + QStringLiteral(" time_str,b.id,") +
+                     TitleCardColumns(QStringLiteral("b.")) +
+                     QStringLiteral(" from wq_libup l left join wq_bookinfo b on "
                                     "b.store_no=l.store_no and b.id=l.book_id where l.store_no=:store and "
                                     "l.lib_no=:lib and l.sts_time>=") +
                      db::TimeParamSql(src, QStringLiteral("mark")) + QStringLiteral(" order by l.sts_time"),
@@ -297,8 +304,8 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
                        "sts_time,trans_time,trans_flag) values(:book_id,:lib,0,:lib_position,:store_no,"
                        ":lib_no,'0',") +
         time + QStringLiteral(",") + time + QStringLiteral(",'3')");
-    const QString titlesHere =
-        QStringLiteral("select id,isbn,name from wq_bookinfo where store_no=:own and id in (");
+    const QString titlesHere = QStringLiteral("select id,") + TitleCardColumns() +
+                               QStringLiteral(" from wq_bookinfo where store_no=:own and id in (");
 
     // This store's own books of the other store's numbers take none of its stock of its own book.
     Origins origins = TitleOrigins(ctx, store);
@@ -306,8 +313,7 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
     struct Row {
         QVariantMap v;
         int book;
-        QVariant isbnThere, nameThere;
-        bool titleThere;
+        std::optional<TitleCard> there;
     };
     std::vector<Row> chunk;
     int count = 0;
@@ -317,12 +323,12 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
         std::vector<int> books;
         for (const Row& r : chunk)
             books.push_back(r.book);
-        QHash<int, std::pair<QVariant, QVariant>> here;
+        QHash<int, TitleCard> here;
         ForEachIdChunk(books, [&](const std::vector<int>& ids) {
             QVariantMap params{{QStringLiteral("own"), ctx.ownStore}};
             db::Query q = desc.exec(titlesHere + IdParams(ids, params) + u')', params);
             while (q.next())
-                here.insert(q.value(0).toInt(), {q.value(1), q.value(2)});
+                here.insert(q.value(0).toInt(), TitleCardAt(q, 1));
         });
         std::vector<int> decided;
         for (int book : books)
@@ -336,16 +342,14 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
                     continue;
             } else {
                 batches.beforeWrite();
-                const HeadRow beside = r.titleThere
-                                           ? TitleBeside(it->first, it->second, r.isbnThere, r.nameThere)
-                                           : HeadRow::None;
-                if (!origins.standsFor(r.book, beside)) {
+                const HeadRow beside = r.there ? TitleBeside(*it, *r.there) : HeadRow::None;
+                const Origin origin = origins.of(r.book, beside);
+                if (origin != Origin::Copy) {
                     if (origins.firstMention(r.book) && ctx.report)
-                        ctx.report(QStringLiteral("注意: 书目编号") + QString::number(r.book) +
-                                   QStringLiteral("本店是另一书目，对方的库存未下取") +
-                                   (r.titleThere
-                                        ? TitleDifference(it->first, it->second, r.isbnThere, r.nameThere)
-                                        : QString()));
+                        ctx.report(
+                            QStringLiteral("注意: 书目编号") + QString::number(r.book) +
+                            QStringLiteral("本店是另一书目，对方的库存未下取") +
+                            (r.there ? TitleDifference(*it, *r.there, origin == Origin::Own) : QString()));
                     continue;
                 }
             }
@@ -370,7 +374,8 @@ void downloadStock(const TransContext& ctx, const QString& argument) {
         v.insert(QStringLiteral("lib"), rows.value(1));
         v.insert(QStringLiteral("lib_position"), rows.value(2));
         v.insert(QStringLiteral("sts_time"), db::TimeTextFor(desc, rows.value(3).toString()));
-        chunk.push_back({v, rows.value(0).toInt(), rows.value(5), rows.value(6), !rows.value(4).isNull()});
+        chunk.push_back({v, rows.value(0).toInt(),
+                         rows.value(4).isNull() ? std::nullopt : std::optional(TitleCardAt(rows, 5))});
         if (int(chunk.size()) >= std::max(1, ctx.rowsPerCommit))
             writeChunk();
     }

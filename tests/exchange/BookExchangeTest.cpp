@@ -330,7 +330,9 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
         const char* nameHere;
         const char* isbnThere;
         const char* nameThere;
-        const char* named; // what the clash adds to its message; empty: the head's copy
+        const char* named;              // what the clash adds to its message; empty: the head's copy
+        const char* setThere = nullptr; // more of the head's card (a set clause), or none
+        bool weak = false;              // the head's copy on name, publisher and price alone: said so
     };
     const Case cases[] = {
         {"the same book", "9787", "丙", "9787", "丙", ""},
@@ -341,13 +343,21 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
          "（ISBN：本店“9788”，总店“9787”；两边一致后按总店的为准）"},
         {"another ISBN-10 of one publisher", "753660002X", "丙", "9787536600010", "丙",
          "（ISBN：本店“753660002X”，总店“9787536600010”；两边一致后按总店的为准）"},
-        {"no ISBN at either site", "", "丙", "", "丙", ""},
-        {"no ISBN here", "", "丙", "9787", "丙", ""},
-        {"no ISBN there, the name in other case and spaces", "9787", " Notebook ", "", "NOTEBOOK", ""},
+        {"another price and publisher of one ISBN", "9787", "丙", "9787", "丙", "", "price=8,publish='乙社'"},
+        {"no ISBN at either site", "", "丙", "", "丙", "", nullptr, true},
+        {"no ISBN at either site, the name in other case and spaces", "", " Notebook ", "", "NOTEBOOK", "",
+         nullptr, true},
+        {"no ISBN at either site, another price", "", "丙", "", "丙",
+         "（单价：本店“10.00”，总店“8.00”；两边一致后按总店的为准）", "price=8"},
+        {"no ISBN at either site, another publisher", "", "丙", "", "丙",
+         "（出版社：本店“人民社”，总店“乙社”；两边一致后按总店的为准）", "publish='乙社'"},
+        {"no ISBN here", "", "丙", "9787", "丙", "（ISBN：本店“”，总店“9787”；两边一致后按总店的为准）"},
+        {"no ISBN there, the name in other case and spaces", "9787", " Notebook ", "", "NOTEBOOK",
+         "（ISBN：本店“9787”，总店“”；两边一致后按总店的为准）"},
         {"no ISBN at either site, another name", "", "本店书", "", "丙",
          "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
         {"no ISBN here, another name", "", "本店书", "9787", "丙",
-         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+         "（ISBN：本店“”，总店“9787”；书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,6 +368,9 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
         addTitle(peer_->db(), kCentre, 3, QString::fromUtf8(c.nameThere), 10, "1");
         peer_->db().execSql("update wq_bookinfo set isbn=:i where id=3",
                             {{"i", QString::fromUtf8(c.isbnThere)}});
+        if (c.setThere)
+            peer_->db().execSql(
+                QStringLiteral("update wq_bookinfo set %1 where id=3").arg(QString::fromUtf8(c.setThere)));
         addTitle(WQdb(), kOwn, 3, QString::fromUtf8(c.nameHere), 10, "0");
         WQdb().execSql("update wq_bookinfo set isbn=:i where id=3", {{"i", QString::fromUtf8(c.isbnHere)}});
         setMark(WQdb(), "BOOKINFO" + kCentre, 2);
@@ -368,7 +381,9 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
                   kept ? QStringList{QStringLiteral("注意: 书目编号3本店已有“%1”，总店的“%2”未下取%3")
                                          .arg(QString::fromUtf8(c.nameHere).trimmed(),
                                               QString::fromUtf8(c.nameThere), QString::fromUtf8(c.named))}
-                       : QStringList{});
+                  : c.weak ? QStringList{QStringLiteral(
+                                 "注意: 书目编号3两边都没有ISBN，书名、出版社、单价相同，按总店的为准")}
+                           : QStringList{});
         EXPECT_EQ(value(WQdb(), "select name from wq_bookinfo where id=3").toString(),
                   QString::fromUtf8(c.nameHere));
 

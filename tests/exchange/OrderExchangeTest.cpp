@@ -1027,7 +1027,7 @@ TEST_F(OrderExchangeTest, OrderSavedDuringTheCopyWaitsForTheNextRun) {
 // ISBN), whether it came down or was met first here, or this store's own filed at the head (its
 // record turns to the head's copy); a line on this store's own book where the head holds another
 // book of the number, or none, holds its order back, named with what differs. Each decision is
-// recorded. A third store's titles of the numbers, at both sites
+// recorded, the turn named. A third store's titles of the numbers, at both sites
 // first, stay as they are.
 TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) {
     // Its ISBN by its number: this store's own books (named 本店…) are other editions than the head's.
@@ -1062,7 +1062,8 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
               "注意: "
               "单号B1的书目编号12对方是另一书目，未上传（ISBN：本店“977712”，总店“978712”；书名：本店“本店书1"
               "2”，总店“"
-              "总店书12”；两边一致后按总店的为准）\n注意: 单号B2的书目编号13对方没有此书目，未上传");
+              "总店书12”；两边一致后按总店的为准）\n注意: 单号B2的书目编号13对方没有此书目，未上传\n"
+              "注意: 书目编号14本店的已与总店的一致，按总店的为准");
     EXPECT_EQ(text(WQdb(),
                    "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
                    "where store_no=:s order by 1)",
@@ -1075,7 +1076,7 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
               "11=3,14=4");
     EXPECT_EQ(text(WQdb(), "select list(ctype) from (select ctype from wq_maxid where ctype like "
                            "'%BOOK00009-%' order by max_id)"),
-              "COPYBOOK00009-11,KEPTBOOK00009-12,KEPTBOOK00009-13,COPYBOOK00009-14");
+              "COPYBOOK00009-11,KEPTBOOK00009-12,OWNBOOK00009-13,COPYBOOK00009-14");
     EXPECT_EQ(text(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'") + '|' +
                   text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'"),
               others);

@@ -263,7 +263,9 @@ protected:
     }
     // As an installation upgraded from a release that kept no record of whose a number is.
     void forgetRecords() {
-        WQdb().execSql("delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT'");
+        WQdb().execSql(
+            "delete from wq_maxid where ctype starting with 'COPY' or ctype starting with 'KEPT' or "
+            "ctype starting with 'OWN'");
     }
     std::string records(const QString& kind) {
         return text(WQdb(),
@@ -479,7 +481,9 @@ TEST_P(OriginClickTest, WithoutRecordsTheHeadsChangesLeaveTheBranchsOwnBooksAlon
     EXPECT_EQ(text(WQdb(), "select list(book_id) from wq_sellmemo where store_no=:s and order_no='S57'",
                    {{"s", own_}}),
               "1257");
-    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1255,KEPTBOOK00009-1256,KEPTBOOK00009-1257,KEPTBOOK00009-1258");
+    // Kept where the head's row differs, for good where the head holds none.
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1255,KEPTBOOK00009-1258");
+    EXPECT_EQ(records("OWN"), "OWNBOOK00009-1256,OWNBOOK00009-1257");
     EXPECT_EQ(waiting(own_), "0");
 
     const QString second = click();
@@ -704,14 +708,229 @@ TEST_P(OriginClickTest, AKeptCopyTheClerkMakesAgreeTakesTheHeadsCardAndStockInTh
     const QString agreed = clickAsProcess(std::nullopt);
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
     EXPECT_TRUE(agreed.contains("数据传送完毕！")) << agreed.toStdString();
-    for (const char* quiet : {"编号1250", "编号1251"})
-        EXPECT_FALSE(agreed.contains(quiet)) << agreed.toStdString();
+    for (int id : {1250, 1251}) {
+        EXPECT_EQ(agreed.count(QStringLiteral("编号%1").arg(id)), 1) << agreed.toStdString();
+        EXPECT_EQ(agreed.count(QStringLiteral("注意: 书目编号%1本店的已与总店的一致，按总店的为准").arg(id)),
+                  1)
+            << agreed.toStdString();
+    }
     EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "9787536600010 25.00, 9787536600027 25.00");
     EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=50, 1251 总店书1251 1=2");
     EXPECT_EQ(records("KEPT"), "");
     EXPECT_EQ(records("COPYBOOK00009-125"), "COPYBOOK00009-1250,COPYBOOK00009-1251");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(thirdStore(*site), others);
+}
+
+// Titles of one number at both sites where at most one holds an ISBN: the branch's own notebook
+// 1255 (no ISBN, price 3) beside the head's notebook (no ISBN, price 8), its own 论语 1256 (an ISBN)
+// beside the head's 论语 without one, its own notebook 1258 beside the head's of another price, and
+// 1257, the same notebook at both sites (name, publisher and price, no ISBN), which came down before.
+// Whether the passes decide them, the records go after the first click, or an earlier release kept
+// 1255, 1256 and 1258: the head's sale, repricing and stock of its 1255, its deletion of 1256 and its
+// merge of 1258 leave the branch's own cards, ISBN, stock and sales alone, each named with what
+// differs; 1257 is the head's copy, taking its change and stock, and the click that decides it says
+// it rests on name, publisher and price alone. A third store's rows of the numbers, at both sites
+// first, stay as they are.
+TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublisherAndPriceAgree) {
+    struct Card {
+        int id;
+        const char *name, *isbn, *publish;
+        double price;
+    };
+    // The branch's card and stock (warehouse 1) of each number, then the head's card (stock 50).
+    const Card branch[] = {{1255, "笔记本", "", "", 3},
+                           {1256, "论语", "9787101000010", "中华书局", 20},
+                           {1257, "笔记本乙", "", "晨光", 5},
+                           {1258, "笔记本", "", "", 3}};
+    const Card headCards[] = {{1255, "笔记本", "", "", 8},
+                              {1256, "论语", "", "中华书局", 20},
+                              {1257, "笔记本乙", "", "晨光", 5},
+                              {1258, "笔记本", "", "", 6}};
+    const auto write = [&](db::Connection& c, const QString& store, const Card& t, int lib1) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,:p,:pr,'1',current_timestamp)",
+                  {{"s", store},
+                   {"id", t.id},
+                   {"i", QString::fromUtf8(t.isbn)},
+                   {"n", QString::fromUtf8(t.name)},
+                   {"p", QString::fromUtf8(t.publish)},
+                   {"pr", t.price}});
+        c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                  "values(:s,:id,1,:q,current_timestamp,'1')",
+                  {{"s", store}, {"id", t.id}, {"q", lib1}});
+    };
+    const QString cards =
+        "select list(id||' '||trim(coalesce(isbn,''))||' '||cast(price as numeric(9,2)), ', ') "
+        "from (select id,isbn,price from wq_bookinfo where store_no=:s and id between 1255 and "
+        "1258 order by id)";
+    // 1257 keeps its card: the head's change of it is of its author.
+    const std::string ownCards = "1255  3.00, 1256 9787101000010 20.00, 1257  5.00, 1258  3.00";
+    enum class Records { Decided, Deleted, Earlier };
+    for (Records records : {Records::Decided, Records::Deleted, Records::Earlier}) {
+        SCOPED_TRACE(int(records));
+        if (records != Records::Decided) {
+            freshBranch(records == Records::Deleted ? "branch-deleted.fdb" : "branch-earlier.fdb");
+            morning(records == Records::Deleted ? "head-deleted.fdb" : "head-earlier.fdb",
+                    GetParam().orderBooks);
+        }
+        writeThirdStore();
+        const std::string others = thirdStore(WQdb());
+        title(head(), kHead, 1250, "总店书1250", 50);
+        for (const Card& t : headCards)
+            write(head(), kHead, t, 50);
+        const int ownLib[] = {7, 4, 0, 9};
+        for (int i = 0; i < 4; ++i)
+            write(WQdb(), own_, branch[i], ownLib[i]);
+        if (records == Records::Earlier)
+            for (int id : {1255, 1256, 1258})
+                setMark(WQdb(), QStringLiteral("KEPTBOOK%1-%2").arg(kHead).arg(id), id);
+        order(head(), kHead, "wq_sell", "S50", "S", kBranchAtHead, {{1250, 1}});
+        order(head(), kHead, "wq_sell", "S55", "S", kBranchAtHead, {{1255, 2}});
+        order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1255, 1}});
+
+        const QString first = click();
+        EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+        EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
+        for (const char* differs : {"（单价：本店“3.00”，总店“8.00”；两边一致后按总店的为准）",
+                                    "（ISBN：本店“9787101000010”，总店“”；两边一致后按总店的为准）",
+                                    "（单价：本店“3.00”，总店“6.00”；两边一致后按总店的为准）"})
+            EXPECT_TRUE(first.contains(QString::fromUtf8(differs))) << differs << "\n" << first.toStdString();
+        EXPECT_EQ(
+            first.count("注意: 单号S55的书目编号1255本店是另一书目，未下取（单价：本店“3.00”，总店“8.00”；"
+                        "两边一致后按总店的为准）"),
+            1)
+            << first.toStdString();
+        EXPECT_EQ(
+            first.count("注意: 单号S30的书目编号1255对方是另一书目，未上传（单价：本店“3.00”，总店“8.00”；"
+                        "两边一致后按总店的为准）"),
+            1)
+            << first.toStdString();
+        EXPECT_EQ(first.count("注意: 书目编号1257两边都没有ISBN，书名、出版社、单价相同，按总店的为准"), 1)
+            << first.toStdString();
+        EXPECT_EQ(first.count("编号1257"), 1) << first.toStdString();
+        EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), ownCards);
+        EXPECT_EQ(books(WQdb(), own_, 1255, 1258),
+                  "1255 笔记本 1=7, 1256 论语 1=4, 1257 笔记本乙 1=0 9=50, 1258 笔记本 1=9");
+        if (records == Records::Deleted)
+            forgetRecords();
+
+        // The head reprices, sells and adds to its 1255, changes its 1257, deletes 1256 and merges
+        // 1258 into 1250.
+        head().execSql(
+            "update wq_bookinfo set price=9,sts_time=current_timestamp where store_no=:s and id=1255",
+            {{"s", kHead}});
+        queueFor(own_, 1255, 0, "0");
+        head().execSql(
+            "update wq_bookinfo set author='某某',sts_time=current_timestamp where store_no=:s and id=1257",
+            {{"s", kHead}});
+        queueFor(own_, 1257, 0, "0");
+        core::UpdateLibOn(head(), kHead, 1255, 1, 10, "+", {});
+        core::UpdateLibOn(head(), kHead, 1257, 1, 10, "+", {});
+        order(head(), kHead, "wq_sell", "S56", "S", kBranchAtHead, {{1255, 1}});
+        headDeletes(1256);
+        headMerges(1258, 1250);
+        for (int n = 2; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            const QString report = click();
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            if (n == 2) {
+                for (const char* line :
+                     {"注意: 书目编号1256本店已有“论语”，总店删除其同号书目，本店的未删除",
+                      "注意: 书目编号1258本店已有“笔记本”，总店合并其同号书目，本店的未合并"})
+                    EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n"
+                                                                        << report.toStdString();
+                EXPECT_TRUE(report.contains("（单价：本店“3.00”，总店“9.00”；两边一致后按总店的为准）"))
+                    << report.toStdString();
+            }
+            EXPECT_EQ(report.count("书目编号1257两边都没有ISBN"),
+                      records == Records::Deleted && n == 2 ? 1 : 0)
+                << report.toStdString();
+            EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), ownCards);
+            EXPECT_EQ(books(WQdb(), own_, 1255, 1258),
+                      "1255 笔记本 1=7, 1256 论语 1=4, 1257 笔记本乙 1=0 9=60, 1258 笔记本 1=9");
+            EXPECT_EQ(
+                text(WQdb(), "select author from wq_bookinfo where store_no=:s and id=1257", {{"s", own_}}),
+                "某某");
+            EXPECT_EQ(books(WQdb(), own_, 1250, 1250), "1250 总店书1250 1=1 9=100");
+            EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 S30/S/0");
+            EXPECT_EQ(orders(head(), kHead), "S50/S/1 S55/S/0 S56/S/0");
+            for (db::Connection* site : {&WQdb(), &head()})
+                EXPECT_EQ(thirdStore(*site), others);
+        }
+    }
+}
+
+// The branch makes its own notebook 1258 (no ISBN, 77.00, 19 in stock) while the head has no 1258,
+// and sells it to the head: the sale waits, and the number is the branch's own for good. Its 1256
+// is kept beside the head's notebook of another price. The head then makes its own 1258 with the
+// very card of the branch's, stocks and sells it to the branch, and reprices its 1256 to the
+// branch's price. The branch's 1258 stays its own, named as such (by the title download too, with
+// 传送校验), with its card, stock and sale,
+// and the head's sale of its 1258 waits; after the head deletes its 1258 the branch's stays. 1256,
+// whose rows now agree, turns into the head's copy with the head's stock, and the turn is said
+// once. A third store's rows of the numbers, at both sites first, stay as they are.
+TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMakesOne) {
+    writeThirdStore();
+    const std::string others = thirdStore(WQdb());
+    const auto notebook = [](db::Connection& c, const QString& store, int id, double price, int lib1) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price,trans_flag,sts_time) "
+                  "values(:s,:id,'','笔记本','',:p,'1',current_timestamp)",
+                  {{"s", store}, {"id", id}, {"p", price}});
+        c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                  "values(:s,:id,1,:q,current_timestamp,'1')",
+                  {{"s", store}, {"id", id}, {"q", lib1}});
+    };
+    notebook(WQdb(), own_, 1258, 77, 19);
+    notebook(WQdb(), own_, 1256, 3, 7);
+    notebook(head(), kHead, 1256, 8, 50);
+    order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1258, 1}});
+    const QString first = click();
+    EXPECT_EQ(first.count("注意: 单号S30的书目编号1258对方没有此书目，未上传"), 1) << first.toStdString();
+    EXPECT_EQ(records("OWN"), "OWNBOOK00009-1258");
+    EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1256");
+
+    notebook(head(), kHead, 1258, 77, 50);
+    order(head(), kHead, "wq_sell", "S58", "S", kBranchAtHead, {{1258, 2}});
+    head().execSql("update wq_bookinfo set price=3,sts_time=current_timestamp where store_no=:s and id=1256",
+                   {{"s", kHead}});
+    queueFor(own_, 1256, 0, "0");
+    const QString forGood = QStringLiteral("（本店自编此号，不随总店的变动）");
+    for (int n = 2; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        if (n == 3)
+            headDeletes(1258);
+        const QString report = click();
+        EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+        EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+        EXPECT_EQ(report.count("注意: 单号S30的书目编号1258对方" +
+                               (n == 2 ? QStringLiteral("是另一书目，未上传") + forGood
+                                       : QStringLiteral("没有此书目，未上传"))),
+                  1)
+            << report.toStdString();
+        if (n == 2) {
+            for (const QString& line : {"注意: 单号S58的书目编号1258本店是另一书目，未下取" + forGood,
+                                        "注意: 书目编号1258本店已有“笔记本”，总店的“笔记本”未下取" + forGood})
+                EXPECT_EQ(report.count(line), 1) << line.toStdString() << "\n" << report.toStdString();
+            EXPECT_EQ(
+                report.count("注意: 书目编号1256本店的已与总店的一致，按总店的为准（两边都没有ISBN，书名、"
+                             "出版社、单价相同）"),
+                1)
+                << report.toStdString();
+        }
+        EXPECT_EQ(report.count("编号1256"), n == 2 ? 1 : 0) << report.toStdString();
+        EXPECT_EQ(books(WQdb(), own_, 1255, 1258), "1256 笔记本 1=7 9=50, 1258 笔记本 1=19");
+        EXPECT_EQ(text(WQdb(), "select cast(price as integer) from wq_bookinfo where store_no=:s and id=1258",
+                       {{"s", own_}}),
+                  "77");
+        EXPECT_EQ(orders(WQdb(), own_), "S30/S/0");
+        EXPECT_EQ(orders(head(), kHead), "S58/S/0");
+        EXPECT_EQ(records("OWN"), "OWNBOOK00009-1258");
+        EXPECT_EQ(records("KEPT"), "");
+        for (db::Connection* site : {&WQdb(), &head()})
+            EXPECT_EQ(thirdStore(*site), others);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
@@ -794,15 +1013,18 @@ TEST_F(UnrecordedClickTest, TheHeadsRenameOfACopyMetFirstByTheUploadComesDownAnd
     }
 }
 
-// The head's partners 1011 to 1016 came down before the records; the head then changes them. A
-// number no pass recorded is the head's copy where two of name, telephone and address still agree
-// with the head's card as changed, a telephone or address empty at both sites agreeing where the
-// names agree: a new telephone (1012), a move of one without a telephone (1014), a telephone of one
-// with neither (1015) come down. Where two differ (1011 moved, 1013 renamed and moved, 1016 renamed
-// without a telephone or address at either site), the branch's card stays, recorded and named with
-// what differs. Once the clerk makes the kept 1013 agree (the head's name: name and telephone), the
-// next click takes the head's card of it, though the head changed it no more; the kept 1011 is named
-// again at the head's next change. A third store's partners of the numbers, at both sites first, stay.
+// The head's partners 1011 to 1018 came down before the records; the head then changes them. A
+// number no pass recorded is the head's copy where its kind agrees and two of name, telephone and
+// address, each filled at both sites, still agree with the head's card as changed: a new telephone
+// (1012) comes down. Where neither site holds a telephone or an address the name alone makes it the
+// head's, said once (1018 of one kind, its money changed). A field filled at one site only, or empty
+// at both, is no agreement: a move of one without a telephone (1014), a telephone of one with
+// neither (1015), like two differing fields (1011 moved, 1013 renamed and moved, 1016 renamed without
+// a telephone or address at either site), and the branch's supplier 1017 beside the head's customer
+// of its name, keep the branch's card and money, recorded and named with what differs. Once the
+// clerk makes the kept 1013 agree (the head's name: name and telephone), the next click takes the
+// head's card of it, though the head changed it no more, and says so; the kept 1011 is named again
+// at the head's next change. A third store's partners of the numbers, at both sites first, stay.
 TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressAgree) {
     struct Case {
         int id;
@@ -810,7 +1032,7 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         const char* address; // (null: 文二路<id>号)
         const char* change;
         const char* after; // the branch's card after the click
-        const char* named; // what the click adds to the partner's message; empty: not named
+        const char* named; // what the click adds to the partner's message; empty: not named as kept
     };
     const Case cases[] = {
         {1011, "021-1011", nullptr, "name=name||'改',phone='021-9',address='延安路2号'",
@@ -822,11 +1044,16 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
          "总店客户1013 021-1013 文二路1013号",
          "（名称：本店“总店客户1013”，总店“总店客户1013改”；地址：本店“文二路1013号”，总店“延安路2号”；"
          "两边一致后按总店的为准）"},
-        {1014, "", nullptr, "address='延安路2号'", "总店客户1014  延安路2号", ""},
-        {1015, "", "", "phone='021-5'", "总店客户1015 021-5", ""},
+        {1014, "", nullptr, "address='延安路2号',money=7", "总店客户1014  文二路1014号",
+         "（电话：两边都空；地址：本店“文二路1014号”，总店“延安路2号”；两边一致后按总店的为准）"},
+        {1015, "", "", "phone='021-5'", "总店客户1015",
+         "（电话：本店“”，总店“021-5”；地址：两边都空；两边一致后按总店的为准）"},
         {1016, "", "", "name=name||'改'", "总店客户1016",
          "（名称：本店“总店客户1016”，总店“总店客户1016改”；电话：两边都空；地址：两边都空；两边一致后按"
          "总店的为准）"},
+        {1017, "", "", "money=7", "总店客户1017",
+         "（类别：本店“供应商”，总店“客户”；电话：两边都空；地址：两边都空；两边一致后按总店的为准）"},
+        {1018, "", "", "money=7", "总店客户1018", ""},
     };
     for (const Case& c : cases) {
         for (db::Connection* site : {&WQdb(), &head()})
@@ -838,6 +1065,10 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
     for (const Case& c : cases)
         ASSERT_EQ(partners(WQdb(), own_, c.id), partners(head(), kHead, c.id)) << first.toStdString();
     forgetRecords();
+    // The branch's money on its cards; 1017 is its supplier.
+    WQdb().execSql("update wq_client set money=500 where store_no=:s and id between 1011 and 1018",
+                   {{"s", own_}});
+    WQdb().execSql("update wq_client set ctype='P' where store_no=:s and id=1017", {{"s", own_}});
 
     for (const Case& c : cases)
         headChangesPartner(c.id, QString::fromUtf8(c.change));
@@ -852,13 +1083,22 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
                                                  "select name from wq_client where store_no=:s and id=:id",
                                                  {{"s", kHead}, {"id", c.id}})))
                 .arg(QString::fromUtf8(c.named));
-        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named ? 1 : 0) << report.toStdString();
+        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named || c.id == 1018 ? 1 : 0)
+            << report.toStdString();
         if (*c.named) {
             EXPECT_EQ(report.count(named), 1) << named.toStdString() << "\n" << report.toStdString();
         }
         EXPECT_EQ(partners(WQdb(), own_, c.id), c.after);
     }
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1016");
+    EXPECT_EQ(report.count("注意: 客户/供应商/会员编号1018两边都没有电话和地址，名称相同，按总店的为准"), 1)
+        << report.toStdString();
+    EXPECT_EQ(text(WQdb(),
+                   "select list(id||'='||cast(money as integer)||ctype) from (select id,money,ctype from "
+                   "wq_client where store_no=:s and id in (1014,1015,1017,1018) order by id)",
+                   {{"s", own_}}),
+              "1014=500C,1015=500C,1017=500P,1018=7C");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1014,"
+                               "KEPTCLIENT00009-1015,KEPTCLIENT00009-1016,KEPTCLIENT00009-1017");
     EXPECT_EQ(waiting(own_), "0");
 
     // The clerk gives the kept 1013 the head's name: name and telephone agree. The click takes the
@@ -868,7 +1108,9 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
     headChangesPartner(1011, "phone='021-8'");
     const QString agreed = click();
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
-    EXPECT_FALSE(agreed.contains("编号1013")) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("编号1013"), 1) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("注意: 客户/供应商/会员编号1013本店的已与总店的一致，按总店的为准"), 1)
+        << agreed.toStdString();
     EXPECT_EQ(partners(WQdb(), own_, 1013), "总店客户1013改 021-1013 延安路2号");
     EXPECT_EQ(
         agreed.count("注意: 客户/供应商/会员编号1011本店已有“总店客户1011”，总店的“总店客户1011改”未下取（"
@@ -877,9 +1119,9 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         1)
         << agreed.toStdString();
     EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户1011 021-1011 文二路1011号");
-    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1016");
-    EXPECT_EQ(records("COPYCLIENT"),
-              "COPYCLIENT00009-1012,COPYCLIENT00009-1013,COPYCLIENT00009-1014,COPYCLIENT00009-1015");
+    EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1014,KEPTCLIENT00009-1015,"
+                               "KEPTCLIENT00009-1016,KEPTCLIENT00009-1017");
+    EXPECT_EQ(records("COPYCLIENT"), "COPYCLIENT00009-1012,COPYCLIENT00009-1013,COPYCLIENT00009-1018");
     EXPECT_EQ(waiting(own_), "0");
     for (const Case& c : cases)
         for (db::Connection* site : {&WQdb(), &head()})
@@ -888,14 +1130,15 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
 
 // The head's titles 1250 to 1255 came down before the records; the head then renames 1250 (its ISBN
 // stays), sells it to the branch and adds to its stock, corrects the ISBN of 1251 and sells it too,
-// renames 1252 whose ISBN is empty at both sites, renames 1253, which the branch renamed itself, and
-// reprices, sells and adds to 1254 (no ISBN at either site) and 1255 (whose ISBN the branch holds in
-// another form). A number no pass recorded is the head's copy where its ISBN is the head's in any
-// form, or where either site has no ISBN, where its name is the head's: 1250, 1254 and 1255 take the
-// change, the sale and the stock, 1253 the head's name. 1251 and 1252 stay as they are, recorded and
-// named with the field the clerk can make agree; the sale of 1251 waits, named, and the warehouse of
-// the head's stock shows none of the head's other book of either number. Once the clerk gives 1251 the head's
-// ISBN, it takes the head's next correction, its sale and its stock. A third store's titles of the numbers,
+// renames 1252 whose ISBN is empty at both sites, renames 1253, which the branch renamed itself,
+// gives 1254 (no ISBN at either site) an author, and reprices 1255 (whose ISBN the branch holds in
+// another form), selling and adding to both. A number no pass recorded is the head's copy where its
+// ISBN is the head's in any form, or, where neither site has an ISBN, where name, publisher and price
+// agree (said once: weak evidence): 1250, 1254 and 1255 take the change, the sale and the stock, 1253
+// the head's name. 1251 and 1252 stay as they are, recorded and named with the field the clerk can
+// make agree; the sale of 1251 waits, named, and the warehouse of the head's stock shows none of the
+// head's other book of either number. Once the clerk gives 1251 the head's ISBN, it turns, said once,
+// and takes the head's next correction, its sale and its stock. A third store's titles of the numbers,
 // at both sites first, stay as they are.
 TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     for (db::Connection* site : {&WQdb(), &head()})
@@ -924,9 +1167,12 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
                    "id=1251",
                    {{"s", kHead}});
     queueFor(own_, 1251, 0, "0");
-    for (int id : {1254, 1255}) {
+    for (const char* set : {"author='某某'", "price=25"}) {
+        const int id = *set == 'a' ? 1254 : 1255;
         head().execSql(
-            "update wq_bookinfo set price=25,sts_time=current_timestamp where store_no=:s and id=:id",
+            QStringLiteral("update wq_bookinfo set %1,sts_time=current_timestamp where store_no=:s "
+                           "and id=:id")
+                .arg(QString::fromUtf8(set)),
             {{"s", kHead}, {"id", id}});
         queueFor(own_, id, 0, "0");
     }
@@ -946,8 +1192,12 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
           "单号S51的书目编号1251本店是另一书目，未下取（ISBN：本店“978711251”，总店“9787111”；两边一致后按"
           "总店的为准）"})
         EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n" << report.toStdString();
-    for (const char* quiet : {"编号1250", "编号1253", "编号1254", "编号1255"})
+    for (const char* quiet : {"编号1250", "编号1253", "编号1255"})
         EXPECT_FALSE(report.contains(quiet)) << quiet << "\n" << report.toStdString();
+    // 1254 is taken on weak evidence: said once.
+    EXPECT_EQ(report.count("编号1254"), 1) << report.toStdString();
+    EXPECT_EQ(report.count("注意: 书目编号1254两边都没有ISBN，书名、出版社、单价相同，按总店的为准"), 1)
+        << report.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1250, 1255),
               "1250 总店书1250改 1=3 9=60, 1251 总店书1251 1=0 9=0, 1252 总店书1252 1=0 9=0, "
               "1253 总店书1253改 1=0 9=50, 1254 总店书1254 1=3 9=60, 1255 总店书1255 1=3 9=60");
@@ -956,7 +1206,9 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
              "select list(cast(price as integer)) from (select price from wq_bookinfo where store_no=:s "
              "and id in (1254,1255) order by id)",
              {{"s", own_}}),
-        "25,25");
+        "20,25");
+    EXPECT_EQ(text(WQdb(), "select author from wq_bookinfo where store_no=:s and id=1254", {{"s", own_}}),
+              "某某");
     EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS54/I/1 HS55/I/1");
     EXPECT_EQ(orders(head(), kHead), "S50/S/1 S51/S/0 S54/S/1 S55/S/1");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1251,KEPTBOOK00009-1252");
@@ -967,7 +1219,9 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     headCorrects(1251);
     const QString agreed = click();
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
-    EXPECT_FALSE(agreed.contains("编号1251")) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("编号1251"), 1) << agreed.toStdString();
+    EXPECT_EQ(agreed.count("注意: 书目编号1251本店的已与总店的一致，按总店的为准"), 1)
+        << agreed.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1251, 1251), "1251 总店书1251改 1=3 9=60");
     EXPECT_EQ(orders(WQdb(), own_), "HS50/I/1 HS51/I/1 HS54/I/1 HS55/I/1");
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1252");
@@ -1123,7 +1377,11 @@ void PrintTo(const ChainMode& m, std::ostream* os) {
 // head sells titles to the branch, corrects, reprices, merges and deletes them, changes its
 // customer whose number the branch uses for its own, and a partner without telephone and address,
 // and opens another; the branch returns its own books to the head and sells it a copy, and its clerk
-// gives a kept copy the head's ISBN; both stores use some numbers for books of their own.
+// gives a kept copy the head's ISBN; both stores use some numbers for books of their own: notebooks
+// of one name without an ISBN at different prices, a title with an ISBN at the branch only, partners
+// of one name that are not one (an address each, a supplier beside a customer), and a notebook the
+// branch made and sold to the head while the head had none, which the head then makes, reprices and
+// deletes.
 class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<ChainMode> {
 protected:
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
@@ -1155,6 +1413,39 @@ protected:
         title(WQdb(), own_, 505, "分店书505", 7);
         title(WQdb(), own_, 506, "分店书506", 4);
         client(WQdb(), own_, 1025, "分店客户", "0");
+        // Titles of one number that at most one site holds an ISBN of: the branch's own notebook
+        // 509 beside the head's of another price, its 论语 510 beside the head's without an ISBN.
+        card(head(), kHead, 509, "笔记本", "", 8, 50);
+        card(WQdb(), own_, 509, "笔记本", "", 3, 7);
+        card(head(), kHead, 510, "论语", "", 20, 50);
+        card(WQdb(), own_, 510, "论语", "9787101000010", 20, 4);
+        // Partners of one name that are not one: an address at each site, no telephone at either;
+        // the branch's supplier beside the head's customer.
+        client(head(), kHead, 1027, "新华书店");
+        client(WQdb(), own_, 1027, "新华书店", "0");
+        client(head(), kHead, 1028, "新华书店");
+        client(WQdb(), own_, 1028, "新华书店", "0");
+        head().execSql("update wq_client set address='总店路9号' where store_no=:s and id=1027",
+                       {{"s", kHead}});
+        WQdb().execSql("update wq_client set address='分店路1号',money=500 where store_no=:s and id=1027",
+                       {{"s", own_}});
+        WQdb().execSql("update wq_client set ctype='P',money=500 where store_no=:s and id=1028",
+                       {{"s", own_}});
+    }
+    static void card(db::Connection& c, const QString& store, int id, const QString& name,
+                     const QString& isbn, double price, int lib1) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,:p,'1',current_timestamp)",
+                  {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}, {"p", price}});
+        c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                  "values(:s,:id,1,:q,current_timestamp,'1')",
+                  {{"s", store}, {"id", id}, {"q", lib1}});
+    }
+    void headReprices(int id, int price) {
+        head().execSql(
+            "update wq_bookinfo set price=:p,sts_time=current_timestamp where store_no=:s and id=:id",
+            {{"s", kHead}, {"id", id}, {"p", price}});
+        queueFor(own_, id, 0, "0");
     }
     // What happens at both stores before the given click.
     void before(int click) {
@@ -1162,7 +1453,15 @@ protected:
             order(head(), kHead, "wq_sell", "S1", "S", kBranchAtHead, {{501, 3}, {502, 2}});
             order(head(), kHead, "wq_sell", "S7", "S", kBranchAtHead, {{507, 1}, {508, 1}});
             order(WQdb(), own_, "wq_loading", "B6", "B", kHeadAsSupplier, {{506, 1}});
+            order(head(), kHead, "wq_sell", "S9", "S", kBranchAtHead, {{509, 1}});
+            // The branch makes its own notebook 511 and sells it to the head, which has no 511.
+            card(WQdb(), own_, 511, "笔记本", "", 77, 19);
+            order(WQdb(), own_, "wq_sell", "S31", "S", kHeadAsClient, {{511, 1}});
         } else if (click == 2) {
+            headReprices(509, 9);
+            core::UpdateLibOn(head(), kHead, 509, 1, 10, "+", {});
+            card(head(), kHead, 511, "笔记本", "", 8, 50);
+            headChangesPartner(1027, "money=7");
             headCorrects(505);
             headCorrects(501);
             headChangesPartner(1025, "name='总店客户改'");
@@ -1181,10 +1480,15 @@ protected:
             WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=508",
                            {{"s", own_}});
             headMerges(502, 501);
+            headMerges(510, 501);
+            headReprices(511, 9);
+            headChangesPartner(1028, "money=7");
             order(head(), kHead, "wq_sell", "S3", "S", kBranchAtHead, {{504, 1}});
             order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
         } else {
             headDeletes(503);
+            headDeletes(509);
+            headDeletes(511);
             client(head(), kHead, 1030, "总店新客户");
             order(head(), kHead, "wq_sell", "S4", "S", kBranchAtHead, {{505, 1}});
         }
@@ -1211,11 +1515,13 @@ protected:
 // stop points between a batch and its records, the record of whose a title or partner is among
 // them, then clicked again: both sites end with every row and record of the day without kills. A
 // quiet click after the day (and after the click that sends the head's customer back up) writes
-// nothing. At the end the branch's own books are its own: the head's correction, sale and stock of
-// its book of their number left them alone, and its returns of them stayed here.
+// nothing. At the end the branch's own books and partners are its own: the head's correction,
+// repricing, deletion, merge, sale and stock of its book of their number left them alone with their
+// cards, ISBN, stock and money, and the branch's returns and sales of them stayed here.
 TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
-    const QString records =
-        QStringLiteral("new.ctype starting with 'COPY' or new.ctype starting with 'KEPT'");
+    const QString records = QStringLiteral(
+        "new.ctype starting with 'COPY' or new.ctype starting with 'KEPT' or new.ctype starting "
+        "with 'OWN'");
     // Per click, in the order the click meets them: a stop the killed run got past and committed
     // would not come again. With all titles coming down, the first click decides every title of
     // the day: the later ones write no record before their new customer. The order download of the
@@ -1236,6 +1542,11 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         {{"wq_maxid", "insert", records, 1}, {"wq_client", "insert", "new.id=1030"}}};
     if (!orderBooks && !forget)
         stops[1].erase(stops[1].begin() + 1);
+    // Without records the head's repricing of the title without an ISBN, and its telephone of the
+    // partner without telephone or address, leave the branch's cards: nothing tells them from the
+    // branch's own of that name.
+    if (forget)
+        stops[1] = {{"wq_maxid", "insert", records, 1}, {"wq_loadmemo", "insert"}};
     if (!orderBooks)
         stops[2].pop_back();
     if (forget)
@@ -1269,17 +1580,32 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
         else
             EXPECT_EQ(test::RowsDiff(whole, day).toStdString(), "");
         EXPECT_EQ(books(WQdb(), own_, 505, 506), "505 分店书505 1=7, 506 分店书506 1=4");
-        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1");
+        EXPECT_EQ(orders(WQdb(), own_), "B5/B/0 B6/B/0 HS1/I/1 HS2/I/1 HS3/I/1 HS7/I/1 S30/S/1 S31/S/0");
+        EXPECT_EQ(orders(head(), kHead), "HS30/I/0 S1/S/1 S2/S/1 S3/S/1 S4/S/0 S7/S/1 S9/S/0");
+        EXPECT_EQ(books(WQdb(), own_, 509, 511), "509 笔记本 1=7, 510 论语 1=4, 511 笔记本 1=19");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
+                 "wq_bookinfo where store_no=:s and id in (509,510,511) order by id)",
+                 {{"s", own_}}),
+            "3, 9787101000010 20,  77");
+        EXPECT_EQ(
+            text(WQdb(),
+                 "select list(id||ctype||cast(money as integer)||coalesce(address,''), ', ') from (select "
+                 "id,ctype,money,address from wq_client where store_no=:s and id in (1027,1028) order by id)",
+                 {{"s", own_}}),
+            "1027C500分店路1号, 1028P500");
         EXPECT_EQ(text(WQdb(), "select name from wq_client where store_no=:s and id=1025", {{"s", own_}}),
                   "分店客户");
-        EXPECT_EQ(books(WQdb(), own_, 507, 508), "507 总店笔记本 1=1 9=50, 508 总店书508 1=1 9=60");
+        EXPECT_EQ(books(WQdb(), own_, 507, 508), forget ? "507 总店笔记本 1=1 9=0, 508 总店书508 1=1 9=60"
+                                                        : "507 总店笔记本 1=1 9=50, 508 总店书508 1=1 9=60");
         EXPECT_EQ(
             text(WQdb(),
                  "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
                  "wq_bookinfo where store_no=:s and id in (507,508) order by id)",
                  {{"s", own_}}),
-            forget ? "25, 9787536600010 25" : "25, 7-5366-0001-1 25");
-        EXPECT_EQ(partners(WQdb(), own_, 1026), "新华书店 021-6");
+            forget ? "20, 9787536600010 25" : "25, 7-5366-0001-1 25");
+        EXPECT_EQ(partners(WQdb(), own_, 1026), forget ? "新华书店" : "新华书店 021-6");
     }
 }
 

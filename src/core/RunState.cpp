@@ -1,7 +1,5 @@
 #include "core/RunState.h"
 
-#include "core/StoreLibs.h"
-
 namespace core {
 
 RunState& G() {
@@ -11,7 +9,6 @@ RunState& G() {
 
 void ResetRunState() {
     G() = RunState{};
-    ForgetStoreLibs(); // read for the store and database of the state
 }
 
 } // namespace core

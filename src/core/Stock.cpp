@@ -5,6 +5,7 @@
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/SqlText.h"
+#include "core/StoreLibs.h"
 #include "core/StoreNumbers.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
@@ -174,6 +175,18 @@ void CreateLibOn(db::Connection& Db, const QString& StoreNo, int BookId, int Lib
 }
 
 void ApplyStockMoves(db::Connection& Db, std::vector<StockMove> moves) {
+    const QString own = G().Gs_StoreNo;
+    if (std::any_of(moves.begin(), moves.end(),
+                    [&](const StockMove& m) { return m.qty != 0 && m.storeNo == own; })) {
+        const std::vector<int> libs = StoreLibNosOn(Db, own);
+        const auto gone = [&](const StockMove& m) {
+            return m.qty != 0 && m.storeNo == own && !std::binary_search(libs.begin(), libs.end(), m.libNo);
+        };
+        for (const StockMove& m : moves)
+            if (gone(m) && !m.leavesLine)
+                throw db::DbError(GoneLibSaveText(bookNamed(Db, m.bookId), m.libNo));
+        std::erase_if(moves, gone);
+    }
     std::stable_sort(moves.begin(), moves.end(), [](const StockMove& a, const StockMove& b) {
         return std::tie(a.storeNo, a.bookId, a.libNo) < std::tie(b.storeNo, b.bookId, b.libNo);
     });

@@ -42,12 +42,20 @@ struct StockMove {
     int qty = 0;
     QString op;
     QString position;
+    // The undoing of what a stored line booked in the warehouse it is moved out of. Where the store
+    // no longer has that warehouse, its stock rows went with it: there is nothing to undo, and a
+    // row booked there would bring the deleted warehouse back.
+    bool leavesLine = false;
 };
 
 // Runs a save's movements through UpdateLibOn in one order whatever the order of its lines: by
 // store, book and warehouse (movements of one row keep the order given). Two workstations saving
 // the same books in other line orders then take the stock rows in the same order and one waits
 // for the other, instead of each holding a row the other needs. Movements of 0 are left out.
+// The own store's warehouses are read in the caller's transaction first: a movement into one the
+// store no longer has (deleted on another workstation since the line was typed) throws
+// db::DbError with GoneLibSaveText, unless it undoes a line moved out of it (leavesLine), which is
+// left out.
 void ApplyStockMoves(db::Connection& Db, std::vector<StockMove> moves);
 
 // A movement of the opening stock fst_lib; lib, sts and the position of an existing row stay.

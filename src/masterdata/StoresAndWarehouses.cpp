@@ -1,6 +1,5 @@
 #include "masterdata/StoresAndWarehouses.h"
 
-#include "core/StoreLibs.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
 
@@ -157,7 +156,6 @@ void StoresAndWarehouses::DeleteLib(const QString& storeNo, int id) const {
     c_.execSql(QStringLiteral("delete from wq_libup where store_no = :store_no and lib_no = :lib_no"),
                params);
     t.commit();
-    core::ForgetStoreLibs(); // the lines check no longer takes its number
 }
 
 } // namespace masterdata

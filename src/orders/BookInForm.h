@@ -192,6 +192,13 @@ public:
 
     core::OrderLineTotals Totals() const;
     bool Converting() const { return Is_OpType == u"convert"; }
+    // The quantity whose change moves stock where a stored line stands; none where the order moves
+    // no stock (a conversion books every line anew, checked as it goes).
+    QString stockQuantityField() const {
+        return !Converting() && (Is_Ctype == u"I" || Is_Ctype == u"B" || Is_Ctype == u"L")
+                   ? QStringLiteral("book_num")
+                   : QString();
+    }
     int ColumnOf(const QString& field) const;
     QString CurrentField() const;
     void SelectColumn(const QString& field);

@@ -267,12 +267,12 @@ void TBookInForm::beforeLinePost() {
         throw db::Abort();
     }
     // A transfer's 转出仓 is kept in tempnumber; stock booked into a warehouse the store does not
-    // have is lost to every list.
+    // have is lost to every list. A stored line keeps the warehouse it was saved with.
     QStringList libFields{QStringLiteral("lib_no")};
     if (Is_Ctype == u"L")
         libFields << QStringLiteral("tempnumber");
     for (const QString& f : libFields) {
-        const QString unknown = core::UnknownLibText(TQ_BookInInfo.value(f));
+        const QString unknown = core::EditedLineLibRefusal(TQ_BookInInfo, f, stockQuantityField());
         if (!unknown.isEmpty()) {
             Ib_PostError = true;
             ui::ShowLineMessage(unknown);
@@ -365,6 +365,16 @@ void TBookInForm::BTN_MDelClick() {
         return;
     if (!ui::AskYesNo(QStringLiteral("真的要删除这条书目信息吗"), QStringLiteral("确认")))
         return;
+    for (const char* f : {"lib_no", "tempnumber"}) {
+        if (QLatin1String(f) == u"tempnumber" && Is_Ctype != u"L")
+            continue;
+        if (const QString refused =
+                core::LineDeletionLibRefusal(TQ_BookInInfo, QLatin1String(f), stockQuantityField());
+            !refused.isEmpty()) {
+            ui::ShowMessage(refused);
+            return;
+        }
+    }
     FlagScope noScroll(Lb_QueryLib, false);
     FlagScope busy(amountsBusy_, true);
     const int deletedSeq = TQ_BookInInfo.asInteger(QStringLiteral("seq_no"));

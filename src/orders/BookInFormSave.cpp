@@ -112,10 +112,11 @@ bool TBookInForm::saveChecks(int& modeId, bool& newSettled, std::shared_ptr<Dist
         {QStringLiteral("lib_no"), Is_Ctype == u"L" ? QStringLiteral("转入仓") : QStringLiteral("仓号")}};
     if (Is_Ctype == u"L")
         libFields.emplace_back(QStringLiteral("tempnumber"), QStringLiteral("转出仓"));
-    if (!core::LinesNameStoreLibs(TQ_BookInInfo, libFields, [this](const QString& field) {
-            SelectColumn(field);
-            Grid->setFocus();
-        }))
+    if (!core::EditedLinesKeepStoreLibs(TQ_BookInInfo, libFields, stockQuantityField(),
+                                        [this](const QString& field) {
+                                            SelectColumn(field);
+                                            Grid->setFocus();
+                                        }))
         return false;
     if (!isNew && (Is_Ctype == u"I" || Is_Ctype == u"B") &&
         TQ_BookIn.oldValue(QStringLiteral("money_no")).toDouble() <
@@ -444,6 +445,13 @@ void TBookInForm::Btn_CovInClick() {
         ui::ShowMessage(QStringLiteral("请输入书目记录"));
         return;
     }
+    // Every line of the conversion books its stock anew, a warehouse of the source included.
+    if (!core::LinesNameStoreLibs(TQ_BookInInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
+                                  [this](const QString& field) {
+                                      SelectColumn(field);
+                                      Grid->setFocus();
+                                  }))
+        return;
     const bool toIn = Btn_CovIn->text() == u"转进货";
     const QString name = toIn ? QStringLiteral("进货单") : QStringLiteral("进货退货单");
     if (!ui::AskYesNo(QStringLiteral("确认转为") + name + QStringLiteral("吗？")))

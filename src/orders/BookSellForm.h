@@ -210,6 +210,9 @@ public:
     SellTotals ShownTotals() const;
     // True when the working quantity of the lines is the delivered one (a Y order converted).
     bool UsesTempNumber() const { return Is_Cov_FromCtype == u"Y"; }
+    // The quantity whose change moves stock where a stored line stands; none where the order moves
+    // no stock (a conversion books every line anew, checked as it goes).
+    QString stockQuantityField() const;
     // Grid column of a field (-1 when not shown); the field of the grid's current column.
     int ColumnOf(const QString& field) const;
     QString CurrentField() const;

@@ -3,6 +3,7 @@
 // edits and the conditions of 查书指定.
 #include "core/BookLookup.h"
 #include "core/Lookups.h"
+#include "core/OrderKinds.h"
 #include "core/OrderLines.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
@@ -260,8 +261,14 @@ void TBookSellForm::beforeLinePost() {
         refuse(QStringLiteral("实到数量不能为空"));
     if (l.isNull(QStringLiteral("lib_no")))
         refuse(QStringLiteral("仓号不能为空"));
-    if (const QString unknown = core::UnknownLibText(l.value(QStringLiteral("lib_no"))); !unknown.isEmpty())
+    if (const QString unknown = core::EditedLineLibRefusal(l, QStringLiteral("lib_no"), stockQuantityField());
+        !unknown.isEmpty())
         refuse(unknown);
+}
+
+QString TBookSellForm::stockQuantityField() const {
+    const core::OrderKind* kind = Is_Ctype.isEmpty() ? nullptr : core::findOrderKind(Is_Ctype.front());
+    return Btn_CovOut->isHidden() && kind && kind->movesStock() ? QStringLiteral("book_num") : QString();
 }
 
 // --- the current line -------------------------------------------------------------------------
@@ -349,6 +356,12 @@ void TBookSellForm::BTN_MDelClick() {
         return;
     if (Is_Ctype == u"D" && Is_OpType == u"update" && l.asString(QStringLiteral("sts")).trimmed() != u"0") {
         ui::ShowMessage(QStringLiteral("此条分发单记录为已转，不能删除!"));
+        return;
+    }
+    if (const QString refused =
+            core::LineDeletionLibRefusal(l, QStringLiteral("lib_no"), stockQuantityField());
+        !refused.isEmpty()) {
+        ui::ShowMessage(refused);
         return;
     }
     QScopedValueRollback<bool> pause(Lb_QueryLib, false);

@@ -139,11 +139,11 @@ bool TBookSellForm::CheckBeforeSave(SaveChecks& checks) {
         ui::ShowMessage(QStringLiteral("系统日期不在可允许做单日期范围内!,可查看修改系统日期"));
         return false;
     }
-    if (!core::LinesNameStoreLibs(TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
-                                  [this](const QString& field) {
-                                      SelectColumn(field);
-                                      Grid->setFocus();
-                                  }))
+    if (!core::EditedLinesKeepStoreLibs(TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
+                                        stockQuantityField(), [this](const QString& field) {
+                                            SelectColumn(field);
+                                            Grid->setFocus();
+                                        }))
         return false;
     checks.newSettled = core::IsCashPayMode(CT_Mode->currentText().trimmed());
     if (checks.newSettled && Ii_ClientID != 1 && (Is_Ctype == u"S" || Is_Ctype == u"C") &&
@@ -336,6 +336,13 @@ void TBookSellForm::Btn_CovOutClick() {
         ui::ShowMessage(QStringLiteral("请输入书目记录"));
         return;
     }
+    // Every line of the conversion books its stock anew, a warehouse of the source included.
+    if (!core::LinesNameStoreLibs(TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
+                                  [this](const QString& field) {
+                                      SelectColumn(field);
+                                      Grid->setFocus();
+                                  }))
+        return;
     const QString caption = Btn_CovOut->text();
     if (!ui::AskYesNo(QStringLiteral("确认") + caption + QStringLiteral("单吗？")))
         return;

@@ -110,9 +110,9 @@ std::vector<PurchaseStockMove> PurchaseStockMoves(const db::Dataset& lines, cons
     const QString sign = kind == u"B" ? QStringLiteral("-") : QStringLiteral("+");
     const QString reverse = reverseOf(sign);
     const bool transfer = kind == u"L";
-    auto add = [&](int book, int lib, int qty, const QString& op, const QString& pos) {
+    auto add = [&](int book, int lib, int qty, const QString& op, const QString& pos, bool leaves = false) {
         if (qty != 0)
-            moves.push_back({book, lib, qty, op, pos});
+            moves.push_back({book, lib, qty, op, pos, leaves});
     };
     const int fBook = lines.fieldIndex(QStringLiteral("book_id"));
     const int fLib = lines.fieldIndex(QStringLiteral("lib_no"));
@@ -134,7 +134,7 @@ std::vector<PurchaseStockMove> PurchaseStockMoves(const db::Dataset& lines, cons
             const int oldLib = intOf(lines.oldValueAt(row, fLib));
             const int oldQty = intOf(lines.oldValueAt(row, fNum));
             if (oldLib != lib)
-                add(book, oldLib, oldQty, reverse, QString());
+                add(book, oldLib, oldQty, reverse, QString(), true);
             else
                 q = qty - oldQty;
         }
@@ -146,7 +146,7 @@ std::vector<PurchaseStockMove> PurchaseStockMoves(const db::Dataset& lines, cons
             const int oldIssuing = changed ? intOf(lines.oldValueAt(row, fTemp)) : issuing;
             int r = qty - p;
             if (p > 0 && oldIssuing != issuing) {
-                add(book, oldIssuing, p, QStringLiteral("+"), QString());
+                add(book, oldIssuing, p, QStringLiteral("+"), QString(), true);
                 r = qty;
             }
             add(book, issuing, r, QStringLiteral("-"), QString());
@@ -180,7 +180,7 @@ void SavePurchaseOrder(db::Dataset& header, db::Dataset& lines, const PurchaseSa
         recostChangedDiscounts(lines, o);
         std::vector<core::StockMove> moves;
         for (const PurchaseStockMove& m : PurchaseStockMoves(lines, o.kind, o.isNew))
-            moves.push_back({o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position});
+            moves.push_back({o.storeNo, m.bookId, m.libNo, m.qty, m.op, m.position, m.leavesLine});
         core::ApplyStockMoves(c, std::move(moves));
         if (o.pendingDistribution)
             o.pendingDistribution(c);

@@ -29,6 +29,7 @@ struct PurchaseStockMove {
     int qty = 0;
     QString op; // "+" or "-"
     QString position;
+    bool leavesLine = false; // undoes a stored line moved out of this warehouse (core::StockMove)
     bool operator==(const PurchaseStockMove&) const = default;
 };
 

@@ -365,9 +365,10 @@ void SellOrderSave::effects(db::Connection& c) {
     // same books in other line orders take them in the same order.
     std::vector<core::StockMove> moves;
     std::vector<std::pair<int, std::function<void()>>> costs; // by book id
-    auto move = [&](int book, int lib, int q, const QString& sign, const QString& position) {
+    auto move = [&](int book, int lib, int q, const QString& sign, const QString& position,
+                    bool leaves = false) {
         if (q != 0)
-            moves.push_back({store, book, lib, q, sign, position});
+            moves.push_back({store, book, lib, q, sign, position, leaves});
     };
     auto costNow = [&](int row, int q) {
         const int seq = lines_.valueAt(row, fSeq).toInt();
@@ -412,7 +413,7 @@ void SellOrderSave::effects(db::Connection& c) {
             if (lib == oldLib) {
                 move(book, lib, num - oldNum, op, position);
             } else {
-                move(book, oldLib, oldNum, reverse, QString());
+                move(book, oldLib, oldNum, reverse, QString(), true);
                 move(book, lib, num, op, position);
             }
             cost(r, num - oldNum);

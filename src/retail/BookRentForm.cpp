@@ -141,13 +141,15 @@ public:
             l.lib_position = text.trimmed().left(40);
             break;
         case Lib: {
-            bool ok = false;
-            const int lib = text.trimmed().toInt(&ok);
-            if (!ok || std::find(form_->LibNos.begin(), form_->LibNos.end(), lib) == form_->LibNos.end()) {
-                ui::ShowMessage(QStringLiteral("仓号不存在：") + text.trimmed());
+            // Read as the order windows read it: a warehouse added or deleted since the counter
+            // opened counts.
+            const QString unknown =
+                text.trimmed().isEmpty() ? QStringLiteral("仓号不存在：") : core::UnknownLibText(text);
+            if (!unknown.isEmpty()) {
+                ui::ShowMessage(unknown);
                 return false;
             }
-            l.lib_no = lib;
+            l.lib_no = text.trimmed().toInt();
             break;
         }
         case Remark:
@@ -374,8 +376,6 @@ void TBookRentForm::readSettings() {
     }
     Et_AddPreMoney->setEnabled(Is_UsePreMoney == u"1");
     FeeRules.brackets = LoadRentBrackets(core::MainDb());
-    // Only this store's warehouses: a loan never leaves from another store's.
-    LibNos = core::StoreLibNos();
     const int kind = cb_QueryType->findText(g.DEF_USEBOOKCODE);
     cb_QueryType->setCurrentIndex(kind < 0 ? 0 : kind);
 }
@@ -534,6 +534,10 @@ void TBookRentForm::ReturnLoan(int Row) {
     FeeRules.memberClass = Lbl_Class->text();
     RentalLine back = loan;
     back.sts = kBackSts;
+    // The copy comes back to where it left, unless the store no longer has that warehouse (its
+    // stock went with it): then to the default one, shown in the line's 仓号.
+    if (!core::IsStoreLib(back.lib_no))
+        back.lib_no = core::G().Gi_LibNo;
     back.money_s = RentFee(FeeRules, loan.price, loan.sts_time, core::GetServerDateTime());
     // Cleared first: a code scanned while the line's question is open is kept.
     CT_ISBN->clear();
@@ -730,6 +734,8 @@ void TBookRentForm::SaveBtnClick() {
     // Whichever way the save is reached (the button, Alt+S, Enter in 现金), 找赎 and the receipt
     // show this cash's change; what the cash leaves unpaid comes from the prepaid money in use.
     Et_Change->setText(RentalChange(in.usePreMoney, in.cash, Totals.due));
+    if (!linesNameStoreLibs())
+        return;
     const RentalStop stop = CheckRentalSave(in);
     if (stop != RentalStop::None) {
         ui::ShowMessage(RentalStopMessage(stop, If_PreMoney));
@@ -784,6 +790,26 @@ void TBookRentForm::SaveBtnClick() {
     if (!saved.loans.empty())
         printReceipt(saved);
     NewOrder();
+}
+
+// Every line books a copy out of (a loan) or back into (a return) its warehouse: one the store no
+// longer has (deleted since the line was made, perhaps on another workstation) is named with the
+// way out, the cursor on its cell.
+bool TBookRentForm::linesNameStoreLibs() {
+    const std::vector<int> libs = core::StoreLibNos();
+    for (size_t r = 0; r < Lines.size(); ++r) {
+        const RentalLine& l = Lines[r];
+        if (std::binary_search(libs.begin(), libs.end(), l.lib_no))
+            continue;
+        DBGrid1View->setCurrentIndex(linesModel_->index(int(r), RentLinesModel::Lib));
+        DBGrid1View->setFocus();
+        ui::ShowMessage(QStringLiteral("第%1行《%2》的仓号不存在：%3。请给这一行填本店的仓号。")
+                            .arg(r + 1)
+                            .arg(l.book_name.trimmed())
+                            .arg(l.lib_no));
+        return false;
+    }
+    return true;
 }
 
 void TBookRentForm::printReceipt(const RentalSaveResult& Saved) {

@@ -80,7 +80,6 @@ public:
     RentFeeRules FeeRules;
     QString Is_Cclass, Is_UsePreMoney, Is_PrnSaleAuto, Is_TailSale;
     core::PosDeviceSettings Devices;
-    std::vector<int> LibNos; // this store's warehouses
 
     // --- operations ---
     void NewOrder();
@@ -126,6 +125,7 @@ private:
     void showStockOf(int BookId, int LibNo, std::optional<int> InLib = std::nullopt);
     void pole(const QString& Command, const QString& Value);
     void printReceipt(const RentalSaveResult& Saved);
+    bool linesNameStoreLibs();
     bool lineOf(const RentalLine& Loan) const;
 
     RentLinesModel* linesModel_ = nullptr;

@@ -142,6 +142,8 @@ public:
     void ApplyMemberBookDiscounts();
     // Reopens a saved sale for the order query: OpType "view" or "update".
     void OpenSavedSale(const QString& StoreNo, const QString& OrderNo, const QString& OpType);
+    // The quantity whose change moves stock where a stored line stands.
+    QString stockQuantityField() const;
     // A new sale: everything back to empty.
     void NewSale();
     // The receipt line of the last book when a serial receipt printer prints as books come in.

@@ -268,7 +268,8 @@ void TBookSaleForm::beforeLinePost() {
             throw db::Abort();
         }
     }
-    if (const QString unknown = core::UnknownLibText(l.value(QStringLiteral("lib_no"))); !unknown.isEmpty()) {
+    if (const QString unknown = core::EditedLineLibRefusal(l, QStringLiteral("lib_no"), stockQuantityField());
+        !unknown.isEmpty()) {
         Ib_PostError = true;
         ui::ShowMessage(unknown);
         throw db::Abort();
@@ -334,10 +335,20 @@ void TBookSaleForm::GridEnter() {
 
 // --- deleting -------------------------------------------------------------------------------
 
+QString TBookSaleForm::stockQuantityField() const {
+    return Is_Ctype == u"S" || Is_Ctype == u"C" ? QStringLiteral("book_num") : QString();
+}
+
 void TBookSaleForm::Btn_DmemoClick() {
     db::Dataset& l = TQ_BookSInfo;
     if (!l.isOpen() || l.isEmpty())
         return;
+    if (const QString refused =
+            core::LineDeletionLibRefusal(l, QStringLiteral("lib_no"), stockQuantityField());
+        !refused.isEmpty()) {
+        ui::ShowMessage(refused);
+        return;
+    }
     l.remove();
     SetMoneyNoDisp();
     if (l.isEmpty())

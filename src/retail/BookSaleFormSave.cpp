@@ -58,11 +58,11 @@ bool TBookSaleForm::SaveChecks() {
         ui::ShowMessage(QStringLiteral("系统日期不在可允许做单日期范围内!,可查看修改系统日期"));
         return false;
     }
-    if (!core::LinesNameStoreLibs(TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
-                                  [this](const QString& field) {
-                                      SelectColumn(field);
-                                      Grid->setFocus();
-                                  }))
+    if (!core::EditedLinesKeepStoreLibs(TQ_BookSInfo, {{QStringLiteral("lib_no"), QStringLiteral("仓号")}},
+                                        stockQuantityField(), [this](const QString& field) {
+                                            SelectColumn(field);
+                                            Grid->setFocus();
+                                        }))
         return false;
     if (memberBoxDiffers()) {
         ui::ShowMessage(QStringLiteral("会员编号不正确"));

@@ -4,11 +4,14 @@
 #include "core/OpLog.h"
 #include "core/Payments.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/RetriedTransaction.h"
 #include "retail/TillMembers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace retail {
@@ -276,6 +279,12 @@ RentalSaveResult SaveRental(const RentalSaveRequest& Request) {
     db::RunInRetriedTransaction(db, [&] {
         result.loans.clear();
         result.returns = 0;
+        // The warehouses as this transaction sees them: one deleted on another workstation since
+        // the lines were made gets no copy booked into it.
+        const std::vector<int> libs = core::StoreLibNosOn(db, Request.storeNo);
+        for (const RentalLine& l : Request.lines)
+            if (l.book_num != 0 && !std::binary_search(libs.begin(), libs.end(), l.lib_no))
+                throw db::DbError(core::GoneLibSaveText(l.book_name, l.lib_no));
         for (const RentalLine& l : Request.lines) {
             if (!l.isReturn())
                 continue;

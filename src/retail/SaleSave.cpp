@@ -281,7 +281,7 @@ void SaleSave::moveStockAndCost(db::Connection& c) {
             if (lib == oldLib) {
                 moves.push_back({store, book, lib, num - oldNum, op, position});
             } else {
-                moves.push_back({store, book, oldLib, oldNum, reverse, QString()});
+                moves.push_back({store, book, oldLib, oldNum, reverse, QString(), true});
                 moves.push_back({store, book, lib, num, op, position});
             }
             // The copies costed before stay costed; only the change is matched.

@@ -3,10 +3,12 @@
 #include "core/Dialect.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <stdexcept>
 
 namespace stock {
@@ -540,7 +542,14 @@ bool DeleteRentalLine(db::Connection& conn, const HistoryRow& line) {
         return false;
     const QString sts = q.value(0).toString().trimmed();
     const int bookId = q.value(1).toInt();
-    const int libNo = q.value(2).toInt();
+    int libNo = q.value(2).toInt();
+    // The copy comes back as a return brings it: to the default warehouse when the store no longer
+    // has the one it left (its stock went with it, and a row there would bring it back).
+    if (sts == u"6" && line.storeNo == core::G().Gs_StoreNo) {
+        const std::vector<int> libs = core::StoreLibNosOn(conn, line.storeNo);
+        if (!std::binary_search(libs.begin(), libs.end(), libNo))
+            libNo = core::G().Gi_LibNo;
+    }
     if (sts == u"6")
         core::UpdateLibOn(conn, line.storeNo, bookId, libNo, 1, QStringLiteral("+"), QString());
     const int deleted = conn.execSql(

@@ -9,6 +9,7 @@
 #include "core/PreparedSql.h"
 #include "core/RunState.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "core/WQdata.h"
 #include "db/Connection.h"
 #include "db/RetriedTransaction.h"
@@ -91,6 +92,22 @@ void moveStock(db::Connection& c, const QString& ctype, const QString& storeNo,
     const QString op = apply ? kind->stockOp() : kind->reverseOp();
     const QString sourceOp = op == u"+" ? QStringLiteral("-") : QStringLiteral("+");
     const bool transfer = kind->stockEffect == core::StockEffect::Transfer;
+    // A line in a warehouse the store no longer has would bring its stock row back: the order is
+    // corrected first, in its own window.
+    if (storeNo == core::G().Gs_StoreNo) {
+        const std::vector<int> libs = core::StoreLibNosOn(c, storeNo);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            const bool moves = !(ctype == u"D" && l.sts == u"2") && l.num != 0;
+            for (const int lib : {l.libNo, transfer ? l.tempNumber : l.libNo})
+                if (moves && !std::binary_search(libs.begin(), libs.end(), lib))
+                    throw OrderActionRefused(
+                        QStringLiteral("第%1行《%2》的仓号不存在：%"
+                                       "3，不能动它的库存。请先在单据里给这一行填本店的仓号并保存。")
+                            .arg(i + 1)
+                            .arg(l.bookName, QString::number(lib)));
+        }
+    }
     // A distribution line converted into a sale handed its copies on to the sale, which now holds
     // them like any sale line of its own: whichever of the two goes first, the copies come back
     // to stock exactly once, through the sale.

@@ -3,6 +3,7 @@
 #include "core/Dialect.h"
 #include "core/OpLog.h"
 #include "core/Stock.h"
+#include "core/StoreLibs.h"
 #include "db/Connection.h"
 #include "db/RetriedTransaction.h"
 
@@ -213,6 +214,20 @@ void EndStockTaking(db::Connection& Db, const EndRequest& r) {
                        {{QStringLiteral("store_no"), r.StoreNo}, {QStringLiteral("lib_no"), r.LibNo}})
                  .isNull())
             throw StockTakingRefused(QStringLiteral("注意!有非此仓号的盘点记录，请查询改正后再结束盘点!"));
+        // A count of a warehouse deleted since it was typed (perhaps on another workstation) would
+        // bring its stock row back.
+        {
+            const std::vector<int> libs = core::StoreLibNosOn(Db, r.StoreNo);
+            db::Query q = Db.exec(QStringLiteral("select distinct lib_no from wq_libup_history where "
+                                                 "store_no=:store_no and sts='9' and lib_no is not null"),
+                                  {{QStringLiteral("store_no"), r.StoreNo}});
+            while (q.next())
+                if (!std::binary_search(libs.begin(), libs.end(), q.value(0).toInt()))
+                    throw StockTakingRefused(
+                        QStringLiteral(
+                            "注意!有仓号不存在的盘点记录（仓号不存在：%1），请查询改正后再结束盘点!")
+                            .arg(q.value(0).toInt()));
+        }
 
         if (r.OnChecked)
             r.OnChecked();

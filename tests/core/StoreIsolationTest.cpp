@@ -109,6 +109,7 @@ const Case kCases[] = {
      }},
     {"StockMoves", &F::seed,
      [](F& f) {
+         f.exec("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'二号仓',:s,'')");
          ApplyStockMoves(f.WQdb(), {{f.own(), 1, 1, 3, "-", "B-2"}, {f.own(), 1, 2, 4, "+", "C-1"}});
          EXPECT_EQ(f.figures("select lib_no,lib,fst_lib from wq_libup"), QStringList({"1|17|5", "2|4|0"}));
          return none();

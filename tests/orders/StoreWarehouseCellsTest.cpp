@@ -320,6 +320,67 @@ TEST_F(StoreWarehouseCellsTest, ASaveWritesNoLineOfAWarehouseTheStoreDoesNotHave
     }
 }
 
+// The warehouses are read from the database at every cell and every save, never kept from the
+// window's opening: warehouse 4, added directly in the table after the window opened (as another
+// workstation adds one), is taken; deleted so after the line took it, the save names the line and
+// writes nothing of 4, and 4 typed again is refused.
+TEST_F(StoreWarehouseCellsTest, AWarehouseAddedOrDeletedElsewhereCountsInEveryCellAndSave) {
+    const auto typeInto = [](Scene& s, const QModelIndex& cell, const char* text) {
+        test::ProgramBoxes boxes;
+        test::ModalBoxes answer({[](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
+        EXPECT_TRUE(test::HasKeyboardSoon(s.front));
+        s.grid->setFocus();
+        s.grid->setCurrentIndex(cell);
+        test::PressKeys(text);
+        test::PressKey(Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+        QCoreApplication::processEvents();
+        return answer.texts();
+    };
+    const auto rowsOfFour = [this] {
+        QStringList n;
+        for (const char* sql :
+             {"select count(*) from wq_loadmemo where lib_no=4 or (ctype='L' and tempnumber=4)",
+              "select count(*) from wq_sellmemo where lib_no=4",
+              "select count(*) from wq_libup where lib_no=4",
+              "select count(*) from wq_libup_history where lib_no=4"})
+            n << WQdb().scalar(QLatin1String(sql)).toString();
+        return n.join(u'/');
+    };
+    for (const Cell& c : kCells) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.field);
+        clearSaved();
+        Scene s = (this->*c.make)();
+        if (HasFailure() && !s.grid)
+            return;
+        if (c.save == &F::saveLimits) {
+            s.data->setValue(QStringLiteral("LIB_LOW"), 7);
+            s.data->post();
+        }
+        const QModelIndex cell = s.cell(c.field);
+        WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(4,'四号仓',:s,'')",
+                       {{"s", store_}});
+        EXPECT_EQ(typeInto(s, cell, "4"), QStringList())
+            << "a warehouse added since the window opened was refused";
+        EXPECT_EQ(s.value(c.field).toInt(), 4);
+
+        WQdb().execSql("delete from wq_lib_info where id=4 and store_no=:s", {{"s", store_}});
+        if (c.save != &F::saveLimits) { // a limit only changes a stock row that is there: none of 4 is
+            prompts->clear();
+            (this->*c.save)(s);
+            EXPECT_EQ(prompts->texts().value(0),
+                      QStringLiteral("第1行《1》的%1不存在：4").arg(QString::fromUtf8(c.caption)))
+                << prompts->texts().join(u'|').toStdString();
+            EXPECT_EQ(rowsOfFour(), QStringLiteral("0/0/0/0"));
+        }
+        EXPECT_EQ(typeInto(s, cell, "2"), QStringList());
+        EXPECT_EQ(typeInto(s, cell, "4"), QStringList{QStringLiteral("仓号不存在：4")})
+            << "a warehouse deleted since the window opened was taken";
+        EXPECT_EQ(s.value(c.field).toInt(), 2);
+    }
+}
+
 namespace {
 
 class NoPicks : public core::IBookReceiver {

@@ -8,7 +8,9 @@
 #include "core/Settings.h"
 #include "core/Stock.h"
 #include "core/WindowFactory.h"
+#include "db/DbError.h"
 #include "retail/MenuWiring.h"
+#include "retail/RentalWork.h"
 #include "support/ClockBounds.h"
 #include "support/DbFixture.h"
 #include "support/ModalBoxes.h"
@@ -452,6 +454,92 @@ TEST_F(BookRentFormTest, AnotherStoresWarehouseIsNoWarehouseHere) {
     EXPECT_EQ(prompts->lastText(), QStringLiteral("仓号不存在：7"));
     EXPECT_TRUE(m->setData(lib, QStringLiteral("2")));
     EXPECT_EQ(f.Lines[0].lib_no, 2);
+}
+
+// The counter reads the warehouses as the order windows do, at every cell and at the save: warehouse
+// 4, added in the table after the counter opened (as another workstation adds one), is taken; deleted
+// so after the line took it, the save names the line with the way out and writes nothing, and 4 typed
+// again is refused. A save that meets the deletion only in its own transaction books nothing either;
+// a loan out of a warehouse deleted since comes back to the default warehouse.
+TEST_F(BookRentFormTest, AWarehouseAddedOrDeletedSinceTheCounterOpenedCounts) {
+    const QScopedValueRollback<int> twoWarehouses(core::G().Gi_LibCnt, 2); // 仓号 can be typed into
+    const auto typeLib = [](TBookRentForm& f, const char* text) {
+        auto scripted = ui::setPromptService(nullptr); // the program's own boxes
+        QStringList told;
+        {
+            test::ModalBoxes boxes({[](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
+            EXPECT_TRUE(test::HasKeyboardSoon(&f));
+            f.DBGrid1View->setFocus();
+            f.DBGrid1View->setCurrentIndex(f.DBGrid1View->model()->index(0, 5));
+            test::PressKeys(text);
+            test::PressKey(Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+            QCoreApplication::processEvents();
+            told = boxes.texts();
+        }
+        ui::setPromptService(std::move(scripted));
+        return told;
+    };
+    const auto fourWritten = [this] {
+        return value(
+                   "select (select count(*) from wq_sellmemo where lib_no=4)+(select count(*) from wq_libup "
+                   "where lib_no=4) from rdb$database")
+            .toInt();
+    };
+    TBookRentForm f;
+    ASSERT_NO_FATAL_FAILURE(startFor(f, "M070"));
+    test::TypeAndEnter("9787111111111");
+    ASSERT_EQ(f.Lines.size(), 1u);
+    WQdb().execSql("insert into wq_lib_info(store_no,id,lib_name,remark) values(:s,4,'四仓','')",
+                   {{"s", store_}});
+    EXPECT_EQ(typeLib(f, "4"), QStringList()) << "a warehouse added since the counter opened was refused";
+    EXPECT_EQ(f.Lines[0].lib_no, 4);
+
+    WQdb().execSql("delete from wq_lib_info where store_no=:s and id=4", {{"s", store_}});
+    prompts->clear();
+    f.SaveBtn->click();
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("第1行《租书1》的仓号不存在：4。请给这一行填本店的仓号。")});
+    EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 0);
+    EXPECT_EQ(fourWritten(), 0);
+    EXPECT_EQ(typeLib(f, "4"), QStringList{QStringLiteral("仓号不存在：4")})
+        << "a warehouse deleted since the counter opened was taken";
+    EXPECT_EQ(typeLib(f, "1"), QStringList());
+    EXPECT_EQ(f.Lines[0].lib_no, 1);
+
+    // Deleted between the counter's check and the save's transaction.
+    RentalSaveRequest request;
+    request.storeNo = store_;
+    request.member = f.Member;
+    request.lines = f.Lines;
+    request.lines[0].lib_no = 4;
+    try {
+        SaveRental(request);
+        ADD_FAILURE() << "the loan was booked out of the deleted warehouse";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("书目“租书1”的仓号不存在：4，没有保存。请给这一行填本店的仓号。"));
+    }
+    EXPECT_EQ(value("select count(*) from wq_sellmemo").toInt(), 0);
+    EXPECT_EQ(fourWritten(), 0);
+
+    // A loan out of warehouse 4, deleted since: its return comes back to warehouse 1.
+    TBookRentForm back;
+    addLoan("R1", 1, 2, 0);
+    WQdb().execSql("update wq_sellmemo set lib_no=4 where order_no='R1'");
+    ASSERT_NO_FATAL_FAILURE(startFor(back, "M070"));
+    test::TypeAndEnter("9787111111112");
+    ASSERT_EQ(back.Lines.size(), 1u);
+    ASSERT_TRUE(back.Lines[0].isReturn());
+    EXPECT_EQ(back.Lines[0].lib_no, 1);
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes); // 确认保存吗？
+    back.SaveBtn->click();
+    EXPECT_EQ(value("select sts from wq_sellmemo where order_no='R1'").toString().trimmed(),
+              QStringLiteral("7"))
+        << prompts->texts().join(u'|').toStdString();
+    EXPECT_EQ(stock(2), 6);
+    EXPECT_EQ(value("select count(*) from wq_libup where lib_no=4").toInt(), 0);
 }
 
 // A book whose only stock row was left in a warehouse the store does not have (another store's

@@ -719,6 +719,8 @@ TEST_F(RentalDbTest, ACashShortfallIsTheStoresNegativeFeeInCash) {
 
 // A copy lent from warehouse 2 goes back to warehouse 2; warehouse 1 is not touched.
 TEST_F(RentalDbTest, ALoanFromTheSecondWarehouseReturnsThere) {
+    WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'二号仓',:s,'')",
+                   {{"s", store()}});
     WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib) values(:s,1,2,3)", {{"s", store()}});
     RentalLine loan = newLoan(1);
     loan.lib_no = 2;

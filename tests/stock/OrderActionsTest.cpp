@@ -19,6 +19,11 @@ protected:
         StockTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The warehouses the cases book into are the store's.
+        for (int id = 2; id <= 5; ++id)
+            WQdb().execSql(
+                "insert into wq_lib_info(id,lib_name,store_no,remark) values(:id,:n,:s,'')",
+                {{"id", id}, {"n", QStringLiteral("%1号仓").arg(id)}, {"s", core::G().Gs_StoreNo}});
         core::G().PROFIT_CAL = QStringLiteral("1");
         core::G().SALEUSEPREMONEY = QStringLiteral("0");
         addBook(1, "红楼梦", 30);
@@ -656,3 +661,23 @@ TEST_F(OrderActionsTest, MergingATransferKeepsSourceWarehousesApart) {
 }
 
 } // namespace
+
+// An order with a line in warehouse 2, deleted since (with its stock rows, as the warehouses window
+// deletes one): deleting or voiding it would bring a stock row of 2 back; refused with the way out,
+// the order and the stock as they were.
+TEST_F(OrderActionsTest, AnOrderWithALineInADeletedWarehouseIsNotDeleted) {
+    order("S9", "S", 101, {{1, 1, 2}, {2, 2, 3}}, "备注");
+    WQdb().execSql("delete from wq_lib_info where store_no=:s and id=2", {{"s", core::G().Gs_StoreNo}});
+    WQdb().execSql("delete from wq_libup where store_no=:s and lib_no=2", {{"s", core::G().Gs_StoreNo}});
+    const std::vector<int> before = allStock();
+    try {
+        DeleteOrder(doc(5, "S9"), opts(false, false));
+        FAIL() << "deleted";
+    } catch (const OrderActionRefused& e) {
+        EXPECT_EQ(e.text(),
+                  "第2行《数学》的仓号不存在：2，不能动它的库存。请先在单据里给这一行填本店的仓号并保存。");
+    }
+    EXPECT_EQ(allStock(), before);
+    EXPECT_EQ(head("wq_sell", "S9", "ctype").toString(), "S");
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_libup where lib_no=2").toInt(), 0);
+}

@@ -13,6 +13,11 @@ protected:
         StockTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The warehouses the cases book into are the store's.
+        for (int id = 2; id <= 5; ++id)
+            WQdb().execSql(
+                "insert into wq_lib_info(id,lib_name,store_no,remark) values(:id,:n,:s,'')",
+                {{"id", id}, {"n", QStringLiteral("%1号仓").arg(id)}, {"s", core::G().Gs_StoreNo}});
         seed();
     }
     // Books 1-2 class 文学 (publisher 人民), 3 class 科技 (business 音像), 4 publisher 商务.
@@ -312,3 +317,20 @@ TEST_F(StockTakingTest, AnotherStoresOpenCountsAndCardsAreNotTheOwn) {
 }
 
 } // namespace
+
+// A count typed for warehouse 3, deleted since on another workstation (with its stock rows, as the
+// warehouses window deletes one): the ending is refused with a word, and no stock row of 3 comes back.
+TEST_F(StockTakingTest, ACountOfAWarehouseDeletedSinceStopsTheEnding) {
+    save({{1, 3, 0, 6, {}}, {2, 1, 4, 5, {}}});
+    WQdb().execSql("delete from wq_lib_info where store_no=:s and id=3", {{"s", store_}});
+    WQdb().execSql("delete from wq_libup where store_no=:s and lib_no=3", {{"s", store_}});
+    const QString before = stockRows();
+    try {
+        end(ZeroScope::Partial);
+        FAIL() << "ended with a count of a deleted warehouse";
+    } catch (const StockTakingRefused& e) {
+        EXPECT_EQ(e.message(), "注意!有仓号不存在的盘点记录（仓号不存在：3），请查询改正后再结束盘点!");
+    }
+    EXPECT_EQ(stockRows(), before);
+    EXPECT_EQ(WQdb().scalar("select count(*) from wq_libup where lib_no=3").toInt(), 0);
+}

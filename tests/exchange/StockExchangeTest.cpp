@@ -457,6 +457,9 @@ TEST_F(StockExchangeTest, WhatThisStoreWritesOverTheHeadsCopyIsUndoneByTheNextDo
                        "timestamp '2026-12-09 10:00:00','3')",
                        {{"s", kPeerStore}, {"b", book}});
     WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9)");
+    // The warehouse that receives the head's copy is one of this store's: a stock-taking names it.
+    WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(9,'总店仓',:s,'')",
+                   {{"s", kOwn}});
     // The head's figures, more than the five minutes the download looks back apart.
     const char* const times[] = {"2026-12-01 09:00:00.1000", "2026-12-01 09:30:00.2000",
                                  "2026-12-01 10:00:00.3000", "2026-12-01 10:00:00.4000",

@@ -358,6 +358,8 @@ void TBookInForm::FormCreate(const QString& kind) {
     const bool oneLib = g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0;
     Btn_ReSetLib->setEnabled(!oneLib);
     model_->setFieldReadOnly(QStringLiteral("lib_no"), oneLib);
+    if (oneLib)
+        OpenGoneLibCells(model_);
     model_->setFieldReadOnly(QStringLiteral("price"), g.Gs_InUpdatePrice != u"1");
     TQ_LibNo.setSql(QStringLiteral("select * from wq_lib_info"));
     TQ_LibNo.open();

@@ -12,6 +12,7 @@
 #include "core/Stock.h"
 #include "core/WQdata.h"
 #include "orders/HandlerGuard.h"
+#include "orders/OrderFormParts.h"
 #include "orders/OrderGridParts.h"
 #include "orders/SellLinesModel.h"
 #include "ui/Application.h"
@@ -191,6 +192,7 @@ void TBookSellForm::FormCreate(const QString& kind) {
 
     if (g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0) {
         model_->setFieldReadOnly(QStringLiteral("lib_no"), true);
+        OpenGoneLibCells(model_);
     } else {
         Btn_ReSetLib->setVisible(true);
         cb_LibList->setVisible(true);

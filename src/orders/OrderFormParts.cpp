@@ -3,6 +3,7 @@
 
 #include "core/BookLookup.h"
 #include "core/RunState.h"
+#include "core/StoreLibs.h"
 #include "orders/SellLinesModel.h"
 #include "orders/TotalsFigures.h"
 #include "ui/Prompts.h"
@@ -20,6 +21,9 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace orders {
 
@@ -337,6 +341,18 @@ void QryFilterBar::HideUnmatched(QTableView* grid, const db::Dataset& lines) con
     const bool filtered = IsFiltered();
     for (int r = 0; r < lines.recordCount(); ++r)
         grid->setRowHidden(r, filtered && !LineMatches(lines, r, Conditions));
+}
+
+void OpenGoneLibCells(SellLinesModel* model) {
+    if (model->hasFieldOpenOn(QStringLiteral("lib_no")))
+        return;
+    auto libs = std::make_shared<std::vector<int>>(core::StoreLibNos());
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, [libs] { *libs = core::StoreLibNos(); });
+    model->setFieldOpenOn(QStringLiteral("lib_no"), [libs](const QVariant& value) {
+        bool ok = false;
+        const int no = value.toString().trimmed().toInt(&ok);
+        return ok && !std::binary_search(libs->begin(), libs->end(), no);
+    });
 }
 
 QHBoxLayout* OrderWidgetRow(std::initializer_list<QWidget*> widgets) {

@@ -90,6 +90,12 @@ void ConnectOrderLinesGrid(QObject* context, QTableView* grid, SellLinesModel* m
                            std::function<void(const QString&)> columnLeft);
 
 // Widgets side by side with the order windows' spacing, as one cell of the header grid.
+// Where the clerk has one warehouse to choose (the store has one left, or the operator works in
+// his own), the 仓号 column is closed. A stored line that names a warehouse the store has deleted
+// since stays open all the same: giving it a warehouse of the store is the way out its refusals
+// name. The store's warehouses are read again whenever the lines are.
+void OpenGoneLibCells(SellLinesModel* model);
+
 QHBoxLayout* OrderWidgetRow(std::initializer_list<QWidget*> widgets);
 
 // The first header row both order windows share: the partner (captioned 供货单位 or 购货单位),

@@ -52,12 +52,21 @@ QVariant SellLinesModel::headerData(int section, Qt::Orientation orientation, in
     return db::DatasetModel::headerData(section, orientation, role);
 }
 
+void SellLinesModel::setFieldOpenOn(const QString& field, std::function<bool(const QVariant& value)> open) {
+    openOn_.insert(field.toUpper(), std::move(open));
+}
+
 Qt::ItemFlags SellLinesModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = db::DatasetModel::flags(index);
     if (index.isValid() && dataset() && dataset()->isOpen()) {
         const int field = fieldOfColumn(index.column());
-        if (field >= 0 && readOnlyFields_.contains(dataset()->fieldName(field).toUpper()))
-            f &= ~Qt::ItemIsEditable;
+        const QString name = field >= 0 ? dataset()->fieldName(field).toUpper() : QString();
+        if (field >= 0 && readOnlyFields_.contains(name)) {
+            const auto open = openOn_.constFind(name);
+            if (open == openOn_.cend() || index.row() >= rowCount() ||
+                !(*open)(dataset()->valueAt(index.row(), field)))
+                f &= ~Qt::ItemIsEditable;
+        }
     }
     return f;
 }

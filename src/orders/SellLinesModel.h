@@ -2,8 +2,12 @@
 
 #include "db/DatasetModel.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 namespace orders {
 
@@ -19,6 +23,9 @@ public:
 
     void setFieldReadOnly(const QString& field, bool readOnly);
     bool isFieldReadOnly(const QString& field) const { return readOnlyFields_.contains(field.toUpper()); }
+    // A read-only field stays open on the rows whose value the predicate picks out.
+    void setFieldOpenOn(const QString& field, std::function<bool(const QVariant& value)> open);
+    bool hasFieldOpenOn(const QString& field) const { return openOn_.contains(field.toUpper()); }
     void setRedField(const QString& field) { redField_ = field.toUpper(); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -27,8 +34,9 @@ public:
 private:
     bool isRed(int column) const;
 
-    QSet<QString> readOnlyFields_; // upper case
-    QString redField_;             // upper case
+    QSet<QString> readOnlyFields_;                                // upper case
+    QHash<QString, std::function<bool(const QVariant&)>> openOn_; // upper case
+    QString redField_;                                            // upper case
 };
 
 } // namespace orders

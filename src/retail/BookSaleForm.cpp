@@ -418,7 +418,10 @@ void TBookSaleForm::applyColumnLook() {
     Grid->setColumnHidden(inMode, g.USEBOOKINFOINMODE.trimmed() != u"1");
     if (g.USEBOOKINFOINMODE.trimmed() == u"1")
         Grid->setColumnWidth(inMode, 64);
-    model_->setFieldReadOnly(QStringLiteral("lib_no"), g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0);
+    const bool oneLib = g.Gi_LibCnt < 2 || g.Gi_UserLibNo > 0;
+    model_->setFieldReadOnly(QStringLiteral("lib_no"), oneLib);
+    if (oneLib)
+        orders::OpenGoneLibCells(model_);
     model_->setFieldReadOnly(QStringLiteral("price"),
                              !(g.BUSI_TYPE.trimmed() == u"图书" && g.Gs_OutUpdatePrice.trimmed() == u"1"));
     if (g.BUSI_TYPE.trimmed() == u"图书")

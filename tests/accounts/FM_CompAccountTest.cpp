@@ -495,26 +495,17 @@ TEST_F(CompAccountTest, TheStatementIsOfThePartnerTheBoxShows) {
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     test::ShowActive(f.get());
     ASSERT_TRUE(test::HasKeyboardSoon(f.get()));
-    const auto retype = [&f](const char* text, bool enter) {
-        f->CT_Client_ID->setFocus();
-        QWindow* keys = QGuiApplication::focusWindow();
-        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(keys, *c);
-        if (enter)
-            QTest::keyClick(keys, Qt::Key_Return);
-    };
-    retype("5", true);
+    test::Retype(f->CT_Client_ID, "5", true);
     ASSERT_EQ(sorted(rows(f->TQ_OrderList)), QStringList{"S 200/160/160"});
-    retype("9999", true);
+    test::Retype(f->CT_Client_ID, "9999", true);
     EXPECT_EQ(prompts->lastText(), "不存在此客户");
     EXPECT_EQ(f->Ii_ClientID, 0);
     EXPECT_EQ(f->TQ_OrderList.recordCount(), 0);
     f->Button2Click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("请选择客户或供应商!"));
 
-    retype("5", true);
-    retype("7", false);
+    test::Retype(f->CT_Client_ID, "5", true);
+    test::Retype(f->CT_Client_ID, "7", false);
     f->Button2Click();
     EXPECT_EQ(f->Ii_ClientID, 7);
     EXPECT_EQ(sorted(rows(f->TQ_OrderList)), QStringList{"S 100/80/80"});

@@ -145,18 +145,6 @@ protected:
     QString store_;
 };
 
-// Types into the box as the keyboard does, over what it holds.
-void Retype(QLineEdit* box, const char* text, bool enter) {
-    box->setFocus();
-    QWindow* w = QGuiApplication::focusWindow();
-    ASSERT_NE(w, nullptr);
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    for (const char* c = text; *c; ++c)
-        QTest::keyClick(w, *c);
-    if (enter)
-        QTest::keyClick(w, Qt::Key_Return);
-}
-
 } // namespace
 
 // Each window's partner found with Enter, then a number refused with Enter, or another typed over it
@@ -187,10 +175,10 @@ TEST_F(PartnerBoxKeysTest, TheSaveTakesThePartnerTheBoxShowsOrNone) {
             s.window->setAttribute(Qt::WA_DeleteOnClose, false);
             test::ShowActive(s.window.get());
             ASSERT_TRUE(test::HasKeyboardSoon(s.window.get()));
-            Retype(s.box, c.found, true);
+            test::Retype(s.box, c.found, true);
             s.fill();
             prompts->clear();
-            Retype(s.box, refused ? c.refused : c.typed, refused);
+            test::Retype(s.box, refused ? c.refused : c.typed, refused);
             EXPECT_EQ(s.box->text(), QLatin1String(refused ? c.refused : c.typed));
             prompts->answer(ui::Answer::Yes); // 确认保存吗？ where the save gets that far
             prompts->answerCautiously();

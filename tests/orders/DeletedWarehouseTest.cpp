@@ -322,3 +322,34 @@ TEST_F(DeletedWarehouseTest, AQuantityOrADeletionIsRefusedWithTheWayOutAndAMoved
         EXPECT_EQ(rowsOfTwo(), 0) << "moving the line out brought a stock row of the deleted warehouse back";
     }
 }
+
+// With one warehouse left the 仓号 column is closed, yet a line still in the deleted warehouse can
+// be given the one left, the way out its refusals name; a line of the store's warehouse stays closed.
+TEST_F(DeletedWarehouseTest, WithOneWarehouseLeftALineInTheDeletedOneCanStillBeMoved) {
+    for (const Family& fam : kFamilies) {
+        if (std::string_view(fam.libField) != "lib_no")
+            continue; // a transfer always has two warehouses to name
+        SCOPED_TRACE(fam.window);
+        clearSaved();
+        core::G().Gi_LibCnt = 3;
+        (void)(this->*fam.reopen)();
+        WQdb().execSql("delete from wq_lib_info where store_no=:s and id=3", {{"s", store_}});
+        core::G().Gi_LibCnt = 1; // as the next login counts them
+        Reopened r = (this->*fam.open)();
+        if (!r.grid)
+            return;
+        EXPECT_TRUE(r.model->flags(r.cell(QStringLiteral("lib_no"))) & Qt::ItemIsEditable);
+        EXPECT_EQ(typeInto(r, QStringLiteral("lib_no"), "1"), QStringList());
+        EXPECT_EQ(r.value(QStringLiteral("lib_no")).toInt(), 1);
+        EXPECT_FALSE(r.model->flags(r.cell(QStringLiteral("lib_no"))) & Qt::ItemIsEditable)
+            << "a line of the store's one warehouse is open to another";
+        prompts->clear();
+        save(r);
+        EXPECT_EQ(stored(fam.lineTable, "lib_no"), QStringLiteral("1/3"))
+            << prompts->texts().join(u'|').toStdString();
+        EXPECT_EQ(stock(1), fam.targetStock);
+        EXPECT_EQ(rowsOfTwo(), 0);
+        WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(3,'3号仓',:s,'')",
+                       {{"s", store_}});
+    }
+}

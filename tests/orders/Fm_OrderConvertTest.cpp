@@ -9,6 +9,7 @@
 #include "orders/OrderConvertQuery.h"
 #include "orders/SellLinesModel.h"
 #include "support/DbFixture.h"
+#include "support/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -397,29 +398,20 @@ TEST_F(OrderConvertTest, DistributionsGoToTheCustomerTheBoxShows) {
     area_->show();
     QApplication::setActiveWindow(area_.get());
     ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == area_->windowHandle(); }));
-    const auto retype = [w](const char* text, bool enter) {
-        w->CT_Client_ID->setFocus();
-        QWindow* keys = QGuiApplication::focusWindow();
-        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(keys, *c);
-        if (enter)
-            QTest::keyClick(keys, Qt::Key_Return);
-    };
-    retype("31", true);
-    retype("32", false);
+    test::Retype(w->CT_Client_ID, "31", true);
+    test::Retype(w->CT_Client_ID, "32", false);
     w->Btn_QueryClick();
     EXPECT_EQ(w->Ii_ClientID, 32);
     ASSERT_EQ(w->TQ_CovMemo.recordCount(), 1);
 
-    retype("31", false); // after the query: the list is 32's
+    test::Retype(w->CT_Client_ID, "31", false); // after the query: the list is 32's
     w->Btn_ConvertClick();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("分发转批销单，必须选中客户查询!"));
     EXPECT_FALSE(w->IFM_BookSell);
 
     w->Btn_QueryClick();
     ASSERT_EQ(w->TQ_CovMemo.recordCount(), 2);
-    retype("31", false); // the same customer typed again
+    test::Retype(w->CT_Client_ID, "31", false); // the same customer typed again
     w->Btn_ConvertClick();
     ASSERT_TRUE(w->IFM_BookSell);
     TBookSellForm& s = *w->IFM_BookSell;

@@ -264,15 +264,6 @@ TEST_F(FM_DataLoadInTest, TheOrderImportTakesThePartnerTheBoxShows) {
     w->CT_Mode->setCurrentText("挂帐");
     test::ShowActive(w.get());
     ASSERT_TRUE(test::HasKeyboardSoon(w.get()));
-    const auto retype = [this](const char* text, bool enter) {
-        w->CT_Client_ID->setFocus();
-        QWindow* keys = QGuiApplication::focusWindow();
-        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(keys, *c);
-        if (enter)
-            QTest::keyClick(keys, Qt::Key_Return);
-    };
     const auto sales = [this] {
         return WQdb().scalar("select list(client_id) from wq_sell where ctype='S'").toString();
     };
@@ -288,9 +279,9 @@ TEST_F(FM_DataLoadInTest, TheOrderImportTakesThePartnerTheBoxShows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + (c.enter ? " with Enter" : " without Enter"));
-        retype("6", true);
+        test::Retype(w->CT_Client_ID, "6", true);
         ASSERT_EQ(w->Ii_ClientId, 6);
-        retype(c.typed, c.enter);
+        test::Retype(w->CT_Client_ID, c.typed, c.enter);
         prompts->clear();
         w->Btn_Load->click();
         if (c.told) {

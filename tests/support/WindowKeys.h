@@ -29,6 +29,19 @@ inline void TypeAndEnter(const char* text) {
     QTest::keyClick(w, Qt::Key_Return);
 }
 
+// Types into the box as the keyboard does, over what it holds (Ctrl+A, then the keys), with Enter
+// when asked: a box typed over without Enter is what a save must look up itself.
+inline void Retype(QWidget* box, const char* text, bool enter) {
+    box->setFocus();
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr) << "no window has the keyboard";
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(w, *c);
+    if (enter)
+        QTest::keyClick(w, Qt::Key_Return);
+}
+
 // Enter in the named box moves the focus on and leaves the window open; Esc in the box then
 // closes the window. The window is shown first.
 inline void ExpectEnterMovesOnAndEscCloses(QWidget* window, const char* box) {

@@ -4,6 +4,7 @@
 #include "core/BookLookup.h"
 #include "core/RunState.h"
 #include "core/StoreLibs.h"
+#include "db/DbError.h"
 #include "orders/SellLinesModel.h"
 #include "orders/TotalsFigures.h"
 #include "ui/Prompts.h"
@@ -346,12 +347,28 @@ void QryFilterBar::HideUnmatched(QTableView* grid, const db::Dataset& lines) con
 void OpenGoneLibCells(SellLinesModel* model) {
     if (model->hasFieldOpenOn(QStringLiteral("lib_no")))
         return;
-    auto libs = std::make_shared<std::vector<int>>(core::StoreLibNos());
-    QObject::connect(model, &QAbstractItemModel::modelReset, model, [libs] { *libs = core::StoreLibNos(); });
+    // Read when a closed cell is first asked about after the lines were (re)loaded, not when the
+    // window is built: a window may stand before it has a database to read.
+    struct Libs {
+        bool stale = true;
+        std::vector<int> ids;
+    };
+    auto libs = std::make_shared<Libs>();
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, [libs] { libs->stale = true; });
     model->setFieldOpenOn(QStringLiteral("lib_no"), [libs](const QVariant& value) {
         bool ok = false;
         const int no = value.toString().trimmed().toInt(&ok);
-        return ok && !std::binary_search(libs->begin(), libs->end(), no);
+        if (!ok)
+            return false;
+        if (libs->stale) {
+            try {
+                libs->ids = core::StoreLibNos();
+            } catch (const db::DbError&) {
+                return false; // no list to tell by: the column stays as closed as it was
+            }
+            libs->stale = false;
+        }
+        return !std::binary_search(libs->ids.begin(), libs->ids.end(), no);
     });
 }
 

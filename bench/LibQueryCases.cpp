@@ -111,6 +111,9 @@ void runSql(BenchData& d, const QString& sql, QVariantMap params = {}) {
 
 // Stock back to 5 everywhere, no lines, then 10 000 open counts of 7.
 void prepareCounts(BenchData& d) {
+    // The counted warehouse is one of the store's: an ending refuses counts of a warehouse it has not.
+    runSql(d, QStringLiteral("update or insert into wq_lib_info (id, lib_name, store_no, remark) "
+                             "values (1, '一号仓', :s, '') matching (store_no, id)"));
     runSql(d, QStringLiteral("delete from wq_libup_history where store_no=:s"));
     runSql(d, QStringLiteral("update wq_libup set lib=5 where store_no=:s"));
     runSql(d, QStringLiteral(

@@ -230,6 +230,12 @@ bool TApplicationEvents::swallowHeld(const QKeyEvent* key) {
     }
     if (key->key() != heldKey_)
         return false;
+    // A fresh press without Alt is the clerk typing: Alt was let go where this filter could not see
+    // it (another window had the keyboard), and the letter must reach the box.
+    if (!key->isAutoRepeat() && !(key->modifiers() & Qt::AltModifier)) {
+        letGo();
+        return false;
+    }
     if (key->isAutoRepeat() || !altUp_) {
         keyUp_ = false;
         return true;

@@ -779,6 +779,35 @@ QMdiSubWindow* frameOf(QWidget* w) {
 
 } // namespace
 
+// Alt let go where the program could not see it (another window had the keyboard): the next plain
+// press of the letter is the clerk typing, and it reaches the box.
+TEST_F(MainFormTest, APlainLetterAfterAnAltKeyWhoseReleaseWentElsewhereIsTyped) {
+    makeForm();
+    auto* front = new QWidget;
+    front->setObjectName("BookSellForm");
+    auto* history = new QPushButton("&H进销史", front);
+    (new QVBoxLayout(front))->addWidget(history);
+    QPointer<QLineEdit> opened;
+    QObject::connect(history, &QPushButton::clicked, [&] {
+        auto* w = new QWidget;
+        w->setObjectName("FM_BookHistory");
+        opened = new QLineEdit(w);
+        (new QVBoxLayout(w))->addWidget(opened);
+        form_->ShowChildWindow(w);
+        opened->setFocus();
+    });
+    form_->ShowChildWindow(front);
+    settle();
+    history->setFocus();
+    platformKey(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    platformKey(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(opened) << "the press opened the window";
+    // No release of H or Alt reaches the program; then h typed plainly.
+    platformKey(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier);
+    platformKey(QEvent::KeyRelease, Qt::Key_H, Qt::NoModifier);
+    EXPECT_EQ(opened->text(), QStringLiteral("h")) << "the letter typed was taken for a held key";
+}
+
 TEST_F(MainFormTest, AChildOpensAtTheSizeItsRowsNeedWithinTheWorkAreaAndMaximisedFillsIt) {
     SetConfigValue("USEQUICKSHOWFORM", "0");
     makeForm();

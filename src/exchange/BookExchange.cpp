@@ -257,9 +257,13 @@ int verifiedStart(const TransContext& ctx, Origins& origins, const QString& stor
         ctx.sides.desc->exec(QStringLiteral("select id,") + TitleCardColumns() +
                                  QStringLiteral(" from wq_bookinfo where store_no=:s and id>:f and id<=:t"),
                              ownRange);
-    while (mine.next())
-        own[mine.value(0).toInt()] = TitleCardAt(mine, 1);
+    std::vector<int> ids;
+    while (mine.next()) {
+        ids.push_back(mine.value(0).toInt());
+        own[ids.back()] = TitleCardAt(mine, 1);
+    }
     mine.finish();
+    origins.load(ids);
     QVariantMap headRange = range;
     headRange.insert("s", store);
     db::Query head = ctx.sides.source->exec(

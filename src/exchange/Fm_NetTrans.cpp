@@ -1,4 +1,5 @@
 #include "exchange/Fm_NetTrans.h"
+#include "exchange/Origin.h"
 #include "exchange/BookExchange.h"
 #include "exchange/ClientExchange.h"
 #include "exchange/OrderExchange.h"
@@ -266,6 +267,7 @@ TransContext TFm_NetTrans::Context() {
     ctx.heldOrders = &heldOrders_;
     ctx.namedClashes = &namedClashes_;
     ctx.namedChanges = &namedChanges_;
+    ctx.weakTitleCopies = &weakTitleCopies_;
     ctx.downBookInDisc = Is_DownBookInDisc;
     ctx.downBookInPrice = Is_DownBookInPrice;
     return ctx;
@@ -310,6 +312,8 @@ void TFm_NetTrans::RunPass(const SiteSettings& site, bool secondSite) {
             RunTransfer();
         }
     } catch (const std::exception& e) {
+        // What the passes before the failure recorded stays recorded: named all the same.
+        NameWeakCopies();
         WriteReport(QString::fromStdString(e.what()));
     }
     // Whatever happened, the next run reads this database again.
@@ -328,6 +332,7 @@ void TFm_NetTrans::Btn_TransClick() {
     heldOrders_.clear();
     namedClashes_.clear();
     namedChanges_.clear();
+    weakTitleCopies_.clear();
     if (Is_Db2Trans == u"1") {
         SiteSettings second{
             cfg("DB2_DATABASETYPE", ""), cfg("DB2_SERVERIP", ""),      {},
@@ -378,6 +383,7 @@ void TFm_NetTrans::RunTwoSites() {
             while (rows.next())
                 centres << rows.value(0).toString().trimmed();
             rows.finish();
+            RecordOwnNumbers(centres);
             for (const QString& centre : centres) {
                 Is_CenterNo = centre;
                 if (centre.isEmpty())
@@ -403,6 +409,7 @@ void TFm_NetTrans::RunTwoSites() {
         if (ticked(cbx_pay))
             TransPay(own);
     }
+    NameWeakCopies();
     WriteReport(QString());
     WriteReport(QStringLiteral("数据传送完毕！"));
 }
@@ -507,6 +514,7 @@ void TFm_NetTrans::RunStandard() {
         UploadIdCounters();
 
     const QStringList centres = TakenCentres();
+    RecordOwnNumbers(centres);
     QList<std::pair<int, int>> dmtiCounters; // (head-store client id, supplier id here)
     {
         db::Query rows = local.exec(
@@ -641,8 +649,22 @@ void TFm_NetTrans::RunStandard() {
     core::SetConfigValue(key, now);
     SettleNamedChanges(Database_Desc, namedChanges_);
     Database_Desc.close();
+    NameWeakCopies();
     WriteReport(QString());
     WriteReport(QStringLiteral("数据传送完毕！"));
+}
+
+void TFm_NetTrans::RecordOwnNumbers(const QStringList& centres) {
+    for (const QString& centre : centres)
+        if (!centre.trimmed().isEmpty())
+            exchange::RecordOwnNumbers(Context(), centre.trimmed(), Is_UpBookSToC != u"1");
+}
+
+void TFm_NetTrans::NameWeakCopies() {
+    if (weakTitleCopies_.isEmpty())
+        return;
+    WriteReport(WeakCopiesLine(weakTitleCopies_.values()));
+    weakTitleCopies_.clear();
 }
 
 BookOptions TFm_NetTrans::BookSettings() const {

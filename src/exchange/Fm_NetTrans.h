@@ -92,6 +92,11 @@ public:
     virtual void TransBookInfo(const QString& store, const QString& mode, int a, int b);
     virtual void DownloadOrderBooks(const QString& centre);
     virtual void UploadIdCounters();
+    // This store's new titles (unless they go up as the head's) and partners, as its own for good
+    // where the head store holds no row of their number: before any pass of the click meets them.
+    void RecordOwnNumbers(const QStringList& centres);
+    // The one line naming the titles this click took for the head's copies on weak evidence.
+    void NameWeakCopies();
     virtual void TransClient(const QString& store, const QString& mode, int a, int b);
     virtual void TransRemark(const QString& store, const QString& mode);
     virtual void TransPreMoney(const QString& store, const QString& mode);
@@ -136,6 +141,7 @@ private:
     QSet<QString> heldOrders_;
     QSet<QString> namedClashes_;
     std::vector<NamedChange> namedChanges_;
+    QSet<int> weakTitleCopies_;
 };
 
 // The body of an address request: the client name's GBK bytes, form-encoded.

@@ -17,29 +17,51 @@ namespace exchange {
 
 namespace {
 
-// One field of a card as the two sites have it, each as a download writes it.
+// One field of a card as the two sites have it, each as a download writes it. A field empty at
+// either site names nothing: it agrees with no other, not even with another empty one (many shops
+// are called 新华书店 and have no telephone on file).
 struct Field {
     QString label, here, there;
-    bool bothEmptyAgree = false; // set where a field empty at both sites counts as agreeing
     Field(QString l, const QString& h, const QString& t)
         : label(std::move(l)), here(core::StripQuotes(h).trimmed()), there(core::StripQuotes(t).trimmed()) {}
     bool empty() const { return here.isEmpty() && there.isEmpty(); }
-    // An empty field names nothing: it agrees with no other, unless it counts as agreeing empty.
     bool agrees() const {
-        if (empty())
-            return bothEmptyAgree;
-        return !here.isEmpty() && here.compare(there, Qt::CaseInsensitive) == 0;
+        return !here.isEmpty() && !there.isEmpty() && here.compare(there, Qt::CaseInsensitive) == 0;
     }
 };
 
-// One book under any of the forms its ISBN is stored in (7536600011, 7-5366-0001-1,
-// 9787536600010); any other code only as the same text.
-bool sameIsbn(const QString& here, const QString& there) {
-    const QStringList forms = core::IsbnForms(here);
-    for (const QString& form : core::IsbnForms(there))
-        if (forms.contains(form))
-            return true;
-    return false;
+bool allDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The EAN check digit of a body of digits: weights 3 and 1 from its last digit on, modulus 10.
+QChar eanCheckDigit(const QString& body) {
+    int sum = 0;
+    for (qsizetype i = 0; i < body.size(); ++i)
+        sum += (body[body.size() - 1 - i].unicode() - u'0') * (i % 2 == 0 ? 3 : 1);
+    return QChar(u'0' + (10 - sum % 10) % 10);
+}
+
+// One key for every form of a code that is an ISBN or an EAN with its check digit right: an ISBN-10
+// (hyphens and spaces aside) and the 978 EAN of it give that EAN, an UPC-A its EAN-13; any other
+// valid EAN-13 or EAN-8 gives itself. Any other text ("0", "无", a code mistyped by one digit) is
+// no ISBN: empty. Two items whose field holds the same such text are not one book by it.
+QString isbnKey(const QString& text) {
+    QString plain = text.trimmed().toUpper();
+    plain.remove(u'-').remove(u' ');
+    if (plain.size() == 10 && allDigits(plain.left(9)) && (plain[9] == u'X' || plain[9].isDigit())) {
+        if (core::IsbnChecksumError(plain))
+            return {};
+        const QString body = QStringLiteral("978") + plain.left(9);
+        return body + eanCheckDigit(body);
+    }
+    if (!allDigits(plain))
+        return {};
+    if (plain.size() == 12)
+        plain.prepend(u'0');
+    if (plain.size() != 13 && plain.size() != 8)
+        return {};
+    return eanCheckDigit(plain.chopped(1)) == plain.back() ? plain : QString();
 }
 
 // A price as both sites compare and show it: to the cent, none where it is empty.
@@ -51,24 +73,28 @@ QString priceText(const QVariant& price) {
 
 // What tells a title from another of its number: its ISBN where both sites have one (an ISBN names
 // an edition, whatever either site did to the name since); where neither has one (self-numbered
-// items, stationery, older stock), its name, publisher and price together, which two items of one
-// name may yet share: weak evidence, named. An ISBN at one site only tells it from the other.
+// items, stationery, older stock), its name, publisher and price together, each filled at both
+// sites, which two items of one name may yet share: weak evidence, named. An ISBN at one site only
+// tells it from the other. Only a code that is an ISBN or EAN counts as one.
 struct TitleFacts {
     Field isbn, name, publish, price;
+    QString keyHere, keyThere;
     TitleFacts(const TitleCard& here, const TitleCard& there)
         : isbn(QStringLiteral("ISBN"), here.isbn.toString(), there.isbn.toString()),
           name(QStringLiteral("书名"), here.name.toString(), there.name.toString()),
           publish(QStringLiteral("出版社"), here.publish.toString(), there.publish.toString()),
-          price(QStringLiteral("单价"), priceText(here.price), priceText(there.price)) {
-        name.bothEmptyAgree = true;
-        publish.bothEmptyAgree = true;
-        price.bothEmptyAgree = true;
+          price(QStringLiteral("单价"), priceText(here.price), priceText(there.price)),
+          keyHere(isbnKey(isbn.here)), keyThere(isbnKey(isbn.there)) {
+        // A text that is no ISBN is shown as no ISBN: the clerk is told to give one, not to copy it.
+        if (keyHere.isEmpty())
+            isbn.here.clear();
+        if (keyThere.isEmpty())
+            isbn.there.clear();
     }
-    bool byIsbn() const { return !isbn.here.isEmpty() && !isbn.there.isEmpty(); }
     HeadRow beside() const {
-        if (byIsbn())
-            return sameIsbn(isbn.here, isbn.there) ? HeadRow::Same : HeadRow::Other;
-        if (!isbn.empty())
+        if (!keyHere.isEmpty() && !keyThere.isEmpty())
+            return keyHere == keyThere ? HeadRow::Same : HeadRow::Other;
+        if (!keyHere.isEmpty() || !keyThere.isEmpty())
             return HeadRow::Other;
         return name.agrees() && publish.agrees() && price.agrees() ? HeadRow::Alike : HeadRow::Other;
     }
@@ -120,7 +146,20 @@ QString difference(const std::vector<Field>& fields, bool forGood) {
     return QStringLiteral("（") + parts.join(QStringLiteral("；")) + QStringLiteral("）");
 }
 
+// Why a title of the head's number was taken for the head's copy without an ISBN to say so.
+const QString kWeakEvidence = QStringLiteral("两边都没有ISBN，书名、出版社、单价相同");
+
 } // namespace
+
+QString WeakCopiesLine(QList<int> ids) {
+    std::sort(ids.begin(), ids.end());
+    QStringList numbers;
+    for (int id : ids)
+        numbers << QString::number(id);
+    return QStringLiteral("注意: 书目编号") + numbers.join(QStringLiteral("、")) +
+           (ids.size() > 1 ? QStringLiteral("（共%1个）").arg(ids.size()) : QString()) + kWeakEvidence +
+           QStringLiteral("，按总店的为准");
+}
 
 QString TitleCardColumns(const QString& alias) {
     QStringList out;
@@ -148,10 +187,8 @@ HeadRow PartnerBeside(const QStringList& here, const QStringList& there) {
     int agreeing = 0;
     for (const Field& f : fields)
         agreeing += f.agrees() ? 1 : 0;
-    if (agreeing >= 2)
-        return HeadRow::Same;
-    // A name alone, where neither site holds a telephone or an address to tell two partners apart.
-    return fields[0].agrees() && fields[1].empty() && fields[2].empty() ? HeadRow::Alike : HeadRow::Other;
+    // A name alone is no origin, whatever the other fields hold: many shops share one.
+    return agreeing >= 2 ? HeadRow::Same : HeadRow::Other;
 }
 
 QString TitleDifference(const TitleCard& here, const TitleCard& there, bool forGood) {
@@ -167,17 +204,15 @@ QString PartnerDifference(const QStringList& here, const QStringList& there, boo
 }
 
 Origins::Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick,
-                 Turn turn, std::function<void(const QString&)> report)
+                 Turn turn, std::function<void(const QString&)> report, QSet<int>* weakInClick)
     : local_(local), what_(std::move(what)), store_(std::move(store)), namedInClick_(namedInClick),
-      turn_(std::move(turn)), report_(std::move(report)) {
+      turn_(std::move(turn)), report_(std::move(report)), weakInClick_(weakInClick) {
+    // The kept numbers are few and every click asks whether they agree again; the numbers held for
+    // good are as many as this store makes, so they are read only as a pass meets them.
     db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
                               {{"p", name(QStringLiteral("KEPT"), -1)}});
     while (q.next())
         kept_.insert(q.value(0).toInt());
-    q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
-                    {{"p", name(QStringLiteral("OWN"), -1)}});
-    while (q.next())
-        own_.insert(q.value(0).toInt());
 }
 
 QString Origins::name(const QString& kind, int id) const {
@@ -194,15 +229,8 @@ std::optional<Origin> Origins::recorded(int id) {
         return *it;
     if (unrecorded_.contains(id))
         return std::nullopt;
-    if (local_
-            .scalar(QStringLiteral("select count(*) from wq_maxid where ctype=:c"),
-                    {{"c", name(QStringLiteral("COPY"), id)}})
-            .toInt() > 0) {
-        known_.insert(id, Origin::Copy);
-        return Origin::Copy;
-    }
-    unrecorded_.insert(id);
-    return std::nullopt;
+    load({id});
+    return recorded(id);
 }
 
 void Origins::load(const std::vector<int>& ids) {
@@ -213,19 +241,28 @@ void Origins::load(const std::vector<int>& ids) {
     ForEachIdChunk(asked, [this](const std::vector<int>& chunk) {
         QVariantList names;
         for (int id : chunk)
-            names << name(QStringLiteral("COPY"), id);
+            names << name(QStringLiteral("COPY"), id) << name(QStringLiteral("OWN"), id);
         QVariantMap params;
-        QSet<int> copies;
-        db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype in (") +
+        QHash<int, Origin> found;
+        db::Query q = local_.exec(QStringLiteral("select max_id,ctype from wq_maxid where ctype in (") +
                                       ListParams(names, params) + u')',
                                   params);
-        while (q.next())
-            copies.insert(q.value(0).toInt());
+        // A number held for good is so whatever else an earlier release left recorded of it.
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            if (q.value(1).toString().startsWith(u"OWN"))
+                found.insert(id, Origin::Own);
+            else if (!found.contains(id))
+                found.insert(id, Origin::Copy);
+        }
         for (int id : chunk) {
-            if (copies.contains(id))
-                known_.insert(id, Origin::Copy);
-            else
+            const auto it = found.constFind(id);
+            if (it == found.constEnd())
                 unrecorded_.insert(id);
+            else if (*it == Origin::Own)
+                own_.insert(id);
+            else
+                known_.insert(id, Origin::Copy);
         }
     });
 }
@@ -254,6 +291,7 @@ Origin Origins::of(int id, HeadRow head) {
 }
 
 void Origins::record(int id, Origin origin) {
+    recorded(id); // what is recorded of it now, so that the other kinds' records go
     const auto kind = [](Origin o) {
         return o == Origin::Copy   ? QStringLiteral("COPY")
                : o == Origin::Kept ? QStringLiteral("KEPT")
@@ -267,7 +305,8 @@ void Origins::record(int id, Origin origin) {
     // card agrees with the head's again: the old record goes. The kept record deleted, not what this
     // object read, tells a turn: a transaction retried after a conflict turns the number again.
     bool turned = false;
-    if (own || kept_.contains(id) || own_.contains(id) || wasKept_.contains(id)) {
+    // A number read and found without a record has none of another kind to remove.
+    if (!unrecorded_.contains(id) && (own || kept_.contains(id) || own_.contains(id) || wasKept_.contains(id))) {
         for (Origin other : {Origin::Copy, Origin::Kept, Origin::Own}) {
             if (other == origin)
                 continue;
@@ -286,15 +325,16 @@ void Origins::record(int id, Origin origin) {
     const bool weak = !own && weak_.remove(id);
     const QString subject =
         what_ == u"BOOK" ? QStringLiteral("书目编号") : QStringLiteral("客户/供应商/会员编号");
-    const QString evidence = what_ == u"BOOK" ? QStringLiteral("两边都没有ISBN，书名、出版社、单价相同")
-                                              : QStringLiteral("两边都没有电话和地址，名称相同");
     if (turned && once(QStringLiteral("TURN"), id))
         tell(QStringLiteral("注意: ") + subject + QString::number(id) +
              QStringLiteral("本店的已与总店的一致，按总店的为准") +
-             (weak ? QStringLiteral("（") + evidence + QStringLiteral("）") : QString()));
-    else if (weak && once(QStringLiteral("WEAK"), id))
-        tell(QStringLiteral("注意: ") + subject + QString::number(id) + evidence +
-             QStringLiteral("，按总店的为准"));
+             (weak ? QStringLiteral("（") + kWeakEvidence + QStringLiteral("）") : QString()));
+    else if (weak && once(QStringLiteral("WEAK"), id)) {
+        if (weakInClick_)
+            weakInClick_->insert(id);
+        else
+            tell(WeakCopiesLine({id}));
+    }
     own_.remove(id);
     if (origin == Origin::Own)
         own_.insert(id);
@@ -351,7 +391,7 @@ Origins TitleOrigins(const TransContext& ctx, const QString& store) {
             TakeHeadTitles(ctx, store, ids);
             TakeHeadStock(ctx, store, ids);
         },
-        ctx.report);
+        ctx.report, ctx.weakTitleCopies);
 }
 
 Origins PartnerOrigins(const TransContext& ctx, const QString& store) {
@@ -412,6 +452,57 @@ void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store
 }
 
 } // namespace
+
+namespace {
+
+// This store's rows of `table` made here and not sent up yet (trans_flag "0"; `kinds` narrows them),
+// unrecorded, whose number the head store `store` holds no row of: recorded as this store's own for
+// good, in one transaction.
+void recordOwn(const TransContext& ctx, Origins origins, const QString& store, const QString& table,
+               const QString& kinds) {
+    db::Connection& local = *ctx.sides.local;
+    std::vector<int> ids;
+    db::Query q = local.exec(QStringLiteral("select id from ") + table +
+                                 QStringLiteral(" where store_no=:own and trans_flag='0'") + kinds,
+                             {{"own", ctx.ownStore}});
+    while (q.next())
+        ids.push_back(q.value(0).toInt());
+    q.finish();
+    origins.load(ids);
+    std::vector<int> unrecorded;
+    for (int id : ids)
+        if (!origins.recorded(id))
+            unrecorded.push_back(id);
+    QSet<int> atHead;
+    ForEachIdChunk(unrecorded, [&](const std::vector<int>& chunk) {
+        QVariantMap params{{"s", store}};
+        db::Query there = ctx.sides.remote->exec(QStringLiteral("select id from ") + table +
+                                                     QStringLiteral(" where store_no=:s and id in (") +
+                                                     IdParams(chunk, params) + u')',
+                                                 params);
+        while (there.next())
+            atHead.insert(there.value(0).toInt());
+    });
+    std::vector<int> own;
+    for (int id : unrecorded)
+        if (!atHead.contains(id))
+            own.push_back(id);
+    if (own.empty())
+        return;
+    db::Transaction tx(local);
+    for (int id : own)
+        origins.record(id, Origin::Own);
+    tx.commit();
+}
+
+} // namespace
+
+void RecordOwnNumbers(const TransContext& ctx, const QString& store, bool titles) {
+    if (titles)
+        recordOwn(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"), {});
+    recordOwn(ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
+              QStringLiteral(" and ctype<>'M'"));
+}
 
 void TurnAgreeingTitles(const TransContext& ctx, const QString& store) {
     turnAgreeing(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"), TitleCardColumns(),

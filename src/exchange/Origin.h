@@ -58,15 +58,15 @@ TitleCard TitleCardAt(const db::Query& q, int first);
 // The other site's title of a number and this store's title of it are one book when both hold an
 // ISBN and it agrees in any of the forms it is stored in (7536600011, 7-5366-0001-1 and
 // 9787536600010 are one): an ISBN names an edition, whatever either site corrected in its name since.
-// Where neither holds one (self-numbered items, stationery, older stock), two items may share a name,
-// so they are taken for one (Alike) only where name, publisher and price all agree. An ISBN at one
-// site only tells nothing: another one.
+// Only a code whose check digit is right (an ISBN, an EAN) is an ISBN here: "0", "无" or a mistyped
+// code in the field is none. Where neither holds one (self-numbered items, stationery, older stock),
+// two items may share a name, so they are taken for one (Alike) only where name, publisher and price
+// are filled at both sites and agree. An ISBN at one site only tells nothing: another one.
 HeadRow TitleBeside(const TitleCard& here, const TitleCard& there);
 // A partner of the other site and this store's partner of its number (name, telephone, address,
 // kind) are one when their kinds (supplier, customer, member) agree and at least two of name,
 // telephone and address are filled at both sites and agree: a correction changes one of them, a name
-// alone is no origin. Where neither site holds a telephone or an address, the name alone makes them
-// one (Alike: weak evidence). A field filled at one site only agrees with nothing.
+// alone is no origin. A field empty at either site agrees with nothing.
 HeadRow PartnerBeside(const QStringList& here, const QStringList& there);
 
 // What the report adds to every message of a number this store keeps as its own beside the head's
@@ -91,8 +91,10 @@ public:
 
     // what: "BOOK" or "CLIENT"; store: the head store whose rows of these numbers come down.
     // report: where the decisions taken on weak evidence and the turns are named (once a click).
+    // weakInClick: where the titles taken for the head's copies on weak evidence are gathered, to be
+    // named in one line at the click's end (WeakCopiesLine); null: each is named at once.
     Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr,
-            Turn turn = {}, std::function<void(const QString&)> report = {});
+            Turn turn = {}, std::function<void(const QString&)> report = {}, QSet<int>* weakInClick = nullptr);
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);
@@ -146,12 +148,26 @@ private:
     QSet<int> weak_;    // decided the head's copy (or turned) on weak evidence: named when recorded
     QSet<QString> told_;
     std::function<void(const QString&)> report_;
+    QSet<int>* weakInClick_;
 };
+
+// The one line that names the titles taken for the head's copies on weak evidence (no ISBN at either
+// site; name, publisher and price the same), how many and which: after the records are lost, a
+// first click may meet hundreds of them.
+QString WeakCopiesLine(QList<int> ids);
 
 // The record of whose titles (partners) of the head store `store`'s numbers are here, as every
 // pass reads it.
 Origins TitleOrigins(const TransContext& ctx, const QString& store);
 Origins PartnerOrigins(const TransContext& ctx, const QString& store);
+
+// The titles and partners this store made that are not sent up yet (and so came from no other
+// site), whose number the head store `store` holds no row of: recorded as this store's own for good,
+// before any pass of the click meets them, whether the click sends them up or not. The head's later
+// row of such a number is another one. A number the head holds a row of is left to the pass that
+// meets it. Without `titles` (they go up under the head's number and become the head's) only the
+// partners. Nothing is written where nothing is new.
+void RecordOwnNumbers(const TransContext& ctx, const QString& store, bool titles);
 
 // The titles (partners) kept as this store's own whose card here agrees with the head store
 // `store`'s again (the clerk made them agree): recorded as the head's copies, each taking the head's

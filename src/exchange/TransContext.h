@@ -58,6 +58,9 @@ struct TransContext {
     // keeps as its own that a pass of this click named: settled at the click's end, once its report stands,
     // so that a click that dies names them again. Null: settled with their batch.
     std::vector<NamedChange>* namedChanges = nullptr;
+    // The titles a pass of this click took for the head's copies on weak evidence: named in one line at
+    // the click's end. Null: each is named at once.
+    QSet<int>* weakTitleCopies = nullptr;
     // The head's title card as its change download writes it (Is_DownBookInDisc, Is_DownBookInPrice):
     // "0" keeps this store's purchase discount (price). Read by every pass that may turn a kept
     // number into the head's copy.

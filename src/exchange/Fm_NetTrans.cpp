@@ -1,8 +1,8 @@
 #include "exchange/Fm_NetTrans.h"
-#include "exchange/Origin.h"
 #include "exchange/BookExchange.h"
 #include "exchange/ClientExchange.h"
 #include "exchange/OrderExchange.h"
+#include "exchange/Origin.h"
 #include "ui/GuardedConnect.h"
 
 #include "core/Registry.h"

@@ -31,7 +31,8 @@ struct Field {
 };
 
 bool allDigits(const QString& text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The EAN check digit of a body of digits: weights 3 and 1 from its last digit on, modulus 10.
@@ -306,7 +307,8 @@ void Origins::record(int id, Origin origin) {
     // object read, tells a turn: a transaction retried after a conflict turns the number again.
     bool turned = false;
     // A number read and found without a record has none of another kind to remove.
-    if (!unrecorded_.contains(id) && (own || kept_.contains(id) || own_.contains(id) || wasKept_.contains(id))) {
+    if (!unrecorded_.contains(id) &&
+        (own || kept_.contains(id) || own_.contains(id) || wasKept_.contains(id))) {
         for (Origin other : {Origin::Copy, Origin::Kept, Origin::Own}) {
             if (other == origin)
                 continue;

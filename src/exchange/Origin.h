@@ -94,7 +94,8 @@ public:
     // weakInClick: where the titles taken for the head's copies on weak evidence are gathered, to be
     // named in one line at the click's end (WeakCopiesLine); null: each is named at once.
     Origins(const db::Connection& local, QString what, QString store, QSet<QString>* namedInClick = nullptr,
-            Turn turn = {}, std::function<void(const QString&)> report = {}, QSet<int>* weakInClick = nullptr);
+            Turn turn = {}, std::function<void(const QString&)> report = {},
+            QSet<int>* weakInClick = nullptr);
 
     // The recorded origin of the number; nothing when no pass has decided it yet.
     std::optional<Origin> recorded(int id);

@@ -3,6 +3,7 @@
 #include "exchange/Fm_NetTrans.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 using exchange::BookOptions;
 using exchange::TransContext;
@@ -50,7 +51,7 @@ protected:
                            "0.6,:f,cast(cast(:t as varchar(24)) as timestamp))"),
             {{"s", store},
              {"id", id},
-             {"isbn", (name.startsWith(u"本店") ? QStringLiteral("977%1") : QStringLiteral("978%1")).arg(id)},
+             {"isbn", isbnOf(store, id, name)},
              {"n", name},
              {"a", QStringLiteral("作者\\一")},
              {"p", QStringLiteral("人民'社")},
@@ -58,6 +59,14 @@ protected:
              {"ip", price / 2},
              {"f", flag},
              {"t", time}});
+    }
+    // Valid codes: this store's own books (named 本店…) another edition than the head's of the number.
+    static QString isbnOf(const QString&, int id, const QString& name) {
+        return test::Ean13(name.startsWith(u"本店") ? QStringLiteral("977") : QStringLiteral("978"), id);
+    }
+    // "ISBN：本店“…”，总店“…”" of a number whose title here is this store's own book.
+    static QString ownIsbns(int id) {
+        return QStringLiteral("ISBN：本店“%1”，总店“%2”").arg(test::Ean13("977", id), test::Ean13("978", id));
     }
     static QVariant value(db::Connection& c, const QString& sql, const QVariantMap& p = {}) {
         return c.scalar(sql, p);
@@ -309,9 +318,8 @@ TEST_F(BookExchangeTest, OrderBooksNameATitleOfThisStoresOwnNumberOnce) {
                             {{"s", kCentre}, {"o", QString::fromLatin1(no)}, {"q", ++seq}});
     }
     exchange::DownloadOrderBooks(download(), options_, kCentre);
-    EXPECT_EQ(report_,
-              QStringList{"注意: 书目编号3本店已有“本店书”，总店的“丙”未下取（ISBN：本店“9773”，总店“9783”；"
-                          "书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"});
+    EXPECT_EQ(report_, QStringList{"注意: 书目编号3本店已有“本店书”，总店的“丙”未下取（" + ownIsbns(3) +
+                                   "；书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"});
     EXPECT_EQ(value(WQdb(),
                     "select list(store_no||name) from (select store_no,name from wq_bookinfo order by "
                     "store_no)")
@@ -333,17 +341,20 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
         const char* named;              // what the clash adds to its message; empty: the head's copy
         const char* setThere = nullptr; // more of the head's card (a set clause), or none
         bool weak = false;              // the head's copy on name, publisher and price alone: said so
+        const char* setHere = nullptr;  // more of this store's card (a set clause), or none
     };
     const Case cases[] = {
-        {"the same book", "9787", "丙", "9787", "丙", ""},
-        {"another name of one ISBN", "9787", "本店书", " 9787", "丙", ""},
+        {"the same book", "9787536600010", "丙", "9787536600010", "丙", ""},
+        {"another name of one ISBN", "9787536600010", "本店书", " 9787536600010", "丙", ""},
         {"the hyphenated ISBN-10 of the head's EAN-13", "7-5366-0001-1", "丙", "9787536600010", "丙", ""},
         {"the EAN-13 of the head's ISBN-10", "978-7-5366-0001-0", "本店书", "7536600011", "丙", ""},
-        {"another edition of one name", "9788", "丙", "9787", "丙",
-         "（ISBN：本店“9788”，总店“9787”；两边一致后按总店的为准）"},
+        {"the same EAN that is no ISBN", "6901234567892", "本店书", "6901234567892", "丙", ""},
+        {"another edition of one name", "9787536600027", "丙", "9787536600010", "丙",
+         "（ISBN：本店“9787536600027”，总店“9787536600010”；两边一致后按总店的为准）"},
         {"another ISBN-10 of one publisher", "753660002X", "丙", "9787536600010", "丙",
          "（ISBN：本店“753660002X”，总店“9787536600010”；两边一致后按总店的为准）"},
-        {"another price and publisher of one ISBN", "9787", "丙", "9787", "丙", "", "price=8,publish='乙社'"},
+        {"another price and publisher of one ISBN", "9787536600010", "丙", "9787536600010", "丙", "",
+         "price=8,publish='乙社'"},
         {"no ISBN at either site", "", "丙", "", "丙", "", nullptr, true},
         {"no ISBN at either site, the name in other case and spaces", "", " Notebook ", "", "NOTEBOOK", "",
          nullptr, true},
@@ -351,13 +362,35 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
          "（单价：本店“10.00”，总店“8.00”；两边一致后按总店的为准）", "price=8"},
         {"no ISBN at either site, another publisher", "", "丙", "", "丙",
          "（出版社：本店“人民社”，总店“乙社”；两边一致后按总店的为准）", "publish='乙社'"},
-        {"no ISBN here", "", "丙", "9787", "丙", "（ISBN：本店“”，总店“9787”；两边一致后按总店的为准）"},
-        {"no ISBN there, the name in other case and spaces", "9787", " Notebook ", "", "NOTEBOOK",
-         "（ISBN：本店“9787”，总店“”；两边一致后按总店的为准）"},
+        {"no ISBN and no publisher at either site", "", "丙", "", "丙",
+         "（出版社：两边都空；两边一致后按总店的为准）", "publish=null", false, "publish=''"},
+        {"no ISBN at either site, the publisher at the head only", "", "丙", "", "丙",
+         "（出版社：本店“”，总店“人民社”；两边一致后按总店的为准）", nullptr, false, "publish=null"},
+        {"no ISBN at either site, no price at either", "", "丙", "", "丙",
+         "（单价：两边都空；两边一致后按总店的为准）", "price=null", false, "price=null"},
+        {"no ISBN here", "", "丙", "9787536600010", "丙",
+         "（ISBN：本店“”，总店“9787536600010”；两边一致后按总店的为准）"},
+        {"no ISBN there, the name in other case and spaces", "9787536600010", " Notebook ", "", "NOTEBOOK",
+         "（ISBN：本店“9787536600010”，总店“”；两边一致后按总店的为准）"},
         {"no ISBN at either site, another name", "", "本店书", "", "丙",
          "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
-        {"no ISBN here, another name", "", "本店书", "9787", "丙",
-         "（ISBN：本店“”，总店“9787”；书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"no ISBN here, another name", "", "本店书", "9787536600010", "丙",
+         "（ISBN：本店“”，总店“9787536600010”；书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        // A text in the ISBN field that is no ISBN names no book, however alike at both sites.
+        {"one text that is no ISBN at both sites", "0", "本店书", "0", "丙",
+         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"one word that is no ISBN at both sites", "无", "本店书", "无", "丙",
+         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"one digit at both sites", "1", "本店书", "1", "丙",
+         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"one EAN-13 with a wrong check digit at both sites", "9787536600011", "本店书", "9787536600011",
+         "丙", "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"one ISBN-10 with a wrong check digit at both sites", "7-5366-0001-2", "本店书", "7536600012", "丙",
+         "（书名：本店“本店书”，总店“丙”；两边一致后按总店的为准）"},
+        {"a code with a wrong check digit here, its ISBN there", "9787536600011", "丙", "9787536600010", "丙",
+         "（ISBN：本店“”，总店“9787536600010”；两边一致后按总店的为准）"},
+        {"one text that is no ISBN, name, publisher and price alike", "0", "丙", "0", "丙", "", nullptr,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,6 +406,9 @@ TEST_F(BookExchangeTest, ATitleHereIsTheHeadsWhereItsIsbnIsTheHeads) {
                 QStringLiteral("update wq_bookinfo set %1 where id=3").arg(QString::fromUtf8(c.setThere)));
         addTitle(WQdb(), kOwn, 3, QString::fromUtf8(c.nameHere), 10, "0");
         WQdb().execSql("update wq_bookinfo set isbn=:i where id=3", {{"i", QString::fromUtf8(c.isbnHere)}});
+        if (c.setHere)
+            WQdb().execSql(
+                QStringLiteral("update wq_bookinfo set %1 where id=3").arg(QString::fromUtf8(c.setHere)));
         setMark(WQdb(), "BOOKINFO" + kCentre, 2);
         report_.clear();
         TransContext ctx = download();
@@ -407,14 +443,12 @@ TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNum
     struct Case {
         const char* queueKind;
         const char* mode;
-        const char* named;
+        QString named;
     };
     const Case cases[] = {
         {"0", "4",
-         "注意: "
-         "书目编号5本店已有“本店书5”，总店的“总店书5改”未下取（ISBN：本店“9775”，总店“9785”；书名：本店“本店"
-         "书5”，"
-         "总店“总店书5改”；两边一致后按总店的为准）"},
+         "注意: 书目编号5本店已有“本店书5”，总店的“总店书5改”未下取（" + ownIsbns(5) +
+             "；书名：本店“本店书5”，总店“总店书5改”；两边一致后按总店的为准）"},
         {"1", "6", "注意: 书目编号5本店已有“本店书5”，总店删除其同号书目，本店的未删除"},
         {"4", "7", "注意: 书目编号5本店已有“本店书5”，总店合并其同号书目，本店的未合并"},
     };
@@ -443,7 +477,7 @@ TEST_F(BookExchangeTest, InOrderBookModeTheHeadsChangesLeaveTheOwnBookOfTheirNum
         exchange::TransBookInfo(ctx, options_, kCentre, c.mode);
         if (c.mode != std::string("4"))
             exchange::TransBookInfo(ctx, options_, kCentre, "4");
-        EXPECT_EQ(report_.count(QString::fromUtf8(c.named)), 1) << report_.join('\n').toStdString();
+        EXPECT_EQ(report_.count(c.named), 1) << report_.join('\n').toStdString();
         EXPECT_EQ(
             value(WQdb(),
                   "select list(b.id||b.name||'='||coalesce(l.lib,0)) from (select id,name from wq_bookinfo "
@@ -469,13 +503,12 @@ TEST_F(BookExchangeTest, WithAllTitlesTheHeadsChangeOfANumberNoPassRecordedIsNam
         const char* mode;
         const char* here; // this store's titles with their stock in warehouse 1 after the pass
         const char* named5;
-        const char* named;
+        QString named;
     };
     const Case cases[] = {
         {"0", "4", "5总店书5改=7,6本店书6=7,7总店书7=0", "",
-         "注意: "
-         "书目编号6本店已有“本店书6”，总店的“总店书6改”未下取（ISBN：本店“9776”，总店“9786”；书名：本店“"
-         "本店书6”，总店“总店书6改”；两边一致后按总店的为准）"},
+         "注意: 书目编号6本店已有“本店书6”，总店的“总店书6改”未下取（" + ownIsbns(6) +
+             "；书名：本店“本店书6”，总店“总店书6改”；两边一致后按总店的为准）"},
         {"1", "6", "5总店书5=7,6本店书6=7,7总店书7=0",
          "注意: 书目编号5本店已有“总店书5”，总店删除其同号书目，本店的未删除",
          "注意: 书目编号6本店已有“本店书6”，总店删除其同号书目，本店的未删除"},
@@ -511,7 +544,7 @@ TEST_F(BookExchangeTest, WithAllTitlesTheHeadsChangeOfANumberNoPassRecordedIsNam
             value(WQdb(), "select list(id||name) from wq_bookinfo where store_no='00005'").toString();
         report_.clear();
         exchange::TransBookInfo(download(), options_, kCentre, c.mode);
-        EXPECT_EQ(report_.count(QString::fromUtf8(c.named)), 1) << report_.join('\n').toStdString();
+        EXPECT_EQ(report_.count(c.named), 1) << report_.join('\n').toStdString();
         EXPECT_EQ(report_.join('\n').count("书目编号5"), *c.named5 ? 1 : 0)
             << report_.join('\n').toStdString();
         if (*c.named5) {

@@ -11,6 +11,7 @@
 #include "support/PeerSite.h"
 #include "support/SharedDbTest.h"
 #include "support/StoreMirror.h"
+#include "support/TestIsbn.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -181,7 +182,7 @@ protected:
         const QString edition = name.startsWith(u"分店")   ? QStringLiteral("97872")
                                 : name.startsWith(u"二店") ? QStringLiteral("97873")
                                                            : QStringLiteral("97871");
-        return edition + QString::number(id);
+        return test::Ean13(edition, id);
     }
     static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1) {
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
@@ -688,13 +689,14 @@ TEST_P(OriginClickTest, AKeptCopyTheClerkMakesAgreeTakesTheHeadsCardAndStockInTh
     for (int id : {1250, 1251})
         EXPECT_EQ(kept.count(
                       QStringLiteral("注意: 书目编号%1本店已有“总店书%1”，总店的“总店书%1”未下取（ISBN：本店“"
-                                     "97871%1”，总店“%2”；两边一致后按总店的为准）")
+                                     "%3”，总店“%2”；两边一致后按总店的为准）")
                           .arg(id)
-                          .arg(id == 1250 ? "9787536600010" : "9787536600027")),
+                          .arg(id == 1250 ? "9787536600010" : "9787536600027", isbnOf(id, "总店书"))),
                   1)
             << kept.toStdString();
     EXPECT_EQ(books(WQdb(), own_, 1250, 1251), "1250 总店书1250 1=3 9=0, 1251 总店书1251 1=2");
-    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), "978711250 20.00, 978711251 20.00");
+    EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}),
+              (isbnOf(1250, "总店书") + " 20.00, " + isbnOf(1251, "总店书") + " 20.00").toStdString());
     EXPECT_EQ(records("KEPT"), "KEPTBOOK00009-1250,KEPTBOOK00009-1251");
 
     WQdb().execSql("update wq_bookinfo set isbn='7-5366-0001-1' where store_no=:s and id=1250",
@@ -740,7 +742,7 @@ TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublish
     };
     // The branch's card and stock (warehouse 1) of each number, then the head's card (stock 50).
     const Card branch[] = {{1255, "笔记本", "", "", 3},
-                           {1256, "论语", "9787101000010", "中华书局", 20},
+                           {1256, "论语", "9787101000016", "中华书局", 20},
                            {1257, "笔记本乙", "", "晨光", 5},
                            {1258, "笔记本", "", "", 3}};
     const Card headCards[] = {{1255, "笔记本", "", "", 8},
@@ -765,7 +767,7 @@ TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublish
         "from (select id,isbn,price from wq_bookinfo where store_no=:s and id between 1255 and "
         "1258 order by id)";
     // 1257 keeps its card: the head's change of it is of its author.
-    const std::string ownCards = "1255  3.00, 1256 9787101000010 20.00, 1257  5.00, 1258  3.00";
+    const std::string ownCards = "1255  3.00, 1256 9787101000016 20.00, 1257  5.00, 1258  3.00";
     enum class Records { Decided, Deleted, Earlier };
     for (Records records : {Records::Decided, Records::Deleted, Records::Earlier}) {
         SCOPED_TRACE(int(records));
@@ -792,19 +794,22 @@ TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublish
         const QString first = click();
         EXPECT_FALSE(first.contains("有错")) << first.toStdString();
         EXPECT_TRUE(first.contains("数据传送完毕！")) << first.toStdString();
-        for (const char* differs : {"（单价：本店“3.00”，总店“8.00”；两边一致后按总店的为准）",
-                                    "（ISBN：本店“9787101000010”，总店“”；两边一致后按总店的为准）",
-                                    "（单价：本店“3.00”，总店“6.00”；两边一致后按总店的为准）"})
+        for (const char* differs :
+             {"（出版社：两边都空；单价：本店“3.00”，总店“8.00”；两边一致后按总店的为准）",
+              "（ISBN：本店“9787101000016”，总店“”；两边一致后按总店的为准）",
+              "（出版社：两边都空；单价：本店“3.00”，总店“6.00”；两边一致后按总店的为准）"})
             EXPECT_TRUE(first.contains(QString::fromUtf8(differs))) << differs << "\n" << first.toStdString();
-        EXPECT_EQ(
-            first.count("注意: 单号S55的书目编号1255本店是另一书目，未下取（单价：本店“3.00”，总店“8.00”；"
-                        "两边一致后按总店的为准）"),
-            1)
+        EXPECT_EQ(first.count("注意: "
+                              "单号S55的书目编号1255本店是另一书目，未下取（出版社：两边都空；单价：本店“3."
+                              "00”，总店“8.00”；"
+                              "两边一致后按总店的为准）"),
+                  1)
             << first.toStdString();
-        EXPECT_EQ(
-            first.count("注意: 单号S30的书目编号1255对方是另一书目，未上传（单价：本店“3.00”，总店“8.00”；"
-                        "两边一致后按总店的为准）"),
-            1)
+        EXPECT_EQ(first.count("注意: "
+                              "单号S30的书目编号1255对方是另一书目，未上传（出版社：两边都空；单价：本店“3."
+                              "00”，总店“8.00”；"
+                              "两边一致后按总店的为准）"),
+                  1)
             << first.toStdString();
         EXPECT_EQ(first.count("注意: 书目编号1257两边都没有ISBN，书名、出版社、单价相同，按总店的为准"), 1)
             << first.toStdString();
@@ -841,7 +846,8 @@ TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublish
                       "注意: 书目编号1258本店已有“笔记本”，总店合并其同号书目，本店的未合并"})
                     EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n"
                                                                         << report.toStdString();
-                EXPECT_TRUE(report.contains("（单价：本店“3.00”，总店“9.00”；两边一致后按总店的为准）"))
+                EXPECT_TRUE(report.contains(
+                    "（出版社：两边都空；单价：本店“3.00”，总店“9.00”；两边一致后按总店的为准）"))
                     << report.toStdString();
             }
             EXPECT_EQ(report.count("书目编号1257两边都没有ISBN"),
@@ -933,6 +939,147 @@ TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMak
     }
 }
 
+// The branch makes its customer 1012 (新华书店, a telephone, its address, money 500/120/880) and its
+// customer 1013 (新华书店, no telephone, no address, money 600), its 论语 1257 (an ISBN-10, 7 in
+// stock) and its notebook 1258 (no ISBN, 晨光, 3.00, 19 in stock), and sells the notebook to the head,
+// while the head has none of these numbers; the click sends them up or, where the branch's settings
+// send no titles or partners up, does not. The head then makes its own 1012 of the branch's name and
+// telephone at another address and its 1013 of the name alone, its 论语 1257 as the EAN-13 of the
+// branch's ISBN and a notebook 1258 of the branch's very card, stocks and sells them to the branch and
+// changes its partners; later it reprices its titles, then deletes 1257 and merges 1258 into 1250.
+// Each number stays the branch's own for good, with its card, money, stock and sale, named as such at
+// the click that meets it; the head's sale waits. A third store's rows of the numbers, at both sites
+// first, stay as they are.
+TEST_P(OriginClickTest, ANumberMadeHereBeforeTheHeadHadOneStaysOwnWhetherSentUpOrNot) {
+    const auto card = [](db::Connection& c, const QString& store, int id, const QString& name,
+                         const QString& isbn, const QString& publish, double price, int lib1,
+                         const char* flag) {
+        c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price,trans_flag,sts_time) "
+                  "values(:s,:id,:i,:n,:p,:pr,:f,current_timestamp)",
+                  {{"s", store},
+                   {"id", id},
+                   {"i", isbn},
+                   {"n", name},
+                   {"p", publish},
+                   {"pr", price},
+                   {"f", QString::fromLatin1(flag)}});
+        c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
+                  "values(:s,:id,1,:q,current_timestamp,'1')",
+                  {{"s", store}, {"id", id}, {"q", lib1}});
+    };
+    const auto customer = [](db::Connection& c, const QString& store, int id, const QString& phone,
+                             const QString& address, const QString& money, const char* flag) {
+        c.execSql("insert into wq_client(store_no,id,ctype,name,phone,address,trans_flag,sts_time) "
+                  "values(:s,:id,'C','新华书店',:p,:a,:f,current_timestamp)",
+                  {{"s", store}, {"id", id}, {"p", phone}, {"a", address}, {"f", QString::fromLatin1(flag)}});
+        c.execSql("update wq_client set " + money + " where store_no=:s and id=:id",
+                  {{"s", store}, {"id", id}});
+    };
+    const QString cards =
+        "select list(id||' '||trim(coalesce(isbn,''))||' '||cast(price as numeric(9,2)), ', ') "
+        "from (select id,isbn,price from wq_bookinfo where store_no=:s and id in (1257,1258) "
+        "order by id)";
+    const QString money = "select list(id||' '||coalesce(address,'')||' '||cast(money as integer)||'/'||"
+                          "cast(sub_money as integer)||'/'||cast(tot_money as integer), ', ') from (select "
+                          "id,address,money,sub_money,tot_money from wq_client where store_no=:s and id in "
+                          "(1012,1013) order by id)";
+    const QString forGood = QStringLiteral("本店自编此号，不随总店的变动）");
+    for (bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent up" : "not sent up");
+        if (!sent) {
+            freshBranch("branch-unsent.fdb");
+            morning("head-unsent.fdb", GetParam().orderBooks);
+            core::SetConfigValue("TRANSSEL_BOOK", "0");
+            core::SetConfigValue("TRANSSEL_CLIENT", "0");
+        }
+        writeThirdStore();
+        const std::string others = thirdStore(WQdb());
+        customer(WQdb(), own_, 1012, "0571-8888", "分店路1号", "money=500,sub_money=120,tot_money=880", "0");
+        customer(WQdb(), own_, 1013, "", "", "money=600", "0");
+        card(WQdb(), own_, 1257, "论语", "7-5366-0001-1", "中华书局", 20, 7, "0");
+        card(WQdb(), own_, 1258, "笔记本", "", "晨光", 3, 19, "0");
+        order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1258, 1}});
+        const std::string ownCards = "1257 7-5366-0001-1 20.00, 1258  3.00";
+        const std::string ownMoney = "1012 分店路1号 500/120/880, 1013  600/0/0";
+
+        const QString first = click();
+        EXPECT_FALSE(first.contains("有错")) << first.toStdString();
+        EXPECT_EQ(records("OWN"),
+                  "OWNBOOK00009-1257,OWNBOOK00009-1258,OWNCLIENT00009-1012,OWNCLIENT00009-1013");
+        EXPECT_EQ(books(head(), own_, 1257, 1258), sent ? "1257 论语, 1258 笔记本" : "");
+        EXPECT_EQ(text(head(), "select count(*) from wq_client where store_no=:s and id in (1012,1013)",
+                       {{"s", own_}}),
+                  sent ? "2" : "0");
+
+        customer(head(), kHead, 1012, "0571-8888", "总店路9号", "money=9", "1");
+        customer(head(), kHead, 1013, "", "", "money=9", "1");
+        card(head(), kHead, 1257, "论语", "9787536600010", "中华书局", 20, 50, "1");
+        card(head(), kHead, 1258, "笔记本", "", "晨光", 3, 50, "1");
+        title(head(), kHead, 1250, "总店书1250", 50);
+        order(head(), kHead, "wq_sell", "S57", "S", kBranchAtHead, {{1257, 2}, {1258, 1}});
+        headChangesPartner(1012, "money=7,ibdiscount=0.9");
+        headChangesPartner(1013, "money=7,salesman='王'");
+        for (int n = 2; n <= 4; ++n) {
+            SCOPED_TRACE(n);
+            if (n == 3) {
+                for (int id : {1257, 1258}) {
+                    head().execSql("update wq_bookinfo set price=30,sts_time=current_timestamp where "
+                                   "store_no=:s and id=:id",
+                                   {{"s", kHead}, {"id", id}});
+                    queueFor(own_, id, 0, "0");
+                    core::UpdateLibOn(head(), kHead, id, 1, 10, "+", {});
+                }
+            } else if (n == 4) {
+                headDeletes(1257);
+                headMerges(1258, 1250);
+            }
+            const QString report = click();
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
+            // Every line that names one of the numbers names it as the branch's own for good.
+            for (const QString& line : report.split(u'\n')) {
+                for (int id : {1012, 1013, 1257, 1258})
+                    if (line.contains(QStringLiteral("编号%1").arg(id)))
+                        EXPECT_TRUE(line.endsWith(forGood) || line.contains(u"总店删除") ||
+                                    line.contains(u"总店合并") || line.contains(u"对方没有此书目"))
+                            << line.toStdString();
+            }
+            if (n == 2)
+                for (int id : {1012, 1013, 1257, 1258})
+                    EXPECT_GE(report.count(QStringLiteral("编号%1").arg(id)), 1)
+                        << id << report.toStdString();
+            if (n == 4) {
+                EXPECT_EQ(report.count("注意: 书目编号1257本店已有“论语”，总店删除其同号书目，本店的未删除"),
+                          1)
+                    << report.toStdString();
+                EXPECT_EQ(
+                    report.count("注意: 书目编号1258本店已有“笔记本”，总店合并其同号书目，本店的未合并"), 1)
+                    << report.toStdString();
+            }
+            EXPECT_FALSE(report.contains("两边都没有")) << report.toStdString();
+            EXPECT_EQ(text(WQdb(), cards, {{"s", own_}}), ownCards);
+            EXPECT_EQ(books(WQdb(), own_, 1257, 1258), "1257 论语 1=7, 1258 笔记本 1=19");
+            EXPECT_EQ(text(WQdb(), money, {{"s", own_}}), ownMoney);
+            EXPECT_EQ(text(WQdb(),
+                           "select list(coalesce(cast(ibdiscount as numeric(4,2)),0)||coalesce(salesman,''), "
+                           "',') from (select ibdiscount,salesman from wq_client where store_no=:s and id in "
+                           "(1012,1013) order by id)",
+                           {{"s", own_}}),
+                      "1.00,1.00");
+            EXPECT_EQ(orders(WQdb(), own_), "S30/S/0");
+            EXPECT_EQ(orders(head(), kHead), "S57/S/0");
+            EXPECT_EQ(records("OWN"),
+                      "OWNBOOK00009-1257,OWNBOOK00009-1258,OWNCLIENT00009-1012,OWNCLIENT00009-1013");
+            EXPECT_EQ(records("KEPT"), "");
+            EXPECT_EQ(text(WQdb(), "select count(*) from wq_maxid where ctype in ('COPYBOOK00009-1257',"
+                                   "'COPYBOOK00009-1258','COPYCLIENT00009-1012','COPYCLIENT00009-1013')"),
+                      "0");
+            for (db::Connection* site : {&WQdb(), &head()})
+                EXPECT_EQ(thirdStore(*site), others);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DownModes, OriginClickTest,
                          ::testing::Values(DownMode{"AllTitles", "0", false},
                                            DownMode{"AllTitlesChecked", "0", true},
@@ -995,10 +1142,11 @@ TEST_F(UnrecordedClickTest, TheHeadsRenameOfACopyMetFirstByTheUploadComesDownAnd
         for (int id : {1245, 1246, 1247})
             EXPECT_EQ(
                 report.count(QStringLiteral("注意: 单号B%1的书目编号%2对方是另一书目，未上传（ISBN：本店“"
-                                            "97872%2”，总店“97871%2”；书名：本店“分店书%2”，总店“"
+                                            "%3”，总店“%4”；书名：本店“分店书%2”，总店“"
                                             "总店书%2”；两边一致后按总店的为准）")
                                  .arg(id - 1200)
-                                 .arg(id)),
+                                 .arg(id)
+                                 .arg(isbnOf(id, "分店书"), isbnOf(id, "总店书"))),
                 1)
                 << report.toStdString();
         EXPECT_EQ(orders(WQdb(), own_), "B45/B/0 B46/B/0 B47/B/0 B50/B/1");
@@ -1016,12 +1164,12 @@ TEST_F(UnrecordedClickTest, TheHeadsRenameOfACopyMetFirstByTheUploadComesDownAnd
 // The head's partners 1011 to 1018 came down before the records; the head then changes them. A
 // number no pass recorded is the head's copy where its kind agrees and two of name, telephone and
 // address, each filled at both sites, still agree with the head's card as changed: a new telephone
-// (1012) comes down. Where neither site holds a telephone or an address the name alone makes it the
-// head's, said once (1018 of one kind, its money changed). A field filled at one site only, or empty
-// at both, is no agreement: a move of one without a telephone (1014), a telephone of one with
-// neither (1015), like two differing fields (1011 moved, 1013 renamed and moved, 1016 renamed without
-// a telephone or address at either site), and the branch's supplier 1017 beside the head's customer
-// of its name, keep the branch's card and money, recorded and named with what differs. Once the
+// (1012) comes down. A field filled at one site only, or empty at both, is no agreement: a name alone
+// with no telephone or address at either site (1018, its money changed at the head: many shops share
+// a name), a move of one without a telephone (1014), a telephone of one with neither (1015), like two
+// differing fields (1011 moved, 1013 renamed and moved, 1016 renamed without a telephone or address at
+// either site), and the branch's supplier 1017 beside the head's customer of its name, keep the
+// branch's card and money, recorded and named with what differs. Once the
 // clerk makes the kept 1013 agree (the head's name: name and telephone), the next click takes the
 // head's card of it, though the head changed it no more, and says so; the kept 1011 is named again
 // at the head's next change. A third store's partners of the numbers, at both sites first, stay.
@@ -1053,7 +1201,8 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
          "总店的为准）"},
         {1017, "", "", "money=7", "总店客户1017",
          "（类别：本店“供应商”，总店“客户”；电话：两边都空；地址：两边都空；两边一致后按总店的为准）"},
-        {1018, "", "", "money=7", "总店客户1018", ""},
+        {1018, "", "", "money=7", "总店客户1018",
+         "（电话：两边都空；地址：两边都空；两边一致后按总店的为准）"},
     };
     for (const Case& c : cases) {
         for (db::Connection* site : {&WQdb(), &head()})
@@ -1083,22 +1232,21 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
                                                  "select name from wq_client where store_no=:s and id=:id",
                                                  {{"s", kHead}, {"id", c.id}})))
                 .arg(QString::fromUtf8(c.named));
-        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named || c.id == 1018 ? 1 : 0)
-            << report.toStdString();
+        EXPECT_EQ(report.count(QStringLiteral("编号%1").arg(c.id)), *c.named ? 1 : 0) << report.toStdString();
         if (*c.named) {
             EXPECT_EQ(report.count(named), 1) << named.toStdString() << "\n" << report.toStdString();
         }
         EXPECT_EQ(partners(WQdb(), own_, c.id), c.after);
     }
-    EXPECT_EQ(report.count("注意: 客户/供应商/会员编号1018两边都没有电话和地址，名称相同，按总店的为准"), 1)
-        << report.toStdString();
+    EXPECT_FALSE(report.contains("两边都没有电话和地址")) << report.toStdString();
     EXPECT_EQ(text(WQdb(),
                    "select list(id||'='||cast(money as integer)||ctype) from (select id,money,ctype from "
                    "wq_client where store_no=:s and id in (1014,1015,1017,1018) order by id)",
                    {{"s", own_}}),
-              "1014=500C,1015=500C,1017=500P,1018=7C");
+              "1014=500C,1015=500C,1017=500P,1018=500C");
     EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1013,KEPTCLIENT00009-1014,"
-                               "KEPTCLIENT00009-1015,KEPTCLIENT00009-1016,KEPTCLIENT00009-1017");
+                               "KEPTCLIENT00009-1015,KEPTCLIENT00009-1016,KEPTCLIENT00009-1017,"
+                               "KEPTCLIENT00009-1018");
     EXPECT_EQ(waiting(own_), "0");
 
     // The clerk gives the kept 1013 the head's name: name and telephone agree. The click takes the
@@ -1120,8 +1268,8 @@ TEST_F(UnrecordedClickTest, APartnerIsTheHeadsWhereTwoOfNameTelephoneAndAddressA
         << agreed.toStdString();
     EXPECT_EQ(partners(WQdb(), own_, 1011), "总店客户1011 021-1011 文二路1011号");
     EXPECT_EQ(records("KEPT"), "KEPTCLIENT00009-1011,KEPTCLIENT00009-1014,KEPTCLIENT00009-1015,"
-                               "KEPTCLIENT00009-1016,KEPTCLIENT00009-1017");
-    EXPECT_EQ(records("COPYCLIENT"), "COPYCLIENT00009-1012,COPYCLIENT00009-1013,COPYCLIENT00009-1018");
+                               "KEPTCLIENT00009-1016,KEPTCLIENT00009-1017,KEPTCLIENT00009-1018");
+    EXPECT_EQ(records("COPYCLIENT"), "COPYCLIENT00009-1012,COPYCLIENT00009-1013");
     EXPECT_EQ(waiting(own_), "0");
     for (const Case& c : cases)
         for (db::Connection* site : {&WQdb(), &head()})
@@ -1146,7 +1294,8 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
             title(*site, kOther, id, "三店书", 3);
     for (int id = 1250; id <= 1255; ++id)
         title(head(), kHead, id, QStringLiteral("总店书%1").arg(id), 50);
-    head().execSql("update wq_bookinfo set isbn='' where store_no=:s and id in (1252,1254)", {{"s", kHead}});
+    head().execSql("update wq_bookinfo set isbn='',publish='晨光' where store_no=:s and id in (1252,1254)",
+                   {{"s", kHead}});
     head().execSql("update wq_bookinfo set isbn='9787536600010' where store_no=:s and id=1255",
                    {{"s", kHead}});
     const std::string others = books(WQdb(), kOther, 1250, 1255);
@@ -1163,9 +1312,10 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     WQdb().execSql("update wq_bookinfo set name='分店改名1253' where store_no=:s and id=1253", {{"s", own_}});
     for (int id : {1250, 1252, 1253})
         headCorrects(id);
-    head().execSql("update wq_bookinfo set isbn='9787111',sts_time=current_timestamp where store_no=:s and "
-                   "id=1251",
-                   {{"s", kHead}});
+    head().execSql(
+        "update wq_bookinfo set isbn='9787111000013',sts_time=current_timestamp where store_no=:s and "
+        "id=1251",
+        {{"s", kHead}});
     queueFor(own_, 1251, 0, "0");
     for (const char* set : {"author='某某'", "price=25"}) {
         const int id = *set == 'a' ? 1254 : 1255;
@@ -1182,16 +1332,14 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     }
     const QString report = click();
     EXPECT_FALSE(report.contains("有错")) << report.toStdString();
-    for (const char* line :
-         {"注意: "
-          "书目编号1251本店已有“总店书1251”，总店的“总店书1251”未下取（ISBN：本店“978711251”，总店“9787111”；"
-          "两边一致后按总店的为准）",
-          "注意: 书目编号1252本店已有“总店书1252”，总店的“总店书1252改”未下取（书名：本店“"
-          "总店书1252”，总店“总店书1252改”；两边一致后按总店的为准）",
-          "注意: "
-          "单号S51的书目编号1251本店是另一书目，未下取（ISBN：本店“978711251”，总店“9787111”；两边一致后按"
-          "总店的为准）"})
-        EXPECT_EQ(report.count(QString::fromUtf8(line)), 1) << line << "\n" << report.toStdString();
+    const QString differs =
+        "（ISBN：本店“" + isbnOf(1251, "总店书") + "”，总店“9787111000013”；两边一致后按总店的为准）";
+    for (const QString& line :
+         {"注意: 书目编号1251本店已有“总店书1251”，总店的“总店书1251”未下取" + differs,
+          QStringLiteral("注意: 书目编号1252本店已有“总店书1252”，总店的“总店书1252改”未下取（书名：本店“"
+                         "总店书1252”，总店“总店书1252改”；两边一致后按总店的为准）"),
+          "注意: 单号S51的书目编号1251本店是另一书目，未下取" + differs})
+        EXPECT_EQ(report.count(line), 1) << line.toStdString() << "\n" << report.toStdString();
     for (const char* quiet : {"编号1250", "编号1253", "编号1255"})
         EXPECT_FALSE(report.contains(quiet)) << quiet << "\n" << report.toStdString();
     // 1254 is taken on weak evidence: said once.
@@ -1215,7 +1363,8 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     EXPECT_EQ(waiting(own_), "0");
 
     // The clerk gives the kept 1251 the head's ISBN; the head renames it.
-    WQdb().execSql("update wq_bookinfo set isbn='9787111' where store_no=:s and id=1251", {{"s", own_}});
+    WQdb().execSql("update wq_bookinfo set isbn='9787111000013' where store_no=:s and id=1251",
+                   {{"s", own_}});
     headCorrects(1251);
     const QString agreed = click();
     EXPECT_FALSE(agreed.contains("有错")) << agreed.toStdString();
@@ -1228,6 +1377,46 @@ TEST_F(UnrecordedClickTest, ATitleIsTheHeadsWhereItsIsbnIsTheHeads) {
     EXPECT_EQ(text(WQdb(), "select count(*) from wq_maxid where ctype='COPYBOOK00009-1251'"), "1");
     for (db::Connection* site : {&WQdb(), &head()})
         EXPECT_EQ(books(*site, kOther, 1250, 1255), others);
+}
+
+// The head's notebooks 1260 to 1262 (no ISBN at either site, 晨光, 5.00) came down before the
+// records; the head gives each an author. The click takes each for the head's copy on name, publisher
+// and price, and names them all in one line with how many they are; the next click names none.
+TEST_F(UnrecordedClickTest, TitlesTakenOnWeakEvidenceAreNamedInOneLine) {
+    for (int id = 1260; id <= 1262; ++id) {
+        title(head(), kHead, id, "笔记本", 50);
+        head().execSql("update wq_bookinfo set isbn='',publish='晨光',price=5 where store_no=:s and id=:id",
+                       {{"s", kHead}, {"id", id}});
+    }
+    const QString first = click();
+    ASSERT_EQ(books(WQdb(), own_, 1260, 1262),
+              "1260 笔记本 1=0 9=50, 1261 笔记本 1=0 9=50, 1262 笔记本 1=0 9=50")
+        << first.toStdString();
+    forgetRecords();
+    for (int id = 1262; id >= 1260; --id) {
+        head().execSql(
+            "update wq_bookinfo set author='某某',sts_time=current_timestamp where store_no=:s and "
+            "id=:id",
+            {{"s", kHead}, {"id", id}});
+        queueFor(own_, id, 0, "0");
+    }
+    const QString report = click();
+    EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+    EXPECT_EQ(report.count("两边都没有ISBN"), 1) << report.toStdString();
+    EXPECT_EQ(
+        report.count("注意: 书目编号1260、1261、1262（共3个）两边都没有ISBN，书名、出版社、单价相同，按总店"
+                     "的为准"),
+        1)
+        << report.toStdString();
+    EXPECT_EQ(
+        text(WQdb(),
+             "select list(author) from (select author from wq_bookinfo where store_no=:s and id between "
+             "1260 and 1262 order by id)",
+             {{"s", own_}}),
+        "某某,某某,某某");
+    EXPECT_EQ(records("COPYBOOK00009-126"), "COPYBOOK00009-1260,COPYBOOK00009-1261,COPYBOOK00009-1262");
+    const QString next = click();
+    EXPECT_FALSE(next.contains("两边都没有ISBN")) << next.toStdString();
 }
 
 // The branch keeps its own partner 1011 when the head's 1011 comes down. The head then gives its
@@ -1330,6 +1519,51 @@ TEST_F(UnrecordedClickTest, ALineOnANumberTheHeadHoldsNoTitleOfWaitsAndIsNamed) 
     EXPECT_EQ(books(WQdb(), own_, 1240, 1252), kept);
 }
 
+// The branch's partner 1020 is 新华书店 with no telephone or address, its discount 0.7 and salesman
+// 李; the head's 1020 is 新华书店 too, of the same kind, with no telephone or address either. Many
+// shops share that name: the branch's card is kept and named with what the clerk can make agree,
+// through the head's new partner and its changes (discount 0.9, salesman 王), in an installation
+// without records and under the record an earlier release wrote of a number it kept. A third store's
+// partner of the number, at both sites first, stays as it is.
+TEST_F(OriginSites, APartnerOfANameAloneIsKeptAndNamedWhateverItsRecord) {
+    const QString card = "select name||' '||coalesce(phone,'')||' '||coalesce(address,'')||' '||"
+                         "cast(ibdiscount as numeric(4,2))||' '||coalesce(salesman,'') from wq_client where "
+                         "store_no=:s and id=1020";
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "an earlier release's record" : "no record");
+        if (earlier)
+            freshBranch("branch-earlier.fdb");
+        morning(earlier ? "head-earlier.fdb" : "head.fdb", "0");
+        for (db::Connection* site : {&WQdb(), &head()})
+            partner(*site, kOther, 1020, "三店客户", "0100", "三店路");
+        partner(WQdb(), own_, 1020, "新华书店", "", "");
+        WQdb().execSql("update wq_client set ibdiscount=0.7,salesman='李' where store_no=:s and id=1020",
+                       {{"s", own_}});
+        partner(head(), kHead, 1020, "新华书店", "", "");
+        if (earlier)
+            setMark(WQdb(), QStringLiteral("KEPTCLIENT%1-1020").arg(kHead), 1020);
+        const std::string mine = text(WQdb(), card, {{"s", own_}});
+        ASSERT_EQ(mine, "新华书店   0.70 李");
+        const QString named =
+            "注意: 客户/供应商/会员编号1020本店已有“新华书店”，总店的“新华书店”未下取（电话："
+            "两边都空；地址：两边都空；两边一致后按总店的为准）";
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            if (n == 2)
+                headChangesPartner(1020, "ibdiscount=0.9,salesman='王'");
+            const QString report = click();
+            EXPECT_FALSE(report.contains("有错")) << report.toStdString();
+            EXPECT_EQ(report.count(named), 1) << report.toStdString();
+            EXPECT_EQ(report.count("编号1020"), 1) << report.toStdString();
+            EXPECT_EQ(text(WQdb(), card, {{"s", own_}}), mine);
+            EXPECT_EQ(records("KEPTCLIENT"), "KEPTCLIENT00009-1020");
+            EXPECT_EQ(records("COPYCLIENT"), "");
+            for (db::Connection* site : {&WQdb(), &head()})
+                EXPECT_EQ(partners(*site, kOther, 1020), "三店客户 0100 三店路");
+        }
+    }
+}
+
 // The site holds the titles of two head stores, each numbering its own: the branch's 1255 came down
 // as the head's copy, and the second head's 1255, another book, is kept out of it and named. Each
 // head's record of the number is its own: the head's stock comes down onto its copy, the second
@@ -1381,7 +1615,7 @@ void PrintTo(const ChainMode& m, std::ostream* os) {
 // of one name without an ISBN at different prices, a title with an ISBN at the branch only, partners
 // of one name that are not one (an address each, a supplier beside a customer), and a notebook the
 // branch made and sold to the head while the head had none, which the head then makes, reprices and
-// deletes.
+// deletes, like a customer and a title the branch made and sent up while the head had none.
 class KilledChainTest : public OriginSites, public ::testing::WithParamInterface<ChainMode> {
 protected:
     static void client(db::Connection& c, const QString& store, int id, const QString& name,
@@ -1418,7 +1652,7 @@ protected:
         card(head(), kHead, 509, "笔记本", "", 8, 50);
         card(WQdb(), own_, 509, "笔记本", "", 3, 7);
         card(head(), kHead, 510, "论语", "", 20, 50);
-        card(WQdb(), own_, 510, "论语", "9787101000010", 20, 4);
+        card(WQdb(), own_, 510, "论语", "9787101000016", 20, 4);
         // Partners of one name that are not one: an address at each site, no telephone at either;
         // the branch's supplier beside the head's customer.
         client(head(), kHead, 1027, "新华书店");
@@ -1457,10 +1691,25 @@ protected:
             // The branch makes its own notebook 511 and sells it to the head, which has no 511.
             card(WQdb(), own_, 511, "笔记本", "", 77, 19);
             order(WQdb(), own_, "wq_sell", "S31", "S", kHeadAsClient, {{511, 1}});
+            // And its customer 1029 and its 论语 512, new here (sent up by this click), which the head
+            // has no number of either.
+            client(WQdb(), own_, 1029, "新华书店", "0");
+            WQdb().execSql("update wq_client set phone='0571-8888',address='分店路1号',money=600 where "
+                           "store_no=:s and id=1029",
+                           {{"s", own_}});
+            card(WQdb(), own_, 512, "论语", "7-5366-0001-1", 20, 7);
+            WQdb().execSql("update wq_bookinfo set trans_flag='0' where store_no=:s and id=512",
+                           {{"s", own_}});
         } else if (click == 2) {
             headReprices(509, 9);
             core::UpdateLibOn(head(), kHead, 509, 1, 10, "+", {});
             card(head(), kHead, 511, "笔记本", "", 8, 50);
+            // The head makes its own 1029 of the branch's name and telephone, and its 论语 512.
+            client(head(), kHead, 1029, "新华书店");
+            head().execSql("update wq_client set phone='0571-8888',address='总店路9号',money=9 where "
+                           "store_no=:s and id=1029",
+                           {{"s", kHead}});
+            card(head(), kHead, 512, "论语", "9787536600010", 20, 50);
             headChangesPartner(1027, "money=7");
             headCorrects(505);
             headCorrects(501);
@@ -1482,13 +1731,16 @@ protected:
             headMerges(502, 501);
             headMerges(510, 501);
             headReprices(511, 9);
+            headReprices(512, 30);
             headChangesPartner(1028, "money=7");
+            headChangesPartner(1029, "money=8");
             order(head(), kHead, "wq_sell", "S3", "S", kBranchAtHead, {{504, 1}});
             order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{503, 1}});
         } else {
             headDeletes(503);
             headDeletes(509);
             headDeletes(511);
+            headDeletes(512);
             client(head(), kHead, 1030, "总店新客户");
             order(head(), kHead, "wq_sell", "S4", "S", kBranchAtHead, {{505, 1}});
         }
@@ -1588,7 +1840,7 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
                  "select list(trim(isbn)||' '||cast(price as integer), ', ') from (select isbn,price from "
                  "wq_bookinfo where store_no=:s and id in (509,510,511) order by id)",
                  {{"s", own_}}),
-            "3, 9787101000010 20,  77");
+            "3, 9787101000016 20,  77");
         EXPECT_EQ(
             text(WQdb(),
                  "select list(id||ctype||cast(money as integer)||coalesce(address,''), ', ') from (select "
@@ -1606,6 +1858,19 @@ TEST_P(KilledChainTest, ADayOfKilledClicksEndsLikeTheDayWithout) {
                  {{"s", own_}}),
             forget ? "20, 9787536600010 25" : "25, 7-5366-0001-1 25");
         EXPECT_EQ(partners(WQdb(), own_, 1026), forget ? "新华书店" : "新华书店 021-6");
+        // The branch's own 1029 and 512, recorded before the head made theirs, stay its own. Once their
+        // records are lost, name and telephone (the ISBN) say the head's are the same: they are the
+        // head's copies, until the head deletes its 512, which leaves the branch's as its own again.
+        EXPECT_EQ(text(WQdb(),
+                       "select id||ctype||cast(money as integer)||coalesce(address,'') from wq_client where "
+                       "store_no=:s and id=1029",
+                       {{"s", own_}}),
+                  forget ? "1029C8总店路9号" : "1029C600分店路1号");
+        EXPECT_EQ(text(head(),
+                       "select cast(money as integer)||address from wq_client where store_no=:s and id=1029",
+                       {{"s", own_}}),
+                  "600分店路1号");
+        EXPECT_EQ(books(WQdb(), own_, 512, 512), forget ? "512 论语 1=7 9=0" : "512 论语 1=7");
     }
 }
 

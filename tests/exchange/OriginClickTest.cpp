@@ -1038,16 +1038,19 @@ TEST_P(OriginClickTest, ANumberMadeHereBeforeTheHeadHadOneStaysOwnWhetherSentUpO
             EXPECT_TRUE(report.contains("数据传送完毕！")) << report.toStdString();
             // Every line that names one of the numbers names it as the branch's own for good.
             for (const QString& line : report.split(u'\n')) {
-                for (int id : {1012, 1013, 1257, 1258})
-                    if (line.contains(QStringLiteral("编号%1").arg(id)))
+                for (int id : {1012, 1013, 1257, 1258}) {
+                    if (line.contains(QStringLiteral("编号%1").arg(id))) {
                         EXPECT_TRUE(line.endsWith(forGood) || line.contains(u"总店删除") ||
                                     line.contains(u"总店合并") || line.contains(u"对方没有此书目"))
                             << line.toStdString();
+                    }
+                }
             }
-            if (n == 2)
+            if (n == 2) {
                 for (int id : {1012, 1013, 1257, 1258})
                     EXPECT_GE(report.count(QStringLiteral("编号%1").arg(id)), 1)
                         << id << report.toStdString();
+            }
             if (n == 4) {
                 EXPECT_EQ(report.count("注意: 书目编号1257本店已有“论语”，总店删除其同号书目，本店的未删除"),
                           1)

@@ -10,6 +10,7 @@
 #include "exchange/BookExchange.h"
 #include "exchange/Fm_NetTrans.h"
 #include "exchange/OrderExchange.h"
+#include "exchange/Origin.h"
 #include "exchange/StockExchange.h"
 
 #include <QProcess>
@@ -620,6 +621,50 @@ Registration orderDownload{{
     {},
     resetOrderDownload,
     resetOrderDownload,
+}};
+
+// A click with nothing new made here: the record of this store's own numbers reads no title or
+// partner. An earlier click looked at every number of the generated catalogue (its marks stand at
+// the top), so the records are asked only of what lies above.
+const QString kOwnMarks[] = {QStringLiteral("MADEBOOK") + kCentre, QStringLiteral("MADECLIENT") + kCentre};
+
+Registration ownNumbersOfAQuietClick{{
+    QStringLiteral("Exchange own numbers of a click with nothing new"),
+    [](BenchData& d) {
+        openPeer(d);
+        for (const QString& mark : kOwnMarks)
+            RunAsItStands(*d.connection,
+                          QStringLiteral("update or insert into wq_maxid(ctype,max_id) values('%1',(select "
+                                         "coalesce(max(id),0) from %2 where store_no='%3')) matching (ctype)")
+                              .arg(mark,
+                                   mark.startsWith(u"MADEBOOK") ? QStringLiteral("wq_bookinfo")
+                                                                : QStringLiteral("wq_client"),
+                                   d.storeNo));
+    },
+    [](BenchData& d) { exchange::RecordOwnNumbers(context(d, false), kCentre, true); },
+    [](BenchData& d) {
+        const std::pair<const char*, QString> scans[] = {
+            {"select id from wq_bookinfo where store_no=? and id>? and trans_flag='0' order by id",
+             kOwnMarks[0]},
+            {"select id from wq_client where store_no=? and id>? and trans_flag='0' and ctype<>'M' order by "
+             "id",
+             kOwnMarks[1]}};
+        for (const auto& [sql, mark] : scans) {
+            QSqlQuery from(d.connection->database());
+            from.prepare(QStringLiteral("select max_id from wq_maxid where ctype=?"));
+            from.addBindValue(mark);
+            exec(from);
+            from.next();
+            QSqlQuery q(d.connection->database());
+            q.setForwardOnly(true);
+            q.prepare(QString::fromLatin1(sql));
+            q.addBindValue(d.storeNo);
+            q.addBindValue(from.value(0));
+            exec(q);
+            while (q.next()) {
+            }
+        }
+    },
 }};
 
 std::unique_ptr<exchange::TFm_NetTrans>& window() {

@@ -453,23 +453,25 @@ void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store
     tx.commit();
 }
 
-} // namespace
-
-namespace {
-
-// This store's rows of `table` made here and not sent up yet (trans_flag "0"; `kinds` narrows them),
-// unrecorded, whose number the head store `store` holds no row of: recorded as this store's own for
-// good, in one transaction.
+// This store's rows of `table` made here and not sent up yet (trans_flag "0"; `kinds` narrows them)
+// above the highest number an earlier click looked at (the wq_maxid row `mark`: this store numbers its
+// rows from a counter, so what it made since lies above), unrecorded, whose number the head store
+// `store` holds no row of: recorded as this store's own for good, with the mark, in one transaction.
 void recordOwn(const TransContext& ctx, Origins origins, const QString& store, const QString& table,
-               const QString& kinds) {
+               const QString& kinds, const QString& mark) {
     db::Connection& local = *ctx.sides.local;
+    const QVariant from =
+        local.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", mark}});
     std::vector<int> ids;
     db::Query q = local.exec(QStringLiteral("select id from ") + table +
-                                 QStringLiteral(" where store_no=:own and trans_flag='0'") + kinds,
-                             {{"own", ctx.ownStore}});
+                                 QStringLiteral(" where store_no=:own and id>:f and trans_flag='0'") + kinds +
+                                 QStringLiteral(" order by id"),
+                             {{"own", ctx.ownStore}, {"f", from.isNull() ? 0 : from.toInt()}});
     while (q.next())
         ids.push_back(q.value(0).toInt());
     q.finish();
+    if (ids.empty())
+        return;
     origins.load(ids);
     std::vector<int> unrecorded;
     for (int id : ids)
@@ -485,15 +487,13 @@ void recordOwn(const TransContext& ctx, Origins origins, const QString& store, c
         while (there.next())
             atHead.insert(there.value(0).toInt());
     });
-    std::vector<int> own;
+    db::Transaction tx(local);
     for (int id : unrecorded)
         if (!atHead.contains(id))
-            own.push_back(id);
-    if (own.empty())
-        return;
-    db::Transaction tx(local);
-    for (int id : own)
-        origins.record(id, Origin::Own);
+            origins.record(id, Origin::Own);
+    local.execSql(
+        QStringLiteral("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)"),
+        {{"c", mark}, {"v", ids.back()}});
     tx.commit();
 }
 
@@ -501,9 +501,10 @@ void recordOwn(const TransContext& ctx, Origins origins, const QString& store, c
 
 void RecordOwnNumbers(const TransContext& ctx, const QString& store, bool titles) {
     if (titles)
-        recordOwn(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"), {});
+        recordOwn(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"), {},
+                  QStringLiteral("MADEBOOK") + store);
     recordOwn(ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
-              QStringLiteral(" and ctype<>'M'"));
+              QStringLiteral(" and ctype<>'M'"), QStringLiteral("MADECLIENT") + store);
 }
 
 void TurnAgreeingTitles(const TransContext& ctx, const QString& store) {

@@ -868,7 +868,7 @@ TEST_P(OriginClickTest, TitlesWithoutAnIsbnAtBothSitesAreOneOnlyWhereNamePublish
     }
 }
 
-// The branch makes its own notebook 1258 (no ISBN, 77.00, 19 in stock) while the head has no 1258,
+// The branch makes its own notebook 1258 (no ISBN, 晨光, 77.00, 19 in stock) while the head has no 1258,
 // and sells it to the head: the sale waits, and the number is the branch's own for good. Its 1256
 // is kept beside the head's notebook of another price. The head then makes its own 1258 with the
 // very card of the branch's, stocks and sells it to the branch, and reprices its 1256 to the
@@ -882,7 +882,7 @@ TEST_P(OriginClickTest, ANumberMadeHereWhileTheHeadHadNoneStaysOwnWhenTheHeadMak
     const std::string others = thirdStore(WQdb());
     const auto notebook = [](db::Connection& c, const QString& store, int id, double price, int lib1) {
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price,trans_flag,sts_time) "
-                  "values(:s,:id,'','笔记本','',:p,'1',current_timestamp)",
+                  "values(:s,:id,'','笔记本','晨光',:p,'1',current_timestamp)",
                   {{"s", store}, {"id", id}, {"p", price}});
         c.execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
                   "values(:s,:id,1,:q,current_timestamp,'1')",

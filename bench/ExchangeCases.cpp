@@ -623,9 +623,9 @@ Registration orderDownload{{
     resetOrderDownload,
 }};
 
-// A click with nothing new made here: the record of this store's own numbers reads no title or
-// partner. An earlier click looked at every number of the generated catalogue (its marks stand at
-// the top), so the records are asked only of what lies above.
+// A click with nothing new made here, at a store whose settings send no titles or partners up (its
+// whole generated catalogue stays unsent): the record of this store's own numbers reads no title or
+// partner. An earlier click looked at every number of the catalogue (its marks stand at the top).
 const QString kOwnMarks[] = {QStringLiteral("MADEBOOK") + kCentre, QStringLiteral("MADECLIENT") + kCentre};
 
 Registration ownNumbersOfAQuietClick{{
@@ -641,7 +641,9 @@ Registration ownNumbersOfAQuietClick{{
                                                                 : QStringLiteral("wq_client"),
                                    d.storeNo));
     },
-    [](BenchData& d) { exchange::RecordOwnNumbers(context(d, false), kCentre, true); },
+    [](BenchData& d) {
+        exchange::RecordOwnNumbers(context(d, false), kCentre, {true, false, false});
+    },
     [](BenchData& d) {
         const std::pair<const char*, QString> scans[] = {
             {"select id from wq_bookinfo where store_no=? and id>? and trans_flag='0' order by id",

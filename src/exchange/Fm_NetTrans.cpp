@@ -383,7 +383,7 @@ void TFm_NetTrans::RunTwoSites() {
             while (rows.next())
                 centres << rows.value(0).toString().trimmed();
             rows.finish();
-            RecordOwnNumbers(centres);
+            RecordOwnNumbers(centres, false, false);
             for (const QString& centre : centres) {
                 Is_CenterNo = centre;
                 if (centre.isEmpty())
@@ -514,7 +514,8 @@ void TFm_NetTrans::RunStandard() {
         UploadIdCounters();
 
     const QStringList centres = TakenCentres();
-    RecordOwnNumbers(centres);
+    RecordOwnNumbers(centres, Is_TransMode != u"1" && ticked(cbx_BookInfo),
+                     Is_TransMode != u"1" && ticked(cbx_Client));
     QList<std::pair<int, int>> dmtiCounters; // (head-store client id, supplier id here)
     {
         db::Query rows = local.exec(
@@ -654,10 +655,11 @@ void TFm_NetTrans::RunStandard() {
     WriteReport(QStringLiteral("数据传送完毕！"));
 }
 
-void TFm_NetTrans::RecordOwnNumbers(const QStringList& centres) {
+void TFm_NetTrans::RecordOwnNumbers(const QStringList& centres, bool titlesGoUp, bool partnersGoUp) {
+    const OwnNumbers what{Is_UpBookSToC != u"1", titlesGoUp, partnersGoUp};
     for (const QString& centre : centres)
         if (!centre.trimmed().isEmpty())
-            exchange::RecordOwnNumbers(Context(), centre.trimmed(), Is_UpBookSToC != u"1");
+            exchange::RecordOwnNumbers(Context(), centre.trimmed(), what);
 }
 
 void TFm_NetTrans::NameWeakCopies() {

@@ -94,7 +94,7 @@ public:
     virtual void UploadIdCounters();
     // This store's new titles (unless they go up as the head's) and partners, as its own for good
     // where the head store holds no row of their number: before any pass of the click meets them.
-    void RecordOwnNumbers(const QStringList& centres);
+    void RecordOwnNumbers(const QStringList& centres, bool titlesGoUp, bool partnersGoUp);
     // The one line naming the titles this click took for the head's copies on weak evidence.
     void NameWeakCopies();
     virtual void TransClient(const QString& store, const QString& mode, int a, int b);

@@ -453,30 +453,33 @@ void turnAgreeing(const TransContext& ctx, Origins origins, const QString& store
     tx.commit();
 }
 
-// This store's rows of `table` made here and not sent up yet (trans_flag "0"; `kinds` narrows them)
-// above the highest number an earlier click looked at (the wq_maxid row `mark`: this store numbers its
-// rows from a counter, so what it made since lies above), unrecorded, whose number the head store
-// `store` holds no row of: recorded as this store's own for good, with the mark, in one transaction.
+// This store's rows of `table` made here and not sent up yet (trans_flag "0"; `kinds` narrows them),
+// unrecorded, whose number the head store `store` holds no row of: recorded as this store's own for
+// good, in one transaction. Where the click sends them up (`goUp`) they are all read, as the upload
+// reads them; where it does not, they stay unsent, and only those above the highest number an earlier
+// click looked at (the wq_maxid row `mark`) are read: this store numbers its rows from a counter.
 void recordOwn(const TransContext& ctx, Origins origins, const QString& store, const QString& table,
-               const QString& kinds, const QString& mark) {
+               const QString& kinds, const QString& mark, bool goUp) {
     db::Connection& local = *ctx.sides.local;
-    const QVariant from =
-        local.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", mark}});
+    const int from =
+        local.scalar(QStringLiteral("select max_id from wq_maxid where ctype=:c"), {{"c", mark}}).toInt();
     std::vector<int> ids;
     db::Query q = local.exec(QStringLiteral("select id from ") + table +
-                                 QStringLiteral(" where store_no=:own and id>:f and trans_flag='0'") + kinds +
-                                 QStringLiteral(" order by id"),
-                             {{"own", ctx.ownStore}, {"f", from.isNull() ? 0 : from.toInt()}});
+                                 QStringLiteral(" where store_no=:own and trans_flag='0'") +
+                                 (goUp ? QString() : QStringLiteral(" and id>:f")) + kinds,
+                             goUp ? QVariantMap{{"own", ctx.ownStore}}
+                                  : QVariantMap{{"own", ctx.ownStore}, {"f", from}});
     while (q.next())
         ids.push_back(q.value(0).toInt());
     q.finish();
-    if (ids.empty())
-        return;
     origins.load(ids);
     std::vector<int> unrecorded;
     for (int id : ids)
         if (!origins.recorded(id))
             unrecorded.push_back(id);
+    const int top = ids.empty() ? from : std::max(from, *std::max_element(ids.begin(), ids.end()));
+    if (unrecorded.empty() && top == from)
+        return;
     QSet<int> atHead;
     ForEachIdChunk(unrecorded, [&](const std::vector<int>& chunk) {
         QVariantMap params{{"s", store}};
@@ -491,20 +494,21 @@ void recordOwn(const TransContext& ctx, Origins origins, const QString& store, c
     for (int id : unrecorded)
         if (!atHead.contains(id))
             origins.record(id, Origin::Own);
-    local.execSql(
-        QStringLiteral("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)"),
-        {{"c", mark}, {"v", ids.back()}});
+    if (top != from)
+        local.execSql(
+            QStringLiteral("update or insert into wq_maxid(ctype,max_id) values(:c,:v) matching (ctype)"),
+            {{"c", mark}, {"v", top}});
     tx.commit();
 }
 
 } // namespace
 
-void RecordOwnNumbers(const TransContext& ctx, const QString& store, bool titles) {
-    if (titles)
+void RecordOwnNumbers(const TransContext& ctx, const QString& store, const OwnNumbers& what) {
+    if (what.titles)
         recordOwn(ctx, TitleOrigins(ctx, store), store, QStringLiteral("wq_bookinfo"), {},
-                  QStringLiteral("MADEBOOK") + store);
+                  QStringLiteral("MADEBOOK") + store, what.titlesGoUp);
     recordOwn(ctx, PartnerOrigins(ctx, store), store, QStringLiteral("wq_client"),
-              QStringLiteral(" and ctype<>'M'"), QStringLiteral("MADECLIENT") + store);
+              QStringLiteral(" and ctype<>'M'"), QStringLiteral("MADECLIENT") + store, what.partnersGoUp);
 }
 
 void TurnAgreeingTitles(const TransContext& ctx, const QString& store) {

@@ -166,9 +166,16 @@ Origins PartnerOrigins(const TransContext& ctx, const QString& store);
 // site), whose number the head store `store` holds no row of: recorded as this store's own for good,
 // before any pass of the click meets them, whether the click sends them up or not. The head's later
 // row of such a number is another one. A number the head holds a row of is left to the pass that
-// meets it. Without `titles` (they go up under the head's number and become the head's) only the
-// partners. Nothing is written where nothing is new.
-void RecordOwnNumbers(const TransContext& ctx, const QString& store, bool titles);
+// meets it. Nothing is written where nothing is new.
+struct OwnNumbers {
+    // Titles that go up under the head's number (TRANS_UPBOOKSTOC "1") become the head's: left out.
+    bool titles = true;
+    // Whether this click sends them up: where it does not, they stay unsent, and only the numbers
+    // made since the last click that looked are read.
+    bool titlesGoUp = true;
+    bool partnersGoUp = true;
+};
+void RecordOwnNumbers(const TransContext& ctx, const QString& store, const OwnNumbers& what);
 
 // The titles (partners) kept as this store's own whose card here agrees with the head store
 // `store`'s again (the clerk made them agree): recorded as the head's copies, each taking the head's

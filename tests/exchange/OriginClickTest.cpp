@@ -999,6 +999,9 @@ TEST_P(OriginClickTest, ANumberMadeHereBeforeTheHeadHadOneStaysOwnWhetherSentUpO
         card(WQdb(), own_, 1257, "论语", "7-5366-0001-1", "中华书局", 20, 7, "0");
         card(WQdb(), own_, 1258, "笔记本", "", "晨光", 3, 19, "0");
         order(WQdb(), own_, "wq_sell", "S30", "S", kHeadAsClient, {{1258, 1}});
+        // A third store's new rows here, of numbers the head holds none of: not this store's to record.
+        card(WQdb(), kOther, 1261, "三店书", "", "", 3, 2, "0");
+        customer(WQdb(), kOther, 1014, "", "", "money=1", "0");
         const std::string ownCards = "1257 7-5366-0001-1 20.00, 1258  3.00";
         const std::string ownMoney = "1012 分店路1号 500/120/880, 1013  600/0/0";
 

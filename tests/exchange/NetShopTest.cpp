@@ -7,6 +7,7 @@
 #include "exchange/MenuWiring.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,7 @@ protected:
              {"id", id},
              {"n", name},
              {"a", QStringLiteral("作者") + name},
-             {"i", QStringLiteral("978%1").arg(id)},
+             {"i", test::Ean13("978", id)},
              {"sc", selfClass},
              {"bc", bookClass},
              {"pt", pubTime},
@@ -400,7 +401,7 @@ TEST_F(UploadTest, NewTitlesGoUpWithTheirCategoriesTextsAndOffers) {
     EXPECT_DOUBLE_EQ(product("unitprice3", 1).toDouble(), 25);
     EXPECT_DOUBLE_EQ(product("unitcost", 1).toDouble(), 0.55);
     EXPECT_EQ(product("status", 1), "OK");
-    EXPECT_EQ(product("attr3", 1), "9781");
+    EXPECT_EQ(product("attr3", 1), test::Ean13("978", 1));
     EXPECT_EQ(remote("select createdate from PRODUCT where productid='1'").toDateTime(),
               QDateTime(QDate(2026, 11, 2), QTime(9, 30)));
     EXPECT_EQ(remote("select extattr1 from PRODUCTEXT where productid='1'").toString(), "2026年5月");

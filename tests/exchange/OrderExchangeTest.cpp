@@ -4,6 +4,7 @@
 #include "exchange/Fm_NetTrans.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 #include <QDate>
 #include <functional>
@@ -59,7 +60,7 @@ protected:
             peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
                                 {{"s", kCentre},
                                  {"id", id},
-                                 {"i", QStringLiteral("978750%1").arg(id)},
+                                 {"i", test::Ean13("978750", id)},
                                  {"n", QStringLiteral("红楼梦%1").arg(id)}});
     }
     void TearDown() override {
@@ -111,7 +112,7 @@ protected:
                  {"o", no},
                  {"q", seq++},
                  {"b", l.book},
-                 {"i", QStringLiteral(" 978750%1 ").arg(l.book)},
+                 {"i", u' ' + test::Ean13("978750", l.book) + u' '},
                  {"n", QStringLiteral("红'楼\\梦%1").arg(l.book)},
                  {"num", l.qty},
                  {"lib", l.lib},
@@ -315,7 +316,7 @@ TEST_F(OrderExchangeTest, EachKindAndDirectionMakesItsOrderAndStock) {
                        "select book_name||'|'||isbn||'|'||ctype from " + memo +
                            " where store_no=:s and order_no=:o and seq_no=1",
                        key),
-                  QStringLiteral("红楼\\梦1|9787501|") + c.newKind);
+                  QStringLiteral("红楼\\梦1|") + test::Ean13("978750", 1) + u'|' + c.newKind);
         if (c.kind >= 2) {
             EXPECT_EQ(count(desc, "select money_pf from " + head + " where store_no=:s and order_no=:o", key),
                       0);
@@ -357,8 +358,8 @@ TEST_F(OrderExchangeTest, MissingCountersCopyNothing) {
 }
 
 TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesItOnce) {
-    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,1,'97871','甲')",
-                        {{"s", kCentre}});
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,1,:i,'甲')",
+                        {{"s", kCentre}, {"i", test::Ean13("978", 1)}});
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 3, 2}}, "0", "2026-12-01 10:00:00");
     addOrder(peer_->db(), true, kCentre, "N2", kClientR, "S", {{1, 5, 2}, {2, 1, 2}}, "0",
              "2026-12-02 10:00:00");
@@ -370,8 +371,8 @@ TEST_F(OrderExchangeTest, FailingLineLeavesNothingOfItsOrderAndTheNextRunCopiesI
     // The head's title 2 is here as its copy, which no pass recorded: that decision goes with the
     // order that made it.
     for (const auto& [site, store] : {std::pair{&WQdb(), kOwn}, std::pair{&peer_->db(), kCentre}})
-        site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,2,'97872','乙')",
-                      {{"s", store}});
+        site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,2,:i,'乙')",
+                      {{"s", store}, {"i", test::Ean13("978", 2)}});
     const QString copies = QStringLiteral("select count(*) from wq_maxid where ctype='COPYBOOK00009-2'");
 
     EXPECT_THROW(run(true, kCentre, 3), exchange::TransAbort);
@@ -690,12 +691,11 @@ TEST_F(OrderExchangeTest, PurchaseDiscountFollowsADownloadedStockIn) {
     core::SetConfigValue("USESAVEINUPTINDISC", "1");
     // Another store's card of that number, written first, keeps its discount.
     for (const QString& store : {QStringLiteral("00002"), kOwn})
-        WQdb().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name,in_discount) values(:s,1,'9781','甲',0.5)",
-            {{"s", store}});
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,in_discount) values(:s,1,:i,'甲',0.5)",
+                       {{"s", store}, {"i", test::Ean13("978", 1)}});
     // This store's 1 is the head's title of that number (its ISBN), come down before.
-    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,1,'9781','甲')",
-                        {{"s", kCentre}});
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,1,:i,'甲')",
+                        {{"s", kCentre}, {"i", test::Ean13("978", 1)}});
     addOrder(peer_->db(), true, kCentre, "N1", kClientR, "S", {{1, 1, 1}});
     run(true, kCentre, 3);
     const auto discount = [this](const QString& store) {
@@ -1033,7 +1033,7 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
     // Its ISBN by its number: this store's own books (named 本店…) are other editions than the head's.
     const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
         const QString isbn =
-            (name.startsWith(u"本店") ? QStringLiteral("9777%1") : QStringLiteral("9787%1")).arg(id);
+            test::Ean13(name.startsWith(u"本店") ? QStringLiteral("9777") : QStringLiteral("9787"), id);
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
                   {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}});
     };
@@ -1058,12 +1058,14 @@ TEST_F(OrderExchangeTest, AnOwnBooksLineGoesUpOnlyWhereTheHeadHoldsTheSameBook) 
                            text(peer_->db(), "select list(id||name) from wq_bookinfo where store_no='00005'");
 
     run(false, kCentre, 2);
-    EXPECT_EQ(report_.filter("注意").join('\n').toStdString(),
-              "注意: "
-              "单号B1的书目编号12对方是另一书目，未上传（ISBN：本店“977712”，总店“978712”；书名：本店“本店书1"
-              "2”，总店“"
-              "总店书12”；两边一致后按总店的为准）\n注意: 单号B2的书目编号13对方没有此书目，未上传\n"
-              "注意: 书目编号14本店的已与总店的一致，按总店的为准");
+    EXPECT_EQ(
+        report_.filter("注意").join('\n').toStdString(),
+        QStringLiteral(
+            "注意: 单号B1的书目编号12对方是另一书目，未上传（ISBN：本店“%1”，总店“%2”；书名：本店“本店书12”，"
+            "总店“总店书12”；两边一致后按总店的为准）\n注意: 单号B2的书目编号13对方没有此书目，未上传\n"
+            "注意: 书目编号14本店的已与总店的一致，按总店的为准")
+            .arg(test::Ean13("9777", 12), test::Ean13("9787", 12))
+            .toStdString());
     EXPECT_EQ(text(WQdb(),
                    "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
                    "where store_no=:s order by 1)",
@@ -1093,7 +1095,7 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
     // Its ISBN by its number: this store's own books (named 本店…) are other editions than the head's.
     const auto title = [](db::Connection& c, const QString& store, int id, const QString& name) {
         const QString isbn =
-            (name.startsWith(u"本店") ? QStringLiteral("9777%1") : QStringLiteral("9787%1")).arg(id);
+            test::Ean13(name.startsWith(u"本店") ? QStringLiteral("9777") : QStringLiteral("9787"), id);
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
                   {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}});
     };
@@ -1106,14 +1108,15 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
             title(peer_->db(), kCentre, id, QString::fromUtf8(there));
     }
     for (const auto& [libModeSel, notes, flags, headStock] :
-         {std::tuple{"0", "", "B11,B21,B31", ""},
-          std::tuple{"1",
-                     "注意: "
-                     "单号B2的书目编号12对方是另一书目，未上传（ISBN：本店“977712”，总店“978712”；书名：本店“"
-                     "本店书12”，"
-                     "总店“总店书12”；两边一致后按总店的为准）\n"
-                     "注意: 单号B3的书目编号13对方没有此书目，未上传",
-                     "B11,B20,B30", "11=-1"}}) {
+         {std::tuple{"0", QString(), "B11,B21,B31", ""},
+          std::tuple{
+              "1",
+              QStringLiteral(
+                  "注意: "
+                  "单号B2的书目编号12对方是另一书目，未上传（ISBN：本店“%1”，总店“%2”；书名：本店“本店书12”，"
+                  "总店“总店书12”；两边一致后按总店的为准）\n注意: 单号B3的书目编号13对方没有此书目，未上传")
+                  .arg(test::Ean13("9777", 12), test::Ean13("9787", 12)),
+              "B11,B20,B30", "11=-1"}}) {
         SCOPED_TRACE(libModeSel);
         clearOrdersAtBothSites();
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00009-%'");
@@ -1123,7 +1126,7 @@ TEST_F(OrderExchangeTest, AnUploadThatMovesTheHeadsStockTakesNoLineOfABookTheHea
         addOrder(WQdb(), false, kOwn, "B3", 5, "B", {{13, 1, 1}});
         report_.clear();
         run(false, kOwn, 1);
-        EXPECT_EQ(report_.filter("注意").join('\n').toStdString(), notes);
+        EXPECT_EQ(report_.filter("注意").join('\n').toStdString(), notes.toStdString());
         EXPECT_EQ(text(WQdb(),
                        "select list(order_no||trans_flag) from (select order_no,trans_flag from wq_loading "
                        "where store_no=:s order by 1)",
@@ -1208,14 +1211,14 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
             // titles of the order.
             WQdb().execSql("delete from wq_bookinfo where store_no in (:s,'00002')", {{"s", kOwn}});
             for (db::Connection* site : {&WQdb(), &peer_->db()})
-                site->execSql(
-                    "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',8,'9787998','二店书8')");
+                site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',8,:i,'二店书8')",
+                              {{"i", test::Ean13("978799", 8)}});
             for (int id : {1, 8})
                 if (id == 1 || (m.download && f.titleThere))
                     WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,:id,:i,:n)",
                                    {{"s", kOwn},
                                     {"id", id},
-                                    {"i", QStringLiteral("978750%1").arg(id)},
+                                    {"i", test::Ean13("978750", id)},
                                     {"n", QStringLiteral("红楼梦%1").arg(id)}});
             const bool titleThere = m.download && f.titleThere;
             const QString head = m.salesDesc ? "wq_sell" : "wq_loading";
@@ -1287,14 +1290,12 @@ TEST_F(OrderExchangeTest, AnOrderOnANumberTheHeadLacksWaitsWithNothingBookedCopi
                 EXPECT_EQ(ordersOf("00002"), others);
             }
 
-            peer_->db().execSql(
-                "insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,'9787508','红楼梦8')",
-                {{"s", kCentre}});
+            peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,:i,'红楼梦8')",
+                                {{"s", kCentre}, {"i", test::Ean13("978750", 8)}});
             // Its title comes down ahead of the order.
             if (m.download && !titleThere)
-                WQdb().execSql(
-                    "insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,'9787508','红楼梦8')",
-                    {{"s", kOwn}});
+                WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,8,:i,'红楼梦8')",
+                               {{"s", kOwn}, {"i", test::Ean13("978750", 8)}});
             report_.clear();
             run(m.download, m.runStore, m.kind);
             EXPECT_FALSE(report_.join('\n').contains("没有此书目")) << report_.join('\n').toStdString();

@@ -5,6 +5,7 @@
 #include "stock/StockTaking.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 #include <functional>
 #include <initializer_list>
@@ -607,8 +608,8 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
             site->execSql("delete from wq_bookinfo");
             for (int id : {5, 6})
                 site->execSql(
-                    "insert into wq_bookinfo(store_no,id,isbn,name) values('00005',:id,'97805','三店书')",
-                    {{"id", id}});
+                    "insert into wq_bookinfo(store_no,id,isbn,name) values('00005',:id,:i,'三店书')",
+                    {{"id", id}, {"i", test::Ean13("9780", 5)}});
             addStock(*site, QStringLiteral("00005"), 5, 3, 1, "2026-12-01 09:00:00.0000");
         }
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%'");
@@ -616,15 +617,17 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
             "update or insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9) matching (ctype)");
         WQdb().execSql(
             "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
-        peer_->db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
-        peer_->db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,' 97806','总店书6')");
-        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97705','本店书5')");
-        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,:i,'总店书5')",
+                            {{"i", test::Ean13("9780", 5)}});
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,:i,'总店书6')",
+                            {{"i", u' ' + test::Ean13("9780", 6)}});
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,:i,'本店书5')",
+                       {{"i", test::Ean13("9770", 5)}});
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,:i,'总店书6')",
+                       {{"i", test::Ean13("9780", 6)}});
         for (db::Connection* site : {&WQdb(), &peer_->db()})
-            site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,'97807','书7')",
-                          {{"s", site == &WQdb() ? kOwn : kPeerStore}});
+            site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,:i,'书7')",
+                          {{"s", site == &WQdb() ? kOwn : kPeerStore}, {"i", test::Ean13("9780", 7)}});
         WQdb().execSql("insert into wq_maxid(ctype,max_id) values('KEPTBOOK00002-7',7)");
         addStock(WQdb(), kOwn, 5, 1, 7, "2026-12-01 09:00:00.0000");
         for (int id : {5, 6, 7})
@@ -639,11 +642,13 @@ TEST_F(StockExchangeTest, TheHeadsStockComesOnlyOntoTheSameBookOfItsNumber) {
         for (int round = 1; round <= 2; ++round) {
             report_.clear();
             exchange::TransStock(ctx, "00002-3", "3");
-            EXPECT_EQ(report_.count(
-                          "注意: 书目编号5本店是另一书目，对方的库存未下取（ISBN：本店“97705”，总店“97805”；"
-                          "书名：本店“本店书5”，总店“总店书5”；两边一致后按总店的为准）"),
-                      1)
-                << round;
+            EXPECT_EQ(
+                report_.count(
+                    QStringLiteral("注意: 书目编号5本店是另一书目，对方的库存未下取（ISBN：本店“%1”，"
+                                   "总店“%2”；书名：本店“本店书5”，总店“总店书5”；两边一致后按总店的为准）")
+                        .arg(test::Ean13("9770", 5), test::Ean13("9780", 5))),
+                1)
+                << round << ' ' << report_.join('\n').toStdString();
         }
         EXPECT_EQ(
             WQdb()
@@ -671,10 +676,14 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
     WQdb().execSql("update or insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9) matching (ctype)");
     WQdb().execSql(
         "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
-    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97805','总店书5')");
-    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,'97705','本店书5')");
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,'97806','总店书6')");
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,:i,'总店书5')",
+                        {{"i", test::Ean13("9780", 5)}});
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,:i,'总店书6')",
+                        {{"i", test::Ean13("9780", 6)}});
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',5,:i,'本店书5')",
+                   {{"i", test::Ean13("9770", 5)}});
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',6,:i,'总店书6')",
+                   {{"i", test::Ean13("9780", 6)}});
     addStock(peer_->db(), kPeerStore, 5, 3, 40, "2026-12-01 10:00:00.0000");
     addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:01.0000");
     addStock(peer_->db(), kPeerStore, 8, 3, 40, "2026-12-01 10:00:02.0000");
@@ -693,11 +702,11 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
     WQdb().execSql("alter table wq_libup drop constraint ck_no_eight");
     report_.clear();
     exchange::TransStock(download(), "00002-3", "3");
-    EXPECT_EQ(
-        report_.count(
-            "注意: 书目编号5本店是另一书目，对方的库存未下取（ISBN：本店“97705”，总店“97805”；书名：本店“"
-            "本店书5”，总店“总店书5”；两边一致后按总店的为准）"),
-        1)
+    EXPECT_EQ(report_.count(
+                  QStringLiteral("注意: 书目编号5本店是另一书目，对方的库存未下取（ISBN：本店“%1”，总店“%2”；"
+                                 "书名：本店“本店书5”，总店“总店书5”；两边一致后按总店的为准）")
+                      .arg(test::Ean13("9770", 5), test::Ean13("9780", 5))),
+              1)
         << report_.join('\n').toStdString();
     EXPECT_EQ(WQdb().scalar(records).toString().toStdString(), "COPYBOOK00002-6,KEPTBOOK00002-5");
     EXPECT_EQ(WQdb().scalar(copies).toString().toStdString(), "6=40,8=40");
@@ -708,13 +717,14 @@ TEST_F(StockExchangeTest, AFailingStockBatchLeavesNoRecordOfWhoseItsTitlesAre) {
 // number is decided as the change pass decides it, in both download modes and whatever the counter
 // of the head's titles come down: the head's copy, recorded so, and its stock comes.
 TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsDecided) {
-    peer_->db().execSql(
-        "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',7,'97807','总店书7改')");
+    peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',7,:i,'总店书7改')",
+                        {{"i", test::Ean13("9780", 7)}});
     peer_->db().execSql("insert into jx_uptbooklist(store_no,book_id,repl_book_id,ctype,trans_flag) "
                         "values(:s,7,0,'0','0')",
                         {{"s", kOwn}});
     addStock(peer_->db(), kPeerStore, 7, 3, 40, "2026-12-01 10:00:00.0000");
-    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',7,'97807','总店书7')");
+    WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',7,:i,'总店书7')",
+                   {{"i", test::Ean13("9780", 7)}});
     WQdb().execSql("update or insert into wq_maxid(ctype,max_id) values('LIBUP00002-3',9) matching (ctype)");
     WQdb().execSql(
         "update or insert into wq_maxid(ctype,max_id) values('BOOKINFO00002',10) matching (ctype)");
@@ -748,12 +758,11 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleCorrectedSinceComesAsTheChangeIsD
 // the number any more, so its warehouse here shows none, with all titles or only those on orders
 // coming down; nor of a kept number the head still holds as another book (5). A kept number whose
 // card agrees with the head's again (8 and 9, their ISBN in another form; 10, without an ISBN at either
-// site, by its name) is the head's copy: it takes the head's card and its figure, one older than the
-// download reads from at once (8), a newer one with the download, which reads all it read before (9),
-// none where the head holds none (10). This store's own warehouses,
-// a row of that warehouse holding this store's own figure, the copy of another of the head's
-// warehouses, and another store's rows of the number, written first, stay as they are; a copy
-// takes the head's figure as before.
+// site, by its name, publisher and price) is the head's copy: it takes the head's card and its figure, one
+// older than the download reads from at once (8), a newer one with the download, which reads all it read
+// before (9), none where the head holds none (10). This store's own warehouses, a row of that warehouse
+// holding this store's own figure, the copy of another of the head's warehouses, and another store's rows of
+// the number, written first, stay as they are; a copy takes the head's figure as before.
 TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
     for (const char* orderBooks : {"0", "1"}) {
         SCOPED_TRACE(orderBooks);
@@ -764,9 +773,9 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         WQdb().execSql("delete from wq_maxid where ctype like '%BOOK00002-%' or ctype like 'LIBUP%'");
         for (db::Connection* site : {&WQdb(), &peer_->db()})
             for (int id : {4, 8, 10})
-                site->execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00005',:id,"
-                              "'97804','三店书4',99)",
-                              {{"id", id}});
+                site->execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00005',:id,:i,"
+                              "'三店书4',99)",
+                              {{"id", id}, {"i", test::Ean13("9780", 4)}});
         addStock(WQdb(), QStringLiteral("00005"), 4, 9, 33, "2026-12-01 09:00:00.0000", "3");
         addStock(peer_->db(), QStringLiteral("00005"), 10, 3, 66, "2026-12-01 08:30:00.0000");
         addStock(WQdb(), QStringLiteral("00005"), 10, 9, 44, "2026-12-01 07:00:00.0000", "3");
@@ -776,17 +785,17 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         WQdb().execSql("insert into wq_maxid(ctype,max_id) values('LIBUP00002-4',7)");
         for (const auto& [id, name] : {std::pair{4, "本店书4"}, std::pair{5, "本店书5"},
                                        std::pair{6, "总店书6"}, std::pair{7, "本店书7"}})
-            WQdb().execSql(
-                "insert into wq_bookinfo(store_no,id,isbn,name) values('00001',:id,:i,:n)",
-                {{"id", id}, {"i", QStringLiteral("9780%1").arg(id)}, {"n", QString::fromUtf8(name)}});
+            WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',:id,:i,:n)",
+                           {{"id", id}, {"i", test::Ean13("9780", id)}, {"n", QString::fromUtf8(name)}});
         WQdb().execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name,price) values('00001',8,'7-5366-0001-1',"
             "'总店书8',20)");
         WQdb().execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name,price) values('00001',9,'9787536600027',"
             "'本店书9',20)");
-        // No ISBN at either site, one name: the head's book.
-        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',10,'','笔记本')");
+        // No ISBN at either site, one name, publisher and price: the head's book.
+        WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,publish,price) "
+                       "values('00001',10,'','笔记本','文具社',8)");
         for (int id : {4, 5, 7, 8, 9, 10})
             WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:id)",
                            {{"c", QStringLiteral("KEPTBOOK00002-%1").arg(id)}, {"id", id}});
@@ -797,10 +806,10 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         addStock(WQdb(), kOwn, 5, 9, 30, "2026-12-01 09:00:00.0000", "3");
         addStock(WQdb(), kOwn, 6, 9, 20, "2026-12-01 09:00:00.0000", "3");
         addStock(WQdb(), kOwn, 7, 9, 15, "2026-12-01 09:00:00.0000", "0");
-        peer_->db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,'97895','总店书5')");
-        peer_->db().execSql(
-            "insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,'97806','总店书6')");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',5,:i,'总店书5')",
+                            {{"i", test::Ean13("9789", 5)}});
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00002',6,:i,'总店书6')",
+                            {{"i", test::Ean13("9780", 6)}});
         addStock(peer_->db(), kPeerStore, 6, 3, 40, "2026-12-01 10:00:00.0000");
         addStock(peer_->db(), kPeerStore, 5, 3, 44, "2026-12-01 10:00:00.0000");
         addStock(WQdb(), kOwn, 8, 9, 25, "2026-12-01 07:00:00.0000", "3");
@@ -813,9 +822,11 @@ TEST_F(StockExchangeTest, TheHeadsStockOfATitleItNoLongerHoldsIsClearedHere) {
         addStock(peer_->db(), kPeerStore, 9, 3, 45, "2026-12-01 11:00:00.0000");
         addStock(WQdb(), kOwn, 10, 9, 12, "2026-12-01 07:00:00.0000", "3");
         addStock(WQdb(), kOwn, 10, 7, 5, "2026-12-01 07:00:00.0000", "0");
-        peer_->db().execSql("insert into wq_bookinfo(store_no,id,name) values('00002',10,' 笔记本')");
-        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00007',8,'97804',"
-                            "'七店书8',77)");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,name,publish,price) "
+                            "values('00002',10,' 笔记本','文具社',8)");
+        peer_->db().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price) values('00007',8,:i,"
+                            "'七店书8',77)",
+                            {{"i", test::Ean13("9780", 4)}});
         // Each copy here kept the time it came with: the download reads on from 09:00.
         WQdb().execSql("update wq_libup set trans_time=sts_time where store_no='00001' and trans_flag='3'");
 
@@ -864,7 +875,7 @@ TEST_F(StockExchangeTest, TheHeadsFigureIsClearedOnlyForANumberKeptAgainstThisHe
         WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,:id)",
                        {{"c", QString::fromLatin1(record)}, {"id", id}});
         WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name) values('00001',:id,:i,'书')",
-                       {{"id", id}, {"i", QStringLiteral("9780%1").arg(id)}});
+                       {{"id", id}, {"i", test::Ean13("9780", id)}});
         addStock(WQdb(), kOwn, id, 9, 20 + id, "2026-12-01 09:00:00.0000", "3");
     }
     exchange::TransStock(download(), "00002-3", "3");

@@ -9,6 +9,7 @@
 #include "stock/StockTaking.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 #include <functional>
 #include <xlsxwriter.h>
@@ -46,7 +47,7 @@ protected:
                        {{"s", own_},
                         {"id", id},
                         {"n", QStringLiteral("书%1").arg(id)},
-                        {"i", QStringLiteral("97871112%1").arg(id, 5, 10, QChar(u'0'))},
+                        {"i", test::Ean13("97871112", id)},
                         {"c", selfClass},
                         {"f", opening}});
     }
@@ -132,7 +133,8 @@ TEST_F(StockMarkTest, EveryWriterOfStockMarksTheRowsItChanges) {
              const char* const header[] = {"ISBN", "书名", "定价", "库存"};
              for (int c = 0; c < 4; ++c)
                  worksheet_write_string(sheet1, 0, lxw_col_t(c), header[c], nullptr);
-             worksheet_write_string(sheet1, 1, 0, "9787111999990", nullptr);
+             worksheet_write_string(sheet1, 1, 0, test::Ean13("9787111", 99999).toLatin1().constData(),
+                                    nullptr);
              worksheet_write_string(sheet1, 1, 1, "新书", nullptr);
              worksheet_write_number(sheet1, 1, 2, 10, nullptr);
              worksheet_write_number(sheet1, 1, 3, 4, nullptr);

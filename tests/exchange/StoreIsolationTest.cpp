@@ -8,6 +8,7 @@
 #include "exchange/OrderExchange.h"
 #include "exchange/StockExchange.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -53,7 +54,7 @@ public:
         for (int id : {1, 2})
             centre().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) "
                              "values(:s,:id,:isbn,'旧书',10,'0')",
-                             {{"s", kOwn}, {"id", id}, {"isbn", QStringLiteral("978%1").arg(id)}});
+                             {{"s", kOwn}, {"id", id}, {"isbn", test::Ean13("978", id)}});
         WQdb().execSql("insert into wq_pay(store_no,order_no,ctype,money_pay,remark,rec_num,order_date) "
                        "values(:s,'P1','S',60,'收款',2,:d)",
                        {{"s", kOwn}, {"d", QDateTime(QDate(2026, 1, 5), QTime(9, 0))}});
@@ -72,14 +73,14 @@ public:
                        {{"s", kOwn}, {"d", QDateTime(QDate(2026, 1, 6), QTime(9, 0))}});
         WQdb().execSql(
             "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,isbn,book_name,book_num,lib_no,"
-            "price,discount,client_id,ctype) values(:s,'N1',1,1,'9781','旧书',3,1,20,0.7,5,'S')",
-            own);
+            "price,discount,client_id,ctype) values(:s,'N1',1,1,:i,'旧书',3,1,20,0.7,5,'S')",
+            {{"s", kOwn}, {"i", test::Ean13("978", 1)}});
         for (int id : {3, 4})
             WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
                            "values(:s,:id,:isbn,'新书',25,'0',:t)",
                            {{"s", kOwn},
                             {"id", id},
-                            {"isbn", QStringLiteral("978%1").arg(id)},
+                            {"isbn", test::Ean13("978", id)},
                             {"t", QDateTime(QDate(2026, 1, 6), QTime(9, 0))}});
     }
 
@@ -96,11 +97,11 @@ public:
         for (int id = 1; id <= 5; ++id) {
             centre().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) "
                              "values(:s,:id,:isbn,'新书',25,'1')",
-                             {{"s", kCentre}, {"id", id}, {"isbn", QStringLiteral("978%1").arg(id)}});
+                             {{"s", kCentre}, {"id", id}, {"isbn", test::Ean13("978", id)}});
             if (id <= 2)
                 WQdb().execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) "
                                "values(:s,:id,:isbn,'新书',25,'1')",
-                               {{"s", kOwn}, {"id", id}, {"isbn", QStringLiteral("978%1").arg(id)}});
+                               {{"s", kOwn}, {"id", id}, {"isbn", test::Ean13("978", id)}});
         }
         WQdb().execSql("insert into wq_maxid(ctype,max_id) values(:c,1)", {{"c", "BOOKINFO" + kCentre}});
     }
@@ -120,7 +121,7 @@ public:
                   "values(:s,:id,:isbn,:n,:p,:pr,:f,timestamp '2026-01-06 09:00:00')",
                   {{"s", store},
                    {"id", id},
-                   {"isbn", QStringLiteral("978%1").arg(id)},
+                   {"isbn", test::Ean13("978", id)},
                    {"n", name},
                    {"p", publish},
                    {"pr", price},
@@ -425,8 +426,8 @@ const Case kCases[] = {
      },
      [](F& f) {
          f.WQdb().execSql(
-             "update wq_bookinfo set name='并后',publish='并社',isbn='9786x' where store_no=:s and id=6",
-             {{"s", kOwn}});
+             "update wq_bookinfo set name='并后',publish='并社',isbn=:i where store_no=:s and id=6",
+             {{"s", kOwn}, {"i", test::Ean13("979", 6)}});
      },
      {},
      kOwn},
@@ -563,7 +564,7 @@ public:
             {{"s", kOwn},
              {"id", id},
              {"n", QStringLiteral("书%1").arg(id)},
-             {"i", QStringLiteral("978%1").arg(id)},
+             {"i", test::Ean13("978", id)},
              {"c", selfClass},
              {"t", kAt},
              {"f", flag}});

@@ -7,6 +7,7 @@
 #include "stock/StockTaking.h"
 #include "support/DbFixture.h"
 #include "support/PeerSite.h"
+#include "support/TestIsbn.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -287,8 +288,8 @@ TEST_F(TwoSitesClickTest, AnOrderNamedAsChangedAtTheHeadStaysUnsentAndNamedAgain
                         {"wq_sell", "LT12", "S", 12, "wq_loading", "I"}};
     // The head's title 7, and the branch's copy of it.
     for (const auto& [site, store] : {std::pair{&WQdb(), own_}, std::pair{&head(), kHead}})
-        site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,'97877','书')",
-                      {{"s", store}});
+        site->execSql("insert into wq_bookinfo(store_no,id,isbn,name) values(:s,7,:i,'书')",
+                      {{"s", store}, {"i", test::Ean13("978", 7)}});
     for (const Doc& d : docs) {
         for (db::Connection* site : {&WQdb(), &head()}) {
             order(*site, kOther, d.table, d.no, d.kind, d.partner, 9);
@@ -336,7 +337,7 @@ TEST_F(TwoSitesClickTest, TitlesHereFromAStoppedClickDoNotStopTheNextClick) {
             "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,'1')",
             {{"s", kHead},
              {"id", id},
-             {"i", QStringLiteral("97850%1").arg(id)},
+             {"i", test::Ean13("97850", id)},
              {"n", QStringLiteral("总店书%1").arg(id)}});
     for (int id = 501; id <= 504; ++id)
         head().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,sts_time,trans_flag) "
@@ -354,7 +355,7 @@ TEST_F(TwoSitesClickTest, TitlesHereFromAStoppedClickDoNotStopTheNextClick) {
             "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,'1')",
             {{"s", own_},
              {"id", id},
-             {"i", QStringLiteral("97850%1").arg(id)},
+             {"i", test::Ean13("97850", id)},
              {"n", QStringLiteral("总店书%1").arg(id)}});
         WQdb().execSql("insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:id,1,0,'1')",
                        {{"s", own_}, {"id", id}});
@@ -596,7 +597,7 @@ protected:
         c.execSql("update wq_maxid set max_id=max_id+1 where ctype='BOOKINFO'");
         const int id = c.scalar("select max_id from wq_maxid where ctype='BOOKINFO'").toInt();
         const QString isbn =
-            (name.startsWith(u"分店") ? QStringLiteral("978712%1") : QStringLiteral("978711%1")).arg(id);
+            test::Ean13(name.startsWith(u"分店") ? QStringLiteral("978712") : QStringLiteral("978711"), id);
         c.execSql(
             "insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag) values(:s,:id,:i,:n,20,:f)",
             {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}, {"f", flag}});
@@ -642,7 +643,7 @@ TEST_P(TitleClashDayTest, TheBranchsTitleStaysAndTheHeadsSaleOfItsNumberWaits) {
                 "'1')",
                 {{"s", kOther},
                  {"id", id},
-                 {"i", QString::fromLatin1(id == 2486 ? "999000%1" : "978711%1").arg(id)},
+                 {"i", test::Ean13(id == 2486 ? QStringLiteral("999000") : QStringLiteral("978711"), id)},
                  {"n", id == 2486 ? QStringLiteral("三店书") : names[id - 2484]}});
             site->execSql(
                 "insert into wq_libup(store_no,book_id,lib_no,lib,trans_flag) values(:s,:id,1,3,'1')",
@@ -735,7 +736,7 @@ protected:
     static void title(db::Connection& c, const QString& store, int id, const QString& name, int lib1 = -1,
                       const QString& flag = QStringLiteral("1")) {
         const QString isbn =
-            (name.startsWith(u"分店") ? QStringLiteral("97872%1") : QStringLiteral("97871%1")).arg(id);
+            test::Ean13(name.startsWith(u"分店") ? QStringLiteral("97872") : QStringLiteral("97871"), id);
         c.execSql("insert into wq_bookinfo(store_no,id,isbn,name,price,trans_flag,sts_time) "
                   "values(:s,:id,:i,:n,20,:f,current_timestamp)",
                   {{"s", store}, {"id", id}, {"i", isbn}, {"n", name}, {"f", flag}});
@@ -1012,8 +1013,8 @@ TEST_F(OwnRowsClickTest, TheHeadsSaleOfATitleCorrectedHereComesDown) {
     title(head(), kHead, 40, "总店书40", 50);
     const QString first = click(false);
     ASSERT_EQ(books(WQdb(), own_, 40, 40), "40 总店书40 1=0 9=50") << first.toStdString();
-    WQdb().execSql("update wq_bookinfo set name='总店书四十',isbn='9787100' where store_no=:s and id=40",
-                   {{"s", own_}});
+    WQdb().execSql("update wq_bookinfo set name='总店书四十',isbn=:i where store_no=:s and id=40",
+                   {{"s", own_}, {"i", test::Ean13("97879", 40)}});
     order(head(), kHead, "wq_sell", "S40", "S", kBranchAtHead, 40, 3);
 
     const QString second = click(false);

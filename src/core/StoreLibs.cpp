@@ -13,6 +13,10 @@ namespace core {
 namespace {
 
 const QString kWayOut = QStringLiteral("请给这一行填本店的仓号。");
+// A changed quantity of a line left in a deleted warehouse: only the difference booked in a warehouse
+// of the store keeps every figure right; a line moved there books its whole quantity there.
+const QString kQuantityWayOut = QStringLiteral(
+    "请把增减的数量另起一行，填本店的仓号；给这一行改填本店的仓号，则整行的数量都记入那个仓。");
 
 bool contains(const std::vector<int>& ids, int libNo) {
     return std::binary_search(ids.begin(), ids.end(), libNo);
@@ -128,7 +132,7 @@ QString EditedLineLibRefusal(const db::Dataset& lines, const QString& libField, 
     if (qtyField.isEmpty() || quantityOf(lines.value(qtyField)) == quantityOf(lines.oldValue(qtyField)))
         return {}; // moves no stock where the line stands
     if (const QString unknown = UnknownLibText(lib); !unknown.isEmpty())
-        return unknown + QStringLiteral("，不能改这一行的数量。") + kWayOut;
+        return unknown + QStringLiteral("，不能改这一行的数量。") + kQuantityWayOut;
     return {};
 }
 
@@ -164,7 +168,7 @@ bool EditedLinesKeepStoreLibs(db::Dataset& lines,
             if (status == db::RowStatus::Modified && sameValue(lib, lines.oldValueAt(r, f))) {
                 if (fQty < 0 || quantityOf(lines.valueAt(r, fQty)) == quantityOf(lines.oldValueAt(r, fQty)))
                     continue; // stored there, and moves no stock there
-                text += QStringLiteral("，不能改它的数量。") + kWayOut;
+                text += QStringLiteral("，不能改它的数量。") + kQuantityWayOut;
             }
             lines.setCurrentRow(r);
             if (showCell)

@@ -45,9 +45,11 @@ bool LinesNameStoreLibs(db::Dataset& lines, const std::vector<std::pair<QString,
 // warehouses window deletes one whatever names it, and its stock rows with it). Such a line keeps
 // its warehouse and may be saved again as long as nothing moves stock there: only a number this edit
 // typed or chose is refused; a change of the quantity of a line left in such a warehouse, or its
-// deletion, is refused with the way out: give the line a warehouse of the store. The stock the line
-// booked there went with the warehouse, so moving the line out books nothing there (the stock
-// movements skip undoing it, see StockMove::leavesLine).
+// deletion, is refused with the way out. The stock the line booked there went with the warehouse, so
+// moving the line out books nothing there (the stock movements skip undoing it, see
+// StockMove::leavesLine) and its whole quantity in the warehouse it goes to: a changed quantity is
+// therefore pointed first to a new line of the difference in a warehouse of the store, then to moving
+// the line, with what that books; a deletion to moving the line, then deleting it.
 
 // The refusal of the current line when it is posted, for the warehouse field and the quantity that
 // moves stock there (empty for an order that moves none); empty when the line may stand.

@@ -115,13 +115,18 @@ void TBookSaleForm::AddMemo(const db::Dataset& Qry_Temp, int Pi_BookNum, double 
     Lb_QueryLib = false;
     db::Dataset& l = TQ_BookSInfo;
 
-    // The same book again: one more copy on its line, or a line of its own.
+    // The same book again: one more copy on its line, or a line of its own. A line left in a
+    // warehouse the store no longer has cannot take a copy more (its quantity is refused): the copy
+    // gets a line of its own in a warehouse of the store, the way that refusal names.
     const int fStore = l.fieldIndex(QStringLiteral("store_no"));
     const int fBook = l.fieldIndex(QStringLiteral("book_id"));
+    const int fLib = l.fieldIndex(QStringLiteral("lib_no"));
+    const std::vector<int> libs = core::StoreLibNos();
     int existing = -1;
     for (int r = 0; r < l.recordCount() && existing < 0; ++r)
         if (l.valueAt(r, fBook).toInt() == book.id &&
-            l.valueAt(r, fStore).toString().trimmed() == Is_StoreNo.trimmed())
+            l.valueAt(r, fStore).toString().trimmed() == Is_StoreNo.trimmed() &&
+            std::binary_search(libs.begin(), libs.end(), l.valueAt(r, fLib).toInt()))
             existing = r;
     auto raiseExisting = [&] {
         l.setCurrentRow(existing);

@@ -334,8 +334,8 @@ void TBookInFindForm::cb_ReCoverClick() {
     doc.orderNo = TQ_BookInFind.asString(row, QStringLiteral("order_no")).trimmed();
     doc.stsTime = TQ_BookInFind.value(row, QStringLiteral("sts_time"));
     try {
-        if (RestoreOrder(doc))
-            ui::ShowMessage(QStringLiteral("此废单已恢复，请重新查询。"));
+        if (const RestoreResult restored = RestoreOrder(doc))
+            ui::ShowMessage(RestoredText(restored));
     } catch (const db::DbError& e) {
         showFailure(e);
     }

@@ -83,42 +83,58 @@ std::vector<Line> readLines(db::Connection& c, const QString& memoTable, const Q
     return lines;
 }
 
-// Applies (apply) or undoes the stock movements of an order's saved lines.
+// Applies (apply) or undoes the stock movements of an order's saved lines. A line of the own store
+// that names a warehouse the store no longer has would bring that warehouse's stock row back: left
+// unbooked, each named in *leftOut; without leftOut (deleting, voiding) the order is refused instead,
+// as it can still be opened and its line given a warehouse of the store.
 void moveStock(db::Connection& c, const QString& ctype, const QString& storeNo,
-               const std::vector<Line>& lines, bool apply, bool withPositions) {
+               const std::vector<Line>& lines, bool apply, bool withPositions,
+               QStringList* leftOut = nullptr) {
     const core::OrderKind* kind = ctype.isEmpty() ? nullptr : core::findOrderKind(ctype.front());
     if (!kind || !kind->movesStock())
         return;
     const QString op = apply ? kind->stockOp() : kind->reverseOp();
     const QString sourceOp = op == u"+" ? QStringLiteral("-") : QStringLiteral("+");
     const bool transfer = kind->stockEffect == core::StockEffect::Transfer;
-    // A line in a warehouse the store no longer has would bring its stock row back: the order is
-    // corrected first, in its own window.
-    if (storeNo == core::G().Gs_StoreNo) {
-        const std::vector<int> libs = core::StoreLibNosOn(c, storeNo);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Line& l = lines[i];
-            const bool moves = !(ctype == u"D" && l.sts == u"2") && l.num != 0;
-            for (const int lib : {l.libNo, transfer ? l.tempNumber : l.libNo})
-                if (moves && !std::binary_search(libs.begin(), libs.end(), lib))
-                    throw OrderActionRefused(
-                        QStringLiteral("第%1行《%2》的仓号不存在：%"
-                                       "3，不能动它的库存。请先在单据里给这一行填本店的仓号并保存。")
-                            .arg(i + 1)
-                            .arg(l.bookName, QString::number(lib)));
-        }
-    }
-    // A distribution line converted into a sale handed its copies on to the sale, which now holds
-    // them like any sale line of its own: whichever of the two goes first, the copies come back
-    // to stock exactly once, through the sale.
-    for (const Line& l : lines) {
-        const int num = ctype == u"D" && l.sts == u"2" ? 0 : l.num;
-        if (num == 0)
+    const bool ownStore = storeNo == core::G().Gs_StoreNo;
+    const std::vector<int> libs = ownStore ? core::StoreLibNosOn(c, storeNo) : std::vector<int>{};
+    const auto gone = [&](int lib) { return ownStore && !std::binary_search(libs.begin(), libs.end(), lib); };
+    struct Movement {
+        const Line* line;
+        int libNo;
+        QString op, position;
+    };
+    std::vector<Movement> movements;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        // A distribution line converted into a sale handed its copies on to the sale, which now
+        // holds them like any sale line of its own: whichever of the two goes first, the copies come
+        // back to stock exactly once, through the sale.
+        if ((ctype == u"D" && l.sts == u"2") || l.num == 0)
             continue;
-        core::UpdateLibOn(c, storeNo, l.bookId, l.libNo, num, op, withPositions ? l.position : QString());
+        const auto side = [&](int lib, const QString& sideOp, const QString& position,
+                              const QString& caption) {
+            if (!gone(lib)) {
+                movements.push_back({&l, lib, sideOp, position});
+                return;
+            }
+            if (!leftOut)
+                throw OrderActionRefused(
+                    QStringLiteral("第%1行《%2》的仓号不存在：%"
+                                   "3，不能动它的库存。请先在单据里给这一行填本店的仓号并保存。")
+                        .arg(i + 1)
+                        .arg(l.bookName, QString::number(lib)));
+            leftOut->append(QStringLiteral("第%1行《%2》的%3不存在：%4，没有动它在这个仓的库存。")
+                                .arg(i + 1)
+                                .arg(l.bookName, caption, QString::number(lib)));
+        };
+        side(l.libNo, op, withPositions ? l.position : QString(),
+             transfer ? QStringLiteral("转入仓") : QStringLiteral("仓号"));
         if (transfer)
-            core::UpdateLibOn(c, storeNo, l.bookId, l.tempNumber, num, sourceOp, QString());
+            side(l.tempNumber, sourceOp, QString(), QStringLiteral("转出仓"));
     }
+    for (const Movement& m : movements)
+        core::UpdateLibOn(c, storeNo, m.line->bookId, m.libNo, m.line->num, m.op, m.position);
 }
 
 QString payModeName(db::Connection& c, const QVariant& modeId) {
@@ -372,12 +388,12 @@ void DeleteVoucher(const QueriedDocument& doc) {
     });
 }
 
-bool RestoreOrder(const QueriedDocument& doc) {
+RestoreResult RestoreOrder(const QueriedDocument& doc) {
     const OrderFindKind& kind = OrderFindKindOf(doc.kind);
     db::Connection& c = core::MainDb();
-    bool restored = false;
+    RestoreResult restored;
     db::RunInRetriedTransaction(c, [&] {
-        restored = false;
+        restored = {};
         const QVariantMap k = key(doc.storeNo, doc.orderNo);
         const QVariantMap header = readRow(c,
                                            QStringLiteral("select * from ") + kind.table +
@@ -424,12 +440,18 @@ bool RestoreOrder(const QueriedDocument& doc) {
         const QString memberNo = text(header.value(QStringLiteral("client_ono")));
         if (retail && oldType == u"S" && !memberNo.isEmpty())
             core::UpdateMemberSpending(memberNo, header.value(QStringLiteral("money_s")).toDouble(), c);
+        // A voided order cannot be opened to give a line another warehouse: a line in one deleted
+        // since is restored without its stock, as its stock row went with the warehouse.
         if (printNum != 9999)
             moveStock(c, oldType, doc.storeNo, readLines(c, kind.memoTable, doc.storeNo, doc.orderNo), true,
-                      false);
-        restored = true;
+                      false, &restored.leftOut);
+        restored.restored = true;
     });
     return restored;
+}
+
+QString RestoredText(const RestoreResult& result) {
+    return (QStringList{QStringLiteral("此废单已恢复，请重新查询。")} + result.leftOut).join(u'\n');
 }
 
 // --- header fields ---------------------------------------------------------------------------

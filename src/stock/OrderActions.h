@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace stock {
@@ -55,8 +56,17 @@ void DeleteVoucher(const QueriedDocument& doc);
 
 // Restores a voided order (kinds 13, 14): its old type, remark and print marker, stock reapplied
 // (unless voided with the stock kept), the automatic voucher of an order paid at once, a
-// member's spending. Returns false when the stored old type is not one an order can have.
-bool RestoreOrder(const QueriedDocument& doc);
+// member's spending. A line (or a transfer's side) of this store naming a warehouse the store no
+// longer has is restored without stock, so that no stock row of that warehouse comes back; each is
+// named in leftOut. Not restored when the stored old type is not one an order can have.
+struct RestoreResult {
+    bool restored = false;
+    QStringList leftOut; // "第2行《数学》的仓号不存在：2，没有动它在这个仓的库存。"
+    explicit operator bool() const { return restored; }
+};
+RestoreResult RestoreOrder(const QueriedDocument& doc);
+// What the clerk reads after a restore: that it is done, then each line left without its stock.
+QString RestoredText(const RestoreResult& result);
 
 // The old type's delete right that restoring needs; empty for an unknown type.
 QString RestoreRight(const QString& oldType);

@@ -120,9 +120,11 @@ void set(db::Dataset& l, const char* field, const QVariant& v) {
 // the change moves stock in the warehouse the store no longer has (its quantity), with the way out.
 TEST_F(StoreLibsTest, AStoredLineInADeletedWarehouseIsRefusedOnlyWhereItsChangeWouldMoveStockThere) {
     const QString book = QStringLiteral("book_num");
-    const QString qtyRefused = QStringLiteral("仓号不存在：5，不能改这一行的数量。请给这一行填本店的仓号。");
-    const QString qtySaveRefused =
-        QStringLiteral("第1行《边城》的仓号不存在：5，不能改它的数量。请给这一行填本店的仓号。");
+    // The way that books the right figure (the difference as a line of its own) comes first.
+    const QString wayOut = QStringLiteral(
+        "请把增减的数量另起一行，填本店的仓号；给这一行改填本店的仓号，则整行的数量都记入那个仓。");
+    const QString qtyRefused = QStringLiteral("仓号不存在：5，不能改这一行的数量。") + wayOut;
+    const QString qtySaveRefused = QStringLiteral("第1行《边城》的仓号不存在：5，不能改它的数量。") + wayOut;
     const StoredLineCase cases[] = {
         {"unchanged", [](db::Dataset&) {}, book, {}, {}},
         {"price", [](db::Dataset& l) { set(l, "price", 25); }, book, {}, {}},

@@ -33,7 +33,9 @@ struct Reopened {
     db::DatasetModel* model = nullptr;
     QPushButton* deleteLine = nullptr;
     bool reopenedSale = false; // the till asks about the receipt after saving a reopened sale
-    QModelIndex cell(const QString& field) const { return model->index(0, model->columnOfField(field)); }
+    QModelIndex cell(const QString& field, int row = 0) const {
+        return model->index(row, model->columnOfField(field));
+    }
     QVariant value(const QString& field) const { return lines->valueAt(0, lines->fieldIndex(field)); }
 };
 
@@ -186,6 +188,34 @@ public:
                         .arg(QLatin1String(libField), QLatin1String(lineTable)))
             .toString();
     }
+    // Every stored line as warehouse/quantity, in line order.
+    QStringList storedLines(const char* lineTable, const char* libField) {
+        QStringList lines;
+        db::Query q = WQdb().exec(QStringLiteral("select %1,book_num from %2 order by seq_no")
+                                      .arg(QLatin1String(libField), QLatin1String(lineTable)));
+        while (q.next())
+            lines << q.value(0).toString().trimmed() + u'/' + q.value(1).toString().trimmed();
+        return lines;
+    }
+    // Book 1 scanned again into the window's code box as a scanner sends it, the question whether to
+    // take it once more answered Yes; what the program's boxes said.
+    QStringList scanAgain(Reopened& r) {
+        test::ProgramBoxes own;
+        test::ModalBoxes boxes({[](QMessageBox&) { test::PressKey(Qt::Key_Y); }});
+        test::ShowActive(r.window.get());
+        EXPECT_TRUE(test::HasKeyboardSoon(r.window.get()));
+        auto* code = r.window->findChild<QLineEdit*>(QStringLiteral("CT_ISBN"));
+        EXPECT_NE(code, nullptr);
+        if (!code)
+            return {};
+        code->setFocus();
+        test::PressKeys("9787000000001");
+        test::PressKey(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return r.lines->recordCount() == 2; })) << "no line was added";
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+        QCoreApplication::processEvents();
+        return boxes.texts();
+    }
     // Nothing saved: book 1's 50 copies in warehouse 1, warehouse 2 there again.
     void clearSaved() {
         for (const char* sql : {"delete from wq_loading", "delete from wq_loadmemo", "delete from wq_sell",
@@ -211,13 +241,13 @@ public:
 
     // The cell typed into as the keyboard sends it, with the program's own boxes answered by Enter;
     // what they said.
-    QStringList typeInto(Reopened& r, const QString& field, const char* text) {
+    QStringList typeInto(Reopened& r, const QString& field, const char* text, int row = 0) {
         test::ProgramBoxes own;
         test::ModalBoxes boxes({[](QMessageBox&) { test::PressKey(Qt::Key_Return); }});
         test::ShowActive(r.window.get());
         EXPECT_TRUE(test::HasKeyboardSoon(r.window.get()));
         r.grid->setFocus();
-        r.grid->setCurrentIndex(r.cell(field));
+        r.grid->setCurrentIndex(r.cell(field, row));
         test::PressKeys(text);
         test::PressKey(Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -241,14 +271,19 @@ struct Family {
     const char* libField; // the field naming warehouse 2
     int target;           // the warehouse of the store the line is moved to
     int targetStock;      // book 1's stock there after the move (50 to begin with in warehouse 1)
+    int perCopy;          // what a copy of a line in target does to its stock there
 };
 
 const Family kFamilies[] = {
-    {"进货单", &F::purchase, &F::openPurchase, true, "wq_loadmemo", "lib_no", 1, 53},
-    {"转仓单", &F::transfer, &F::openTransfer, true, "wq_loadmemo", "tempnumber", 3, -3},
-    {"批销单", &F::sale, &F::openSale, true, "wq_sellmemo", "lib_no", 1, 47},
-    {"零售", &F::till, &F::openTill, false, "wq_sellmemo", "lib_no", 1, 47},
+    {"进货单", &F::purchase, &F::openPurchase, true, "wq_loadmemo", "lib_no", 1, 53, +1},
+    {"转仓单", &F::transfer, &F::openTransfer, true, "wq_loadmemo", "tempnumber", 3, -3, -1},
+    {"批销单", &F::sale, &F::openSale, true, "wq_sellmemo", "lib_no", 1, 47, -1},
+    {"零售", &F::till, &F::openTill, false, "wq_sellmemo", "lib_no", 1, 47, -1},
 };
+
+const QString kQuantityRefused = QStringLiteral(
+    "仓号不存在：2，不能改这一行的数量。请把增减的数量另起一行，填本店的仓号；给这一行改填本店的仓号，则整"
+    "行的数量都记入那个仓。");
 
 } // namespace
 
@@ -293,8 +328,7 @@ TEST_F(DeletedWarehouseTest, AQuantityOrADeletionIsRefusedWithTheWayOutAndAMoved
         Reopened r = (this->*fam.reopen)();
         if (!r.grid)
             return;
-        EXPECT_EQ(typeInto(r, QStringLiteral("book_num"), "4"),
-                  QStringList{QStringLiteral("仓号不存在：2，不能改这一行的数量。请给这一行填本店的仓号。")});
+        EXPECT_EQ(typeInto(r, QStringLiteral("book_num"), "4"), QStringList{kQuantityRefused});
         save(r);
         EXPECT_EQ(stored(fam.lineTable, fam.libField), QStringLiteral("2/3"));
         EXPECT_EQ(rowsOfTwo(), 0) << "a stock row of the deleted warehouse came back";
@@ -351,5 +385,54 @@ TEST_F(DeletedWarehouseTest, WithOneWarehouseLeftALineInTheDeletedOneCanStillBeM
         EXPECT_EQ(rowsOfTwo(), 0);
         WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(3,'3号仓',:s,'')",
                        {{"s", store_}});
+    }
+}
+
+// A line of 3 in the deleted warehouse corrected to 4 each way the refusal names, walked with keys.
+// The difference as a new line in a warehouse of the store books the one copy more there and leaves
+// the stored line as it was; the line moved there with its new quantity books all 4 there. Each
+// figure is the hand sum: 50 in warehouse 1 to begin with (a transfer's 3 already moved in), the
+// target's figure before, and what a copy does there.
+TEST_F(DeletedWarehouseTest, AQuantityCorrectedEitherWayTheRefusalNamesBooksWhatItSays) {
+    for (const Family& fam : kFamilies) {
+        for (const bool difference : {true, false}) {
+            SCOPED_TRACE(std::string(fam.window) + (difference ? " difference line" : " line moved"));
+            clearSaved();
+            Reopened r = (this->*fam.reopen)();
+            if (!r.grid)
+                return;
+            const int target = stock(fam.target), intoOne = stock(1);
+            const bool transfer = std::string_view(fam.libField) == "tempnumber";
+            const QByteArray targetText = QByteArray::number(fam.target);
+            EXPECT_EQ(typeInto(r, QStringLiteral("book_num"), "4"), QStringList{kQuantityRefused});
+            int copies = 4;
+            if (difference) {
+                // The till puts a copy more of a book on its line, not on one it cannot change: it
+                // asks nothing and gives the copy a line of its own.
+                EXPECT_EQ(scanAgain(r), r.reopenedSale
+                                            ? QStringList()
+                                            : QStringList{QStringLiteral("已选择了此种书目，再选吗？")});
+                if (r.lines->recordCount() != 2)
+                    return;
+                EXPECT_EQ(typeInto(r, QLatin1String(fam.libField), targetText.constData(), 1), QStringList());
+                EXPECT_EQ(typeInto(r, QStringLiteral("book_num"), "1", 1), QStringList());
+                copies = 1;
+            } else {
+                EXPECT_EQ(typeInto(r, QLatin1String(fam.libField), targetText.constData()), QStringList());
+                EXPECT_EQ(typeInto(r, QStringLiteral("book_num"), "4"), QStringList());
+            }
+            prompts->clear();
+            save(r);
+            EXPECT_EQ(storedLines(fam.lineTable, fam.libField),
+                      difference
+                          ? (QStringList{QStringLiteral("2/3"), QStringLiteral("%1/1").arg(fam.target)})
+                          : QStringList{QStringLiteral("%1/4").arg(fam.target)})
+                << prompts->texts().join(u'|').toStdString();
+            EXPECT_EQ(stock(fam.target), target + fam.perCopy * copies);
+            if (transfer) {
+                EXPECT_EQ(stock(1), intoOne + 1) << "warehouse 1 takes in one copy more";
+            }
+            EXPECT_EQ(rowsOfTwo(), 0) << "a stock row of the deleted warehouse came back";
+        }
     }
 }

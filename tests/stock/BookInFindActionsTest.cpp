@@ -3,6 +3,8 @@
 
 #include "core/PackLabelOpener.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
+#include "masterdata/StoresAndWarehouses.h"
 #include "printing/FM_PrnLabel.h"
 #include "stock/StockFixture.h"
 
@@ -304,3 +306,67 @@ TEST_F(BookInFindActionsTest, PrintingRefusals) {
 }
 
 } // namespace
+
+// A sale with a second line in warehouse 2, voided from the query (CLEARORDERDATA "0"); warehouse 2
+// deleted since, with its stock rows. 废单恢复 restores it whatever the setting says now ("0", or
+// none: the default deletes outright, yet an order voided before stays restorable): warehouse 1
+// books its line again, 2 gets no stock row back, and the clerk reads which line was left out.
+TEST_F(BookInFindActionsTest, AVoidedSaleWithALineInADeletedWarehouseIsRestoredNamingThatLine) {
+    setRight("BOOKOUT_DELE", true);
+    WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'2号仓',:s,'')",
+                   {{"s", store_}});
+    for (const char* no : {"S1", "S2"})
+        WQdb().execSql(
+            "insert into wq_sellmemo(store_no,order_no,seq_no,book_id,book_name,isbn,publish,price,"
+            "book_num,discount,money_m,money_s,exch_rate,lib_no,ctype,client_id,sts) values(:s,:o,2,1,"
+            "'红楼梦','9787','人民',30,2,0.8,60,48,0,2,'S',102,'0')",
+            {{"s", store_}, {"o", QLatin1String(no)}});
+    const struct {
+        const char* order;
+        const char* setting; // CLEARORDERDATA when restoring; null: none stored
+    } cases[] = {{"S1", "0"}, {"S2", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        WQdb().execSql(
+            "update or insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'2号仓',:s,'') "
+            "matching(store_no,id)",
+            {{"s", store_}});
+        WQdb().execSql("update or insert into wq_libup(store_no,book_id,lib_no,lib,lib_low,lib_position,sts,"
+                       "trans_flag) values(:s,1,2,100,0,'A-1','0','0') matching(store_no,book_id,lib_no)",
+                       {{"s", store_}});
+        core::SetConfigValue(QStringLiteral("CLEARORDERDATA"), QStringLiteral("0"));
+        {
+            auto f = query(5);
+            select(*f, QLatin1String(c.order));
+            prompts->answer(ui::Answer::Yes);
+            f->DeleteBtnClick();
+        }
+        ASSERT_EQ(WQdb()
+                      .scalar("select ctype from wq_sell where order_no=:o", {{"o", QLatin1String(c.order)}})
+                      .toString(),
+                  "Z");
+        ASSERT_EQ(stock(1, 2).toInt(), 102);
+        masterdata::StoresAndWarehouses(WQdb()).DeleteLib(store_, 2);
+        if (c.setting)
+            core::SetConfigValue(QStringLiteral("CLEARORDERDATA"), QLatin1String(c.setting));
+        else
+            WQdb().execSql("delete from wq_configure where name='CLEARORDERDATA'");
+        const int before = stock(1).toInt();
+
+        auto f = query(14);
+        select(*f, QLatin1String(c.order));
+        prompts->clear();
+        f->cb_ReCover->click();
+        EXPECT_EQ(prompts->texts(),
+                  QStringList{QStringLiteral("此废单已恢复，请重新查询。\n"
+                                             "第2行《红楼梦》的仓号不存在：2，没有动它在这个仓的库存。")});
+        EXPECT_EQ(WQdb()
+                      .scalar("select ctype from wq_sell where order_no=:o", {{"o", QLatin1String(c.order)}})
+                      .toString(),
+                  "S");
+        EXPECT_EQ(stock(1).toInt(), before - 1) << "warehouse 1 books its line again";
+        EXPECT_EQ(scalarInt("select count(*) from wq_libup where store_no=:s and lib_no=2", {{"s", store_}}),
+                  0)
+            << "a stock row of the deleted warehouse came back";
+    }
+}

@@ -681,3 +681,109 @@ TEST_F(OrderActionsTest, AnOrderWithALineInADeletedWarehouseIsNotDeleted) {
     EXPECT_EQ(head("wq_sell", "S9", "ctype").toString(), "S");
     EXPECT_EQ(WQdb().scalar("select count(*) from wq_libup where lib_no=2").toInt(), 0);
 }
+
+// A voided order cannot be opened to give a line another warehouse: restored after warehouse 2 was
+// deleted (with its stock rows), each kind books the lines of the store's warehouses as before the
+// voiding, leaves every movement in 2 out and names it; no stock row of 2 comes back, and another
+// store's warehouse 2 with its stock stays as it was.
+TEST_F(OrderActionsTest, ARestoredOrderBooksTheStoresWarehousesAndNamesEachLineOfADeletedOne) {
+    const QString other = QStringLiteral("80002");
+    WQdb().execSql("insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'2号仓',:s,'')",
+                   {{"s", other}});
+    addBook(2, "数学", 10, {}, QStringLiteral("图书"), QStringLiteral("人民"), other);
+    addStock(2, 2, 40, 0, other);
+    struct Case {
+        const char* what;
+        int kind, voidedKind;
+        const char* type;
+        std::vector<L> lines;
+        bool keepStock;
+        QStringList named;
+    } const cases[] = {
+        {"sale",
+         5,
+         14,
+         "S",
+         {{1, 1, 2}, {2, 2, 3}, {3, 3, 1}},
+         false,
+         {"第2行《数学》的仓号不存在：2，没有动它在这个仓的库存。"}},
+        {"purchase",
+         0,
+         13,
+         "I",
+         {{2, 2, 3}, {1, 1, 5}},
+         false,
+         {"第1行《数学》的仓号不存在：2，没有动它在这个仓的库存。"}},
+        {"customer return",
+         3,
+         14,
+         "C",
+         {{2, 2, 4}, {2, 2, 1}},
+         false,
+         {"第1行《数学》的仓号不存在：2，没有动它在这个仓的库存。",
+          "第2行《数学》的仓号不存在：2，没有动它在这个仓的库存。"}},
+        {"transfer out of 2 into 3, and into 2 out of 1",
+         9,
+         13,
+         "L",
+         {{1, 3, 5, 2}, {3, 2, 4, 1}},
+         false,
+         {"第1行《红楼梦》的转出仓不存在：2，没有动它在这个仓的库存。",
+          "第2行《书'名》的转入仓不存在：2，没有动它在这个仓的库存。"}},
+        {"distribution, the line in 2 converted", 10, 14, "D", {{1, 1, 4}, {2, 2, 6, 0, "2"}}, false, {}},
+        {"distribution return",
+         15,
+         14,
+         "K",
+         {{2, 2, 8}, {3, 3, 2}},
+         false,
+         {"第1行《数学》的仓号不存在：2，没有动它在这个仓的库存。"}},
+        {"sale voided keeping its stock", 5, 14, "S", {{1, 1, 2}, {2, 2, 3}}, true, {}},
+        {"order to a supplier", 6, 13, "X", {{2, 2, 9}}, false, {}},
+    };
+    auto otherStore = [&] {
+        return WQdb()
+            .scalar("select list(lib_no||':'||lib) from wq_libup where store_no=:s", {{"s", other}})
+            .toString();
+    };
+    const QString otherBefore = otherStore();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString no = QStringLiteral("W%1").arg(++n);
+        WQdb().execSql(
+            "update or insert into wq_lib_info(id,lib_name,store_no,remark) values(2,'2号仓',:s,'') "
+            "matching(store_no,id)",
+            {{"s", store_}});
+        for (int book : {1, 2, 3})
+            WQdb().execSql(
+                "update or insert into wq_libup(store_no,book_id,lib_no,lib,lib_low,lib_position,"
+                "sts,trans_flag) values(:s,:b,2,100,0,'A-1','0','0') matching(store_no,book_id,lib_no)",
+                {{"s", store_}, {"b", book}});
+        order(no, QLatin1String(c.type), c.kind == 9 ? 0 : 101, c.lines, "备注");
+        const std::vector<int> saved = allStock();
+        DeleteOrder(doc(c.kind, no), opts(false, c.keepStock));
+        // The warehouses window deletes warehouse 2 with its stock rows.
+        WQdb().execSql("delete from wq_lib_info where store_no=:s and id=2", {{"s", store_}});
+        WQdb().execSql("delete from wq_libup where store_no=:s and lib_no=2", {{"s", store_}});
+
+        const RestoreResult restored = RestoreOrder(doc(c.voidedKind, no));
+        EXPECT_TRUE(restored.restored);
+        EXPECT_EQ(restored.leftOut, c.named);
+        EXPECT_EQ(RestoredText(restored),
+                  (QStringList{QStringLiteral("此废单已恢复，请重新查询。")} + c.named).join(u'\n'));
+        const QString table = headerTable(QLatin1String(c.type));
+        EXPECT_EQ(head(table, no, "ctype").toString(), QLatin1String(c.type));
+        EXPECT_EQ(lineCount(lineTable(QLatin1String(c.type)), no, QLatin1String(c.type)),
+                  int(c.lines.size()));
+        // Warehouses 1 and 3 hold what the saved order left there; 2 has no row.
+        for (int book : {1, 2, 3})
+            for (int lib : {1, 3})
+                EXPECT_EQ(stock(book, lib).toInt(), saved[size_t((book - 1) * 3 + lib - 1)])
+                    << "book " << book << " warehouse " << lib;
+        EXPECT_EQ(scalarInt("select count(*) from wq_libup where store_no=:s and lib_no=2", {{"s", store_}}),
+                  0)
+            << "a stock row of the deleted warehouse came back";
+        EXPECT_EQ(otherStore(), otherBefore);
+    }
+}

@@ -113,6 +113,14 @@ std::vector<LayoutTarget> layoutTargets(const QString& name, const IGridWindow& 
     return {};
 }
 
+// A key pressed with Alt down is a command, never typing; Alt itself and the other modifiers are not.
+bool isAltCommand(const QKeyEvent* key) {
+    const int k = key->key();
+    return key->modifiers().testFlag(Qt::AltModifier) && !key->isAutoRepeat() && k != 0 &&
+           k != Qt::Key_unknown && k != Qt::Key_Alt && k != Qt::Key_AltGr && k != Qt::Key_Shift &&
+           k != Qt::Key_Control && k != Qt::Key_Meta;
+}
+
 QMdiSubWindow* subWindowOf(QWidget* w) {
     return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
 }
@@ -162,15 +170,23 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         return true;
     }
-    case QEvent::KeyPress:
-        if (swallowHeld(static_cast<QKeyEvent*>(event)))
-            return true;
-        // The working window's own Alt key: pressed here, before the menu bar could see it. One
-        // press, one action: what the key sends while it is held goes nowhere (swallowHeld).
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Not a repeat: the press that started holding, on its way to the widget that takes it.
+        const bool sameEvent = delivering_ && key->key() == heldKey_ && !key->isAutoRepeat();
+        if (!sameEvent) {
+            if (swallowHeld(key))
+                return true;
+            // One press, one action: what an Alt key sends while it is held goes nowhere (swallowHeld),
+            // whoever takes the press (an open menu takes its entry's key as a key press).
+            if (isAltCommand(key)) {
+                hold(key->key());
+                delivering_ = true;
+            }
+        }
+        // The working window's own Alt key: pressed here, before the menu bar could see it.
         if (MainForm) {
-            if (QWidget* target = MainForm->ChildMnemonicTarget(watched, static_cast<QKeyEvent*>(event))) {
-                letGo();
-                heldKey_ = static_cast<QKeyEvent*>(event)->key();
+            if (QWidget* target = MainForm->ChildMnemonicTarget(watched, key)) {
                 if (auto* button = qobject_cast<QAbstractButton*>(target))
                     button->click();
                 else
@@ -179,7 +195,15 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         return false;
+    }
+    case QEvent::Shortcut:
+        // A shortcut took the Alt key asked about just before (a dialog's button, a title of the menu
+        // bar, an entry's key): no key press follows, so it is held from here.
+        if (pressing_ != 0)
+            hold(pressing_);
+        return false;
     case QEvent::KeyRelease:
+        delivering_ = false;
         if (heldKey_ == 0)
             return false;
         if (const auto* key = static_cast<QKeyEvent*>(event); key->key() == Qt::Key_Alt) {
@@ -193,25 +217,29 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return false;
-    case QEvent::ShortcutOverride:
+    case QEvent::ShortcutOverride: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        delivering_ = false; // a new event of the keyboard
         // A repeat of a held key: claimed, so that no shortcut takes it, and then dropped as a press.
-        if (swallowHeld(static_cast<QKeyEvent*>(event))) {
+        if (swallowHeld(key)) {
             event->accept();
             return true;
         }
+        pressing_ = isAltCommand(key) ? key->key() : 0;
         // An Alt key of the active working window: claimed as a key press, so that the menu
         // bar's key of the same letter does not take it (or share it by turns).
-        if (MainForm && MainForm->ChildMnemonicTarget(watched, static_cast<QKeyEvent*>(event))) {
+        if (MainForm && MainForm->ChildMnemonicTarget(watched, key)) {
             event->accept();
             return true;
         }
         // A text box claims Ctrl+Z, Ctrl+Y and the like for its own editing; in a working window
         // the menu's shortcut (结算, 收订, ...) goes first, as the clerks press them from any field.
-        if (MainForm && MainForm->IsMenuShortcut(watched, static_cast<QKeyEvent*>(event))) {
+        if (MainForm && MainForm->IsMenuShortcut(watched, key)) {
             event->ignore();
             return true;
         }
         return false;
+    }
     case QEvent::StatusTip:
         if (MainForm)
             MainForm->setPanelText(0, static_cast<QStatusTipEvent*>(event)->tip());

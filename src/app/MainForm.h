@@ -23,8 +23,9 @@ class TMainMenu;
 
 // The application-wide hook: a wheel notch over a data grid (any QTableView) becomes one Down
 // (wheel turned towards the user) or Up key press posted to that grid, so the wheel moves the
-// current row rather than scrolling the view; and every status tip of the program goes to the
-// main window's hint panel.
+// current row rather than scrolling the view; an Alt key does one thing per press in every window,
+// dialog and menu, however long it is held; and every status tip of the program goes to the main
+// window's hint panel.
 class TApplicationEvents : public QObject {
     Q_OBJECT
 public:
@@ -38,18 +39,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Whether the key event belongs to the Alt key a working window took (heldKey_) and goes nowhere.
+    // Whether the key event belongs to the Alt key taken last (heldKey_) and goes nowhere.
     bool swallowHeld(const QKeyEvent* key);
-    void letGo() { heldKey_ = 0, keyUp_ = altUp_ = false; }
+    // A fresh press of an Alt key: from now on the rest of it goes nowhere.
+    void hold(int key) { letGo(), heldKey_ = key; }
+    void letGo() { heldKey_ = pressing_ = 0, keyUp_ = altUp_ = delivering_ = false; }
 
-    // The key of the last Alt press a working window took: one press, one action. Held down, the
-    // keyboard repeats it, and by then the focus may be in another window (the one the press opened, or
-    // the one left when the press closed its own), whose keys or the menu bar's (退出系统, 帮助) would
-    // take it. Its presses go nowhere while Alt stays down: a platform that cannot pair a repeat's
-    // release with its press reports both as new. Once Alt is up, only its repeats and its release.
+    // The key of the last Alt press: one press, one action, wherever the press went (a working
+    // window's key, a dialog's button, a title of the menu bar, an entry of an open menu). Held down,
+    // the keyboard repeats it, and by then the keyboard may be in another window (the one the press
+    // opened, the menu it opened, or the one left when the press closed its own), whose keys or the
+    // menu bar's (退出系统, 帮助) would take it. Its presses go nowhere while Alt stays down: a
+    // platform that cannot pair a repeat's release with its press reports both as new. Once Alt is
+    // up, only its repeats and its release.
     int heldKey_ = 0;
     bool keyUp_ = false; // its last event was a release
     bool altUp_ = false; // Alt has been let go since
+    // An Alt key asked about before it is pressed: a shortcut takes such a press without a key press
+    // event, so the shortcut is where it is held.
+    int pressing_ = 0;
+    // The press that started holding is still on its way: one press reaches this filter at every step
+    // (the window, the widget with the keyboard, each parent a widget leaves the key to).
+    bool delivering_ = false;
 };
 
 // The program's frame: working windows are children of its MDI area; the menu and toolbar open

@@ -10,6 +10,7 @@
 #include "db/DatasetModel.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WindowKeys.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -587,22 +588,6 @@ TEST_F(MainFormTest, TheWorkingWindowsAltKeysGoBeforeTheMenuBar) {
         nullptr);
 }
 
-namespace {
-
-// One key event as the platform hands it over to the window that has the keyboard: its press goes by
-// the shortcuts first (ShortcutOverride), as a keyboard's does.
-void platformKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods, bool repeat = false) {
-    QWindow* w = QGuiApplication::focusWindow();
-    ASSERT_NE(w, nullptr) << "no window has the keyboard";
-    const char ascii = QTest::keyToAscii(key);
-    qt_handleKeyEvent(w, type, key, mods,
-                      ascii && key != Qt::Key_Alt ? QString(QChar::fromLatin1(ascii)) : QString(), repeat);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-} // namespace
-
 // One Alt press a working window takes does one thing, whatever the keyboard sends while the key is
 // held and after: its repeats (paired with their releases, or not, as a platform that cannot pair them
 // sends them), its release, with Alt let go before or after, once the press has closed its window (the
@@ -615,25 +600,25 @@ TEST_F(MainFormTest, AnAltKeyAWindowTookDoesOneThingWhileItIsHeld) {
         {"repeats, the key let go first",
          [&](Qt::Key k) {
              for (int i = 0; i < 3; ++i) {
-                 platformKey(QEvent::KeyRelease, k, alt, true);
-                 platformKey(QEvent::KeyPress, k, alt, true);
+                 test::PlatformKey(QEvent::KeyRelease, k, alt, true);
+                 test::PlatformKey(QEvent::KeyPress, k, alt, true);
              }
-             platformKey(QEvent::KeyRelease, k, alt);
-             platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+             test::PlatformKey(QEvent::KeyRelease, k, alt);
+             test::PlatformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
          }},
         {"a repeat not paired, Alt let go first",
          [&](Qt::Key k) {
-             platformKey(QEvent::KeyRelease, k, alt);
-             platformKey(QEvent::KeyPress, k, alt);
-             platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-             platformKey(QEvent::KeyRelease, k, Qt::NoModifier);
+             test::PlatformKey(QEvent::KeyRelease, k, alt);
+             test::PlatformKey(QEvent::KeyPress, k, alt);
+             test::PlatformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+             test::PlatformKey(QEvent::KeyRelease, k, Qt::NoModifier);
          }},
         {"repeats after Alt was let go",
          [&](Qt::Key k) {
-             platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-             platformKey(QEvent::KeyPress, k, Qt::NoModifier, true);
-             platformKey(QEvent::KeyPress, k, Qt::NoModifier, true);
-             platformKey(QEvent::KeyRelease, k, Qt::NoModifier);
+             test::PlatformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+             test::PlatformKey(QEvent::KeyPress, k, Qt::NoModifier, true);
+             test::PlatformKey(QEvent::KeyPress, k, Qt::NoModifier, true);
+             test::PlatformKey(QEvent::KeyRelease, k, Qt::NoModifier);
          }},
     };
     for (const auto& [how, hold] : holds) {
@@ -682,8 +667,8 @@ TEST_F(MainFormTest, AnAltKeyAWindowTookDoesOneThingWhileItIsHeld) {
         ASSERT_TRUE(code->hasFocus());
 
         // Q: 退出 closes the window in front; 查询 of the one behind and 退出系统 stay untouched.
-        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
-        platformKey(QEvent::KeyPress, Qt::Key_Q, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Q, alt);
         for (int i = 0; i < 3; ++i)
             settle();
         EXPECT_FALSE(front) << "the press closed the window";
@@ -695,10 +680,10 @@ TEST_F(MainFormTest, AnAltKeyAWindowTookDoesOneThingWhileItIsHeld) {
         EXPECT_EQ(queries, 0) << "the window behind ran its query on a key held";
         EXPECT_EQ(box->text(), QString()) << "a repeat typed into the window behind";
         // Pressed again: the window behind has the key now.
-        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
-        platformKey(QEvent::KeyPress, Qt::Key_Q, alt);
-        platformKey(QEvent::KeyRelease, Qt::Key_Q, alt);
-        platformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Q, alt);
+        test::PlatformKey(QEvent::KeyRelease, Qt::Key_Q, alt);
+        test::PlatformKey(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
         EXPECT_EQ(queries, 1);
         EXPECT_EQ(quits, 0);
 
@@ -713,8 +698,8 @@ TEST_F(MainFormTest, AnAltKeyAWindowTookDoesOneThingWhileItIsHeld) {
         form_->ShowChildWindow(second);
         settle();
         secondCode->setFocus();
-        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
-        platformKey(QEvent::KeyPress, Qt::Key_H, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_H, alt);
         ASSERT_TRUE(opened) << "the press opened the window";
         EXPECT_TRUE(opened->hasFocus());
         hold(Qt::Key_H);
@@ -737,8 +722,8 @@ TEST_F(MainFormTest, AnAltKeyAWindowTookDoesOneThingWhileItIsHeld) {
         settle();
         lastBox->setFocus();
         ASSERT_TRUE(lastBox->hasFocus());
-        platformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
-        platformKey(QEvent::KeyPress, Qt::Key_Q, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Alt, alt);
+        test::PlatformKey(QEvent::KeyPress, Qt::Key_Q, alt);
         for (int i = 0; i < 3; ++i)
             settle();
         hold(Qt::Key_Q);
@@ -799,12 +784,12 @@ TEST_F(MainFormTest, APlainLetterAfterAnAltKeyWhoseReleaseWentElsewhereIsTyped) 
     form_->ShowChildWindow(front);
     settle();
     history->setFocus();
-    platformKey(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-    platformKey(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier);
+    test::PlatformKey(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    test::PlatformKey(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier);
     ASSERT_TRUE(opened) << "the press opened the window";
     // No release of H or Alt reaches the program; then h typed plainly.
-    platformKey(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier);
-    platformKey(QEvent::KeyRelease, Qt::Key_H, Qt::NoModifier);
+    test::PlatformKey(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier);
+    test::PlatformKey(QEvent::KeyRelease, Qt::Key_H, Qt::NoModifier);
     EXPECT_EQ(opened->text(), QStringLiteral("h")) << "the letter typed was taken for a held key";
 }
 

@@ -14,6 +14,19 @@ inline void ShowActive(QWidget* window) {
     QApplication::setActiveWindow(window);
 }
 
+// One key event as the platform hands it over to the window that has the keyboard: a press goes by the
+// shortcuts first (ShortcutOverride), as a keyboard's does; `repeat` marks the keyboard's own repeat of
+// a key held down.
+inline void PlatformKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods, bool repeat = false) {
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr) << "no window has the keyboard";
+    const char ascii = QTest::keyToAscii(key);
+    qt_handleKeyEvent(w, type, key, mods,
+                      ascii && key != Qt::Key_Alt ? QString(QChar::fromLatin1(ascii)) : QString(), repeat);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Waits until the window has the keyboard (the platform has made it the focus window).
 inline bool HasKeyboardSoon(QWidget* window) {
     return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });

@@ -532,6 +532,8 @@ void TFM_PayOther::Btn_SaveClick() {
         return;
     }
     CT_Money->setText(amount);
+    if (kind == u"U" && Ii_ClientId <= 0)
+        ShowOwnStorePartner();
     if (!ui::AskYesNo(QStringLiteral("确认保存吗？")))
         return;
     if (kind == u"C" || kind == u"P") {
@@ -545,8 +547,6 @@ void TFM_PayOther::Btn_SaveClick() {
     e.kind = kind;
     e.storeNo = core::G().Gs_StoreNo;
     e.clientId = Ii_ClientId;
-    if (kind == u"U" && e.clientId <= 0)
-        e.clientId = kOwnStoreClient;
     e.memberNo = Is_MemberNo;
     e.payId = core::GetComboDictKeyId(CT_Mode, QStringLiteral("WQ_BOOKOUT"));
     e.money = amount;
@@ -563,6 +563,16 @@ void TFM_PayOther::Btn_SaveClick() {
     ui::ShowMessage(QStringLiteral("保存完毕！"));
     Btn_ClearClick();
     ShowSavedInList();
+}
+
+void TFM_PayOther::ShowOwnStorePartner() {
+    // A fee with no partner, or with a number refused, is booked to the own store: the clerk
+    // confirms it seeing 本店, not the refused number over an empty list. The radio is set
+    // without its click, which would choose another pay mode than the one the fee is saved with.
+    RG_InUType->button(2)->setChecked(true);
+    FillPartnerCombo(CT_Client, QStringLiteral("U"));
+    core::ShowClient(CT_Client, CT_ClientID, kOwnStoreClient, core::G().Gs_StoreNo);
+    Ii_ClientId = kOwnStoreClient;
 }
 
 void TFM_PayOther::ShowSavedInList() {

@@ -141,6 +141,8 @@ private:
     void FillPartnerCombo(QComboBox* combo, const QString& partnerKind);
     void SetChangeMode(bool on);
     void OpenList(const PayOtherCriteria& c); // runs the list query; the criteria kept in listed_
+    // 本店 with partner 2, the partner of a fee entered without one, as the screen shows it.
+    void ShowOwnStorePartner();
     void ShowSavedInList();
 
     QPointer<QWidget> history_;

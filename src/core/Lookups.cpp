@@ -188,6 +188,25 @@ QStringList columnTexts(const QString& sql, const QString& field, const QVariant
     return texts;
 }
 
+// Shows the partner's "id-name" item as the one chosen.
+void showPartnerItem(QComboBox* combo, const QString& item) {
+    const int index = combo->findText(item, Qt::MatchExactly);
+    if (index >= 0) {
+        combo->setCurrentIndex(index);
+    } else if (!combo->isEditable()) {
+        // A list not filled yet (or filled with other partners) still shows the partner found.
+        combo->addItem(item);
+        combo->setCurrentIndex(combo->count() - 1);
+    } else {
+        // Setting a text lays it out again even when it stays the same, which costs more than
+        // the lookup itself; the partner found again keeps the text it already shows.
+        if (combo->currentIndex() != -1)
+            combo->setCurrentIndex(-1);
+        if (combo->currentText() != item)
+            combo->setEditText(item);
+    }
+}
+
 } // namespace
 
 int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, const QString& StoreNo,
@@ -221,22 +240,20 @@ int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, con
     if (DiscountEdit && DiscountEdit->objectName().toUpper() == u"CT_DISCOUNT")
         DiscountEdit->setText(q.value(2).isNull() ? QString()
                                                   : QString::number(q.value(2).toDouble(), 'g', 15));
-    const int index = Combo->findText(item, Qt::MatchExactly);
-    if (index >= 0) {
-        Combo->setCurrentIndex(index);
-    } else if (!Combo->isEditable()) {
-        // A list not filled yet (or filled with other partners) still shows the partner found.
-        Combo->addItem(item);
-        Combo->setCurrentIndex(Combo->count() - 1);
-    } else {
-        // Setting a text lays it out again even when it stays the same, which costs more than
-        // the lookup itself; the partner found again keeps the text it already shows.
-        if (Combo->currentIndex() != -1)
-            Combo->setCurrentIndex(-1);
-        if (Combo->isEditable() && Combo->currentText() != item)
-            Combo->setEditText(item);
-    }
+    showPartnerItem(Combo, item);
     return id;
+}
+
+void ShowClient(QComboBox* Combo, QLineEdit* Edit, int Id, const QString& StoreNo) {
+    // By the store as well as the number: another store's partner may carry the same one.
+    const QString name =
+        MainDb()
+            .scalar(QStringLiteral("select name from wq_client where store_no=:store_no and id=:id"),
+                    {{QStringLiteral("store_no"), StoreNo}, {QStringLiteral("id"), Id}})
+            .toString()
+            .trimmed();
+    showPartnerItem(Combo, QString::number(Id) + u'-' + name);
+    Edit->setText(QString::number(Id));
 }
 
 void FillClientCombo(QComboBox* Combo, const QString& CType, const QString& StoreNo, const QString& Sql,

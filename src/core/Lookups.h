@@ -28,6 +28,10 @@ namespace core {
 int FindClient(const QString& Input, QComboBox* Combo, const QString& CType, const QString& StoreNo,
                QLineEdit* DiscountEdit);
 
+// Shows partner Id of StoreNo as the one chosen: "id-name" in the combo (added when the list lacks
+// it) and the id in Edit, as a row holding that partner is shown.
+void ShowClient(QComboBox* Combo, QLineEdit* Edit, int Id, const QString& StoreNo);
+
 // Refills the combo with "id-name" items ordered by name: from Sql when given (a select of id and
 // name that ends in a where clause), else the partners of kind CType (of StoreNo when partner ids
 // are per store). Ends with nothing chosen and an empty text.

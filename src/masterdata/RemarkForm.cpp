@@ -264,12 +264,20 @@ void TRemarkForm::SaveBtnClick() {
         return;
     }
     t.clientId = Ii_ClientID == 0 ? 2 : Ii_ClientID;
-    if (Ii_RecNo <= 0 || !hasRow()) {
-        InsertRemark(t, core::G().Gs_StoreNo);
+    const bool isNew = Ii_RecNo <= 0 || !hasRow();
+    const QString store =
+        isNew ? core::G().Gs_StoreNo : TQ_Remark.asString(QStringLiteral("store_no")).trimmed();
+    // A memo with no partner, or with a number refused, goes to the own store: the boxes show it
+    // while the clerk is told of the save, not the refused number over an empty list.
+    if (t.clientId == 2) {
+        core::ShowClient(CT_Client_Name, CT_Client_ID, 2, store);
+        Ii_ClientID = 2;
+    }
+    if (isNew) {
+        InsertRemark(t, store);
         ui::ShowMessage(QStringLiteral("保存完毕"));
     } else {
-        UpdateRemark(t, TQ_Remark.asString(QStringLiteral("store_no")).trimmed(),
-                     TQ_Remark.asInteger(QStringLiteral("rec_no")));
+        UpdateRemark(t, store, TQ_Remark.asInteger(QStringLiteral("rec_no")));
         ui::ShowMessage(QStringLiteral("修改完毕!注意看修改后内容,请重新按检索按钮."));
     }
     AddBtnClick();

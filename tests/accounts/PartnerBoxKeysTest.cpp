@@ -141,8 +141,52 @@ public:
                 f->SaveBtn, [this] { return ids("select client_id from wq_remark"); }};
     }
 
+    Scene customerNote() {
+        auto* f = new masterdata::TRemarkForm; // 客户 from the start
+        return {std::unique_ptr<QWidget>(f), f->CT_Client_ID,
+                [f] {
+                    f->Et_Title->setText("回访");
+                    f->Et_RemarkMan->setText("张三");
+                },
+                f->SaveBtn, [this] { return ids("select client_id from wq_remark"); }};
+    }
+
 protected:
     QString store_;
+};
+
+// Passes every box on to the scripted prompts, telling of each text first, so that a case sees
+// the window as it stands while the box is open.
+class NotingPrompts final : public ui::PromptService {
+public:
+    explicit NotingPrompts(std::function<void(const QString&)> seen) : seen_(std::move(seen)) {}
+    ui::Answer ask(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override {
+        seen_(text);
+        return inner->ask(text, caption, buttons, icon);
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                 bool masked) override {
+        seen_(prompt);
+        return inner->input(caption, prompt, defaultValue, masked);
+    }
+    std::unique_ptr<ui::PromptService> inner;
+
+private:
+    std::function<void(const QString&)> seen_;
+};
+
+// Installs NotingPrompts over the scripted ones for the guard's life.
+class NotingPromptsGuard {
+public:
+    explicit NotingPromptsGuard(std::function<void(const QString&)> seen) {
+        auto noting = std::make_unique<NotingPrompts>(std::move(seen));
+        noting_ = noting.get();
+        noting_->inner = ui::setPromptService(std::move(noting));
+    }
+    ~NotingPromptsGuard() { ui::setPromptService(std::move(noting_->inner)); }
+
+private:
+    NotingPrompts* noting_;
 };
 
 } // namespace
@@ -193,5 +237,110 @@ TEST_F(PartnerBoxKeysTest, TheSaveTakesThePartnerTheBoxShowsOrNone) {
             WQdb().execSql("delete from wq_loading");
             WQdb().execSql("update wq_sell set money_no=180 where order_no='S100'");
         }
+    }
+}
+
+// A fee or a note left with no partner by a refused number goes to the own store, partner 2: the
+// window shows that partner (and, for a fee, the side 本店 with the pay mode kept) when the save is
+// asked, or told where the note window asks nothing, not the refused number over an empty list.
+// Another store's partner 2, stored first, is neither shown nor booked.
+TEST_F(PartnerBoxKeysTest, ARowLeftWithoutItsPartnerShowsTheOwnStoreItGets) {
+    WQdb().execSql("delete from wq_client where store_no=:s and id=2", {{"s", store_}});
+    partner("99999", 2, "U", "外店本部");
+    partner(store_, 2, "U", "城东书店");
+    const auto otherStoresPartners = [this] {
+        return WQdb()
+            .scalar("select list(id||ctype||name,',') from (select id,ctype,name from wq_client where "
+                    "store_no='99999' order by id)")
+            .toString();
+    };
+    const QString othersBefore = otherStoresPartners();
+    using F = PartnerBoxKeysTest;
+    const auto feeOfSide = [](int side) {
+        return [side](F& t) {
+            Scene s = t.otherFee();
+            static_cast<accounts::TFM_PayOther*>(s.window.get())->RG_InUType->button(side)->click();
+            return s;
+        };
+    };
+    // Customer 4's fee, listed and opened for change.
+    const auto feeOpenedForChange = [this](F&) {
+        WQdb().execSql("insert into jx_payother(store_no,rec_no,client_id,pay_id,ctype,money_m,log_time,"
+                       "remark,operator,trans_flag) values(:s,9,4,4,'U',30,current_timestamp,'',:o,'0')",
+                       {{"s", store_}, {"o", core::G().Gs_Operator}});
+        auto* f = new accounts::TFM_PayOther;
+        f->SetQryKind(QStringLiteral("U"));
+        f->RG_QUType->button(0)->click(); // the fees of customers
+        f->cbx_From->setChecked(false);
+        f->cbx_To->setChecked(false);
+        f->Btn_QueryClick();
+        f->DBGrid1DblClick();
+        return Scene{
+            std::unique_ptr<QWidget>(f), f->CT_ClientID, [] {}, f->Btn_Save,
+            [this] { return ids("select client_id from jx_payother where store_no=:s and ctype='U'"); }};
+    };
+    const struct {
+        const char* what;
+        std::function<Scene(F&)> make;
+        const char* allPartners; // ORDERALLCLIENT: the partner list holds every partner of the side
+        const char* found;       // typed with Enter first; "" for none
+        bool enter;              // the refused number typed with Enter, else looked up by the save
+        const char* refusal;
+        const char* atSave; // the question, or the word of a save that asks none
+    } cases[] = {
+        {"其它费用 of a customer", feeOfSide(0), "1", "4", true, "不存在此客户", "确认保存吗？"},
+        {"其它费用 of a customer, lists filled as typed", feeOfSide(0), "0", "4", true, "不存在此客户",
+         "确认保存吗？"},
+        {"其它费用 of a supplier, typed without Enter", feeOfSide(1), "1", "7", false, "不存在此供应商",
+         "确认保存吗？"},
+        {"其它费用 of the own store typed over", feeOfSide(2), "1", "", true, "不存在此客户", "确认保存吗？"},
+        {"其它费用 opened for change", feeOpenedForChange, "1", "", true, "不存在此客户", "确认保存吗？"},
+        {"备忘录 of a customer", &F::customerNote, "1", "4", true, "不存在此客户", "保存完毕"},
+        {"备忘录 of a member", &F::memberNote, "1", "8001", true, "没有此编号的会员", "保存完毕"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::G().ORDERALLCLIENT = QLatin1String(c.allPartners);
+        Scene s = c.make(*this);
+        s.window->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* fee = qobject_cast<accounts::TFM_PayOther*>(s.window.get());
+        auto* names = fee ? fee->CT_Client : s.window->findChild<QComboBox*>("CT_Client_Name");
+        ASSERT_NE(names, nullptr);
+        test::ShowActive(s.window.get());
+        ASSERT_TRUE(test::HasKeyboardSoon(s.window.get()));
+        if (*c.found) {
+            test::Retype(s.box, c.found, true);
+            ASSERT_EQ(s.box->text(), QLatin1String(c.found));
+        }
+        s.fill();
+        const QString payMode = fee ? QString::number(fee->CT_Mode->currentIndex()) : QString();
+        const QString before = s.saved();
+        prompts->clear();
+        QStringList screen; // code box, partner list, side and pay mode while the save is asked
+        NotingPromptsGuard noting([&](const QString& text) {
+            if (text == QString::fromUtf8(c.atSave))
+                screen = {s.box->text(), names->currentText(),
+                          fee ? QString::number(fee->RG_InUType->checkedId()) : QString(),
+                          fee ? QString::number(fee->CT_Mode->currentIndex()) : QString()};
+        });
+        test::Retype(s.box, "9999", c.enter);
+        if (!c.enter)
+            s.save->click(); // looks the number up and stops there
+        EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(s.saved(), before);
+        if (fee)
+            prompts->answer(ui::Answer::Yes); // 确认保存吗？
+        s.save->click();
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        EXPECT_EQ(screen.join(u'|').toStdString(),
+                  QStringList({"2", "2-城东书店", fee ? "2" : "", payMode}).join(u'|').toStdString())
+            << prompts->texts().join(" | ").toStdString();
+        EXPECT_EQ(s.saved(), "2");
+        EXPECT_EQ(
+            WQdb().scalar("select count(*) from jx_payother where store_no<>:s", {{"s", store_}}).toInt(), 0);
+        EXPECT_EQ(otherStoresPartners(), othersBefore);
+        s.window.reset();
+        WQdb().execSql("delete from wq_remark");
+        WQdb().execSql("delete from jx_payother");
     }
 }

@@ -292,7 +292,10 @@ Origin Origins::of(int id, HeadRow head) {
 }
 
 void Origins::record(int id, Origin origin) {
-    recorded(id); // what is recorded of it now, so that the other kinds' records go
+    // A number held for good whose row here went (the clerk deleted it) may come again as the head's
+    // copy: its record goes. A pass that writes many rows asks once for all such records, not per row.
+    if (!kept_.contains(id) && !own_.contains(id) && !known_.contains(id) && !unrecorded_.contains(id))
+        loadOwn();
     const auto kind = [](Origin o) {
         return o == Origin::Copy   ? QStringLiteral("COPY")
                : o == Origin::Kept ? QStringLiteral("KEPT")
@@ -346,6 +349,16 @@ void Origins::record(int id, Origin origin) {
         wasKept_.insert(id);
     unrecorded_.remove(id);
     known_.insert(id, origin);
+}
+
+void Origins::loadOwn() {
+    if (ownLoaded_)
+        return;
+    db::Query q = local_.exec(QStringLiteral("select max_id from wq_maxid where ctype starting with :p"),
+                              {{"p", name(QStringLiteral("OWN"), -1)}});
+    while (q.next())
+        own_.insert(q.value(0).toInt());
+    ownLoaded_ = true;
 }
 
 void Origins::takeTurned() {

@@ -134,12 +134,15 @@ private:
     // True the first time `key` of the number is named in this click.
     bool once(const QString& key, int id);
     void tell(const QString& line) const;
+    // Reads every number recorded as held for good, once.
+    void loadOwn();
 
     const db::Connection& local_;
     QString what_, store_;
     QSet<int> kept_, own_;
     QHash<int, Origin> known_;
     QSet<int> unrecorded_; // read and found without a record
+    bool ownLoaded_ = false;
     QSet<int> named_;
     QSet<QString>* namedInClick_;
     Turn turn_;

@@ -67,6 +67,23 @@ protected:
     QLineEdit discount;
 };
 
+// The partner a row gets shown as chosen, an editable box or a list: this store's of the number,
+// another store's of it stored first.
+TEST_F(LookupsTest, ShowClientShowsThisStoresPartnerOfTheNumber) {
+    addClient("00002", 40, "C", "二店客户", "EDKH", "", 1.0, "");
+    addClient(own, 40, "C", "本店客户", "BDKH", "", 1.0, "");
+    for (bool editable : {true, false}) {
+        SCOPED_TRACE(editable);
+        QComboBox box;
+        box.setEditable(editable);
+        box.addItem("10-新华书店");
+        QLineEdit id;
+        ShowClient(&box, &id, 40, own);
+        EXPECT_EQ(box.currentText(), "40-本店客户");
+        EXPECT_EQ(id.text(), "40");
+    }
+}
+
 TEST_F(LookupsTest, FindClientClassifiesTypedInputAndBindsIt) {
     struct Case {
         const char* input;

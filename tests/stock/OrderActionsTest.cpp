@@ -653,6 +653,19 @@ TEST_F(OrderActionsTest, MergingSumsLinesThatAgreeAndKeepsTheOthersApart) {
               "已核状态单据不能再修改!");
 }
 
+// Another store's order of the number, audited and stored first, does not stop this store's merge,
+// nor is it merged.
+TEST_F(OrderActionsTest, MergingReadsThisStoresOrderOfTheNumber) {
+    const QString own = store_;
+    store_ = QStringLiteral("00002");
+    order("M3", "S", 102, {{1, 1, 2, 0, "0", 30}, {1, 1, 3, 0, "0", 30}});
+    WQdb().execSql("update wq_sell set sts='8' where store_no=:s and order_no='M3'", {{"s", store_}});
+    store_ = own;
+    order("M3", "S", 102, {{1, 1, 2, 0, "0", 30}, {1, 1, 3, 0, "0", 30}});
+    EXPECT_EQ(MergeSameBooks("wq_sell", "wq_sellmemo", store_, "M3"), 1);
+    EXPECT_EQ(scalarInt("select count(*) from wq_sellmemo where store_no='00002' and order_no='M3'"), 2);
+}
+
 TEST_F(OrderActionsTest, MergingATransferKeepsSourceWarehousesApart) {
     order("L1", "L", 0, {{1, 3, 2, 1}, {1, 3, 3, 2}, {1, 3, 4, 1}});
     EXPECT_EQ(MergeSameBooks("wq_loading", "wq_loadmemo", store_, "L1"), 1);

@@ -493,16 +493,9 @@ void recordOwn(const TransContext& ctx, Origins origins, const QString& store, c
     const int top = ids.empty() ? from : std::max(from, *std::max_element(ids.begin(), ids.end()));
     if (unrecorded.empty() && top == from)
         return;
-    QSet<int> atHead;
-    ForEachIdChunk(unrecorded, [&](const std::vector<int>& chunk) {
-        QVariantMap params{{"s", store}};
-        db::Query there = ctx.sides.remote->exec(QStringLiteral("select id from ") + table +
-                                                     QStringLiteral(" where store_no=:s and id in (") +
-                                                     IdParams(chunk, params) + u')',
-                                                 params);
-        while (there.next())
-            atHead.insert(there.value(0).toInt());
-    });
+    // The head's rows of these numbers, read as the turn reads its cards.
+    const QHash<int, QStringList> atHead =
+        cards(*ctx.sides.remote, table, QStringLiteral("id"), store, unrecorded);
     db::Transaction tx(local);
     for (int id : unrecorded)
         if (!atHead.contains(id))
